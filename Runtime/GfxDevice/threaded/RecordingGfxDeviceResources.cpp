@@ -254,10 +254,7 @@ void RecordingGfxDevice::SetBackBufferColorDepthSurface(RenderSurface* color, Re
         }
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandSetBackBufferColorDepthSurface);
-        writer.WriteRef(color);
-        writer.WriteRef(depth);
+        WriteClientCommand(m_CurrentQueue, GfxSetBackBufferColorDepthSurfacePayload{.color = color, .depth = depth});
         PublishQueue();
         return;
     }
@@ -273,10 +270,8 @@ RenderSurface* RecordingGfxDevice::AllocRenderSurface(bool isColor)
         return nullptr;
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandAllocRenderSurface);
-        writer.WriteRef(record);
-        writer.WriteByte(isColor ? 1 : 0);
+        WriteClientCommand(m_CurrentQueue,
+            GfxAllocRenderSurfacePayload{.surface = record, .isColor = uint8_t(isColor ? 1 : 0)});
     }
     else
         record->m_RealSurface = m_RealDevice->AllocRenderSurface(isColor);
@@ -290,9 +285,7 @@ void RecordingGfxDevice::DeallocRenderSurface(RenderSurface* surface)
     if (m_Serialize)
     {
         // The worker frees the record after the real surface, behind every command that used it.
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDeallocRenderSurface);
-        writer.WriteRef(surface);
+        WriteClientCommand(m_CurrentQueue, GfxDeallocRenderSurfacePayload{.surface = surface});
         return;
     }
     if (RenderSurface* real = GetRealSurface(surface))
@@ -462,10 +455,7 @@ void RecordingGfxDevice::ResolveColorSurface(RenderSurface* source, RenderSurfac
         m_RealDevice->ResolveColorSurface(GetRealSurface(source), GetRealSurface(destination));
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandResolveColorSurface);
-    writer.WriteRef(source);
-    writer.WriteRef(destination);
+    WriteClientCommand(m_CurrentQueue, GfxResolveColorSurfacePayload{.source = source, .destination = destination});
 }
 
 void RecordingGfxDevice::ResolveDepthSurface(RenderSurface* source, RenderSurface* destination)
@@ -475,10 +465,10 @@ void RecordingGfxDevice::ResolveDepthSurface(RenderSurface* source, RenderSurfac
         m_RealDevice->ResolveDepthSurface(GetRealSurface(source), GetRealSurface(destination));
         return;
     }
-    RenderSurface* surfaces[2] = {source, destination};
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandResolveDepthSurface);
-    writer.WriteRecord(surfaces, sizeof(surfaces), 8);
+    GfxResolveDepthSurfacePayload payload;
+    payload.surfaces.Set(0, source);
+    payload.surfaces.Set(8, destination);
+    WriteClientCommand(m_CurrentQueue, payload);
 }
 
 void* RecordingGfxDevice::GetNativeRenderBufferPtr(RenderSurface* surface)
@@ -547,13 +537,8 @@ void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* outD
         return;
     }
     // The worker writes straight into the caller's memory; this thread waits for it.
-    GfxCommandWriter writer(*queue);
-    writer.WriteCommandId(kGfxCommandGetComputeBufferData);
-    writer.WriteU32(buffer);
-    writer.WriteU64(size);
-    writer.WriteU64(offset);
-    writer.WriteRef(outData);
-    writer.Publish();
+    WriteClientCommand(queue, GfxGetComputeBufferDataPayload{.buffer = buffer, .size = size, .offset = offset,
+        .destination = outData}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -583,9 +568,7 @@ void RecordingGfxDevice::DestroyComputeProgram(ComputeProgramHandle& program)
     ClientComputeProgram* box = AsClientComputeProgram(program);
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDestroyComputeProgram);
-        writer.WriteRef(box);
+        WriteClientCommand(m_CurrentQueue, GfxDestroyComputeProgramPayload{.box = box});
     }
     else
     {
@@ -770,9 +753,7 @@ void RecordingGfxDevice::SetComputeProgram(ComputeProgramHandle program)
         m_RealDevice->SetComputeProgram(GetRealComputeProgram(program));
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetComputeProgram);
-    writer.WriteRef(AsClientComputeProgram(program));
+    WriteClientCommand(m_CurrentQueue, GfxSetComputeProgramPayload{.box = AsClientComputeProgram(program)});
 }
 
 void RecordingGfxDevice::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
@@ -784,12 +765,8 @@ void RecordingGfxDevice::DispatchComputeProgram(ComputeProgramHandle program, ui
         m_RealDevice->DispatchComputeProgram(GetRealComputeProgram(program), groupsX, groupsY, groupsZ);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandDispatchComputeProgram);
-    writer.WriteRef(AsClientComputeProgram(program));
-    writer.WriteU32(groupsX);
-    writer.WriteU32(groupsY);
-    writer.WriteU32(groupsZ);
+    WriteClientCommand(m_CurrentQueue,
+        GfxDispatchComputeProgramPayload{.box = AsClientComputeProgram(program), .x = groupsX, .y = groupsY, .z = groupsZ});
 }
 
 void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
@@ -801,9 +778,6 @@ void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle pro
         m_RealDevice->DispatchComputeProgramIndirect(GetRealComputeProgram(program), argumentBuffer, argumentOffset);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandDispatchComputeProgramIndirect);
-    writer.WriteRef(AsClientComputeProgram(program));
-    writer.WriteU32(argumentBuffer);
-    writer.WriteU32(argumentOffset);
+    WriteClientCommand(m_CurrentQueue, GfxDispatchComputeProgramIndirectPayload{.box = AsClientComputeProgram(program),
+        .argumentBuffer = argumentBuffer, .offset = argumentOffset});
 }
