@@ -160,9 +160,7 @@ void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
     if (m_Serialize)
     {
         // The worker deletes the real buffer and frees the record, after every command that used it.
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDeleteBuffer);
-        writer.WriteRef(buffer);
+        WriteClientCommand(m_CurrentQueue, GfxDeleteBufferPayload{.buffer = buffer});
         PublishQueue();
         return;
     }
@@ -178,9 +176,7 @@ GPUSkinningInfo* RecordingGfxDevice::CreateGPUSkinningInfo()
         return nullptr;
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandCreateGPUSkinningInfo);
-        writer.WriteRef(skin);
+        WriteClientCommand(m_CurrentQueue, GfxCreateGPUSkinningInfoPayload{.skin = skin});
         PublishQueue();
     }
     else
@@ -194,9 +190,7 @@ void RecordingGfxDevice::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
         return;
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDeleteGPUSkinningInfo);
-        writer.WriteRef(info);
+        WriteClientCommand(m_CurrentQueue, GfxDeleteGPUSkinningInfoPayload{.skin = info});
         PublishQueue();
         return;
     }
@@ -215,10 +209,7 @@ void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matri
         m_RealDevice->UpdateSkinPoseBuffer(RealSkinOf(info), poses, boneCount);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandUpdateSkinPoseBuffer);
-    writer.WriteRef(info);
-    writer.WriteRef(poses);
+    WriteClientCommand(m_CurrentQueue, GfxUpdateSkinPoseBufferPayload{.skin = info, .poses = uint64_t(uintptr_t(poses))});
     PublishQueue();
 }
 
@@ -243,7 +234,6 @@ void RecordingGfxDevice::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* 
     p.skinning.Set<uint32_t>(44, uint32_t(bonesPerVertex));
     p.skinning.Set<uint32_t>(48, channelMask);
     p.skinning.Set<uint8_t>(52, lastOfBatch ? 1 : 0);
-    GfxCommandWriter writer(*m_CurrentQueue);
-    WriteGfxCommand(writer, p);
+    WriteClientCommand(m_CurrentQueue, p);
     PublishQueue();
 }
