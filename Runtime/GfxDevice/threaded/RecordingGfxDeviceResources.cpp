@@ -124,9 +124,10 @@ void RecordingGfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
 
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandSetRenderTargets);
-        writer.WriteRecord(&setup, sizeof(RenderTargetSetup), 8);
+        GfxSetRenderTargetsPayload record;
+        static_assert(sizeof(setup) == sizeof(record.setup.bytes), "the record fills the command's 112-byte element");
+        std::memcpy(record.setup.bytes, &setup, sizeof(record.setup.bytes));
+        WriteClientCommand(m_CurrentQueue, record);
         PublishQueue();
         return;
     }
@@ -237,9 +238,10 @@ void RecordingGfxDevice::Clear(uint32_t clearFlags, const ColorRGBAf& color, flo
         return;
     }
     const ClearPayload payload {clearFlags, {color.r, color.g, color.b, color.a}, depth, stencil};
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandClear);
-    writer.WriteRecord(&payload, sizeof(payload), 4);
+    GfxClearPayload record;
+    static_assert(sizeof(payload) == sizeof(record.clear.bytes), "the record fills the command's 28-byte element");
+    std::memcpy(record.clear.bytes, &payload, sizeof(record.clear.bytes));
+    WriteClientCommand(m_CurrentQueue, record);
     PublishQueue();
 }
 
@@ -427,9 +429,10 @@ void RecordingGfxDevice::SetMultisampledSurfaceState(RenderSurface* surface, int
         int32_t value;
         int32_t unused;
     } payload {surface, value, 0};
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetMultisampledSurfaceState);
-    writer.WriteRecord(&payload, 16, 8);
+    GfxSetMultisampledSurfaceStatePayload record;
+    static_assert(sizeof(payload) == sizeof(record.state.bytes), "the record fills the command's 16-byte element");
+    std::memcpy(record.state.bytes, &payload, sizeof(record.state.bytes));
+    WriteClientCommand(m_CurrentQueue, record);
 }
 
 void RecordingGfxDevice::CopyRenderSurfaceDesc(RenderSurface* destination, const RenderSurface* source)
@@ -603,10 +606,10 @@ void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle pro
         uint32_t unused;
     } payload {AsClientComputeProgram(program), &kernel, &constantBuffers, outLooseValues, keepExisting ? 1u : 0u, 0};
     static_assert(sizeof(payload) == 40);
-    GfxCommandWriter writer(*queue);
-    writer.WriteCommandId(kGfxCommandResolveComputeProgramResources);
-    writer.WriteRecord(&payload, sizeof(payload), 8);
-    writer.Publish();
+    GfxResolveComputeProgramResourcesPayload record;
+    static_assert(sizeof(payload) == sizeof(record.resolve.bytes), "the record fills the command's 40-byte element");
+    std::memcpy(record.resolve.bytes, &payload, sizeof(record.resolve.bytes));
+    WriteClientCommand(queue, record).Publish();
     WaitForWorkerCommand();
 }
 

@@ -198,5 +198,5 @@ void RecordingGfxDevice::UpdateViewProjectionMatrix()
         m_RealDevice->UpdateViewProjectionMatrix();
         return;
     }
-    GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandUpdateViewProjectionMatrix);
+    WriteClientCommand(m_CurrentQueue, GfxUpdateViewProjectionMatrixPayload{});
 }
