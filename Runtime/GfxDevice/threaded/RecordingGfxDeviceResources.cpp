@@ -295,18 +295,16 @@ void RecordingGfxDevice::DeallocRenderSurface(RenderSurface* surface)
     FreeClientRenderSurface(surface);
 }
 
-#define QUELT_CLIENT_SURFACE_COMMAND(Name, ...)      \
-    GfxCommandWriter writer(*m_CurrentQueue);         \
-    writer.WriteCommandId(kGfxCommand##Name);         \
-    writer.WriteRef(surface);                         \
-    __VA_ARGS__
+// A surface command: the client record of the surface, then the command's own fields.
+#define QUELT_CLIENT_SURFACE_COMMAND(Name, ...) \
+    WriteClientCommand(m_CurrentQueue, Gfx##Name##Payload{.surface = surface __VA_OPT__(, ) __VA_ARGS__});
 
 bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat)
 {
     if (m_Serialize)
     {
         // The outcome shows only on the real surface; the caller is told it worked.
-        QUELT_CLIENT_SURFACE_COMMAND(CreateColorSurfacePlatform, writer.WriteI32(colorFormat);)
+        QUELT_CLIENT_SURFACE_COMMAND(CreateColorSurfacePlatform, .flags = uint32_t(colorFormat))
         return true;
     }
     CopyHeadToReal(surface);
@@ -317,7 +315,7 @@ bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(CreateDepthSurfacePlatform, writer.WriteI32(depthFormat);)
+        QUELT_CLIENT_SURFACE_COMMAND(CreateDepthSurfacePlatform, .flags = uint32_t(depthFormat))
         return true;
     }
     CopyHeadToReal(surface);
@@ -328,7 +326,7 @@ void RecordingGfxDevice::OnTempColorSurfaceReleased(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceReleased, writer.WriteByte(uint8_t(flag));)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceReleased, .flag = uint8_t(flag))
         return;
     }
     CopyHeadToReal(surface);
@@ -339,7 +337,7 @@ void RecordingGfxDevice::OnTempDepthSurfaceReleased(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceReleased, writer.WriteByte(uint8_t(flag));)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceReleased, .flag = uint8_t(flag))
         return;
     }
     CopyHeadToReal(surface);
@@ -350,8 +348,8 @@ void RecordingGfxDevice::OnTempColorSurfaceAcquired(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceAcquired, writer.WriteI32(a); writer.WriteI32(b);
-                                     writer.WriteByte(uint8_t(c)); writer.WriteF32(value);)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceAcquired, .a = uint32_t(a), .b = uint32_t(b), .c = uint8_t(c),
+            .value = value)
         return;
     }
     CopyHeadToReal(surface);
@@ -362,8 +360,8 @@ void RecordingGfxDevice::OnTempDepthSurfaceAcquired(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceAcquired, writer.WriteByte(uint8_t(depthOrStencil)); writer.WriteI32(a);
-                                     writer.WriteI32(b); writer.WriteByte(uint8_t(c)); writer.WriteF32(value);)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceAcquired, .depthOrStencil = uint8_t(depthOrStencil), .a = uint32_t(a),
+            .b = uint32_t(b), .c = uint8_t(c), .value = value)
         return;
     }
     CopyHeadToReal(surface);
@@ -384,7 +382,7 @@ void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurface* surface, Text
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(AliasRenderSurfacePlatform, writer.WriteU32(sourceTexture);)
+        QUELT_CLIENT_SURFACE_COMMAND(AliasRenderSurfacePlatform, .texture = sourceTexture)
         return;
     }
     CopyHeadToReal(surface);
