@@ -69,7 +69,7 @@ bool GfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexCh
 }
 
 void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
-    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags)
+    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t transformColor)
 {
     DeviceDynamicBatch& batch = m_DynamicBatch;
     if (!batch.m_Active)
@@ -94,7 +94,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataI
         written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, indices, 0, indexCount, firstVertex, batch.m_VertexTotal,
             strips, firstInBatch);
     TransformBatchVertices(batch.m_VertexCursor, matrix, vertexData, firstVertex, vertexCount, batch.m_VertexChannelMask,
-        transformFlags, batch.m_Stride);
+        transformFlags, transformColor, batch.m_Stride);
     batch.m_IndexCursor += written;
     batch.m_VertexCursor += static_cast<size_t>(vertexCount) * batch.m_Stride;
     batch.m_VertexTotal += vertexCount;

@@ -110,7 +110,7 @@ void DynamicBatchJob(void* userData, uint32_t recordIndex)
                 baseVertex, strips, firstInBatch);
         indices += written;
         TransformBatchVertices(vertices, mesh.m_WorldMatrix, mesh.m_Source, mesh.m_FirstVertex, mesh.m_VertexCount,
-            record.m_IntersectionMask, mesh.m_Flags, record.m_Stride);
+            record.m_IntersectionMask, mesh.m_Flags, 0, record.m_Stride);
         vertices += static_cast<size_t>(mesh.m_VertexCount) * record.m_Stride;
         baseVertex += mesh.m_VertexCount;
     }
@@ -217,7 +217,7 @@ void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInf
 }
 
 uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix, const MeshVertexDataInfo& vertexData,
-    uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags, uint32_t outputStride)
+    uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags, uint32_t color, uint32_t outputStride)
 {
     const MeshDrawServices* services = GetMeshDrawServices();
     if (services == nullptr || vertexCount == 0)
@@ -227,6 +227,7 @@ uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix
     transform.m_Destination = destination;
     transform.m_WorldMatrix = &worldMatrix;
     transform.m_Flags = flags;
+    transform.m_Color = color;
     transform.m_OutputStride = outputStride;
     return services->m_TransformVertices(transform);
 }

@@ -52,9 +52,10 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
 uint32_t GetDynamicBatchIndicesPerJob(int32_t workerCount);
 
 /// The transform of `vertexCount` vertices from `firstVertex` of the vertex data into `destination`
-/// for a channel mask; returns the vertex count written.
+/// for a channel mask, with the caller's flags and colour handed on as they are; returns the vertex
+/// count written.
 uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix, const MeshVertexDataInfo& vertexData,
-    uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags, uint32_t outputStride);
+    uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags, uint32_t color, uint32_t outputStride);
 /// Fills the vertex transform's arguments for the vertex data (see TransformBatchVertices).
 void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
     uint32_t vertexCount, uint32_t channelMask);

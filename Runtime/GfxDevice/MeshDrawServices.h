@@ -102,6 +102,9 @@ struct BatchVertexTransform
     uint32_t m_CopiedColorSize = 0;
     /// BatchTransformFlags.
     uint32_t m_Flags = 0;
+    /// The colour a device-batching caller (sprites, tilemaps) hands on with each mesh; 0 from
+    /// the job-based batches of mesh renderers.
+    uint32_t m_Color = 0;
     /// The output vertex stride.
     uint32_t m_OutputStride = 0;
 };

@@ -110,7 +110,7 @@ bool Run(GfxSceneContext& context)
     // Level 0 of the 2D texture into a texture of one level.
     const std::vector<uint8_t> blank(size_t(k2DSize) * k2DSize * 4, 0);
     device.UploadTexture2D(s_Ids.copy, 2, blank.data(), blank.size(), k2DSize, k2DSize, kFormatR8G8B8A8_UNorm, 1, 0, 0);
-    device.CopyTexture(s_Ids.texture2D, 0, 0, s_Ids.copy, 0, 0);
+    device.CopyTexture(s_Ids.texture2D, 0, 0, 1, s_Ids.copy, 0, 0, 1);
     // Another format group: refused with the device's message, nothing copied.
     const std::vector<uint8_t> half(size_t(k2DSize) * k2DSize * 8, 0);
     device.UploadTexture2D(s_Ids.halfFloat, 2, half.data(), half.size(), k2DSize, k2DSize, kFormatR16G16B16A16_SFloat, 1, 0, 0);

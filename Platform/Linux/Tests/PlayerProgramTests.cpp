@@ -789,10 +789,19 @@ TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheOpenGLCoreDeviceUntilItsScript
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0')
         << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
-    m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1"};
     SampleGameOptions options;
     options.withScripts = true;
+    // The device-event plug-in turns on the context's debug output as the device comes up and
+    // writes down every GL error the driver reports, wherever it is raised.
+    options.preloadedPlugins = {"QueltDeviceEventTestPlugin"};
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    ASSERT_EQ(mkdir(Path("QueltPlayer_Data/Plugins").c_str(), 0755), 0);
+    {
+        std::ifstream plugin(TestProgramPath("libQueltDeviceEventTestPlugin.so"), std::ios::binary);
+        ASSERT_TRUE(plugin.good()) << "the device-event test plug-in is not built";
+        std::ofstream copy(Path("QueltPlayer_Data/Plugins/libQueltDeviceEventTestPlugin.so"), std::ios::binary);
+        copy << plugin.rdbuf();
+    }
 
     const struct
     {
@@ -810,6 +819,8 @@ TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheOpenGLCoreDeviceUntilItsScript
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        const std::string glErrors = std::string(c.name) + ".glerrors";
+        m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1", "QUELT_GL_ERROR_LOG=" + Path(glErrors)};
         const std::string logName = std::string(c.name) + ".log";
         std::vector<std::string> arguments = {"-force-glcore45", "-screen-width", "640", "-screen-height", "480", "-logfile", Path(logName)};
         if (c.threading != nullptr)
@@ -860,6 +871,8 @@ TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheOpenGLCoreDeviceUntilItsScript
             << log;
         for (const char* error : {"OPENGL NATIVE PLUG-IN ERROR", "OPENGL DEBUG", "GL_INVALID_", "GL_OUT_OF_MEMORY", "GLContext: failed to activate"})
             EXPECT_EQ(log.find(error), std::string::npos) << error << "\n" << log;
+        // The driver's debug output was on from the device's start and reported no error at all.
+        EXPECT_EQ(Read(glErrors), "debug output on\n");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -708,7 +709,7 @@ protected:
         Matrix4x4f matrix;
         matrix.SetTranslate(Vector3f(x, 0.0f, 0.0f));
         m_Device.DynamicBatchMesh(matrix, m_Mesh.m_VertexData, 0, vertices, indices.data(),
-            static_cast<uint32_t>(indices.size()), 0);
+            static_cast<uint32_t>(indices.size()), 0, 0);
     }
 
     BatchingTestDevice m_Device;
@@ -768,6 +769,30 @@ TEST_F(DeviceDynamicBatchTest, StripsAreJoinedAndDrawnWithTheIdentityAndTheTrans
     // A second End has nothing left to draw.
     m_Device.EndDynamicBatching(0);
     EXPECT_EQ(m_Device.m_Draws.size(), 1u);
+}
+
+// Each mesh's flags and colour reach the vertex transform as the caller passed them.
+TEST_F(DeviceDynamicBatchTest, EachMeshHandsItsFlagsAndColourToTheVertexTransform)
+{
+    static std::vector<std::pair<uint32_t, uint32_t>> s_Seen;
+    s_Seen.clear();
+    MeshDrawServices services = GetTestMeshDrawServices();
+    services.m_TransformVertices = [](const BatchVertexTransform& transform) {
+        s_Seen.emplace_back(transform.m_Flags, transform.m_Color);
+        return GetTestMeshDrawServices().m_TransformVertices(transform);
+    };
+    SetMeshDrawServices(&services);
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 8, 8, kMeshTopologyTriangles));
+    const uint16_t indices[3] = {0, 1, 2};
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    m_Device.DynamicBatchMesh(identity, m_Mesh.m_VertexData, 0, 3, indices, 3, kBatchRenormalizeNormals, 0xff2040c0u);
+    m_Device.DynamicBatchMesh(identity, m_Mesh.m_VertexData, 0, 3, indices, 3, 0, 0x01020304u);
+    m_Device.EndDynamicBatching(0);
+    SetMeshDrawServices(&GetTestMeshDrawServices());
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {uint32_t(kBatchRenormalizeNormals), 0xff2040c0u}, {0u, 0x01020304u}};
+    EXPECT_EQ(s_Seen, expected);
 }
 
 TEST_F(DeviceDynamicBatchTest, AStripAfterAMeshWithoutIndicesIsNotJoinedAndStaysInsideTheChunk)

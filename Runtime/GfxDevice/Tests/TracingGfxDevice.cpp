@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -87,6 +88,8 @@ void AppendTracedArgument(std::string& out, const T& value)
             std::to_string(value.height) + "}";
     else if constexpr (std::is_same_v<Plain, GfxBufferDesc>)
         out += "{size " + std::to_string(value.m_Size) + " target " + std::to_string(value.m_Target) + "}";
+    else if constexpr (std::is_same_v<Plain, VertexStreamSource>)
+        out += std::string("{") + (value.m_Buffer == nullptr ? "null" : "set") + " stride " + std::to_string(value.m_Stride) + "}";
     else
         out += "{...}";
 }

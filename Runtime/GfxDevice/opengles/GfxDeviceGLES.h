@@ -181,12 +181,11 @@ public:
     GPUSkinningInfo* CreateGPUSkinningInfo() override;
     void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override;
     void UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matrix4x4f* poses, int32_t boneCount) override;
-    using ThreadCapableGfxDevice::SkinOnGPU;
     /// Queues the skinning of `vertexCount` vertices of `source` into `destination` under its
     /// program, and runs the queue when `lastOfBatch` is set. The record has been updated at least
     /// once. A combination whose program cannot be built is reported once and not queued.
     void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GPUSkinningInfo* info, GfxBuffer* destination,
-        int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch);
+        int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch) override;
 
     // [SECTION] Per-draw program state (GfxDeviceGLESProgramState.cpp)
 
@@ -280,8 +279,8 @@ public:
     /// Generates the mip levels of the surface's texture.
     void GenerateMips(RenderSurface* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
-    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement, int32_t destinationMip) override;
-    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount) override;
+    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount, int32_t destinationX, int32_t destinationY) override;
     intptr_t GetNativeTexturePointer(TextureID texture) override;
     /// Sparse textures (SparseTextureGLES.cpp): the page size, (1, 1) and no entry on failure.
     SparseTextureInfo CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount) override;

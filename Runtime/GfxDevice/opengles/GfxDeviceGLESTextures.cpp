@@ -324,8 +324,9 @@ void GfxDeviceGLES::CopyTexture(TextureID sourceId, TextureID destinationId)
         int32_t(source->height), volume ? int32_t(source->depth) : 1);
 }
 
-void GfxDeviceGLES::CopyTexture(TextureID sourceId, int32_t sourceElement, int32_t sourceMip, TextureID destinationId,
-    int32_t destinationElement, int32_t destinationMip)
+// Both forms copy one mip of one element; the sides' mip counts do not change what is copied.
+void GfxDeviceGLES::CopyTexture(TextureID sourceId, int32_t sourceElement, int32_t sourceMip, int32_t, TextureID destinationId,
+    int32_t destinationElement, int32_t destinationMip, int32_t)
 {
     TextureGLES* source = nullptr;
     TextureGLES* destination = nullptr;
@@ -337,8 +338,8 @@ void GfxDeviceGLES::CopyTexture(TextureID sourceId, int32_t sourceElement, int32
     m_GLApi.CopyTextureImage(from, to, 1, 1, std::max(1, int32_t(source->width >> shift)), std::max(1, int32_t(source->height >> shift)), 1);
 }
 
-void GfxDeviceGLES::CopyTexture(TextureID sourceId, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
-    int32_t width, int32_t height, TextureID destinationId, int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+void GfxDeviceGLES::CopyTexture(TextureID sourceId, int32_t sourceElement, int32_t sourceMip, int32_t, int32_t sourceX, int32_t sourceY,
+    int32_t width, int32_t height, TextureID destinationId, int32_t destinationElement, int32_t destinationMip, int32_t, int32_t destinationX,
     int32_t destinationY)
 {
     TextureGLES* source = nullptr;

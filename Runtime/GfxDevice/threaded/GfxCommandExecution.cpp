@@ -345,7 +345,8 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         Matrix4x4f matrix;
         memcpy(matrix.m_Data, p.mesh.bytes, 64);
         device.DynamicBatchMesh(matrix, *reinterpret_cast<const MeshVertexDataInfo*>(p.mesh.bytes + 64), p.mesh.U32(160),
-            p.mesh.U32(164), static_cast<const uint16_t*>(p.mesh.Ptr(168)), uint32_t(p.mesh.I32(176)), uint32_t(p.mesh.I32(180)));
+            p.mesh.U32(164), static_cast<const uint16_t*>(p.mesh.Ptr(168)), uint32_t(p.mesh.I32(176)), uint32_t(p.mesh.I32(180)),
+            uint32_t(p.mesh.I32(184)));
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndDynamicBatching) device.EndDynamicBatching(int32_t(p.transformType)); QUELT_GFX_END
@@ -371,7 +372,9 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         device.UpdateSkinPoseBuffer(RealSkin(skin), reinterpret_cast<const Matrix4x4f*>(p.poses), skin != nullptr ? int32_t(skin->m_PoseCount) : 0);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SkinOnGPU)
-        device.SkinOnGPU(RealSkin(p.skinning.Ptr(24)), RealBuffer(p.skinning.Ptr(32)), int32_t(p.skinning.U32(40)));
+        const VertexStreamSource source{RealBuffer(p.skinning.Ptr(0)), p.skinning.U32(8)};
+        device.SkinOnGPU(source, RealBuffer(p.skinning.Ptr(16)), RealSkin(p.skinning.Ptr(24)), RealBuffer(p.skinning.Ptr(32)),
+            int32_t(p.skinning.U32(40)), int32_t(p.skinning.U32(44)), p.skinning.U32(48), p.skinning.U8(52) != 0);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(UpdateSkinPoseComputeBuffer)
         device.UpdateSkinPoseComputeBuffer(p.buffer, reinterpret_cast<SkinPoseJobData*>(p.poseJob));
@@ -496,12 +499,12 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     QUELT_GFX_EXECUTE(CopyTexture) device.CopyTexture(p.copy.U32(0), p.copy.U32(4)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(CopyTextureElement)
         const GfxRec<32, 4>& c = p.copy;
-        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.U32(12), c.I32(16), c.I32(20));
+        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.I32(12), c.U32(16), c.I32(20), c.I32(24), c.I32(28));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CopyTextureRegion)
         const GfxRec<56, 4>& c = p.copy;
-        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.I32(12), c.I32(16), c.I32(20), c.I32(24), c.U32(28), c.I32(32), c.I32(36),
-            c.I32(40), c.I32(44));
+        device.CopyTexture(c.U32(0), c.I32(4), c.I32(8), c.I32(12), c.I32(16), c.I32(20), c.I32(24), c.I32(28), c.U32(32), c.I32(36),
+            c.I32(40), c.I32(44), c.I32(48), c.I32(52));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(BeginFrame) device.BeginFrame(); QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndFrame) device.EndFrame(); QUELT_GFX_END

@@ -184,6 +184,16 @@ bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader);
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
 
+/// A writer on `queue` with the command written whole by the table's writer, the one the worker's
+/// reader is expanded from; the caller publishes when it should.
+template<class Payload>
+GfxCommandWriter WriteClientCommand(BlockingRingBuffer* queue, const Payload& payload)
+{
+    GfxCommandWriter writer(*queue);
+    WriteGfxCommand(writer, payload);
+    return writer;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Readers: ReadGfxPayload(reader, payload, sink) after the id was read; false when the reader
 // failed. Streamed elements are numbered in payload order for the sink.

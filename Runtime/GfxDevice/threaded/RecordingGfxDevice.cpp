@@ -32,6 +32,7 @@
 #include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/GfxWaitTime.h"
@@ -262,7 +263,7 @@ void RecordingGfxDevice::SetMaxBufferedFrames(int32_t frameCount)
         m_RealDevice->SetMaxBufferedFrames(frameCount);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetMaxBufferedFrames).WriteU32(uint32_t(frameCount));
+    WriteClientCommand(m_CurrentQueue, GfxSetMaxBufferedFramesPayload{.frames = uint32_t(frameCount)});
 }
 
 void RecordingGfxDevice::RenderTargetBarrier()
@@ -293,7 +294,7 @@ void RecordingGfxDevice::SetSRGBWrite(bool enable)
         m_RealDevice->SetSRGBWrite(enable);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetSRGBWrite).WriteU32(enable ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetSRGBWritePayload{.enable = enable ? 1u : 0u});
 }
 
 bool RecordingGfxDevice::GetSRGBWrite()
@@ -310,7 +311,7 @@ void RecordingGfxDevice::SetUserBackfaceMode(bool enable)
         m_RealDevice->SetUserBackfaceMode(enable);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetUserBackfaceMode).WriteU32(enable ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetUserBackfaceModePayload{.enable = enable ? 1u : 0u});
 }
 
 void RecordingGfxDevice::SetForceCullMode(int32_t cullMode)
@@ -322,7 +323,7 @@ void RecordingGfxDevice::SetForceCullMode(int32_t cullMode)
         m_RealDevice->SetForceCullMode(cullMode);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetForceCullMode).WriteU32(uint32_t(cullMode));
+    WriteClientCommand(m_CurrentQueue, GfxSetForceCullModePayload{.cullMode = uint32_t(cullMode)});
 }
 
 void RecordingGfxDevice::SetWireframe(bool wire)
@@ -333,7 +334,7 @@ void RecordingGfxDevice::SetWireframe(bool wire)
         m_RealDevice->SetWireframe(wire);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetWireframe).WriteU32(wire ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetWireframePayload{.wire = wire ? 1u : 0u});
 }
 
 bool RecordingGfxDevice::GetWireframe()
@@ -348,7 +349,7 @@ void RecordingGfxDevice::SetOddNegativeScale(bool oddNegativeScale)
         m_RealDevice->SetOddNegativeScale(oddNegativeScale);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetOddNegativeScale).WriteByte(oddNegativeScale ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetOddNegativeScalePayload{.oddNegativeScale = uint8_t(oddNegativeScale ? 1 : 0)});
 }
 
 void RecordingGfxDevice::SetViewport(const RectInt& rect)
@@ -359,7 +360,7 @@ void RecordingGfxDevice::SetViewport(const RectInt& rect)
         m_RealDevice->SetViewport(rect);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetViewport).WriteRecord(&rect, sizeof(RectInt), 4);
+    WriteClientCommand(m_CurrentQueue, GfxSetViewportPayload{.rect = rect});
 }
 
 RectInt RecordingGfxDevice::GetViewport()
@@ -376,7 +377,7 @@ void RecordingGfxDevice::SetScissorRect(const RectInt& rect)
         m_RealDevice->SetScissorRect(rect);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetScissorRect).WriteRecord(&rect, sizeof(RectInt), 4);
+    WriteClientCommand(m_CurrentQueue, GfxSetScissorRectPayload{.rect = rect});
 }
 
 void RecordingGfxDevice::DisableScissor()
@@ -412,10 +413,11 @@ void RecordingGfxDevice::SetTextures(int32_t shaderStage, int32_t count, const G
     }
     static_assert(sizeof(GfxTextureBinding) == 12, "texture bindings travel as 12 bytes");
     const uint32_t bindingCount = count > 0 ? uint32_t(count) : 0;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextures);
-    const uint32_t head[2] = {uint32_t(shaderStage), bindingCount};
-    writer.WriteRecord(head, sizeof(head), 4);
-    writer.WriteBytes(textures, uint64_t(bindingCount) * 12);
+    GfxSetTexturesPayload p;
+    p.head.Set<uint32_t>(0, uint32_t(shaderStage));
+    p.head.Set<uint32_t>(4, bindingCount);
+    p.bindings = textures;
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 void RecordingGfxDevice::SetSamplers(int32_t shaderStage, int32_t count, const GfxSamplerBinding* samplers)
@@ -426,10 +428,11 @@ void RecordingGfxDevice::SetSamplers(int32_t shaderStage, int32_t count, const G
         return;
     }
     const uint32_t bindingCount = count > 0 ? uint32_t(count) : 0;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetSamplers);
-    const uint32_t head[2] = {uint32_t(shaderStage), bindingCount};
-    writer.WriteRecord(head, sizeof(head), 4);
-    writer.WriteBytes(samplers, uint64_t(bindingCount) * 8);
+    GfxSetSamplersPayload p;
+    p.head.Set<uint32_t>(0, uint32_t(shaderStage));
+    p.head.Set<uint32_t>(4, bindingCount);
+    p.bindings = samplers;
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 void RecordingGfxDevice::SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings)
@@ -440,10 +443,10 @@ void RecordingGfxDevice::SetTextureParams(TextureID texture, int32_t dimension, 
         return;
     }
     // The command carries the texture and its sampler settings; the dimension stays behind.
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureParams);
-    writer.WriteU32(texture);
-    writer.WriteRecord(&settings, 40, 4);
-    writer.Publish();
+    GfxSetTextureParamsPayload p;
+    p.texture = texture;
+    std::memcpy(p.parameters.bytes, &settings, sizeof(p.parameters.bytes));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 GpuProgram* RecordingGfxDevice::CreateGpuProgram(int32_t programType, const void* source, size_t size, GpuProgramCreationRecord& record)
@@ -458,8 +461,7 @@ GpuProgram* RecordingGfxDevice::CreateGpuProgram(int32_t programType, const void
     if (request == nullptr)
         return nullptr;
     // Always through the main queue, even while a block is being recorded.
-    GfxCommandWriter writer = StartClientCommand(m_MainQueue, kGfxCommandProcessGpuProgramRequests);
-    writer.Publish();
+    WriteClientCommand(m_MainQueue, GfxProcessGpuProgramRequestsPayload{}).Publish();
     request->m_Done.WaitForSignal();
     DestroyGpuProgramRequest(request);
     return result;
@@ -473,7 +475,7 @@ void RecordingGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
         return;
     }
     SetNotReplayable();
-    StartClientCommand(m_CurrentQueue, kGfxCommandDestroySubProgram).WriteU64(uint64_t(uintptr_t(subProgram)));
+    WriteClientCommand(m_CurrentQueue, GfxDestroySubProgramPayload{.subProgram = uint64_t(uintptr_t(subProgram))});
 }
 
 void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)
@@ -484,7 +486,7 @@ void RecordingGfxDevice::DestroyGpuProgram(GpuProgram* program)
         return;
     }
     SetNotReplayable();
-    StartClientCommand(m_CurrentQueue, kGfxCommandDestroyGpuProgram).WriteU64(uint64_t(uintptr_t(program)));
+    WriteClientCommand(m_CurrentQueue, GfxDestroyGpuProgramPayload{.program = uint64_t(uintptr_t(program))});
 }
 
 void RecordingGfxDevice::UpdateConstantBuffer(int32_t index, uint32_t byteSize, const void* data)
@@ -494,16 +496,14 @@ void RecordingGfxDevice::UpdateConstantBuffer(int32_t index, uint32_t byteSize, 
         m_RealDevice->UpdateConstantBuffer(index, byteSize, data);
         return;
     }
-    ClientPayloadRecord<24> head;
-    head.Put(0, uint32_t(index));
-    head.Put(8, uint64_t(byteSize));
-    head.Put(16, uint8_t(data != nullptr ? 1 : 0));
+    GfxUpdateConstantBufferPayload p;
+    p.head.Set(0, uint32_t(index));
+    p.head.Set(8, uint64_t(byteSize));
+    p.head.Set(16, uint8_t(data != nullptr ? 1 : 0));
+    p.data = data;
     if (data != nullptr && !GfxCommandFitsQueue(*m_CurrentQueue, 32 + AlignGfxStreamSize(byteSize), "UpdateConstantBuffer"))
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUpdateConstantBuffer);
-    WriteClientRecord(writer, head, 8);
-    if (data != nullptr)
-        writer.WriteBytes(data, byteSize);
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,12 +598,11 @@ void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, 
         return;
     }
     static_assert(sizeof(GeometryJobData) == 48, "geometry job records travel as 48 bytes");
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandScheduleGeometryJobs);
-    writer.WriteU64(uint64_t(uintptr_t(jobFunction)));
-    writer.WriteU32(jobCount);
-    if (jobCount != 0)
-        writer.WriteRecord(jobs, jobCount * 48, 8);
-    writer.Publish();
+    GfxScheduleGeometryJobsPayload p;
+    p.jobFunction = uint64_t(uintptr_t(jobFunction));
+    p.count = jobCount;
+    p.jobs = jobs;
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunction* jobFunction,
@@ -622,15 +621,15 @@ void RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunc
     if (outChunk != nullptr)
         *outChunk = chunk;
     static_assert(sizeof(TransientGeometryChunk) == 24, "chunk handles travel as 24 bytes");
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandScheduleDynamicVBOGeometryJobs);
-    writer.WriteU64(uint64_t(uintptr_t(jobFunction)));
-    writer.WriteU64(uint64_t(uintptr_t(combineFunction)));
-    writer.WriteU64(uint64_t(uintptr_t(fenceCallback)));
-    writer.WriteU32(jobCount);
-    writer.WriteU64(uint64_t(uintptr_t(jobData)));
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteRecord(&chunk, 24, 8);
-    writer.Publish();
+    GfxScheduleDynamicVBOGeometryJobsPayload p;
+    p.jobFunction = uint64_t(uintptr_t(jobFunction));
+    p.combineFunction = uint64_t(uintptr_t(combineFunction));
+    p.fenceCallback = uint64_t(uintptr_t(fenceCallback));
+    p.count = jobCount;
+    p.jobData = uint64_t(uintptr_t(jobData));
+    p.topology = uint32_t(topology);
+    std::memcpy(p.chunk.bytes, &chunk, sizeof(chunk));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::SyncGeometryJob(uint32_t jobHandle)
@@ -642,7 +641,7 @@ void RecordingGfxDevice::SyncGeometryJob(uint32_t jobHandle)
     }
     if (!HasGeometryJobs() || !GetGeometryJobs().FreeHandle(jobHandle))
         return;
-    StartClientCommand(m_CurrentQueue, kGfxCommandSyncGeometryJob).WriteI32(int32_t(jobHandle & 0xFFFFFF));
+    WriteClientCommand(m_CurrentQueue, GfxSyncGeometryJobPayload{.entryIndex = int32_t(jobHandle & 0xFFFFFF)});
 }
 
 void RecordingGfxDevice::SyncAllGeometryJobs()
@@ -654,8 +653,7 @@ void RecordingGfxDevice::SyncAllGeometryJobs()
     }
     if (HasGeometryJobs())
         GetGeometryJobs().FreeAllHandles();
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSyncAllGeometryJobs);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxSyncAllGeometryJobsPayload{}).Publish();
 }
 
 bool RecordingGfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexChannelMask, uint32_t stride,
@@ -666,39 +664,38 @@ bool RecordingGfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t
         return m_RealDevice->BeginDynamicBatching(drawChannelMask, vertexChannelMask, stride,
             GetRealVertexDeclaration(declaration, *m_RealDevice), maxVertices, maxIndices, topology);
     }
-    ClientPayloadRecord<48> batch;
-    batch.Put(0, drawChannelMask);
-    batch.Put(4, vertexChannelMask);
-    batch.Put(8, stride);
-    batch.Put(16, declaration);
-    batch.Put(24, uint64_t(maxVertices));
-    batch.Put(32, uint64_t(maxIndices));
-    batch.Put(40, uint32_t(topology));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandBeginDynamicBatching);
-    WriteClientRecord(writer, batch, 8);
+    GfxBeginDynamicBatchingPayload p;
+    p.batch.Set(0, drawChannelMask);
+    p.batch.Set(4, vertexChannelMask);
+    p.batch.Set(8, stride);
+    p.batch.Set(16, declaration);
+    p.batch.Set(24, uint64_t(maxVertices));
+    p.batch.Set(32, uint64_t(maxIndices));
+    p.batch.Set(40, uint32_t(topology));
+    WriteClientCommand(m_CurrentQueue, p);
     return true;
 }
 
 void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
-    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags)
+    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t transformColor)
 {
     if (!m_Threaded)
     {
-        m_RealDevice->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags);
+        m_RealDevice->DynamicBatchMesh(matrix, vertexData, firstVertex, vertexCount, indices, indexCount, transformFlags,
+            transformColor);
         return;
     }
     static_assert(sizeof(MeshVertexDataInfo) == 96, "mesh vertex descriptions travel as 96 bytes");
-    ClientPayloadRecord<192> mesh;
-    mesh.Put(0, matrix);
-    mesh.Put(64, vertexData);
-    mesh.Put(160, firstVertex);
-    mesh.Put(164, vertexCount);
-    mesh.Put(168, uint64_t(uintptr_t(indices)));
-    mesh.Put(176, int32_t(indexCount));
-    mesh.Put(180, int32_t(transformFlags));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDynamicBatchMesh);
-    WriteClientRecord(writer, mesh, 8);
-    writer.Publish();
+    GfxDynamicBatchMeshPayload p;
+    std::memcpy(p.mesh.bytes, &matrix, 64);
+    std::memcpy(p.mesh.bytes + 64, &vertexData, 96);
+    p.mesh.Set(160, firstVertex);
+    p.mesh.Set(164, vertexCount);
+    p.mesh.Set(168, uint64_t(uintptr_t(indices)));
+    p.mesh.Set(176, int32_t(indexCount));
+    p.mesh.Set(180, int32_t(transformFlags));
+    p.mesh.Set(184, int32_t(transformColor));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::EndDynamicBatching(int32_t transformType)
@@ -708,9 +705,7 @@ void RecordingGfxDevice::EndDynamicBatching(int32_t transformType)
         m_RealDevice->EndDynamicBatching(transformType);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandEndDynamicBatching);
-    writer.WriteU32(uint32_t(transformType));
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxEndDynamicBatchingPayload{.transformType = uint32_t(transformType)}).Publish();
 }
 
 void RecordingGfxDevice::IncrementSetPassCalls()
@@ -730,7 +725,7 @@ void RecordingGfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
         m_RealDevice->ReleaseSharedMeshData(data);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseSharedMeshData).WriteRef(data);
+    WriteClientCommand(m_CurrentQueue, GfxReleaseSharedMeshDataPayload{.data = data});
 }
 
 void RecordingGfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
@@ -740,7 +735,7 @@ void RecordingGfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
         m_RealDevice->ReleaseSharedTextureData(data);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseSharedTextureData).WriteRef(data);
+    WriteClientCommand(m_CurrentQueue, GfxReleaseSharedTextureDataPayload{.data = data});
 }
 
 void RecordingGfxDevice::ReleaseAsyncCommandHeader(AsyncCommandHeader* header)
@@ -750,7 +745,7 @@ void RecordingGfxDevice::ReleaseAsyncCommandHeader(AsyncCommandHeader* header)
         m_RealDevice->ReleaseAsyncCommandHeader(header);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandReleaseAsyncCommandHeader).WriteRef(header);
+    WriteClientCommand(m_CurrentQueue, GfxReleaseAsyncCommandHeaderPayload{.header = header});
 }
 
 void RecordingGfxDevice::UpdateSkinPoseComputeBuffer(ComputeBufferID buffer, SkinPoseJobData* jobData)
@@ -760,10 +755,8 @@ void RecordingGfxDevice::UpdateSkinPoseComputeBuffer(ComputeBufferID buffer, Ski
         m_RealDevice->UpdateSkinPoseComputeBuffer(buffer, jobData);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUpdateSkinPoseComputeBuffer);
-    writer.WriteU32(buffer);
-    writer.WriteU64(uint64_t(uintptr_t(jobData)));
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue,
+        GfxUpdateSkinPoseComputeBufferPayload{.buffer = buffer, .poseJob = uint64_t(uintptr_t(jobData))}).Publish();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -787,13 +780,11 @@ void RecordingGfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativ
         m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
         return;
     }
-    ClientPayloadRecord<24> native;
-    native.Put(0, texture);
-    native.Put(8, uint64_t(nativeTexture));
-    native.Put(16, uint32_t(dimension));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandRegisterNativeTexture);
-    WriteClientRecord(writer, native, 8);
-    writer.Publish();
+    GfxRegisterNativeTexturePayload p;
+    p.texture.Set(0, texture);
+    p.texture.Set(8, uint64_t(nativeTexture));
+    p.texture.Set(16, uint32_t(dimension));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
@@ -803,9 +794,7 @@ void RecordingGfxDevice::UnregisterNativeTexture(TextureID texture)
         m_RealDevice->UnregisterNativeTexture(texture);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandUnregisterNativeTexture);
-    writer.WriteU32(texture);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxUnregisterNativeTexturePayload{.texture = texture}).Publish();
 }
 
 void RecordingGfxDevice::DeleteTexture(TextureID texture)
@@ -817,7 +806,7 @@ void RecordingGfxDevice::DeleteTexture(TextureID texture)
         m_RealDevice->DeleteTexture(texture);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandDeleteTexture).WriteU32(texture);
+    WriteClientCommand(m_CurrentQueue, GfxDeleteTexturePayload{.texture = texture});
 }
 
 void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
@@ -828,40 +817,47 @@ void RecordingGfxDevice::CopyTexture(TextureID source, TextureID destination)
         return;
     }
     SetNotReplayable();
-    const uint32_t ids[2] = {source, destination};
-    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTexture).WriteRecord(ids, sizeof(ids), 4);
+    GfxCopyTexturePayload p;
+    p.copy.Set<uint32_t>(0, source);
+    p.copy.Set<uint32_t>(4, destination);
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
-void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
-    int32_t destinationElement, int32_t destinationMip)
+void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, TextureID destination,
+    int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount)
 {
     if (!m_Threaded && !m_Serialize)
     {
-        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, destination, destinationElement, destinationMip);
+        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, sourceMipCount, destination, destinationElement, destinationMip, destinationMipCount);
         return;
     }
     SetNotReplayable();
-    // Eight values: the six arguments and two spare ones the worker ignores.
-    const uint32_t values[8] = {source, uint32_t(sourceElement), uint32_t(sourceMip), destination,
-        uint32_t(destinationElement), uint32_t(destinationMip), 0, 0};
-    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureElement).WriteRecord(values, sizeof(values), 4);
+    const uint32_t values[8] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceMipCount), destination,
+        uint32_t(destinationElement), uint32_t(destinationMip), uint32_t(destinationMipCount)};
+    GfxCopyTextureElementPayload p;
+    static_assert(sizeof(values) == sizeof(p.copy.bytes), "the copy's eight values fill its record");
+    std::memcpy(p.copy.bytes, values, sizeof(values));
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
-void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
-    int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+void RecordingGfxDevice::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, int32_t sourceX, int32_t sourceY,
+    int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount, int32_t destinationX,
     int32_t destinationY)
 {
     if (!m_Threaded && !m_Serialize)
     {
-        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, sourceX, sourceY, width, height, destination,
-            destinationElement, destinationMip, destinationX, destinationY);
+        m_RealDevice->CopyTexture(source, sourceElement, sourceMip, sourceMipCount, sourceX, sourceY, width, height, destination,
+            destinationElement, destinationMip, destinationMipCount, destinationX, destinationY);
         return;
     }
     SetNotReplayable();
-    const uint32_t values[14] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceX), uint32_t(sourceY),
-        uint32_t(width), uint32_t(height), destination, uint32_t(destinationElement), uint32_t(destinationMip),
-        uint32_t(destinationX), uint32_t(destinationY), 0, 0};
-    StartClientCommand(m_CurrentQueue, kGfxCommandCopyTextureRegion).WriteRecord(values, sizeof(values), 4);
+    const uint32_t values[14] = {source, uint32_t(sourceElement), uint32_t(sourceMip), uint32_t(sourceMipCount), uint32_t(sourceX),
+        uint32_t(sourceY), uint32_t(width), uint32_t(height), destination, uint32_t(destinationElement), uint32_t(destinationMip),
+        uint32_t(destinationMipCount), uint32_t(destinationX), uint32_t(destinationY)};
+    GfxCopyTextureRegionPayload p;
+    static_assert(sizeof(values) == sizeof(p.copy.bytes), "the copy's fourteen values fill its record");
+    std::memcpy(p.copy.bytes, values, sizeof(values));
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 SparseTextureInfo RecordingGfxDevice::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount)
@@ -873,16 +869,14 @@ SparseTextureInfo RecordingGfxDevice::CreateSparseTexture(TextureID texture, int
     if (queue == nullptr)
         return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount);
     SparseTextureInfo result{};
-    ClientPayloadRecord<32> sparse;
-    sparse.Put(0, texture);
-    sparse.Put(4, width);
-    sparse.Put(8, height);
-    sparse.Put(12, format);
-    sparse.Put(16, mipCount);
-    sparse.Put(24, &result);
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandCreateSparseTexture);
-    WriteClientRecord(writer, sparse, 8);
-    writer.Publish();
+    GfxCreateSparseTexturePayload p;
+    p.sparse.Set(0, texture);
+    p.sparse.Set(4, width);
+    p.sparse.Set(8, height);
+    p.sparse.Set(12, format);
+    p.sparse.Set(16, mipCount);
+    p.sparse.Set(24, &result);
+    WriteClientCommand(queue, p).Publish();
     WaitForWorkerCommand();
     return result;
 }
@@ -954,13 +948,11 @@ void RecordingGfxDevice::PresentFrameWithBlit(int32_t blitPass)
     ++m_PresentCount;
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
-    ClientPayloadRecord<12> present;
-    present.Put(0, uint8_t(wasPending ? 0 : 1));
-    present.Put(4, blitPass);
-    present.Put(8, m_PresentCount);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandPresentFrame);
-    WriteClientRecord(writer, present, 4);
-    writer.Publish();
+    GfxPresentFramePayload p;
+    p.present.Set(0, uint8_t(wasPending ? 0 : 1));
+    p.present.Set(4, blitPass);
+    p.present.Set(8, m_PresentCount);
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
@@ -970,9 +962,7 @@ void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
         m_RealDevice->BeginTransientGeometryFrame(frameNumber);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandBeginTransientGeometryFrame);
-    writer.WriteU32(frameNumber);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxBeginTransientGeometryFramePayload{.frameNumber = frameNumber}).Publish();
 }
 
 bool RecordingGfxDevice::IsValidState()
@@ -1009,8 +999,7 @@ void RecordingGfxDevice::Flush()
         m_RealDevice->Flush();
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandFlush);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxFlushPayload{}).Publish();
 }
 
 void RecordingGfxDevice::FinishRendering()
@@ -1024,8 +1013,7 @@ void RecordingGfxDevice::FinishRendering()
         m_RealDevice->FinishRendering();
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandFinishRendering);
-    writer.Publish();
+    WriteClientCommand(queue, GfxFinishRenderingPayload{}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -1034,8 +1022,7 @@ uint32_t RecordingGfxDevice::InsertCPUFence()
     if (!m_Threaded)
         return 0;
     // The worker counts fences as it meets them: one inside a block would count once per replay.
-    GfxCommandWriter writer = StartClientCommand(m_MainQueue, kGfxCommandInsertCPUFence);
-    writer.Publish();
+    WriteClientCommand(m_MainQueue, GfxInsertCPUFencePayload{}).Publish();
     m_LastCPUFence = m_LastCPUFence + 1 == 0 ? 1 : m_LastCPUFence + 1;
     return m_LastCPUFence;
 }
@@ -1067,8 +1054,7 @@ void RecordingGfxDevice::AcquireThreadOwnership()
         return;
     if (++m_OwnershipCount > 1)
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandReleaseThreadOwnership);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxReleaseThreadOwnershipPayload{}).Publish();
     WaitForWorkerCommand();
     if (m_RealDevice != nullptr)
         m_RealDevice->AcquireThreadOwnership();
@@ -1085,8 +1071,7 @@ void RecordingGfxDevice::ReleaseThreadOwnership()
     if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseThreadOwnership();
     m_Serialize = true;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandAcquireThreadOwnership);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxAcquireThreadOwnershipPayload{}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -1100,11 +1085,7 @@ void RecordingGfxDevice::ImmediateVertex(float x, float y, float z)
         m_RealDevice->ImmediateVertex(x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateVertex);
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxImmediateVertexPayload{.x = x, .y = y, .z = z}).Publish();
 }
 
 void RecordingGfxDevice::ImmediateNormal(float x, float y, float z)
@@ -1114,10 +1095,7 @@ void RecordingGfxDevice::ImmediateNormal(float x, float y, float z)
         m_RealDevice->ImmediateNormal(x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateNormal);
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateNormalPayload{.x = x, .y = y, .z = z});
 }
 
 void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
@@ -1127,11 +1105,7 @@ void RecordingGfxDevice::ImmediateColor(float r, float g, float b, float a)
         m_RealDevice->ImmediateColor(r, g, b, a);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateColor);
-    writer.WriteF32(r);
-    writer.WriteF32(g);
-    writer.WriteF32(b);
-    writer.WriteF32(a);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateColorPayload{.r = r, .g = g, .b = b, .a = a});
 }
 
 void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
@@ -1141,10 +1115,7 @@ void RecordingGfxDevice::ImmediateTexCoordAll(float x, float y, float z)
         m_RealDevice->ImmediateTexCoordAll(x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateTexCoordAll);
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateTexCoordAllPayload{.x = x, .y = y, .z = z});
 }
 
 void RecordingGfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
@@ -1154,11 +1125,7 @@ void RecordingGfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float
         m_RealDevice->ImmediateTexCoord(unit, x, y, z);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateTexCoord);
-    writer.WriteU32(uint32_t(unit));
-    writer.WriteF32(x);
-    writer.WriteF32(y);
-    writer.WriteF32(z);
+    WriteClientCommand(m_CurrentQueue, GfxImmediateTexCoordPayload{.unit = uint32_t(unit), .x = x, .y = y, .z = z});
 }
 
 void RecordingGfxDevice::ImmediateBegin(int32_t primitiveKind, int32_t channelMask)
@@ -1168,10 +1135,10 @@ void RecordingGfxDevice::ImmediateBegin(int32_t primitiveKind, int32_t channelMa
         m_RealDevice->ImmediateBegin(primitiveKind, channelMask);
         return;
     }
-    const uint32_t begin[2] = {uint32_t(primitiveKind), uint32_t(channelMask)};
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateBegin);
-    writer.WriteRecord(begin, sizeof(begin), 4);
-    writer.Publish();
+    GfxImmediateBeginPayload p;
+    p.begin.Set(0, uint32_t(primitiveKind));
+    p.begin.Set(4, uint32_t(channelMask));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::ImmediateEnd()
@@ -1182,8 +1149,7 @@ void RecordingGfxDevice::ImmediateEnd()
         m_RealDevice->ImmediateEnd();
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandImmediateEnd);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxImmediateEndPayload{}).Publish();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1199,16 +1165,14 @@ bool RecordingGfxDevice::CaptureScreenshot(int32_t left, int32_t bottom, int32_t
         return m_RealDevice->CaptureScreenshot(left, bottom, width, height, outRGBA);
     // The worker writes the answer into this frame before it signals.
     bool result = false;
-    ClientPayloadRecord<32> capture;
-    capture.Put(0, left);
-    capture.Put(4, bottom);
-    capture.Put(8, width);
-    capture.Put(12, height);
-    capture.Put(16, outRGBA);
-    capture.Put(24, &result);
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandCaptureScreenshot);
-    WriteClientRecord(writer, capture, 8);
-    writer.Publish();
+    GfxCaptureScreenshotPayload payload;
+    payload.capture.Set(0, left);
+    payload.capture.Set(4, bottom);
+    payload.capture.Set(8, width);
+    payload.capture.Set(12, height);
+    payload.capture.Set(16, outRGBA);
+    payload.capture.Set(24, &result);
+    WriteClientCommand(queue, payload).Publish();
     WaitForWorkerCommand();
     return result;
 }
@@ -1222,19 +1186,17 @@ bool RecordingGfxDevice::ReadbackImage(int32_t left, int32_t bottom, int32_t wid
     if (queue == nullptr)
         return m_RealDevice->ReadbackImage(left, bottom, width, height, outPixels, format);
     bool result = false;
-    ClientPayloadRecord<40> readback;
-    readback.Put(0, outPixels);
-    readback.Put(8, left);
-    readback.Put(12, bottom);
-    readback.Put(16, width);
-    readback.Put(20, height);
+    GfxReadbackImagePayload payload;
+    payload.readback.Set(0, outPixels);
+    payload.readback.Set(8, left);
+    payload.readback.Set(12, bottom);
+    payload.readback.Set(16, width);
+    payload.readback.Set(20, height);
     // The destination x slot carries the pixel format; destination y is unused by this device.
-    readback.Put(24, format);
-    readback.Put(28, int32_t(0));
-    readback.Put(32, &result);
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandReadbackImage);
-    WriteClientRecord(writer, readback, 8);
-    writer.Publish();
+    payload.readback.Set(24, format);
+    payload.readback.Set(28, int32_t(0));
+    payload.readback.Set(32, &result);
+    WriteClientCommand(queue, payload).Publish();
     WaitForWorkerCommand();
     return result;
 }
@@ -1246,16 +1208,14 @@ void RecordingGfxDevice::GrabIntoRenderTexture(RenderSurface* color, RenderSurfa
         m_RealDevice->GrabIntoRenderTexture(GetRealSurface(color), GetRealSurface(depth), x, y, width, height);
         return;
     }
-    ClientPayloadRecord<32> grab;
-    grab.Put(0, color);
-    grab.Put(8, depth);
-    grab.Put(16, x);
-    grab.Put(20, y);
-    grab.Put(24, width);
-    grab.Put(28, height);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandGrabIntoRenderTexture);
-    WriteClientRecord(writer, grab, 8);
-    writer.Publish();
+    GfxGrabIntoRenderTexturePayload payload;
+    payload.grab.Set(0, color);
+    payload.grab.Set(8, depth);
+    payload.grab.Set(16, x);
+    payload.grab.Set(20, y);
+    payload.grab.Set(24, width);
+    payload.grab.Set(28, height);
+    WriteClientCommand(m_CurrentQueue, payload).Publish();
 }
 
 void RecordingGfxDevice::SetActiveContext(void* context)
@@ -1272,11 +1232,8 @@ void RecordingGfxDevice::SetActiveContext(void* context)
         AttachBackBufferRecords(color, m_RealDevice->GetBackBufferDepthSurface());
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(queue, kGfxCommandSetActiveContext);
-    writer.WriteRef(context);
-    writer.WriteRef(m_BackBufferColor);
-    writer.WriteRef(m_BackBufferDepth);
-    writer.Publish();
+    WriteClientCommand(queue, GfxSetActiveContextPayload{.context = context, .backBufferColor = m_BackBufferColor,
+        .backBufferDepth = m_BackBufferDepth}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -1366,9 +1323,7 @@ void RecordingGfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
         m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetGlobalDepthBias);
-    writer.WriteF32(bias);
-    writer.WriteF32(slopeBias);
+    WriteClientCommand(m_CurrentQueue, GfxSetGlobalDepthBiasPayload{.bias = bias, .slopeBias = slopeBias});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1385,26 +1340,24 @@ void RecordingGfxDevice::SetTextureName(TextureID texture, const char* name)
     const uint32_t length = ClientNameLength(name);
     if (!GfxCommandFitsQueue(*m_CurrentQueue, 12 + AlignGfxStreamSize(length), "SetTextureName"))
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetTextureName);
-    writer.WriteU32(texture);
-    writer.WriteU32(length);
-    writer.WriteBytes(name != nullptr ? name : "", length);
+    WriteClientCommand(m_CurrentQueue,
+        GfxSetTextureNamePayload{.texture = texture, .nameSize = length, .name = name != nullptr ? name : ""});
 }
 
 namespace
 {
 // The four name commands that carry a 16-byte head: the object at 0 and the text length at 8.
-void WriteClientNamedObject(BlockingRingBuffer* queue, GfxCommandId id, const void* object, const char* name)
+template<class Payload>
+void WriteClientNamedObject(BlockingRingBuffer* queue, const void* object, const char* name)
 {
     const uint32_t length = ClientNameLength(name);
     if (!GfxCommandFitsQueue(*queue, 24 + AlignGfxStreamSize(length), "Naming a device object"))
         return;
-    ClientPayloadRecord<16> head;
-    head.Put(0, object);
-    head.Put(8, length);
-    GfxCommandWriter writer = StartClientCommand(queue, id);
-    WriteClientRecord(writer, head, 8);
-    writer.WriteBytes(name != nullptr ? name : "", length);
+    Payload payload;
+    payload.head.Set(0, object);
+    payload.head.Set(8, length);
+    payload.name = name != nullptr ? name : "";
+    WriteClientCommand(queue, payload);
 }
 } // namespace
 
@@ -1416,7 +1369,7 @@ void RecordingGfxDevice::SetRenderSurfaceName(RenderSurface* surface, const char
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetRenderSurfaceName, surface, name);
+    WriteClientNamedObject<GfxSetRenderSurfaceNamePayload>(m_CurrentQueue, surface, name);
 }
 
 void RecordingGfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
@@ -1427,7 +1380,7 @@ void RecordingGfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetBufferName, buffer, name);
+    WriteClientNamedObject<GfxSetBufferNamePayload>(m_CurrentQueue, buffer, name);
 }
 
 void RecordingGfxDevice::SetGpuProgramName(GpuProgram* program, const char* name)
@@ -1438,7 +1391,7 @@ void RecordingGfxDevice::SetGpuProgramName(GpuProgram* program, const char* name
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetGpuProgramName, program, name);
+    WriteClientNamedObject<GfxSetGpuProgramNamePayload>(m_CurrentQueue, program, name);
 }
 
 void RecordingGfxDevice::SetComputeProgramName(ComputeProgramHandle program, const char* name)
@@ -1449,7 +1402,7 @@ void RecordingGfxDevice::SetComputeProgramName(ComputeProgramHandle program, con
         return;
     }
     SetNotReplayable();
-    WriteClientNamedObject(m_CurrentQueue, kGfxCommandSetComputeProgramName, reinterpret_cast<const void*>(program), name);
+    WriteClientNamedObject<GfxSetComputeProgramNamePayload>(m_CurrentQueue, reinterpret_cast<const void*>(program), name);
 }
 
 int32_t RecordingGfxDevice::GetDefaultRTFormat()
@@ -1522,15 +1475,13 @@ void RecordingGfxDevice::InvokePluginCallback(GfxPluginCallback callback, int32_
     const uint64_t size = reserved > 0 && data != nullptr ? uint64_t(reserved) : 0;
     if (!GfxCommandFitsQueue(*m_CurrentQueue, 32 + AlignGfxStreamSize(size), "InvokePluginCallback"))
         return;
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandInvokePluginCallback);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    writer.WriteU32(uint32_t(eventId));
-    writer.WriteU64(size);
-    if (size != 0)
-        writer.WriteBytes(data, size);
-    else
-        writer.WriteU64(uint64_t(uintptr_t(data)));
-    writer.Publish();
+    GfxInvokePluginCallbackPayload p;
+    p.callback = uint64_t(uintptr_t(callback));
+    p.eventId = uint32_t(eventId);
+    p.size = size;
+    p.data = data;
+    p.address = uint64_t(uintptr_t(data));
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::IssuePluginCustomBlit(GfxPluginCallback callback, void* blitParameters)
@@ -1540,13 +1491,11 @@ void RecordingGfxDevice::IssuePluginCustomBlit(GfxPluginCallback callback, void*
         m_RealDevice->IssuePluginCustomBlit(callback, blitParameters);
         return;
     }
-    ClientPayloadRecord<32> parameters;
+    GfxIssuePluginCustomBlitPayload p;
+    p.callback = uint64_t(uintptr_t(callback));
     if (blitParameters != nullptr)
-        memcpy(parameters.bytes, blitParameters, 32);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginCustomBlit);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    WriteClientRecord(writer, parameters, 8);
-    writer.Publish();
+        memcpy(p.parameters.bytes, blitParameters, 32);
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::IssuePluginCustomTextureUpdate(GfxPluginCallback callback, void* updateParameters)
@@ -1556,13 +1505,11 @@ void RecordingGfxDevice::IssuePluginCustomTextureUpdate(GfxPluginCallback callba
         m_RealDevice->IssuePluginCustomTextureUpdate(callback, updateParameters);
         return;
     }
-    ClientPayloadRecord<32> parameters;
+    GfxIssuePluginCustomTextureUpdatePayload p;
+    p.callback = uint64_t(uintptr_t(callback));
     if (updateParameters != nullptr)
-        memcpy(parameters.bytes, updateParameters, 32);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginCustomTextureUpdate);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    WriteClientRecord(writer, parameters, 8);
-    writer.Publish();
+        memcpy(p.parameters.bytes, updateParameters, 32);
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::IssuePluginEvent(int32_t eventId)
@@ -1572,7 +1519,7 @@ void RecordingGfxDevice::IssuePluginEvent(int32_t eventId)
         m_RealDevice->IssuePluginEvent(eventId);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginEvent).WriteU32(uint32_t(eventId));
+    WriteClientCommand(m_CurrentQueue, GfxIssuePluginEventPayload{.eventId = uint32_t(eventId)});
 }
 
 void RecordingGfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback, int32_t eventId)
@@ -1582,9 +1529,8 @@ void RecordingGfxDevice::IssuePluginEventAndData(GfxPluginEventCallback callback
         m_RealDevice->IssuePluginEventAndData(callback, eventId);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandIssuePluginEventAndData);
-    writer.WriteU64(uint64_t(uintptr_t(callback)));
-    writer.WriteU32(uint32_t(eventId));
+    WriteClientCommand(m_CurrentQueue,
+        GfxIssuePluginEventAndDataPayload{.callback = uint64_t(uintptr_t(callback)), .eventId = uint32_t(eventId)});
 }
 
 void RecordingGfxDevice::SetComputeBufferCounterValue(ComputeBufferID buffer, uint32_t value)
@@ -1594,9 +1540,7 @@ void RecordingGfxDevice::SetComputeBufferCounterValue(ComputeBufferID buffer, ui
         m_RealDevice->SetComputeBufferCounterValue(buffer, value);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetComputeBufferCounterValue);
-    writer.WriteU32(buffer);
-    writer.WriteU32(value);
+    WriteClientCommand(m_CurrentQueue, GfxSetComputeBufferCounterValuePayload{.buffer = buffer, .value = value});
 }
 
 void RecordingGfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t byteOffset)
@@ -1606,10 +1550,8 @@ void RecordingGfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeB
         m_RealDevice->CopyComputeBufferCount(source, destination, byteOffset);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandCopyComputeBufferCount);
-    writer.WriteU32(source);
-    writer.WriteU32(destination);
-    writer.WriteU32(byteOffset);
+    WriteClientCommand(m_CurrentQueue,
+        GfxCopyComputeBufferCountPayload{.source = source, .destination = destination, .byteOffset = byteOffset});
 }
 
 void RecordingGfxDevice::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
@@ -1620,9 +1562,7 @@ void RecordingGfxDevice::SetRandomWriteTargetTexture(int32_t index, TextureID te
         m_RealDevice->SetRandomWriteTargetTexture(index, texture);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetRandomWriteTargetTexture);
-    writer.WriteU32(uint32_t(index));
-    writer.WriteU32(texture);
+    WriteClientCommand(m_CurrentQueue, GfxSetRandomWriteTargetTexturePayload{.index = uint32_t(index), .texture = texture});
 }
 
 void RecordingGfxDevice::SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer)
@@ -1633,9 +1573,7 @@ void RecordingGfxDevice::SetRandomWriteTargetBuffer(int32_t index, ComputeBuffer
         m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetRandomWriteTargetBuffer);
-    writer.WriteU32(uint32_t(index));
-    writer.WriteU32(buffer);
+    WriteClientCommand(m_CurrentQueue, GfxSetRandomWriteTargetBufferPayload{.index = uint32_t(index), .buffer = buffer});
 }
 
 void RecordingGfxDevice::ClearRandomWriteTargets()
@@ -1662,10 +1600,8 @@ void RecordingGfxDevice::DrawNullGeometry(int32_t topology, int32_t vertexCount,
         m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometry);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteU32(uint32_t(vertexCount));
-    writer.WriteU32(uint32_t(instanceCount));
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryPayload{.topology = uint32_t(topology),
+        .vertexCount = uint32_t(vertexCount), .instanceCount = uint32_t(instanceCount)});
 }
 
 void RecordingGfxDevice::DrawNullGeometryIndirect(int32_t topology, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
@@ -1675,10 +1611,8 @@ void RecordingGfxDevice::DrawNullGeometryIndirect(int32_t topology, ComputeBuffe
         m_RealDevice->DrawNullGeometryIndirect(topology, argumentBuffer, argumentOffset);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndirect);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteU32(argumentBuffer);
-    writer.WriteU32(argumentOffset);
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryIndirectPayload{.topology = uint32_t(topology),
+        .argumentBuffer = argumentBuffer, .offset = argumentOffset});
 }
 
 void RecordingGfxDevice::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount, int32_t startIndex)
@@ -1688,12 +1622,8 @@ void RecordingGfxDevice::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* in
         m_RealDevice->DrawNullGeometryIndexed(topology, GetRealBuffer(indexBuffer), indexCount, instanceCount, startIndex);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndexed);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteRef(indexBuffer);
-    writer.WriteU32(uint32_t(indexCount));
-    writer.WriteU32(uint32_t(instanceCount));
-    writer.WriteU32(uint32_t(startIndex));
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryIndexedPayload{.topology = uint32_t(topology), .indexBuffer = indexBuffer,
+        .indexCount = uint32_t(indexCount), .instanceCount = uint32_t(instanceCount), .startIndex = uint32_t(startIndex)});
 }
 
 void RecordingGfxDevice::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* indexBuffer, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
@@ -1703,11 +1633,8 @@ void RecordingGfxDevice::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBu
         m_RealDevice->DrawNullGeometryIndexedIndirect(topology, GetRealBuffer(indexBuffer), argumentBuffer, argumentOffset);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawNullGeometryIndexedIndirect);
-    writer.WriteU32(uint32_t(topology));
-    writer.WriteRef(indexBuffer);
-    writer.WriteU32(argumentBuffer);
-    writer.WriteU32(argumentOffset);
+    WriteClientCommand(m_CurrentQueue, GfxDrawNullGeometryIndexedIndirectPayload{.topology = uint32_t(topology),
+        .indexBuffer = indexBuffer, .argumentBuffer = argumentBuffer, .offset = argumentOffset});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1720,7 +1647,7 @@ void RecordingGfxDevice::SetDisplayRenderingActive(bool active)
         m_RealDevice->SetDisplayRenderingActive(active);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetDisplayRenderingActive).WriteU32(active ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetDisplayRenderingActivePayload{.active = active ? 1u : 0u});
 }
 
 void RecordingGfxDevice::ResetBackBufferState()
@@ -1730,7 +1657,7 @@ void RecordingGfxDevice::ResetBackBufferState()
         m_RealDevice->ResetBackBufferState();
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandResetBackBufferState).WriteU32(0);
+    WriteClientCommand(m_CurrentQueue, GfxResetBackBufferStatePayload{.value = 0});
 }
 
 void RecordingGfxDevice::SetStereoRenderingMode(int32_t mode)
@@ -1744,7 +1671,7 @@ void RecordingGfxDevice::SetStereoRenderingMode(int32_t mode)
         m_RealDevice->SetStereoRenderingMode(mode);
         return;
     }
-    StartClientCommand(m_CurrentQueue, kGfxCommandSetStereoRenderingMode).WriteU32(uint32_t(mode));
+    WriteClientCommand(m_CurrentQueue, GfxSetStereoRenderingModePayload{.mode = uint32_t(mode)});
 }
 
 void RecordingGfxDevice::IssueVRDeviceEvent(int32_t eventKind, uint32_t value)
@@ -1754,8 +1681,10 @@ void RecordingGfxDevice::IssueVRDeviceEvent(int32_t eventKind, uint32_t value)
         m_RealDevice->IssueVRDeviceEvent(eventKind, value);
         return;
     }
-    const uint32_t values[2] = {uint32_t(eventKind), value};
-    StartClientCommand(m_CurrentQueue, kGfxCommandIssueVRDeviceEvent).WriteRecord(values, sizeof(values), 4);
+    GfxIssueVRDeviceEventPayload p;
+    p.event.Set(0, uint32_t(eventKind));
+    p.event.Set(4, uint32_t(value));
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 bool RecordingGfxDevice::IsDisplayOutputReady()
@@ -1772,9 +1701,7 @@ int32_t RecordingGfxDevice::SetActiveDisplay(int32_t displayIndex)
 {
     if (!m_Serialize)
         return m_RealDevice->SetActiveDisplay(displayIndex);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandSetActiveDisplay);
-    writer.WriteU32(uint32_t(displayIndex));
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxSetActiveDisplayPayload{.displayIndex = uint32_t(displayIndex)}).Publish();
     return 1;
 }
 
@@ -1785,11 +1712,8 @@ void RecordingGfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int3
         m_RealDevice->ProcessAsyncUploads(timeSliceMilliseconds, bufferSize, persistentBuffer);
         return;
     }
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandProcessAsyncUploads);
-    writer.WriteU32(uint32_t(timeSliceMilliseconds));
-    writer.WriteU32(uint32_t(bufferSize));
-    writer.WriteU32(persistentBuffer ? 1 : 0);
-    writer.Publish();
+    WriteClientCommand(m_CurrentQueue, GfxProcessAsyncUploadsPayload{.timeSlice = uint32_t(timeSliceMilliseconds),
+        .bufferSize = uint32_t(bufferSize), .persistentBuffer = persistentBuffer ? 1u : 0u}).Publish();
 }
 
 void RecordingGfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploadRequest* upload, int32_t completionBufferSize, int32_t bufferSize)
@@ -1799,14 +1723,12 @@ void RecordingGfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploa
         m_RealDevice->WaitForAsyncUpload(persistentBuffer, upload, completionBufferSize, bufferSize);
         return;
     }
-    ClientPayloadRecord<16> request;
-    request.Put(0, uint64_t(uintptr_t(upload)));
-    request.Put(8, uint64_t(uint32_t(completionBufferSize)));
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandWaitForAsyncUpload);
-    writer.WriteU32(uint32_t(persistentBuffer));
-    WriteClientRecord(writer, request, 8);
-    writer.WriteU32(uint32_t(bufferSize));
-    writer.Publish();
+    GfxWaitForAsyncUploadPayload payload;
+    payload.persistentBuffer = uint32_t(persistentBuffer);
+    payload.upload.Set(0, uint64_t(uintptr_t(upload)));
+    payload.upload.Set(8, uint64_t(uint32_t(completionBufferSize)));
+    payload.bufferSize = uint32_t(bufferSize);
+    WriteClientCommand(m_CurrentQueue, payload).Publish();
 }
 
 bool RecordingGfxDevice::CanAdvanceFrame()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/ClientVertexDeclarationCache.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
@@ -159,9 +160,7 @@ void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
     if (m_Serialize)
     {
         // The worker deletes the real buffer and frees the record, after every command that used it.
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDeleteBuffer);
-        writer.WriteRef(buffer);
+        WriteClientCommand(m_CurrentQueue, GfxDeleteBufferPayload{.buffer = buffer});
         PublishQueue();
         return;
     }
@@ -177,9 +176,7 @@ GPUSkinningInfo* RecordingGfxDevice::CreateGPUSkinningInfo()
         return nullptr;
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandCreateGPUSkinningInfo);
-        writer.WriteRef(skin);
+        WriteClientCommand(m_CurrentQueue, GfxCreateGPUSkinningInfoPayload{.skin = skin});
         PublishQueue();
     }
     else
@@ -193,9 +190,7 @@ void RecordingGfxDevice::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
         return;
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDeleteGPUSkinningInfo);
-        writer.WriteRef(info);
+        WriteClientCommand(m_CurrentQueue, GfxDeleteGPUSkinningInfoPayload{.skin = info});
         PublishQueue();
         return;
     }
@@ -214,27 +209,31 @@ void RecordingGfxDevice::UpdateSkinPoseBuffer(GPUSkinningInfo* info, const Matri
         m_RealDevice->UpdateSkinPoseBuffer(RealSkinOf(info), poses, boneCount);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandUpdateSkinPoseBuffer);
-    writer.WriteRef(info);
-    writer.WriteRef(poses);
+    WriteClientCommand(m_CurrentQueue, GfxUpdateSkinPoseBufferPayload{.skin = info, .poses = uint64_t(uintptr_t(poses))});
     PublishQueue();
 }
 
-void RecordingGfxDevice::SkinOnGPU(GPUSkinningInfo* info, GfxBuffer* destination, int32_t vertexCount)
+void RecordingGfxDevice::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skinStream, GPUSkinningInfo* info,
+    GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask, bool lastOfBatch)
 {
     if (!m_Serialize)
     {
-        m_RealDevice->SkinOnGPU(RealSkinOf(info), RealBufferOf(destination), vertexCount);
+        const VertexStreamSource realSource{RealBufferOf(source.m_Buffer), source.m_Stride};
+        m_RealDevice->SkinOnGPU(realSource, RealBufferOf(skinStream), RealSkinOf(info), RealBufferOf(destination), vertexCount,
+            bonesPerVertex, channelMask, lastOfBatch);
         return;
     }
-    // The record's layout leaves room for a source stream and further counts that this
-    // interface does not pass: the skinning object at 24, the destination at 32, the count at 40.
+    // The worker rebuilds the source pair from the record at 0 and the stride at 8; 12 to 15 stay zero.
     GfxSkinOnGPUPayload p;
+    p.skinning.Set<const void*>(0, source.m_Buffer);
+    p.skinning.Set<uint32_t>(8, source.m_Stride);
+    p.skinning.Set<const void*>(16, skinStream);
     p.skinning.Set<const void*>(24, info);
     p.skinning.Set<const void*>(32, destination);
     p.skinning.Set<uint32_t>(40, uint32_t(vertexCount));
-    GfxCommandWriter writer(*m_CurrentQueue);
-    WriteGfxCommand(writer, p);
+    p.skinning.Set<uint32_t>(44, uint32_t(bonesPerVertex));
+    p.skinning.Set<uint32_t>(48, channelMask);
+    p.skinning.Set<uint8_t>(52, lastOfBatch ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, p);
     PublishQueue();
 }

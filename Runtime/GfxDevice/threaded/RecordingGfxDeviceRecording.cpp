@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/RecordedCommandBlock.h"
@@ -83,7 +84,7 @@ bool RecordingGfxDevice::EndRecording(GfxDisplayList** outBlock, const ShaderPar
 
     RecordingContext& context = *m_CurrentContext;
     BlockingRingBuffer& queue = *context.m_Queue;
-    GfxCommandWriter(queue).WriteCommandId(kGfxCommandEndRecordedBlock);
+    WriteClientCommand(&queue, GfxEndRecordedBlockPayload{});
     const bool notReplayable = context.m_NotReplayable;
     RecordedCommandBlock* block = RecordedCommandBlock::Create(kMemGfxDevice, queue.GetReadBuffer(), queue.GetCurrentSize(), context);
     context.Reset();

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -54,9 +55,7 @@ void RenderJobTrampoline(void* userData)
 
 void RecordingGfxDevice::EndJobQueue()
 {
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandEndJobQueue);
-    writer.WriteRef(this);
+    WriteClientCommand(m_CurrentQueue, GfxEndJobQueuePayload{.device = this});
     PublishQueue();
 }
 
@@ -66,9 +65,8 @@ void RecordingGfxDevice::ReemitJobSensitiveState()
     // The projection flag goes out even when unchanged: a job may have flipped the real device's.
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandSetInvertProjectionMatrix);
-        writer.WriteU32(context.m_InvertProjectionMatrix ? 1 : 0);
+        WriteClientCommand(m_CurrentQueue,
+            GfxSetInvertProjectionMatrixPayload{.invert = context.m_InvertProjectionMatrix ? 1u : 0u});
     }
     else
         m_RealDevice->SetInvertProjectionMatrix(context.m_InvertProjectionMatrix);
@@ -122,9 +120,7 @@ void RecordingGfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* job
         jobDevice->CopyContextDataFrom(caller);
         contexts[index]->m_Device = jobDevice;
 
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandReplayJobQueue);
-        writer.WriteRef(jobDevice->GetCurrentQueue());
+        WriteClientCommand(m_CurrentQueue, GfxReplayJobQueuePayload{.queue = jobDevice->GetCurrentQueue()});
         batch.ScheduleJob(*jobFence, RenderJobTrampoline, record, dependency);
     }
 
@@ -184,7 +180,7 @@ void RecordingGfxDevice::NextSubPass()
 {
     if (m_Serialize)
     {
-        GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandNextSubPass);
+        WriteClientCommand(m_CurrentQueue, GfxNextSubPassPayload{});
         PublishQueue();
         return;
     }
@@ -195,7 +191,7 @@ void RecordingGfxDevice::EndRenderPass()
 {
     if (m_Serialize)
     {
-        GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandEndRenderPass);
+        WriteClientCommand(m_CurrentQueue, GfxEndRenderPassPayload{});
         PublishQueue();
         return;
     }

@@ -124,9 +124,10 @@ void RecordingGfxDevice::SetRenderTargets(const RenderTargetSetup& setup)
 
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandSetRenderTargets);
-        writer.WriteRecord(&setup, sizeof(RenderTargetSetup), 8);
+        GfxSetRenderTargetsPayload record;
+        static_assert(sizeof(setup) == sizeof(record.setup.bytes), "the record fills the command's 112-byte element");
+        std::memcpy(record.setup.bytes, &setup, sizeof(record.setup.bytes));
+        WriteClientCommand(m_CurrentQueue, record);
         PublishQueue();
         return;
     }
@@ -237,9 +238,10 @@ void RecordingGfxDevice::Clear(uint32_t clearFlags, const ColorRGBAf& color, flo
         return;
     }
     const ClearPayload payload {clearFlags, {color.r, color.g, color.b, color.a}, depth, stencil};
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandClear);
-    writer.WriteRecord(&payload, sizeof(payload), 4);
+    GfxClearPayload record;
+    static_assert(sizeof(payload) == sizeof(record.clear.bytes), "the record fills the command's 28-byte element");
+    std::memcpy(record.clear.bytes, &payload, sizeof(record.clear.bytes));
+    WriteClientCommand(m_CurrentQueue, record);
     PublishQueue();
 }
 
@@ -254,10 +256,7 @@ void RecordingGfxDevice::SetBackBufferColorDepthSurface(RenderSurface* color, Re
         }
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandSetBackBufferColorDepthSurface);
-        writer.WriteRef(color);
-        writer.WriteRef(depth);
+        WriteClientCommand(m_CurrentQueue, GfxSetBackBufferColorDepthSurfacePayload{.color = color, .depth = depth});
         PublishQueue();
         return;
     }
@@ -273,10 +272,8 @@ RenderSurface* RecordingGfxDevice::AllocRenderSurface(bool isColor)
         return nullptr;
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandAllocRenderSurface);
-        writer.WriteRef(record);
-        writer.WriteByte(isColor ? 1 : 0);
+        WriteClientCommand(m_CurrentQueue,
+            GfxAllocRenderSurfacePayload{.surface = record, .isColor = uint8_t(isColor ? 1 : 0)});
     }
     else
         record->m_RealSurface = m_RealDevice->AllocRenderSurface(isColor);
@@ -290,9 +287,7 @@ void RecordingGfxDevice::DeallocRenderSurface(RenderSurface* surface)
     if (m_Serialize)
     {
         // The worker frees the record after the real surface, behind every command that used it.
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDeallocRenderSurface);
-        writer.WriteRef(surface);
+        WriteClientCommand(m_CurrentQueue, GfxDeallocRenderSurfacePayload{.surface = surface});
         return;
     }
     if (RenderSurface* real = GetRealSurface(surface))
@@ -300,18 +295,16 @@ void RecordingGfxDevice::DeallocRenderSurface(RenderSurface* surface)
     FreeClientRenderSurface(surface);
 }
 
-#define QUELT_CLIENT_SURFACE_COMMAND(Name, ...)      \
-    GfxCommandWriter writer(*m_CurrentQueue);         \
-    writer.WriteCommandId(kGfxCommand##Name);         \
-    writer.WriteRef(surface);                         \
-    __VA_ARGS__
+// A surface command: the client record of the surface, then the command's own fields.
+#define QUELT_CLIENT_SURFACE_COMMAND(Name, ...) \
+    WriteClientCommand(m_CurrentQueue, Gfx##Name##Payload{.surface = surface __VA_OPT__(, ) __VA_ARGS__});
 
 bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat)
 {
     if (m_Serialize)
     {
         // The outcome shows only on the real surface; the caller is told it worked.
-        QUELT_CLIENT_SURFACE_COMMAND(CreateColorSurfacePlatform, writer.WriteI32(colorFormat);)
+        QUELT_CLIENT_SURFACE_COMMAND(CreateColorSurfacePlatform, .flags = uint32_t(colorFormat))
         return true;
     }
     CopyHeadToReal(surface);
@@ -322,7 +315,7 @@ bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(CreateDepthSurfacePlatform, writer.WriteI32(depthFormat);)
+        QUELT_CLIENT_SURFACE_COMMAND(CreateDepthSurfacePlatform, .flags = uint32_t(depthFormat))
         return true;
     }
     CopyHeadToReal(surface);
@@ -333,7 +326,7 @@ void RecordingGfxDevice::OnTempColorSurfaceReleased(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceReleased, writer.WriteByte(uint8_t(flag));)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceReleased, .flag = uint8_t(flag))
         return;
     }
     CopyHeadToReal(surface);
@@ -344,7 +337,7 @@ void RecordingGfxDevice::OnTempDepthSurfaceReleased(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceReleased, writer.WriteByte(uint8_t(flag));)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceReleased, .flag = uint8_t(flag))
         return;
     }
     CopyHeadToReal(surface);
@@ -355,8 +348,8 @@ void RecordingGfxDevice::OnTempColorSurfaceAcquired(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceAcquired, writer.WriteI32(a); writer.WriteI32(b);
-                                     writer.WriteByte(uint8_t(c)); writer.WriteF32(value);)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceAcquired, .a = uint32_t(a), .b = uint32_t(b), .c = uint8_t(c),
+            .value = value)
         return;
     }
     CopyHeadToReal(surface);
@@ -367,8 +360,8 @@ void RecordingGfxDevice::OnTempDepthSurfaceAcquired(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceAcquired, writer.WriteByte(uint8_t(depthOrStencil)); writer.WriteI32(a);
-                                     writer.WriteI32(b); writer.WriteByte(uint8_t(c)); writer.WriteF32(value);)
+        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceAcquired, .depthOrStencil = uint8_t(depthOrStencil), .a = uint32_t(a),
+            .b = uint32_t(b), .c = uint8_t(c), .value = value)
         return;
     }
     CopyHeadToReal(surface);
@@ -389,7 +382,7 @@ void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurface* surface, Text
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(AliasRenderSurfacePlatform, writer.WriteU32(sourceTexture);)
+        QUELT_CLIENT_SURFACE_COMMAND(AliasRenderSurfacePlatform, .texture = sourceTexture)
         return;
     }
     CopyHeadToReal(surface);
@@ -434,9 +427,10 @@ void RecordingGfxDevice::SetMultisampledSurfaceState(RenderSurface* surface, int
         int32_t value;
         int32_t unused;
     } payload {surface, value, 0};
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetMultisampledSurfaceState);
-    writer.WriteRecord(&payload, 16, 8);
+    GfxSetMultisampledSurfaceStatePayload record;
+    static_assert(sizeof(payload) == sizeof(record.state.bytes), "the record fills the command's 16-byte element");
+    std::memcpy(record.state.bytes, &payload, sizeof(record.state.bytes));
+    WriteClientCommand(m_CurrentQueue, record);
 }
 
 void RecordingGfxDevice::CopyRenderSurfaceDesc(RenderSurface* destination, const RenderSurface* source)
@@ -462,10 +456,7 @@ void RecordingGfxDevice::ResolveColorSurface(RenderSurface* source, RenderSurfac
         m_RealDevice->ResolveColorSurface(GetRealSurface(source), GetRealSurface(destination));
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandResolveColorSurface);
-    writer.WriteRef(source);
-    writer.WriteRef(destination);
+    WriteClientCommand(m_CurrentQueue, GfxResolveColorSurfacePayload{.source = source, .destination = destination});
 }
 
 void RecordingGfxDevice::ResolveDepthSurface(RenderSurface* source, RenderSurface* destination)
@@ -475,10 +466,10 @@ void RecordingGfxDevice::ResolveDepthSurface(RenderSurface* source, RenderSurfac
         m_RealDevice->ResolveDepthSurface(GetRealSurface(source), GetRealSurface(destination));
         return;
     }
-    RenderSurface* surfaces[2] = {source, destination};
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandResolveDepthSurface);
-    writer.WriteRecord(surfaces, sizeof(surfaces), 8);
+    GfxResolveDepthSurfacePayload payload;
+    payload.surfaces.Set(0, source);
+    payload.surfaces.Set(8, destination);
+    WriteClientCommand(m_CurrentQueue, payload);
 }
 
 void* RecordingGfxDevice::GetNativeRenderBufferPtr(RenderSurface* surface)
@@ -547,13 +538,8 @@ void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* outD
         return;
     }
     // The worker writes straight into the caller's memory; this thread waits for it.
-    GfxCommandWriter writer(*queue);
-    writer.WriteCommandId(kGfxCommandGetComputeBufferData);
-    writer.WriteU32(buffer);
-    writer.WriteU64(size);
-    writer.WriteU64(offset);
-    writer.WriteRef(outData);
-    writer.Publish();
+    WriteClientCommand(queue, GfxGetComputeBufferDataPayload{.buffer = buffer, .size = size, .offset = offset,
+        .destination = outData}).Publish();
     WaitForWorkerCommand();
 }
 
@@ -583,9 +569,7 @@ void RecordingGfxDevice::DestroyComputeProgram(ComputeProgramHandle& program)
     ClientComputeProgram* box = AsClientComputeProgram(program);
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDestroyComputeProgram);
-        writer.WriteRef(box);
+        WriteClientCommand(m_CurrentQueue, GfxDestroyComputeProgramPayload{.box = box});
     }
     else
     {
@@ -620,10 +604,10 @@ void RecordingGfxDevice::ResolveComputeProgramResources(ComputeProgramHandle pro
         uint32_t unused;
     } payload {AsClientComputeProgram(program), &kernel, &constantBuffers, outLooseValues, keepExisting ? 1u : 0u, 0};
     static_assert(sizeof(payload) == 40);
-    GfxCommandWriter writer(*queue);
-    writer.WriteCommandId(kGfxCommandResolveComputeProgramResources);
-    writer.WriteRecord(&payload, sizeof(payload), 8);
-    writer.Publish();
+    GfxResolveComputeProgramResourcesPayload record;
+    static_assert(sizeof(payload) == sizeof(record.resolve.bytes), "the record fills the command's 40-byte element");
+    std::memcpy(record.resolve.bytes, &payload, sizeof(record.resolve.bytes));
+    WriteClientCommand(queue, record).Publish();
     WaitForWorkerCommand();
 }
 
@@ -770,9 +754,7 @@ void RecordingGfxDevice::SetComputeProgram(ComputeProgramHandle program)
         m_RealDevice->SetComputeProgram(GetRealComputeProgram(program));
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetComputeProgram);
-    writer.WriteRef(AsClientComputeProgram(program));
+    WriteClientCommand(m_CurrentQueue, GfxSetComputeProgramPayload{.box = AsClientComputeProgram(program)});
 }
 
 void RecordingGfxDevice::DispatchComputeProgram(ComputeProgramHandle program, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ)
@@ -784,12 +766,8 @@ void RecordingGfxDevice::DispatchComputeProgram(ComputeProgramHandle program, ui
         m_RealDevice->DispatchComputeProgram(GetRealComputeProgram(program), groupsX, groupsY, groupsZ);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandDispatchComputeProgram);
-    writer.WriteRef(AsClientComputeProgram(program));
-    writer.WriteU32(groupsX);
-    writer.WriteU32(groupsY);
-    writer.WriteU32(groupsZ);
+    WriteClientCommand(m_CurrentQueue,
+        GfxDispatchComputeProgramPayload{.box = AsClientComputeProgram(program), .x = groupsX, .y = groupsY, .z = groupsZ});
 }
 
 void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle program, ComputeBufferID argumentBuffer, uint32_t argumentOffset)
@@ -801,9 +779,6 @@ void RecordingGfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle pro
         m_RealDevice->DispatchComputeProgramIndirect(GetRealComputeProgram(program), argumentBuffer, argumentOffset);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandDispatchComputeProgramIndirect);
-    writer.WriteRef(AsClientComputeProgram(program));
-    writer.WriteU32(argumentBuffer);
-    writer.WriteU32(argumentOffset);
+    WriteClientCommand(m_CurrentQueue, GfxDispatchComputeProgramIndirectPayload{.box = AsClientComputeProgram(program),
+        .argumentBuffer = argumentBuffer, .offset = argumentOffset});
 }

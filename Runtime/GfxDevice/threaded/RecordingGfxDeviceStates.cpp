@@ -3,8 +3,11 @@
 // the client's getters answer at once; then the real device is called or the command recorded.
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 
+#include <cstring>
+
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/threaded/ClientStateObjects.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -30,7 +33,7 @@ void RecordingGfxDevice::InvalidateState()
             m_RealDevice->InvalidateState();
         return;
     }
-    GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandInvalidateState);
+    WriteClientCommand(m_CurrentQueue, GfxInvalidateStatePayload{});
 }
 
 // Plug-in events reach the real device through their own commands; the brackets mean nothing here.
@@ -52,9 +55,7 @@ void RecordingGfxDevice::SetInvertProjectionMatrix(bool invert)
         m_RealDevice->SetInvertProjectionMatrix(invert);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetInvertProjectionMatrix);
-    writer.WriteU32(invert ? 1 : 0);
+    WriteClientCommand(m_CurrentQueue, GfxSetInvertProjectionMatrixPayload{.invert = invert ? 1u : 0u});
 }
 
 ClientStateObjects& RecordingGfxDevice::GetStateObjects()
@@ -154,9 +155,10 @@ void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
         m_RealDevice->SetWorldMatrix(matrix);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetWorldMatrix);
-    writer.WriteRecord(&matrix, sizeof(Matrix4x4f), 4);
+    GfxSetWorldMatrixPayload payload;
+    static_assert(sizeof(payload.matrix) == sizeof(Matrix4x4f), "a matrix travels as its 16 floats");
+    std::memcpy(&payload.matrix, &matrix, sizeof(payload.matrix));
+    WriteClientCommand(m_CurrentQueue, payload);
 }
 
 void RecordingGfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
@@ -167,9 +169,10 @@ void RecordingGfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
         m_RealDevice->SetViewMatrix(matrix);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetViewMatrix);
-    writer.WriteRecord(&matrix, sizeof(Matrix4x4f), 4);
+    GfxSetViewMatrixPayload payload;
+    static_assert(sizeof(payload.matrix) == sizeof(Matrix4x4f), "a matrix travels as its 16 floats");
+    std::memcpy(&payload.matrix, &matrix, sizeof(payload.matrix));
+    WriteClientCommand(m_CurrentQueue, payload);
 }
 
 void RecordingGfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -181,9 +184,10 @@ void RecordingGfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
         return;
     }
     // The worker's device converts it again for its own API: the matrix goes as it was given.
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetProjectionMatrix);
-    writer.WriteRecord(&matrix, sizeof(Matrix4x4f), 4);
+    GfxSetProjectionMatrixPayload payload;
+    static_assert(sizeof(payload.matrix) == sizeof(Matrix4x4f), "a matrix travels as its 16 floats");
+    std::memcpy(&payload.matrix, &matrix, sizeof(payload.matrix));
+    WriteClientCommand(m_CurrentQueue, payload);
 }
 
 void RecordingGfxDevice::UpdateViewProjectionMatrix()
@@ -194,5 +198,5 @@ void RecordingGfxDevice::UpdateViewProjectionMatrix()
         m_RealDevice->UpdateViewProjectionMatrix();
         return;
     }
-    GfxCommandWriter(*m_CurrentQueue).WriteCommandId(kGfxCommandUpdateViewProjectionMatrix);
+    WriteClientCommand(m_CurrentQueue, GfxUpdateViewProjectionMatrixPayload{});
 }

@@ -150,10 +150,10 @@ public:
     void DeleteTexture(TextureID texture) override;
     void GenerateMips(RenderSurface* surface) override;
     void CopyTexture(TextureID source, TextureID destination) override;
-    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
-        int32_t destinationElement, int32_t destinationMip) override;
-    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
-        int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip,
+    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, TextureID destination,
+        int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount) override;
+    void CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, int32_t sourceX, int32_t sourceY,
+        int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount,
         int32_t destinationX, int32_t destinationY) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurface* surface, const char* name) override;

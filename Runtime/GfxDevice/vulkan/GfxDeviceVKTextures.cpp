@@ -265,19 +265,20 @@ void GfxDeviceVK::CopyTexture(TextureID source, TextureID destination)
     VKImage::CopyAllConverting(*recorder, *from, *to);
 }
 
-void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination,
-    int32_t destinationElement, int32_t destinationMip)
+void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, TextureID destination,
+    int32_t destinationElement, int32_t destinationMip, int32_t destinationMipCount)
 {
     VKImage* from = ExistingImage(source);
     if (m_IsJobDevice || from == nullptr || sourceMip < 0 || sourceMip >= from->m_MipCount)
         return;
     const VkExtent3D extent = from->GetMipExtent(sourceMip);
-    CopyTexture(source, sourceElement, sourceMip, 0, 0, int32_t(extent.width), int32_t(extent.height), destination,
-        destinationElement, destinationMip, 0, 0);
+    CopyTexture(source, sourceElement, sourceMip, sourceMipCount, 0, 0, int32_t(extent.width), int32_t(extent.height), destination,
+        destinationElement, destinationMip, destinationMipCount, 0, 0);
 }
 
-void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY,
-    int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip,
+// One mip of one element is copied; the sides' mip counts do not change what.
+void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t, int32_t sourceX, int32_t sourceY,
+    int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t,
     int32_t destinationX, int32_t destinationY)
 {
     if (m_IsJobDevice)

@@ -9,14 +9,91 @@
 //
 // The line is written and the file closed at once, so a process that ends abruptly keeps what
 // was heard until then.
+//
+// When QUELT_GL_ERROR_LOG names a file too, the plug-in turns on the GL context's debug output
+// when an OpenGL device comes up (the context is current on the initialising thread then) and
+// appends each error message the driver reports to that file, one line each, after a first line
+// that says the output is on:
+//
+//     debug output on
+//     error 0x502 GL_INVALID_OPERATION in glDrawArrays(...)
+//
+// The device itself reads GL errors only around plug-in calls; this catches every one as it
+// happens, synchronously, whichever call raises it.
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include "Runtime/Core/Plugins/PluginAPI.h"
 
 namespace
 {
 const PluginGraphicsInterface* s_Graphics = nullptr;
+
+// The few GL names the debug output needs; the plug-in has no GL headers of its own.
+using GLenum = unsigned int;
+using GLuint = unsigned int;
+using GLsizei = int;
+constexpr GLenum kGLDebugOutput = 0x92E0;
+constexpr GLenum kGLDebugOutputSynchronous = 0x8242;
+constexpr GLenum kGLDebugTypeError = 0x824C;
+constexpr GLenum kGLDontCare = 0x1100;
+using DebugProc = void (*)(GLenum, GLenum, GLuint, GLenum, GLsizei, const char*, const void*);
+using EnableProc = void (*)(GLenum);
+using DebugMessageCallbackProc = void (*)(DebugProc, const void*);
+using DebugMessageControlProc = void (*)(GLenum, GLenum, GLenum, GLsizei, const GLuint*, unsigned char);
+bool s_DebugOutputOn = false;
+
+void OnGLDebugMessage(GLenum, GLenum type, GLuint id, GLenum, GLsizei, const char* message, const void*)
+{
+    if (type != kGLDebugTypeError)
+        return;
+    const char* path = std::getenv("QUELT_GL_ERROR_LOG");
+    if (path == nullptr || path[0] == '\0')
+        return;
+    if (FILE* file = std::fopen(path, "a"))
+    {
+        std::fprintf(file, "error 0x%x %s\n", id, message != nullptr ? message : "");
+        std::fclose(file);
+    }
+}
+
+// Turns on debug output in the GL context current on this thread, found through the windowing
+// library the player runs on; with no such library or no current context it does nothing.
+void EnableGLErrorLog()
+{
+    const char* path = std::getenv("QUELT_GL_ERROR_LOG");
+    if (s_DebugOutputOn || path == nullptr || path[0] == '\0')
+        return;
+    using CurrentContextProc = void* (*)();
+    using GetProcAddressProc = void* (*)(const char*);
+    const auto currentContext = reinterpret_cast<CurrentContextProc>(dlsym(RTLD_DEFAULT, "SDL_GL_GetCurrentContext"));
+    const auto getProcAddress = reinterpret_cast<GetProcAddressProc>(dlsym(RTLD_DEFAULT, "SDL_GL_GetProcAddress"));
+    if (currentContext == nullptr || getProcAddress == nullptr || currentContext() == nullptr)
+        return;
+    const auto enable = reinterpret_cast<EnableProc>(getProcAddress("glEnable"));
+    const auto callback = reinterpret_cast<DebugMessageCallbackProc>(getProcAddress("glDebugMessageCallback"));
+    const auto control = reinterpret_cast<DebugMessageControlProc>(getProcAddress("glDebugMessageControl"));
+    if (enable == nullptr || callback == nullptr || control == nullptr)
+    {
+        if (FILE* file = std::fopen(path, "a"))
+        {
+            std::fprintf(file, "no debug output in this context\n");
+            std::fclose(file);
+        }
+        return;
+    }
+    enable(kGLDebugOutput);
+    enable(kGLDebugOutputSynchronous);
+    callback(&OnGLDebugMessage, nullptr);
+    control(kGLDontCare, kGLDebugTypeError, kGLDontCare, 0, nullptr, 1);
+    s_DebugOutputOn = true;
+    if (FILE* file = std::fopen(path, "a"))
+    {
+        std::fprintf(file, "debug output on\n");
+        std::fclose(file);
+    }
+}
 
 void AppendEvent(const char* how, int eventType, int renderer)
 {
@@ -32,6 +109,10 @@ void AppendEvent(const char* how, int eventType, int renderer)
 
 void OnDeviceEvent(int eventType)
 {
+    if (eventType == 0)
+        EnableGLErrorLog();
+    else if (eventType == 1)
+        s_DebugOutputOn = false; // a device made after this one has a context of its own
     AppendEvent("callback", eventType, s_Graphics != nullptr ? s_Graphics->GetRenderer() : -1);
 }
 } // namespace

@@ -14,6 +14,8 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
@@ -30,6 +32,8 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/SkinningTestMesh.h"
+#include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
@@ -185,6 +189,73 @@ protected:
         GetGpuCapabilities().gles = limits;
     }
 
+    /// Two meshes skinned as the renderer asks for them, through the device interface of `device`
+    /// (the GL device itself or a client in front of it), the second the last of the batch.
+    /// `realBuffer` gives the GL device's buffer behind one `device` made.
+    template <class RealBuffer>
+    void SkinTwoMeshesThrough(GfxDevice& device, RealBuffer realBuffer, RecordingGfxDevice* client)
+    {
+        const SkinningTestMesh meshes[2] = {SkinningTestMesh::Make(257, 21, 4, 0x83, 5), SkinningTestMesh::Make(130, 9, 2, 0x81, 6)};
+        GfxBuffer* buffers[2][3] = {};
+        GPUSkinningInfo* skins[2] = {};
+        for (int m = 0; m < 2; ++m)
+        {
+            const SkinningTestMesh& mesh = meshes[m];
+            GfxBufferDesc desc;
+            desc.m_Target = kBufferGLESVertex;
+            desc.m_Size = mesh.source.size() * 4;
+            buffers[m][0] = device.CreateBuffer(desc, mesh.source.data(), 0);
+            desc.m_Size = mesh.skin.size();
+            buffers[m][1] = device.CreateBuffer(desc, mesh.skin.data(), 0);
+            desc.m_Size = mesh.OutputFloats() * 4;
+            buffers[m][2] = device.CreateBuffer(desc, nullptr, 0);
+            skins[m] = device.CreateGPUSkinningInfo();
+            ASSERT_NE(nullptr, skins[m]);
+            device.UpdateSkinPoseBuffer(skins[m], mesh.bones.data(), int32_t(mesh.bones.size()));
+        }
+        for (int m = 0; m < 2; ++m)
+            device.SkinOnGPU(VertexStreamSource{buffers[m][0], meshes[m].SourceStride()}, buffers[m][1], skins[m], buffers[m][2],
+                int32_t(meshes[m].vertexCount), int32_t(meshes[m].bonesPerVertex), meshes[m].channelMask, m == 1);
+        // The client's commands have run; a threaded one hands the context to this thread.
+        device.FinishRendering();
+        if (client != nullptr)
+            client->AcquireThreadOwnership();
+        for (int m = 0; m < 2; ++m)
+            ExpectSkinnedLikeTheCPU(meshes[m], realBuffer(buffers[m][2]), "mesh " + std::to_string(m));
+        if (client != nullptr)
+            client->ReleaseThreadOwnership();
+        for (int m = 0; m < 2; ++m)
+        {
+            device.DeleteGPUSkinningInfo(skins[m]);
+            for (GfxBuffer* buffer : buffers[m])
+                device.DeleteBuffer(buffer);
+        }
+    }
+
+    /// The same through a client made as the player makes one, with the fixture's device as its
+    /// real device; the client's worker deletes that device with it.
+    void SkinTwoMeshesThroughAClient(uint32_t flags)
+    {
+        s_HandedDevice = m_Device;
+        SetRealGfxDeviceFactory(kGfxRendererOpenGLCore, [](int32_t, uint32_t) -> GfxDevice* {
+            GfxDevice* device = s_HandedDevice;
+            s_HandedDevice = nullptr;
+            return device;
+        });
+        RecordingGfxDevice* client = dynamic_cast<RecordingGfxDevice*>(CreateRecordingGfxDevice(kGfxRendererOpenGLCore, flags));
+        SetRealGfxDeviceFactory(kGfxRendererOpenGLCore, nullptr);
+        ASSERT_NE(nullptr, client);
+        m_Device = nullptr;
+        GfxDevice* previous = GetGfxDevice();
+        SetThreadGfxDevice(client);
+        SkinTwoMeshesThrough(*client, [](GfxBuffer* buffer) { return RealBufferOf(buffer); }, client);
+        client->AcquireThreadOwnership();
+        delete client;
+        SetThreadGfxDevice(previous);
+        SetGfxThreadingMode(0);
+    }
+
+    static inline GfxDevice* s_HandedDevice = nullptr;
     GfxDeviceGLES* m_Device = nullptr;
     GLDormantFeatureOverrides m_Overrides;
     std::vector<GfxBuffer*> m_Buffers;
@@ -194,6 +265,8 @@ protected:
 using GLCoreSkinningTest = GLSkinningDeviceTest<kGLContextLevelCore45, 17>;
 using GLESSkinningTest = GLSkinningDeviceTest<kGLContextLevelES31AEP, 11>;
 using GLShippedSkinningTest = GLSkinningDeviceTest<kGLContextLevelCore45, 17, false>;
+// The tests that run a graphics worker thread.
+using GLCoreSkinningConcurrency = GLCoreSkinningTest;
 
 } // namespace
 
@@ -205,6 +278,26 @@ TEST_F(GLCoreSkinningTest, EveryBoneCountAndStorageSkinsAsTheCPUDoes)
 TEST_F(GLESSkinningTest, EveryBoneCountAndStorageSkinsAsTheCPUDoes)
 {
     SkinEveryCombination();
+}
+
+// The renderer's request reaches the transform-feedback skinning through the device interface with
+// every argument (source stride, skin stream, bone and channel counts and the last-of-batch flag
+// that runs the queue): on the device itself, through an unthreaded client, which hands the real
+// objects on at once, and through a threaded one, which carries the request as a command to the
+// graphics worker.
+TEST_F(GLCoreSkinningTest, ARequestThroughTheDeviceInterfaceSkinsAsTheCPUDoes)
+{
+    SkinTwoMeshesThrough(*static_cast<GfxDevice*>(m_Device), [](GfxBuffer* buffer) { return buffer; }, nullptr);
+}
+
+TEST_F(GLCoreSkinningTest, ARequestThroughAnUnthreadedClientSkinsAsTheCPUDoes)
+{
+    SkinTwoMeshesThroughAClient(0);
+}
+
+TEST_F(GLCoreSkinningConcurrency, ARequestThroughAThreadedClientSkinsAsTheCPUDoes)
+{
+    SkinTwoMeshesThroughAClient(kGfxCreationThreaded);
 }
 
 TEST_F(GLCoreSkinningTest, TheStorageFollowsTheLimitsAndTheCapacityIsAMultipleOfEight)

@@ -328,8 +328,8 @@ TEST_F(GLCoreTextureDeviceTest, CopyTextureBetweenFormatGroupsReportsBothInterna
     GLCallCounter<&GLApiWrapper::glCopyImageSubData> copies(Api());
     LogCapture log;
     m_Device->CopyTexture(source, destination);
-    m_Device->CopyTexture(source, 0, 0, destination, 0, 0);
-    m_Device->CopyTexture(source, 0, 0, 0, 0, 2, 2, destination, 0, 0, 1, 1);
+    m_Device->CopyTexture(source, 0, 0, 1, destination, 0, 0, 1);
+    m_Device->CopyTexture(source, 0, 0, 1, 0, 0, 2, 2, destination, 0, 0, 1, 1, 1);
     const std::string message = "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=" +
                                 std::to_string(GL_RGBA8) + ", blockSize=4 ; dst=" + std::to_string(GL_RGBA16F) + ", blockSize=8)";
     EXPECT_EQ(3u, log.CountContaining(message));

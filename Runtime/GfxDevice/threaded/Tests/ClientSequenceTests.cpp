@@ -252,8 +252,8 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     device.UploadTexture2DArray(34, texels, 16, 2, 2, 4, 4, 1, 0);
     device.UploadTextureCubeArray(35, texels, 8, 1, 1, 4, 1, 0);
     device.CopyTexture(31, 32);
-    device.CopyTexture(31, 0, 0, 32, 1, 0);
-    device.CopyTexture(31, 0, 0, 0, 0, 2, 2, 32, 0, 0, 1, 1);
+    device.CopyTexture(31, 0, 0, 3, 32, 1, 0, 2);
+    device.CopyTexture(31, 0, 0, 3, 0, 0, 2, 2, 32, 0, 0, 2, 1, 1);
     const SparseTextureInfo sparse = device.CreateSparseTexture(36, 64, 64, 4, 1);
     answers.Add(sparse);
     device.UploadSparseTextureTile(36, 0, 0, 0, texels, 16, 8);
@@ -371,7 +371,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     // A device without a transient buffer refuses the batch; the calls go on regardless, so that
     // every way of running makes the same calls.
     device.BeginDynamicBatching(1, 1, 12, declaration, 4, 6, 0);
-    device.DynamicBatchMesh(world, mesh, 0, 0, nullptr, 0, 0);
+    device.DynamicBatchMesh(world, mesh, 0, 0, nullptr, 0, 5, 0x80ff40c0u);
     device.EndDynamicBatching(0);
     alignas(16) uint8_t chunkStorage[64] = {};
     device.ScheduleDynamicVBOGeometryJobs(nullptr, nullptr, nullptr, nullptr, 0, 0,
@@ -380,7 +380,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     GPUSkinningInfo* skinning = device.CreateGPUSkinningInfo();
     const Matrix4x4f poses[2] = {world, world};
     device.UpdateSkinPoseBuffer(skinning, poses, 2);
-    device.SkinOnGPU(skinning, vertices, 4);
+    device.SkinOnGPU(VertexStreamSource{vertices, 28}, vertices, skinning, vertices, 4, 2, 0x83, true);
     device.DeleteGPUSkinningInfo(skinning);
     device.SkinOnGPUWithCompute(nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
 

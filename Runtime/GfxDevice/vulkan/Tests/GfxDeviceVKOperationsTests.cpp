@@ -383,7 +383,7 @@ TEST_F(GfxDeviceVKOperationsTest, CopyTextureWholeAndByRegionAcrossFormats)
     // encodes the colour channels.
     // Recording goes into secondaries the executor replays: the blit is counted once the work ran.
     ScopedVulkanEntry<vkCmdBlitImage> blits;
-    m_Device->CopyTexture(60, 0, 0, 1, 2, 4, 3, 62, 0, 0, 3, 4);
+    m_Device->CopyTexture(60, 0, 0, 1, 1, 2, 4, 3, 62, 0, 0, 1, 3, 4);
     const std::vector<uint8_t> converted = ReadTexture(62);
     EXPECT_EQ(blits.Calls(), 1);
     ASSERT_EQ(converted.size(), other.size());
@@ -406,7 +406,7 @@ TEST_F(GfxDeviceVKOperationsTest, CopyTextureWholeAndByRegionAcrossFormats)
                 ASSERT_EQ(0, std::memcmp(got, &other[(y * 8 + x) * 4], 4)) << x << ", " << y;
         }
     // The element and mip form copies the whole mip.
-    m_Device->CopyTexture(61, 0, 0, 60, 0, 0);
+    m_Device->CopyTexture(61, 0, 0, 1, 60, 0, 0, 1);
     EXPECT_EQ(ReadTexture(60), source);
 }
 
