@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Rendering/Meshes/MeshTransfer.h"
+#include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+
+namespace
+{
+std::vector<uint8_t> MeshVertexBytes(const Mesh& mesh)
+{
+    const VertexData& data = mesh.GetVertexData();
+    return std::vector<uint8_t>(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize());
+}
+}
+
+using MeshLifecycle = MeshTestBase;
+
+TEST_F(MeshLifecycle, NewMeshHasOneEmptySubMeshAndPendingChanges)
+{
+    Mesh* mesh = MakeMesh();
+    ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+    const SubMesh& subMesh = mesh->GetSubMesh(0);
+    EXPECT_EQ(subMesh.firstByte | subMesh.indexCount | uint32_t(subMesh.topology) | subMesh.firstVertex | subMesh.vertexCount, 0u);
+    EXPECT_TRUE(mesh->IsReadable());
+    EXPECT_EQ(mesh->GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), kMeshVertexDataChanged | kMeshIndicesChanged);
+    EXPECT_EQ(mesh->GetMeshID(), 0u);
+    EXPECT_EQ(mesh->GetSubMeshIndexPointer(0), nullptr);
+}
+
+TEST_F(MeshLifecycle, IndexPointerIsNullPastTheBufferAndPrimitiveCountsFollowTopology)
+{
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    EXPECT_NE(mesh->GetSubMeshIndexPointer(1), nullptr);
+    EXPECT_EQ(mesh->GetPrimitiveCount(), 12u);
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh past;
+    past.firstByte = 72;
+    subMeshes.push_back(past);
+    dynamic_array<uint8_t> indices(mesh->GetGeometry().m_IndexBuffer);
+    mesh->SetIndexData(indices, subMeshes);
+    EXPECT_EQ(mesh->GetSubMeshIndexPointer(0), nullptr);
+    EXPECT_TRUE(mesh->AreIndicesBelow(24));
+    EXPECT_FALSE(mesh->AreIndicesBelow(23));
+}
+
+TEST_F(MeshLifecycle, ClearKeepsTheChannelsOnlyWhenAskedAndLeavesTheBounds)
+{
+    for (bool keepLayout : {true, false})
+    {
+        SCOPED_TRACE(keepLayout);
+        Mesh* mesh = MakeMesh();
+        MakeCube(*mesh);
+        const AABB bounds = mesh->GetBounds();
+        mesh->Clear(keepLayout);
+        EXPECT_EQ(mesh->GetVertexCount(), 0u);
+        EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), keepLayout ? 0x0Bu : 0u);
+        EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+        ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+        EXPECT_EQ(mesh->GetSubMesh(0).indexCount, 0u);
+        EXPECT_TRUE(mesh->GetGeometry().m_IndexBuffer.empty());
+        EXPECT_EQ(mesh->GetBounds().m_Extent.x, bounds.m_Extent.x);
+    }
+}
+
+TEST_F(MeshLifecycle, EditsCopySharedGeometryAndLeaveTheOtherHolderIntact)
+{
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    SharedMeshGeometry* held = mesh->AcquireSharedGeometry();
+    const std::vector<uint8_t> before = MeshVertexBytes(*mesh);
+    mesh->Clear(false);
+    EXPECT_NE(&mesh->GetGeometry(), held);
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(held->m_VertexData.GetVertexCount(), 24u);
+    EXPECT_EQ(std::memcmp(held->m_VertexData.GetDataPtr(), before.data(), before.size()), 0);
+    EXPECT_EQ(held->m_SubMeshes.size(), 2u);
+    held->Release();
+}
+
+TEST_F(MeshLifecycle, InstantiatingForAnOwnerCopiesOnceAndTakesEmptyMeshesOver)
+{
+    Mesh* shared = MakeMesh();
+    shared->SetName("Crate");
+    MakeCube(*shared);
+    Mesh* ownerObject = MakeMesh();
+    ownerObject->SetName("Owner");
+
+    LogCapture capture;
+    Mesh* own = InstantiateMeshForOwner(shared, ownerObject);
+    Adopt(own);
+    ASSERT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "Crate Instance");
+    EXPECT_EQ(own->GetOwnerInstanceID(), ownerObject->GetInstanceID());
+    EXPECT_EQ(MeshVertexBytes(*own), MeshVertexBytes(*shared));
+    EXPECT_EQ(own->GetSubMeshCount(), 2u);
+    EXPECT_EQ(capture.CountContaining("Instantiating mesh due to calling MeshFilter.mesh during edit mode."),
+        IsWorldPlaying() ? 0u : 1u);
+    EXPECT_EQ(InstantiateMeshForOwner(own, ownerObject), own);
+
+    Mesh* empty = MakeMesh();
+    EXPECT_EQ(InstantiateMeshForOwner(empty, ownerObject), empty);
+    EXPECT_STREQ(empty->GetName(), "Owner");
+}
+
+TEST_F(MeshLifecycle, AbnormalBoundsClearTheMeshEvenWhenEveryValueIsFinite)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->SetName("Far");
+    MakeCube(*mesh);
+    mesh->SetBounds(AABB(Vector3f(1e20f, 0, 0), Vector3f(1, 1, 1)));
+    LogCapture capture;
+    EXPECT_FALSE(mesh->ValidateBounds());
+    EXPECT_EQ(capture.CountContaining("Mesh 'Far': abnormal mesh bounds - most likely it has some invalid vertices"), 1u);
+    EXPECT_EQ(mesh->GetBounds().m_Center.x, 0.0f);
+    EXPECT_EQ(mesh->GetVertexCount(), 0u);
+    EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), 0x0Bu);
+
+    mesh->SetBounds(AABB(Vector3f(1e18f, 0, 0), Vector3f(1, 1, 1)));
+    EXPECT_TRUE(mesh->ValidateBounds());
+}
+
+TEST_F(MeshLifecycle, SkinsDeriveTwoAndOneBoneFormsWithoutDividingByZero)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->ResizeVertices(3, 0x01);
+    dynamic_array<BoneWeights4>& skin = mesh->GetGeometry().m_Skin;
+    skin.resize_initialized(3);
+    skin[0] = {{0.25f, 0.25f, 0.5f, 0}, {1, 2, 3, 0}};
+    skin[1] = {{0.0f, 0.0f, 1.0f, 0}, {4, 5, 6, 0}};
+    skin[2] = {{1.0f, 0.0f, 0, 0}, {7, 0, 0, 0}};
+    const BoneWeights2* two = static_cast<const BoneWeights2*>(mesh->GetSkinForBoneCount(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_FLOAT_EQ(two[0].weight[0], 0.5f);
+    EXPECT_FLOAT_EQ(two[0].weight[1], 0.5f);
+    EXPECT_EQ(two[1].weight[0], 1.0f);
+    EXPECT_EQ(two[1].weight[1], 0.0f);
+    EXPECT_EQ(two[1].boneIndex[0], 4);
+    const int32_t* one = static_cast<const int32_t*>(mesh->GetSkinForBoneCount(1));
+    EXPECT_EQ(one[2], 7);
+    EXPECT_EQ(mesh->GetSkinForBoneCount(3), nullptr);
+
+    EXPECT_TRUE(mesh->CheckBoneIndices(8));
+    EXPECT_FALSE(mesh->CheckBoneIndices(7));
+    skin[2].boneIndex[3] = -1;
+    EXPECT_TRUE(mesh->CheckBoneIndices(8));  // cached until the derived data goes
+    mesh->ReleaseDerivedSkinData();
+    EXPECT_FALSE(mesh->CheckBoneIndices(100));
+    EXPECT_FALSE(mesh->CheckBoneIndices(1000));
+
+    Mesh* unskinned = MakeMesh();
+    EXPECT_FALSE(unskinned->CheckBoneIndices(0));
+    EXPECT_TRUE(unskinned->CheckBoneIndices(1));
+    EXPECT_EQ(unskinned->GetSkinForBoneCount(4), nullptr);
+}
+
+using MeshStoredForm = MeshTestBase;
+
+TEST_F(MeshStoredForm, RawMeshRoundTripsAndEmptyParts)
+{
+    Mesh* source = MakeMesh();
+    source->SetName("Cube");
+    MakeCube(*source);
+    source->GetGeometry().m_BindPoses.resize_initialized(1, Matrix4x4f::identity);
+    source->GetBoneNameHashes().push_back(0xABCD);
+    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    EXPECT_FALSE(result.outOfRange);
+    EXPECT_EQ(result.endPosition, stored.size());
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_STREQ(read->GetName(), "Cube");
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    ASSERT_EQ(read->GetSubMeshCount(), 2u);
+    EXPECT_EQ(read->GetSubMesh(1).firstByte, 36u);
+    EXPECT_EQ(read->GetSubMesh(1).localAABB.m_Extent.x, source->GetSubMesh(1).localAABB.m_Extent.x);
+    EXPECT_EQ(read->GetGeometry().m_IndexBuffer.size(), 72u);
+    EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), source->GetGeometry().m_IndexBuffer.data(), 72), 0);
+    EXPECT_EQ(read->GetGeometry().m_BindPoses.size(), 1u);
+    EXPECT_EQ(read->GetBoneNameHashes()[0], 0xABCDu);
+    EXPECT_EQ(read->GetBounds().m_Extent.y, 0.5f);
+    // Written again, the read mesh gives the same bytes.
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), stored);
+
+    // The parts of an empty mesh: 16 bytes of blend shapes, 48 of vertex data, 164 of compressed mesh.
+    BlendShapeData shapes;
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(shapes).size(), 16u);
+    CompressedMesh compressed;
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(compressed).size(), 164u);
+    // Name 4, the one default sub-mesh 4 + 44, shapes 16, bind poses 4, hashes 4, root hash 4, four
+    // flag bytes 4, index buffer 4, skin 4, vertex data 48, compressed 164, bounds 24, usage 4, two
+    // baked arrays 8: 340 (296 of them without the sub-mesh element).
+    Mesh* empty = MakeMesh();
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*empty).size(), 340u);
+}
+
+TEST_F(MeshStoredForm, LoadedGeometryThatFailsItsChecksIsReportedOnceAndCleared)
+{
+    struct Case
+    {
+        const char* name;
+        void (*spoil)(SharedMeshGeometry&);
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a sub-mesh past the index buffer", [](SharedMeshGeometry& g) { g.m_SubMeshes[1].indexCount = 19; },
+            "a sub-mesh range passes the index buffer"},
+        {"an index equal to the vertex count", [](SharedMeshGeometry& g) { g.m_IndexBuffer[70] = 24; },
+            "an index reaches the vertex count"},
+        {"a skin shorter than the vertices", [](SharedMeshGeometry& g) { g.m_Skin.resize_initialized(23); },
+            "the skin count is neither 0 nor the vertex count"},
+        {"a sub-mesh vertex range past the vertices", [](SharedMeshGeometry& g) { g.m_SubMeshes[0].vertexCount = 100; },
+            "a sub-mesh vertex range passes the vertex count"},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Mesh* source = MakeMesh();
+        source->SetName("Bad");
+        MakeCube(*source);
+        row.spoil(source->GetGeometry());
+        const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+        Mesh* read = MakeMesh();
+        LogCapture capture;
+        ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+        EXPECT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.CountContaining(std::string("Mesh 'Bad': loaded geometry is invalid (") + row.fault), 1u);
+        EXPECT_EQ(read->GetVertexCount(), 0u);
+        EXPECT_EQ(read->GetSubMeshCount(), 1u);
+        EXPECT_TRUE(read->GetGeometry().m_IndexBuffer.empty());
+        EXPECT_TRUE(read->GetGeometry().m_Skin.empty());
+        EXPECT_EQ(read->GetBounds().m_Extent.x, 0.0f);
+    }
+}
+
+TEST_F(MeshStoredForm, BlendShapeChannelsWithBadRangesAreDropped)
+{
+    Mesh* source = MakeMesh();
+    MakeCube(*source);
+    BlendShapeData& shapes = source->GetBlendShapeData();
+    shapes.vertices.resize_initialized(4);
+    shapes.vertices[3].index = 23;
+    MeshBlendShape frame;
+    frame.vertexCount = 4;
+    shapes.shapes.push_back(frame);
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(50.0f);
+    shapes.fullWeights.push_back(100.0f);
+    const char* names[] = {"good", "frames", "deltas", "vertex", "weights"};
+    for (const char* name : names)
+    {
+        MeshBlendShapeChannel channel;
+        channel.name = name;
+        channel.frameCount = 2;
+        shapes.channels.push_back(channel);
+    }
+    shapes.channels[1].frameIndex = 1;          // frames 1 and 2 of 2
+    shapes.channels[2].frameCount = 1;
+    shapes.channels[3].frameCount = 1;
+    const std::vector<uint8_t> good = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+    (void)good;
+    // Spoil the shapes so each named channel hits its fault.
+    shapes.shapes.push_back(frame);
+    shapes.shapes[2].firstVertex = 2;           // deltas 2 .. 5 of 4
+    shapes.fullWeights.push_back(100.0f);
+    shapes.channels[2].frameIndex = 2;
+    shapes.vertices.resize_initialized(5);
+    shapes.vertices[4].index = 24;              // vertex 24 of 24
+    shapes.shapes.push_back(frame);
+    shapes.shapes[3].firstVertex = 1;
+    shapes.fullWeights.push_back(100.0f);
+    shapes.channels[3].frameIndex = 3;
+    shapes.channels[1].frameIndex = 3;          // frames 3 and 4 of 4
+    shapes.channels[4].frameIndex = 0;
+    shapes.fullWeights[1] = 50.0f;              // equal neighbouring weights
+    shapes.channels[0].frameCount = 1;
+    shapes.vertices[4].index = 24;
+    shapes.shapes[3].vertexCount = 4;           // deltas 1 .. 4: the last names vertex 24
+    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    const dynamic_array<MeshBlendShapeChannel>& channels = read->GetBlendShapeData().channels;
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_STREQ(channels[0].name.c_str(), "good");
+    EXPECT_EQ(capture.CountContaining("Blend shape channel 'frames' dropped: its frames pass the frame arrays"), 1u);
+    EXPECT_EQ(capture.CountContaining("Blend shape channel 'deltas' dropped: a frame's deltas pass the delta array"), 1u);
+    EXPECT_EQ(capture.CountContaining("Blend shape channel 'vertex' dropped: a delta names a vertex past"), 1u);
+    EXPECT_EQ(capture.CountContaining("Blend shape channel 'weights' dropped: its full weights do not increase"), 1u);
+    // The mesh itself is fine and keeps its geometry.
+    EXPECT_EQ(read->GetVertexCount(), 24u);
+}
