@@ -128,18 +128,13 @@ void Mesh::Transfer(TransferFunction& transfer)
     }
     transfer.Align();
     CompressedMesh compressed;
+    if constexpr (TransferFunction::kIsWriting)
+        if (!raw)
+            CompressMesh(compressed, *this, GetMeshCompressionSettings(m_MeshCompression));
     transfer.Transfer(compressed, "m_CompressedMesh", kTransferMetaHidden);
     if constexpr (TransferFunction::kIsReading)
-    {
         if (!raw)
-        {
-            // Decoding packed vectors is not part of this build: say so instead of drawing nothing silently.
-            char message[256];
-            std::snprintf(message, sizeof(message), "Mesh '%s': compressed mesh data (level %d) cannot be decoded",
-                GetName(), int(m_MeshCompression));
-            ReportError(message);
-        }
-    }
+            DecompressMesh(compressed, *this);
     if (colorsSwizzled)
     {
         SwapColorBytes();

@@ -45,6 +45,28 @@ struct PackedIntVector
     }
 };
 
+/// Quaternions at 32 bits each (the curves of compressed animation clips).
+struct PackedQuatVector
+{
+    uint32_t m_NumItems = 0;
+    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+};
+
+/// Quantises chunkCount × itemsPerChunk floats (chunk c at c × chunkStride bytes from `source`).
+void PackFloats(PackedFloatVector& vector, const float* source, uint32_t itemsPerChunk, uint32_t chunkStride,
+    uint32_t chunkCount, int32_t bitSize, bool adjustBitSize);
+/// Writes chunkCount × itemsPerChunk floats from item `firstItem`; chunkCount -1 takes every item.
+/// The caller has checked the vector (its data holds its items).
+void UnpackFloats(const PackedFloatVector& vector, float* destination, uint32_t itemsPerChunk, uint32_t chunkStride,
+    uint32_t firstItem, int32_t chunkCount);
+void PackInts16(PackedIntVector& vector, const uint16_t* source, uint32_t count);
+void PackInts32(PackedIntVector& vector, const uint32_t* source, uint32_t count);
+void UnpackInts16(const PackedIntVector& vector, uint16_t* destination);
+void UnpackInts32(const PackedIntVector& vector, uint32_t* destination);
+/// Source and destination are (x, y, z, w) floats.
+void PackQuats(PackedQuatVector& vector, const float* source, uint32_t count);
+void UnpackQuats(const PackedQuatVector& vector, float* destination);
+
 /// The quantised form of a mesh's vertices, indices and skin.
 struct CompressedMesh
 {
@@ -76,4 +98,27 @@ struct CompressedMesh
         transfer.Transfer(m_Triangles, "m_Triangles");
         transfer.Transfer(m_UVInfo, "m_UVInfo");
     }
+
+    /// Whether every vector holds the bytes its items need, bit sizes are at most 32 and the
+    /// counts agree with the vertex count: normals, tangents, signs, colours, uv sets, the weight
+    /// walk with its bone indices, and triangle values below the vertex count.
+    bool IsValid() const;
 };
+
+/// Bits per value of one compression level (vertex, normal, uv, colour).
+struct MeshCompressionSettings
+{
+    int32_t vertexBits;
+    int32_t normalBits;
+    int32_t uvBits;
+    int32_t colorBits;
+};
+/// Row `level` (0-3; higher levels take row 3).
+MeshCompressionSettings GetMeshCompressionSettings(uint32_t level);
+
+class Mesh;
+/// Fills every vector of `compressed` from the mesh.
+void CompressMesh(CompressedMesh& compressed, Mesh& mesh, const MeshCompressionSettings& settings);
+/// Rebuilds the mesh's indices, vertex data and skin; "Corrupt compressed mesh" and nothing
+/// changed when the record is not valid. Answers whether it decoded.
+bool DecompressMesh(const CompressedMesh& compressed, Mesh& mesh);
