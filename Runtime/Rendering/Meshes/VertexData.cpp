@@ -157,12 +157,15 @@ void VertexData::AttachExternalChannel(void* array, uint32_t vertexCount, int ch
     m_DataSize = size_t(vertexCount) * stride;
     m_CurrentChannels = VertexChannelBit(channel);
     m_Data = static_cast<uint8_t*>(array);
+    m_ExternalData = true;
 }
 
 void VertexData::Deallocate()
 {
-    FreeVertexBytes(m_Data);
+    if (!m_ExternalData)
+        FreeVertexBytes(m_Data);
     m_Data = nullptr;
+    m_ExternalData = false;
 }
 
 void VertexData::Swap(VertexData& other)
@@ -175,6 +178,7 @@ void VertexData::Swap(VertexData& other)
     std::swap(m_VertexCount, other.m_VertexCount);
     std::swap(m_DataSize, other.m_DataSize);
     std::swap(m_Batchable, other.m_Batchable);
+    std::swap(m_ExternalData, other.m_ExternalData);
     std::swap(m_OwnerLabel, other.m_OwnerLabel);
 }
 

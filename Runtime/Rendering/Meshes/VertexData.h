@@ -126,6 +126,8 @@ private:
     uint32_t m_VertexCount = 0;
     size_t m_DataSize = 0;
     bool m_Batchable = true;
+    // Set by AttachExternalChannel: the block is the caller's and is never freed here.
+    bool m_ExternalData = false;
     MemLabelIdentifier m_OwnerLabel = kMemVertexData;
 };
 

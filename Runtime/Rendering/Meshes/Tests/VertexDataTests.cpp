@@ -225,3 +225,20 @@ TEST(VertexChannelBuilders, LayOutChannelsInStreamZero)
     EXPECT_EQ(GetVertexChannelByName("texcoord1"), 4);
     EXPECT_EQ(GetVertexChannelByName("uv"), -1);
 }
+
+TEST(VertexDataConstruction, AnExternalChannelIsLeftToItsOwner)
+{
+    std::vector<float> values = {1, 2, 3, 4, 5, 6};
+    {
+        VertexData view;
+        view.AttachExternalChannel(values.data(), 2, kVertexChannelNormal, kVertexFormatFloat, 3);
+        EXPECT_EQ(view.GetChannelStride(kVertexChannelNormal), 12u);
+        EXPECT_EQ(view.GetDataSize(), 24u);
+        // Swapped into another record, the array still belongs to the caller.
+        VertexData other;
+        other.Swap(view);
+    }
+    // Freeing the caller's array here would be caught by the address sanitizer, and the values
+    // would no longer be ours to read.
+    EXPECT_EQ(values[5], 6.0f);
+}
