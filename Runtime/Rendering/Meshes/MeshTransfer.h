@@ -3,6 +3,7 @@
 // "BoneWeights4" and "BlendShapeData". Included by the files that instantiate mesh transfers.
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -86,6 +87,23 @@ void BlendShapeData::Transfer(TransferFunction& transfer)
     transfer.Transfer(fullWeights, "fullWeights");
 }
 
+/// Whether the kind moves the file's values in the other byte order.
+template<class TransferFunction>
+bool MeshTransferSwapsBytes(const TransferFunction& transfer)
+{
+    if constexpr (requires { TransferFunction::kSwapsBytes; })
+        return TransferFunction::kSwapsBytes;
+    else
+        return TransferFunction::kIsReading && transfer.HasOption(kTransferSwapByteOrder);
+}
+
+/// Reverses each 16-bit index of a raw index buffer.
+inline void SwapMeshIndexBytes(dynamic_array<uint8_t>& indices)
+{
+    for (size_t i = 0; i + 1 < indices.size(); i += 2)
+        std::swap(indices[i], indices[i + 1]);
+}
+
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
@@ -111,10 +129,23 @@ void Mesh::Transfer(TransferFunction& transfer)
     const bool raw = m_MeshCompression == 0 || transfer.HasOption(kTransferObjectCopy);
     if (raw)
     {
+        // Raw bytes are moved as they are: indices and vertex components are reversed around them.
+        const bool swapBytes = MeshTransferSwapsBytes(transfer);
+        if (TransferFunction::kIsWriting && swapBytes)
+        {
+            SwapMeshIndexBytes(geometry.m_IndexBuffer);
+            geometry.m_VertexData.SwapEndianness();
+        }
         transfer.Transfer(geometry.m_IndexBuffer, "m_IndexBuffer", kTransferMetaHidden);
+        if (TransferFunction::kIsReading && swapBytes)
+            SwapMeshIndexBytes(geometry.m_IndexBuffer);
         transfer.Transfer(geometry.m_Skin, "m_Skin", kTransferMetaHidden);
         transfer.Align();
         transfer.Transfer(geometry.m_VertexData, "m_VertexData", kTransferMetaHidden);
+        if (swapBytes)
+            geometry.m_VertexData.SwapEndianness();
+        if (TransferFunction::kIsWriting && swapBytes)
+            SwapMeshIndexBytes(geometry.m_IndexBuffer);
     }
     else
     {

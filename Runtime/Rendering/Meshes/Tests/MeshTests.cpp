@@ -299,3 +299,22 @@ TEST_F(MeshStoredForm, BlendShapeChannelsWithBadRangesAreDropped)
     // The mesh itself is fine and keeps its geometry.
     EXPECT_EQ(read->GetVertexCount(), 24u);
 }
+
+TEST_F(MeshStoredForm, TheOtherByteOrderReadsBackTheSameCube)
+{
+    Mesh* source = MakeMesh();
+    MakeCube(*source);
+    const std::vector<uint8_t> native = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+    const std::vector<uint8_t> swapped = WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*source);
+    EXPECT_NE(native, swapped);
+    // The writer leaves the mesh as it was.
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*source), native);
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadStoredBytes<SwappedBinaryStreamReadTransfer>(swapped, *read);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), source->GetGeometry().m_IndexBuffer.data(), 72), 0);
+    EXPECT_EQ(read->GetSubMesh(1).firstByte, 36u);
+}
