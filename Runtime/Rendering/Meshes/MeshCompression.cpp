@@ -117,6 +117,10 @@ bool CompressedMesh::IsValid() const
     }
     else if (m_UV.m_NumItems != 0 && m_UV.m_NumItems != 2 * n && m_UV.m_NumItems != 4 * n)
         return false;
+    // Zero-bit vectors store no bytes, so only the vertex count bounds what they may state: at
+    // most three stored weights and four bone indices per vertex.
+    if (m_Weights.m_NumItems > 3 * n || m_BoneIndices.m_NumItems > 4 * n)
+        return false;
     if (m_Weights.m_NumItems != 0 || m_BoneIndices.m_NumItems != 0)
     {
         dynamic_array<uint32_t> weights(kMemTempAlloc);
@@ -125,6 +129,10 @@ bool CompressedMesh::IsValid() const
         if (!WeightWalkFits(weights, m_BoneIndices.m_NumItems, uint32_t(n)))
             return false;
     }
+    // All-zero indices (bit size 0) are degenerate triangles; more of them than three per vertex
+    // would let a few stored bytes ask for an unbounded index buffer.
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > 3 * n)
+        return false;
     if (m_Triangles.m_NumItems != 0)
     {
         dynamic_array<uint16_t> triangles(kMemTempAlloc);

@@ -228,6 +228,16 @@ TEST_F(MeshCompression, CorruptRecordsAreRefusedAndLeaveTheMesh)
              signs.resize_initialized(23, 1);
              PackInts32(c.m_NormalSigns, signs.data(), 23);
          }},
+        {"zero-bit weights for more than three per vertex", [](CompressedMesh& c) {
+             c.m_Weights.m_NumItems = 0xFFFFFFF0u;
+             c.m_Weights.m_BitSize = 0;
+             c.m_Weights.m_Data.clear();
+         }},
+        {"zero-bit triangles past three per vertex", [](CompressedMesh& c) {
+             c.m_Triangles.m_NumItems = 0xFFFFFFF0u;
+             c.m_Triangles.m_BitSize = 0;
+             c.m_Triangles.m_Data.clear();
+         }},
         {"many vertices in one stored point", [](CompressedMesh& c) {
              c.m_Vertices.m_NumItems = 3u * 100000000u;
              c.m_Vertices.m_BitSize = 0;
