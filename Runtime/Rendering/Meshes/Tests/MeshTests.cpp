@@ -9,6 +9,10 @@
 #include "Runtime/Rendering/Meshes/MeshTransfer.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -315,6 +319,77 @@ TEST_F(MeshStoredForm, TheOtherByteOrderReadsBackTheSameCube)
     ReadStoredBytes<SwappedBinaryStreamReadTransfer>(swapped, *read);
     EXPECT_TRUE(capture.Empty());
     EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), source->GetGeometry().m_IndexBuffer.data(), 72), 0);
+    EXPECT_EQ(read->GetSubMesh(1).firstByte, 36u);
+}
+
+namespace
+{
+// The oldest stored sub-mesh: version 1, with the strip flag after the other fields.
+struct VersionOneSubMesh
+{
+    uint32_t firstByte = 0, indexCount = 6, topology = 0, firstVertex = 0, vertexCount = 4;
+    AABB localAABB = AABB::zero;
+    uint32_t isTriStrip = 7;
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+    }
+};
+
+// Reads `object` type-checked from `stored`, laid out as `tree` says.
+template<class T>
+void ReadTypeChecked(const TypeTree& tree, const std::vector<uint8_t>& stored, T& object, const char* rootName,
+    uint32_t options)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(stored.size());
+    std::memcpy(bytes.data(), stored.data(), stored.size());
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), options, kMemDefault);
+    reader.Init(source, 0, bytes.size());
+    transfer.TransferRoot(object, rootName);
+    reader.End();
+}
+}
+
+TEST_F(MeshStoredForm, TypeCheckedReadsTakeOldSubMeshesAndTheOtherByteOrder)
+{
+    VersionOneSubMesh old;
+    TypeTree oldTree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&oldTree, 0, &old, int32_t(sizeof(old)));
+    build.TransferRoot(old, "SubMesh");
+    SubMesh subMesh;
+    ReadTypeChecked(oldTree, WriteStoredBytes<BinaryStreamWriteTransfer>(old), subMesh, "SubMesh", 0);
+    EXPECT_EQ(subMesh.topology, kPrimitiveTriangleStrip);
+    EXPECT_EQ(subMesh.indexCount, 6u);
+    EXPECT_EQ(subMesh.vertexCount, 4u);
+
+    Mesh* source = MakeMesh();
+    MakeCube(*source);
+    TypeTree meshTree(kMemTempAlloc);
+    TypeTreeBuildTransfer meshBuild;
+    meshBuild.Init(&meshTree, 0, source, int32_t(sizeof(Mesh)));
+    meshBuild.TransferRoot(*source, "Mesh");
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadTypeChecked(meshTree, WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*source), *read, "Mesh",
+        kTransferSwapByteOrder);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    ASSERT_EQ(read->GetGeometry().m_IndexBuffer.size(), 72u);
     EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), source->GetGeometry().m_IndexBuffer.data(), 72), 0);
     EXPECT_EQ(read->GetSubMesh(1).firstByte, 36u);
 }
