@@ -247,47 +247,45 @@ TEST_F(MeshStoredForm, LoadedGeometryThatFailsItsChecksIsReportedOnceAndCleared)
 
 TEST_F(MeshStoredForm, BlendShapeChannelsWithBadRangesAreDropped)
 {
+    // Four deltas (the last names vertex 24 of the cube's 24) and six frames; each row names a
+    // channel's frame run and, by its name, the fault it has.
+    struct ChannelRow
+    {
+        const char* name;
+        int32_t frameIndex;
+        int32_t frameCount;
+        const char* fault;
+    };
+    const ChannelRow rows[] = {
+        {"good", 0, 2, nullptr},
+        {"frames", 5, 2, "its frames pass the frame arrays"},
+        {"deltas", 2, 1, "a frame's deltas pass the delta array"},
+        {"vertex", 3, 1, "a delta names a vertex past the mesh's vertex count"},
+        {"weights", 4, 2, "its full weights do not increase"},
+    };
     Mesh* source = MakeMesh();
     MakeCube(*source);
     BlendShapeData& shapes = source->GetBlendShapeData();
     shapes.vertices.resize_initialized(4);
-    shapes.vertices[3].index = 23;
-    MeshBlendShape frame;
-    frame.vertexCount = 4;
-    shapes.shapes.push_back(frame);
-    shapes.shapes.push_back(frame);
-    shapes.fullWeights.push_back(50.0f);
-    shapes.fullWeights.push_back(100.0f);
-    const char* names[] = {"good", "frames", "deltas", "vertex", "weights"};
-    for (const char* name : names)
+    shapes.vertices[3].index = 24;
+    const uint32_t frames[6][2] = {{0, 2}, {0, 3}, {2, 3}, {1, 3}, {0, 1}, {0, 1}};  // firstVertex, vertexCount
+    const float weights[6] = {50, 100, 100, 100, 100, 100};
+    for (int f = 0; f < 6; ++f)
+    {
+        MeshBlendShape frame;
+        frame.firstVertex = frames[f][0];
+        frame.vertexCount = frames[f][1];
+        shapes.shapes.push_back(frame);
+        shapes.fullWeights.push_back(weights[f]);
+    }
+    for (const ChannelRow& row : rows)
     {
         MeshBlendShapeChannel channel;
-        channel.name = name;
-        channel.frameCount = 2;
+        channel.name = row.name;
+        channel.frameIndex = row.frameIndex;
+        channel.frameCount = row.frameCount;
         shapes.channels.push_back(channel);
     }
-    shapes.channels[1].frameIndex = 1;          // frames 1 and 2 of 2
-    shapes.channels[2].frameCount = 1;
-    shapes.channels[3].frameCount = 1;
-    const std::vector<uint8_t> good = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
-    (void)good;
-    // Spoil the shapes so each named channel hits its fault.
-    shapes.shapes.push_back(frame);
-    shapes.shapes[2].firstVertex = 2;           // deltas 2 .. 5 of 4
-    shapes.fullWeights.push_back(100.0f);
-    shapes.channels[2].frameIndex = 2;
-    shapes.vertices.resize_initialized(5);
-    shapes.vertices[4].index = 24;              // vertex 24 of 24
-    shapes.shapes.push_back(frame);
-    shapes.shapes[3].firstVertex = 1;
-    shapes.fullWeights.push_back(100.0f);
-    shapes.channels[3].frameIndex = 3;
-    shapes.channels[1].frameIndex = 3;          // frames 3 and 4 of 4
-    shapes.channels[4].frameIndex = 0;
-    shapes.fullWeights[1] = 50.0f;              // equal neighbouring weights
-    shapes.channels[0].frameCount = 1;
-    shapes.vertices[4].index = 24;
-    shapes.shapes[3].vertexCount = 4;           // deltas 1 .. 4: the last names vertex 24
     const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
 
     Mesh* read = MakeMesh();
@@ -296,11 +294,14 @@ TEST_F(MeshStoredForm, BlendShapeChannelsWithBadRangesAreDropped)
     const dynamic_array<MeshBlendShapeChannel>& channels = read->GetBlendShapeData().channels;
     ASSERT_EQ(channels.size(), 1u);
     EXPECT_STREQ(channels[0].name.c_str(), "good");
-    EXPECT_EQ(capture.CountContaining("Blend shape channel 'frames' dropped: its frames pass the frame arrays"), 1u);
-    EXPECT_EQ(capture.CountContaining("Blend shape channel 'deltas' dropped: a frame's deltas pass the delta array"), 1u);
-    EXPECT_EQ(capture.CountContaining("Blend shape channel 'vertex' dropped: a delta names a vertex past"), 1u);
-    EXPECT_EQ(capture.CountContaining("Blend shape channel 'weights' dropped: its full weights do not increase"), 1u);
-    // The mesh itself is fine and keeps its geometry.
+    for (const ChannelRow& row : rows)
+    {
+        if (row.fault == nullptr)
+            continue;
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(capture.CountContaining(std::string("Blend shape channel '") + row.name + "' dropped: " + row.fault), 1u);
+    }
+    // The mesh itself is sound and keeps its geometry.
     EXPECT_EQ(read->GetVertexCount(), 24u);
 }
 
