@@ -215,7 +215,17 @@ void WriteIntegerComponent(uint32_t format, uint64_t value, uint8_t* dest)
     }
 }
 
-// Copies `bytes` of every vertex, in the widest unit both strides and the element size allow.
+// One element of a constant size per vertex: the compiler turns the copy into plain loads and stores.
+template<uint32_t kBytes>
+void CopyStridedFixed(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint8_t* dest, uint32_t destStride)
+{
+    for (uint32_t v = 0; v < vertexCount; ++v, source += sourceStride, dest += destStride)
+        std::memcpy(dest, source, kBytes);
+}
+
+// Copies `bytes` of every vertex and zeroes the destination's remaining bytes. The element size is
+// picked once per channel, so the per-vertex copy has a constant size for every size a channel can
+// have up to 16 bytes.
 void CopyStridedElements(uint32_t vertexCount, const uint8_t* source, uint32_t sourceStride, uint8_t* dest,
     uint32_t destStride, uint32_t bytes, uint32_t destBytes)
 {
@@ -224,11 +234,22 @@ void CopyStridedElements(uint32_t vertexCount, const uint8_t* source, uint32_t s
         std::memcpy(dest, source, size_t(vertexCount) * bytes);
         return;
     }
-    for (uint32_t v = 0; v < vertexCount; ++v, source += sourceStride, dest += destStride)
+    if (destBytes > bytes)
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            std::memset(dest + size_t(v) * destStride + bytes, 0, destBytes - bytes);
+    switch (bytes)
     {
-        std::memcpy(dest, source, bytes);
-        if (destBytes > bytes)
-            std::memset(dest + bytes, 0, destBytes - bytes);
+        case 1: CopyStridedFixed<1>(vertexCount, source, sourceStride, dest, destStride); return;
+        case 2: CopyStridedFixed<2>(vertexCount, source, sourceStride, dest, destStride); return;
+        case 3: CopyStridedFixed<3>(vertexCount, source, sourceStride, dest, destStride); return;
+        case 4: CopyStridedFixed<4>(vertexCount, source, sourceStride, dest, destStride); return;
+        case 6: CopyStridedFixed<6>(vertexCount, source, sourceStride, dest, destStride); return;
+        case 8: CopyStridedFixed<8>(vertexCount, source, sourceStride, dest, destStride); return;
+        case 12: CopyStridedFixed<12>(vertexCount, source, sourceStride, dest, destStride); return;
+        case 16: CopyStridedFixed<16>(vertexCount, source, sourceStride, dest, destStride); return;
+        default:
+            for (uint32_t v = 0; v < vertexCount; ++v, source += sourceStride, dest += destStride)
+                std::memcpy(dest, source, bytes);
     }
 }
 
