@@ -158,6 +158,9 @@ public:
 private:
     void SendToUsers(const MessageDescriptor& message);
     void SwapColorBytes();
+    // The per-channel arrays of meshes stored at version 5 or lower, in place of the vertex data.
+    template<class TransferFunction>
+    void ReadOldChannelArrays(TransferFunction& transfer, bool swapBytes);
     void ResetFields();
 
     SharedMeshGeometry* m_Geometry = nullptr;

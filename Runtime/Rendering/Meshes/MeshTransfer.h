@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/Meshes/VertexDataTransfer.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/TransferOptions.h"
 
@@ -87,6 +88,33 @@ void BlendShapeData::Transfer(TransferFunction& transfer)
     transfer.Transfer(fullWeights, "fullWeights");
 }
 
+/// Element records of the per-channel arrays that meshes of stored version 5 and lower hold.
+struct StoredMeshVector4
+{
+    float x = 0, y = 0, z = 0, w = 0;
+    static const char* GetTypeString() { return "Vector4f"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+};
+
+struct StoredMeshColor
+{
+    uint32_t rgba = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(rgba, "rgba");
+    }
+};
+
 /// Whether the kind moves the file's values in the other byte order.
 template<class TransferFunction>
 bool MeshTransferSwapsBytes(const TransferFunction& transfer)
@@ -141,9 +169,20 @@ void Mesh::Transfer(TransferFunction& transfer)
             SwapMeshIndexBytes(geometry.m_IndexBuffer);
         transfer.Transfer(geometry.m_Skin, "m_Skin", kTransferMetaHidden);
         transfer.Align();
-        transfer.Transfer(geometry.m_VertexData, "m_VertexData", kTransferMetaHidden);
-        if (swapBytes)
-            geometry.m_VertexData.SwapEndianness();
+        bool oldChannelArrays = false;
+        if constexpr (requires { transfer.IsVersionAtMost(5); })
+            oldChannelArrays = transfer.IsVersionAtMost(5);
+        if (oldChannelArrays)
+        {
+            if constexpr (TransferFunction::kIsReading)
+                ReadOldChannelArrays(transfer, swapBytes);
+        }
+        else
+        {
+            transfer.Transfer(geometry.m_VertexData, "m_VertexData", kTransferMetaHidden);
+            if (swapBytes)
+                geometry.m_VertexData.SwapEndianness();
+        }
         if (TransferFunction::kIsWriting && swapBytes)
             SwapMeshIndexBytes(geometry.m_IndexBuffer);
     }
@@ -193,4 +232,54 @@ void Mesh::Transfer(TransferFunction& transfer)
         m_Flags |= kMeshVertexDataChanged | kMeshIndicesChanged;
         ReleaseDerivedSkinData();
     }
+}
+
+template<class TransferFunction>
+void Mesh::ReadOldChannelArrays(TransferFunction& transfer, bool swapBytes)
+{
+    dynamic_array<Vector3f> vertices(kMemDynamicArray);
+    dynamic_array<Vector2f> uv(kMemDynamicArray);
+    dynamic_array<Vector2f> uv1(kMemDynamicArray);
+    dynamic_array<StoredMeshVector4> tangents(kMemDynamicArray);
+    dynamic_array<Vector3f> normals(kMemDynamicArray);
+    dynamic_array<StoredMeshColor> colors(kMemDynamicArray);
+    transfer.Transfer(vertices, "m_Vertices", kTransferMetaHidden);
+    transfer.Transfer(uv, "m_UV", kTransferMetaHidden);
+    transfer.Transfer(uv1, "m_UV1", kTransferMetaHidden);
+    transfer.Transfer(tangents, "m_Tangents", kTransferMetaHidden);
+    transfer.Transfer(normals, "m_Normals", kTransferMetaHidden);
+    transfer.Transfer(colors, "m_Colors", kTransferMetaHidden);
+
+    const uint32_t vertexCount = uint32_t(vertices.size());
+    uint32_t channels = 0;
+    channels |= !vertices.empty() ? VertexChannelBit(kVertexChannelVertex) : 0u;
+    channels |= !normals.empty() ? VertexChannelBit(kVertexChannelNormal) : 0u;
+    channels |= !colors.empty() ? VertexChannelBit(kVertexChannelColor) : 0u;
+    channels |= !uv.empty() ? VertexChannelBit(kVertexChannelTexCoord0) : 0u;
+    channels |= !uv1.empty() ? VertexChannelBit(kVertexChannelTexCoord1) : 0u;
+    channels |= !tangents.empty() ? VertexChannelBit(kVertexChannelTangent) : 0u;
+    if (vertexCount != GetVertexCount() || channels != GetVertexData().GetChannelMask())
+        ResizeVertices(vertexCount, channels);
+    VertexData& data = m_Geometry->m_VertexData;
+    // Each array goes only into a channel of the form it was stored in, up to the shorter count.
+    auto copyInto = [&](int channel, const void* source, size_t count, uint32_t bytes, uint8_t format, uint8_t minimum) {
+        const ChannelInfo& info = data.GetChannel(channel);
+        uint8_t* target = data.GetChannelDataPtr(channel);
+        if (target == nullptr || info.format != format || info.dimension < minimum)
+            return;
+        const uint32_t stride = data.GetChannelStride(channel);
+        const size_t n = count < vertexCount ? count : vertexCount;
+        for (size_t v = 0; v < n; ++v)
+            std::memcpy(target + v * stride, static_cast<const uint8_t*>(source) + v * bytes, bytes);
+    };
+    copyInto(kVertexChannelVertex, vertices.data(), vertices.size(), 12, kVertexFormatFloat, 3);
+    copyInto(kVertexChannelNormal, normals.data(), normals.size(), 12, kVertexFormatFloat, 3);
+    copyInto(kVertexChannelTexCoord0, uv.data(), uv.size(), 8, kVertexFormatFloat, 2);
+    copyInto(kVertexChannelTexCoord1, uv1.data(), uv1.size(), 8, kVertexFormatFloat, 2);
+    copyInto(kVertexChannelTangent, tangents.data(), tangents.size(), 16, kVertexFormatFloat, 4);
+    // The four colour bytes keep their stored order, even where the reader reversed the word.
+    if (swapBytes)
+        for (StoredMeshColor& color : colors)
+            color.rgba = __builtin_bswap32(color.rgba);
+    copyInto(kVertexChannelColor, colors.data(), colors.size(), 4, kVertexFormatColor, 4);
 }

@@ -394,3 +394,70 @@ TEST_F(MeshStoredForm, TypeCheckedReadsTakeOldSubMeshesAndTheOtherByteOrder)
     EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), source->GetGeometry().m_IndexBuffer.data(), 72), 0);
     EXPECT_EQ(read->GetSubMesh(1).firstByte, 36u);
 }
+
+namespace
+{
+// A mesh as stored at version 5: per-channel arrays instead of the vertex data.
+struct VersionFiveMesh
+{
+    core::string m_Name{kMemString};
+    dynamic_array<SubMesh> m_SubMeshes;
+    dynamic_array<uint8_t> m_IndexBuffer;
+    dynamic_array<Vector3f> m_Vertices;
+    dynamic_array<Vector2f> m_UV;
+    AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_SubMeshes, "m_SubMeshes");
+        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+    }
+};
+}
+
+TEST_F(MeshStoredForm, VersionFiveChannelArraysBecomeVertexData)
+{
+    VersionFiveMesh old;
+    old.m_Name = "Old";
+    old.m_Vertices.push_back(Vector3f(1, 2, 3));
+    old.m_Vertices.push_back(Vector3f(4, 5, 6));
+    old.m_Vertices.push_back(Vector3f(7, 8, 9));
+    old.m_UV.push_back(Vector2f(0.25f, 0.5f));
+    old.m_UV.push_back(Vector2f(0.75f, 1.0f));
+    SubMesh subMesh;
+    subMesh.indexCount = 3;
+    subMesh.vertexCount = 3;
+    old.m_SubMeshes.push_back(subMesh);
+    for (uint8_t byte : {0, 0, 1, 0, 2, 0})
+        old.m_IndexBuffer.push_back(byte);
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &old, int32_t(sizeof(old)));
+    build.TransferRoot(old, "Mesh");
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadTypeChecked(tree, WriteStoredBytes<BinaryStreamWriteTransfer>(old), *read, "Mesh", 0);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_STREQ(read->GetName(), "Old");
+    ASSERT_EQ(read->GetVertexCount(), 3u);
+    EXPECT_EQ(read->GetVertexData().GetChannelMask(), 0x09u);
+    VertexData& data = read->GetGeometry().m_VertexData;
+    float position[3];
+    std::memcpy(position, data.GetChannelDataPtr(kVertexChannelVertex) + 2 * data.GetChannelStride(0), 12);
+    EXPECT_EQ(position[2], 9.0f);
+    float uv[2];
+    std::memcpy(uv, data.GetChannelDataPtr(kVertexChannelTexCoord0) + data.GetChannelStride(3), 8);
+    EXPECT_EQ(uv[0], 0.75f);
+    // The third vertex has no stored coordinate and keeps what the resize gave it.
+    std::memcpy(uv, data.GetChannelDataPtr(kVertexChannelTexCoord0) + 2 * data.GetChannelStride(3), 8);
+    EXPECT_EQ(uv[0], 0.0f);
+    EXPECT_EQ(read->GetBounds().m_Extent.x, 1.0f);
+}
