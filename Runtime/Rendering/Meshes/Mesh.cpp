@@ -3,12 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Pools/IndexFreeList.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/SendMessageToObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -23,6 +26,26 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(Mesh, 43)
 
 namespace
 {
+// The mesh IDs renderers copy into their nodes: small integers from 1, 0 meaning none. Main thread.
+IndexFreeList* g_MeshIDGenerator = nullptr;
+
+void CreateMeshIDGenerator(void*)
+{
+    void* memory = AllocateMemory(sizeof(IndexFreeList), 16, kMemUtility);
+    g_MeshIDGenerator = new (memory) IndexFreeList(kMemUtility);
+}
+
+void DestroyMeshIDGenerator(void*)
+{
+    if (g_MeshIDGenerator == nullptr)
+        return;
+    g_MeshIDGenerator->~IndexFreeList();
+    FreeMemory(g_MeshIDGenerator, kMemUtility);
+    g_MeshIDGenerator = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup g_MeshIDGeneratorRegistration(&CreateMeshIDGenerator, &DestroyMeshIDGenerator, 0, nullptr);
+
 template<class Target>
 void InitMeshListHead(MeshLinkNode<Target>& head)
 {
@@ -86,12 +109,17 @@ void Mesh::ReleaseBeforeDestroy()
     if (m_Geometry != nullptr)
         m_Geometry->Release();
     m_Geometry = nullptr;
+    if (m_MeshID != 0 && g_MeshIDGenerator != nullptr)
+        g_MeshIDGenerator->Free(m_MeshID);
+    m_MeshID = 0;
 }
 
 void Mesh::ApplyLoadedState(int32_t mode)
 {
     (void)mode;
     ValidateLoadedGeometry();
+    if (m_MeshID == 0 && g_MeshIDGenerator != nullptr)
+        m_MeshID = g_MeshIDGenerator->Allocate();
 }
 
 void Mesh::Reset()

@@ -461,3 +461,22 @@ TEST_F(MeshStoredForm, VersionFiveChannelArraysBecomeVertexData)
     EXPECT_EQ(uv[0], 0.0f);
     EXPECT_EQ(read->GetBounds().m_Extent.x, 1.0f);
 }
+
+TEST_F(MeshLifecycle, LoadCompletionGivesDistinctIdsThatReleaseReturns)
+{
+    Mesh* first = MakeMesh();
+    Mesh* second = MakeMesh();
+    EXPECT_EQ(first->GetMeshID(), 0u);
+    first->ApplyLoadedState(0);
+    second->ApplyLoadedState(0);
+    const uint32_t firstID = first->GetMeshID();
+    EXPECT_NE(firstID, 0u);
+    EXPECT_NE(second->GetMeshID(), firstID);
+    first->ApplyLoadedState(0);
+    EXPECT_EQ(first->GetMeshID(), firstID);
+    first->ReleaseBeforeDestroy();
+    EXPECT_EQ(first->GetMeshID(), 0u);
+    Mesh* third = MakeMesh();
+    third->ApplyLoadedState(0);
+    EXPECT_EQ(third->GetMeshID(), firstID);
+}
