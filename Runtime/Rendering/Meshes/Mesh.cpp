@@ -12,7 +12,9 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Objects/GameObject/SendMessageToObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -74,6 +76,7 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_BoneNameHashes(label), m_BoneBounds(label)
 {
     m_Geometry = SharedMeshGeometry::Create(label);
+    m_Buffers = MeshBuffers::Create(label);
     InitMeshListHead(m_Users);
     InitMeshListHead(m_Listeners);
 }
@@ -87,6 +90,8 @@ Mesh::~Mesh()
     m_Listeners.m_Previous = m_Listeners.m_Next = nullptr;
     if (m_Geometry != nullptr)
         m_Geometry->Release();
+    if (m_Buffers != nullptr)
+        m_Buffers->Release();
 }
 
 void Mesh::ReleaseBeforeDestroy()
@@ -105,6 +110,14 @@ void Mesh::ReleaseBeforeDestroy()
     for (MeshListenerNode* node = m_Listeners.m_Next; node != &m_Listeners; node = node->m_Next)
         node->m_Target->OnMeshReleased(*this);
     EmptyMeshList(m_Listeners);
+    if (m_Buffers != nullptr)
+    {
+        // Deleting a buffer is a device command: draws recorded before it still see the buffer.
+        if (GfxDevice* device = GetGfxDevice())
+            ReleaseDeviceBuffers(*device);
+        m_Buffers->Release();
+        m_Buffers = nullptr;
+    }
     m_Flags |= kMeshVertexDataChanged | kMeshIndicesChanged;
     if (m_Geometry != nullptr)
         m_Geometry->Release();

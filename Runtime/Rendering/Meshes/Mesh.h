@@ -13,8 +13,10 @@
 #include "Runtime/Rendering/Meshes/BlendShapeData.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
+class GfxDevice;
 class Mesh;
 class MessageHandlerTable;
+struct MeshBuffers;
 struct MessageDescriptor;
 
 /// A non-object that follows a mesh. Its callbacks must not unlink it.
@@ -140,6 +142,23 @@ public:
     /// The table users' messages go through (tests give one of their own); null for the process-wide one.
     void SetMessageTable(const MessageHandlerTable* table) { m_MessageTable = table; }
 
+    // Device buffers.
+    /// Uploads what changed since the last upload (bounds check first; the abnormal case clears
+    /// the mesh and uploads nothing). Main thread.
+    void UpdateDeviceBuffers(GfxDevice& device);
+    /// Uploads pending changes; a mesh no longer readable then frees its CPU copies unless it has a
+    /// skin or keeps them.
+    void UploadMeshData(GfxDevice& device, bool markNoLongerReadable);
+    /// Sets the dynamic flag and records every channel and the indices as changed, once.
+    void MarkDynamic();
+    MeshBuffers& GetMeshBuffers() { return *m_Buffers; }
+    /// Another reference to the buffers record, released by its taker.
+    MeshBuffers* AcquireMeshBuffers();
+    /// Copies the buffers record when another holder shares it.
+    void UnshareMeshBuffers();
+    /// Deletes the device buffers (the release does this with the device it is given).
+    void ReleaseDeviceBuffers(GfxDevice& device);
+
     uint8_t GetFlags() const { return m_Flags; }
     void ClearChangeBits() { m_Flags &= uint8_t(~(kMeshVertexDataChanged | kMeshIndicesChanged)); }
     bool IsReadable() const { return m_IsReadable; }
@@ -164,6 +183,7 @@ private:
     void ResetFields();
 
     SharedMeshGeometry* m_Geometry = nullptr;
+    MeshBuffers* m_Buffers = nullptr;
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;
     bool m_KeepVertices = false;
