@@ -480,3 +480,20 @@ TEST_F(MeshLifecycle, LoadCompletionGivesDistinctIdsThatReleaseReturns)
     third->ApplyLoadedState(0);
     EXPECT_EQ(third->GetMeshID(), firstID);
 }
+
+TEST_F(MeshStoredForm, CollisionUsageWithoutAPhysicsModuleWarnsOnce)
+{
+    Mesh* source = MakeMesh();
+    source->SetName("Collider");
+    MakeCube(*source);
+    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+    // The usage flags are the last word before the two empty baked arrays.
+    const int32_t convexAndTriangles = 2 | 4;
+    std::memcpy(stored.data() + stored.size() - 12, &convexAndTriangles, 4);
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.CountContaining("Mesh 'Collider': no physics module, collision meshes are not created"), 1u);
+    EXPECT_EQ(read->GetVertexCount(), 24u);
+}
