@@ -97,7 +97,7 @@ uint32_t FillChannelMaskGaps(uint32_t mask)
     return mask | span;
 }
 
-void GetChannelFormats(const MeshVertexDataInfo& vertexData, VertexChannelFormats& out)
+void GetChannelFormats(const MeshVertexDataInfo& vertexData, BatchChannelFormats& out)
 {
     for (int i = 0; i < 5; ++i)
     {
@@ -106,14 +106,14 @@ void GetChannelFormats(const MeshVertexDataInfo& vertexData, VertexChannelFormat
     }
 }
 
-bool AreChannelFormatsCompatible(uint32_t mask, const MeshVertexDataInfo& vertexData, const VertexChannelFormats& formats)
+bool AreChannelFormatsCompatible(uint32_t mask, const MeshVertexDataInfo& vertexData, const BatchChannelFormats& formats)
 {
     for (int i = 0; i < 5; ++i)
     {
         if ((mask & (1u << (kBatchChannelColor + i))) == 0)
             continue;
         const ChannelInfo& channel = vertexData.m_Channels.channels[kBatchChannelColor + i];
-        if (VertexChannelFormat{channel.format, channel.dimension} != formats.m_Formats[i])
+        if (BatchChannelFormat{channel.format, channel.dimension} != formats.m_Formats[i])
             return false;
     }
     return true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct MeshVertexDataInfo;
-struct VertexChannelFormats;
+struct BatchChannelFormats;
 
 /// Topologies of sub-meshes and draws.
 enum MeshTopology : int32_t
@@ -44,9 +44,9 @@ uint32_t GetBatchedIndexCount(int32_t topology, uint32_t indexCount, bool firstI
 uint32_t FillChannelMaskGaps(uint32_t mask);
 /// True when every colour and texture-coordinate channel the mask asks for has the given format and
 /// dimension in the vertex data.
-bool AreChannelFormatsCompatible(uint32_t mask, const MeshVertexDataInfo& vertexData, const VertexChannelFormats& formats);
+bool AreChannelFormatsCompatible(uint32_t mask, const MeshVertexDataInfo& vertexData, const BatchChannelFormats& formats);
 /// The formats of colour and texture coordinates 0-3 of vertex data.
-void GetChannelFormats(const MeshVertexDataInfo& vertexData, VertexChannelFormats& out);
+void GetChannelFormats(const MeshVertexDataInfo& vertexData, BatchChannelFormats& out);
 /// False when position, normal or tangent is present in another format than 32-bit float; else true
 /// exactly when the texture coordinates 0-3 together take a multiple of 4 bytes.
 bool IsDynamicBatchingLayout(const MeshVertexDataInfo& vertexData);

@@ -233,7 +233,7 @@ uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix
 }
 
 void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntry* entries, uint32_t count,
-    uint32_t channelMask, uint32_t intersectionMask, const VertexChannelFormats& formats, int32_t topology)
+    uint32_t channelMask, uint32_t intersectionMask, const BatchChannelFormats& formats, int32_t topology)
 {
     GfxDevice* device = GetGfxDevice();
     const MeshDrawServices* services = GetMeshDrawServices();

@@ -15,7 +15,7 @@ struct RenderNode;
 struct RenderNodeList;
 struct RenderNodeQueueEntry;
 struct SharedMeshData;
-struct VertexChannelFormats;
+struct BatchChannelFormats;
 struct BatchVertexTransform;
 struct DrawBuffersRange;
 
@@ -47,7 +47,7 @@ void DrawStaticBatchRanges(const SharedMeshData* mesh, const MeshSubMeshInfo* su
 /// Draws the entries' meshes as dynamic batches: job workers write world-space vertices and
 /// re-based indices into transient chunks, drawn with the identity world matrix.
 void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntry* entries, uint32_t count,
-    uint32_t channelMask, uint32_t intersectionMask, const VertexChannelFormats& formats, int32_t topology);
+    uint32_t channelMask, uint32_t intersectionMask, const BatchChannelFormats& formats, int32_t topology);
 /// The index total after which a job record of a dynamic batch is closed: max(4000, 32000 / workers).
 uint32_t GetDynamicBatchIndicesPerJob(int32_t workerCount);
 

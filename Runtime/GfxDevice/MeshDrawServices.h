@@ -57,17 +57,17 @@ struct MeshBuffers
 };
 
 /// (format, dimension) of one of the channels colour and texture coordinates 0-3.
-struct VertexChannelFormat
+struct BatchChannelFormat
 {
     uint8_t m_Format = 0;
     uint8_t m_Dimension = 0;
-    friend bool operator==(const VertexChannelFormat&, const VertexChannelFormat&) = default;
+    friend bool operator==(const BatchChannelFormat&, const BatchChannelFormat&) = default;
 };
 
 /// Channel formats of colour (0) and texture coordinates 0-3 (1-4).
-struct VertexChannelFormats
+struct BatchChannelFormats
 {
-    VertexChannelFormat m_Formats[5];
+    BatchChannelFormat m_Formats[5];
 };
 
 /// The vertex transform's flags.
@@ -121,7 +121,7 @@ struct MeshDrawServices
     void (*m_Retain)(SharedMeshData& mesh);
     void (*m_Release)(SharedMeshData& mesh);
     /// The dynamic batch's output layout for the channels kept and synthesised; returns its stride.
-    uint32_t (*m_GetBatchOutputLayout)(uint32_t intersectionMask, const VertexChannelFormats& formats,
+    uint32_t (*m_GetBatchOutputLayout)(uint32_t intersectionMask, const BatchChannelFormats& formats,
         uint32_t synthesisMask, VertexChannelLayout& out);
     /// Writes world-space vertices; returns the vertex count written. Any thread.
     uint32_t (*m_TransformVertices)(const BatchVertexTransform& transform);

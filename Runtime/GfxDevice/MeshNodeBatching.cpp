@@ -168,7 +168,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
             FitsDynamicBatch(head, attributeCount);
         if (candidate)
         {
-            VertexChannelFormats formats;
+            BatchChannelFormats formats;
             GetChannelFormats(*head.m_VertexData, formats);
             uint32_t vertexTotal = subMesh.m_VertexCount;
             uint32_t indexTotal = subMesh.m_IndexCount + (strip ? 1u : 0u);

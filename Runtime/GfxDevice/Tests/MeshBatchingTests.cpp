@@ -164,7 +164,7 @@ TEST(BatchIndicesTest, ChannelFormatsAreComparedOnlyForRequestedChannels)
     SetTestMeshLayout(a, kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0, 4);
     SetTestMeshLayout(b, kTestMeshPosition | kTestMeshColor | kTestMeshTexCoord0, 4);
     b.m_VertexData.m_Channels.channels[3].dimension = 3;
-    VertexChannelFormats formats;
+    BatchChannelFormats formats;
     GetChannelFormats(a.m_VertexData, formats);
     EXPECT_TRUE(AreChannelFormatsCompatible(kTestMeshPosition | kTestMeshColor, b.m_VertexData, formats));
     EXPECT_FALSE(AreChannelFormatsCompatible(kTestMeshPosition | kTestMeshTexCoord0, b.m_VertexData, formats));

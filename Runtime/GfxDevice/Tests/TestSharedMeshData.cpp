@@ -26,7 +26,7 @@ constexpr TestChannelShape kTestChannelShapes[8] = {
 constexpr uint32_t kTestSynthesizedColorSize = 4;
 constexpr uint32_t kTestSynthesizedTexCoordSize = 8;
 
-uint32_t LayOutChannels(VertexChannelLayout& layout, uint32_t channels, const VertexChannelFormats* formats)
+uint32_t LayOutChannels(VertexChannelLayout& layout, uint32_t channels, const BatchChannelFormats* formats)
 {
     layout = VertexChannelLayout();
     uint32_t offset = 0;
@@ -83,7 +83,7 @@ void ReleaseTestMesh(SharedMeshData& mesh)
     mesh.m_RefCount.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-uint32_t GetTestBatchOutputLayout(uint32_t intersectionMask, const VertexChannelFormats& formats, uint32_t synthesisMask,
+uint32_t GetTestBatchOutputLayout(uint32_t intersectionMask, const BatchChannelFormats& formats, uint32_t synthesisMask,
     VertexChannelLayout& out)
 {
     return LayOutChannels(out, intersectionMask | synthesisMask, &formats);

@@ -1,0 +1,86 @@
+// A Mesh's stored form from untrusted bytes: the binary read in either byte order and the
+// type-checked read under the class's own layout, then the bounds check that opens every upload.
+// Checked on every input:
+// - the read mesh is refused (cleared: no vertices, no indices, no skin, one empty sub-mesh) or
+//   passes the loaded-geometry checks: every sub-mesh range lies inside the index buffer, every
+//   index is below the vertex count, the skin is empty or one per vertex;
+// - its vertex data describes exactly the block it holds (no read or draw can leave it);
+// - every blend-shape channel's frames and deltas lie inside their arrays.
+//
+// Input: byte 0 picks the read (bit 0 the other byte order, bit 1 the type-checked kind); the rest
+// is the object's bytes.
+#include <cstdint>
+#include <cstring>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshTransfer.h"
+#include "Runtime/Serialization/TransferOptions.h"
+
+namespace
+{
+struct MeshFuzzState
+{
+    FuzzObjectTarget<Mesh> target{"Mesh", FuzzObjectReset::kBeforeEachRead};
+};
+
+void CheckVertexData(const VertexData& data)
+{
+    uint64_t needed = 0;
+    for (int stream = 0; stream < kMaxVertexStreams; ++stream)
+    {
+        const StreamInfo& info = data.GetStream(stream);
+        if (info.channelMask != 0)
+            needed = uint64_t(info.offset) + uint64_t(info.stride) * data.GetVertexCount();
+    }
+    QUELT_FUZZ_CHECK(needed <= data.GetDataSize(), "the vertex layout passes its data size");
+    QUELT_FUZZ_CHECK(data.GetDataSize() == 0 || data.GetDataPtr() != nullptr, "a vertex data size without a block");
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        const ChannelInfo& info = data.GetChannel(channel);
+        if (info.dimension == 0)
+            continue;
+        QUELT_FUZZ_CHECK(info.stream < kMaxVertexStreams && info.format < kVertexFormatCount && info.dimension <= 4,
+            "a channel outside its tables");
+        QUELT_FUZZ_CHECK(info.offset + GetVertexFormatSize(info.format) * info.dimension <= data.GetStream(info.stream).stride,
+            "a channel passes its stream's vertex");
+    }
+}
+
+void CheckMesh(Mesh& mesh)
+{
+    const SharedMeshGeometry& geometry = mesh.GetGeometry();
+    const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
+    CheckVertexData(geometry.m_VertexData);
+    for (const SubMesh& subMesh : geometry.m_SubMeshes)
+        QUELT_FUZZ_CHECK(uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 <= geometry.m_IndexBuffer.size(),
+            "a sub-mesh passes the index buffer");
+    QUELT_FUZZ_CHECK(mesh.AreIndicesBelow(vertexCount), "an index reaches the vertex count");
+    QUELT_FUZZ_CHECK(geometry.m_Skin.empty() || geometry.m_Skin.size() == vertexCount, "a skin of another count");
+    BlendShapeData& shapes = mesh.GetBlendShapeData();
+    QUELT_FUZZ_CHECK(shapes.Validate(vertexCount) == 0, "a blend-shape channel passes its arrays");
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    MeshFuzzState& state = FuzzObjectState<MeshFuzzState>();
+    const bool swapped = (data[0] & 1) != 0;
+    const bool typeChecked = (data[0] & 2) != 0;
+    Mesh& mesh = *state.target.read;
+    mesh.Reset();
+    if (typeChecked)
+        ReadTypeCheckedFuzzRoot(state.target.layout, mesh, "Mesh", data + 1, size - 1,
+            swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
+    else if (swapped)
+        ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(mesh, "Mesh", data + 1, size - 1);
+    else
+        ReadFuzzRoot<BinaryStreamReadTransfer>(mesh, "Mesh", data + 1, size - 1);
+    CheckMesh(mesh);
+    mesh.ValidateBounds();
+    CheckMesh(mesh);
+    return 0;
+}

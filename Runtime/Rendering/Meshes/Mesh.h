@@ -1,0 +1,208 @@
+#pragma once
+// The geometry asset (class 43, a NamedObject): vertex data, 16-bit indices split into sub-meshes,
+// bind poses and skin in one shared, copy-on-write SharedMeshGeometry, plus bounds, flags and the
+// lists of the users and listeners that hear of its changes. Edits only record what changed (the
+// change bits); the device upload consumes them. Main thread, except that a loading thread fills
+// the mesh it reads and geometry references are dropped on any thread.
+#include <cstdint>
+
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Rendering/Meshes/BlendShapeData.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+
+class GfxDevice;
+class Mesh;
+class MessageHandlerTable;
+struct MeshBuffers;
+struct MessageDescriptor;
+
+/// A non-object that follows a mesh. Its callbacks must not unlink it.
+class MeshListener
+{
+public:
+    virtual void OnMeshReleased(Mesh& mesh) = 0;
+    virtual void OnMeshBoundsChanged(Mesh& mesh) = 0;
+
+protected:
+    ~MeshListener() = default;
+};
+
+/// A node of a mesh's users or listeners list, embedded in the user.
+template<class Target>
+struct MeshLinkNode
+{
+    MeshLinkNode* m_Previous = nullptr;
+    MeshLinkNode* m_Next = nullptr;
+    Target* m_Target = nullptr;
+
+    bool IsLinked() const { return m_Next != nullptr; }
+    /// Takes the node out of its list (nothing when not linked).
+    void Unlink()
+    {
+        if (!IsLinked())
+            return;
+        m_Previous->m_Next = m_Next;
+        m_Next->m_Previous = m_Previous;
+        m_Previous = m_Next = nullptr;
+    }
+};
+using MeshUserNode = MeshLinkNode<Object>;
+using MeshListenerNode = MeshLinkNode<MeshListener>;
+
+/// The mesh's change bits and state flags.
+enum MeshFlags : uint8_t
+{
+    kMeshVertexDataChanged = 1 << 0,
+    kMeshIndicesChanged = 1 << 1,
+    kMeshDynamic = 1 << 2,
+    kMeshSecondUsage = 1 << 3,
+    kMeshColorsSwizzled = 1 << 4,
+};
+
+class Mesh : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+
+public:
+    /// One empty sub-mesh, readable, both change bits set.
+    Mesh(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    /// Tells users and listeners the mesh goes, then drops the geometry.
+    void ReleaseBeforeDestroy() override;
+    /// Checks the loaded geometry, then the upload of the read state.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Back to a new mesh's state (geometry, bounds, flags).
+    void Reset() override;
+
+    /// "Mesh" version 8 (see Mesh.cpp for the field list).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    // Geometry.
+    SharedMeshGeometry& GetGeometry() { return *m_Geometry; }
+    const SharedMeshGeometry& GetGeometry() const { return *m_Geometry; }
+    /// Copies the geometry when another holder shares it, so the caller may write it.
+    void UnshareGeometry();
+    /// A reference for another holder, who releases it later. Main thread.
+    SharedMeshGeometry* AcquireSharedGeometry();
+    const VertexData& GetVertexData() const { return m_Geometry->m_VertexData; }
+    uint32_t GetVertexCount() const { return m_Geometry->m_VertexData.GetVertexCount(); }
+    /// Re-lays the vertex data: channels not in `wanted` go, missing ones and those in `reformat`
+    /// take `formats`. The skin follows the count. Records a vertex change, tells nobody.
+    void ResizeVertices(uint32_t vertexCount, uint32_t wanted, uint32_t reformat, const VertexChannelFormats& formats,
+        const uint32_t streams[kMaxVertexStreams]);
+    /// ResizeVertices in the current stream layout with the default formats.
+    void ResizeVertices(uint32_t vertexCount, uint32_t wanted);
+    /// Four stream masks for re-laying the vertex data (two streams for skinned or blend-shaped meshes).
+    void GetStreamsLayout(uint32_t streams[kMaxVertexStreams]) const;
+    /// Empties the geometry to one empty sub-mesh; keeps the channel set with 0 vertices when asked.
+    void Clear(bool keepVertexLayout);
+
+    // Sub-meshes and indices.
+    size_t GetSubMeshCount() const { return m_Geometry->m_SubMeshes.size(); }
+    const SubMesh& GetSubMesh(size_t index) const { return m_Geometry->m_SubMeshes[index]; }
+    /// The sub-mesh's first index, or null when its first byte is past the index buffer.
+    const uint16_t* GetSubMeshIndexPointer(size_t index) const;
+    /// True when every index is below `vertexCount`; null tests the mesh's own buffer.
+    bool AreIndicesBelow(uint32_t vertexCount, const uint16_t* indices = nullptr, size_t count = 0) const;
+    /// Sum of the primitives of every sub-mesh.
+    uint32_t GetPrimitiveCount() const;
+    /// Replaces index buffer and sub-meshes (helper of builders and tests), recording an index change.
+    void SetIndexData(const dynamic_array<uint8_t>& indexBuffer, const dynamic_array<SubMesh>& subMeshes);
+    /// The sub-mesh's box from its indexed positions.
+    void RecalculateSubMeshBounds(size_t index);
+
+    // Skins.
+    /// The one-bone indices (1), the two-bone weights (2) or the skin (4); null otherwise or empty.
+    const void* GetSkinForBoneCount(int bones);
+    /// Whether every bone index of the skin is below `boneCount` (cached).
+    bool CheckBoneIndices(int32_t boneCount);
+    /// Frees the derived skins and clears the bone-index cache.
+    void ReleaseDerivedSkinData();
+
+    // Bounds and change notification.
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    /// Sets the bounds and tells users and listeners; the change bits stay.
+    void SetBounds(const AABB& bounds);
+    /// Records the changed channels and/or indices, drops bounds derived from positions and tells users.
+    void MarkDataChanged(uint32_t channels, bool indicesChanged);
+    /// The check of the first upload step: a centre whose squared length is not finite clears the
+    /// mesh (layout kept) and zeroes its bounds after an error; false then.
+    bool ValidateBounds();
+    /// The check after a load: sub-mesh ranges inside the index buffer, indices below the vertex
+    /// count, skin empty or one per vertex. A failing mesh is reported once and cleared; false then.
+    bool ValidateLoadedGeometry();
+
+    /// Links a user (told oldest first). The node must outlive its link.
+    void AddUser(MeshUserNode& node);
+    void AddListener(MeshListenerNode& node);
+    /// The table users' messages go through (tests give one of their own); null for the process-wide one.
+    void SetMessageTable(const MessageHandlerTable* table) { m_MessageTable = table; }
+
+    // Device buffers.
+    /// Uploads what changed since the last upload (bounds check first; the abnormal case clears
+    /// the mesh and uploads nothing). Main thread.
+    void UpdateDeviceBuffers(GfxDevice& device);
+    /// Uploads pending changes; a mesh no longer readable then frees its CPU copies unless it has a
+    /// skin or keeps them.
+    void UploadMeshData(GfxDevice& device, bool markNoLongerReadable);
+    /// Sets the dynamic flag and records every channel and the indices as changed, once.
+    void MarkDynamic();
+    MeshBuffers& GetMeshBuffers() { return *m_Buffers; }
+    /// Another reference to the buffers record, released by its taker.
+    MeshBuffers* AcquireMeshBuffers();
+    /// Copies the buffers record when another holder shares it.
+    void UnshareMeshBuffers();
+    /// Deletes the device buffers (the release does this with the device it is given).
+    void ReleaseDeviceBuffers(GfxDevice& device);
+
+    uint8_t GetFlags() const { return m_Flags; }
+    void ClearChangeBits() { m_Flags &= uint8_t(~(kMeshVertexDataChanged | kMeshIndicesChanged)); }
+    bool IsReadable() const { return m_IsReadable; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    int32_t GetOwnerInstanceID() const { return m_Owner; }
+    void SetOwnerInstanceID(int32_t owner) { m_Owner = owner; }
+    const dynamic_array<MinMaxAABB>& GetCachedBoneBounds() const { return m_BoneBounds; }
+    dynamic_array<MinMaxAABB>& GetCachedBoneBoundsForWrite() { return m_BoneBounds; }
+    dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    uint32_t GetMeshID() const { return m_MeshID; }
+    /// Swaps red and blue of byte colours when asked and clears the colour-order flag.
+    void RestoreColorOrder(bool convert);
+
+private:
+    void SendToUsers(const MessageDescriptor& message);
+    void SwapColorBytes();
+    // The per-channel arrays of meshes stored at version 5 or lower, in place of the vertex data.
+    template<class TransferFunction>
+    void ReadOldChannelArrays(TransferFunction& transfer, bool swapBytes);
+    void ResetFields();
+
+    SharedMeshGeometry* m_Geometry = nullptr;
+    MeshBuffers* m_Buffers = nullptr;
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint8_t m_Flags = kMeshVertexDataChanged | kMeshIndicesChanged;
+    AABB m_LocalAABB = AABB::zero;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxAABB> m_BoneBounds;
+    uint32_t m_RootBoneNameHash = 0;
+    int32_t m_HighestBoneIndex = -1;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_MeshID = 0;
+    MeshUserNode m_Users;
+    MeshListenerNode m_Listeners;
+    int32_t m_Owner = 0;
+    const MessageHandlerTable* m_MessageTable = nullptr;
+};
+
+/// The owner's own mesh: `mesh` itself when it already belongs to the owner, an empty mesh taken
+/// over in place, or a copy named "<name> Instance".
+Mesh* InstantiateMeshForOwner(Mesh* mesh, Object* owner);

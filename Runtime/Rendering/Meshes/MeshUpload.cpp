@@ -1,0 +1,139 @@
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshBuffers.h"
+#include "Runtime/Rendering/Meshes/MeshTriangulation.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+
+namespace
+{
+// Only buffers made for frequent updates are updated in place; static ones are made anew.
+bool CanUpdateInPlace(const GfxBuffer* buffer, const GfxBufferDesc& desc)
+{
+    if (buffer == nullptr)
+        return false;
+    const GfxBufferDesc& old = buffer->m_Desc;
+    return old.m_Size == desc.m_Size && old.m_Target == desc.m_Target && old.m_Mode == desc.m_Mode &&
+        old.m_Usage == desc.m_Usage && old.m_Stride == desc.m_Stride && old.m_Flags == desc.m_Flags &&
+        (old.m_Mode == 1 || old.m_Mode == 2);
+}
+
+GfxBuffer* SetBufferData(GfxDevice& device, GfxBuffer* buffer, const GfxBufferDesc& desc, const void* data, uint32_t flags)
+{
+    if (CanUpdateInPlace(buffer, desc))
+    {
+        device.UpdateBuffer(buffer, data, flags);
+        return buffer;
+    }
+    if (buffer != nullptr)
+        device.DeleteBuffer(buffer);
+    return device.CreateBuffer(desc, data, flags);
+}
+}
+
+MeshBuffers* Mesh::AcquireMeshBuffers()
+{
+    m_Buffers->AddRef();
+    return m_Buffers;
+}
+
+void Mesh::UnshareMeshBuffers()
+{
+    if (m_Buffers->GetRefCount() == 1)
+        return;
+    MeshBuffers* copy = MeshBuffers::CreateCopy(*m_Buffers, GetMemoryLabel());
+    m_Buffers->Release();
+    m_Buffers = copy;
+}
+
+void Mesh::ReleaseDeviceBuffers(GfxDevice& device)
+{
+    UnshareMeshBuffers();
+    m_Buffers->ReleaseBuffers(device);
+}
+
+void Mesh::MarkDynamic()
+{
+    if ((m_Flags & kMeshDynamic) != 0)
+        return;
+    m_Flags |= kMeshDynamic;
+    MarkDataChanged(GetVertexData().GetChannelMask(), true);
+}
+
+void Mesh::UpdateDeviceBuffers(GfxDevice& device)
+{
+    if (!ValidateBounds())
+        return;
+    dynamic_array<uint16_t> triangulated(kMemTempAlloc);
+    const bool hasCopies = (m_Flags & kMeshIndicesChanged) != 0 && BuildTriangleListCopies(*this, triangulated);
+    // The device reads the geometry while it uploads: hold it until the upload is recorded.
+    SharedMeshGeometry* held = AcquireSharedGeometry();
+    UnshareMeshBuffers();
+    MeshBuffers& buffers = *m_Buffers;
+    const uint32_t mode = (m_Flags & kMeshDynamic) != 0 ? 1u : 0u;
+    const uint32_t secondUsage = (m_Flags & kMeshSecondUsage) != 0 ? 1u : 0u;
+    const VertexData& vertices = held->m_VertexData;
+    if ((m_Flags & kMeshVertexDataChanged) != 0)
+    {
+        for (int stream = 0; stream < kMaxVertexStreams; ++stream)
+        {
+            const StreamInfo& info = vertices.GetStream(stream);
+            if (info.channelMask == 0 || vertices.GetVertexCount() == 0 || vertices.GetDataPtr() == nullptr)
+            {
+                buffers.ReleaseStream(device, stream);
+                continue;
+            }
+            GfxBufferDesc desc;
+            desc.m_Size = vertices.GetVertexCount() * info.stride;
+            desc.m_Target = 1;
+            desc.m_Mode = mode;
+            desc.m_Flags = secondUsage;
+            desc.m_Stride = info.stride;
+            buffers.m_Streams[stream].buffer =
+                SetBufferData(device, buffers.m_Streams[stream].buffer, desc, vertices.GetDataPtr() + info.offset, 1);
+            buffers.m_Streams[stream].stride = info.stride;
+        }
+        buffers.m_VertexLayout = &GetVertexLayoutCache().GetLayout(vertices.GetChannels());
+    }
+    if ((m_Flags & kMeshIndicesChanged) != 0)
+    {
+        const size_t indexCount = hasCopies ? triangulated.size() : held->m_IndexBuffer.size() / 2;
+        if (indexCount == 0)
+            buffers.ReleaseIndexBuffer(device);
+        else
+        {
+            GfxBufferDesc desc;
+            desc.m_Size = uint32_t(indexCount * 2);
+            desc.m_Target = 2;
+            desc.m_Mode = mode;
+            desc.m_Flags = secondUsage;
+            desc.m_Stride = 0;
+            const void* data = hasCopies ? static_cast<const void*>(triangulated.data()) : held->m_IndexBuffer.data();
+            buffers.m_IndexBuffer = SetBufferData(device, buffers.m_IndexBuffer, desc, data, hasCopies ? 0 : 1);
+        }
+    }
+    held->Release();
+    ClearChangeBits();
+}
+
+void Mesh::UploadMeshData(GfxDevice& device, bool markNoLongerReadable)
+{
+    if (markNoLongerReadable)
+        m_IsReadable = false;
+    ReleaseDerivedSkinData();
+    if ((m_Flags & (kMeshVertexDataChanged | kMeshIndicesChanged)) != 0)
+        UpdateDeviceBuffers(device);
+    // Skinning reads the CPU copies, so a skinned mesh keeps them.
+    if (m_IsReadable || !m_Geometry->m_Skin.empty())
+        return;
+    UnshareGeometry();
+    if (!m_KeepVertices)
+        m_Geometry->m_VertexData.Deallocate();
+    if (!m_KeepIndices)
+    {
+        m_Geometry->m_IndexBuffer.clear();
+        m_Geometry->m_IndexBuffer.shrink_to_fit();
+    }
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+
+namespace
+{
+// Declarations that remember the elements the device was asked for.
+class ElementRecordingDeclarations : public VertexDeclarationCache
+{
+public:
+    ~ElementRecordingDeclarations() override { DestroyAll(); }
+
+    static const VertexChannelLayout& Elements(VertexDeclaration* declaration)
+    {
+        return *reinterpret_cast<const VertexChannelLayout*>(declaration);
+    }
+    std::atomic<int> created{0};
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        ++created;
+        return reinterpret_cast<VertexDeclaration*>(new VertexChannelLayout(layout));
+    }
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override
+    {
+        delete reinterpret_cast<VertexChannelLayout*>(declaration);
+    }
+};
+
+VertexChannelsInfo LayoutOf(std::initializer_list<std::pair<int, ChannelInfo>> channels)
+{
+    VertexChannelsInfo info = {};
+    for (const auto& [channel, record] : channels)
+        info.channels[channel] = record;
+    return info;
+}
+
+bool SameElement(const ChannelInfo& a, const ChannelInfo& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+const ChannelInfo kPosition{0, 0, kVertexFormatFloat, 3};
+const ChannelInfo kUv0{0, 12, kVertexFormatFloat, 2};
+const ChannelInfo kUnbound{0, 0, 0, 0};
+}
+
+TEST(VertexLayouts, EqualRecordsShareALayoutAndAnyByteMakesANewOne)
+{
+    VertexLayoutCache cache;
+    const VertexChannelsInfo a = LayoutOf({{0, kPosition}, {3, kUv0}});
+    VertexChannelsInfo b = a;
+    b.channels[3].offset = 16;
+    VertexLayout& first = cache.GetLayout(a);
+    EXPECT_EQ(&cache.GetLayout(a), &first);
+    VertexLayout& second = cache.GetLayout(b);
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(second.GetId(), first.GetId() + 1);
+    EXPECT_EQ(first.GetChannelMask(), 0x09u);
+}
+
+TEST(VertexLayouts, MissingChannelsReadFromTexcoordsOrDefaultStreams)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t defaults;
+        uint32_t requested;
+        bool floatNormals;
+        uint64_t key;
+        std::vector<std::pair<int, ChannelInfo>> elements;
+    };
+    const ChannelInfo kind0Color{1, 0, kVertexFormatColor, 4};
+    const Case cases[] = {
+        {"texcoord0 without defaults stays unbound", 0x86, 0x09, false, 0x09, {{0, kPosition}, {3, kUnbound}}},
+        {"texcoord0 from the kind-0 stream", 0x8E, 0x09, false, 0x09, {{0, kPosition}, {3, {1, 4, kVertexFormatColor, 4}}}},
+        {"colour from the kind-0 stream", 0x04, 0x05, false, 0x05, {{0, kPosition}, {2, kind0Color}}},
+        {"a normal the device cannot default leaves the key", 0x04, 0x03, false, 0x01, {{1, kUnbound}}},
+        {"normal and tangent share kind 1, colour takes kind 0 after it", 0x86, 0x87, false, 0x87,
+            {{1, {1, 0, kVertexFormatColor, 4}}, {2, {2, 0, kVertexFormatColor, 4}}, {7, {1, 4, kVertexFormatColor, 4}}}},
+        {"float defaults put normal and tangent in a kind-2 stream", 0x86, 0x87, true, (1ull << 24) | 0x87,
+            {{1, {1, 0, kVertexFormatFloat, 3}}, {7, {1, 12, kVertexFormatFloat, 4}}}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        VertexLayout layout(1, LayoutOf({{0, kPosition}}));
+        EXPECT_EQ(layout.GetDeclarationKey(row.defaults, row.requested, nullptr, row.floatNormals), row.key);
+        const VertexChannelLayout elements = layout.BuildDeclarationElements(row.defaults, row.requested, nullptr, row.floatNormals);
+        for (const auto& [channel, expected] : row.elements)
+            EXPECT_TRUE(SameElement(elements.channels[channel], expected)) << channel;
+    }
+}
+
+TEST(VertexLayouts, TexcoordOneFallsBackToTexcoordZeroAndTheExtraLayoutOverrides)
+{
+    VertexLayout layout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
+    const VertexChannelLayout elements = layout.BuildDeclarationElements(0, 0x11, nullptr, false);
+    EXPECT_TRUE(SameElement(elements.channels[4], kUv0));
+
+    // L: position in stream 0, its own normal in stream 1; X: one Float3 normal in its stream 0.
+    VertexLayout twoStreams(1, LayoutOf({{0, kPosition}, {1, {1, 0, kVertexFormatFloat, 3}}}));
+    VertexLayout extra(7, LayoutOf({{1, {0, 0, kVertexFormatFloat, 3}}}));
+    const VertexChannelLayout withExtra = twoStreams.BuildDeclarationElements(0, 0x03, &extra, false);
+    EXPECT_TRUE(SameElement(withExtra.channels[1], ChannelInfo{2, 0, kVertexFormatFloat, 3}));
+    EXPECT_EQ(twoStreams.GetDeclarationKey(0, 0x03, &extra, false), (7ull << 32) | 0x03);
+}
+
+TEST(VertexLayouts, AHitReturnsTheCachedDeclarationWithoutTheDevice)
+{
+    ElementRecordingDeclarations device;
+    VertexLayout layout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
+    VertexDeclaration* first = layout.GetDeclaration(device, 0x86, 0x09);
+    VertexDeclaration* second = layout.GetDeclaration(device, 0x86, 0x09);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(device.created.load(), 1);
+    EXPECT_TRUE(SameElement(ElementRecordingDeclarations::Elements(first).channels[3], kUv0));
+    layout.GetDeclaration(device, 0x86, 0x01);
+    EXPECT_EQ(layout.GetDeclarationCount(), 2u);
+}
+
+TEST(VertexStreamDescriptions, ValidationNamesTheFaultyChannel)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<uint8_t>> streams;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"valid", {{3, 3, 7, 2, 0, 0, 0, 0}}, nullptr},
+        {"normal in two streams", {{3, 3, 0, 0, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0, 0, 0}},
+            "Channel was already defined in another vertex stream: normal"},
+        {"half positions", {{5, 0, 0, 0, 0, 0, 0, 0}}, "Vertex layout requires Float3 or Float4 positions"},
+        {"five streams", {{3}, {0}, {0}, {0}, {0}}, "Invalid number of vertex streams"},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        uint8_t types[5][kVertexChannelCount] = {};
+        for (size_t s = 0; s < row.streams.size(); ++s)
+            for (size_t c = 0; c < row.streams[s].size(); ++c)
+                types[s][c] = row.streams[s][c];
+        uint32_t masks[kMaxVertexStreams] = {};
+        VertexChannelFormats formats = {};
+        LogCapture capture;
+        EXPECT_EQ(ValidateVertexStreams(types, int(row.streams.size()), masks, formats), row.message == nullptr);
+        if (row.message != nullptr)
+            EXPECT_EQ(capture.CountContaining(row.message), 1u);
+        else
+            EXPECT_EQ(masks[0], 0x0Fu);
+    }
+    LogCapture capture;
+    EXPECT_EQ(FormatToVertexDataType(0x301), kVertexDataTypeNone);
+    EXPECT_EQ(capture.CountContaining("Format does not match a VertexDataType"), 1u);
+    EXPECT_EQ(FormatToVertexDataType(0x000), kVertexDataTypeNone);
+    EXPECT_EQ(capture.Entries().size(), 1u);
+}
+
+TEST(MeshLayoutConcurrency, TwoThreadsAskingForOneNewKeyGetOneEntry)
+{
+    for (int round = 0; round < 50; ++round)
+    {
+        ElementRecordingDeclarations device;
+        VertexLayout layout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
+        std::atomic<int> ready{0};
+        VertexDeclaration* results[2] = {};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < 2)
+                {
+                }
+                results[t] = layout.GetDeclaration(device, 0x86, 0x09);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(layout.GetDeclarationCount(), 1u);
+        EXPECT_NE(results[0], nullptr);
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
+TEST(MeshLayoutConcurrency, ReadersAndAWriterOfManyKeysKeepTheListSorted)
+{
+    ElementRecordingDeclarations device;
+    VertexLayout layout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (uint32_t requested = 1; requested < 0x100; ++requested)
+                layout.GetDeclaration(device, 0xFF, (requested * (t + 1)) & 0xFF);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    // Every key once: the masks 0 .. 255 (products wrap to 0), all channels defaultable.
+    EXPECT_EQ(layout.GetDeclarationCount(), 256u);
+    for (uint32_t requested = 1; requested < 0x100; ++requested)
+        EXPECT_EQ(layout.GetDeclaration(device, 0xFF, requested), layout.GetDeclaration(device, 0xFF, requested));
+}

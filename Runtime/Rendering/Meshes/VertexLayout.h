@@ -1,0 +1,125 @@
+#pragma once
+// Shared vertex layouts and their device declarations. Each distinct channel layout is one
+// VertexLayout of the process-wide VertexLayoutCache; each layout keeps the declarations made for
+// it, one per (requested channels, extra layout, normal/tangent default flavour), in a sorted list
+// that readers search without a lock:
+//
+//     VertexLayout& layout = GetVertexLayoutCache().GetLayout(vertexData.GetChannels());
+//     VertexDeclaration* declaration = layout.GetDeclaration(device, caps.defaultStreamChannels, 0x0B);
+//
+// Channels the vertex data lacks read from the device's default streams (kinds 0, 1 and 2) or, for
+// texture coordinates, from the last texture channel present.
+#include <atomic>
+#include <cstdint>
+#include <map>
+
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+
+class VertexDeclarationCache;
+struct VertexDeclaration;
+
+class VertexLayout
+{
+public:
+    /// The access word while a writer inserts.
+    static constexpr uint64_t kWriterInside = 0xFFFFFFF1u;
+
+    VertexLayout(int32_t id, const VertexChannelsInfo& channels, bool executingDevice = false);
+    VertexLayout(const VertexLayout& other);
+    VertexLayout& operator=(const VertexLayout&) = delete;
+
+    /// The declaration for the requested channels, made once per key through `device`. Any thread;
+    /// a hit takes no lock, allocates nothing and makes no device call.
+    VertexDeclaration* GetDeclaration(VertexDeclarationCache& device, uint32_t defaultChannels, uint32_t requested,
+        const VertexLayout* extra = nullptr, bool floatNormalDefaults = false);
+    /// The eight elements a declaration of the request binds (what the device is asked for).
+    VertexChannelLayout BuildDeclarationElements(uint32_t defaultChannels, uint32_t requested, const VertexLayout* extra,
+        bool floatNormalDefaults) const;
+    /// The key of a request: (flavour << 24) | effective channels, the extra layout's id above.
+    uint64_t GetDeclarationKey(uint32_t defaultChannels, uint32_t requested, const VertexLayout* extra,
+        bool floatNormalDefaults) const;
+
+    int32_t GetId() const { return m_Id; }
+    uint32_t GetChannelMask() const { return m_ChannelMask; }
+    const VertexChannelsInfo& GetChannels() const { return m_Channels; }
+    /// Highest stream of the present channels + 1 (1 when empty).
+    int GetStreamCount() const;
+    size_t GetDeclarationCount() const { return m_Declarations.size(); }
+
+private:
+    struct Entry
+    {
+        uint64_t key;
+        VertexDeclaration* declaration;
+    };
+    void EnterAsReader();
+    void EnterAsWriter();
+    size_t LowerBound(uint64_t key) const;
+
+    int32_t m_Id;
+    uint32_t m_ChannelMask;
+    VertexChannelsInfo m_Channels;
+    dynamic_array<Entry> m_Declarations{kMemGeometry};
+    std::atomic<uint64_t> m_Access{0};
+    bool m_ExecutingDevice;
+};
+
+/// Every channel layout seen, by its 32 bytes. Adding layouts is main-thread only.
+class VertexLayoutCache
+{
+public:
+    /// The layout of these records, made (with the next id) on first use; never removed.
+    VertexLayout& GetLayout(const VertexChannelsInfo& channels);
+    /// The layout of the mask's channels packed in stream 0 with the default formats.
+    VertexLayout& GetLayoutForChannels(uint32_t channels);
+    size_t GetLayoutCount() const { return m_Layouts.size(); }
+
+private:
+    std::map<VertexChannelsInfo, VertexLayout, VertexChannelLayoutLess,
+        stl_allocator<std::pair<const VertexChannelsInfo, VertexLayout>, kMemGeometry>>
+        m_Layouts;
+    int32_t m_Counter = 0;
+};
+
+/// The process-wide cache (made by the runtime initialisation, freed by its cleanup).
+VertexLayoutCache& GetVertexLayoutCache();
+
+/// A subsystem's layout for a channel mask, resolved at graphics initialisation.
+struct StaticVertexLayout
+{
+    uint32_t channels = 0;
+    VertexLayout* layout = nullptr;
+};
+/// Static initialisation only; at most 20 slots.
+void RegisterStaticVertexLayout(StaticVertexLayout& slot, uint32_t channels);
+/// Gives every registered slot its layout, in registration order. Graphics initialisation.
+void ResolveStaticVertexLayouts();
+/// The meshes' extra normal stream layout (one Float3 normal).
+extern StaticVertexLayout g_MeshNormalStreamLayout;
+
+/// One channel's type in a stream description.
+enum VertexDataType : uint8_t
+{
+    kVertexDataTypeNone = 0,
+    kVertexDataTypeFloat1 = 1,
+    kVertexDataTypeFloat2 = 2,
+    kVertexDataTypeFloat3 = 3,
+    kVertexDataTypeFloat4 = 4,
+    kVertexDataTypeHalf2 = 5,
+    kVertexDataTypeHalf4 = 6,
+    kVertexDataTypeColor = 7,
+};
+/// (dimension << 8) | format; "Unknown VertexDataType" and 0 for another value.
+uint16_t VertexDataTypeToFormat(uint32_t type);
+/// The type of (format, dimension) as a (dimension << 8 | format) code; an error and 0 when none matches.
+VertexDataType FormatToVertexDataType(uint16_t code);
+/// Checks per-stream type lists (eight per stream) and fills stream masks and formats (zeroed by
+/// the caller); false after an error.
+bool ValidateVertexStreams(const uint8_t (*types)[kVertexChannelCount], int streamCount,
+    uint32_t streamMasks[kMaxVertexStreams], VertexChannelFormats& formats);
+/// The type of every present channel at its stream and channel index; the stream count.
+void GetVertexStreamTypes(const VertexChannelsInfo& channels, uint8_t types[kMaxVertexStreams][kVertexChannelCount],
+    int& streamCount);
