@@ -55,6 +55,19 @@ bool CanDecode(int32_t sourceFormat, int32_t destinationFormat)
     return destinationFormat == kTexFormatRGBA32;
 }
 
+// The engine's DXT1 is an opaque format (its alpha reads as one, and devices that hold it upload it
+// as such), so a level decoded for a device without it must not show the three-colour mode's
+// transparent black: the decoder's alpha is replaced over the pixels it wrote.
+void MakeDXT1AlphaOpaque(int32_t sourceFormat, int64_t columns, int64_t rows, int64_t rowPixels, void* destination)
+{
+    if (sourceFormat != kTexFormatDXT1)
+        return;
+    uint8_t* pixels = static_cast<uint8_t*>(destination);
+    for (int64_t y = 0; y < rows; ++y)
+        for (int64_t x = 0; x < columns; ++x)
+            pixels[(y * rowPixels + x) * 4 + 3] = 255;
+}
+
 // The seam's destination is exactly destinationWidth x destinationHeight pixels: a level whose
 // whole blocks do not fit is decoded aside and cut.
 bool DecodeCut(int32_t sourceFormat, int32_t destinationFormat, int32_t width, int32_t height, const void* source,
@@ -66,8 +79,13 @@ bool DecodeCut(int32_t sourceFormat, int32_t destinationFormat, int32_t width, i
     const int32_t roundedWidth = int32_t((int64_t(width) + 3) / 4 * 4);
     const int32_t roundedHeight = int32_t((int64_t(height) + 3) / 4 * 4);
     if (destinationWidth >= roundedWidth && destinationHeight >= roundedHeight)
-        return DecodeCompressedBlocksToPixels(sourceFormat, destinationFormat, width, height, source, destinationWidth,
-            destinationHeight, destination);
+    {
+        if (!DecodeCompressedBlocksToPixels(sourceFormat, destinationFormat, width, height, source, destinationWidth,
+                destinationHeight, destination))
+            return false;
+        MakeDXT1AlphaOpaque(sourceFormat, roundedWidth, roundedHeight, destinationWidth, destination);
+        return true;
+    }
     const int64_t pixelBytes = BytesPerPixelOfFormat(destinationFormat);
     dynamic_array<uint8_t> decoded(kMemTempAlloc);
     if (!decoded.resize_uninitialized(size_t(int64_t(roundedWidth) * roundedHeight * pixelBytes)))
@@ -80,6 +98,7 @@ bool DecodeCut(int32_t sourceFormat, int32_t destinationFormat, int32_t width, i
     for (int64_t y = 0; y < rows; ++y)
         std::memcpy(static_cast<uint8_t*>(destination) + y * destinationWidth * pixelBytes,
             decoded.data() + y * roundedWidth * pixelBytes, size_t(rowBytes));
+    MakeDXT1AlphaOpaque(sourceFormat, rowBytes / pixelBytes, rows, destinationWidth, destination);
     return true;
 }
 

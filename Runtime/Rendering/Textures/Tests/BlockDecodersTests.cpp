@@ -173,6 +173,34 @@ TEST_F(BlockDecoders, TheDeviceSeamCutsWholeBlocksToItsDestination)
     EXPECT_TRUE(services.canDecodeCompressedBlocksToRGBA(kTexFormatBC6H, kTexFormatRGBAHalf));
 }
 
+// The decoder gives the three-colour mode's transparent black; a device without DXT1 must show the
+// texture as one that holds it does, opaque, whether the level fills whole blocks or is cut.
+TEST_F(BlockDecoders, TheDeviceSeamDecodesDXT1Opaque)
+{
+    // c0 = c1 = 0: three-colour mode, every index 3.
+    const uint8_t block[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<uint8_t> decoded(16 * 4, 0xAB);
+    ASSERT_TRUE(DecodeCompressedBlocksToPixels(kTexFormatDXT1, kTexFormatRGBA32, 4, 4, block, 4, 4, decoded.data()));
+    EXPECT_EQ(0, decoded[3]) << "the decoder itself keeps the transparent black";
+    const ImageConversionServices& services = GetTextureImageConversionServices();
+    struct Case
+    {
+        int32_t width, height;
+    } cases[] = {{4, 4}, {2, 3}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        std::vector<uint8_t> pixels(size_t(c.width * c.height * 4), 0xAB);
+        ASSERT_TRUE(services.decodeCompressedBlocksToRGBA(kTexFormatDXT1, kTexFormatRGBA32, c.width, c.height, block,
+            c.width, c.height, pixels.data()));
+        for (size_t i = 0; i < pixels.size(); i += 4)
+        {
+            EXPECT_EQ(0, pixels[i]) << i;
+            EXPECT_EQ(255, pixels[i + 3]) << i;
+        }
+    }
+}
+
 TEST_F(BlockDecoders, TheDeviceSeamConvertsWholeImagesAndCopiesAFormatIntoItself)
 {
     const ImageConversionServices& services = GetTextureImageConversionServices();
