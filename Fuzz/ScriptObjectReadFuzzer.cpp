@@ -50,10 +50,11 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
-// The runtime keeps what it made for the process until the process ends, as the player does.
+// The stock runtime keeps some of its start-up allocations until the process ends; they are the
+// runtime's, not the engine's (the test runs suppress them the same way).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libmonosgen-2.0.so\nleak:libmono.so\nleak:libmonobdwgc-2.0.so\nleak:libglib-2.0.so\n";
+    return "leak:libmonosgen-2.0.so\n";
 }
 
 // The runtime's collector scans thread stacks for references; frames moved to the sanitizer's fake
@@ -78,10 +79,11 @@ constexpr const char* kScriptClass = "FieldKindScript";
 // answers the scripts' image.
 ScriptingImagePtr StartRuntime()
 {
-    char pattern[] = "/tmp/QueltScriptObjectFuzzXXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    // Removed when the process ends.
+    static ScratchFolder scratch("QueltScriptObjectFuzz");
+    if (scratch.Path().empty())
         StartFailed("no scratch folder");
-    const std::string data = std::string(pattern) + "/Game_Data";
+    const std::string data = scratch.Path() + "/Game_Data";
     ManagedRuntimeFolderOptions options;
     options.extraAssembly = kScriptsAssembly;
     std::string error;
