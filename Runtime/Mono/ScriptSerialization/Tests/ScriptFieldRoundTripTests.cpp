@@ -965,7 +965,8 @@ TEST_F(ScriptFieldRoundTrip, CurveAndGradientFieldsTravelAsTheirEngineValues)
 // a fresh object gets new offsets holding the stored sides (the script reads them through the
 // offsets' own properties), a field that holds an offset keeps it, writing the copy again gives the
 // same bytes, the tree describes the four ints, and the type-checked read of those bytes under it
-// gives the same sides. A null array slot travels as four zeros.
+// gives the same sides. A null array slot travels as four zeros. The offsets' constructor, finaliser
+// and sides are the engine's own bindings, registered when the runtime starts.
 TEST_F(ScriptFieldRoundTrip, RectOffsetFieldsTravelAsTheirEngineValues)
 {
     ScriptingClassPtr klass = TestScriptClass("RectOffsetFieldScript");
