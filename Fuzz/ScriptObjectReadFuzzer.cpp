@@ -1,8 +1,8 @@
 // The stored forms of the script classes (TextAsset, MonoScript, MonoManager, MonoBehaviour) from
 // untrusted bytes, read with the real managed side: the runtime starts once, from a data folder
-// written the way the runtime tests write theirs, with the engine's assemblies and the test
-// scripts loaded, and the behaviour's script is a MonoScript of a test class with fields of every
-// kind. Checked on every input:
+// written the way the runtime tests write theirs, with the engine's assemblies, its core bindings
+// and the runtime tests' scripts, and the behaviour's script is a MonoScript of a test class with
+// fields of every kind. Checked on every input:
 // - an accepted read written back reads again (the same kind of read) and writes the same bytes;
 // - a behaviour's class is its script's class or none, and its managed instance, when it has one,
 //   is of that class;
