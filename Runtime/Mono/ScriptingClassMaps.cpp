@@ -16,6 +16,8 @@ struct ScriptingClassTypePair
 {
     ScriptingClassPtr klass;
     const TypeRecord* type;
+    /// Place in append order, which breaks ties between pairs of one class.
+    size_t order;
 };
 
 struct ScriptingClassMaps
@@ -129,9 +131,11 @@ void RebuildScriptingClassMaps()
             if (const TypeRecord* record = registry->FindTypeByName(builtin.recordName))
                 AddScriptingClassTypePair(builtin.klass(), record);
 
-    // The first pair appended for a class wins.
-    std::stable_sort(maps.typeByClass.begin(), maps.typeByClass.end(),
-        [](const ScriptingClassTypePair& a, const ScriptingClassTypePair& b) { return a.klass < b.klass; });
+    // The first pair appended for a class wins. (Ordered by class, then by append order: the
+    // library's stable sort does not build under every compiler the fuzz build uses.)
+    std::sort(maps.typeByClass.begin(), maps.typeByClass.end(), [](const ScriptingClassTypePair& a, const ScriptingClassTypePair& b) {
+        return a.klass != b.klass ? a.klass < b.klass : a.order < b.order;
+    });
     auto last = std::unique(maps.typeByClass.begin(), maps.typeByClass.end(),
         [](const ScriptingClassTypePair& a, const ScriptingClassTypePair& b) { return a.klass == b.klass; });
     maps.typeByClass.resize_uninitialized(static_cast<size_t>(last - maps.typeByClass.begin()));
@@ -140,7 +144,7 @@ void RebuildScriptingClassMaps()
 void AddScriptingClassTypePair(ScriptingClassPtr klass, const TypeRecord* type)
 {
     if (klass != nullptr)
-        ClassMaps().typeByClass.push_back(ScriptingClassTypePair{klass, type});
+        ClassMaps().typeByClass.push_back(ScriptingClassTypePair{klass, type, ClassMaps().typeByClass.size()});
 }
 
 const TypeRecord* FindTypeForScriptingClass(ScriptingClassPtr klass)

@@ -1,9 +1,10 @@
-// The command functions of the engine-backed rows AnimationCurve and Gradient under every kind of
-// the script field tables: a managed curve or gradient holds, in its first field, the address of
-// the engine value it wraps, and the field's stored form is that engine value's own (its field
-// lists in Runtime/Serialization/MathTypes). Reads fill a temporary and assign it to the value
-// behind the field's object, made with its constructor when the field is null, so an existing
-// object keeps its identity; collections go through a temporary vector of engine values.
+// The command functions of the engine-backed rows AnimationCurve, Gradient and RectOffset under
+// every kind of the script field tables: a managed curve, gradient or offset holds, in its first
+// field, the address of the engine value it wraps, and the field's stored form is that engine
+// value's own (its field lists in Runtime/Serialization/MathTypes). Reads fill a temporary and
+// assign it to the value behind the field's object, made with its constructor when the field is
+// null, so an existing object keeps its identity; collections go through a temporary vector of
+// engine values.
 //
 // The functions are supplied to the tables from a static initializer (BuiltinTypeTransferTable.h).
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Mono/ScriptSerialization/BuiltinTypeTransferTable.h"
 #include "Runtime/Mono/ScriptSerialization/ScriptTransferContext.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 #include "Runtime/Serialization/MathTypes/AnimationCurveTransfer.h"
 #include "Runtime/Serialization/MathTypes/GradientTransfer.h"
+#include "Runtime/Serialization/MathTypes/RectOffsetTransfer.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
@@ -32,6 +35,11 @@ void AssignEngineValue(AnimationCurveFloat& to, const AnimationCurveFloat& from)
 }
 
 void AssignEngineValue(Gradient& to, const Gradient& from)
+{
+    to = from;
+}
+
+void AssignEngineValue(RectOffset& to, const RectOffset& from)
 {
     to = from;
 }
@@ -239,6 +247,7 @@ struct EngineValueCommandRegistration
     {
         RegisterEngineValueRow<AnimationCurveFloat>(kRowAnimationCurve);
         RegisterEngineValueRow<Gradient>(kRowGradient);
+        RegisterEngineValueRow<RectOffset>(kRowRectOffset);
     }
 };
 const EngineValueCommandRegistration g_EngineValueCommandRegistration;

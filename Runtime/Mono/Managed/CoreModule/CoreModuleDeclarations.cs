@@ -99,8 +99,6 @@ namespace QueltEngine
 
     public class ProceduralPropertyDescription {}
 
-    public class RectOffset {}
-
     public partial class RectTransform : Transform
     {
         static void SendReapplyDrivenProperties(RectTransform driven) {}

@@ -23,6 +23,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -957,5 +958,96 @@ TEST_F(ScriptFieldRoundTrip, CurveAndGradientFieldsTravelAsTheirEngineValues)
         for (const char* name : {"curve", "gradient", "curveArray"})
             EXPECT_EQ(objectIn(copy, name), nullptr) << name;
         EXPECT_EQ(*reinterpret_cast<int32_t*>(slot(copy, "after")), 1234);
+    }
+}
+
+// RectOffset fields, alone and in an array and a list, travel as the engine offsets behind them:
+// a fresh object gets new offsets holding the stored sides (the script reads them through the
+// offsets' own properties), a field that holds an offset keeps it, writing the copy again gives the
+// same bytes, the tree describes the four ints, and the type-checked read of those bytes under it
+// gives the same sides. A null array slot travels as four zeros. The offsets' constructor, finaliser
+// and sides are the engine's own bindings, registered when the runtime starts.
+TEST_F(ScriptFieldRoundTrip, RectOffsetFieldsTravelAsTheirEngineValues)
+{
+    ScriptingClassPtr klass = TestScriptClass("RectOffsetFieldScript");
+    ASSERT_NE(klass, nullptr);
+    ScriptingClassPtr offsetClass = FindScriptingClass("QueltEngine.CoreModule.dll", "QueltEngine", "RectOffset");
+    ASSERT_NE(offsetClass, nullptr);
+    ScriptingObjectPtr exception = nullptr;
+    const auto make = [&](ScriptingClassPtr of) {
+        ScriptingObjectPtr object = NewScriptingObjectConstructed(of, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return object;
+    };
+    const auto slot = [&](ScriptingObjectPtr object, const char* name) {
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, name);
+        EXPECT_NE(field, nullptr) << name;
+        return reinterpret_cast<char*>(object) + GetScriptingFieldOffset(field);
+    };
+    const auto describe = [](ScriptingObjectPtr object) {
+        void* arguments[] = {object};
+        return std::string(ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(
+            CallTestScript("RectOffsetFieldScript", "Describe", arguments))).c_str());
+    };
+    const std::string expected = "1 -2 3 2147483647|2:0 0 7 0,0 0 0 0|1:0 0 0 -9|4321";
+
+    ScriptingObjectPtr source = make(klass);
+    void* arguments[] = {source};
+    CallTestScript("RectOffsetFieldScript", "Fill", arguments);
+    const std::vector<uint8_t> stored = Write(source, klass);
+    // The single offset, the array (count and two offsets), the list (count and one), the int.
+    ASSERT_EQ(stored.size(), 16u + 4u + 32u + 4u + 16u + 4u);
+    const int32_t firstSides[4] = {1, -2, 3, 2147483647};
+    EXPECT_EQ(std::memcmp(stored.data(), firstSides, sizeof(firstSides)), 0);
+
+    {
+        SCOPED_TRACE("binary read into a fresh object");
+        ScriptingObjectPtr copy = make(klass);
+        EXPECT_EQ(Read(stored, copy, klass), stored.size());
+        EXPECT_EQ(describe(copy), expected);
+        EXPECT_EQ(Write(copy, klass), stored);
+    }
+    {
+        SCOPED_TRACE("binary read over a held offset");
+        ScriptingObjectPtr copy = make(klass);
+        ScriptingObjectPtr held = make(offsetClass);
+        StoreScriptReference(slot(copy, "offset"), held);
+        Read(stored, copy, klass);
+        EXPECT_EQ(LoadScriptReference(slot(copy, "offset")), held);
+        const RectOffset* native = static_cast<const RectOffset*>(GetWrapperNativePointer(held));
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(native->right, -2);
+        EXPECT_EQ(describe(copy), expected);
+    }
+    {
+        SCOPED_TRACE("a null field is written as zeros and stays null");
+        ScriptingObjectPtr empty = make(klass);
+        const std::vector<uint8_t> bytes = Write(empty, klass);
+        ASSERT_EQ(bytes.size(), 16u + 4u + 4u + 4u);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_EQ(LoadScriptReference(slot(empty, "offset")), nullptr);
+    }
+
+    TypeTree tree;
+    BuildTree(source, tree, klass);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_EQ(NodeShape(FindChild(root, "offset")),
+        "offset RectOffset 16 0(m_Left int 4 0, m_Right int 4 0, m_Top int 4 0, m_Bottom int 4 0)");
+    {
+        SCOPED_TRACE("type-checked read under the stored tree");
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_uninitialized(stored.size());
+        std::memcpy(bytes.data(), stored.data(), stored.size());
+        MemoryCacheReader memory(bytes);
+        ScriptingObjectPtr copy = make(klass);
+        TypeCheckedReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+        reader.Init(memory, 0, bytes.size());
+        ASSERT_NE(transfer.BeginField("Base", "RectOffsetFieldScript", nullptr, true), kTypeCheckedFieldAbsent);
+        TransferScriptFields(transfer, copy, klass, nullptr);
+        transfer.EndField();
+        EXPECT_FALSE(reader.IsOutOfRange());
+        reader.End();
+        EXPECT_EQ(describe(copy), expected);
     }
 }

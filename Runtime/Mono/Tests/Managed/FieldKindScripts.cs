@@ -307,6 +307,41 @@ namespace QueltTests
         }
     }
 
+    // RectOffset fields, alone and in collections, then a plain field after them.
+    public class RectOffsetFieldScript : ScriptableObject
+    {
+        public RectOffset offset;
+        public RectOffset[] offsetArray;
+        public List<RectOffset> offsetList;
+        public int after;
+
+        public static void Fill(RectOffsetFieldScript s)
+        {
+            s.offset = new RectOffset();
+            s.offset.left = 1;
+            s.offset.right = -2;
+            s.offset.top = 3;
+            s.offset.bottom = 2147483647;
+            s.offsetArray = new RectOffset[] { new RectOffset(), null };
+            s.offsetArray[0].top = 7;
+            s.offsetList = new List<RectOffset> { new RectOffset() };
+            s.offsetList[0].bottom = -9;
+            s.after = 4321;
+        }
+
+        // The values the script sees through the offsets' own properties, joined.
+        public static string Describe(RectOffsetFieldScript s)
+        {
+            return Sides(s.offset) + "|" + (s.offsetArray == null ? "null" : s.offsetArray.Length + ":" + Sides(s.offsetArray[0]) + "," + Sides(s.offsetArray[1]))
+                + "|" + (s.offsetList == null ? "null" : s.offsetList.Count + ":" + Sides(s.offsetList[0])) + "|" + s.after;
+        }
+
+        static string Sides(RectOffset o)
+        {
+            return o == null ? "null" : o.left + " " + o.right + " " + o.top + " " + o.bottom;
+        }
+    }
+
     // A serializable class without fields: its elements store nothing.
     [Serializable]
     public class FieldKindEmpty

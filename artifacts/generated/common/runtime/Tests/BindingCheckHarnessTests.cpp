@@ -24,8 +24,8 @@ namespace
 // The groups of the families built so far; every group the runner reports must pass either way.
 // One list per line of work, so that each family adds its groups in its own list.
 const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient",
-    "LineUtility", "Math", "Object", "Profiler", "Random", "ScriptingRuntime", "SortingLayer", "TextAsset", "Time",
-    "Transform"};
+    "LineUtility", "Math", "Object", "Profiler", "Random", "RectOffset", "ScriptingRuntime", "SortingLayer", "TextAsset",
+    "Time", "Transform"};
 
 // The application, system information, preferences, input and display families.
 const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "Application", "Display", "Input", "PlayerPrefs",

@@ -1,0 +1,30 @@
+#pragma once
+// Offsets of a rectangle's four edges (borders, margins, paddings) as whole units; pure functions
+// on values, callable from any thread.
+#include <cstdint>
+
+#include "Runtime/Math/Rect.h"
+
+struct RectOffset
+{
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+
+    constexpr int32_t GetHorizontal() const { return left + right; }
+    constexpr int32_t GetVertical() const { return top + bottom; }
+
+    /// The rectangle grown outwards by the offsets: its corner moves by left and top.
+    constexpr Rectf Add(const Rectf& rect) const
+    {
+        return Rectf(rect.x - float(left), rect.y - float(top), rect.width + float(left) + float(right),
+            rect.height + float(top) + float(bottom));
+    }
+    /// The rectangle shrunk by the offsets; undoes Add.
+    constexpr Rectf Remove(const Rectf& rect) const
+    {
+        return Rectf(rect.x + float(left), rect.y + float(top), rect.width - float(left) - float(right),
+            rect.height - float(top) - float(bottom));
+    }
+};
