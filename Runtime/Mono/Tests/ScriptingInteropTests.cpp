@@ -29,11 +29,9 @@ __attribute__((noinline)) void AcquireWeakHandleToNewObject(ScriptingGCHandleRec
     AcquireWeakScriptingGCHandle(record, NewScriptingObject(klass));
 }
 
-// Deep enough for the runtime's allocation path as an address-sanitized build lays it out (its
-// frames are several times larger): 16 KiB left the new object's address below the scrubbed part.
 __attribute__((noinline)) void ScrubStack()
 {
-    volatile char scratch[256 * 1024];
+    volatile char scratch[16384];
     for (size_t i = 0; i < sizeof(scratch); ++i)
         scratch[i] = 0;
 }
