@@ -18,6 +18,15 @@
 set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
 set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/lsan-suppressions.txt")
+# clang's runtime symbolizes its reports (and matches the suppressions by function) only through
+# an external symbolizer it is pointed at.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QUELT_SANITIZE)
+  find_program(QUELT_SYMBOLIZER NAMES llvm-symbolizer-19 llvm-symbolizer PATHS /usr/lib/llvm-19/bin)
+  if(QUELT_SYMBOLIZER)
+    list(APPEND QUELT_TEST_ENVIRONMENT "ASAN_SYMBOLIZER_PATH=${QUELT_SYMBOLIZER}")
+    list(APPEND QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_SYMBOLIZER_PATH=${QUELT_SYMBOLIZER}")
+  endif()
+endif()
 
 # A test that runs longer than this fails with its name instead of holding up the whole run.
 set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest stops it")
@@ -85,7 +94,11 @@ function(quelt_test_objects runner)
   target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -O0
     $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(QUELT_SANITIZE MATCHES "undefined")
-    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
+  if(QUELT_BUILD_FUZZERS)
+    # No fuzz target links test code: the coverage instrumentation would only slow its compile.
+    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   quelt_project_warnings(${runner}Objects)
 endfunction()

@@ -83,6 +83,16 @@ if(QUELT_SANITIZE)
   endif()
   add_compile_options(-fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${sanitizers})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The code asks for g++'s names of the sanitizers in force (the leak check's suppressions,
+    # graphics drivers kept loaded until it runs); clang 19 answers only __has_feature.
+    if(QUELT_SANITIZE MATCHES "address")
+      add_compile_definitions(__SANITIZE_ADDRESS__=1)
+    endif()
+    if(QUELT_SANITIZE MATCHES "thread")
+      add_compile_definitions(__SANITIZE_THREAD__=1)
+    endif()
+  endif()
   add_compile_definitions(QUELT_MEMORY_PASSTHROUGH=1)
   # Sanitizer builds look for faults, not speed: -O1 keeps their reports exact and compiles much
   # faster than -O2, and line tables are all a sanitizer's stack trace needs.
