@@ -69,24 +69,17 @@ test-sanitize: build-sanitize
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DQUELT_SANITIZE=thread -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
 
-# Only the runners with thread-heavy suites are built: the rest gains nothing from the race detector.
+# Only the runners that hold a Concurrency test are built (the build picks them: a runner that gains
+# one is built and run without a change here): the rest gains nothing from the race detector.
 build-tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target FoundationTests FileSystemTests ObjectsTests PersistenceTests PlayerTests BundlesTests GfxDeviceTests MonoTests VulkanTests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target QueltConcurrencyRunners
 
 # The longest access history, so that the earlier access of a reported race keeps its stack and
 # the suppressions (which match on either stack) can recognise the one known benign read.
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$(CURDIR)/Tests/tsan-suppressions.txt" \
 	$(WITH_XSERVER)
 test-tsan: build-tsan
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/FoundationTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/FileSystem/FileSystemTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Objects/ObjectsTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/PersistenceTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Player/PlayerTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Bundles/BundlesTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/GfxDevice/GfxDeviceTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/Mono/MonoTests --gtest_filter='*Concurrency*'
-	$(TSAN_RUN) $(TSAN_DIR)/Runtime/GfxDevice/vulkan/VulkanTests --gtest_filter='*Concurrency*'
+	$(TSAN_RUN) scripts/run-concurrency-tests.sh $(TSAN_DIR)
 
 # The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
 # engine objects the targets link; it shares the compiler cache with the other builds.

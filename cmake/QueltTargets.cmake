@@ -18,6 +18,15 @@
 set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
 set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/lsan-suppressions.txt")
+# clang's runtime symbolizes its reports (and matches the suppressions by function) only through
+# an external symbolizer it is pointed at.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QUELT_SANITIZE)
+  find_program(QUELT_SYMBOLIZER NAMES llvm-symbolizer-19 llvm-symbolizer PATHS /usr/lib/llvm-19/bin)
+  if(QUELT_SYMBOLIZER)
+    list(APPEND QUELT_TEST_ENVIRONMENT "ASAN_SYMBOLIZER_PATH=${QUELT_SYMBOLIZER}")
+    list(APPEND QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_SYMBOLIZER_PATH=${QUELT_SYMBOLIZER}")
+  endif()
+endif()
 
 # A test that runs longer than this fails with its name instead of holding up the whole run.
 set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest stops it")
@@ -82,9 +91,14 @@ function(quelt_test_objects runner)
   target_include_directories(${runner}Objects PRIVATE ${PROJECT_SOURCE_DIR})
   # In a batch each test file is an included file, where the compiler warns about every fixture in
   # an anonymous namespace; within one test runner that is what such a fixture is for.
-  target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -O0 -Wno-subobject-linkage)
+  target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -O0
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(QUELT_SANITIZE MATCHES "undefined")
-    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
+  if(QUELT_BUILD_FUZZERS)
+    # No fuzz target links test code: the coverage instrumentation would only slow its compile.
+    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   quelt_project_warnings(${runner}Objects)
 endfunction()
@@ -102,6 +116,14 @@ function(quelt_test_runner runner)
   endif()
   add_executable(${runner})
   quelt_project_warnings(${runner})
+  if(QUELT_SANITIZE MATCHES "thread")
+    set_property(GLOBAL APPEND PROPERTY QUELT_TEST_RUNNERS ${runner})
+    get_property(scheduled GLOBAL PROPERTY QUELT_CONCURRENCY_RUNNERS_SCHEDULED)
+    if(NOT scheduled)
+      set_property(GLOBAL PROPERTY QUELT_CONCURRENCY_RUNNERS_SCHEDULED ON)
+      cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL quelt_concurrency_runners)
+    endif()
+  endif()
   target_link_libraries(${runner} PRIVATE QueltTestSupport ${runner}Objects ${ARGN})
   target_link_libraries(${runner}Objects PUBLIC ${ARGN})
   if(QUELT_SANITIZE)
@@ -197,12 +219,13 @@ function(quelt_write_batches)
   endforeach()
 endfunction()
 
-# quelt_keep_concurrency_tests(LIST): the thread-sanitizer build runs only the tests whose names
-# hold "Concurrency", so it compiles only the test files that declare one, and the files that declare
-# no test at all (the fixtures and test devices those files share). The files are read when the
-# build is configured, and a change to any of them configures it again, so a Concurrency test added
-# to a file that had none is built at the next build.
-function(quelt_keep_concurrency_tests list)
+# quelt_keep_concurrency_tests(LIST RUNNER): the thread-sanitizer build runs only the tests whose
+# names hold "Concurrency", so it compiles only the test files that declare one, and the files that
+# declare no test at all (the fixtures and test devices those files share). The files are read when
+# the build is configured, and a change to any of them configures it again, so a Concurrency test
+# added to a file that had none is built at the next build. A runner that receives a Concurrency
+# test is one the thread-sanitizer build builds and runs (quelt_concurrency_runners).
+function(quelt_keep_concurrency_tests list runner)
   set(kept "")
   foreach(test ${${list}})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${test})
@@ -211,8 +234,29 @@ function(quelt_keep_concurrency_tests list)
     if(concurrent OR NOT declared)
       list(APPEND kept ${test})
     endif()
+    if(concurrent)
+      set_property(GLOBAL PROPERTY QUELT_CONCURRENCY_TESTS_${runner} ON)
+    endif()
   endforeach()
   set(${list} ${kept} PARENT_SCOPE)
+endfunction()
+
+# quelt_concurrency_runners(): in the thread-sanitizer build, once the whole tree has been read,
+# the target QueltConcurrencyRunners builds every runner that holds a Concurrency test (with the
+# programs and plug-ins those runners depend on) and nothing else, and ConcurrencyRunners.txt in
+# the build folder names their executables, one a line, for scripts/run-concurrency-tests.sh.
+function(quelt_concurrency_runners)
+  get_property(runners GLOBAL PROPERTY QUELT_TEST_RUNNERS)
+  add_custom_target(QueltConcurrencyRunners)
+  set(paths "")
+  foreach(runner ${runners})
+    get_property(concurrent GLOBAL PROPERTY QUELT_CONCURRENCY_TESTS_${runner})
+    if(concurrent)
+      add_dependencies(QueltConcurrencyRunners ${runner})
+      string(APPEND paths "$<TARGET_FILE:${runner}>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/ConcurrencyRunners.txt CONTENT "${paths}")
 endfunction()
 
 # quelt_folder(MODULE RUNNER [TEST_LIBS libraries...] [UNBATCHED files...]): adds a folder's sources
@@ -243,7 +287,7 @@ function(quelt_folder module runner)
     quelt_add_batched(${module} ${QUELT_SOURCE_BATCH_SIZE} ${sources})
   endif()
   if(tests AND QUELT_SANITIZE MATCHES "thread")
-    quelt_keep_concurrency_tests(tests)
+    quelt_keep_concurrency_tests(tests ${runner})
   endif()
   if(tests AND QUELT_BUILD_TESTS)
     if(NOT TARGET ${runner}Objects)

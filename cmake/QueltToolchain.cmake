@@ -19,7 +19,9 @@ if(NOT QUELT_FULL_DEBUG_INFO)
 endif()
 
 # QUELT_BUILD_FUZZERS=ON builds the fuzz targets of Fuzz/ (libFuzzer, so clang only) and compiles
-# every engine source with the coverage instrumentation they feed on; see Fuzz/CMakeLists.txt.
+# every engine source with the coverage instrumentation they feed on; see Fuzz/CMakeLists.txt. The
+# sanitizer build of CI is such a build: its test runners link the same engine objects as the fuzz
+# targets (the coverage hooks are no-ops without libFuzzer), so the engine is compiled once for both.
 option(QUELT_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
 
 if(QUELT_BUILD_FUZZERS)
@@ -27,8 +29,8 @@ if(QUELT_BUILD_FUZZERS)
     message(FATAL_ERROR "QUELT_BUILD_FUZZERS needs clang (libFuzzer); configure with CMAKE_CXX_COMPILER=clang++")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
-elseif(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  message(WARNING "QueltPlayer is built with g++; ${CMAKE_CXX_COMPILER_ID} is not supported")
+elseif(NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+  message(WARNING "QueltPlayer is built with g++ (and clang for the sanitizer and fuzz build); ${CMAKE_CXX_COMPILER_ID} is not supported")
 endif()
 
 # Floating-point results are compared exactly in tests and stored in files: no contraction into
@@ -73,12 +75,23 @@ set(CMAKE_ENABLE_EXPORTS ON)
 # memory manager then hands every block to malloc so the sanitizer sees each one.
 set(QUELT_SANITIZE "" CACHE STRING "Sanitizers to build with (e.g. address,undefined)")
 if(QUELT_SANITIZE)
-  add_compile_options(-fsanitize=${QUELT_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=${QUELT_SANITIZE})
-  # The undefined-behaviour set leaves out float-to-integer overflow; a script's out-of-range
-  # number reaching an int cast is just that fault.
+  set(sanitizers ${QUELT_SANITIZE})
   if(QUELT_SANITIZE MATCHES "undefined")
-    add_compile_options(-fsanitize=float-cast-overflow)
+    # A float or double converted to an integer type that cannot hold it (NaN included) is
+    # undefined; g++'s "undefined" group leaves that check out, clang's has it: name it for both.
+    string(APPEND sanitizers ",float-cast-overflow")
+  endif()
+  add_compile_options(-fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${sanitizers})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The code asks for g++'s names of the sanitizers in force (the leak check's suppressions,
+    # graphics drivers kept loaded until it runs); clang 19 answers only __has_feature.
+    if(QUELT_SANITIZE MATCHES "address")
+      add_compile_definitions(__SANITIZE_ADDRESS__=1)
+    endif()
+    if(QUELT_SANITIZE MATCHES "thread")
+      add_compile_definitions(__SANITIZE_THREAD__=1)
+    endif()
   endif()
   add_compile_definitions(QUELT_MEMORY_PASSTHROUGH=1)
   # Sanitizer builds look for faults, not speed: -O1 keeps their reports exact and compiles much
@@ -101,5 +114,8 @@ endif()
 
 # Warnings are errors in our own code only; quelt_project_warnings() applies them per target.
 function(quelt_project_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
+    # With clang, libstdc++'s own std::stable_sort calls the deprecated std::get_temporary_buffer
+    # and the warning lands on our call; g++ reports our own deprecated uses.
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-declarations>)
 endfunction()

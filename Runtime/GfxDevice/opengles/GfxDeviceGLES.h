@@ -129,7 +129,7 @@ public:
     const DeviceStateGLES& GetState() const { return m_State; }
     ContextStateMapGLES* GetContextRegistry() { return m_ContextRegistry.get(); }
     /// The declaration of the channel layout, made on first request. Any thread.
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) { return m_VertexDeclarations.GetVertexDeclaration(layout); }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override { return m_VertexDeclarations.GetVertexDeclaration(layout); }
     /// The context level in force (the capabilities' record of it).
     int32_t GetDeviceStatus() const;
     size_t GetDisplayOutputCount() const { return m_DisplayOutputs.size(); }

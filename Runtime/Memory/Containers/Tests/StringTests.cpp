@@ -866,7 +866,9 @@ TEST(String, SelfAssignmentAndClearingAreHarmless)
     const core::string& alias = text;
     text = alias;
     EXPECT_EQ(text, "some text longer than fifteen");
-    text = std::move(text);
+    // Through a reference, as a self-move happens in real code (clang refuses the plain spelling).
+    core::string& same = text;
+    text = std::move(same);
     EXPECT_EQ(text, "some text longer than fifteen");
     text.clear();
     EXPECT_TRUE(text.empty());

@@ -75,17 +75,33 @@ protected:
     float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
     size_t Pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); }
 
-    Vector3f RandomPosition() { return Vector3f(Uniform(-3, 3), Uniform(-3, 3), Uniform(-3, 3)); }
+    // Every draw is a statement of its own: the order in which a call's arguments are evaluated is
+    // the compiler's, and a seed must give the same edits whichever compiler built the test. (The
+    // draws run last component first, the order g++ gave the arguments they replace.)
+    Vector3f RandomPosition()
+    {
+        const float z = Uniform(-3, 3);
+        const float y = Uniform(-3, 3);
+        const float x = Uniform(-3, 3);
+        return Vector3f(x, y, z);
+    }
     Quaternionf RandomRotation()
     {
-        return NormalizeSafe(Quaternionf(Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1)));
+        const float w = Uniform(-1, 1);
+        const float z = Uniform(-1, 1);
+        const float y = Uniform(-1, 1);
+        const float x = Uniform(-1, 1);
+        return NormalizeSafe(Quaternionf(x, y, z, w));
     }
     // Scales stay near 1 (one in eight mirrored) so that products over deep chains keep float
     // precision; zero scales are covered by the pose tests.
     Vector3f RandomScale()
     {
         const float sign = Pick(8) == 0 ? -1.0f : 1.0f;
-        return Vector3f(sign * Uniform(0.8f, 1.25f), Uniform(0.8f, 1.25f), Uniform(0.8f, 1.25f));
+        const float z = Uniform(0.8f, 1.25f);
+        const float y = Uniform(0.8f, 1.25f);
+        const float x = sign * Uniform(0.8f, 1.25f);
+        return Vector3f(x, y, z);
     }
 
     /// A new active root in the scene; one in four also hears the transform messages, so that
@@ -94,7 +110,10 @@ protected:
     {
         Transform& transform = MakeTransform(("t" + std::to_string(live.size())).c_str(), Pick(4) == 0);
         transform.GetGameObjectPtr()->Activate();
-        transform.SetLocalPositionRotationScale(RandomPosition(), RandomRotation(), RandomScale());
+        const Vector3f scale = RandomScale();
+        const Quaternionf rotation = RandomRotation();
+        const Vector3f position = RandomPosition();
+        transform.SetLocalPositionRotationScale(position, rotation, scale);
         const uint32_t slot = uint32_t(transform.GetHierarchyIndex());
         GetTransformChangeDispatch()->SetSystemInterested(transform.GetHierarchy(), slot, watcher, true);
         TransformHierarchyChangeDispatch::SetSystemInterested(transform.GetHierarchy(), slot, structureWatcher, true);

@@ -42,7 +42,7 @@ Function Bound(const char* fullName)
         RegisterAllInternalCalls();
     }
     const auto found = s_Bound.find(fullName);
-    return found != s_Bound.end() ? reinterpret_cast<Function>(found->second) : nullptr;
+    return found != s_Bound.end() ? reinterpret_cast<Function>(const_cast<void*>(found->second)) : nullptr;
 }
 
 // A managed object as the bindings read it: two header words, then the native pointer.
