@@ -224,6 +224,15 @@ bool InitializeManagedRuntime(const dynamic_array<core::string>& assemblyFolders
     int argc, char** argv, bool unused)
 {
     (void)unused;
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer holds back a signal that reaches a thread blocked in a lock until the
+    // lock is taken. The runtime's signal-based suspend then stalls for good: a collection holds
+    // the collector's lock and waits for every thread to answer its suspend signal, while the
+    // finalizer thread, blocked on that very lock, cannot answer it until the collection ends.
+    // Cooperative suspend sends no signals: a thread that waits is GC-safe and is not waited for.
+    // A run that names a suspend mode keeps it.
+    setenv("MONO_THREADS_SUSPEND", "coop", 0);
+#endif
     const ManagedRuntimeApi& api = GetManagedRuntimeApi();
     api.mono_set_find_plugin_callback(&FindPluginForRuntime);
 
