@@ -342,3 +342,29 @@ TEST_F(MeshDrawDataTest, TheDeviceLayerReadsNodesThroughTheInstalledServices)
     services.m_Release(*data.m_SharedMeshData);
     EXPECT_EQ(geometry.GetRefCount(), held);
 }
+
+namespace
+{
+// Keeps the geometry references an upload hands over, as a threaded device does until its worker
+// has run the commands that read them.
+class DeferredReleaseDevice : public NullGfxDevice
+{
+public:
+    void ReleaseSharedMeshData(SharedMeshData* data) override { held.push_back(data); }
+    std::vector<SharedMeshData*> held;
+};
+} // namespace
+
+TEST_F(MeshDrawDataTest, AnUploadHandsItsGeometryReferenceToTheDevice)
+{
+    DeferredReleaseDevice device;
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    mesh->UpdateDeviceBuffers(device);
+    ASSERT_EQ(device.held.size(), 1u);
+    EXPECT_EQ(device.held[0], &mesh->GetGeometry().m_DeviceView);
+    EXPECT_EQ(mesh->GetGeometry().GetRefCount(), 2) << "the device still holds the geometry it read";
+    device.GfxDevice::ReleaseSharedMeshData(device.held[0]);
+    EXPECT_EQ(mesh->GetGeometry().GetRefCount(), 1);
+    mesh->ReleaseDeviceBuffers(device);
+}
