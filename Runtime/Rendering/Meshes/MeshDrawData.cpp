@@ -84,7 +84,8 @@ void UpdateSharedMeshData(SharedMeshGeometry& geometry)
     // every change since would have copied the geometry first.
     if (view.m_Current && geometry.GetRefCount() != 1)
         return;
-    view.m_Geometry = &geometry;
+    // m_Geometry is set once by the geometry's constructor: a worker dropping an upload's
+    // reference reads it meanwhile.
     view.m_SubMeshes.resize_uninitialized(geometry.m_SubMeshes.size());
     for (size_t i = 0; i < geometry.m_SubMeshes.size(); ++i)
     {
