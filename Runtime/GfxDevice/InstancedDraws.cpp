@@ -135,7 +135,7 @@ void RenderInstancedBatches(const InstancingProps& layout, const RenderNode* nod
     local.SetFloat(names.m_BaseInstanceID, 0.0f);
     size_t nextPropertyRun = 0;
     bool drawable = false;
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     DrawBuffersRange range;
     for (const InstancedDrawRun& run : drawRuns)
     {
@@ -156,7 +156,7 @@ void RenderInstancedBatches(const InstancingProps& layout, const RenderNode* nod
         }
         if (run.m_SetupNeeded)
         {
-            buffers = MeshBuffers();
+            buffers = MeshDrawBuffers();
             range = DrawBuffersRange();
             drawable = setup(nodes[entries[run.m_First].m_NodeIndex], channelMask,
                 static_cast<int32_t>(entries[run.m_First].m_SubMeshIndex), buffers, range);
@@ -172,7 +172,7 @@ void RenderInstancedBatches(const InstancingProps& layout, const RenderNode* nod
     }
 }
 
-void InstancingProps::DrawFromArrays(const ShaderParameterSheet& block, const MeshBuffers& buffers,
+void InstancingProps::DrawFromArrays(const ShaderParameterSheet& block, const MeshDrawBuffers& buffers,
     const DrawBuffersRange& range, uint32_t channelMask) const
 {
     GfxDevice* device = GetGfxDevice();

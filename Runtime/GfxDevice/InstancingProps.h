@@ -16,7 +16,7 @@ class GpuProgramParameters;
 class Matrix4x4f;
 class ShaderParameterSheet;
 struct DrawBuffersRange;
-struct MeshBuffers;
+struct MeshDrawBuffers;
 struct RenderNode;
 struct RenderNodeQueueEntry;
 
@@ -102,7 +102,7 @@ public:
         dynamic_array<SuppliedInstancedProperty>& others, uint32_t& suppliedBytes, uint32_t& otherBytes) const;
     /// Draws the prepared mesh once per matrix of the block's "quelt_ObjectToWorldArray", in
     /// batches of at most the maximum instance count.
-    void DrawFromArrays(const ShaderParameterSheet& block, const MeshBuffers& buffers, const DrawBuffersRange& range,
+    void DrawFromArrays(const ShaderParameterSheet& block, const MeshDrawBuffers& buffers, const DrawBuffersRange& range,
         uint32_t channelMask) const;
 
     uint32_t GetMaxInstanceCount() const { return m_MaxInstanceCount; }
@@ -128,7 +128,7 @@ private:
 /// Sets up a node's mesh for a draw: buffers and one range for the sub-mesh; false when the mesh
 /// cannot be drawn.
 using InstancedMeshSetupFunction = bool (*)(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex,
-    MeshBuffers& buffers, DrawBuffersRange& range);
+    MeshDrawBuffers& buffers, DrawBuffersRange& range);
 
 /// Draws `count` listed nodes as instanced batches of the layout: one instance sheet per batch and
 /// one draw per stretch of nodes with the same mesh and sub-mesh.

@@ -16,6 +16,8 @@ class IntermediateRenderer;
 class IntermediateRendererMesh;
 struct DrawBuffersRange;
 struct MeshBuffers;
+struct MeshDrawBuffers;
+struct SharedVertexBuffer;
 
 /// A renderer's use of a mesh: the mesh calls ForgetMesh on every user when it is destroyed.
 class MeshIntermediateUser
@@ -34,12 +36,20 @@ private:
     MeshIntermediateUser* m_PreviousUser = nullptr;
 };
 
-/// What a node's data block keeps of its mesh: the shared mesh data, with a reference of the
-/// node's own. A node never calls back into the mesh object, which may be destroyed while the
-/// frame's nodes are still drawn and cleaned up.
+/// What a node's data block keeps of its mesh: the shared geometry and device buffers of the mesh
+/// and of an optional mesh lending extra vertex streams, and the skinned output buffers, each with
+/// a reference of the node's own. A node never calls back into the mesh object, which may be
+/// destroyed while the frame's nodes are still drawn and cleaned up.
 struct MeshDrawData
 {
     SharedMeshData* m_SharedMeshData = nullptr;
+    SharedMeshData* m_AdditionalSharedMeshData = nullptr;
+    MeshBuffers* m_Buffers = nullptr;
+    MeshBuffers* m_AdditionalBuffers = nullptr;
+    /// 0 when the creator passes none.
+    int32_t m_RendererInstanceID = 0;
+    SharedVertexBuffer* m_SkinnedVertexBuffer = nullptr;
+    SharedVertexBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
 };
 
 /// The mesh an intermediate renderer draws. Its destructor tells every user to forget it. Nodes

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class Matrix4x4f;
-struct MeshBuffers;
+struct MeshDrawBuffers;
 struct MeshSubMeshInfo;
 struct MeshVertexDataInfo;
 struct RenderNode;
@@ -37,13 +37,13 @@ constexpr uint32_t kStaticBatchStackRanges = 62;
 /// The batched draw callback of mesh renderers and intermediate mesh renderers.
 void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
 /// The mesh set-up RenderInstancedBatches calls for mesh nodes: the node's buffers and its sub-mesh's range.
-bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
+bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshDrawBuffers& buffers,
     DrawBuffersRange& range);
 /// Draws the entries' sub-meshes of one static batch with one DrawBuffers call, joining sub-meshes
 /// that follow each other in the index buffer. The device is told of the draw with `mesh` (the
 /// batch's shared mesh data) and the ranges it gets.
 void DrawStaticBatchRanges(const SharedMeshData* mesh, const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount,
-    const MeshBuffers& buffers, const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix);
+    const MeshDrawBuffers& buffers, const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix);
 /// Draws the entries' meshes as dynamic batches: job workers write world-space vertices and
 /// re-based indices into transient chunks, drawn with the identity world matrix.
 void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntry* entries, uint32_t count,

@@ -48,7 +48,7 @@ struct MeshVertexDataInfo
 };
 
 /// What a mesh draws from for a channel mask.
-struct MeshBuffers
+struct MeshDrawBuffers
 {
     GfxBuffer* m_IndexBuffer = nullptr;
     VertexStreamSource m_Streams[kMaxMeshVertexStreams];
@@ -112,7 +112,7 @@ struct BatchVertexTransform
 struct MeshDrawServices
 {
     /// The node's mesh buffers for the channel mask; false when the mesh cannot be drawn.
-    bool (*m_GetBuffers)(const RenderNode& node, uint32_t channelMask, MeshBuffers& out);
+    bool (*m_GetBuffers)(const RenderNode& node, uint32_t channelMask, MeshDrawBuffers& out);
     /// The sub-mesh table and its length (0 for none).
     const MeshSubMeshInfo* (*m_GetSubMeshes)(const SharedMeshData& mesh, uint32_t& count);
     const MeshVertexDataInfo* (*m_GetVertexData)(const SharedMeshData& mesh);

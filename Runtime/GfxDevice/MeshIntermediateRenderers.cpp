@@ -107,7 +107,7 @@ void DrawInstancedIntermediateNodes(const RenderNode* nodes, const RenderNodeLis
     {
         const RenderNode& node = nodes[list.m_Entries[i].m_NodeIndex];
         const InstancedNodeData& data = *static_cast<const InstancedNodeData*>(node.m_RendererData);
-        MeshBuffers buffers;
+        MeshDrawBuffers buffers;
         DrawBuffersRange range;
         if (data.m_MeshData.m_SharedMeshData == nullptr ||
             !GetInstancedMeshBuffers(node, channelMask, node.m_SubMeshIndex, buffers, range))
@@ -128,7 +128,7 @@ void DrawIndirectIntermediateNode(const RenderNode& node, uint32_t channelMask, 
 {
     GfxDevice* device = GetGfxDevice();
     const IndirectNodeData& data = *static_cast<const IndirectNodeData*>(node.m_RendererData);
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     DrawBuffersRange range;
     if (device == nullptr || data.m_MeshData.m_SharedMeshData == nullptr ||
         !GetInstancedMeshBuffers(node, channelMask, subMeshIndex, buffers, range))
@@ -188,6 +188,7 @@ Data* FlattenMeshIntermediate(RenderNodeQueue& queue, const IntermediateRenderer
     RetainNodeMeshDrawData(data->m_MeshData);
     node.m_RendererData = data;
     node.m_Mesh.m_SharedMeshData = data->m_MeshData.m_SharedMeshData;
+    node.m_Mesh.m_DrawData = &data->m_MeshData;
     return data;
 }
 } // namespace

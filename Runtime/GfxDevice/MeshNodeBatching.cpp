@@ -24,7 +24,7 @@ struct BatchCandidate
 {
     const RenderNode* m_Node = nullptr;
     SharedMeshData* m_Mesh = nullptr;
-    MeshBuffers m_Buffers;
+    MeshDrawBuffers m_Buffers;
     const MeshSubMeshInfo* m_SubMeshes = nullptr;
     uint32_t m_SubMeshCount = 0;
     const MeshSubMeshInfo* m_SubMesh = nullptr;
@@ -77,7 +77,7 @@ void DrawNodeAlone(const RenderNode* nodes, const RenderNodeQueueEntry& entry, u
 }
 } // namespace
 
-bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshBuffers& buffers,
+bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex, MeshDrawBuffers& buffers,
     DrawBuffersRange& range)
 {
     const MeshDrawServices* services = GetMeshDrawServices();

@@ -9,6 +9,7 @@
 
 class InstancingProps;
 class ShaderParameterSheet;
+struct MeshDrawData;
 struct SharedMeshData;
 struct RenderNode;
 struct RenderNodeList;
@@ -36,6 +37,9 @@ using RenderNodeCleanupFunction = void (*)(RenderNode& node);
 struct RenderNodeMeshBlock
 {
     SharedMeshData* m_SharedMeshData = nullptr;
+    /// The draw data in the node's data block that the mesh services fill draw buffers from; null
+    /// for a node whose mesh services answer from the shared data alone.
+    const MeshDrawData* m_DrawData = nullptr;
     /// Set when a mesh renderer draws with additional vertex streams.
     const void* m_AdditionalVertexStreams = nullptr;
 };

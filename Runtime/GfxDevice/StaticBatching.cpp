@@ -39,7 +39,7 @@ DrawBuffersRange MakeStaticBatchRange(const MeshSubMeshInfo& subMesh, bool tesse
 } // namespace
 
 void DrawStaticBatchRanges(const SharedMeshData* mesh, const MeshSubMeshInfo* subMeshes, uint32_t subMeshCount,
-    const MeshBuffers& buffers, const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix)
+    const MeshDrawBuffers& buffers, const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, const Matrix4x4f& worldMatrix)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || subMeshCount == 0 || count == 0)

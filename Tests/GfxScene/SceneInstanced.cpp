@@ -185,7 +185,7 @@ bool Run(GfxSceneContext& context)
     VertexChannelLayout channels;
     channels.channels[0] = {0, 0, 0, 3};
     channels.channels[1] = {0, 12, 0, 3};
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     buffers.m_IndexBuffer = s_Instanced.indices;
     buffers.m_Streams[0].m_Buffer = s_Instanced.vertices;
     buffers.m_Streams[0].m_Stride = sizeof(CubeVertex);

@@ -224,7 +224,7 @@ void BM_MemcpyAndInvertAffine(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kBenchFillInstances * 128);
 }
 
-bool BenchInstancedSetup(const RenderNode&, uint32_t, int32_t, MeshBuffers&, DrawBuffersRange& range)
+bool BenchInstancedSetup(const RenderNode&, uint32_t, int32_t, MeshDrawBuffers&, DrawBuffersRange& range)
 {
     range.m_IndexCount = 36;
     return true;
@@ -290,7 +290,7 @@ void BM_StaticBatchRanges(benchmark::State& state)
     std::vector<RenderNodeQueueEntry> entries;
     for (uint32_t s = 0; s < kBenchStaticRanges; ++s)
         entries.push_back({0, s});
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     Matrix4x4f identity;
     identity.SetIdentity();
     for (auto _ : state)
@@ -302,7 +302,7 @@ void BM_SubMeshesOneByOne(benchmark::State& state)
 {
     BatchBenchContext& context = GetBatchBenchContext();
     SharedMeshData& mesh = GetStaticBatchMesh();
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     Matrix4x4f identity;
     identity.SetIdentity();
     for (auto _ : state)

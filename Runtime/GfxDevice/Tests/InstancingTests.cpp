@@ -512,7 +512,7 @@ TEST_F(InstancedDrawTest, ArraysAreDrawnInBatchesWithDefaultsPastTheSuppliedElem
     supplied.AddArrayProperty(NameID("_Color"), kShaderParamVector, colors.data(), 600);
     ShaderParameterSheet* block = CreateInstanceMatricesSheet(matrices.data(), 1000, &supplied);
 
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     DrawBuffersRange range;
     range.m_IndexCount = 36;
     layout.DrawFromArrays(*block, buffers, range, 1);
@@ -555,7 +555,7 @@ TEST_F(InstancedDrawTest, ArraysAreDrawnInBatchesWithDefaultsPastTheSuppliedElem
 TEST_F(InstancedDrawTest, ArraysWithoutMatricesDrawNothingAndInversesComeWithTheBlock)
 {
     ShaderParameterSheet empty;
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     DrawBuffersRange range;
     m_Layout.DrawFromArrays(empty, buffers, range, 1);
     EXPECT_TRUE(m_Device.m_Draws.empty());

@@ -665,7 +665,7 @@ TEST_F(MeshBatchingTest, StaticBatchRangesBeyondTheStackArrayAreAllDrawn)
         std::vector<RenderNodeQueueEntry> entries;
         for (uint32_t s = 0; s < members; ++s)
             entries.push_back({0, s});
-        MeshBuffers buffers;
+        MeshDrawBuffers buffers;
         m_Device.m_Draws.clear();
         Matrix4x4f identity;
         identity.SetIdentity();
@@ -682,7 +682,7 @@ TEST_F(MeshBatchingTest, StaticBatchQuadsAreDrawnFromTheirTriangleList)
     SetTestMeshLayout(batch, kTestMeshPosition, 4);
     AddTestSubMesh(batch, kMeshTopologyQuads, {0, 1, 2, 3}, 0, 4);
     const RenderNodeQueueEntry entry{0, 5};  // a sub-mesh index past the table is clamped
-    MeshBuffers buffers;
+    MeshDrawBuffers buffers;
     Matrix4x4f identity;
     identity.SetIdentity();
     DrawStaticBatchRanges(&batch, batch.m_SubMeshes.data(), 1, buffers, &entry, 1, 1, identity);

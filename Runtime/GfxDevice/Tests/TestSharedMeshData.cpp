@@ -43,12 +43,12 @@ uint32_t LayOutChannels(VertexChannelLayout& layout, uint32_t channels, const Ba
     return offset;
 }
 
-bool GetTestMeshBuffers(const RenderNode& node, uint32_t, MeshBuffers& out)
+bool GetTestMeshBuffers(const RenderNode& node, uint32_t, MeshDrawBuffers& out)
 {
     const SharedMeshData* mesh = node.m_Mesh.m_SharedMeshData;
     if (mesh == nullptr || mesh->m_IndexBuffer == nullptr)
         return false;
-    out = MeshBuffers();
+    out = MeshDrawBuffers();
     out.m_IndexBuffer = mesh->m_IndexBuffer;
     out.m_Streams[0] = {mesh->m_VertexBuffer, mesh->m_VertexData.m_StreamStrides[0]};
     out.m_StreamCount = 1;

@@ -157,8 +157,12 @@ void Mesh::Reset()
 
 void Mesh::UnshareGeometry()
 {
+    // Every change comes through here first; the device view is rebuilt before the next draw.
     if (m_Geometry->GetRefCount() == 1)
+    {
+        m_Geometry->m_DeviceView.m_Current = false;
         return;
+    }
     SharedMeshGeometry* copy = SharedMeshGeometry::CreateCopy(*m_Geometry, GetMemoryLabel());
     m_Geometry->Release();
     m_Geometry = copy;

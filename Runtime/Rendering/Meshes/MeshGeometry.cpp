@@ -8,6 +8,7 @@ SharedMeshGeometry::SharedMeshGeometry(MemLabelIdentifier label)
     : m_Label(label), m_SubMeshes(label)
 {
     m_VertexData.SetOwnerLabel(label);
+    m_DeviceView.m_Geometry = this;
 }
 
 SharedMeshGeometry* SharedMeshGeometry::Create(MemLabelIdentifier label)

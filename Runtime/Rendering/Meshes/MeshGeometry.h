@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -58,6 +59,20 @@ struct BoneWeights2
     int32_t boneIndex[2] = {};
 };
 
+struct SharedMeshGeometry;
+
+/// What the device layer reads of a shared geometry (sub-meshes, vertex data, CPU indices), kept
+/// in the geometry itself. It is rebuilt on the main thread when draw data is built, only while no
+/// other holder can be reading it: when the mesh is the geometry's only holder, or after a change
+/// marked it stale (changes happen only on an exclusive geometry).
+struct SharedMeshData
+{
+    SharedMeshGeometry* m_Geometry = nullptr;
+    dynamic_array<MeshSubMeshInfo> m_SubMeshes{kMemVertexData};
+    MeshVertexDataInfo m_VertexData;
+    bool m_Current = false;
+};
+
 /// The shared geometry of one mesh.
 struct SharedMeshGeometry
 {
@@ -83,4 +98,5 @@ struct SharedMeshGeometry
     dynamic_array<BoneWeights4> m_Skin{kMemVertexData};
     dynamic_array<BoneWeights2> m_Skin2{kMemVertexData};
     dynamic_array<int32_t> m_Skin1{kMemVertexData};
+    SharedMeshData m_DeviceView;
 };

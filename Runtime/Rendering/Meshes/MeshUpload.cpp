@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/MeshTriangulation.h"
@@ -114,7 +115,12 @@ void Mesh::UpdateDeviceBuffers(GfxDevice& device)
             buffers.m_IndexBuffer = SetBufferData(device, buffers.m_IndexBuffer, desc, data, hasCopies ? 0 : 1);
         }
     }
-    held->Release();
+    // The device drops the reference after the commands that read the geometry; with no mesh
+    // services installed no device can hand it back, so it is dropped here.
+    if (GetMeshDrawServices() != nullptr)
+        device.ReleaseSharedMeshData(&held->m_DeviceView);
+    else
+        held->Release();
     ClearChangeBits();
 }
 

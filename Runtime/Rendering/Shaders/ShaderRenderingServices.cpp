@@ -1,10 +1,11 @@
-// The shader steps the player's start-up and loop reach through their seams: the shader globals'
-// one-time initialisation, the global shader state's creation and destruction, and the built-in time values once the device exists and in
-// every frame's time slot. Installed while the engine core starts; removed at its shutdown.
+// The rendering steps the player's start-up and loop reach through their seams: the shader globals'
+// one-time initialisation, the global shader state's creation and destruction, the built-in time values once the device exists and in
+// every frame's time slot, and the meshes' static vertex layouts at graphics initialisation. Installed while the engine core starts; removed at its shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
 
@@ -17,6 +18,7 @@ public:
     void CreateGlobalShaderState() override { ::CreateGlobalShaderState(); }
     void DestroyGlobalShaderState() override { ::DestroyGlobalShaderState(); }
     void UpdateBuiltinTimeParams(float time) override { ::UpdateBuiltinTimeParams(time); }
+    void InitializeMeshGraphics() override { ResolveStaticVertexLayouts(); }
 };
 
 class ShaderFrameRenderingServices final : public FrameRenderingServices

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 
 namespace
@@ -208,3 +209,16 @@ TEST(MeshLayoutConcurrency, ReadersAndAWriterOfManyKeysKeepTheListSorted)
     for (uint32_t requested = 1; requested < 0x100; ++requested)
         EXPECT_EQ(layout.GetDeclaration(device, 0xFF, requested), layout.GetDeclaration(device, 0xFF, requested));
 }
+
+namespace
+{
+// The engine's graphics initialisation gives the meshes' static layouts their shared layouts.
+TEST(StaticVertexLayouts, TheEngineMeshGraphicsStepResolvesThem)
+{
+    g_MeshNormalStreamLayout.layout = nullptr;
+    GetEngineGraphicsServices().InitializeMeshGraphics();
+    ASSERT_NE(g_MeshNormalStreamLayout.layout, nullptr);
+    EXPECT_EQ(g_MeshNormalStreamLayout.layout->GetChannelMask(), VertexChannelBit(kVertexChannelNormal));
+    EXPECT_EQ(g_MeshNormalStreamLayout.layout, &GetVertexLayoutCache().GetLayoutForChannels(VertexChannelBit(kVertexChannelNormal)));
+}
+} // namespace
