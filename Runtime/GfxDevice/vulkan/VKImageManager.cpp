@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/BlitImage.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
@@ -336,9 +337,13 @@ VKImage* VKImageManager::CreateTextureImage(VKCommandBuffer& commandBuffer, int3
             std::memcpy(to, in, heldSlice * level.extent.depth);
         else if (TextureFormatNeedsDecoding(textureFormat))
         {
+            // The graphics-format conversion decodes whole blocks aside and keeps the level's
+            // own texels, so levels below a block and sizes off the block grid come out whole.
+            const GraphicsFormat sourceFormat = GetGraphicsFormatForTextureFormat(textureFormat, sRGB);
+            const GraphicsFormat heldFormat = GetGraphicsFormatForTextureFormat(held, sRGB);
             for (uint32_t z = 0; z < level.extent.depth && filled; ++z)
-                filled = DecodeCompressedBlocksToRGBA(textureFormat, held, width, height, in + z * sourceSlice, width,
-                    height, to + z * heldSlice);
+                filled = ConvertGraphicsFormatImages(sourceFormat, in + z * sourceSlice, heldFormat, to + z * heldSlice,
+                    RowByteSizeOfGraphicsFormat(width, heldFormat), width, height, 1);
         }
         else
         {

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/BuiltinImageConversion.h"
+#include "Runtime/GfxDevice/ImageConversionServices.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTestSupport.h"
@@ -240,7 +241,15 @@ TEST_F(VKImageManagerTest, FormatsAndDataThatCannotBeUploadedGiveNoImage)
     const std::vector<uint8_t> pixels(4 * 4 * 16, 1);
     const VkFormatFeatureFlags bc3 = GetVulkanFormatDesc(VK_FORMAT_BC3_UNORM_BLOCK).properties.optimalTilingFeatures;
     // A block format the device lacks falls back to four 8-bit channels, which the built-in
-    // converters decode only from DXT1: DXT5 is refused.
+    // converters decode only from DXT1: DXT5 is refused. The runner may link the textures
+    // subsystem, whose start-up installs full decoders, so the built-in ones are put in place.
+    const ImageConversionServices* installed = &GetImageConversionServices();
+    SetImageConversionServices(nullptr);
+    struct Reinstall
+    {
+        const ImageConversionServices* services;
+        ~Reinstall() { SetImageConversionServices(services); }
+    } reinstall = {installed};
     ScopedFormatFeatures noBC3(VK_FORMAT_BC3_UNORM_BLOCK, bc3 & ~VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
     const RefusedCase cases[] = {
         {"a format without a Vulkan row", 21, pixels.size(), "Warning: Unsupported format 21 0, will likely crash!\n"},
