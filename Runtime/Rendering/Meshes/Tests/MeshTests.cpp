@@ -194,7 +194,7 @@ TEST_F(MeshStoredForm, RawMeshRoundTripsAndEmptyParts)
     // Written again, the read mesh gives the same bytes.
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), stored);
 
-    // The parts of an empty mesh: 16 bytes of blend shapes, 48 of vertex data, 164 of compressed mesh.
+    // What an empty mesh stores: 16 bytes of blend shapes, 48 of vertex data, 164 of compressed mesh.
     BlendShapeData shapes;
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(shapes).size(), 16u);
     CompressedMesh compressed;
