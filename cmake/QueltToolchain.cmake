@@ -118,4 +118,9 @@ function(quelt_project_warnings target)
     # With clang, libstdc++'s own std::stable_sort calls the deprecated std::get_temporary_buffer
     # and the warning lands on our call; g++ reports our own deprecated uses.
     $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-declarations>)
+  if(QUELT_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # At -O1 with the sanitizers' instrumentation g++ sees paths that do not exist (an engaged
+    # std::optional's member "may be used uninitialized"); the normal build keeps the warning.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
