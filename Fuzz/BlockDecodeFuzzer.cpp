@@ -81,6 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                          blocks.data(), width, height, cut.data() + kGuard),
         "the device entry refused a decodable pair");
     CheckGuards(cut, exact);
+    // The device entry shows DXT1 opaque, as the format reads where a device holds it.
+    if (choice.source == kTexFormatDXT1)
+        for (size_t i = 3; i < payload; i += 4)
+            first[kGuard + i] = 255;
     for (int32_t y = 0; y < height; ++y)
         QUELT_FUZZ_CHECK(std::memcmp(cut.data() + kGuard + size_t(y) * size_t(width) * choice.pixelBytes,
                              first.data() + kGuard + size_t(y) * size_t(rowPixels) * choice.pixelBytes,
