@@ -65,9 +65,12 @@ void CheckVersionInfo(const char* text, size_t length)
 void CheckCacheInfo(const char* text, size_t length)
 {
     const CacheInfoFields fields = ParseCacheInfoText(text, length);
-    QUELT_FUZZ_CHECK(fields.hasExpiration == (CountLines(text, length) > 0), "an expiration without a line");
-    QUELT_FUZZ_CHECK(!fields.complete || fields.hasExpiration, "complete without an expiration");
-    if (!fields.complete)
+    // An expiry is read only from a whole first line (ended by its line break) of one number: a
+    // damaged or half-written info expires nothing.
+    QUELT_FUZZ_CHECK(!fields.hasExpiration || CountLines(text, length) > 0, "an expiration without a line");
+    QUELT_FUZZ_CHECK(!fields.hasExpiration || std::memchr(text, '\n', length) != nullptr,
+        "an expiration from a first line that was never ended");
+    if (!fields.complete || !fields.hasExpiration)
         return;
     const core::string written = BuildCacheInfoText(fields.expirationTime, fields.oldestEntryTime);
     const CacheInfoFields read = ParseCacheInfoText(written.c_str(), written.size());
