@@ -1,8 +1,8 @@
 // Scene "mesh" (GL core): meshes drawn through their draw data. Three meshes are built through the
 // meshes subsystem, uploaded to the device, and each sub-mesh is drawn with the streams, declaration
 // and range FillDrawBuffersForSubMesh gives, through the device's DrawBuffers:
-// - the 24-vertex cube (positions, normals, uv0) with its two sub-meshes of three faces each, turned
-//   by the fixture program so that three faces show, in the upper-left quarter;
+// - the 24-vertex cube (positions, normals, uv0) with its two sub-meshes of three faces each,
+//   unfolded by the fixture program into six slots of the upper-left quarter;
 // - a positions-only mesh of two rectangles in the lower half, drawn with a program that outputs its
 //   colour input left of x = 0 and its normal input right of it: both come from the device's default
 //   streams, white and (0, 0, 1);
@@ -48,8 +48,8 @@ constexpr uint32_t kCubeChannels = kChannelVertex | kChannelNormal | kChannelTex
 constexpr uint32_t kDefaultsChannels = kChannelVertex | kChannelNormal | kChannelColor;
 constexpr float kMeshClear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
 
-// The cube turned by an orthonormal matrix (three faces towards the viewer), shrunk into the
-// upper-left quarter; its colour mixes the normal and the uv.
+// The cube unfolded: each face in a slot of its own (three columns, two rows) in the upper-left
+// quarter, placed by its uv, so that no face hides another; its colour mixes normal, uv and position.
 const char* kCubeProgram = R"(#ifdef VERTEX
 #version 330
 in vec4 in_POSITION0;
@@ -58,10 +58,11 @@ in vec2 in_TEXCOORD0;
 out vec4 vs_COLOR0;
 void main()
 {
-    const mat3 turn = mat3(0.8, 0.36, -0.48, 0.0, 0.8, 0.6, 0.6, -0.48, 0.64);
-    vec3 p = turn * in_POSITION0.xyz;
-    gl_Position = vec4(p.xy * 0.55 + vec2(-0.5, 0.5), p.z * 0.5, 1.0);
-    vs_COLOR0 = vec4(abs(in_NORMAL0) * 0.5 + vec3(in_TEXCOORD0 * 0.5, 0.25), 1.0);
+    int axis = abs(in_NORMAL0.x) > 0.5 ? 0 : (abs(in_NORMAL0.y) > 0.5 ? 1 : 2);
+    int slot = axis * 2 + (in_NORMAL0.x + in_NORMAL0.y + in_NORMAL0.z > 0.0 ? 0 : 1);
+    vec2 origin = vec2(-0.9375 + float(slot % 3) * 0.3125, 0.125 + float(slot / 3) * 0.4375);
+    gl_Position = vec4(origin + in_TEXCOORD0 * 0.25, 0.0, 1.0);
+    vs_COLOR0 = vec4(abs(in_NORMAL0) * 0.5 + vec3(in_TEXCOORD0 * 0.25, 0.0) + (in_POSITION0.xyz + 0.5) * 0.25, 1.0);
 }
 #endif
 #ifdef FRAGMENT
