@@ -1,4 +1,4 @@
-// Scene "mesh" (GL core): meshes drawn through their draw data. Three meshes are built through the
+// Scene "mesh" (GL core and Vulkan): meshes drawn through their draw data. Three meshes are built through the
 // meshes subsystem, uploaded to the device, and each sub-mesh is drawn with the streams, declaration
 // and range FillDrawBuffersForSubMesh gives, through the device's DrawBuffers:
 // - the 24-vertex cube (positions, normals, uv0) with its two sub-meshes of three faces each,
@@ -10,7 +10,10 @@
 //   program through the upload's triangle-list copy: it fills the pixel rectangle x 40-55, y 8-23 of
 //   a 64 x 64 frame (rows top first) with its normal (1, 0.6, 0.2).
 // The reference draws the same vertices and indices with direct GL calls, the missing channels as
-// constant attributes of the default values.
+// constant attributes of the default values. On Vulkan the same stages in SPIR-V draw into the back
+// buffer, and the harness's own Vulkan path draws the reference from the vertex index alone. The
+// colours are flat (the provoking vertex's), so that the two paths' interpolation cannot round
+// apart; every channel still reaches them. Nothing overlaps, so no depth test is needed.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +40,10 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
+#include "Tests/GfxScene/GfxSceneVulkanReference.h"
+#include "Tests/GfxScene/Shaders/MeshColor.frag.h"
+#include "Tests/GfxScene/Shaders/MeshReference.vert.h"
 
 namespace
 {
@@ -47,15 +54,17 @@ constexpr uint32_t kChannelTexCoord0 = 0x08;
 constexpr uint32_t kCubeChannels = kChannelVertex | kChannelNormal | kChannelTexCoord0;
 constexpr uint32_t kDefaultsChannels = kChannelVertex | kChannelNormal | kChannelColor;
 constexpr float kMeshClear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+constexpr int32_t kCompareAlways = 8;
 
 // The cube unfolded: each face in a slot of its own (three columns, two rows) in the upper-left
-// quarter, placed by its uv, so that no face hides another; its colour mixes normal, uv and position.
+// quarter, placed by its uv, so that no face hides another; its flat colour mixes normal, uv and
+// position.
 const char* kCubeProgram = R"(#ifdef VERTEX
 #version 330
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
 in vec2 in_TEXCOORD0;
-out vec4 vs_COLOR0;
+flat out vec4 vs_COLOR0;
 void main()
 {
     int axis = abs(in_NORMAL0.x) > 0.5 ? 0 : (abs(in_NORMAL0.y) > 0.5 ? 1 : 2);
@@ -67,7 +76,7 @@ void main()
 #endif
 #ifdef FRAGMENT
 #version 330
-in vec4 vs_COLOR0;
+flat in vec4 vs_COLOR0;
 layout(location = 0) out vec4 SV_Target0;
 void main()
 {
@@ -82,7 +91,7 @@ const char* kDefaultsProgram = R"(#ifdef VERTEX
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
 in vec4 in_COLOR0;
-out vec4 vs_COLOR0;
+flat out vec4 vs_COLOR0;
 void main()
 {
     gl_Position = vec4(in_POSITION0.xyz, 1.0);
@@ -91,7 +100,7 @@ void main()
 #endif
 #ifdef FRAGMENT
 #version 330
-in vec4 vs_COLOR0;
+flat in vec4 vs_COLOR0;
 layout(location = 0) out vec4 SV_Target0;
 void main()
 {
@@ -289,19 +298,33 @@ bool DrawMeshEntry(GfxSceneContext& context, const char* name, const SceneMeshEn
 bool Run(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
-    if (context.deviceName != "glcore")
+    const bool vulkan = context.deviceName == "vulkan";
+    if (!vulkan && context.deviceName != "glcore")
     {
         context.Log("mesh: the fixture programs are desktop GLSL; run it on glcore\n");
         return false;
     }
     // What graphics initialisation does before meshes draw.
     ResolveStaticVertexLayouts();
-    s_Scene.cubeProgram = MakeSceneProgram(device, "Test/MeshCube", kCubeProgram, s_Scene.cubeRecord);
-    s_Scene.defaultsProgram = MakeSceneProgram(device, "Test/MeshDefaults", kDefaultsProgram, s_Scene.defaultsRecord);
-    if (s_Scene.cubeProgram == nullptr || !s_Scene.cubeProgram->IsSupported() || s_Scene.cubeRecord == nullptr ||
-        s_Scene.cubeRecord->m_CreatedParameters == nullptr || s_Scene.defaultsProgram == nullptr ||
-        !s_Scene.defaultsProgram->IsSupported() || s_Scene.defaultsRecord == nullptr ||
-        s_Scene.defaultsRecord->m_CreatedParameters == nullptr)
+    if (vulkan)
+    {
+        s_Scene.cubeProgram = MakeVulkanMeshCubeProgram(device, s_Scene.cubeRecord);
+        s_Scene.defaultsProgram = MakeVulkanMeshDefaultsProgram(device, s_Scene.defaultsRecord);
+    }
+    else
+    {
+        s_Scene.cubeProgram = MakeSceneProgram(device, "Test/MeshCube", kCubeProgram, s_Scene.cubeRecord);
+        s_Scene.defaultsProgram = MakeSceneProgram(device, "Test/MeshDefaults", kDefaultsProgram, s_Scene.defaultsRecord);
+    }
+    // The GL device reflects its own tables; the Vulkan programs' come with them.
+    const GpuProgramParameters* cubeParameters = nullptr;
+    const GpuProgramParameters* defaultsParameters = nullptr;
+    if (s_Scene.cubeRecord != nullptr)
+        cubeParameters = vulkan ? &s_Scene.cubeRecord->m_Parameters : s_Scene.cubeRecord->m_CreatedParameters;
+    if (s_Scene.defaultsRecord != nullptr)
+        defaultsParameters = vulkan ? &s_Scene.defaultsRecord->m_Parameters : s_Scene.defaultsRecord->m_CreatedParameters;
+    if (s_Scene.cubeProgram == nullptr || !s_Scene.cubeProgram->IsSupported() || cubeParameters == nullptr ||
+        s_Scene.defaultsProgram == nullptr || !s_Scene.defaultsProgram->IsSupported() || defaultsParameters == nullptr)
     {
         context.Log("mesh: the fixture programs did not build\n");
         return false;
@@ -325,16 +348,25 @@ bool Run(GfxSceneContext& context)
     device.SetViewport(RectInt(0, 0, context.width, context.height));
     device.Clear(7, ColorRGBAf(kMeshClear[0], kMeshClear[1], kMeshClear[2], kMeshClear[3]), 1.0f, 0);
     SetSceneClipSpaceDrawing(device);
-    device.SetDepthState(device.CreateDepthState(GfxDepthState()));
+    // Nothing overlaps: no depth test, which the devices' depth conventions would otherwise enter.
+    GfxDepthState depth;
+    depth.depthWrite = false;
+    depth.depthFunction = kCompareAlways;
+    device.SetDepthState(device.CreateDepthState(depth));
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
     const ShaderParameterSheet sheet;
-    BindScenePass(device, s_Scene.cubeProgram, s_Scene.cubeRecord->m_CreatedParameters, sheet);
+    BindScenePass(device, s_Scene.cubeProgram, cubeParameters, sheet);
     if (!DrawMeshEntry(context, "cube", s_Scene.meshes[0], kCubeChannels))
         return false;
-    BindScenePass(device, s_Scene.defaultsProgram, s_Scene.defaultsRecord->m_CreatedParameters, sheet);
+    BindScenePass(device, s_Scene.defaultsProgram, defaultsParameters, sheet);
     if (!DrawMeshEntry(context, "positions-only mesh", s_Scene.meshes[1], kDefaultsChannels) ||
         !DrawMeshEntry(context, "quads mesh", s_Scene.meshes[2], kDefaultsChannels))
         return false;
+    if (vulkan)
+    {
+        device.EndFrame();
+        return true;
+    }
     if (!CaptureSceneFrame(device, context.width, context.height, s_Scene.frame))
     {
         context.Log("mesh: CaptureScreenshot failed\n");
@@ -389,9 +421,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     ClearReferenceTarget(gl, context, kMeshClear);
     gl.glDisable(GL_CULL_FACE);
     gl.glDisable(GL_BLEND);
-    gl.glEnable(GL_DEPTH_TEST);
-    gl.glDepthFunc(GL_LESS);
-    gl.glDepthMask(GL_TRUE);
+    gl.glDisable(GL_DEPTH_TEST);
     std::vector<GLuint> buffers;
 
     // The cube: its two sub-meshes as two draws of 18 indices.
@@ -447,6 +477,29 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     return read;
 }
 
+bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    SceneVulkanTriangles draw;
+    draw.width = context.width;
+    draw.height = context.height;
+    draw.samples = context.samples;
+    for (int i = 0; i < 4; ++i)
+        draw.clear[i] = kMeshClear[i];
+    draw.vertexCode = kMeshReference_vert;
+    draw.vertexBytes = sizeof(kMeshReference_vert);
+    draw.fragmentCode = kMeshColor_frag;
+    draw.fragmentBytes = sizeof(kMeshColor_frag);
+    draw.vertexCount = 54;
+    draw.linearColorSpace = context.linearColorSpace;
+    draw.shownWidth = context.shownWidth;
+    draw.shownHeight = context.shownHeight;
+    std::string error;
+    if (context.vulkanReference->DrawTriangles(draw, image, error))
+        return true;
+    context.Log("mesh: %s\n", error.c_str());
+    return false;
+}
+
 void Finish(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
@@ -474,4 +527,4 @@ extern const GfxScene kSceneMesh;
 const GfxScene kSceneMesh = {"mesh",
     "a cube of two sub-meshes, a positions-only mesh on the default streams and a quads sub-mesh, drawn through their "
     "draw data",
-    &Run, &ReadResult, &DrawReference, &Finish};
+    &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference};

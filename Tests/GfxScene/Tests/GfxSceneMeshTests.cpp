@@ -1,9 +1,11 @@
 // The "mesh" scene: meshes drawn through their draw data and the device's DrawBuffers equal the raw
-// GL reference exactly with no GL error, in every threading mode and byte for byte the same; the
+// GL reference exactly with no GL error, in every threading mode and byte for byte the same, and
+// the harness's own Vulkan reference with no validation message on the Vulkan device; the
 // positions-only mesh reads the device's default colour and normal, and the quads sub-mesh fills
 // its pixel rectangle exactly through its triangle-list copy.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
@@ -33,6 +35,31 @@ void ExpectExactRectangle(const ComparedImage& frame, const PixelRect& rect, con
                                                 << int(pixel[1]) << " " << int(pixel[2]) << " " << int(pixel[3]);
         }
 }
+// The default colour (left) and normal (right) of the positions-only mesh, and the quad's rectangle.
+void ExpectMeshFrameRectangles(const GfxSceneRun& run)
+{
+    ComparedImage frame;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_EQ(frame.width, 64u);
+    ASSERT_EQ(frame.height, 64u);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    const uint8_t quadNormal[4] = {255, 153, 51, 255};
+    ExpectExactRectangle(frame, {8, 40, 24, 56}, white, "default colour");
+    ExpectExactRectangle(frame, {40, 40, 56, 56}, blue, "default normal");
+    ExpectExactRectangle(frame, {40, 8, 56, 24}, quadNormal, "quads sub-mesh");
+}
+
+// Both cube sub-meshes as their own ranges; the positions-only mesh with the two default streams
+// after its own; the quads through the copy that follows their four indices.
+void ExpectMeshDraws(const GfxSceneRun& run)
+{
+    for (const char* line : {"mesh: cube sub-mesh 0: 1 streams, topology 0, first byte 0, 18 indices\n",
+             "mesh: cube sub-mesh 1: 1 streams, topology 0, first byte 36, 18 indices\n",
+             "mesh: positions-only mesh sub-mesh 0: 3 streams, topology 0, first byte 0, 12 indices\n",
+             "mesh: quads mesh sub-mesh 0: 2 streams, topology 0, first byte 8, 6 indices\n"})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
+}
 } // namespace
 
 TEST(GfxSceneMesh, TheGLDeviceDrawsMeshesThroughTheirDrawData)
@@ -44,26 +71,11 @@ TEST(GfxSceneMesh, TheGLDeviceDrawsMeshesThroughTheirDrawData)
         const GfxSceneRun run = RunGfxScene("mesh", std::string("--device glcore --size 64x64 --threading ") + threading);
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos) << run.Report();
-        // Both cube sub-meshes as their own ranges; the positions-only mesh with the two default
-        // streams after its own; the quads through the copy that follows their four indices.
-        for (const char* line : {"mesh: cube sub-mesh 0: 1 streams, topology 0, first byte 0, 18 indices\n",
-                 "mesh: cube sub-mesh 1: 1 streams, topology 0, first byte 36, 18 indices\n",
-                 "mesh: positions-only mesh sub-mesh 0: 3 streams, topology 0, first byte 0, 12 indices\n",
-                 "mesh: quads mesh sub-mesh 0: 2 streams, topology 0, first byte 8, 6 indices\n"})
-            EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
+        ExpectMeshDraws(run);
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
 
-        ComparedImage frame;
-        ASSERT_TRUE(run.ReadFrame(frame));
-        ASSERT_EQ(frame.width, 64u);
-        ASSERT_EQ(frame.height, 64u);
-        const uint8_t white[4] = {255, 255, 255, 255};
-        const uint8_t blue[4] = {0, 0, 255, 255};
-        const uint8_t quadNormal[4] = {255, 153, 51, 255};
-        ExpectExactRectangle(frame, {8, 40, 24, 56}, white, "default colour");
-        ExpectExactRectangle(frame, {40, 40, 56, 56}, blue, "default normal");
-        ExpectExactRectangle(frame, {40, 8, 56, 24}, quadNormal, "quads sub-mesh");
+        ExpectMeshFrameRectangles(run);
 
         if (direct.folder.empty())
         {
@@ -75,4 +87,20 @@ TEST(GfxSceneMesh, TheGLDeviceDrawsMeshesThroughTheirDrawData)
         RemoveGfxSceneRun(run);
     }
     RemoveGfxSceneRun(direct);
+}
+
+TEST(GfxSceneMesh, TheVulkanDeviceDrawsMeshesThroughTheirDrawData)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "The Vulkan scenes need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
+    const GfxSceneRun run = RunGfxScene("mesh", "--device vulkan --size 64x64");
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+    ExpectMeshDraws(run);
+    const ImageCompareResult reference = run.Compare();
+    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+    ExpectMeshFrameRectangles(run);
+    RemoveGfxSceneRun(run);
 }
