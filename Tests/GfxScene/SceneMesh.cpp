@@ -5,7 +5,7 @@
 //   unfolded by the fixture program into six slots of the upper-left quarter;
 // - a positions-only mesh of two rectangles in the lower half, drawn with a program that outputs its
 //   colour input left of x = 0 and its normal input right of it: both come from the device's default
-//   streams, white and (0, 0, 1);
+//   streams, white and (0, 0, 1), and the missing uv0 added to the normal reads 0;
 // - a quads sub-mesh (positions and normals) whose corners lie on pixel edges, drawn with the same
 //   program through the upload's triangle-list copy: it fills the pixel rectangle x 40-55, y 8-23 of
 //   a 64 x 64 frame (rows top first) with its normal (1, 0.6, 0.2).
@@ -52,7 +52,7 @@ constexpr uint32_t kChannelNormal = 0x02;
 constexpr uint32_t kChannelColor = 0x04;
 constexpr uint32_t kChannelTexCoord0 = 0x08;
 constexpr uint32_t kCubeChannels = kChannelVertex | kChannelNormal | kChannelTexCoord0;
-constexpr uint32_t kDefaultsChannels = kChannelVertex | kChannelNormal | kChannelColor;
+constexpr uint32_t kDefaultsChannels = kChannelVertex | kChannelNormal | kChannelColor | kChannelTexCoord0;
 constexpr float kMeshClear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
 constexpr int32_t kCompareAlways = 8;
 
@@ -85,17 +85,19 @@ void main()
 #endif
 )";
 
-// Positions in clip space; left of x = 0 the colour input, right of it the normal input.
+// Positions in clip space; left of x = 0 the colour input, right of it the normal input plus the
+// uv0 input, which the meshes lack and which reads 0.
 const char* kDefaultsProgram = R"(#ifdef VERTEX
 #version 330
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
 in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
 flat out vec4 vs_COLOR0;
 void main()
 {
     gl_Position = vec4(in_POSITION0.xyz, 1.0);
-    vs_COLOR0 = in_POSITION0.x < 0.0 ? in_COLOR0 : vec4(in_NORMAL0, 1.0);
+    vs_COLOR0 = in_POSITION0.x < 0.0 ? in_COLOR0 : vec4(in_NORMAL0 + vec3(in_TEXCOORD0, 0.0), 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -442,13 +444,14 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     for (GLuint location = 0; location < 3; ++location)
         gl.glDisableVertexAttribArray(location);
 
-    // The default values as constant attributes: a white colour and the normal (0, 0, 1).
+    // The default values as constant attributes: a white colour, the normal (0, 0, 1) and uv0 0.
     gl.glUseProgram(defaults.program);
     const GLint position = gl.glGetAttribLocation(defaults.program, "in_POSITION0");
     const GLint normal = gl.glGetAttribLocation(defaults.program, "in_NORMAL0");
     const GLint color = gl.glGetAttribLocation(defaults.program, "in_COLOR0");
     gl.glVertexAttrib4f(GLuint(color), 1.0f, 1.0f, 1.0f, 1.0f);
     gl.glVertexAttrib4f(GLuint(normal), 0.0f, 0.0f, 1.0f, 0.0f);
+    gl.glVertexAttrib4f(GLuint(gl.glGetAttribLocation(defaults.program, "in_TEXCOORD0")), 0.0f, 0.0f, 0.0f, 1.0f);
     const std::vector<float> positions = DefaultsPositions();
     const std::vector<uint16_t> defaultsIndices = QuadListIndices(2);
     buffers.push_back(ReferenceFloatAttribute(gl, position, positions.data(), positions.size() * 4, 3, 0, 0));

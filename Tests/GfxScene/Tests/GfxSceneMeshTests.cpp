@@ -1,7 +1,7 @@
 // The "mesh" scene: meshes drawn through their draw data and the device's DrawBuffers equal the raw
 // GL reference exactly with no GL error, in every threading mode and byte for byte the same, and
 // the harness's own Vulkan reference with no validation message on the Vulkan device; the
-// positions-only mesh reads the device's default colour and normal, and the quads sub-mesh fills
+// positions-only mesh reads the device's default colour and normal and a missing uv0 reads 0, and the quads sub-mesh fills
 // its pixel rectangle exactly through its triangle-list copy.
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ void ExpectExactRectangle(const ComparedImage& frame, const PixelRect& rect, con
                                                 << int(pixel[1]) << " " << int(pixel[2]) << " " << int(pixel[3]);
         }
 }
-// The default colour (left) and normal (right) of the positions-only mesh, and the quad's rectangle.
+// The default colour (left) and normal plus uv0 (right) of the positions-only mesh, and the quad's
+// rectangle (its normal plus uv0).
 void ExpectMeshFrameRectangles(const GfxSceneRun& run)
 {
     ComparedImage frame;
