@@ -1,8 +1,8 @@
 // The "mesh" scene: meshes drawn through their draw data and the device's DrawBuffers equal the raw
-// GL reference exactly with no GL error, in every threading mode and byte for byte the same, and
-// the harness's own Vulkan reference with no validation message on the Vulkan device; the
-// positions-only mesh reads the device's default colour and normal and a missing uv0 reads 0, and the quads sub-mesh fills
-// its pixel rectangle exactly through its triangle-list copy.
+// GL reference exactly with no GL error, and the harness's own Vulkan reference with no validation
+// message on the Vulkan device, on each device in every threading mode and byte for byte the same;
+// the positions-only mesh reads the device's default colour and normal and a missing uv0 reads 0,
+// and the quads sub-mesh fills its pixel rectangle exactly through its triangle-list copy.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,13 +95,27 @@ TEST(GfxSceneMesh, TheVulkanDeviceDrawsMeshesThroughTheirDrawData)
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0')
         << "The Vulkan scenes need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
-    const GfxSceneRun run = RunGfxScene("mesh", "--device vulkan --size 64x64");
-    ASSERT_EQ(run.status, 0) << run.Report();
-    EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
-    EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    ExpectMeshDraws(run);
-    const ImageCompareResult reference = run.Compare();
-    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
-    ExpectMeshFrameRectangles(run);
-    RemoveGfxSceneRun(run);
+    GfxSceneRun direct;
+    for (const char* threading : {"direct", "st", "mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GfxSceneRun run = RunGfxScene("mesh", std::string("--device vulkan --size 64x64 --threading ") + threading);
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+        EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+        ExpectMeshDraws(run);
+        const ImageCompareResult reference = run.Compare();
+        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+        ExpectMeshFrameRectangles(run);
+
+        if (direct.folder.empty())
+        {
+            direct = run;
+            continue;
+        }
+        const ImageCompareResult same = CompareImageFiles(direct.FramePath(), run.FramePath(), ImageCompareOptions());
+        EXPECT_EQ(same.status, kImagesMatch) << same.message;
+        RemoveGfxSceneRun(run);
+    }
+    RemoveGfxSceneRun(direct);
 }
