@@ -9,6 +9,8 @@
 // - a quads sub-mesh (positions and normals) whose corners lie on pixel edges, drawn with the same
 //   program through the upload's triangle-list copy: it fills the pixel rectangle x 40-55, y 8-23 of
 //   a 64 x 64 frame (rows top first) with its normal (1, 0.6, 0.2).
+// The meshes are destroyed right after their draws, before the frame ends, so that on a threaded
+// device they go while the draws still wait on the worker.
 // The reference draws the same vertices and indices with direct GL calls, the missing channels as
 // constant attributes of the default values. On Vulkan the same stages in SPIR-V draw into the back
 // buffer, and the harness's own Vulkan path draws the reference from the vertex index alone. The
@@ -364,6 +366,15 @@ bool Run(GfxSceneContext& context)
     if (!DrawMeshEntry(context, "positions-only mesh", s_Scene.meshes[1], kDefaultsChannels) ||
         !DrawMeshEntry(context, "quads mesh", s_Scene.meshes[2], kDefaultsChannels))
         return false;
+    // The meshes go while their draws may still wait on a threaded device's worker: their buffers
+    // are deleted through the device, after the draws that read them.
+    for (SceneMeshEntry& entry : s_Scene.meshes)
+    {
+        ReleaseMeshDrawData(entry.data);
+        DestroyObjectInstance(entry.mesh);
+        entry.mesh = nullptr;
+    }
+    context.Log("mesh: the meshes are destroyed with their draws queued\n");
     if (vulkan)
     {
         device.EndFrame();

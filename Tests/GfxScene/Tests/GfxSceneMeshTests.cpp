@@ -2,7 +2,8 @@
 // GL reference exactly with no GL error, and the harness's own Vulkan reference with no validation
 // message on the Vulkan device, on each device in every threading mode and byte for byte the same;
 // the positions-only mesh reads the device's default colour and normal and a missing uv0 reads 0,
-// and the quads sub-mesh fills its pixel rectangle exactly through its triangle-list copy.
+// and the quads sub-mesh fills its pixel rectangle exactly through its triangle-list copy. The
+// meshes are destroyed while their draws are still queued, which the frames must not show.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,6 +61,7 @@ void ExpectMeshDraws(const GfxSceneRun& run)
              "mesh: positions-only mesh sub-mesh 0: 3 streams, topology 0, first byte 0, 12 indices\n",
              "mesh: quads mesh sub-mesh 0: 2 streams, topology 0, first byte 8, 6 indices\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
+    EXPECT_NE(run.log.find("mesh: the meshes are destroyed with their draws queued\n"), std::string::npos) << run.Report();
 }
 } // namespace
 
