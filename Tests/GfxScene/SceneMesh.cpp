@@ -1,6 +1,6 @@
-// Scene "mesh" (GL core and Vulkan): meshes drawn through their draw data. Three meshes are built through the
-// meshes subsystem, uploaded to the device, and each sub-mesh is drawn with the streams, declaration
-// and range FillDrawBuffersForSubMesh gives, through the device's DrawBuffers:
+// Scene "mesh" (GL core and Vulkan): meshes drawn through their draw data. Three meshes are built
+// through the meshes subsystem, uploaded to the device, and each sub-mesh is drawn with the streams,
+// declaration and range FillDrawBuffersForSubMesh gives, through the device's DrawBuffers:
 // - the 24-vertex cube (positions, normals, uv0) with its two sub-meshes of three faces each,
 //   unfolded by the fixture program into six slots of the upper-left quarter;
 // - a positions-only mesh of two rectangles in the lower half, drawn with a program that outputs its
