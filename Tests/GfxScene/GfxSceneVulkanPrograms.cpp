@@ -13,6 +13,9 @@
 #include "Tests/GfxScene/Shaders/Instanced.vert.h"
 #include "Tests/GfxScene/Shaders/Lit.frag.h"
 #include "Tests/GfxScene/Shaders/Lit.vert.h"
+#include "Tests/GfxScene/Shaders/MeshColor.frag.h"
+#include "Tests/GfxScene/Shaders/MeshCube.vert.h"
+#include "Tests/GfxScene/Shaders/MeshDefaults.vert.h"
 #include "Tests/GfxScene/Shaders/BuiltinValues.frag.h"
 #include "Tests/GfxScene/Shaders/BuiltinValues.vert.h"
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
@@ -115,6 +118,18 @@ GpuProgram* MakeVulkanBuiltinValuesProgram(GfxDevice& device, GpuProgramCreation
     tables.AddVectorParam("_Time", 0, 0, kShaderParamDataFloat, 4, fragment, nullptr);
     tables.AddVectorParam("_Color", 16, 0, kShaderParamDataFloat, 4, fragment, nullptr);
     return CreateSceneProgram(device, *record, WriteProgramBlob(0, SceneStages(kBuiltinValues_vert, kBuiltinValues_frag)));
+}
+
+GpuProgram* MakeVulkanMeshCubeProgram(GfxDevice& device, GpuProgramCreationRecord*& record)
+{
+    record = NewRecord("Test/MeshCube");
+    return CreateSceneProgram(device, *record, WriteProgramBlob(0, SceneStages(kMeshCube_vert, kMeshColor_frag)));
+}
+
+GpuProgram* MakeVulkanMeshDefaultsProgram(GfxDevice& device, GpuProgramCreationRecord*& record)
+{
+    record = NewRecord("Test/MeshDefaults");
+    return CreateSceneProgram(device, *record, WriteProgramBlob(0, SceneStages(kMeshDefaults_vert, kMeshColor_frag)));
 }
 
 GpuProgram* MakeVulkanBrokenProgram(GfxDevice& device, GpuProgramCreationRecord*& record)

@@ -279,6 +279,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
 
     // Limits.
     caps.uvStartsAtBottom = false;
+    // Normal, colour, texture coordinate 0 and tangent: what a mesh lacks of these reads the default streams.
+    caps.defaultStreamChannels = 0x8E;
     vk.anisotropicFiltering = features.samplerAnisotropy != VK_FALSE;
     vk.maxAnisotropy = vk.anisotropicFiltering && limits.maxSamplerAnisotropy >= 1.0f
         ? static_cast<int>(limits.maxSamplerAnisotropy)
