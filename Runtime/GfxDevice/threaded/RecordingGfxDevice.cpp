@@ -112,7 +112,7 @@ RecordingGfxDevice::~RecordingGfxDevice()
     if (m_Threaded && m_RealDevice != nullptr && !m_BorrowedWorker && m_Worker != nullptr && m_CurrentQueue != nullptr)
     {
         // The worker executes everything queued before the quit command, then leaves its loop.
-        RecordCommand(kGfxCommandQuit);
+        WriteClientCommand(m_CurrentQueue, GfxQuitPayload{});
         PublishQueue();
         m_Worker->WaitForCommandDone();
     }
@@ -223,11 +223,6 @@ void RecordingGfxDevice::WriteDataBlock(const void* data, size_t size, bool byRe
     writer.WriteDataBlock(data, size, byReference);
 }
 
-void RecordingGfxDevice::RecordCommand(int32_t commandId)
-{
-    StartClientCommand(m_CurrentQueue, GfxCommandId(commandId));
-}
-
 void RecordingGfxDevice::WaitForWorkerCommand()
 {
     // A job device's commands run only when the main queue reaches them: nothing to wait for.
@@ -273,7 +268,7 @@ void RecordingGfxDevice::RenderTargetBarrier()
         m_RealDevice->RenderTargetBarrier();
         return;
     }
-    RecordCommand(kGfxCommandRenderTargetBarrier);
+    WriteClientCommand(m_CurrentQueue, GfxRenderTargetBarrierPayload{});
 }
 
 int32_t RecordingGfxDevice::GetRenderJobCount(int32_t nodeCount)
@@ -388,7 +383,7 @@ void RecordingGfxDevice::DisableScissor()
         m_RealDevice->DisableScissor();
         return;
     }
-    RecordCommand(kGfxCommandDisableScissor);
+    WriteClientCommand(m_CurrentQueue, GfxDisableScissorPayload{});
 }
 
 bool RecordingGfxDevice::IsScissorEnabled()
@@ -715,7 +710,7 @@ void RecordingGfxDevice::IncrementSetPassCalls()
         m_RealDevice->IncrementSetPassCalls();
         return;
     }
-    RecordCommand(kGfxCommandIncrementSetPassCalls);
+    WriteClientCommand(m_CurrentQueue, GfxIncrementSetPassCallsPayload{});
 }
 
 void RecordingGfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
@@ -905,7 +900,7 @@ void RecordingGfxDevice::BeginFrame()
                 m_Worker->WaitForPresent();
             m_PresentPending = false;
         }
-        RecordCommand(kGfxCommandBeginFrame);
+        WriteClientCommand(m_CurrentQueue, GfxBeginFramePayload{});
     }
     else
     {
@@ -922,7 +917,7 @@ void RecordingGfxDevice::EndFrame()
     m_Context.m_InsideFrame = false;
     m_Context.m_StateDirty = true;
     if (m_Serialize)
-        RecordCommand(kGfxCommandEndFrame);
+        WriteClientCommand(m_CurrentQueue, GfxEndFramePayload{});
     else
         m_RealDevice->EndFrame();
     if (!ClientGraphicsJobsEnabled())
@@ -1245,7 +1240,7 @@ void RecordingGfxDevice::ResetFrameStats()
         m_RealDevice->ResetFrameStats();
         return;
     }
-    RecordCommand(kGfxCommandResetFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxResetFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::BeginFrameStats()
@@ -1258,7 +1253,7 @@ void RecordingGfxDevice::BeginFrameStats()
         return;
     }
     ResetClientWaitTime();
-    RecordCommand(kGfxCommandBeginFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxBeginFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::EndFrameStats()
@@ -1272,7 +1267,7 @@ void RecordingGfxDevice::EndFrameStats()
     // Time spent waiting for queue space is not the frame's own work.
     m_FrameStats.EndFrameStats();
     m_FrameStats.SubtractFrameTime(float(double(GetClientWaitTimeNanoseconds()) * 1e-9));
-    RecordCommand(kGfxCommandEndFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxEndFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::SaveFrameStats()
@@ -1283,7 +1278,7 @@ void RecordingGfxDevice::SaveFrameStats()
         m_RealDevice->SaveFrameStats();
         return;
     }
-    RecordCommand(kGfxCommandSaveFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxSaveFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::RestoreFrameStats()
@@ -1294,7 +1289,7 @@ void RecordingGfxDevice::RestoreFrameStats()
         m_RealDevice->RestoreFrameStats();
         return;
     }
-    RecordCommand(kGfxCommandRestoreFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxRestoreFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::SynchronizeFrameStats()
@@ -1310,7 +1305,7 @@ void RecordingGfxDevice::SynchronizeFrameStats()
     }
     if (m_Worker != nullptr)
         m_Worker->GetFrameStats(m_FrameStats);
-    RecordCommand(kGfxCommandSynchronizeFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxSynchronizeFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
@@ -1584,7 +1579,7 @@ void RecordingGfxDevice::ClearRandomWriteTargets()
         m_RealDevice->ClearRandomWriteTargets();
         return;
     }
-    RecordCommand(kGfxCommandClearRandomWriteTargets);
+    WriteClientCommand(m_CurrentQueue, GfxClearRandomWriteTargetsPayload{});
 }
 
 bool RecordingGfxDevice::HasActiveRandomWriteTarget()

@@ -358,8 +358,6 @@ private:
     /// main queue, context 1 the recording queue.
     void CreateQueues(uint32_t mainQueueSize);
     void DestroyQueues();
-    /// Appends a command without payload to the current queue.
-    void RecordCommand(int32_t commandId);
     /// Blocks until the worker has executed everything published before the last synchronous
     /// command.
     void WaitForWorkerCommand();
