@@ -267,7 +267,5 @@ void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParam
     }
     // The worker drops this reference once it has applied the sheet.
     const_cast<ShaderParameterSheet&>(properties).AddRef();
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandApplySharedPropertiesToCurrentProgram);
-    writer.WriteRef(&properties);
+    WriteClientCommand(m_CurrentQueue, GfxApplySharedPropertiesToCurrentProgramPayload{.sheet = GfxRefOf(&properties)});
 }

@@ -440,10 +440,8 @@ void RecordingGfxDevice::CopyRenderSurfaceDesc(RenderSurface* destination, const
     CopyClientSurfaceDesc(*AsClientSurface(destination), *AsClientSurface(source));
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandCopyRenderSurfaceDesc);
-        writer.WriteRef(destination);
-        writer.WriteRef(source);
+        WriteClientCommand(m_CurrentQueue,
+            GfxCopyRenderSurfaceDescPayload{.destination = destination, .source = GfxRefOf(source)});
         return;
     }
     m_RealDevice->CopyRenderSurfaceDesc(GetRealSurface(destination), GetRealSurface(source));
