@@ -386,10 +386,10 @@ private:
     /// Empties the raster, stencil, depth and blend state maps.
     void ClearStateObjectCaches();
     ClientStateObjects& GetStateObjects();
-    /// Appends a texture upload: its fixed payload, then its bytes as a data block; the block
-    /// being recorded cannot be replayed later.
-    template<typename Payload>
-    void RecordUpload(int32_t commandId, const Payload& payload, const uint8_t* data, uint64_t size, bool byReference);
+    /// Appends texture upload `Command` (a table payload) with `record` as its upload element and
+    /// `data` as its data block; the block being recorded cannot be replayed later.
+    template<typename Command, typename Record>
+    void RecordUpload(const Record& record, const uint8_t* data);
     /// Sets the content state of the bound colour surfaces and/or the bound depth surface.
     void SetBoundContentState(int32_t state, bool colors, bool depth);
     /// The real buffer behind a client buffer record (null for null).
