@@ -43,34 +43,6 @@
 
 namespace
 {
-// A writer on `queue` with the command's id written.
-inline GfxCommandWriter StartClientCommand(BlockingRingBuffer* queue, GfxCommandId id)
-{
-    GfxCommandWriter writer(*queue);
-    writer.WriteCommandId(id);
-    return writer;
-}
-
-// Records of the stream's fixed layouts, filled field by field and written as one element.
-template<uint32_t Size>
-struct ClientPayloadRecord
-{
-    alignas(8) uint8_t bytes[Size] = {};
-
-    template<class T>
-    void Put(uint32_t offset, const T& value)
-    {
-        static_assert(sizeof(T) <= Size);
-        memcpy(bytes + offset, &value, sizeof(T));
-    }
-};
-
-template<uint32_t Size>
-void WriteClientRecord(GfxCommandWriter& writer, const ClientPayloadRecord<Size>& record, uint32_t alignment)
-{
-    writer.WriteRecord(record.bytes, Size, alignment);
-}
-
 // The text of a debug name with its terminating zero; an absent name is the empty text.
 uint32_t ClientNameLength(const char* name)
 {
@@ -79,6 +51,19 @@ uint32_t ClientNameLength(const char* name)
 
 // The most vertex streams one buffer draw hands to the real device.
 constexpr uint32_t kGfxMaxClientVertexStreams = 8;
+
+// A draw's vertex streams as the stream's 16-byte records (buffer record, stride, zero), at most
+// as many as the direct path hands on; the count of records filled.
+uint32_t FillClientStreamRecords(const VertexStreamSource* vertexStreams, uint32_t streams, GfxRec<16, 8>* out)
+{
+    const uint32_t used = streams < kGfxMaxClientVertexStreams ? streams : kGfxMaxClientVertexStreams;
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        out[i].Set(0, vertexStreams[i].m_Buffer);
+        out[i].Set(8, vertexStreams[i].m_Stride);
+    }
+    return used;
+}
 
 bool ClientGraphicsJobsEnabled()
 {
@@ -519,30 +504,17 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
             GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    ClientPayloadRecord<32> draw;
-    draw.Put(0, indexBuffer);
-    draw.Put(8, streams);
-    draw.Put(12, rangeTotal);
-    draw.Put(16, declaration);
-    draw.Put(24, channelMask);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawBuffers);
-    WriteClientRecord(writer, draw, 8);
-    // One element of stream count x 16 bytes: each stream's buffer record and stride.
-    if (streams != 0)
-    {
-        uint8_t* out = static_cast<uint8_t*>(writer.Reserve(streams * 16, 8));
-        if (out != nullptr)
-        {
-            for (uint32_t i = 0; i < streams; ++i)
-            {
-                memcpy(out + i * 16, &vertexStreams[i].m_Buffer, 8);
-                memcpy(out + i * 16 + 8, &vertexStreams[i].m_Stride, 4);
-                memset(out + i * 16 + 12, 0, 4);
-            }
-        }
-    }
-    writer.WriteBytes(ranges, uint64_t(rangeTotal) * sizeof(DrawBuffersRange));
-    writer.Publish();
+    GfxRec<16, 8> streamRecords[kGfxMaxClientVertexStreams];
+    GfxDrawBuffersPayload p;
+    const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
+    p.draw.Set(0, indexBuffer);
+    p.draw.Set(8, used);
+    p.draw.Set(12, rangeTotal);
+    p.draw.Set(16, declaration);
+    p.draw.Set(24, channelMask);
+    p.streams = streamRecords;
+    p.ranges = ranges;
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
@@ -559,30 +531,18 @@ void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const Verte
             argumentOffset, GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    ClientPayloadRecord<40> draw;
-    draw.Put(0, indexBuffer);
-    draw.Put(8, streams);
-    draw.Put(16, declaration);
-    draw.Put(24, channelMask);
-    draw.Put(28, uint32_t(topology));
-    draw.Put(32, argumentBuffer);
-    draw.Put(36, argumentOffset);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawBuffersIndirect);
-    WriteClientRecord(writer, draw, 8);
-    if (streams != 0)
-    {
-        uint8_t* out = static_cast<uint8_t*>(writer.Reserve(streams * 16, 8));
-        if (out != nullptr)
-        {
-            for (uint32_t i = 0; i < streams; ++i)
-            {
-                memcpy(out + i * 16, &vertexStreams[i].m_Buffer, 8);
-                memcpy(out + i * 16 + 8, &vertexStreams[i].m_Stride, 4);
-                memset(out + i * 16 + 12, 0, 4);
-            }
-        }
-    }
-    writer.Publish();
+    GfxRec<16, 8> streamRecords[kGfxMaxClientVertexStreams];
+    GfxDrawBuffersIndirectPayload p;
+    const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
+    p.draw.Set(0, indexBuffer);
+    p.draw.Set(8, used);
+    p.draw.Set(16, declaration);
+    p.draw.Set(24, channelMask);
+    p.draw.Set(28, uint32_t(topology));
+    p.draw.Set(32, argumentBuffer);
+    p.draw.Set(36, argumentOffset);
+    p.streams = streamRecords;
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t jobCount)
