@@ -249,13 +249,12 @@ void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSh
     const size_t size = properties.GetFlatSize();
     if (!GfxCommandFitsQueue(*m_CurrentQueue, 16 + AlignGfxStreamSize(size), "ApplyPropertiesToCurrentProgram"))
         return;
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandApplyPropertiesToCurrentProgram);
-    writer.WriteU64(size);
-    if (size == 0)
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    if (size != 0 && !image.resize_uninitialized(size))
         return;
-    if (uint8_t* image = static_cast<uint8_t*>(writer.Reserve(uint32_t(AlignGfxStreamSize(size)), 4)))
-        properties.WriteFlat(image);
+    if (size != 0)
+        properties.WriteFlat(image.data());
+    WriteClientCommand(m_CurrentQueue, GfxApplyPropertiesToCurrentProgramPayload{.size = size, .sheet = image.data()});
 }
 
 void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
