@@ -116,11 +116,11 @@ void RecordingGfxDevice::CallRecordedBlock(RecordedCommandBlock& block, const Sh
     if (m_Serialize)
     {
         block.AddRef();
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandReplayRecordedBlock);
-        writer.WriteRef(&block);
-        block.WritePatchStream(*m_CurrentQueue, properties, &GetBuiltinParamValues());
-        PublishQueue();
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        GfxReplayRecordedBlockPayload p;
+        p.block = &block;
+        block.EvaluatePatchSections(properties, &GetBuiltinParamValues(), values, p.patches);
+        WriteClientCommand(m_CurrentQueue, p).Publish();
     }
     else
     {
