@@ -202,12 +202,6 @@ void RecordingGfxDevice::PublishQueue()
         m_CurrentQueue->SubmitData();
 }
 
-void RecordingGfxDevice::WriteDataBlock(const void* data, size_t size, bool byReference)
-{
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteDataBlock(data, size, byReference);
-}
-
 void RecordingGfxDevice::WaitForWorkerCommand()
 {
     // A job device's commands run only when the main queue reaches them: nothing to wait for.

@@ -325,9 +325,6 @@ public:
 
     /// Makes everything written into the current queue visible to its reader.
     void PublishQueue();
-    /// Appends bulk bytes after a command's fixed payload: their address when `byReference`, else
-    /// a copy, streamed in pieces when it is more than half the queue's buffer.
-    void WriteDataBlock(const void* data, size_t size, bool byReference);
 
     /// How many presents were queued and whether one waits to be throttled at BeginFrame.
     int32_t GetPresentCount() const { return m_PresentCount; }
