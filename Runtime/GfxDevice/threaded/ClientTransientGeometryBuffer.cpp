@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 
@@ -69,19 +70,16 @@ void ClientTransientGeometryBuffer::ReleaseChunk(TransientGeometryChunk& chunk, 
     m_ChunkValid = false;
     if (wasValid && vertexCount != 0 && (!m_IndicesRequested || indexCount != 0) && m_Client->GetCurrentQueue() != nullptr)
     {
-        alignas(8) uint8_t fill[40] = {};
-        memcpy(fill + 0, &m_Stride, 4);
-        memcpy(fill + 4, &vertexCount, 4);
-        memcpy(fill + 8, &indexCount, 4);
-        memcpy(fill + 12, &m_Topology, 4);
-        memcpy(fill + 16, &chunk, sizeof(TransientGeometryChunk));
-        GfxCommandWriter writer(*m_Client->GetCurrentQueue());
-        writer.WriteCommandId(kGfxCommandFillTransientChunk);
-        writer.WriteRecord(fill, sizeof(fill), 8);
-        writer.WriteStreamed(m_VertexStaging.data(), uint64_t(vertexCount) * m_Stride);
-        if (indexCount != 0)
-            writer.WriteStreamed(m_IndexStaging.data(), uint64_t(indexCount) * 2);
-        writer.Publish();
+        GfxFillTransientChunkPayload p;
+        p.fill.Set(0, m_Stride);
+        p.fill.Set(4, vertexCount);
+        p.fill.Set(8, indexCount);
+        p.fill.Set(12, m_Topology);
+        static_assert(sizeof(TransientGeometryChunk) <= 24, "the chunk fits its place in the fill record");
+        memcpy(p.fill.bytes + 16, &chunk, sizeof(TransientGeometryChunk));
+        p.vertices = m_VertexStaging.data();
+        p.indices = m_IndexStaging.data();
+        WriteClientCommand(m_Client->GetCurrentQueue(), p).Publish();
     }
     FreeStaging();
 }
@@ -111,17 +109,15 @@ void ClientTransientGeometryBuffer::DrawChunk(const TransientGeometryChunk& chun
     }
     if (ranges[0].m_VertexCount == 0 || m_Client->GetCurrentQueue() == nullptr)
         return;
-    alignas(8) uint8_t draw[48] = {};
-    memcpy(draw + 0, &wantedChannels, 4);
-    memcpy(draw + 4, &availableChannels, 4);
-    memcpy(draw + 8, &declaration, 8);
-    memcpy(draw + 16, &chunk, sizeof(TransientGeometryChunk));
-    memcpy(draw + 40, &drawCount, 8);
-    GfxCommandWriter writer(*m_Client->GetCurrentQueue());
-    writer.WriteCommandId(kGfxCommandDrawTransientChunk);
-    writer.WriteRecord(draw, sizeof(draw), 8);
-    writer.WriteBytes(ranges, drawCount * sizeof(TransientGeometryDrawRange));
-    writer.Publish();
+    static_assert(sizeof(TransientGeometryDrawRange) == 20, "draw ranges travel as 20-byte records");
+    GfxDrawTransientChunkPayload p;
+    p.draw.Set(0, wantedChannels);
+    p.draw.Set(4, availableChannels);
+    p.draw.Set(8, declaration);
+    memcpy(p.draw.bytes + 16, &chunk, sizeof(TransientGeometryChunk));
+    p.draw.Set(40, drawCount);
+    p.items = ranges;
+    WriteClientCommand(m_Client->GetCurrentQueue(), p).Publish();
 }
 
 void* ClientTransientGeometryBuffer::AllocateVertexMemory(size_t, const TransientGeometryChunk&)

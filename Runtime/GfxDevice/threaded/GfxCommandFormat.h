@@ -184,6 +184,10 @@ bool ReadAndDropGfxPayload(int32_t id, GfxCommandReader& reader);
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
 
+/// The address of a GFX_REF field from a client record the caller holds const: the stream carries
+/// the address only, and the worker hands it back to the device as the client handed it over.
+inline void* GfxRefOf(const void* address) { return const_cast<void*>(address); }
+
 /// A writer on `queue` with the command written whole by the table's writer, the one the worker's
 /// reader is expanded from; the caller publishes when it should.
 template<class Payload>

@@ -205,17 +205,30 @@ void RecordedCommandBlock::EvaluatePatches(const ShaderParameterSheet* propertie
         }
 }
 
-void RecordedCommandBlock::WritePatchStream(BlockingRingBuffer& queue, const ShaderParameterSheet* properties,
-    const BuiltinShaderParamValues* builtins) const
+void RecordedCommandBlock::EvaluatePatchSections(const ShaderParameterSheet* properties, const BuiltinShaderParamValues* builtins,
+    dynamic_array<uint8_t>& storage, GfxPatchSections& sections) const
 {
+    static_assert(GfxPatchSections::kSectionCount == kPatchListCount, "the stream carries every patch list");
+    sections = GfxPatchSections();
+    size_t starts[kPatchListCount] = {};
+    size_t total = 0;
     for (int32_t list = 0; list < kPatchListCount; ++list)
     {
-        const uint32_t sectionSize = GetSectionSize(m_Patches, list);
-        if (sectionSize == 0)
+        starts[list] = total;
+        sections.bytes[list] = GetSectionSize(m_Patches, list);
+        total += sections.bytes[list];
+    }
+    if (total == 0 || !storage.resize_uninitialized(total))
+    {
+        sections = GfxPatchSections();
+        return;
+    }
+    for (int32_t list = 0; list < kPatchListCount; ++list)
+    {
+        if (sections.bytes[list] == 0)
             continue;
-        uint8_t* out = static_cast<uint8_t*>(queue.GetWriteDataPointer(sectionSize, 4));
-        if (out == nullptr)
-            return;
+        uint8_t* out = storage.data() + starts[list];
+        sections.data[list] = out;
         for (const GpuProgramPatchRecord& record : m_Patches.records[list])
         {
             EvaluateRecord(list, record, properties, builtins, out);

@@ -23,6 +23,7 @@
 
 class BlockingRingBuffer;
 struct BuiltinShaderParamValues;
+struct GfxPatchSections;
 
 class RecordedCommandBlock final : public GfxDisplayList
 {
@@ -38,8 +39,10 @@ public:
 
     /// Writes every patched value at its position in `destination` (the block's bytes or a copy).
     void EvaluatePatches(const ShaderParameterSheet* properties, const BuiltinShaderParamValues* builtins, uint8_t* destination) const;
-    /// Appends the patch value stream to a queue. Writer thread of the queue.
-    void WritePatchStream(BlockingRingBuffer& queue, const ShaderParameterSheet* properties, const BuiltinShaderParamValues* builtins) const;
+    /// Evaluates the patch value stream into `storage`, its sections one after another, and points
+    /// `sections` at them (an empty section is absent); the stream's writer writes them.
+    void EvaluatePatchSections(const ShaderParameterSheet* properties, const BuiltinShaderParamValues* builtins,
+        dynamic_array<uint8_t>& storage, GfxPatchSections& sections) const;
     /// Scatters the sections of a patch value stream, as the reader found them in the queue,
     /// into the block's bytes. The thread that replays the block; a null section is skipped.
     void ApplyPatchSections(const void* const sections[kPatchListCount]);

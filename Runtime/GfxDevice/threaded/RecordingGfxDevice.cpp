@@ -43,34 +43,6 @@
 
 namespace
 {
-// A writer on `queue` with the command's id written.
-inline GfxCommandWriter StartClientCommand(BlockingRingBuffer* queue, GfxCommandId id)
-{
-    GfxCommandWriter writer(*queue);
-    writer.WriteCommandId(id);
-    return writer;
-}
-
-// Records of the stream's fixed layouts, filled field by field and written as one element.
-template<uint32_t Size>
-struct ClientPayloadRecord
-{
-    alignas(8) uint8_t bytes[Size] = {};
-
-    template<class T>
-    void Put(uint32_t offset, const T& value)
-    {
-        static_assert(sizeof(T) <= Size);
-        memcpy(bytes + offset, &value, sizeof(T));
-    }
-};
-
-template<uint32_t Size>
-void WriteClientRecord(GfxCommandWriter& writer, const ClientPayloadRecord<Size>& record, uint32_t alignment)
-{
-    writer.WriteRecord(record.bytes, Size, alignment);
-}
-
 // The text of a debug name with its terminating zero; an absent name is the empty text.
 uint32_t ClientNameLength(const char* name)
 {
@@ -79,6 +51,19 @@ uint32_t ClientNameLength(const char* name)
 
 // The most vertex streams one buffer draw hands to the real device.
 constexpr uint32_t kGfxMaxClientVertexStreams = 8;
+
+// A draw's vertex streams as the stream's 16-byte records (buffer record, stride, zero), at most
+// as many as the direct path hands on; the count of records filled.
+uint32_t FillClientStreamRecords(const VertexStreamSource* vertexStreams, uint32_t streams, GfxRec<16, 8>* out)
+{
+    const uint32_t used = streams < kGfxMaxClientVertexStreams ? streams : kGfxMaxClientVertexStreams;
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        out[i].Set(0, vertexStreams[i].m_Buffer);
+        out[i].Set(8, vertexStreams[i].m_Stride);
+    }
+    return used;
+}
 
 bool ClientGraphicsJobsEnabled()
 {
@@ -112,7 +97,7 @@ RecordingGfxDevice::~RecordingGfxDevice()
     if (m_Threaded && m_RealDevice != nullptr && !m_BorrowedWorker && m_Worker != nullptr && m_CurrentQueue != nullptr)
     {
         // The worker executes everything queued before the quit command, then leaves its loop.
-        RecordCommand(kGfxCommandQuit);
+        WriteClientCommand(m_CurrentQueue, GfxQuitPayload{});
         PublishQueue();
         m_Worker->WaitForCommandDone();
     }
@@ -217,17 +202,6 @@ void RecordingGfxDevice::PublishQueue()
         m_CurrentQueue->SubmitData();
 }
 
-void RecordingGfxDevice::WriteDataBlock(const void* data, size_t size, bool byReference)
-{
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteDataBlock(data, size, byReference);
-}
-
-void RecordingGfxDevice::RecordCommand(int32_t commandId)
-{
-    StartClientCommand(m_CurrentQueue, GfxCommandId(commandId));
-}
-
 void RecordingGfxDevice::WaitForWorkerCommand()
 {
     // A job device's commands run only when the main queue reaches them: nothing to wait for.
@@ -273,7 +247,7 @@ void RecordingGfxDevice::RenderTargetBarrier()
         m_RealDevice->RenderTargetBarrier();
         return;
     }
-    RecordCommand(kGfxCommandRenderTargetBarrier);
+    WriteClientCommand(m_CurrentQueue, GfxRenderTargetBarrierPayload{});
 }
 
 int32_t RecordingGfxDevice::GetRenderJobCount(int32_t nodeCount)
@@ -388,7 +362,7 @@ void RecordingGfxDevice::DisableScissor()
         m_RealDevice->DisableScissor();
         return;
     }
-    RecordCommand(kGfxCommandDisableScissor);
+    WriteClientCommand(m_CurrentQueue, GfxDisableScissorPayload{});
 }
 
 bool RecordingGfxDevice::IsScissorEnabled()
@@ -524,30 +498,17 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
             GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    ClientPayloadRecord<32> draw;
-    draw.Put(0, indexBuffer);
-    draw.Put(8, streams);
-    draw.Put(12, rangeTotal);
-    draw.Put(16, declaration);
-    draw.Put(24, channelMask);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawBuffers);
-    WriteClientRecord(writer, draw, 8);
-    // One element of stream count x 16 bytes: each stream's buffer record and stride.
-    if (streams != 0)
-    {
-        uint8_t* out = static_cast<uint8_t*>(writer.Reserve(streams * 16, 8));
-        if (out != nullptr)
-        {
-            for (uint32_t i = 0; i < streams; ++i)
-            {
-                memcpy(out + i * 16, &vertexStreams[i].m_Buffer, 8);
-                memcpy(out + i * 16 + 8, &vertexStreams[i].m_Stride, 4);
-                memset(out + i * 16 + 12, 0, 4);
-            }
-        }
-    }
-    writer.WriteBytes(ranges, uint64_t(rangeTotal) * sizeof(DrawBuffersRange));
-    writer.Publish();
+    GfxRec<16, 8> streamRecords[kGfxMaxClientVertexStreams];
+    GfxDrawBuffersPayload p;
+    const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
+    p.draw.Set(0, indexBuffer);
+    p.draw.Set(8, used);
+    p.draw.Set(12, rangeTotal);
+    p.draw.Set(16, declaration);
+    p.draw.Set(24, channelMask);
+    p.streams = streamRecords;
+    p.ranges = ranges;
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
@@ -564,30 +525,18 @@ void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const Verte
             argumentOffset, GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    ClientPayloadRecord<40> draw;
-    draw.Put(0, indexBuffer);
-    draw.Put(8, streams);
-    draw.Put(16, declaration);
-    draw.Put(24, channelMask);
-    draw.Put(28, uint32_t(topology));
-    draw.Put(32, argumentBuffer);
-    draw.Put(36, argumentOffset);
-    GfxCommandWriter writer = StartClientCommand(m_CurrentQueue, kGfxCommandDrawBuffersIndirect);
-    WriteClientRecord(writer, draw, 8);
-    if (streams != 0)
-    {
-        uint8_t* out = static_cast<uint8_t*>(writer.Reserve(streams * 16, 8));
-        if (out != nullptr)
-        {
-            for (uint32_t i = 0; i < streams; ++i)
-            {
-                memcpy(out + i * 16, &vertexStreams[i].m_Buffer, 8);
-                memcpy(out + i * 16 + 8, &vertexStreams[i].m_Stride, 4);
-                memset(out + i * 16 + 12, 0, 4);
-            }
-        }
-    }
-    writer.Publish();
+    GfxRec<16, 8> streamRecords[kGfxMaxClientVertexStreams];
+    GfxDrawBuffersIndirectPayload p;
+    const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
+    p.draw.Set(0, indexBuffer);
+    p.draw.Set(8, used);
+    p.draw.Set(16, declaration);
+    p.draw.Set(24, channelMask);
+    p.draw.Set(28, uint32_t(topology));
+    p.draw.Set(32, argumentBuffer);
+    p.draw.Set(36, argumentOffset);
+    p.streams = streamRecords;
+    WriteClientCommand(m_CurrentQueue, p).Publish();
 }
 
 void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t jobCount)
@@ -715,7 +664,7 @@ void RecordingGfxDevice::IncrementSetPassCalls()
         m_RealDevice->IncrementSetPassCalls();
         return;
     }
-    RecordCommand(kGfxCommandIncrementSetPassCalls);
+    WriteClientCommand(m_CurrentQueue, GfxIncrementSetPassCallsPayload{});
 }
 
 void RecordingGfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
@@ -905,7 +854,7 @@ void RecordingGfxDevice::BeginFrame()
                 m_Worker->WaitForPresent();
             m_PresentPending = false;
         }
-        RecordCommand(kGfxCommandBeginFrame);
+        WriteClientCommand(m_CurrentQueue, GfxBeginFramePayload{});
     }
     else
     {
@@ -922,7 +871,7 @@ void RecordingGfxDevice::EndFrame()
     m_Context.m_InsideFrame = false;
     m_Context.m_StateDirty = true;
     if (m_Serialize)
-        RecordCommand(kGfxCommandEndFrame);
+        WriteClientCommand(m_CurrentQueue, GfxEndFramePayload{});
     else
         m_RealDevice->EndFrame();
     if (!ClientGraphicsJobsEnabled())
@@ -1245,7 +1194,7 @@ void RecordingGfxDevice::ResetFrameStats()
         m_RealDevice->ResetFrameStats();
         return;
     }
-    RecordCommand(kGfxCommandResetFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxResetFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::BeginFrameStats()
@@ -1258,7 +1207,7 @@ void RecordingGfxDevice::BeginFrameStats()
         return;
     }
     ResetClientWaitTime();
-    RecordCommand(kGfxCommandBeginFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxBeginFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::EndFrameStats()
@@ -1272,7 +1221,7 @@ void RecordingGfxDevice::EndFrameStats()
     // Time spent waiting for queue space is not the frame's own work.
     m_FrameStats.EndFrameStats();
     m_FrameStats.SubtractFrameTime(float(double(GetClientWaitTimeNanoseconds()) * 1e-9));
-    RecordCommand(kGfxCommandEndFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxEndFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::SaveFrameStats()
@@ -1283,7 +1232,7 @@ void RecordingGfxDevice::SaveFrameStats()
         m_RealDevice->SaveFrameStats();
         return;
     }
-    RecordCommand(kGfxCommandSaveFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxSaveFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::RestoreFrameStats()
@@ -1294,7 +1243,7 @@ void RecordingGfxDevice::RestoreFrameStats()
         m_RealDevice->RestoreFrameStats();
         return;
     }
-    RecordCommand(kGfxCommandRestoreFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxRestoreFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::SynchronizeFrameStats()
@@ -1310,7 +1259,7 @@ void RecordingGfxDevice::SynchronizeFrameStats()
     }
     if (m_Worker != nullptr)
         m_Worker->GetFrameStats(m_FrameStats);
-    RecordCommand(kGfxCommandSynchronizeFrameStats);
+    WriteClientCommand(m_CurrentQueue, GfxSynchronizeFrameStatsPayload{});
 }
 
 void RecordingGfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
@@ -1584,7 +1533,7 @@ void RecordingGfxDevice::ClearRandomWriteTargets()
         m_RealDevice->ClearRandomWriteTargets();
         return;
     }
-    RecordCommand(kGfxCommandClearRandomWriteTargets);
+    WriteClientCommand(m_CurrentQueue, GfxClearRandomWriteTargetsPayload{});
 }
 
 bool RecordingGfxDevice::HasActiveRandomWriteTarget()

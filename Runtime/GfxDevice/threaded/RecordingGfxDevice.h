@@ -325,9 +325,6 @@ public:
 
     /// Makes everything written into the current queue visible to its reader.
     void PublishQueue();
-    /// Appends bulk bytes after a command's fixed payload: their address when `byReference`, else
-    /// a copy, streamed in pieces when it is more than half the queue's buffer.
-    void WriteDataBlock(const void* data, size_t size, bool byReference);
 
     /// How many presents were queued and whether one waits to be throttled at BeginFrame.
     int32_t GetPresentCount() const { return m_PresentCount; }
@@ -358,8 +355,6 @@ private:
     /// main queue, context 1 the recording queue.
     void CreateQueues(uint32_t mainQueueSize);
     void DestroyQueues();
-    /// Appends a command without payload to the current queue.
-    void RecordCommand(int32_t commandId);
     /// Blocks until the worker has executed everything published before the last synchronous
     /// command.
     void WaitForWorkerCommand();
@@ -388,10 +383,10 @@ private:
     /// Empties the raster, stencil, depth and blend state maps.
     void ClearStateObjectCaches();
     ClientStateObjects& GetStateObjects();
-    /// Appends a texture upload: its fixed payload, then its bytes as a data block; the block
-    /// being recorded cannot be replayed later.
-    template<typename Payload>
-    void RecordUpload(int32_t commandId, const Payload& payload, const uint8_t* data, uint64_t size, bool byReference);
+    /// Appends texture upload `Command` (a table payload) with `record` as its upload element and
+    /// `data` as its data block; the block being recorded cannot be replayed later.
+    template<typename Command, typename Record>
+    void RecordUpload(const Record& record, const uint8_t* data);
     /// Sets the content state of the bound colour surfaces and/or the bound depth surface.
     void SetBoundContentState(int32_t state, bool colors, bool depth);
     /// The real buffer behind a client buffer record (null for null).

@@ -80,14 +80,9 @@ GfxBuffer* RecordingGfxDevice::CreateBuffer(const GfxBufferDesc& desc, const voi
         buffer->m_RealBuffer = m_RealDevice->CreateBuffer(desc, initialData, flags);
         return buffer;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandCreateBuffer);
-    writer.WriteRef(buffer);
-    writer.WriteByte(initialData != nullptr ? 1 : 0);
-    writer.WriteU32(flags);
-    if (initialData != nullptr)
-        WriteDataBlock(initialData, desc.m_Size, (flags & 1) != 0);
-    PublishQueue();
+    // The data block's size is the record's: the worker reads it from there.
+    WriteClientCommand(m_CurrentQueue, GfxCreateBufferPayload{.buffer = buffer,
+        .hasData = uint8_t(initialData != nullptr ? 1 : 0), .flags = flags, .data = initialData}).Publish();
     return buffer;
 }
 
@@ -100,21 +95,14 @@ void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, const void* data, uint3
         m_RealDevice->UpdateBuffer(RealBufferOf(buffer), data, updateFlags);
         return;
     }
-    struct
-    {
-        GfxBuffer* buffer;
-        uint32_t flags;
-        uint32_t hasData;
-    } payload {buffer, updateFlags, data != nullptr ? 1u : 0u};
-    static_assert(sizeof(payload) == 16);
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandUpdateBuffer);
-    writer.WriteRecord(&payload, sizeof(payload), 8);
+    GfxUpdateBufferPayload p;
+    p.update.Set<void*>(0, buffer);
+    p.update.Set<uint32_t>(8, updateFlags);
+    p.update.Set<uint32_t>(12, data != nullptr ? 1u : 0u);
+    p.data = data;
+    GfxCommandWriter writer = WriteClientCommand(m_CurrentQueue, p);
     if (data != nullptr)
-    {
-        WriteDataBlock(data, buffer->m_Desc.m_Size, (updateFlags & 1) != 0);
-        PublishQueue();
-    }
+        writer.Publish();
 }
 
 void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
@@ -142,12 +130,12 @@ void RecordingGfxDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     {
         // Never more than the staging block holds.
         const uint64_t size = bytesWritten < client.m_PendingSize ? bytesWritten : client.m_PendingSize;
-        const uint64_t write[3] = {reinterpret_cast<uintptr_t>(buffer), client.m_PendingOffset, size};
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandBufferWrite);
-        writer.WriteRecord(write, sizeof(write), 8);
-        WriteDataBlock(client.m_StagingBlock, size, false);
-        PublishQueue();
+        GfxBufferWritePayload p;
+        p.write.Set<uint64_t>(0, reinterpret_cast<uintptr_t>(buffer));
+        p.write.Set<uint64_t>(8, client.m_PendingOffset);
+        p.write.Set<uint64_t>(16, size);
+        p.data = client.m_StagingBlock;
+        WriteClientCommand(m_CurrentQueue, p).Publish();
     }
     EndClientBufferWrite(client);
 }

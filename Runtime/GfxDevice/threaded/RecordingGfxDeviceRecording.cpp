@@ -116,11 +116,11 @@ void RecordingGfxDevice::CallRecordedBlock(RecordedCommandBlock& block, const Sh
     if (m_Serialize)
     {
         block.AddRef();
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandReplayRecordedBlock);
-        writer.WriteRef(&block);
-        block.WritePatchStream(*m_CurrentQueue, properties, &GetBuiltinParamValues());
-        PublishQueue();
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        GfxReplayRecordedBlockPayload p;
+        p.block = &block;
+        block.EvaluatePatchSections(properties, &GetBuiltinParamValues(), values, p.patches);
+        WriteClientCommand(m_CurrentQueue, p).Publish();
     }
     else
     {
@@ -249,13 +249,12 @@ void RecordingGfxDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSh
     const size_t size = properties.GetFlatSize();
     if (!GfxCommandFitsQueue(*m_CurrentQueue, 16 + AlignGfxStreamSize(size), "ApplyPropertiesToCurrentProgram"))
         return;
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandApplyPropertiesToCurrentProgram);
-    writer.WriteU64(size);
-    if (size == 0)
+    dynamic_array<uint8_t> image(kMemTempAlloc);
+    if (size != 0 && !image.resize_uninitialized(size))
         return;
-    if (uint8_t* image = static_cast<uint8_t*>(writer.Reserve(uint32_t(AlignGfxStreamSize(size)), 4)))
-        properties.WriteFlat(image);
+    if (size != 0)
+        properties.WriteFlat(image.data());
+    WriteClientCommand(m_CurrentQueue, GfxApplyPropertiesToCurrentProgramPayload{.size = size, .sheet = image.data()});
 }
 
 void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
@@ -267,7 +266,5 @@ void RecordingGfxDevice::ApplySharedPropertiesToCurrentProgram(const ShaderParam
     }
     // The worker drops this reference once it has applied the sheet.
     const_cast<ShaderParameterSheet&>(properties).AddRef();
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandApplySharedPropertiesToCurrentProgram);
-    writer.WriteRef(&properties);
+    WriteClientCommand(m_CurrentQueue, GfxApplySharedPropertiesToCurrentProgramPayload{.sheet = GfxRefOf(&properties)});
 }

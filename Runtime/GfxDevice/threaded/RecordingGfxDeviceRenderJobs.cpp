@@ -132,31 +132,11 @@ void RecordingGfxDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* job
 void RecordingGfxDevice::BeginRenderPass(int32_t width, int32_t height, int32_t samples, const RenderPassAttachment* attachments,
     int32_t attachmentCount, int32_t depthAttachmentIndex, const RenderSubPass* subPasses, int32_t subPassCount)
 {
-    if (m_Serialize)
-    {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandBeginRenderPass);
-        writer.WriteU64(uint64_t(subPassCount));
-        for (int32_t i = 0; i < subPassCount; ++i)
-        {
-            const RenderSubPass& subPass = subPasses[i];
-            writer.WriteU64(subPass.inputAttachments.size());
-            writer.WriteBytes(subPass.inputAttachments.data(), subPass.inputAttachments.size() * 4);
-            writer.WriteU64(subPass.colorAttachments.size());
-            writer.WriteBytes(subPass.colorAttachments.data(), subPass.colorAttachments.size() * 4);
-            writer.WriteByte(subPass.readOnlyDepth);
-        }
-        writer.WriteU64(uint64_t(attachmentCount));
-        if (attachmentCount > 0)
-            writer.WriteRecord(attachments, uint32_t(attachmentCount) * uint32_t(sizeof(RenderPassAttachment)), 8);
-        writer.WriteI32(depthAttachmentIndex);
-        PublishQueue();
-        return;
-    }
     (void)width;
     (void)height;
     (void)samples;
-    // The real device checks and begins its own copy, made of the real surfaces.
+    // One copy of the pass for either path: the worker's command carries the client's surfaces,
+    // the real device checks and begins its own copy, made of the real surfaces.
     RenderPassSetup pass;
     for (int32_t i = 0; i < subPassCount; ++i)
     {
@@ -169,10 +149,16 @@ void RecordingGfxDevice::BeginRenderPass(int32_t width, int32_t height, int32_t 
     for (int32_t i = 0; i < attachmentCount; ++i)
     {
         RenderPassAttachment attachment = attachments[i];
-        attachment.surface = GetRealSurface(attachment.surface);
+        if (!m_Serialize)
+            attachment.surface = GetRealSurface(attachment.surface);
         pass.attachments.push_back(attachment);
     }
     pass.depthAttachment = depthAttachmentIndex;
+    if (m_Serialize)
+    {
+        WriteClientCommand(m_CurrentQueue, GfxBeginRenderPassPayload{.pass = &pass}).Publish();
+        return;
+    }
     BeginRenderPassValidate(*m_RealDevice, pass);
 }
 

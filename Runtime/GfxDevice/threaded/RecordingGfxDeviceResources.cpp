@@ -440,10 +440,8 @@ void RecordingGfxDevice::CopyRenderSurfaceDesc(RenderSurface* destination, const
     CopyClientSurfaceDesc(*AsClientSurface(destination), *AsClientSurface(source));
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandCopyRenderSurfaceDesc);
-        writer.WriteRef(destination);
-        writer.WriteRef(source);
+        WriteClientCommand(m_CurrentQueue,
+            GfxCopyRenderSurfaceDescPayload{.destination = destination, .source = GfxRefOf(source)});
         return;
     }
     m_RealDevice->CopyRenderSurfaceDesc(GetRealSurface(destination), GetRealSurface(source));
@@ -518,12 +516,8 @@ void RecordingGfxDevice::SetComputeBufferData(ComputeBufferID buffer, const void
         m_RealDevice->SetComputeBufferData(buffer, data, size, offset);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetComputeBufferData);
-    writer.WriteU32(buffer);
-    writer.WriteU64(size);
-    writer.WriteU64(offset);
-    writer.WriteStreamed(data, size);
+    WriteClientCommand(m_CurrentQueue,
+        GfxSetComputeBufferDataPayload{.buffer = buffer, .size = size, .offset = offset, .data = data});
 }
 
 void RecordingGfxDevice::GetComputeBufferData(ComputeBufferID buffer, void* outData, size_t size, size_t offset)
@@ -551,11 +545,7 @@ ComputeProgramHandle RecordingGfxDevice::CreateComputeProgram(const uint8_t* cod
     if (m_Serialize)
     {
         SetNotReplayable();
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandCreateComputeProgram);
-        writer.WriteRef(box);
-        writer.WriteU64(codeSize);
-        writer.WriteStreamed(code, codeSize);
+        WriteClientCommand(m_CurrentQueue, GfxCreateComputeProgramPayload{.box = box, .size = codeSize, .code = code});
     }
     else
         box->m_RealProgram = m_RealDevice->CreateComputeProgram(code, codeSize);
@@ -618,10 +608,7 @@ void RecordingGfxDevice::CreateComputeConstantBuffers(uint32_t count, const uint
         outBuffers[i] = reinterpret_cast<ConstantBufferHandle>(AllocClientConstantBuffer(byteSizes[i]));
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandCreateComputeConstantBuffers);
-        writer.WriteU32(count);
-        writer.WriteRecord(outBuffers, count * 8, 8);
+        WriteClientCommand(m_CurrentQueue, GfxCreateComputeConstantBuffersPayload{.count = count, .records = outBuffers});
         return;
     }
     ConstantBufferHandle real[kMaxConstantBuffersPerCall] = {};
@@ -636,10 +623,7 @@ void RecordingGfxDevice::DestroyComputeConstantBuffers(uint32_t count, ConstantB
     count = std::min(count, kMaxConstantBuffersPerCall);
     if (m_Serialize)
     {
-        GfxCommandWriter writer(*m_CurrentQueue);
-        writer.WriteCommandId(kGfxCommandDestroyComputeConstantBuffers);
-        writer.WriteU32(count);
-        writer.WriteRecord(buffers, count * 8, 8);
+        WriteClientCommand(m_CurrentQueue, GfxDestroyComputeConstantBuffersPayload{.count = count, .records = buffers});
     }
     else
     {
@@ -679,13 +663,13 @@ void RecordingGfxDevice::UpdateComputeConstantBuffers(uint32_t count, ConstantBu
     Entry entries[kMaxConstantBuffersPerCall] = {};
     for (uint32_t i = 0; i < count; ++i)
         entries[i] = Entry {buffers[i], bufferSizes[i], cpuOffsets[i], bindPoints[i], 0};
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandUpdateComputeConstantBuffers);
-    writer.WriteU32(count);
-    writer.WriteU32(dirtyMask);
-    writer.WriteRecord(entries, count * uint32_t(sizeof(Entry)), 8);
-    writer.WriteU64(cpuCopySize);
-    writer.WriteStreamed(cpuCopy, cpuCopySize);
+    GfxUpdateComputeConstantBuffersPayload p;
+    p.count = count;
+    p.binding = dirtyMask;
+    p.entries = entries;
+    p.dataSize = cpuCopySize;
+    p.data = cpuCopy;
+    WriteClientCommand(m_CurrentQueue, p);
 }
 
 void RecordingGfxDevice::UpdateComputeResources(const ComputeKernelResources& resources)

@@ -73,7 +73,7 @@ void RecordingGfxDevice::ClearStateObjectCaches()
 
 // A description seen for the first time gets its real state at once, or through the command that
 // makes the worker store it into the entry.
-#define QUELT_CLIENT_CREATE_STATE(Kind, command)                                                         \
+#define QUELT_CLIENT_CREATE_STATE(Kind)                                                                  \
     const Device##Kind##State* RecordingGfxDevice::Create##Kind##State(const Gfx##Kind##State& state)     \
     {                                                                                                     \
         bool created = false;                                                                             \
@@ -83,19 +83,14 @@ void RecordingGfxDevice::ClearStateObjectCaches()
             if (!m_Serialize)                                                                             \
                 entry.m_RealState = m_RealDevice->Create##Kind##State(state);                                  \
             else                                                                                          \
-            {                                                                                             \
-                GfxCommandWriter writer(*m_CurrentQueue);                                                 \
-                writer.WriteCommandId(command);                                                           \
-                writer.WriteRef(&entry);                                                                  \
-                PublishQueue();                                                                           \
-            }                                                                                             \
+                WriteClientCommand(m_CurrentQueue, GfxCreate##Kind##StatePayload{.record = &entry}).Publish(); \
         }                                                                                                 \
         return AsDeviceState<Client##Kind##State, Device##Kind##State>(entry);                               \
     }
-QUELT_CLIENT_CREATE_STATE(Blend, kGfxCommandCreateBlendState)
-QUELT_CLIENT_CREATE_STATE(Depth, kGfxCommandCreateDepthState)
-QUELT_CLIENT_CREATE_STATE(Stencil, kGfxCommandCreateStencilState)
-QUELT_CLIENT_CREATE_STATE(Raster, kGfxCommandCreateRasterState)
+QUELT_CLIENT_CREATE_STATE(Blend)
+QUELT_CLIENT_CREATE_STATE(Depth)
+QUELT_CLIENT_CREATE_STATE(Stencil)
+QUELT_CLIENT_CREATE_STATE(Raster)
 #undef QUELT_CLIENT_CREATE_STATE
 
 void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state)
@@ -105,9 +100,7 @@ void RecordingGfxDevice::SetBlendState(const DeviceBlendState* state)
         m_RealDevice->SetBlendState(state != nullptr ? AsClientState<ClientBlendState>(state)->m_RealState : nullptr);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetBlendState);
-    writer.WriteRef(state);
+    WriteClientCommand(m_CurrentQueue, GfxSetBlendStatePayload{.record = GfxRefOf(state)});
 }
 
 void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state)
@@ -117,9 +110,7 @@ void RecordingGfxDevice::SetRasterState(const DeviceRasterState* state)
         m_RealDevice->SetRasterState(state != nullptr ? AsClientState<ClientRasterState>(state)->m_RealState : nullptr);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetRasterState);
-    writer.WriteRef(state);
+    WriteClientCommand(m_CurrentQueue, GfxSetRasterStatePayload{.record = GfxRefOf(state)});
 }
 
 void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state)
@@ -129,9 +120,7 @@ void RecordingGfxDevice::SetDepthState(const DeviceDepthState* state)
         m_RealDevice->SetDepthState(state != nullptr ? AsClientState<ClientDepthState>(state)->m_RealState : nullptr);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetDepthState);
-    writer.WriteRef(state);
+    WriteClientCommand(m_CurrentQueue, GfxSetDepthStatePayload{.record = GfxRefOf(state)});
 }
 
 void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -141,10 +130,7 @@ void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int32_
         m_RealDevice->SetStencilState(state != nullptr ? AsClientState<ClientStencilState>(state)->m_RealState : nullptr, stencilRef);
         return;
     }
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandSetStencilState);
-    writer.WriteRef(state);
-    writer.WriteI32(stencilRef);
+    WriteClientCommand(m_CurrentQueue, GfxSetStencilStatePayload{.record = GfxRefOf(state), .stencilRef = uint32_t(stencilRef)});
 }
 
 void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)

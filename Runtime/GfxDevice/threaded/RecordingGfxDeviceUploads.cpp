@@ -4,12 +4,12 @@
 // Bytes given by reference (bit 0 of the upload flags) stay the caller's until replayed.
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 
-#include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
+#include <cstring>
+
+#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 
 namespace
 {
-constexpr uint32_t kUploadByReference = 1;
-
 struct Upload2DPayload
 {
     uint32_t texture, dimension, size, width, height, format, mipCount, flags;
@@ -58,15 +58,17 @@ struct SparseTilePayload
 static_assert(sizeof(SparseTilePayload) == 24);
 } // namespace
 
-template<typename Payload>
-void RecordingGfxDevice::RecordUpload(int32_t commandId, const Payload& payload, const uint8_t* data, uint64_t size, bool byReference)
+// The table's writer takes the data block's size and form from the record, as the worker's reader
+// does: the record says exactly what travels.
+template<typename Command, typename Record>
+void RecordingGfxDevice::RecordUpload(const Record& record, const uint8_t* data)
 {
     SetNotReplayable();
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(GfxCommandId(commandId));
-    writer.WriteRecord(&payload, sizeof(Payload), alignof(Payload) > 4 ? 8 : 4);
-    WriteDataBlock(data, size, byReference);
-    PublishQueue();
+    Command command;
+    static_assert(sizeof(record) == sizeof(command.upload.bytes), "the record fills the command's upload element");
+    std::memcpy(command.upload.bytes, &record, sizeof(command.upload.bytes));
+    command.data = data;
+    WriteClientCommand(m_CurrentQueue, command).Publish();
 }
 
 void RecordingGfxDevice::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
@@ -79,7 +81,7 @@ void RecordingGfxDevice::UploadTexture2D(TextureID texture, int32_t dimension, c
     }
     const Upload2DPayload payload {texture, uint32_t(dimension), uint32_t(dataSize), uint32_t(width), uint32_t(height), uint32_t(format),
         uint32_t(mipCount), uploadFlags, passThrough};
-    RecordUpload(kGfxCommandUploadTexture2D, payload, data, dataSize, (uploadFlags & kUploadByReference) != 0);
+    RecordUpload<GfxUploadTexture2DPayload>(payload, data);
 }
 
 void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mipLevel, int32_t x,
@@ -92,7 +94,7 @@ void RecordingGfxDevice::UploadTextureSubData2D(TextureID texture, const uint8_t
     }
     const UploadSubData2DPayload payload {texture, uint32_t(dataSize), uint32_t(mipLevel), uint32_t(x), uint32_t(y), uint32_t(width),
         uint32_t(height), uint32_t(format)};
-    RecordUpload(kGfxCommandUploadTextureSubData2D, payload, data, dataSize, false);
+    RecordUpload<GfxUploadTextureSubData2DPayload>(payload, data);
 }
 
 void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width,
@@ -105,7 +107,7 @@ void RecordingGfxDevice::UploadTextureCube(TextureID texture, const uint8_t* dat
     }
     const UploadCubePayload payload {texture, uint32_t(dataSize), uint32_t(faceSize), uint32_t(width), uint32_t(format), uint32_t(mipCount),
         uploadFlags};
-    RecordUpload(kGfxCommandUploadTextureCube, payload, data, dataSize, (uploadFlags & kUploadByReference) != 0);
+    RecordUpload<GfxUploadTextureCubePayload>(payload, data);
 }
 
 void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
@@ -118,7 +120,7 @@ void RecordingGfxDevice::UploadTexture3D(TextureID texture, const uint8_t* data,
     }
     const Upload3DPayload payload {texture, uint32_t(dataSize), uint32_t(width), uint32_t(height), uint32_t(depth), uint32_t(format),
         uint32_t(mipCount), uploadFlags};
-    RecordUpload(kGfxCommandUploadTexture3D, payload, data, dataSize, (uploadFlags & kUploadByReference) != 0);
+    RecordUpload<GfxUploadTexture3DPayload>(payload, data);
 }
 
 void RecordingGfxDevice::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height,
@@ -129,10 +131,11 @@ void RecordingGfxDevice::UploadTexture2DArray(TextureID texture, const uint8_t* 
         m_RealDevice->UploadTexture2DArray(texture, data, sliceSize, width, height, sliceCount, format, mipCount, uploadFlags);
         return;
     }
-    const Upload2DArrayPayload payload {texture, 0, sliceSize, uint32_t(width), uint32_t(height), uint32_t(sliceCount), uint32_t(format),
-        uint32_t(mipCount), uploadFlags};
-    const uint64_t size = uint64_t(sliceSize) * uint32_t(sliceCount > 0 ? sliceCount : 0);
-    RecordUpload(kGfxCommandUploadTexture2DArray, payload, data, size, (uploadFlags & kUploadByReference) != 0);
+    // No slices travel for a negative count: the record must not ask the reader for more bytes than
+    // the client writes.
+    const Upload2DArrayPayload payload {texture, 0, sliceSize, uint32_t(width), uint32_t(height), uint32_t(sliceCount > 0 ? sliceCount : 0),
+        uint32_t(format), uint32_t(mipCount), uploadFlags};
+    RecordUpload<GfxUploadTexture2DArrayPayload>(payload, data);
 }
 
 void RecordingGfxDevice::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int32_t width, int32_t cubemapCount,
@@ -143,10 +146,9 @@ void RecordingGfxDevice::UploadTextureCubeArray(TextureID texture, const uint8_t
         m_RealDevice->UploadTextureCubeArray(texture, data, faceSize, width, cubemapCount, format, mipCount, uploadFlags);
         return;
     }
-    const UploadCubeArrayPayload payload {texture, 0, faceSize, uint32_t(width), uint32_t(cubemapCount), uint32_t(format), uint32_t(mipCount),
-        uploadFlags, 0};
-    const uint64_t size = uint64_t(faceSize) * 6 * uint32_t(cubemapCount > 0 ? cubemapCount : 0);
-    RecordUpload(kGfxCommandUploadTextureCubeArray, payload, data, size, (uploadFlags & kUploadByReference) != 0);
+    const UploadCubeArrayPayload payload {texture, 0, faceSize, uint32_t(width), uint32_t(cubemapCount > 0 ? cubemapCount : 0),
+        uint32_t(format), uint32_t(mipCount), uploadFlags, 0};
+    RecordUpload<GfxUploadTextureCubeArrayPayload>(payload, data);
 }
 
 void RecordingGfxDevice::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
@@ -161,12 +163,11 @@ void RecordingGfxDevice::UploadSparseTextureTile(TextureID texture, int32_t tile
     const uint32_t size = data != nullptr && dataSize > 0 ? uint32_t(dataSize) : 0;
     const SparseTilePayload payload {texture, uint32_t(tileX), uint32_t(tileY), uint32_t(mip), size, uint32_t(dataStride)};
     SetNotReplayable();
-    GfxCommandWriter writer(*m_CurrentQueue);
-    writer.WriteCommandId(kGfxCommandUploadSparseTextureTile);
-    writer.WriteRecord(&payload, sizeof(payload), 4);
+    GfxUploadSparseTextureTilePayload command;
+    static_assert(sizeof(payload) == sizeof(command.tile.bytes), "the record fills the command's tile element");
+    std::memcpy(command.tile.bytes, &payload, sizeof(command.tile.bytes));
+    command.data = data;
+    GfxCommandWriter writer = WriteClientCommand(m_CurrentQueue, command);
     if (size != 0)
-    {
-        WriteDataBlock(data, size, false);
-        PublishQueue();
-    }
+        writer.Publish();
 }

@@ -195,8 +195,12 @@ TEST_F(RecordedCommandBlockTest, APatchStreamWrittenOnOneSideLandsInTheBlockOnTh
     sheet.SetFloat(value, 2.5f);
     sheet.SetVector(vector, Vector4f(1, 1, 1, 1));
     BlockingRingBuffer queue(BlockingRingBuffer::kModeGrowingBuffer, 0, kMemGfxThread);
-    holder.block->WritePatchStream(queue, &sheet, &m_Builtins);
-    queue.SubmitData();
+    dynamic_array<uint8_t> storage(kMemTempAlloc);
+    GfxPatchSections written;
+    holder.block->EvaluatePatchSections(&sheet, &m_Builtins, storage, written);
+    GfxCommandWriter writer(queue);
+    WriteGfxPatchSections(writer, written);
+    writer.Publish();
 
     BlockingRingBuffer view(queue.GetReadBuffer(), queue.GetCurrentSize());
     GfxCommandReader reader(view);
@@ -217,7 +221,11 @@ TEST_F(RecordedCommandBlockTest, ABlockWithoutRecordsWritesNoPatchStream)
     RecordingContext context;
     BlockHolder holder(context, 8);
     BlockingRingBuffer queue(BlockingRingBuffer::kModeGrowingBuffer, 0, kMemGfxThread);
-    holder.block->WritePatchStream(queue, nullptr, &m_Builtins);
+    dynamic_array<uint8_t> storage(kMemTempAlloc);
+    GfxPatchSections sections;
+    holder.block->EvaluatePatchSections(nullptr, &m_Builtins, storage, sections);
+    GfxCommandWriter writer(queue);
+    WriteGfxPatchSections(writer, sections);
     EXPECT_EQ(queue.GetCurrentSize(), 0u);
 }
 

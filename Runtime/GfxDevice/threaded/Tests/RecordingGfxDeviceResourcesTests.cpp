@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -322,6 +323,47 @@ TEST(RecordingGfxDeviceResourcesConcurrency, AnArrayUploadCarriesEverySlice)
     ASSERT_EQ(uploaded.size(), 4096u);
     EXPECT_EQ(uploaded[4095], uint8_t(4095 * 7));
     EXPECT_EQ(uploaded[1024], uint8_t(1024 * 7));
+}
+
+// Keeps the texture and byte count of every array upload the real device was given.
+class ArrayUploadCountDevice : public TracingGfxDevice
+{
+public:
+    explicit ArrayUploadCountDevice(std::vector<std::pair<TextureID, size_t>>* uploads)
+        : TracingGfxDevice(kGfxRendererOpenGLCore, nullptr), m_Uploads(uploads)
+    {
+    }
+
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height, int32_t sliceCount,
+        int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        m_Uploads->emplace_back(texture, sliceSize * size_t(sliceCount > 0 ? sliceCount : 0));
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int32_t width, int32_t cubemapCount,
+        int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        m_Uploads->emplace_back(texture, faceSize * 6 * size_t(cubemapCount > 0 ? cubemapCount : 0));
+    }
+
+private:
+    std::vector<std::pair<TextureID, size_t>>* m_Uploads;
+};
+
+TEST(RecordingGfxDeviceResourcesConcurrency, AnArrayUploadWithANegativeCountCarriesNoBytesAndKeepsTheStreamWhole)
+{
+    // The record must not announce more bytes than travel, or the worker's reader stops there and
+    // every later command is lost.
+    std::vector<std::pair<TextureID, size_t>> uploads;
+    std::vector<uint8_t> pixels(4096, 0x5A);
+    {
+        ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag, new ArrayUploadCountDevice(&uploads));
+        fixture.Client().UploadTexture2DArray(1, pixels.data(), 1024, 16, 16, -1, 0, 1, 0);
+        fixture.Client().UploadTextureCubeArray(2, pixels.data(), 128, 8, -3, 0, 1, 0);
+        fixture.Client().UploadTexture2DArray(3, pixels.data(), 1024, 16, 16, 4, 0, 1, 0);
+        fixture.Finish();
+    }
+    const std::vector<std::pair<TextureID, size_t>> expected {{1, 0}, {2, 0}, {3, 4096}};
+    EXPECT_EQ(uploads, expected);
 }
 
 // Keeps the kernel resources the real device was given, and the thread that gave them.
