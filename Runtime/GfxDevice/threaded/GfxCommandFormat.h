@@ -16,7 +16,9 @@ struct RenderPassSetup;
 
 /// The worker's fixed arrays: vertex streams of a draw, compute constant buffers of one command,
 /// entries of one compute resource list.
-constexpr uint32_t kGfxMaxCommandVertexStreams = 4;
+// As many vertex streams as a direct draw hands the real device (a mesh's own streams with the
+// device's default streams after them): a threaded draw carries every one of them.
+constexpr uint32_t kGfxMaxCommandVertexStreams = 8;
 constexpr uint32_t kGfxMaxCommandConstantBuffers = 16;
 constexpr uint32_t kGfxMaxCommandListEntries = 16;
 

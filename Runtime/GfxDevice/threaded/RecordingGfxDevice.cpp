@@ -49,14 +49,12 @@ uint32_t ClientNameLength(const char* name)
     return name != nullptr ? uint32_t(strlen(name) + 1) : 1;
 }
 
-// The most vertex streams one buffer draw hands to the real device.
-constexpr uint32_t kGfxMaxClientVertexStreams = 8;
 
 // A draw's vertex streams as the stream's 16-byte records (buffer record, stride, zero), at most
 // as many as the direct path hands on; the count of records filled.
 uint32_t FillClientStreamRecords(const VertexStreamSource* vertexStreams, uint32_t streams, GfxRec<16, 8>* out)
 {
-    const uint32_t used = streams < kGfxMaxClientVertexStreams ? streams : kGfxMaxClientVertexStreams;
+    const uint32_t used = streams < kGfxMaxCommandVertexStreams ? streams : kGfxMaxCommandVertexStreams;
     for (uint32_t i = 0; i < used; ++i)
     {
         out[i].Set(0, vertexStreams[i].m_Buffer);
@@ -490,15 +488,15 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
     const uint32_t rangeTotal = rangeCount > 0 ? uint32_t(rangeCount) : 0;
     if (!m_Threaded)
     {
-        VertexStreamSource realStreams[kGfxMaxClientVertexStreams];
-        const uint32_t used = streams < kGfxMaxClientVertexStreams ? streams : kGfxMaxClientVertexStreams;
+        VertexStreamSource realStreams[kGfxMaxCommandVertexStreams];
+        const uint32_t used = streams < kGfxMaxCommandVertexStreams ? streams : kGfxMaxCommandVertexStreams;
         for (uint32_t i = 0; i < used; ++i)
             realStreams[i] = {GetRealBuffer(vertexStreams[i].m_Buffer), vertexStreams[i].m_Stride};
         m_RealDevice->DrawBuffers(GetRealBuffer(indexBuffer), realStreams, int32_t(used), ranges, rangeCount,
             GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    GfxRec<16, 8> streamRecords[kGfxMaxClientVertexStreams];
+    GfxRec<16, 8> streamRecords[kGfxMaxCommandVertexStreams];
     GfxDrawBuffersPayload p;
     const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
     p.draw.Set(0, indexBuffer);
@@ -517,15 +515,15 @@ void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const Verte
     const uint32_t streams = streamCount > 0 ? uint32_t(streamCount) : 0;
     if (!m_Threaded)
     {
-        VertexStreamSource realStreams[kGfxMaxClientVertexStreams];
-        const uint32_t used = streams < kGfxMaxClientVertexStreams ? streams : kGfxMaxClientVertexStreams;
+        VertexStreamSource realStreams[kGfxMaxCommandVertexStreams];
+        const uint32_t used = streams < kGfxMaxCommandVertexStreams ? streams : kGfxMaxCommandVertexStreams;
         for (uint32_t i = 0; i < used; ++i)
             realStreams[i] = {GetRealBuffer(vertexStreams[i].m_Buffer), vertexStreams[i].m_Stride};
         m_RealDevice->DrawBuffersIndirect(GetRealBuffer(indexBuffer), realStreams, int32_t(used), topology, argumentBuffer,
             argumentOffset, GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    GfxRec<16, 8> streamRecords[kGfxMaxClientVertexStreams];
+    GfxRec<16, 8> streamRecords[kGfxMaxCommandVertexStreams];
     GfxDrawBuffersIndirectPayload p;
     const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
     p.draw.Set(0, indexBuffer);

@@ -188,12 +188,14 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     VertexChannelLayout layout{};
     layout.channels[0].dimension = 3;
     VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
-    const VertexStreamSource streams[1] = {{vertices, 16}};
+    // More streams than four: a mesh's own streams with the device's default streams after them.
+    const VertexStreamSource streams[6] = {{vertices, 16}, {vertices, 20}, {vertices, 24}, {vertices, 28}, {vertices, 32},
+        {vertices, 36}};
     DrawBuffersRange range;
     range.m_IndexCount = 6;
     range.m_VertexCount = 4;
-    device.DrawBuffers(indices, streams, 1, &range, 1, declaration, 1);
-    device.DrawBuffersIndirect(indices, streams, 1, 0, 9, 16, declaration, 1);
+    device.DrawBuffers(indices, streams, 6, &range, 1, declaration, 1);
+    device.DrawBuffersIndirect(indices, streams, 6, 0, 9, 16, declaration, 1);
     device.ScheduleGeometryJobs(nullptr, nullptr, 0);
     device.SyncGeometryJob(device.AllocateGeometryJobHandle());
     device.SyncAllGeometryJobs();
