@@ -126,8 +126,8 @@ TEST_F(WorkerTest, ACountAboveTheWorkersArraysStopsWithAFatalErrorBeforeAnyCall)
 {
     Write(GfxInvalidateStatePayload());
     GfxDrawBuffersPayload draw;
-    draw.draw.Set<uint32_t>(8, 5); // five vertex streams: the worker holds four
-    std::vector<uint8_t> streams(5 * 16, 0);
+    draw.draw.Set<uint32_t>(8, kGfxMaxCommandVertexStreams + 1); // one stream more than the worker holds
+    std::vector<uint8_t> streams((kGfxMaxCommandVertexStreams + 1) * 16, 0);
     draw.streams = streams.data();
     Write(draw);
     Write(GfxDisableScissorPayload());
