@@ -80,9 +80,19 @@ void ManagedArgumentList::AddIntPtr(intptr_t value) { AddValue(kManagedArgumentI
 void ManagedArgumentList::AddUInt64(uint64_t value) { AddValue(kManagedArgumentUInt64, &value, sizeof(value)); }
 void ManagedArgumentList::AddRawReference(void* pointer) { AddReference(kManagedArgumentRawReference, pointer); }
 
+// Every call made from engine code clears the slots once or twice, and a memset of this size
+// becomes a string store whose start-up costs more than the managed call it prepares: the
+// unrolled loop stays plain vector stores.
+void ManagedArgumentList::ClearPointers()
+{
+#pragma GCC unroll 12
+    for (int i = 0; i < kMaxArguments; ++i)
+        m_Pointers[i] = nullptr;
+}
+
 void ManagedArgumentList::Reset()
 {
-    std::memset(m_Pointers, 0, sizeof(m_Pointers));
+    ClearPointers();
     m_Count = 0;
 }
 

@@ -41,7 +41,7 @@ class ManagedArgumentList
 public:
     static constexpr int kMaxArguments = 12;
 
-    ManagedArgumentList() = default;
+    ManagedArgumentList() { ClearPointers(); }
     ManagedArgumentList(const ManagedArgumentList& other) { CopyFrom(other); }
     ManagedArgumentList& operator=(const ManagedArgumentList& other)
     {
@@ -89,11 +89,12 @@ public:
 private:
     void AddValue(int32_t kind, const void* value, int size);
     void AddReference(int32_t kind, void* reference);
+    void ClearPointers();
 
     // Slots past the count are never read, so only the pointers start cleared: a call made on
     // every frame does not pay for clearing what it never uses.
-    alignas(8) unsigned char m_Values[kMaxArguments][8];
-    void* m_Pointers[kMaxArguments] = {};
+    alignas(16) unsigned char m_Values[kMaxArguments][8];
+    alignas(16) void* m_Pointers[kMaxArguments];
     int32_t m_Kinds[kMaxArguments];
     int32_t m_Count = 0;
 };
