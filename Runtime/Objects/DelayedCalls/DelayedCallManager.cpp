@@ -71,8 +71,18 @@ DelayedCallManager::Position DelayedCallManager::CallDelayed(DelayedCallback cal
     call.instanceID = instanceID;
     call.mode = mode;
     call.passNumber = m_PassNumber;
-    // A multimap inserts after the entries of equal key.
-    return m_Schedule.insert(Schedule::value_type(call.dueTime, call));
+    return Insert(call);
+}
+
+DelayedCallManager::Position DelayedCallManager::Insert(const DelayedCall& call)
+{
+    // A multimap inserts after the entries of equal key. Most calls fall due no earlier than the
+    // last one scheduled (a coroutine's next frame, a repeat): those go straight to the end
+    // instead of walking the tree down through nodes long out of the cache.
+    const Schedule::value_type entry(call.dueTime, call);
+    if (m_Schedule.empty() || !(call.dueTime < std::prev(m_Schedule.end())->first))
+        return m_Schedule.insert(m_Schedule.end(), entry);
+    return m_Schedule.insert(entry);
 }
 
 void DelayedCallManager::Update(int32_t mask)
@@ -111,7 +121,7 @@ void DelayedCallManager::Update(int32_t mask)
                     next.passNumber = m_PassNumber;
                 // Landing at or after the cursor, it is reached again by this pass when still
                 // due; landing before it, by the next pass.
-                m_Schedule.insert(Schedule::value_type(next.dueTime, next));
+                Insert(next);
                 m_Schedule.erase(position);
                 next.callback(object, next.userData);
             }

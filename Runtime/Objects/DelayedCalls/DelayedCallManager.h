@@ -135,6 +135,8 @@ private:
         CancelWalk* outer;
     };
 
+    // Adds the call after every call of equal or earlier due time.
+    Position Insert(const DelayedCall& call);
     // Removes the entry, first moving the cursor and every cancel walk past it when they are on it.
     void RemoveCall(Position position);
     // The cancel walk: every call of the object that `matches` accepts is removed, clean-up run.
