@@ -1,6 +1,7 @@
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -80,9 +81,32 @@ DelayedCallManager::Position DelayedCallManager::Insert(const DelayedCall& call)
     // last one scheduled (a coroutine's next frame, a repeat): those go straight to the end
     // instead of walking the tree down through nodes long out of the cache.
     const Schedule::value_type entry(call.dueTime, call);
+    CountModeBits(call.mode, 1);
     if (m_Schedule.empty() || !(call.dueTime < std::prev(m_Schedule.end())->first))
         return m_Schedule.insert(m_Schedule.end(), entry);
     return m_Schedule.insert(entry);
+}
+
+void DelayedCallManager::Erase(Position position)
+{
+    CountModeBits(position->second.mode, -1);
+    m_Schedule.erase(position);
+}
+
+void DelayedCallManager::CountModeBits(uint32_t mode, int32_t change)
+{
+    for (uint32_t bits = mode; bits != 0; bits &= bits - 1)
+        m_CallsWithModeBit[std::countr_zero(bits)] += change;
+}
+
+bool DelayedCallManager::HasCallSharingModeBit(uint32_t mask) const
+{
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+    {
+        if (m_CallsWithModeBit[std::countr_zero(bits)] != 0)
+            return true;
+    }
+    return false;
 }
 
 void DelayedCallManager::Update(int32_t mask)
@@ -91,6 +115,12 @@ void DelayedCallManager::Update(int32_t mask)
     const double now = clocks.currentTime;
     const int32_t frameCount = clocks.frameCount;
     ++m_PassNumber;
+    // A pass only skips the calls whose mode shares no bit with its mask: with none that does,
+    // the walk would change nothing. The phases with no calls of their own (the start of the
+    // frame, the fixed step, the end of the frame while coroutines wait for the next frame) so
+    // cost nothing however long the schedule is.
+    if (!HasCallSharingModeBit(uint32_t(mask)))
+        return;
 
     Position position = m_Schedule.begin();
     while (position != m_Schedule.end() && !(now < position->first))
@@ -106,7 +136,7 @@ void DelayedCallManager::Update(int32_t mask)
             if (object == nullptr)
             {
                 const DelayedCall gone = call;
-                m_Schedule.erase(position);
+                Erase(position);
                 RunDelayedCallCleanup(gone);
             }
             else if (call.repeats)
@@ -122,13 +152,13 @@ void DelayedCallManager::Update(int32_t mask)
                 // Landing at or after the cursor, it is reached again by this pass when still
                 // due; landing before it, by the next pass.
                 Insert(next);
-                m_Schedule.erase(position);
+                Erase(position);
                 next.callback(object, next.userData);
             }
             else
             {
                 const DelayedCall due = call;
-                m_Schedule.erase(position);
+                Erase(position);
                 if (due.callback(object, due.userData) == 1)
                     RunDelayedCallCleanup(due);
             }
@@ -147,7 +177,7 @@ void DelayedCallManager::RemoveCall(Position position)
         if (walk->next == position)
             ++walk->next;
     }
-    m_Schedule.erase(position);
+    Erase(position);
 }
 
 template <class Matches>
@@ -213,7 +243,7 @@ void DelayedCallManager::ClearAll()
     {
         m_Cursor = std::next(position);
         const DelayedCall call = position->second;
-        m_Schedule.erase(position);
+        Erase(position);
         if ((call.mode & kDelayedCallRunOnClear) != 0)
         {
             // Only what is registered counts: an object that exists only in a file is not loaded for a call.
@@ -231,6 +261,7 @@ void DelayedCallManager::ClearAll()
         RunDelayedCallCleanup(call);
     }
     m_Schedule.clear();
+    std::fill(std::begin(m_CallsWithModeBit), std::end(m_CallsWithModeBit), 0);
     m_Cursor = m_Schedule.end();
 }
 
