@@ -99,14 +99,13 @@ void DelayedCallManager::CountModeBits(uint32_t mode, int32_t change)
         m_CallsWithModeBit[std::countr_zero(bits)] += change;
 }
 
-bool DelayedCallManager::HasCallSharingModeBit(uint32_t mask) const
+int64_t DelayedCallManager::CountCallsSharingModeBit(uint32_t mask) const
 {
+    // A call with several of the mask's bits counts once for each: the sum is never too small.
+    int64_t count = 0;
     for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
-    {
-        if (m_CallsWithModeBit[std::countr_zero(bits)] != 0)
-            return true;
-    }
-    return false;
+        count += m_CallsWithModeBit[std::countr_zero(bits)];
+    return count;
 }
 
 void DelayedCallManager::Update(int32_t mask)
@@ -114,21 +113,24 @@ void DelayedCallManager::Update(int32_t mask)
     const DelayedCallClockReading clocks = ReadDelayedCallClocks();
     const double now = clocks.currentTime;
     const int32_t frameCount = clocks.frameCount;
-    ++m_PassNumber;
-    // A pass only skips the calls whose mode shares no bit with its mask: with none that does,
-    // the walk would change nothing. The phases with no calls of their own (the start of the
-    // frame, the fixed step, the end of the frame while coroutines wait for the next frame) so
-    // cost nothing however long the schedule is.
-    if (!HasCallSharingModeBit(uint32_t(mask)))
-        return;
+    const uint32_t pass = ++m_PassNumber;
+    // A pass runs only calls whose mode shares a bit with its mask and that were scheduled before
+    // it; it skips every other call unchanged. Once each such call was visited, the rest of the
+    // walk would change nothing: the phases with no calls of their own (the start of the frame,
+    // the fixed step, the end of the frame while coroutines wait for the next frame) cost nothing,
+    // and the frame update stops before the steps its own calls scheduled again. The count may
+    // run high (a call cancelled before its visit), which only walks on as before.
+    int64_t unvisited = CountCallsSharingModeBit(uint32_t(mask));
 
     Position position = m_Schedule.begin();
-    while (position != m_Schedule.end() && !(now < position->first))
+    while (unvisited > 0 && position != m_Schedule.end() && !(now < position->first))
     {
         m_Cursor = std::next(position);
         DelayedCall& call = position->second;
-        const bool skipped = (call.mode & uint32_t(mask)) == 0 || call.passNumber == m_PassNumber ||
-            frameCount < call.earliestFrame;
+        const bool runsInThisPhase = (call.mode & uint32_t(mask)) != 0 && call.passNumber != m_PassNumber;
+        if (runsInThisPhase)
+            --unvisited;
+        const bool skipped = !runsInThisPhase || frameCount < call.earliestFrame;
         if (!skipped)
         {
             // Only what is registered counts: an object that exists only in a file is not loaded for a call.
@@ -152,6 +154,8 @@ void DelayedCallManager::Update(int32_t mask)
                 // Landing at or after the cursor, it is reached again by this pass when still
                 // due; landing before it, by the next pass.
                 Insert(next);
+                if (next.passNumber != m_PassNumber)
+                    ++unvisited;
                 Erase(position);
                 next.callback(object, next.userData);
             }
@@ -162,6 +166,10 @@ void DelayedCallManager::Update(int32_t mask)
                 if (due.callback(object, due.userData) == 1)
                     RunDelayedCallCleanup(due);
             }
+            // A callback that ran a pass of its own made this pass's calls look older: the
+            // count no longer holds, and the walk goes to its end as it always did.
+            if (m_PassNumber != pass)
+                unvisited = std::numeric_limits<int64_t>::max();
         }
         position = m_Cursor;
     }

@@ -140,8 +140,8 @@ private:
     // Every removal from the schedule, so that the mode counts stay true.
     void Erase(Position position);
     void CountModeBits(uint32_t mode, int32_t change);
-    // Some scheduled call's mode shares a bit with the mask.
-    bool HasCallSharingModeBit(uint32_t mask) const;
+    // At least the number of scheduled calls whose mode shares a bit with the mask.
+    int64_t CountCallsSharingModeBit(uint32_t mask) const;
     // Removes the entry, first moving the cursor and every cancel walk past it when they are on it.
     void RemoveCall(Position position);
     // The cancel walk: every call of the object that `matches` accepts is removed, clean-up run.
