@@ -80,22 +80,6 @@ void ManagedArgumentList::AddIntPtr(intptr_t value) { AddValue(kManagedArgumentI
 void ManagedArgumentList::AddUInt64(uint64_t value) { AddValue(kManagedArgumentUInt64, &value, sizeof(value)); }
 void ManagedArgumentList::AddRawReference(void* pointer) { AddReference(kManagedArgumentRawReference, pointer); }
 
-// Every call made from engine code clears the slots once or twice, and a memset of this size
-// becomes a string store whose start-up costs more than the managed call it prepares: the
-// unrolled loop stays plain vector stores.
-void ManagedArgumentList::ClearPointers()
-{
-#pragma GCC unroll 12
-    for (int i = 0; i < kMaxArguments; ++i)
-        m_Pointers[i] = nullptr;
-}
-
-void ManagedArgumentList::Reset()
-{
-    ClearPointers();
-    m_Count = 0;
-}
-
 void ManagedArgumentList::CopyFrom(const ManagedArgumentList& other)
 {
     if (&other == this)
@@ -159,20 +143,6 @@ void ManagedArgumentList::ClampToParameterCount(ScriptingMethodPtr method)
     if (parameterCount < m_Count)
         m_Count = parameterCount;
 }
-
-void ManagedMethodCall::Init(ScriptingObjectPtr target, void* valueTypeData, ScriptingMethodPtr method)
-{
-    Reset();
-    m_Method = method;
-    m_Target = target;
-    m_ValueTypeTarget = valueTypeData;
-    m_ContextInstanceID = 0;
-    m_LogExceptions = true;
-}
-
-void ManagedMethodCall::InitForMethod(ScriptingMethodPtr method) { Init(nullptr, nullptr, method); }
-void ManagedMethodCall::InitForTarget(ScriptingObjectPtr target, ScriptingMethodPtr method) { Init(target, nullptr, method); }
-void ManagedMethodCall::InitForValueTypeTarget(void* valueTypeData, ScriptingMethodPtr method) { Init(nullptr, valueTypeData, method); }
 
 void ManagedMethodCall::InitForObjectMethodName(ScriptingObjectPtr target, const char* methodName)
 {
