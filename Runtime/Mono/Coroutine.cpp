@@ -235,8 +235,7 @@ bool RunCoroutineStep(Coroutine& coroutine)
     if (more && coroutine.behaviour != nullptr)
     {
         ManagedMethodCall currentCall;
-        ScriptingClassPtr getterClass = GetScriptingMethodClass(coroutine.current);
-        if (IsScriptingClassValueType(getterClass))
+        if (coroutine.currentOnValueType)
             currentCall.InitForValueTypeTarget(UnboxScriptingObject(enumerator), coroutine.current);
         else
             currentCall.InitForTarget(enumerator, coroutine.current);
@@ -397,6 +396,7 @@ bool CreateCoroutine(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator, Sc
     coroutine->method = method;
     coroutine->moveNext = moveNext;
     coroutine->current = current;
+    coroutine->currentOnValueType = IsScriptingClassValueType(GetScriptingMethodClass(current));
     coroutine->behaviour = &behaviour;
     AppendCoroutine(behaviour.GetCoroutineList(), *coroutine);
 

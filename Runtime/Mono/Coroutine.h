@@ -37,6 +37,9 @@ struct Coroutine
     ScriptingMethodPtr method = nullptr;
     ScriptingMethodPtr moveNext = nullptr;
     ScriptingMethodPtr current = nullptr;
+    /// The enumerator is a boxed value type, whose Current is called on the unboxed data; read
+    /// once at the start, since its class never changes.
+    bool currentOnValueType = false;
     /// The owner; null once stopped, after which it never continues.
     MonoBehaviour* behaviour = nullptr;
     int32_t refCount = 1;

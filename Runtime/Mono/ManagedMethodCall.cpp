@@ -80,12 +80,6 @@ void ManagedArgumentList::AddIntPtr(intptr_t value) { AddValue(kManagedArgumentI
 void ManagedArgumentList::AddUInt64(uint64_t value) { AddValue(kManagedArgumentUInt64, &value, sizeof(value)); }
 void ManagedArgumentList::AddRawReference(void* pointer) { AddReference(kManagedArgumentRawReference, pointer); }
 
-void ManagedArgumentList::Reset()
-{
-    std::memset(m_Pointers, 0, sizeof(m_Pointers));
-    m_Count = 0;
-}
-
 void ManagedArgumentList::CopyFrom(const ManagedArgumentList& other)
 {
     if (&other == this)
@@ -149,20 +143,6 @@ void ManagedArgumentList::ClampToParameterCount(ScriptingMethodPtr method)
     if (parameterCount < m_Count)
         m_Count = parameterCount;
 }
-
-void ManagedMethodCall::Init(ScriptingObjectPtr target, void* valueTypeData, ScriptingMethodPtr method)
-{
-    Reset();
-    m_Method = method;
-    m_Target = target;
-    m_ValueTypeTarget = valueTypeData;
-    m_ContextInstanceID = 0;
-    m_LogExceptions = true;
-}
-
-void ManagedMethodCall::InitForMethod(ScriptingMethodPtr method) { Init(nullptr, nullptr, method); }
-void ManagedMethodCall::InitForTarget(ScriptingObjectPtr target, ScriptingMethodPtr method) { Init(target, nullptr, method); }
-void ManagedMethodCall::InitForValueTypeTarget(void* valueTypeData, ScriptingMethodPtr method) { Init(nullptr, valueTypeData, method); }
 
 void ManagedMethodCall::InitForObjectMethodName(ScriptingObjectPtr target, const char* methodName)
 {

@@ -41,7 +41,7 @@ class ManagedArgumentList
 public:
     static constexpr int kMaxArguments = 12;
 
-    ManagedArgumentList() = default;
+    ManagedArgumentList() { ClearPointers(); }
     ManagedArgumentList(const ManagedArgumentList& other) { CopyFrom(other); }
     ManagedArgumentList& operator=(const ManagedArgumentList& other)
     {
@@ -68,7 +68,11 @@ public:
     void AddIntPtr(intptr_t value);
     void AddUInt64(uint64_t value);
     void AddRawReference(void* pointer);
-    void Reset();
+    void Reset()
+    {
+        ClearPointers();
+        m_Count = 0;
+    }
 
     void** GetArgumentPointers() { return m_Pointers; }
     int GetCount() const { return m_Count; }
@@ -89,11 +93,21 @@ public:
 private:
     void AddValue(int32_t kind, const void* value, int size);
     void AddReference(int32_t kind, void* reference);
+    // Every call made from engine code clears the slots once or twice, and a memset of this
+    // size becomes a string store whose start-up costs more than the managed call it prepares:
+    // the unrolled loop stays plain vector stores. Inline, so that a call's construction and its
+    // Init clear them once.
+    void ClearPointers()
+    {
+#pragma GCC unroll 12
+        for (int i = 0; i < kMaxArguments; ++i)
+            m_Pointers[i] = nullptr;
+    }
 
     // Slots past the count are never read, so only the pointers start cleared: a call made on
     // every frame does not pay for clearing what it never uses.
-    alignas(8) unsigned char m_Values[kMaxArguments][8];
-    void* m_Pointers[kMaxArguments] = {};
+    alignas(16) unsigned char m_Values[kMaxArguments][8];
+    alignas(16) void* m_Pointers[kMaxArguments];
     int32_t m_Kinds[kMaxArguments];
     int32_t m_Count = 0;
 };
@@ -102,9 +116,9 @@ class ManagedMethodCall : public ManagedArgumentList
 {
 public:
     /// Each Init form first resets the arguments, the target and the context and sets the log flag.
-    void InitForMethod(ScriptingMethodPtr method);
-    void InitForTarget(ScriptingObjectPtr target, ScriptingMethodPtr method);
-    void InitForValueTypeTarget(void* valueTypeData, ScriptingMethodPtr method);
+    void InitForMethod(ScriptingMethodPtr method) { Init(nullptr, nullptr, method); }
+    void InitForTarget(ScriptingObjectPtr target, ScriptingMethodPtr method) { Init(target, nullptr, method); }
+    void InitForValueTypeTarget(void* valueTypeData, ScriptingMethodPtr method) { Init(nullptr, valueTypeData, method); }
     /// The target class's method of that name with any parameter count, its bases searched too.
     void InitForObjectMethodName(ScriptingObjectPtr target, const char* methodName);
     /// The method of a class found by assembly file name, namespace and plain class name.
@@ -139,7 +153,15 @@ public:
     void ClampArguments() { ClampToParameterCount(m_Method); }
 
 private:
-    void Init(ScriptingObjectPtr target, void* valueTypeData, ScriptingMethodPtr method);
+    void Init(ScriptingObjectPtr target, void* valueTypeData, ScriptingMethodPtr method)
+    {
+        Reset();
+        m_Method = method;
+        m_Target = target;
+        m_ValueTypeTarget = valueTypeData;
+        m_ContextInstanceID = 0;
+        m_LogExceptions = true;
+    }
 
     ScriptingMethodPtr m_Method = nullptr;
     ScriptingObjectPtr m_Target = nullptr;

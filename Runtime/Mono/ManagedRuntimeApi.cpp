@@ -5,9 +5,11 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
 
+constinit ManagedRuntimeApi ManagedRuntimeApiDetail::g_Table{};
+
 namespace
 {
-constinit ManagedRuntimeApi s_ManagedRuntimeApi{};
+ManagedRuntimeApi& s_ManagedRuntimeApi = ManagedRuntimeApiDetail::g_Table;
 
 constexpr const char* kManagedRuntimeFunctionNames[] = {
 #define QUELT_MANAGED_RUNTIME_FUNCTION(result, name, parameters) #name,
@@ -25,11 +27,6 @@ void** ManagedRuntimeApiSlots(ManagedRuntimeApi& api)
     return reinterpret_cast<void**>(&api);
 }
 } // namespace
-
-const ManagedRuntimeApi& GetManagedRuntimeApi()
-{
-    return s_ManagedRuntimeApi;
-}
 
 const char* const* GetManagedRuntimeFunctionNames()
 {

@@ -17,8 +17,18 @@ struct ManagedRuntimeApi
 /// The number of runtime functions every runtime library must export.
 inline constexpr int kManagedRuntimeFunctionCount = 216;
 
-/// The table; all slots null until bound. Any thread once bound.
-const ManagedRuntimeApi& GetManagedRuntimeApi();
+namespace ManagedRuntimeApiDetail
+{
+/// Written only by the binder; read through GetManagedRuntimeApi.
+extern constinit ManagedRuntimeApi g_Table;
+}
+
+/// The table; all slots null until bound. Any thread once bound. Inline, so that a call into the
+/// runtime is one load and an indirect call rather than a call to fetch the table first.
+inline const ManagedRuntimeApi& GetManagedRuntimeApi()
+{
+    return ManagedRuntimeApiDetail::g_Table;
+}
 /// The function names in binding order (kManagedRuntimeFunctionCount entries).
 const char* const* GetManagedRuntimeFunctionNames();
 

@@ -87,6 +87,20 @@ TEST_F(CoroutineTest, EachYieldedValueContinuesTheCoroutineInItsPhase)
     }
 }
 
+TEST_F(CoroutineTest, AValueTypeEnumeratorIsSteppedAndAskedInItsBox)
+{
+    CallBehaviourScript(*m_Probe, "StartValueTypeEnumerator", nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "v0");
+    // Its first Current waits half a second: two frames of 0.25 s.
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "Update");
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "Update v1");
+    m_Scene.RunFrame();
+    EXPECT_EQ(TakeBehaviourLog(), "Update v2");
+    EXPECT_EQ(CoroutineCount(), 0u);
+}
+
 TEST_F(CoroutineTest, WaitForEndOfFrameContinuesAtTheEndOfTheFrameThatStartedIt)
 {
     Start("WaitEndOfFrame");

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -71,8 +72,40 @@ DelayedCallManager::Position DelayedCallManager::CallDelayed(DelayedCallback cal
     call.instanceID = instanceID;
     call.mode = mode;
     call.passNumber = m_PassNumber;
-    // A multimap inserts after the entries of equal key.
-    return m_Schedule.insert(Schedule::value_type(call.dueTime, call));
+    return Insert(call);
+}
+
+DelayedCallManager::Position DelayedCallManager::Insert(const DelayedCall& call)
+{
+    // A multimap inserts after the entries of equal key. Most calls fall due no earlier than the
+    // last one scheduled (a coroutine's next frame, a repeat): those go straight to the end
+    // instead of walking the tree down through nodes long out of the cache.
+    const Schedule::value_type entry(call.dueTime, call);
+    CountModeBits(call.mode, 1);
+    if (m_Schedule.empty() || !(call.dueTime < std::prev(m_Schedule.end())->first))
+        return m_Schedule.insert(m_Schedule.end(), entry);
+    return m_Schedule.insert(entry);
+}
+
+void DelayedCallManager::Erase(Position position)
+{
+    CountModeBits(position->second.mode, -1);
+    m_Schedule.erase(position);
+}
+
+void DelayedCallManager::CountModeBits(uint32_t mode, int32_t change)
+{
+    for (uint32_t bits = mode; bits != 0; bits &= bits - 1)
+        m_CallsWithModeBit[std::countr_zero(bits)] += change;
+}
+
+int64_t DelayedCallManager::CountCallsSharingModeBit(uint32_t mask) const
+{
+    // A call with several of the mask's bits counts once for each: the sum is never too small.
+    int64_t count = 0;
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+        count += m_CallsWithModeBit[std::countr_zero(bits)];
+    return count;
 }
 
 void DelayedCallManager::Update(int32_t mask)
@@ -80,15 +113,24 @@ void DelayedCallManager::Update(int32_t mask)
     const DelayedCallClockReading clocks = ReadDelayedCallClocks();
     const double now = clocks.currentTime;
     const int32_t frameCount = clocks.frameCount;
-    ++m_PassNumber;
+    const uint32_t pass = ++m_PassNumber;
+    // A pass runs only calls whose mode shares a bit with its mask and that were scheduled before
+    // it; it skips every other call unchanged. Once each such call was visited, the rest of the
+    // walk would change nothing: the phases with no calls of their own (the start of the frame,
+    // the fixed step, the end of the frame while coroutines wait for the next frame) cost nothing,
+    // and the frame update stops before the steps its own calls scheduled again. The count may
+    // run high (a call cancelled before its visit), which only walks on as before.
+    int64_t unvisited = CountCallsSharingModeBit(uint32_t(mask));
 
     Position position = m_Schedule.begin();
-    while (position != m_Schedule.end() && !(now < position->first))
+    while (unvisited > 0 && position != m_Schedule.end() && !(now < position->first))
     {
         m_Cursor = std::next(position);
         DelayedCall& call = position->second;
-        const bool skipped = (call.mode & uint32_t(mask)) == 0 || call.passNumber == m_PassNumber ||
-            frameCount < call.earliestFrame;
+        const bool runsInThisPhase = (call.mode & uint32_t(mask)) != 0 && call.passNumber != m_PassNumber;
+        if (runsInThisPhase)
+            --unvisited;
+        const bool skipped = !runsInThisPhase || frameCount < call.earliestFrame;
         if (!skipped)
         {
             // Only what is registered counts: an object that exists only in a file is not loaded for a call.
@@ -96,7 +138,7 @@ void DelayedCallManager::Update(int32_t mask)
             if (object == nullptr)
             {
                 const DelayedCall gone = call;
-                m_Schedule.erase(position);
+                Erase(position);
                 RunDelayedCallCleanup(gone);
             }
             else if (call.repeats)
@@ -111,17 +153,23 @@ void DelayedCallManager::Update(int32_t mask)
                     next.passNumber = m_PassNumber;
                 // Landing at or after the cursor, it is reached again by this pass when still
                 // due; landing before it, by the next pass.
-                m_Schedule.insert(Schedule::value_type(next.dueTime, next));
-                m_Schedule.erase(position);
+                Insert(next);
+                if (next.passNumber != m_PassNumber)
+                    ++unvisited;
+                Erase(position);
                 next.callback(object, next.userData);
             }
             else
             {
                 const DelayedCall due = call;
-                m_Schedule.erase(position);
+                Erase(position);
                 if (due.callback(object, due.userData) == 1)
                     RunDelayedCallCleanup(due);
             }
+            // A callback that ran a pass of its own made this pass's calls look older: the
+            // count no longer holds, and the walk goes to its end as it always did.
+            if (m_PassNumber != pass)
+                unvisited = std::numeric_limits<int64_t>::max();
         }
         position = m_Cursor;
     }
@@ -137,7 +185,7 @@ void DelayedCallManager::RemoveCall(Position position)
         if (walk->next == position)
             ++walk->next;
     }
-    m_Schedule.erase(position);
+    Erase(position);
 }
 
 template <class Matches>
@@ -203,7 +251,7 @@ void DelayedCallManager::ClearAll()
     {
         m_Cursor = std::next(position);
         const DelayedCall call = position->second;
-        m_Schedule.erase(position);
+        Erase(position);
         if ((call.mode & kDelayedCallRunOnClear) != 0)
         {
             // Only what is registered counts: an object that exists only in a file is not loaded for a call.
@@ -221,6 +269,7 @@ void DelayedCallManager::ClearAll()
         RunDelayedCallCleanup(call);
     }
     m_Schedule.clear();
+    std::fill(std::begin(m_CallsWithModeBit), std::end(m_CallsWithModeBit), 0);
     m_Cursor = m_Schedule.end();
 }
 

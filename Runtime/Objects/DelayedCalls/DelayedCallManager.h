@@ -135,6 +135,13 @@ private:
         CancelWalk* outer;
     };
 
+    // Adds the call after every call of equal or earlier due time.
+    Position Insert(const DelayedCall& call);
+    // Every removal from the schedule, so that the mode counts stay true.
+    void Erase(Position position);
+    void CountModeBits(uint32_t mode, int32_t change);
+    // At least the number of scheduled calls whose mode shares a bit with the mask.
+    int64_t CountCallsSharingModeBit(uint32_t mask) const;
     // Removes the entry, first moving the cursor and every cancel walk past it when they are on it.
     void RemoveCall(Position position);
     // The cancel walk: every call of the object that `matches` accepts is removed, clean-up run.
@@ -145,6 +152,8 @@ private:
     Position m_Cursor;
     uint32_t m_PassNumber;
     CancelWalk* m_CancelWalks = nullptr;
+    // How many scheduled calls have each mode bit set.
+    int32_t m_CallsWithModeBit[32] = {};
 };
 
 /// The manager of GlobalManagerTable slot 8, or null while none is loaded. Main thread.

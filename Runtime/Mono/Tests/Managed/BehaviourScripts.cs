@@ -97,6 +97,18 @@ namespace QueltTests
 
         IEnumerator WithArgument(int count) { BehaviourLog.Add("arg" + count); yield return null; }
 
+        // Current reads the step from the boxed struct's own data: read through the box's header
+        // instead, it would not ask for the half-second wait.
+        struct SteppingEnumerator : IEnumerator
+        {
+            int m_Step;
+            public bool MoveNext() { BehaviourLog.Add("v" + m_Step); ++m_Step; return m_Step < 3; }
+            public object Current { get { return m_Step == 1 ? new WaitForSeconds(0.5f) : null; } }
+            public void Reset() { m_Step = 0; }
+        }
+
+        public void StartValueTypeEnumerator() { StartCoroutine(new SteppingEnumerator()); }
+
         Coroutine m_Shared;
 
         IEnumerator StartShared() { m_Shared = StartCoroutine("Inner"); yield break; }

@@ -536,3 +536,42 @@ TEST_F(DelayedCallManagerTest, DestroyingTheManagerCarriesOutAPendingDelayedDest
     EXPECT_EQ(GetDelayedCallManager(), nullptr);
 }
 }
+
+// A pass that finds no call of its phase returns at once: which phases have calls must follow
+// every way a call enters or leaves the schedule, and the pass still counts.
+TEST_F(DelayedCallManagerTest, APhaseWithoutCallsStillCountsItsPassAndLaterCallsOfItRun)
+{
+    SetClock(0.0);
+    RecordedCall& update = NewCall("update", 1);
+    RecordedCall& repeat = NewCall("repeat");
+    Schedule(update, kDelayedCallFrameUpdate, 0.0f);
+    m_Manager->Update(kDelayedCallFixedStep);
+    EXPECT_EQ(m_Manager->GetPassNumber(), 1u);
+    EXPECT_TRUE(DelayedLog().empty());
+
+    m_Manager->Update(kDelayedCallFrameUpdate);
+    EXPECT_EQ(DelayedLog(), (Log{"run update", "cleanup update"}));
+    DelayedLog().clear();
+
+    // A repeat leaves and re-enters the schedule at each run.
+    Schedule(repeat, kDelayedCallFixedStep, 0.0f, 1.0f);
+    for (double time : {0.0, 1.0})
+    {
+        SetClock(time);
+        m_Manager->Update(kDelayedCallFixedStep);
+    }
+    EXPECT_EQ(DelayedLog(), (Log{"run repeat", "run repeat"}));
+    DelayedLog().clear();
+
+    m_Manager->CancelCallDelayed(m_Owner->GetInstanceID(), &RecordRun, nullptr, nullptr);
+    EXPECT_EQ(DelayedLog(), (Log{"cleanup repeat"}));
+    DelayedLog().clear();
+    m_Manager->ClearAll();
+    Schedule(update, kDelayedCallFrameUpdate | kDelayedCallFixedStep, 0.0f);
+    SetClock(2.0);
+    m_Manager->Update(kDelayedCallStartOfFrame);
+    EXPECT_TRUE(DelayedLog().empty());
+    m_Manager->Update(kDelayedCallFixedStep);
+    EXPECT_EQ(DelayedLog(), (Log{"run update", "cleanup update"}));
+    EXPECT_TRUE(m_Manager->GetSchedule().empty());
+}
