@@ -1,19 +1,18 @@
 # Entry points for developers and CI. Everything installs what it needs first.
 #   make test           build and run every test (RelWithDebInfo, build/)
-#   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/)
+#   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-sanitize/)
 #   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
 #   make build          configure and build only
 #   make run            build the player and the sample game beside it, run it headless until the
 #                       game's script quits it (failing after RUN_LIMIT_SECONDS), its log on the terminal
 #   make layering       check every include against the layering matrix (scripts/layering.txt)
-#   make fuzz           build the fuzz targets (Fuzz/, clang and libFuzzer, build-fuzz/) and run each
-#                       for FUZZ_SECONDS seconds (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
+#   make fuzz           build the fuzz targets (Fuzz/, libFuzzer) in the sanitizer build's folder and run
+#                       each for FUZZ_SECONDS seconds (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 TSAN_DIR ?= build-tsan
-FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?=
 RUN_LIMIT_SECONDS ?= 120
@@ -21,12 +20,12 @@ CMAKE_FLAGS ?=
 # Every test run shares one virtual X server of its own (the window and OpenGL tests need one).
 WITH_XSERVER := $(CURDIR)/scripts/with-xserver.sh
 
-.PHONY: deps fuzz-deps layering build run test build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
+.PHONY: deps fuzz-deps layering build run test sanitize-configured build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
 
 deps:
 	@scripts/install-deps.sh
 
-# clang and libFuzzer only for the fuzz build: make test needs neither.
+# clang and libFuzzer only for the sanitizer and fuzz build: make test needs neither.
 fuzz-deps:
 	@scripts/install-deps.sh --fuzz
 
@@ -57,10 +56,24 @@ test: layering
 	@$(MAKE) --no-print-directory build
 	cd $(BUILD_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS)
 
-$(SANITIZE_DIR)/build.ninja: | deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DQUELT_SANITIZE=address,undefined -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
+# The sanitizer build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, the engine
+# objects also carrying libFuzzer's coverage instrumentation (no-ops in a test runner), so the test
+# runners and the fuzz targets link the same objects and CI compiles the engine once for both.
+SANITIZE_CONFIGURE = cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
+	-DQUELT_BUILD_FUZZERS=ON -DQUELT_SANITIZE=address,undefined -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
 
-build-sanitize: deps $(SANITIZE_DIR)/build.ninja
+$(SANITIZE_DIR)/build.ninja: | fuzz-deps
+	$(SANITIZE_CONFIGURE)
+
+# A folder an earlier Makefile configured (g++, or clang without the tests) is configured afresh.
+sanitize-configured: fuzz-deps $(SANITIZE_DIR)/build.ninja
+	@if ! grep -q '^QUELT_BUILD_FUZZERS:BOOL=ON' $(SANITIZE_DIR)/CMakeCache.txt || \
+		grep -q '^QUELT_BUILD_TESTS:BOOL=OFF' $(SANITIZE_DIR)/CMakeCache.txt; then \
+		echo "$(SANITIZE_DIR): configured by an earlier Makefile; configuring it afresh"; \
+		$(SANITIZE_CONFIGURE) --fresh; \
+	fi
+
+build-sanitize: sanitize-configured
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize
@@ -81,18 +94,14 @@ TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 
 test-tsan: build-tsan
 	$(TSAN_RUN) scripts/run-concurrency-tests.sh $(TSAN_DIR)
 
-# The fuzz build: clang with coverage, AddressSanitizer and UndefinedBehaviorSanitizer over the
-# engine objects the targets link; it shares the compiler cache with the other builds.
-$(FUZZ_DIR)/build.ninja: | fuzz-deps
-	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-		-DQUELT_BUILD_FUZZERS=ON -DQUELT_SANITIZE=address,undefined -DQUELT_BUILD_TESTS=OFF \
-		-DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
-
-build-fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target QueltFuzzers
+# The fuzz targets are linked in the sanitizer build's folder; on their own (make fuzz before any
+# sanitizer build) only the modules they link are compiled.
+build-fuzz: sanitize-configured
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target QueltFuzzers
 
 fuzz: build-fuzz
-	FUZZ_SEED=$(FUZZ_SEED) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SEEDS_ONLY="$(FUZZ_SEEDS_ONLY)" scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	FUZZ_SEED=$(FUZZ_SEED) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SEEDS_ONLY="$(FUZZ_SEEDS_ONLY)" scripts/run-fuzzers.sh $(SANITIZE_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# build-fuzz/ is the fuzz folder earlier Makefiles configured.
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(TSAN_DIR) build-fuzz
