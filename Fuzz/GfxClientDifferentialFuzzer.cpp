@@ -16,6 +16,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Fuzz/FuzzByteReader.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 
 namespace
 {
@@ -37,25 +39,15 @@ constexpr int kMaxCalls = 64;
 // Bit 0 of the upload flags hands the texels over by reference.
 constexpr uint32_t kUploadFlagByReference = 1;
 
-// Reads the input front to back; past its end every value is 0.
-class FuzzInput
+// The call sequence's values: the shared reader's, with small exact floats, rectangles, matrices
+// and patterned byte blocks.
+class FuzzInput : public FuzzByteReader
 {
 public:
-    FuzzInput(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    using FuzzByteReader::FuzzByteReader;
 
-    bool AtEnd() const { return m_Offset >= m_Size; }
-    uint8_t Byte() { return m_Offset < m_Size ? m_Data[m_Offset++] : 0; }
-    uint32_t U32()
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= uint32_t(Byte()) << (8 * i);
-        return value;
-    }
-    int32_t I32() { return int32_t(U32()); }
     // Small exact floats, so that every way of printing them agrees.
     float Float() { return float(int32_t(U32() % 2001) - 1000) / 8.0f; }
-    uint32_t Below(uint32_t limit) { return limit == 0 ? 0 : U32() % limit; }
     RectInt Rect() { return RectInt{I32() % 4096, I32() % 4096, int32_t(Below(4096)), int32_t(Below(4096))}; }
     Matrix4x4f Matrix()
     {
@@ -76,21 +68,12 @@ public:
         }
         return bytes;
     }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Offset = 0;
 };
 
-// FNV-1a of a byte range: what a data-carrying call handed over.
+// What a data-carrying call handed over, as a hash of its bytes (0 for none).
 uint64_t HashBytes(const void* data, size_t size)
 {
-    uint64_t hash = 1469598103934665603ull;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return data == nullptr ? 0 : hash;
+    return data == nullptr ? 0 : CityHash64(data, size);
 }
 
 // The tracing device, which prints pointers only as set or null, plus the bytes behind the

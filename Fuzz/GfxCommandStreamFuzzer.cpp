@@ -15,6 +15,7 @@
 #include "Runtime/Core/Threads/ChainedRingBuffer.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
+#include "Runtime/GfxDevice/threaded/Tests/SameCommandBytes.h"
 
 namespace
 {
@@ -24,35 +25,14 @@ constexpr int kMaxCommands = 48;
 // A job queue's chunk: blocks above half of it are streamed, and records cross chunk ends.
 constexpr uint32_t kChunkSize = 4096;
 
-class FuzzInput
+// The shared reader, with sizes that favour the small ones.
+class FuzzInput : public FuzzByteReader
 {
 public:
-    FuzzInput(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+    using FuzzByteReader::FuzzByteReader;
 
-    bool AtEnd() const { return m_Offset >= m_Size; }
-    uint8_t Byte() { return m_Offset < m_Size ? m_Data[m_Offset++] : 0; }
-    uint32_t U32()
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= uint32_t(Byte()) << (8 * i);
-        return value;
-    }
-    uint64_t U64() { return uint64_t(U32()) | (uint64_t(U32()) << 32); }
-    uint32_t Below(uint32_t limit) { return limit == 0 ? 0 : U32() % limit; }
     // Small sizes are the interesting ones; large ones stay possible.
     uint32_t Size(uint32_t limit) { return (Byte() & 1) != 0 ? Below(64) : Below(limit); }
-    void Fill(void* destination, size_t size)
-    {
-        uint8_t* bytes = static_cast<uint8_t*>(destination);
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = Byte();
-    }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Offset = 0;
 };
 
 // What the payloads point at: a pool of bytes for every block, one client buffer record whose
@@ -107,28 +87,6 @@ RenderPassSetup* MakePass(FuzzState& f)
     }
     pass.depthAttachment = int32_t(f.in.U32());
     return &pass;
-}
-
-bool SameBytes(const void* a, const void* b, uint64_t size)
-{
-    return size == 0 || (a != nullptr && b != nullptr && memcmp(a, b, size_t(size)) == 0);
-}
-
-bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
-{
-    if (a.subPasses.size() != b.subPasses.size() || a.attachments.size() != b.attachments.size() || a.depthAttachment != b.depthAttachment)
-        return false;
-    for (size_t i = 0; i < a.subPasses.size(); ++i)
-    {
-        const RenderSubPass& x = a.subPasses[i];
-        const RenderSubPass& y = b.subPasses[i];
-        if (x.readOnlyDepth != y.readOnlyDepth || x.inputAttachments.size() != y.inputAttachments.size() ||
-            x.colorAttachments.size() != y.colorAttachments.size() ||
-            !SameBytes(x.inputAttachments.data(), y.inputAttachments.data(), x.inputAttachments.size() * 4) ||
-            !SameBytes(x.colorAttachments.data(), y.colorAttachments.data(), x.colorAttachments.size() * 4))
-            return false;
-    }
-    return SameBytes(a.attachments.data(), b.attachments.data(), a.attachments.size() * sizeof(RenderPassAttachment));
 }
 
 // Fill: every element from the input.

@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
+#include "Runtime/GfxDevice/threaded/Tests/SameCommandBytes.h"
 
 // Every command of the format table goes through its generated writer and reader: the fields are
 // filled from one pattern, written after each other into a recording, read back from a view over
@@ -70,28 +71,6 @@ public:
     }
     std::vector<uint8_t> m_Blocks[4];
 };
-
-bool SameBytes(const void* a, const void* b, uint64_t size)
-{
-    return size == 0 || (a != nullptr && b != nullptr && memcmp(a, b, size_t(size)) == 0);
-}
-
-bool SamePass(const RenderPassSetup& a, const RenderPassSetup& b)
-{
-    if (a.subPasses.size() != b.subPasses.size() || a.attachments.size() != b.attachments.size() || a.depthAttachment != b.depthAttachment)
-        return false;
-    for (size_t index = 0; index < a.subPasses.size(); ++index)
-    {
-        const RenderSubPass& x = a.subPasses[index];
-        const RenderSubPass& y = b.subPasses[index];
-        if (x.readOnlyDepth != y.readOnlyDepth || x.inputAttachments.size() != y.inputAttachments.size() ||
-            x.colorAttachments.size() != y.colorAttachments.size() ||
-            !SameBytes(x.inputAttachments.data(), y.inputAttachments.data(), x.inputAttachments.size() * 4) ||
-            !SameBytes(x.colorAttachments.data(), y.colorAttachments.data(), x.colorAttachments.size() * 4))
-            return false;
-    }
-    return SameBytes(a.attachments.data(), b.attachments.data(), a.attachments.size() * sizeof(RenderPassAttachment));
-}
 
 // Fill: one value per element kind.
 #define GFX_U32(n) p.n = 3;
