@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
-#include "Fuzz/FuzzByteReader.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Runtime/Core/Threads/ChainedRingBuffer.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
