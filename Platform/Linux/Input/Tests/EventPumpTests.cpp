@@ -258,13 +258,15 @@ TEST_F(EventPumpTest, WaitingForAnEventSleepsUntilOneComesAndHandlesIt)
     };
     PumpPlatformEvents();
     const double wallBefore = seconds(CLOCK_MONOTONIC);
-    const double processorBefore = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    // This thread's processor time: a spinning wait spins here, while the window system's own
+    // threads in the process may run whenever they like.
+    const double processorBefore = seconds(CLOCK_THREAD_CPUTIME_ID);
     while (seconds(CLOCK_MONOTONIC) - wallBefore < 0.4)
         WaitForPlatformEvent(100);
     const double waited = seconds(CLOCK_MONOTONIC) - wallBefore;
     // A spinning wait costs about the whole time; a quarter leaves room for the events other tests'
     // windows bring on the shared X server while the machine is busy.
-    EXPECT_LT(seconds(CLOCK_PROCESS_CPUTIME_ID) - processorBefore, 0.25 * waited) << "waited " << waited << " s";
+    EXPECT_LT(seconds(CLOCK_THREAD_CPUTIME_ID) - processorBefore, 0.25 * waited) << "waited " << waited << " s";
 
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
