@@ -150,10 +150,10 @@ void ReleaseStreamHandle(ScriptingGCHandle handle)
 }
 
 // Value arguments are passed by the address of their slot, references as themselves.
-bool InvokeStreamMethod(ScriptingMethod* method, const ManagedArgumentList& arguments)
+bool InvokeStreamMethod(ScriptingMethod* method, const ManagedStreamArguments& arguments)
 {
-    int64_t values[ManagedArgumentList::kMaxManagedArguments];
-    void* pointers[ManagedArgumentList::kMaxManagedArguments];
+    int64_t values[ManagedStreamArguments::kMaxManagedArguments];
+    void* pointers[ManagedStreamArguments::kMaxManagedArguments];
     for (size_t i = 0; i < arguments.GetCount(); ++i)
     {
         const ManagedArgument& argument = arguments[i];

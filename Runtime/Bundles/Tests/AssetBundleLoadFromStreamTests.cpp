@@ -31,7 +31,7 @@ ScriptingObject* const kBundleStreamArray = reinterpret_cast<ScriptingObject*>(0
 ScriptingMethod* const kBundleStreamMethods[] = {reinterpret_cast<ScriptingMethod*>(0x11),
     reinterpret_cast<ScriptingMethod*>(0x21), reinterpret_cast<ScriptingMethod*>(0x31)};
 
-bool BundleStreamInvoke(ScriptingMethod* method, const ManagedArgumentList& a)
+bool BundleStreamInvoke(ScriptingMethod* method, const ManagedStreamArguments& a)
 {
     BundleStreamRuntime& r = *g_BundleStream;
     const int64_t size = static_cast<int64_t>(r.bytes.size());

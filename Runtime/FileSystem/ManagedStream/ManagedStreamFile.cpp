@@ -142,7 +142,7 @@ uint8_t* ManagedStreamFile::ReadChunk(int32_t count, int32_t& bytesRead)
     // The managed array holds the read buffer size and no more.
     count = std::min(count, m_ReadBufferSize);
     int32_t read = -1;
-    ManagedArgumentList arguments;
+    ManagedStreamArguments arguments;
     arguments.AddObject(m_ReadBuffer);
     arguments.AddInt(0);
     arguments.AddInt(count);
@@ -173,7 +173,7 @@ bool ManagedStreamFile::CallSeek(int64_t offset, int32_t managedOrigin, uint64_t
     if (method == nullptr)
         return false;
     int64_t position = -1;
-    ManagedArgumentList arguments;
+    ManagedStreamArguments arguments;
     arguments.AddInt64(offset);
     arguments.AddEnum(managedOrigin);
     arguments.AddEngineObject(m_Stream);
@@ -207,7 +207,7 @@ uint64_t ManagedStreamFile::GetStreamLength()
     if (method == nullptr)
         return 0;
     int64_t length = -1;
-    ManagedArgumentList arguments;
+    ManagedStreamArguments arguments;
     arguments.AddEngineObject(m_Stream);
     arguments.AddIntPtr(&length);
     if (!services->m_InvokeStatic(method, arguments) || length < 0)

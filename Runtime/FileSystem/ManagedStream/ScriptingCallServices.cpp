@@ -15,7 +15,7 @@ bool IsComplete(const ScriptingCallServices& s)
 }
 } // namespace
 
-void ManagedArgumentList::Add(ManagedArgumentKind kind, int64_t value, void* pointer)
+void ManagedStreamArguments::Add(ManagedArgumentKind kind, int64_t value, void* pointer)
 {
     QUELT_ASSERT(m_Count < kMaxManagedArguments, "A managed call takes at most kMaxManagedArguments arguments.");
     if (m_Count >= kMaxManagedArguments)

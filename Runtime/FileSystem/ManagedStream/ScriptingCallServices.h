@@ -44,7 +44,7 @@ struct ManagedArgument
 };
 
 /// The arguments of one static call, in call order (at most kMaxManagedArguments).
-class ManagedArgumentList
+class ManagedStreamArguments
 {
 public:
     static constexpr size_t kMaxManagedArguments = 8;
@@ -85,7 +85,7 @@ struct ScriptingCallServices
     void (*m_ReleaseHandle)(ScriptingGCHandle handle) = nullptr;
     /// Calls the static method; false when it raised a managed exception, which the scripting
     /// layer has already reported.
-    bool (*m_InvokeStatic)(ScriptingMethod* method, const ManagedArgumentList& arguments) = nullptr;
+    bool (*m_InvokeStatic)(ScriptingMethod* method, const ManagedStreamArguments& arguments) = nullptr;
 };
 
 /// Installs the functions (kept, not copied; null or an incomplete set clears them). Main thread,

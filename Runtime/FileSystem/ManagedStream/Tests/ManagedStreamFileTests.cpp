@@ -40,7 +40,7 @@ ScriptingMethod* const kSeekMethod = reinterpret_cast<ScriptingMethod*>(0x20);
 ScriptingMethod* const kLengthMethod = reinterpret_cast<ScriptingMethod*>(0x30);
 constexpr ScriptingGCHandle kStreamHandle = 77;
 
-bool InvokeRead(const ManagedArgumentList& a)
+bool InvokeRead(const ManagedStreamArguments& a)
 {
     EXPECT_EQ(a.GetCount(), 5u);
     EXPECT_EQ(a[0].m_Kind, ManagedArgumentKind::kObject);
@@ -68,7 +68,7 @@ bool InvokeRead(const ManagedArgumentList& a)
     return true;
 }
 
-bool InvokeSeek(const ManagedArgumentList& a)
+bool InvokeSeek(const ManagedStreamArguments& a)
 {
     EXPECT_EQ(a.GetCount(), 4u);
     EXPECT_EQ(a[0].m_Kind, ManagedArgumentKind::kInt64);
@@ -86,7 +86,7 @@ bool InvokeSeek(const ManagedArgumentList& a)
     return true;
 }
 
-bool InvokeLength(const ManagedArgumentList& a)
+bool InvokeLength(const ManagedStreamArguments& a)
 {
     EXPECT_EQ(a.GetCount(), 2u);
     EXPECT_EQ(a[0].m_Kind, ManagedArgumentKind::kEngineObject);
@@ -115,7 +115,7 @@ const ScriptingCallServices kFakeServices = {
         return 5;
     },
     [](ScriptingGCHandle) { --g_Runtime->handlesLive; },
-    [](ScriptingMethod* method, const ManagedArgumentList& arguments) {
+    [](ScriptingMethod* method, const ManagedStreamArguments& arguments) {
         EXPECT_EQ(g_Runtime->attached, 1) << "managed calls run attached";
         if (method == kReadMethod)
             return InvokeRead(arguments);
