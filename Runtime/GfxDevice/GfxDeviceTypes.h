@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Viewports and scissors are the math layer's integer rectangle.
+#include "Runtime/Math/Geometry/RectRounding.h"
+
 /// 32-bit texture handle; 0 = none.
 using TextureID = uint32_t;
 /// 32-bit compute-buffer handle; 0 = none.
@@ -14,17 +17,6 @@ using ComputeBufferID = uint32_t;
 using ComputeProgramHandle = uintptr_t;
 /// Device constant buffer of a compute shader; 0 = none.
 using ConstantBufferHandle = uintptr_t;
-
-/// Integer rectangle of viewports and scissors.
-struct RectInt
-{
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-
-    friend bool operator==(const RectInt&, const RectInt&) = default;
-};
 
 /// Tile size a device reports for a sparse texture.
 struct SparseTextureInfo
