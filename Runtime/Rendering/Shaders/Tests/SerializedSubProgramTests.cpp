@@ -9,7 +9,7 @@
 
 namespace
 {
-std::string NameOf(int32_t id)
+std::string SubProgramTestNameOf(int32_t id)
 {
     return GetPropertyName(id);
 }
@@ -42,19 +42,19 @@ TEST(SerializedSubProgram, ValuesGoToTheLastConstantBufferOnceThereIsOne)
     sub.AddVectorParam("_AlsoInSecond", 96, 0, 5, 2);
 
     ASSERT_EQ(sub.m_VectorParams.size(), 1u);
-    EXPECT_EQ(NameOf(sub.m_VectorParams[0].m_NameID), "_Color");
+    EXPECT_EQ(SubProgramTestNameOf(sub.m_VectorParams[0].m_NameID), "_Color");
     ASSERT_EQ(sub.m_MatrixParams.size(), 1u);
-    EXPECT_EQ(NameOf(sub.m_MatrixParams[0].m_NameID), "_Loose");
+    EXPECT_EQ(SubProgramTestNameOf(sub.m_MatrixParams[0].m_NameID), "_Loose");
     ASSERT_EQ(sub.m_ConstantBuffers.size(), 2u);
-    EXPECT_EQ(NameOf(sub.m_ConstantBuffers[0].m_NameID), "FirstBuffer");
+    EXPECT_EQ(SubProgramTestNameOf(sub.m_ConstantBuffers[0].m_NameID), "FirstBuffer");
     EXPECT_EQ(sub.m_ConstantBuffers[0].m_Size, 64);
     ASSERT_EQ(sub.m_ConstantBuffers[0].m_ValueParams.size(), 1u);
-    EXPECT_EQ(NameOf(sub.m_ConstantBuffers[0].m_ValueParams[0].m_NameID), "_InFirst");
+    EXPECT_EQ(SubProgramTestNameOf(sub.m_ConstantBuffers[0].m_ValueParams[0].m_NameID), "_InFirst");
 
     const dynamic_array<ValueParameter>& second = sub.m_ConstantBuffers[1].m_ValueParams;
     ASSERT_EQ(second.size(), 2u); // appended in call order, never into the earlier buffer
     const ValueParameter& matrix = second[0];
-    EXPECT_EQ(NameOf(matrix.m_NameID), "_InSecond");
+    EXPECT_EQ(SubProgramTestNameOf(matrix.m_NameID), "_InSecond");
     EXPECT_TRUE(matrix.IsMatrix());
     EXPECT_EQ(matrix.m_ArraySize, 2);
     EXPECT_EQ(matrix.m_Type, 1);
@@ -84,17 +84,17 @@ TEST(SerializedSubProgram, EveryAppendedRecordHasNoNameIndexAndKeepsItsName)
     sub.AddSamplerParam(0x1234u, 3);
 
     ASSERT_EQ(sub.m_TextureParams.size(), 2u);
-    EXPECT_EQ(NameOf(sub.m_TextureParams[0].m_NameID), longName);
+    EXPECT_EQ(SubProgramTestNameOf(sub.m_TextureParams[0].m_NameID), longName);
     EXPECT_EQ(sub.m_TextureParams[0].m_SamplerIndex, -1);
     EXPECT_EQ(sub.m_TextureParams[0].m_Dimension, 2);
-    EXPECT_EQ(NameOf(sub.m_TextureParams[1].m_NameID), shortName);
+    EXPECT_EQ(SubProgramTestNameOf(sub.m_TextureParams[1].m_NameID), shortName);
     EXPECT_EQ(sub.m_TextureParams[1].m_SamplerIndex, 7);
     ASSERT_EQ(sub.m_UAVParams.size(), 1u);
     EXPECT_EQ(sub.m_UAVParams[0].m_OriginalIndex, 5);
     ASSERT_EQ(sub.m_BufferParams.size(), 1u);
     EXPECT_EQ(sub.m_BufferParams[0].m_Index, 6);
     ASSERT_EQ(sub.m_ConstantBufferBindings.size(), 1u);
-    EXPECT_EQ(NameOf(sub.m_ConstantBufferBindings[0].m_NameID), longName);
+    EXPECT_EQ(SubProgramTestNameOf(sub.m_ConstantBufferBindings[0].m_NameID), longName);
     ASSERT_EQ(sub.m_Samplers.size(), 1u);
     EXPECT_EQ(sub.m_Samplers[0].m_SamplerState, 0x1234u);
     EXPECT_EQ(sub.m_Samplers[0].m_BindPoint, 3u);
