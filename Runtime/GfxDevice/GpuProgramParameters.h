@@ -43,6 +43,9 @@ struct ValueParameter
     uint8_t m_RowCount = 1;
     uint8_t m_ColCount = 1;
     uint8_t m_Flags = 0;
+    /// The name's index in a stored shader pass's name table; -1 none. The shader loader's alone:
+    /// devices neither read nor set it.
+    int32_t m_NameIndex = -1;
 
     int32_t GetElementCount() const { return m_ArraySize == 0 ? 1 : m_ArraySize; }
     bool IsMatrix() const { return (m_Flags & kValueParamMatrix) != 0; }
@@ -56,6 +59,9 @@ struct TextureParameter
     int32_t m_SamplerIndex = -1;
     /// Texture dimension code; 1 accepts any.
     int32_t m_Dimension = 0;
+    /// The name's index in a stored shader pass's name table; -1 none. The shader loader's alone:
+    /// devices neither read nor set it.
+    int32_t m_NameIndex = -1;
 };
 
 /// With this bit in its index, a buffer is bound as a texture buffer on the unit in the low 31 bits.
@@ -67,6 +73,9 @@ struct BufferParameter
     int32_t m_Index = 0;
     int32_t m_CounterIndex = -1;
     int32_t m_CounterOffset = -1;
+    /// The name's index in a stored shader pass's name table; -1 none. The shader loader's alone:
+    /// devices neither read nor set it.
+    int32_t m_NameIndex = -1;
 };
 
 struct UAVParameter
@@ -74,6 +83,9 @@ struct UAVParameter
     int32_t m_NameID = -1;
     int32_t m_Index = 0;
     int32_t m_OriginalIndex = 0;
+    /// The name's index in a stored shader pass's name table; -1 none. The shader loader's alone:
+    /// devices neither read nor set it.
+    int32_t m_NameIndex = -1;
 };
 
 struct SamplerParameter
@@ -116,6 +128,9 @@ struct ConstantBuffer
     int32_t m_MatrixCount = 0;
     /// Carried along unchanged.
     int32_t m_Extra = 0;
+    /// The name's index in a stored shader pass's name table; -1 none. The shader loader's alone:
+    /// devices neither read nor set it.
+    int32_t m_NameIndex = -1;
 
     /// The key the per-object matrix slots name a buffer by.
     uint32_t GetKey() const { return (uint32_t(m_Size) << 16) | uint32_t(m_NameID); }
