@@ -10,6 +10,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Tests/TestRunWatch.h"
 
 int main(int argc, char** argv)
 {
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     std::vector<char*> testArguments(argv, argv + argc + 1);
     int testArgumentCount = argc;
     testing::InitGoogleTest(&testArgumentCount, testArguments.data());
+    testing::UnitTest::GetInstance()->listeners().Append(CreateTestRunWatch());
     const int result = RUN_ALL_TESTS();
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();

@@ -9,12 +9,12 @@
 # quelt_test_objects() and its runner with quelt_test_runner().
 
 # Tests ask for impossible amounts of memory on purpose: the sanitizer's allocator must answer
-# null as the C library does instead of stopping the process. The normal build runs every test in
-# a process of its own; a sanitizer build runs each runner once, whole (every test in one process,
-# its report naming the test it stopped in), with the leak scan on: starting a sanitized runner
-# costs more than most tests, and the isolation a run one by one gives is the normal build's
-# already. The managed runtime's own allocations that live until the process ends are suppressed
-# by name.
+# null as the C library does instead of stopping the process. Each runner runs in shards (ctest
+# entries RUNNER.ShardN, each running every Kth test of the runner in one process): starting a
+# process per test cost three times what the tests themselves take (the graphics drivers' loading
+# and start-up above all), and shards still let ctest spread a runner over every core. The
+# sanitizer builds look for leaks in each shard. The managed runtime's own allocations that live
+# until the process ends are suppressed by name.
 set(QUELT_TEST_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0")
 set(QUELT_WHOLE_RUN_ENVIRONMENT "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/lsan-suppressions.txt")
@@ -28,10 +28,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QUELT_SANITIZE)
   endif()
 endif()
 
-# A test that runs longer than this fails with its name instead of holding up the whole run.
-set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before ctest stops it")
+# A test that runs longer than this stops its shard with its name (the test main's watchdog)
+# instead of holding up the whole run.
+set(QUELT_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run before its run is stopped")
 # A run of a whole runner grows with the runner, so it gets five times one test's limit.
 math(EXPR QUELT_WHOLE_RUN_TIMEOUT "${QUELT_TEST_TIMEOUT} * 5")
+# A runner gets one shard per this many test files (at least one).
+set(QUELT_TEST_SHARD_FILES 12 CACHE STRING "Test files of a runner per ctest shard")
 
 # Test sources are compiled in batches of about this many files: most of a test file's compile time
 # is the test framework's headers and macros, which a batch pays once. (Measured on 2 cores, clean:
@@ -126,14 +129,75 @@ function(quelt_test_runner runner)
   endif()
   target_link_libraries(${runner} PRIVATE QueltTestSupport ${runner}Objects ${ARGN})
   target_link_libraries(${runner}Objects PUBLIC ${ARGN})
-  if(QUELT_SANITIZE)
-    add_test(NAME ${runner}.AllTestsInOneProcess COMMAND ${runner})
-    set_tests_properties(${runner}.AllTestsInOneProcess PROPERTIES
-      ENVIRONMENT "${QUELT_WHOLE_RUN_ENVIRONMENT}" TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT})
-  else()
-    gtest_discover_tests(${runner} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${QUELT_TEST_ENVIRONMENT}" TIMEOUT ${QUELT_TEST_TIMEOUT})
+  # The shards are registered once the whole tree is read: the runner's test files and its
+  # desktop tests (quelt_desktop_tests) are known then.
+  set_property(GLOBAL APPEND PROPERTY QUELT_SHARDED_RUNNERS ${runner})
+  get_property(scheduled GLOBAL PROPERTY QUELT_SHARDS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(GLOBAL PROPERTY QUELT_SHARDS_SCHEDULED ON)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL quelt_register_test_shards)
   endif()
+endfunction()
+
+# quelt_desktop_tests(RUNNER TESTS...): tests of the runner (full names) that open windows on the
+# shared X server and must not run beside another such test: a window opening beside an input
+# capture takes its focus. They run in one entry of their own, RUNNER.Desktop, which takes the lock
+# QueltDesktopFocus; the runner's shards leave them out.
+function(quelt_desktop_tests runner)
+  set_property(GLOBAL APPEND PROPERTY QUELT_DESKTOP_TESTS_${runner} ${ARGN})
+endfunction()
+
+# quelt_sharded_test(NAME COMMAND SHARDS [FILTER filter] [ENVIRONMENT vars...] [PROPERTIES ...]):
+# NAME.Shard1 ... NAME.ShardN, each running the command with the test framework's sharding
+# variables (the test main clears them once its tests are chosen, so a test that starts its own
+# runner as a child runs that child whole).
+function(quelt_sharded_test name command shards)
+  cmake_parse_arguments(ARG "" "FILTER" "ENVIRONMENT;PROPERTIES" ${ARGN})
+  set(arguments "")
+  if(ARG_FILTER)
+    set(arguments "--gtest_filter=${ARG_FILTER}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}.Shard${number})
+    if(shards EQUAL 1)
+      set(test ${name}.AllTests)
+    endif()
+    add_test(NAME ${test} COMMAND ${command} ${arguments})
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "${ARG_ENVIRONMENT};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} ${ARG_PROPERTIES})
+  endforeach()
+endfunction()
+
+# quelt_register_test_shards(): each runner's shards and its desktop entry.
+function(quelt_register_test_shards)
+  get_property(runners GLOBAL PROPERTY QUELT_SHARDED_RUNNERS)
+  set(environment ${QUELT_TEST_ENVIRONMENT})
+  if(QUELT_SANITIZE)
+    set(environment ${QUELT_WHOLE_RUN_ENVIRONMENT})
+  endif()
+  foreach(runner ${runners})
+    get_target_property(files ${runner}Objects QUELT_BATCH_SOURCES)
+    list(LENGTH files count)
+    math(EXPR shards "(${count} + ${QUELT_TEST_SHARD_FILES} - 1) / ${QUELT_TEST_SHARD_FILES}")
+    if(shards LESS 1 OR QUELT_SANITIZE MATCHES "thread")
+      set(shards 1)
+    endif()
+    get_property(desktop GLOBAL PROPERTY QUELT_DESKTOP_TESTS_${runner})
+    set(filter "")
+    if(desktop)
+      list(JOIN desktop ":" joined)
+      set(filter "-${joined}")
+      add_test(NAME ${runner}.Desktop COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
+      set_tests_properties(${runner}.Desktop PROPERTIES
+        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT}"
+        TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} RESOURCE_LOCK QueltDesktopFocus)
+    endif()
+    quelt_sharded_test(${runner} $<TARGET_FILE:${runner}> ${shards} FILTER "${filter}"
+      ENVIRONMENT ${environment})
+  endforeach()
 endfunction()
 
 # quelt_test_program(NAME SOURCES...): a program the tests start, placed where TestProgramPath()

@@ -59,6 +59,13 @@ export QUELT_SHARED_DISPLAY="$DISPLAY"
 export LIBGL_ALWAYS_SOFTWARE=1
 # No sound device here: the window system is started without audio anyway.
 export SDL_AUDIODRIVER=dummy
+# Mesa's compiled shaders are kept for the whole run (every test, every build's runners): the
+# software drivers compile the same fixture, clear and blit shaders in test after test, and the
+# compiling was most of the OpenGL tests' time. The tests' own scratch XDG_CACHE_HOME folders
+# still hold the engine's caches; this names Mesa's alone.
+if [ -z "${MESA_SHADER_CACHE_DIR:-}" ]; then
+  export MESA_SHADER_CACHE_DIR="$work/mesa-shader-cache"
+fi
 if ! xdpyinfo >/dev/null 2>&1; then
   echo "with-xserver: display $DISPLAY does not answer" >&2
   exit 1

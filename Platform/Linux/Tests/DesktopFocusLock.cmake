@@ -1,7 +1,7 @@
-# Read by ctest after the runner's discovered tests. The input-capture window waits for events
+# The input-capture window waits for events
 # sent to the window that has the focus of the shared X server; a player window opening beside
 # it takes the focus and the capture waits for good. These tests take turns on the desktop.
-set_tests_properties(
+quelt_desktop_tests(PlatformTests
   InputBindingsTest.CapturingTheRightMouseButtonAsJumpsAlternateSavesTheFourKeys
   InputBindingsTest.InKeyModeEscapeIsAKeyAndInJoystickModeItCancels
   InputBindingsTest.AJoystickCaptureTakesOnlyAFirmAxisMotion
@@ -10,5 +10,4 @@ set_tests_properties(
   PlayerProgramTest.AWindowedRunOpensTheGamesWindowOfTheAskedSizeWhichAScreenshotShows
   PlayerProgramTest.TheScriptedGameRunsOnTheOpenGLCoreDeviceUntilItsScriptQuitsInEveryThreadingMode
   PlayerProgramTest.TheScriptedGameRunsOnTheVulkanDeviceAndAPluginHearsItComeAndGo
-  PlayerProgramTest.AVulkanWindowResizedByTheWindowSystemShowsTheFrameOfARunStartedAtTheNewSize
-  PROPERTIES RESOURCE_LOCK QueltDesktopFocus)
+  PlayerProgramTest.AVulkanWindowResizedByTheWindowSystemShowsTheFrameOfARunStartedAtTheNewSize)
