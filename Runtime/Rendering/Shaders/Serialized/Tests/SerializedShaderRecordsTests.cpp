@@ -364,3 +364,4 @@ TEST(SerializedShaderRecords, TheTypeTreeOfAnEmptyShaderDescribesEveryElement)
     EXPECT_EQ(subProgram.GetNode().m_Version, 2);
     EXPECT_TRUE(FindTypeTreeNodeByPath(pass, "progVertex").GetNode().m_Version == 1);
 }
+
