@@ -1,5 +1,6 @@
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
+#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -359,6 +360,30 @@ bool WriteShaderFixtureFile(const std::string& path, std::string& error)
     {
         error = "cannot write " + path;
         return false;
+    }
+    return true;
+}
+
+bool WriteShaderFixtureFuzzSeeds(const std::string& folder, std::string& error)
+{
+    SerializedFileFixture fixture;
+    if (!BuildShaderFixture(fixture, error))
+        return false;
+    const char* names[] = {"color", "glonly", "oldstate"};
+    for (size_t i = 0; i < fixture.objects.size() && i < std::size(names); ++i)
+    {
+        for (const uint8_t selector : {uint8_t(0), uint8_t(2)})
+        {
+            const std::string path = folder + "/" + names[i] + (selector == 0 ? "-binary" : "-typechecked");
+            std::ofstream file(path, std::ios::binary);
+            file.put(char(selector));
+            file.write(reinterpret_cast<const char*>(fixture.objects[i].data.data()), std::streamsize(fixture.objects[i].data.size()));
+            if (!file)
+            {
+                error = "cannot write " + path;
+                return false;
+            }
+        }
     }
     return true;
 }

@@ -25,5 +25,9 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error);
 /// Builds the fixture and writes it at `path`.
 bool WriteShaderFixtureFile(const std::string& path, std::string& error);
 
+/// Writes the fuzz seeds of the shader records' target into `folder`: each fixture shader's
+/// object bytes behind a selector byte, once for the binary read (0) and once type-checked (2).
+bool WriteShaderFixtureFuzzSeeds(const std::string& folder, std::string& error);
+
 /// The SPIR-V modules of "Test/Color"'s Vulkan entries, vertex then fragment, as compiled.
 std::vector<std::vector<uint32_t>> GetShaderFixtureSpirvModules();

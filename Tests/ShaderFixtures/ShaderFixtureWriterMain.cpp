@@ -1,6 +1,7 @@
 // The build's tool that writes the shader fixture file:
 //
 //     QueltShaderFixtureWriter OUT.assets
+//     QueltShaderFixtureWriter --fuzz-seeds FOLDER    (the shader records' fuzz seeds instead)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -17,9 +18,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool seeds = argc == 3 && std::string(argv[1]) == "--fuzz-seeds";
+    if (argc != 2 && !seeds)
     {
-        std::fputs("usage: QueltShaderFixtureWriter OUT.assets\n", stderr);
+        std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER\n", stderr);
         return 1;
     }
     StoreCommandLine(argc, argv);
@@ -28,7 +30,7 @@ int main(int argc, char** argv)
     GetTypeRegistry()->InitializeTypeIndices();
 
     std::string error;
-    const bool written = WriteShaderFixtureFile(argv[1], error);
+    const bool written = seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     if (!written)
         std::fprintf(stderr, "QueltShaderFixtureWriter: %s\n", error.c_str());
 
