@@ -120,7 +120,8 @@ TEST(SerializedShaderRecords, ACopiedPassIsIndependentOfItsSource)
     EXPECT_EQ(source.m_State.m_Tags.tags.size(), 1u);
     SerializedPass assigned;
     assigned = source;
-    assigned = assigned;
+    const SerializedPass& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(assigned.m_Programs[2].m_SubPrograms[0].m_TextureParams.size(), 1u);
 }
 
