@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
@@ -27,8 +26,10 @@ int main(int argc, char** argv)
     InitializeEngineCore();
     RegisterAllClasses();
     GetTypeRegistry()->InitializeTypeIndices();
-    CreateFileSystem();
-    CreateAsyncReadManager();
+    // The engine core made the file system; the file reader also needs the read thread.
+    const bool madeReadManager = GetAsyncReadManager() == nullptr;
+    if (madeReadManager)
+        CreateAsyncReadManager();
 
     std::string text;
     std::string error;
@@ -37,8 +38,8 @@ int main(int argc, char** argv)
     if (!read)
         std::fprintf(stderr, "QueltShaderDump: %s\n", error.c_str());
 
-    DestroyAsyncReadManager();
-    DestroyFileSystem();
+    if (madeReadManager)
+        DestroyAsyncReadManager();
     ShutdownEngineCore();
     GetMemoryManager().ThreadCleanup();
     std::fflush(stdout);
