@@ -77,6 +77,7 @@ TEST_F(ShaderProgramBlobTest, EachDeviceUnpacksItsOwnSlice)
     const Row rows[] = {
         {"OpenGL core, both", true, kGfxRendererOpenGLCore, &both, "gl", false},
         {"Vulkan, both", true, kGfxRendererVulkan, &both, "vk", false},
+        {"OpenGL core, GL only", true, kGfxRendererOpenGLCore, &glOnly, "gl", false},
         {"Vulkan, GL only: the first slice and the error", true, kGfxRendererVulkan, &glOnly, "gl", true},
         {"null device: slice 0, no message", true, kGfxRendererNull, &both, "gl", false},
         {"no device: slice 0, no message", false, kGfxRendererNull, &both, "gl", false},
