@@ -21,6 +21,11 @@ struct StoredVectorParameter
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, ValueParameter& param)
+    {
         transfer.Transfer(param.m_NameIndex, "m_NameIndex");
         transfer.Transfer(param.m_Index, "m_Index");
         transfer.Transfer(param.m_ArraySize, "m_ArraySize");
@@ -45,6 +50,11 @@ struct StoredMatrixParameter
     static constexpr bool kTransferHoldsNoReferences = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
+    {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, ValueParameter& param)
     {
         transfer.Transfer(param.m_NameIndex, "m_NameIndex");
         transfer.Transfer(param.m_Index, "m_Index");
@@ -71,6 +81,11 @@ struct StoredTextureParameter
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, TextureParameter& param)
+    {
         transfer.Transfer(param.m_NameIndex, "m_NameIndex");
         transfer.Transfer(param.m_Index, "m_Index");
         transfer.Transfer(param.m_SamplerIndex, "m_SamplerIndex");
@@ -89,6 +104,11 @@ struct StoredBufferBinding
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, BufferParameter& param)
+    {
         transfer.Transfer(param.m_NameIndex, "m_NameIndex");
         transfer.Transfer(param.m_Index, "m_Index");
     }
@@ -103,6 +123,11 @@ struct StoredUAVParameter
     static constexpr bool kTransferHoldsNoReferences = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
+    {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, UAVParameter& param)
     {
         transfer.Transfer(param.m_NameIndex, "m_NameIndex");
         transfer.Transfer(param.m_Index, "m_Index");
@@ -120,6 +145,11 @@ struct StoredSamplerParameter
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, SamplerParameter& param)
+    {
         transfer.Transfer(param.m_SamplerState, "sampler");
         int32_t& bindPoint = reinterpret_cast<int32_t&>(param.m_BindPoint);
         transfer.Transfer(bindPoint, "bindPoint");
@@ -136,38 +166,56 @@ struct StoredBindChannel
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, ShaderBindChannel& param)
+    {
         TransferSignedByteField(transfer, param.source, "source");
         TransferSignedByteField(transfer, param.target, "target");
     }
 };
 
-// A stored list of wrapped records: written from the device list, read into wrappers first and
-// then into the device list at exactly the stored count. A type-checked read that does not find
-// the list keeps it.
+// A stored list of wrapped records. The binary kinds walk the device list itself: the count,
+// checked against the bytes left before the list is sized to exactly it, each element's fields and
+// the padding. The type-tree build and the type-checked read go through a list of wrappers, which
+// the transfer machinery describes and looks up element by element; the device list then takes
+// exactly the stored count. A type-checked read that does not find the list keeps it.
 template<class Stored, class Record, class TransferFunction>
 void TransferRecordList(TransferFunction& transfer, dynamic_array<Record>& list, const char* name)
 {
-    std::vector<Stored> stored;
-    if constexpr (TransferFunction::kIsWriting)
+    constexpr TransferKind kKind = TransferFunction::kKind;
+    if constexpr (kKind == TransferKind::BinaryRead || kKind == TransferKind::SwappedBinaryRead)
     {
-        // Lent to the wrappers for the write and handed back after it.
-        stored.reserve(list.size());
-        for (Record& record : list)
-            stored.push_back(Stored {std::move(record)});
-    }
-    transfer.Transfer(stored, name);
-    if constexpr (TransferFunction::kIsWriting)
-    {
-        for (size_t i = 0; i < stored.size(); ++i)
-            list[i] = std::move(stored[i].param);
-    }
-    if constexpr (TransferFunction::kIsReading)
-    {
-        if (!StoredFieldWasRead(transfer))
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (!transfer.GetCache().CheckStoredCount(count, Stored::kTransferMinimumBytes))
             return;
-        ResizeExact(list, stored.size());
-        for (size_t i = 0; i < stored.size(); ++i)
-            list[i] = std::move(stored[i].param);
+        ResizeExact(list, size_t(count));
+        for (Record& record : list)
+            Stored::TransferFields(transfer, record);
+        transfer.Align();
+    }
+    else if constexpr (TransferFunction::kIsWriting)
+    {
+        int32_t count = int32_t(list.size());
+        transfer.TransferBasicData(count);
+        for (Record& record : list)
+            Stored::TransferFields(transfer, record);
+        transfer.Align();
+    }
+    else
+    {
+        std::vector<Stored> stored;
+        transfer.Transfer(stored, name);
+        if constexpr (TransferFunction::kIsReading)
+        {
+            if (!StoredFieldWasRead(transfer))
+                return;
+            ResizeExact(list, stored.size());
+            for (size_t i = 0; i < stored.size(); ++i)
+                list[i] = std::move(stored[i].param);
+        }
     }
 }
 
@@ -181,6 +229,11 @@ struct StoredConstantBuffer
     // The buffer keeps matrices and vectors in one list; stored, the matrices come first.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
+    {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, ConstantBuffer& param)
     {
         transfer.Transfer(param.m_NameIndex, "m_NameIndex");
         dynamic_array<ValueParameter> matrices(kMemTempAlloc);
@@ -256,6 +309,11 @@ struct StoredSubProgram
     static constexpr bool kTransferHoldsNoReferences = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
+    {
+        TransferFields(transfer, param);
+    }
+    template<class TransferFunction>
+    static void TransferFields(TransferFunction& transfer, SerializedSubProgram& param)
     {
         TransferSerializedSubProgram(transfer, param);
     }
