@@ -26,7 +26,7 @@ void SerializedPass::Transfer(TransferFunction& transfer)
 {
     if constexpr (TransferFunction::kIsWriting)
         BuildNameIndices();
-    transfer.Transfer(m_NameIndices, "m_NameIndices");
+    TransferMapWithoutPadding(transfer, m_NameIndices, "m_NameIndices");
     transfer.Transfer(m_Type, "m_Type");
     transfer.Transfer(m_State, "m_State");
     transfer.Transfer(m_ProgramMask, "m_ProgramMask");

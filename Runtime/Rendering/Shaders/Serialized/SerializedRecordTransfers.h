@@ -3,6 +3,7 @@
 // transfer kind, one-byte stored fields of 32-bit members and property names stored as text.
 // Included only by the records' .cpp files.
 #include <cstdint>
+#include <utility>  // the element a map is described with
 
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -69,5 +70,26 @@ void TransferPropertyNameField(TransferFunction& transfer, int32_t& nameID, cons
             if (StoredFieldWasRead(transfer))
                 nameID = PropertyNameToId(text.c_str());
         }
+    }
+}
+
+/// A map field whose stored array has no padding step of its own (its elements end aligned): the
+/// type-tree build describes it without the padding flags the container kinds add; every other
+/// kind transfers it as any map (the padding they skip or write is then empty).
+template<class TransferFunction, class Map>
+void TransferMapWithoutPadding(TransferFunction& transfer, Map& map, const char* name)
+{
+    if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
+    {
+        std::pair<typename Map::key_type, typename Map::mapped_type> element {};
+        transfer.BeginField(name, "map", &map, 0);
+        transfer.BeginArray("Array", "Array", nullptr, 0);
+        transfer.Transfer(element, "data");
+        transfer.EndArray();
+        transfer.EndField();
+    }
+    else
+    {
+        transfer.Transfer(map, name);
     }
 }

@@ -26,7 +26,7 @@ void SerializedTagMap::Transfer(TransferFunction& transfer)
             for (const auto& [tag, value] : tags)
                 texts.emplace(GetShaderTagName(tag), GetShaderTagName(value));
         }
-        transfer.Transfer(texts, "tags");
+        TransferMapWithoutPadding(transfer, texts, "tags");
         if constexpr (TransferFunction::kIsReading)
         {
             if (!StoredFieldWasRead(transfer))

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 
@@ -364,5 +365,20 @@ TEST(SerializedShaderRecords, TheTypeTreeOfAnEmptyShaderDescribesEveryElement)
     ASSERT_FALSE(subProgram.IsNull());
     EXPECT_EQ(subProgram.GetNode().m_Version, 2);
     EXPECT_TRUE(FindTypeTreeNodeByPath(pass, "progVertex").GetNode().m_Version == 1);
+
+    // The two maps end aligned by their elements and carry no padding step of their own; the
+    // lists do.
+    for (const char* path : {"m_NameIndices", "m_Tags.tags", "m_State.m_Tags.tags"})
+    {
+        SCOPED_TRACE(path);
+        const TypeTreeIterator map = FindTypeTreeNodeByPath(pass, path);
+        ASSERT_FALSE(map.IsNull());
+        EXPECT_STREQ(map.Type(), "map");
+        EXPECT_EQ(map.GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+        EXPECT_EQ(map.FirstChild().GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+        EXPECT_FALSE(map.ContainerElement().IsNull());
+    }
+    const TypeTreeIterator passes = FindTypeTreeNodeByPath(base, "m_SubShaders").ContainerElement().FirstChild();
+    EXPECT_NE(passes.FirstChild().GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
 }
 
