@@ -115,6 +115,15 @@ void ShaderStoredForm::Transfer(TransferFunction& transfer, const ShaderPlatform
         transfer.Transfer(m_ShaderIsBaked, "m_ShaderIsBaked");
     }
     transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // A refused read leaves a shader with nothing to draw, not with what came before the fault.
+        if (TransferReadWasCorrupt(transfer))
+        {
+            m_ParsedForm->m_SubShaders.clear();
+            m_ProgramBlob.Release();
+        }
+    }
 }
 
 #define QUELT_INSTANTIATE_SHADER_STORED_FORM(Kind) \

@@ -9,7 +9,8 @@
 // Every read makes a new parsed form (an earlier one is destroyed first), so that a shader read
 // again after its parsed form was released never writes through a freed record. A write of a
 // shader that holds no parsed form writes a newly made, empty one; the type-tree build describes
-// a newly made one. Main thread (a loading thread for the object it reads).
+// a newly made one. A read the reader refuses as corrupt leaves the shader without sub-shaders and
+// without a program blob. Main thread (a loading thread for the object it reads).
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"

@@ -101,6 +101,23 @@ TEST(ShaderStoredForm, EveryReadMakesANewParsedFormAndAReleasedOneWritesEmpty)
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(released), WriteStoredBytes<BinaryStreamWriteTransfer>(fresh));
 }
 
+TEST(ShaderStoredForm, ARefusedReadLeavesNoSubShaders)
+{
+    StoredFormRoot source;
+    source.form.GetParsedForm()->m_Name = "Test/Cut";
+    source.form.GetParsedForm()->m_SubShaders.resize(3);
+    source.form.GetParsedForm()->m_SubShaders[2].m_Passes.resize(1);
+    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+    // Cut inside the last sub-shader's pass: the first two sub-shaders were read whole.
+    stored.resize(stored.size() - 200);
+    StoredFormRoot read;
+    LogCapture capture;
+    EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(stored, read).outOfRange);
+    ASSERT_NE(read.form.GetParsedForm(), nullptr);
+    EXPECT_TRUE(read.form.GetParsedForm()->m_SubShaders.empty());
+    EXPECT_TRUE(read.form.GetProgramBlob().IsEmpty());
+}
+
 TEST(ShaderStoredForm, TheRemapVisitsTheDependenciesAlone)
 {
     StoredFormRoot root;
