@@ -304,6 +304,9 @@ protected:
             "BM_SharedMutexParseKeywords/real_time/threads:8", Time("BM_SharedMutexParseKeywords/real_time/threads:8"));
         PrintRatio("BM_SheetComputeHash", Time("BM_SheetComputeHash"), "BM_DirectXXH32", Time("BM_DirectXXH32"));
         PrintRatio("BM_SheetWriteFlat", Time("BM_SheetWriteFlat"), "BM_Memcpy", Time("BM_Memcpy"));
+        // StoredSubProgramBenchmarks.cpp.
+        PrintRatio("BM_ReadStoredSubPrograms", Time("BM_ReadStoredSubPrograms"), "BM_MemcpyStoredSubPrograms",
+            Time("BM_MemcpyStoredSubPrograms"));
     }
 };
 } // namespace
