@@ -47,6 +47,21 @@ enum RenderTextureDimension : int32_t
 /// Colour and depth format codes (RenderTextureFormat, DepthBufferFormat) come from TextureFormat.h.
 constexpr int32_t kRTDepthFormatCount = 3;
 
+struct RenderTextureDescriptor
+{
+    int32_t width = 256;
+    int32_t height = 256;
+    int32_t antiAliasing = 1;
+    int32_t volumeDepth = 1;
+    int32_t colorFormat = kRTFormatColor8888;
+    int32_t depthFormat = kDepthFormat24;
+    int32_t dimension = kRTDimension2D;
+    int32_t shadowSamplingMode = 2;
+    int32_t vrUsage = 0;
+    uint32_t flags = kRTFlagAutoGenerateMips | kRTFlagFlipProjectionInTexture;
+    uint32_t memorylessMode = 0;
+};
+
 inline bool IsValidRenderTextureColorFormat(int32_t format)
 {
     return static_cast<uint32_t>(format) < static_cast<uint32_t>(kRTFormatCount);
