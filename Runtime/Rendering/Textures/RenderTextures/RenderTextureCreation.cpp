@@ -231,9 +231,12 @@ bool RenderTexture::Create(RenderSurface** colorOverride, RenderSurface** depthO
             resolvedTexture = GetTextureID();
         else
             colorTexture = GetTextureID();
+        // The device's depth surfaces hold one layer (it takes no volume depth for them), so an
+        // array texture of more slices renders with a depth buffer that is not sampled.
         const bool sampleableDepth = desc.depthFormat != kDepthFormatNone && caps.supportsDepthTextureForColorRT &&
             ((desc.dimension == kRTDimension2D && !multisampled) ||
-                (desc.dimension == kRTDimension2DArray && (!multisampled || (desc.vrUsage != 0 && autoResolve))));
+                (desc.dimension == kRTDimension2DArray && desc.volumeDepth <= 1 &&
+                    (!multisampled || (desc.vrUsage != 0 && autoResolve))));
         if (sampleableDepth)
         {
             depthTexture = m_DepthTextureID;
