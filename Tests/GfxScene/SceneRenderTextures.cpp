@@ -6,7 +6,10 @@
 // calls, one tile under the other (padded with zero to the widest); the reference clears a texture
 // of the harness's own to the same colours and reads it the same way. At the end the scene
 // releases the active texture (its message in the log), then all, and logs the active target and
-// the device's render-texture bytes. OpenGL core.
+// the device's render-texture bytes. OpenGL core; on Vulkan, whose frame is the window, each image
+// the first image of each texture is read back through the device right after its clear, the 3D
+// texture is made but not bound (no Vulkan framebuffer takes a 3D view); the window's frame is not
+// looked at.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -27,6 +30,8 @@ namespace
 {
 constexpr int32_t kFrameWidth = 64;
 constexpr uint32_t kClearColor = 1;
+// Texture format RGBA32: what ReadbackImage writes.
+constexpr int32_t kReadbackRGBA32 = 4;
 
 // One image a clear went to: which texture, its GL target, level and layer, its size.
 struct ClearedImage
@@ -79,7 +84,8 @@ void ClearBound(GfxDevice& device, size_t imageIndex)
 
 bool Run(GfxSceneContext& context)
 {
-    if (context.level < kGLContextLevelCore32 || IsGLESContextLevel(context.level))
+    const bool vulkan = context.deviceName == "vulkan";
+    if (!vulkan && (context.level < kGLContextLevelCore32 || IsGLESContextLevel(context.level)))
     {
         context.Log("render-textures: the scene needs OpenGL core\n");
         return false;
@@ -102,12 +108,36 @@ bool Run(GfxSceneContext& context)
     context.Log("render-textures: the multisampled texture renders with %d samples%s\n",
         multisampled->GetColorSurface()->m_Samples, multisampled->GetResolvedColorSurface() != nullptr ? " and a resolved surface" : "");
 
+    int32_t readBackExactly = 0;
+    int32_t firstImages = 0;
     const auto clear = [&](RenderTexture* texture, int32_t textureIndex, uint32_t target, int32_t mip, int32_t face,
                            int32_t slice, int32_t layer) {
         RenderTexture::SetActive(texture, mip, face, slice, 0);
-        ClearBound(device, s_RTScene.images.size());
-        s_RTScene.images.push_back(ClearedImage {textureIndex, target, mip, layer, std::max(texture->GetWidth() >> mip, 1),
-            std::max(texture->GetHeight() >> mip, 1)});
+        const size_t index = s_RTScene.images.size();
+        ClearBound(device, index);
+        const ClearedImage image {textureIndex, target, mip, layer, std::max(texture->GetWidth() >> mip, 1),
+            std::max(texture->GetHeight() >> mip, 1)};
+        s_RTScene.images.push_back(image);
+        // Vulkan shows only the window to the harness: the bound image is read back through the
+        // device, whose read-back takes the target's first image, and compared with its clear
+        // colour here.
+        if (!vulkan || mip != 0 || layer != 0 || face > 0)
+            return;
+        ++firstImages;
+        std::vector<uint8_t> pixels(size_t(image.width) * size_t(image.height) * 4, 0);
+        if (!device.ReadbackImage(0, 0, image.width, image.height, pixels.data(), kReadbackRGBA32))
+            return;
+        const ColorRGBAf color = ClearColorOf(index);
+        const uint8_t expected[4] = {uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f),
+            uint8_t(color.b * 255.0f + 0.5f), uint8_t(color.a * 255.0f + 0.5f)};
+        for (size_t at = 0; at < pixels.size(); at += 4)
+            if (std::memcmp(&pixels[at], expected, 4) != 0)
+            {
+                context.Log("render-textures: image %zu reads %d %d %d %d, not %d %d %d %d\n", index, pixels[at],
+                    pixels[at + 1], pixels[at + 2], pixels[at + 3], expected[0], expected[1], expected[2], expected[3]);
+                return;
+            }
+        ++readBackExactly;
     };
     for (int32_t mip = 0; mip < mips->GetMipmapCount(); ++mip)
         clear(mips, 0, GL_TEXTURE_2D, mip, -1, 0, 0);
@@ -117,11 +147,16 @@ bool Run(GfxSceneContext& context)
         clear(array, 2, GL_TEXTURE_2D_ARRAY, 0, -1, slice, slice);
     for (int32_t layer = 0; layer < 12; ++layer)
         clear(cubeArray, 3, GL_TEXTURE_CUBE_MAP_ARRAY, 0, layer % 6, layer, layer);
-    for (int32_t slice = 0; slice < 4; ++slice)
+    // A Vulkan framebuffer cannot take a view of a 3D image: the Vulkan device binds no 3D target.
+    for (int32_t slice = 0; slice < 4 && !vulkan; ++slice)
         clear(volume, 4, GL_TEXTURE_3D, 0, -1, slice, slice);
     clear(multisampled, 5, GL_TEXTURE_2D, 0, -1, 0, 0);
     // Binding the next target resolves the multisampled one into its texture.
     RenderTexture::SetActive(nullptr);
+    if (vulkan)
+    {
+        context.Log("render-textures: %d of %d first images read back their clear colour\n", readBackExactly, firstImages);
+    }
     device.EndFrame();
     device.FinishRendering();
     return true;
