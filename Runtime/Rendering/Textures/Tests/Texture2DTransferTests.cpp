@@ -2,6 +2,8 @@
 // pixels, the version-1 mip flag, and headers that do not fit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,4 +252,39 @@ TEST_F(Texture2DStoredForm, ANonReadableStreamedTextureKeepsNoPixelMemoryUnlessA
     ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *builtin, kTransferBuiltinResourceFile);
     ASSERT_NE(builtin->GetPixelData(), nullptr);
     EXPECT_EQ(builtin->GetPixelData()->GetByteSize(), 68u);
+}
+
+// The texture read fuzz target's seeds are written by the fixture writer: run this case with
+// QUELT_WRITE_TEXTURE_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TextureReadFuzzer).
+TEST_F(Texture2DStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TEXTURE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    struct Seed
+    {
+        const char* name;
+        int32_t width, height, format;
+        uint32_t flags;
+        uint8_t selector;
+    };
+    const Seed seeds[] = {
+        {"binary-rgba32-mips", 8, 4, 4, kTexCreateMipMaps, 0},
+        {"swapped-rgb565-mips", 8, 8, 7, kTexCreateMipMaps, 1},
+        {"binary-dxt1-30x30", 30, 30, 10, 0, 0},
+        {"binary-alpha8-npot", 5, 3, 1, 0, 0},
+    };
+    for (const Seed& seed : seeds)
+    {
+        Texture2D* texture = MakeTexture2D();
+        ASSERT_TRUE(texture->CreatePixelStorage(seed.width, seed.height, seed.format, seed.flags, 1, -1, 0));
+        std::vector<uint8_t> bytes = (seed.selector & 1) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*texture)
+                                                         : WriteStoredBytes<BinaryStreamWriteTransfer>(*texture);
+        bytes.insert(bytes.begin(), seed.selector);
+        const std::string path = std::string(folder) + "/" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
 }
