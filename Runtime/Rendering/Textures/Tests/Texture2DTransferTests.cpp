@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
@@ -287,4 +288,109 @@ TEST_F(Texture2DStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
+}
+
+namespace
+{
+// A resource file of `bytes` in the temporary folder, removed with the holder; the file system
+// front end is made for it when the runner has none.
+struct ResourceFile
+{
+    explicit ResourceFile(const std::vector<uint8_t>& bytes, const char* name)
+    {
+        if (GetFileSystem() == nullptr)
+        {
+            CreateFileSystem();
+            ownsFileSystem = true;
+        }
+        path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file != nullptr)
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    ~ResourceFile()
+    {
+        std::remove(path.c_str());
+        if (ownsFileSystem)
+            DestroyFileSystem();
+    }
+    std::string path;
+    bool ownsFileSystem = false;
+};
+
+// Reads `stored` into a new texture and applies its loaded state as the loader does: the read,
+// AfterRead on the reading thread, then the loaded state.
+Texture2D* LoadStored(TextureTestBase& test, Texture2D* texture, StoredTexture2D& stored)
+{
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *texture);
+    texture->ApplyLoadedStateThreaded();
+    texture->ApplyLoadedState(0);
+    return texture;
+}
+} // namespace
+
+TEST_F(Texture2DStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceContents)
+{
+    std::vector<uint8_t> pixels(size_t(ComputeMipLevelOffset(8, 8, 4, 4)));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 13 + 5);
+    std::vector<uint8_t> file(100, 0xEE);
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    ResourceFile resource(file, "quelt-texture-stream-test.resS");
+
+    StoredTexture2D inlineForm;
+    inlineForm.width = inlineForm.height = 8;
+    inlineForm.mipCount = 4;
+    inlineForm.completeImageSize = int32_t(pixels.size());
+    inlineForm.pixels = pixels;
+    inlineForm.readable = false;
+    LoadStored(*this, MakeTexture2D(), inlineForm);
+
+    StoredTexture2D streamedForm = inlineForm;
+    streamedForm.pixels.clear();
+    streamedForm.stream.offset = 100;
+    streamedForm.stream.size = uint32_t(pixels.size());
+    streamedForm.stream.path.assign(resource.path.c_str());
+    LogCapture capture;
+    Texture2D* streamed = LoadStored(*this, MakeTexture2D(), streamedForm);
+    EXPECT_TRUE(capture.Empty());
+    ASSERT_EQ(m_Device.uploads.size(), 2u);
+    EXPECT_EQ(m_Device.uploads[1].bytes, m_Device.uploads[0].bytes);
+    EXPECT_EQ(m_Device.uploads[1].mipCount, 4);
+    EXPECT_EQ(m_Device.uploads[1].texture, streamed->GetFirstTextureID());
+    EXPECT_TRUE(streamed->GetPendingUpload().IsDone());
+    EXPECT_EQ(streamed->GetPixelData(), nullptr);
+}
+
+TEST_F(Texture2DStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixels)
+{
+    std::vector<uint8_t> shortFile(40, 0x11);
+    ResourceFile resource(shortFile, "quelt-texture-short-test.resS");
+    struct Row
+    {
+        const char* what;
+        std::string path;
+    };
+    const Row rows[] = {{"missing", "/nonexistent/quelt-missing.resS"}, {"short", resource.path}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        StoredTexture2D stored;
+        stored.name.assign("streamed");
+        stored.pixels.clear();
+        stored.readable = false;
+        stored.stream.offset = 0;
+        stored.stream.size = 64;
+        stored.stream.path.assign(row.path.c_str());
+        LogCapture capture;
+        Texture2D* texture = LoadStored(*this, MakeTexture2D(), stored);
+        EXPECT_EQ(capture.Messages(),
+            std::vector<std::string> {"async texture load: failed to load streamed from " + row.path});
+        EXPECT_EQ(texture->GetPixelData(), nullptr);
+    }
+    EXPECT_TRUE(m_Device.uploads.empty());
 }
