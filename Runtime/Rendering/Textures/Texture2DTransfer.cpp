@@ -51,6 +51,16 @@ bool StoredTextureHeaderFits(int32_t width, int32_t height, int32_t format, int3
     return byteCount == 0 || byteCount == total;
 }
 
+// Whether the kind moves the file's values in the other byte order.
+template<class TransferFunction>
+bool TextureTransferSwapsBytes(const TransferFunction& transfer)
+{
+    if constexpr (requires { TransferFunction::kSwapsBytes; })
+        return TransferFunction::kSwapsBytes;
+    else
+        return TransferFunction::kIsReading && transfer.HasOption(kTransferSwapByteOrder);
+}
+
 void SwapPixelBytes(uint8_t* bytes, uint32_t byteCount, int32_t format)
 {
     if (bytes == nullptr)
@@ -149,7 +159,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
                                    ComputeDeviceTextureSize(height, true, format), 1)
                              : 1;
 
-    const bool swapBytes = transfer.HasOption(kTransferSwapByteOrder);
+    const bool swapBytes = TextureTransferSwapsBytes(transfer);
     if constexpr (TransferFunction::kIsReading)
     {
         uint32_t byteCount = 0;
