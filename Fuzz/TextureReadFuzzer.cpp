@@ -6,10 +6,14 @@
 //   of an uncompressed format);
 // - the upload hands the device no more bytes than that storage holds, and no more levels than
 //   it has.
-// RenderTexture objects join once their class exists.
+// A RenderTexture's stored form the same way (bit 2 of byte 0), then its loaded state and its
+// creation on the null device. Checked: after ApplyLoadedState every size is at least 1, the
+// sample count 1..32 and the colour format, depth format and dimension inside their tables;
+// creation either refuses or charges exactly the texture's memory size, and its release gives it
+// back.
 //
-// Input: byte 0 picks the read (bit 0 the other byte order, bit 1 the type-checked kind); the rest
-// is the object's bytes.
+// Input: byte 0 picks the read (bit 0 the other byte order, bit 1 the type-checked kind, bit 2 a
+// render texture instead of a 2D texture); the rest is the object's bytes.
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +22,8 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -55,10 +61,43 @@ struct TextureFuzzState
     {
         SetGfxDevice(&device);
         SetExecutingGfxDevice(&device);
+        CreateRenderSurfaceRegistry();
     }
     TextureFuzzDevice device;
     FuzzObjectTarget<Texture2D> target{"Texture2D", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<RenderTexture> renderTarget{"RenderTexture", FuzzObjectReset::kBeforeEachRead};
 };
+
+template<class T>
+void ReadTextureInput(FuzzObjectTarget<T>& target, T& texture, const char* rootName, bool swapped, bool typeChecked,
+    const uint8_t* data, size_t size)
+{
+    if (typeChecked)
+        ReadTypeCheckedFuzzRoot(target.layout, texture, rootName, data, size, swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
+    else if (swapped)
+        ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(texture, rootName, data, size);
+    else
+        ReadFuzzRoot<BinaryStreamReadTransfer>(texture, rootName, data, size);
+}
+
+void CheckRenderTexture(TextureFuzzState& state, RenderTexture& texture)
+{
+    texture.ApplyLoadedState(0);
+    const RenderTextureDescriptor& desc = texture.GetDescriptor();
+    QUELT_FUZZ_CHECK(desc.width >= 1 && desc.height >= 1 && desc.volumeDepth >= 1, "a loaded size below 1");
+    QUELT_FUZZ_CHECK(desc.antiAliasing >= 1 && desc.antiAliasing <= 32, "a loaded sample count outside 1..32");
+    QUELT_FUZZ_CHECK(IsValidRenderTextureColorFormat(desc.colorFormat) && IsValidRenderTextureDepthFormat(desc.depthFormat) &&
+            IsValidRenderTextureDimension(desc.dimension),
+        "a loaded code outside its table");
+    uint64_t& bytes = state.device.GetFrameStats().renderTextureBytes;
+    const uint64_t before = bytes;
+    if (texture.Create())
+        QUELT_FUZZ_CHECK(bytes - before == uint64_t(texture.GetRuntimeMemorySize()), "creation charged another size");
+    else
+        QUELT_FUZZ_CHECK(bytes == before && !texture.IsCreated(), "a refused creation kept surfaces or bytes");
+    RenderTexture::Release(&texture);
+    QUELT_FUZZ_CHECK(bytes == before, "the release left bytes charged");
+}
 
 void CheckPixelStorage(const Texture2D& texture)
 {
@@ -87,17 +126,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TextureFuzzState& state = FuzzObjectState<TextureFuzzState>();
     const bool swapped = (data[0] & 1) != 0;
     const bool typeChecked = (data[0] & 2) != 0;
+    if ((data[0] & 4) != 0)
+    {
+        RenderTexture& renderTexture = *state.renderTarget.read;
+        RenderTexture::Release(&renderTexture);
+        renderTexture.Reset();
+        renderTexture.SetRenderTextureDesc(RenderTextureDescriptor());
+        ReadTextureInput(state.renderTarget, renderTexture, "RenderTexture", swapped, typeChecked, data + 1, size - 1);
+        CheckRenderTexture(state, renderTexture);
+        return 0;
+    }
     Texture2D& texture = *state.target.read;
     texture.ReleaseDeviceTexture(true);
     texture.Reset();
     texture.GetStreamDataForWrite() = StreamingInfo();
-    if (typeChecked)
-        ReadTypeCheckedFuzzRoot(state.target.layout, texture, "Texture2D", data + 1, size - 1,
-            swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
-    else if (swapped)
-        ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(texture, "Texture2D", data + 1, size - 1);
-    else
-        ReadFuzzRoot<BinaryStreamReadTransfer>(texture, "Texture2D", data + 1, size - 1);
+    ReadTextureInput(state.target, texture, "Texture2D", swapped, typeChecked, data + 1, size - 1);
     CheckPixelStorage(texture);
     // Streamed pixels are not fetched here: the file names in fuzzed bytes go nowhere.
     texture.GetStreamDataForWrite() = StreamingInfo();

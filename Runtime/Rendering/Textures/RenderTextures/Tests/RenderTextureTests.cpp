@@ -2,6 +2,8 @@
 // form and what ApplyLoadedState makes of values a file may hold.
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -252,4 +254,42 @@ TEST_F(RenderTextureTest, DestroyingAReleasedOrCreatedTextureLeavesNothingBehind
     EXPECT_EQ(FindRenderTextureForSurface(color), nullptr);
     for (RenderTexture* listed = RenderTexture::GetFirstInList(); listed != nullptr; listed = listed->GetNextInList())
         EXPECT_NE(listed, texture);
+}
+
+// The texture read fuzz target's render-texture seeds are written by the fixture writer: run this
+// case with QUELT_WRITE_TEXTURE_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TextureReadFuzzer).
+TEST_F(RenderTextureTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TEXTURE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    struct Seed
+    {
+        const char* name;
+        int32_t width, height, dimension, volumeDepth, antiAliasing, colorFormat, depthFormat;
+        uint8_t selector;
+    };
+    const Seed seeds[] = {
+        {"render-binary-2d", 256, 256, 2, 1, 1, 0, 2, 4},
+        {"render-swapped-cube", 64, 64, 4, 1, 1, 2, 1, 5},
+        {"render-binary-array-msaa", 32, 32, 5, 3, 4, 0, 2, 4},
+    };
+    for (const Seed& seed : seeds)
+    {
+        RenderTextureDescriptor desc = Desc(seed.width, seed.height);
+        desc.dimension = seed.dimension;
+        desc.volumeDepth = seed.volumeDepth;
+        desc.antiAliasing = seed.antiAliasing;
+        desc.colorFormat = seed.colorFormat;
+        desc.depthFormat = seed.depthFormat;
+        RenderTexture* texture = MakeRenderTexture(desc);
+        std::vector<uint8_t> bytes = (seed.selector & 1) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*texture)
+                                                         : WriteStoredBytes<BinaryStreamWriteTransfer>(*texture);
+        bytes.insert(bytes.begin(), seed.selector);
+        const std::string path = std::string(folder) + "/" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
 }
