@@ -128,6 +128,8 @@ void RenderTexture::SetActiveWithSlice(RenderTexture* texture, int32_t depthSlic
 void RenderTexture::BindRenderTargets(int32_t count, RenderSurface* const* colors, RenderSurface* depth,
     RenderTexture* const* textures, int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice, uint32_t bindFlags)
 {
+    if (GetGfxDevice() == nullptr)
+        return;
     GfxDevice& device = *GetGfxDevice();
     RenderTargetSetup setup;
     setup.colorCount = std::clamp(count, 1, kMaxColorRenderTargets);
@@ -198,6 +200,8 @@ RenderTexture* RenderTexture::GetActive(int32_t index)
 
 void DiscardSurfaces(RenderTexture* texture, bool color, bool depth)
 {
+    if (GetGfxDevice() == nullptr)
+        return;
     GfxDevice& device = *GetGfxDevice();
     RenderSurface* colorSurface = texture != nullptr ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
     RenderSurface* resolved = texture != nullptr ? texture->GetResolvedColorSurface() : nullptr;

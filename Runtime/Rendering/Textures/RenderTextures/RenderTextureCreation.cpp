@@ -58,7 +58,10 @@ bool RenderTexture::Create(RenderSurface** colorOverride, RenderSurface** depthO
 {
     if (IsCreated())
         return true;
-    GfxDevice& device = *GetGfxDevice();
+    GfxDevice* threadDevice = GetGfxDevice();
+    if (threadDevice == nullptr)
+        return false;
+    GfxDevice& device = *threadDevice;
     const RenderTextureCaps caps = GetRenderTextureCaps();
     RenderTextureDescriptor& desc = m_Desc;
 
@@ -332,7 +335,10 @@ void RenderTexture::DestroySurfaces()
 {
     UnregisterRenderSurface(m_ColorSurface);
     UnregisterRenderSurface(m_DepthSurface);
-    GfxDevice& device = *GetGfxDevice();
+    GfxDevice* threadDevice = GetGfxDeviceOrMainDevice();
+    if (threadDevice == nullptr)
+        return;
+    GfxDevice& device = *threadDevice;
     uint64_t& bytes = device.GetFrameStats().renderTextureBytes;
     bytes -= std::min(bytes, m_MemorySize);
     m_MemorySize = 0;
