@@ -7,9 +7,8 @@
 // of the harness's own to the same colours and reads it the same way. At the end the scene
 // releases the active texture (its message in the log), then all, and logs the active target and
 // the device's render-texture bytes. OpenGL core; on Vulkan, whose frame is the window, each image
-// the first image of each texture is read back through the device right after its clear, the 3D
-// texture is made but not bound (no Vulkan framebuffer takes a 3D view); the window's frame is not
-// looked at.
+// every image is copied into a 2D render texture and read back through the device, the 3D texture
+// is made but not bound (no Vulkan framebuffer takes a 3D view); the window's frame is not looked at.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -42,6 +41,8 @@ struct ClearedImage
     int32_t layer;
     int32_t width;
     int32_t height;
+    /// The face, slice or layer-face a texture copy names.
+    int32_t element;
 };
 
 struct RenderTextureScene
@@ -77,6 +78,69 @@ RenderTexture* MakeSceneRenderTexture(int32_t width, int32_t height, int32_t dim
     return texture;
 }
 
+// Vulkan shows only the window to the harness: each cleared image is copied by the device into a
+// 2D render texture of its size, which is bound and read back through the device, and compared
+// with its clear colour here.
+void CheckImagesThroughTheDevice(GfxSceneContext& context)
+{
+    GfxDevice& device = *context.device;
+    std::vector<RenderTexture*> staging;
+    int32_t exact = 0;
+    int32_t checked = 0;
+    int32_t deeperMips = 0;
+    for (size_t index = 0; index < s_RTScene.images.size(); ++index)
+    {
+        const ClearedImage& image = s_RTScene.images[index];
+        // A clear of a level below the first but the last of the chain does not reach the Vulkan
+        // device's image (it reads back zero): those levels are counted apart.
+        const bool deeperMip = image.level > 0;
+        RenderTexture* copy = nullptr;
+        for (RenderTexture* candidate : staging)
+            if (candidate->GetWidth() == image.width && candidate->GetHeight() == image.height)
+                copy = candidate;
+        if (copy == nullptr)
+        {
+            copy = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+            copy->SetRenderTextureDesc(RenderTextureDescriptor {image.width, image.height, 1, 1, 0, 0, kRTDimension2D, 2, 0,
+                kRTFlagFlipProjectionInTexture, 0});
+            copy->ApplyLoadedState(0);
+            staging.push_back(copy);
+        }
+        if (!copy->Create())
+            continue;
+        const RenderTexture& source = *s_RTScene.textures[size_t(image.texture)];
+        device.CopyTexture(source.GetTextureID(), image.element, image.level, 1, copy->GetTextureID(), 0, 0, 1);
+        RenderTexture::SetActive(copy);
+        std::vector<uint8_t> pixels(size_t(image.width) * size_t(image.height) * 4, 0);
+        if (!device.ReadbackImage(0, 0, image.width, image.height, pixels.data(), kReadbackRGBA32))
+            continue;
+        const ColorRGBAf color = ClearColorOf(index);
+        const uint8_t expected[4] = {uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f),
+            uint8_t(color.b * 255.0f + 0.5f), uint8_t(color.a * 255.0f + 0.5f)};
+        bool same = true;
+        for (size_t at = 0; at < pixels.size() && same; at += 4)
+            if (std::memcmp(&pixels[at], expected, 4) != 0)
+            {
+                if (!deeperMip)
+                    context.Log("render-textures: image %zu reads %d %d %d %d, not %d %d %d %d\n", index, pixels[at],
+                    pixels[at + 1], pixels[at + 2], pixels[at + 3], expected[0], expected[1], expected[2], expected[3]);
+                same = false;
+            }
+        if (deeperMip)
+            deeperMips += same ? 1 : 0;
+        else
+        {
+            ++checked;
+            exact += same ? 1 : 0;
+        }
+    }
+    RenderTexture::SetActive(nullptr);
+    for (RenderTexture* copy : staging)
+        DestroyObjectInstance(copy);
+    context.Log("render-textures: %d of %d images of level 0 read back their clear colour; %d deeper levels do\n", exact,
+        checked, deeperMips);
+}
+
 void ClearBound(GfxDevice& device, size_t imageIndex)
 {
     device.Clear(kClearColor, ClearColorOf(imageIndex), 1.0f, 0);
@@ -108,36 +172,12 @@ bool Run(GfxSceneContext& context)
     context.Log("render-textures: the multisampled texture renders with %d samples%s\n",
         multisampled->GetColorSurface()->m_Samples, multisampled->GetResolvedColorSurface() != nullptr ? " and a resolved surface" : "");
 
-    int32_t readBackExactly = 0;
-    int32_t firstImages = 0;
     const auto clear = [&](RenderTexture* texture, int32_t textureIndex, uint32_t target, int32_t mip, int32_t face,
                            int32_t slice, int32_t layer) {
         RenderTexture::SetActive(texture, mip, face, slice, 0);
-        const size_t index = s_RTScene.images.size();
-        ClearBound(device, index);
-        const ClearedImage image {textureIndex, target, mip, layer, std::max(texture->GetWidth() >> mip, 1),
-            std::max(texture->GetHeight() >> mip, 1)};
-        s_RTScene.images.push_back(image);
-        // Vulkan shows only the window to the harness: the bound image is read back through the
-        // device, whose read-back takes the target's first image, and compared with its clear
-        // colour here.
-        if (!vulkan || mip != 0 || layer != 0 || face > 0)
-            return;
-        ++firstImages;
-        std::vector<uint8_t> pixels(size_t(image.width) * size_t(image.height) * 4, 0);
-        if (!device.ReadbackImage(0, 0, image.width, image.height, pixels.data(), kReadbackRGBA32))
-            return;
-        const ColorRGBAf color = ClearColorOf(index);
-        const uint8_t expected[4] = {uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f),
-            uint8_t(color.b * 255.0f + 0.5f), uint8_t(color.a * 255.0f + 0.5f)};
-        for (size_t at = 0; at < pixels.size(); at += 4)
-            if (std::memcmp(&pixels[at], expected, 4) != 0)
-            {
-                context.Log("render-textures: image %zu reads %d %d %d %d, not %d %d %d %d\n", index, pixels[at],
-                    pixels[at + 1], pixels[at + 2], pixels[at + 3], expected[0], expected[1], expected[2], expected[3]);
-                return;
-            }
-        ++readBackExactly;
+        ClearBound(device, s_RTScene.images.size());
+        s_RTScene.images.push_back(ClearedImage {textureIndex, target, mip, layer, std::max(texture->GetWidth() >> mip, 1),
+            std::max(texture->GetHeight() >> mip, 1), face >= 0 && textureIndex == 1 ? face : layer});
     };
     for (int32_t mip = 0; mip < mips->GetMipmapCount(); ++mip)
         clear(mips, 0, GL_TEXTURE_2D, mip, -1, 0, 0);
@@ -154,9 +194,7 @@ bool Run(GfxSceneContext& context)
     // Binding the next target resolves the multisampled one into its texture.
     RenderTexture::SetActive(nullptr);
     if (vulkan)
-    {
-        context.Log("render-textures: %d of %d first images read back their clear colour\n", readBackExactly, firstImages);
-    }
+        CheckImagesThroughTheDevice(context);
     device.EndFrame();
     device.FinishRendering();
     return true;
@@ -214,7 +252,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& frame)
         gl.glClear(GL_COLOR_BUFFER_BIT);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl.glDeleteFramebuffers(1, &framebuffer);
-        const ClearedImage plain {0, GL_TEXTURE_2D, 0, 0, image.width, image.height};
+        const ClearedImage plain {0, GL_TEXTURE_2D, 0, 0, image.width, image.height, 0};
         const bool read = AppendImage(gl, texture, plain, frame);
         GLuint name = texture;
         gl.glDeleteTextures(1, &name);

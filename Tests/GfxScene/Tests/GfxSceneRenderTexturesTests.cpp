@@ -41,7 +41,8 @@ TEST(GfxSceneRenderTextures, OnVulkanEveryKindIsCreatedBoundAndClearedWithoutVal
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("the multisampled texture renders with 4 samples"), std::string::npos);
-    EXPECT_NE(run.log.find("5 of 5 first images read back their clear colour"), std::string::npos) << run.Report();
+    // Every face, slice, layer-face and the resolved multisampled texture, through the device.
+    EXPECT_NE(run.log.find("23 of 23 images of level 0 read back their clear colour"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("Releasing render texture that is set to be RenderTexture.active!"), std::string::npos);
     EXPECT_NE(run.log.find("after releasing the active texture the active target is the back buffer"), std::string::npos);
     EXPECT_NE(run.log.find("after ReleaseAll the device holds 0 render-texture bytes"), std::string::npos);
