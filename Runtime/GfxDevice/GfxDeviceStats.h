@@ -64,6 +64,11 @@ public:
     int32_t GetScreenHeight() const { return m_ScreenHeight; }
     int64_t GetScreenBytes() const { return m_ScreenBytes; }
 
+    /// Bytes of the render textures that hold surfaces on this device now: added by a successful
+    /// creation, taken away when the surfaces are destroyed. Not a frame figure: ResetFrame and
+    /// CopyFrom (the saved statistics) leave it alone.
+    uint64_t renderTextureBytes = 0;
+
 private:
     GfxDeviceStatCounters m_Counters;
     int64_t m_UsedTextureMemory = 0;

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -64,6 +66,9 @@ GpuCapabilities::GpuCapabilities()
     for (int64_t& value : deviceValue64)
         value = -1;
     std::memset(deviceFeatures, 1, sizeof(deviceFeatures));
+    for (uint64_t* masks : {sampleCountMasks, sampleCountMasksSRGB})
+        std::fill(masks, masks + kRenderTextureFormatCount, uint64_t(1) << 1);
+    std::fill(std::begin(depthSampleCountMasks), std::end(depthSampleCountMasks), uint64_t(1) << 1);
     ResetGpuCapabilitiesGLES(gles);
 }
 

@@ -72,6 +72,7 @@ struct GpuCapabilities
     bool supports3DTextures = false;
     /// 0 none, 1 restricted, 2 full.
     int32_t npotSupport = 0;
+    /// Non-power-of-two render textures: 0 none, 2 full.
     int32_t renderTextureSupport = 0;
     /// sRGB read and write; a linear colour space needs it (CheckGraphicsRequirements).
     bool supportsLinearRendering = false;
@@ -133,6 +134,31 @@ struct GpuCapabilities
     /// The device skins renderers on the GPU (GPUSkinningInfo records); without it they are
     /// skinned on the CPU.
     bool hasGPUSkinning = false;
+
+    // What textures and render textures read; the device layers fill what they know, the rest
+    // keeps these defaults of a device that reports nothing.
+    /// Under restricted non-power-of-two support (npotSupport 1) compressed textures need
+    /// power-of-two sizes.
+    bool compressedTexturesNeedPowerOfTwo = false;
+    bool supports2DArrayTextures = false;
+    bool supportsCubemapArrayTextures = false;
+    bool supportsRenderTextureMips = false;
+    bool noMipsFor3DRenderTextures = false;
+    bool supportsDepthTextureForColorRT = false;
+    bool supportsMultisampleRenderTextures = false;
+    bool supportsMultisampleAutoResolve = false;
+    bool supportsMultisampleArrayRenderTextures = false;
+    bool supportsMultisampleArrayAutoResolve = false;
+    bool supportsMemorylessMultisample = false;
+    /// Random-write support is judged per format only when set.
+    bool checkRandomWriteFormats = false;
+    bool supportsRandomWriteFormat[kRenderTextureFormatCount] = {};
+    /// Per render-texture format: bit n set when n samples are supported (bit 1 alone: no
+    /// multisampling).
+    uint64_t sampleCountMasks[kRenderTextureFormatCount] = {};
+    uint64_t sampleCountMasksSRGB[kRenderTextureFormatCount] = {};
+    /// The same per depth-buffer format (none, 16-bit, 24-bit with stencil).
+    uint64_t depthSampleCountMasks[3] = {};
 
     GpuCapabilitiesGLES gles;
     GraphicsCapsVK vk;

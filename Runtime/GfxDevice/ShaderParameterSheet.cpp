@@ -448,6 +448,22 @@ void ShaderParameterSheet::SetTextureProperty(int32_t nameID, TextureID textureI
         StoreShaderTextureValue(at, ShaderTextureValue {textureID, dimension});
 }
 
+void ShaderParameterSheet::ClearTextureID(TextureID textureID)
+{
+    // A view of a flat image does not own (and may not write) its values.
+    if (textureID == 0 || !m_OwnsArrays)
+        return;
+    for (int32_t i = GetSectionBegin(kShaderParamTexture), end = GetSectionEnd(kShaderParamTexture); i < end; ++i)
+    {
+        uint8_t* at = m_Values + GetShaderParamOffset(m_Packed[i]);
+        ShaderTextureValue value = LoadShaderTextureValue(at);
+        if (value.textureID != textureID)
+            continue;
+        value.textureID = 0;
+        StoreShaderTextureValue(at, value);
+    }
+}
+
 void ShaderParameterSheet::SetBuffer(int32_t nameID, ComputeBufferID buffer)
 {
     if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamBuffer, 0))

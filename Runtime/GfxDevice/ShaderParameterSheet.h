@@ -146,6 +146,9 @@ public:
     /// its colour and derived flags.
     void CopyVectorPropertyFrom(const ShaderParameterSheet& source, int32_t sourceIndex);
     void SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension);
+    /// Every texture property holding `textureID` is set to no texture (0), keeping its dimension:
+    /// a destroyed texture leaves no id behind. Id 0 changes nothing.
+    void ClearTextureID(TextureID textureID);
     void SetBuffer(int32_t nameID, ComputeBufferID buffer);
     /// Empties the sheet; `keepStorage` keeps the owned arrays for refilling, otherwise they are
     /// freed. A viewed image is never freed.

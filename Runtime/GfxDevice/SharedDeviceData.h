@@ -27,7 +27,9 @@ struct SharedTextureData
     MemLabelIdentifier m_Label;
     dynamic_array<uint8_t> m_Data;
 
-private:
+protected:
+    // The textures' pixel records extend this one with their shape (trivially destructible
+    // fields only, so the release here frees them too).
     explicit SharedTextureData(MemLabelIdentifier label) : m_Label(label), m_Data(label) {}
     ~SharedTextureData() = default;
 };

@@ -54,6 +54,26 @@ bool ReadTexture2DImage(GLApiWrapper& gl, uint32_t texture, int32_t width, int32
     return read;
 }
 
+bool ReadTextureImage(GLApiWrapper& gl, uint32_t texture, uint32_t attachTarget, int32_t level, int32_t layer,
+    int32_t width, int32_t height, ComparedImage& image)
+{
+    if (texture == 0)
+        return false;
+    FramebufferBindingScope scope(gl);
+    GLuint framebuffer = 0;
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (attachTarget == GL_TEXTURE_2D_ARRAY || attachTarget == GL_TEXTURE_3D || attachTarget == GL_TEXTURE_CUBE_MAP_ARRAY)
+        gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, level, layer);
+    else
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, attachTarget, texture, level);
+    const bool read = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+                      ReadFramebufferImage(gl, framebuffer, width, height, image);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    return read;
+}
+
 ComparedImage StackImages(const ComparedImage& top, const ComparedImage& bottom)
 {
     ComparedImage both;

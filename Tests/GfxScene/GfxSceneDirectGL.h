@@ -12,6 +12,10 @@ class GLApiWrapper;
 bool ReadFramebufferImage(GLApiWrapper& gl, uint32_t framebuffer, int32_t width, int32_t height, ComparedImage& image);
 /// Reads level 0 of a 2D colour texture through a framebuffer of the harness's own.
 bool ReadTexture2DImage(GLApiWrapper& gl, uint32_t texture, int32_t width, int32_t height, ComparedImage& image);
+/// Reads one image of a colour texture: a level of a 2D texture, of a cube face (its face target)
+/// or of a layer of an array, cube-array or 3D texture (`layer`).
+bool ReadTextureImage(GLApiWrapper& gl, uint32_t texture, uint32_t attachTarget, int32_t level, int32_t layer,
+    int32_t width, int32_t height, ComparedImage& image);
 /// `bottom` under `top`, both of one width.
 ComparedImage StackImages(const ComparedImage& top, const ComparedImage& bottom);
 /// The GL texture name the device made for a texture id (its texture record); 0 when none.

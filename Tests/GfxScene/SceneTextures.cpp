@@ -137,18 +137,8 @@ void AppendTile(ComparedImage& frame, const ComparedImage& tile)
 bool ReadImage(GLApiWrapper& gl, uint32_t texture, uint32_t attachTarget, int32_t level, int32_t layer, int32_t width,
     int32_t height, ComparedImage& frame)
 {
-    GLuint framebuffer = 0;
-    gl.glGenFramebuffers(1, &framebuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (attachTarget == GL_TEXTURE_2D_ARRAY || attachTarget == GL_TEXTURE_3D)
-        gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, level, layer);
-    else
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, attachTarget, texture, level);
     ComparedImage tile;
-    const bool read = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-                      ReadFramebufferImage(gl, framebuffer, width, height, tile);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glDeleteFramebuffers(1, &framebuffer);
+    const bool read = ReadTextureImage(gl, texture, attachTarget, level, layer, width, height, tile);
     if (read)
         AppendTile(frame, tile);
     return read;

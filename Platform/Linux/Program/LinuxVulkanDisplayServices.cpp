@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 namespace
 {
@@ -20,10 +21,12 @@ bool QueryNativeWindow(void* window, void** outDisplay, unsigned long* outWindow
     return true;
 }
 
-// The screen manager's device services with the swap-chain reset of the Vulkan device.
+// The screen manager's device services with the swap-chain reset of the Vulkan device, and the
+// render textures' release when the resolution changes (every device).
 class LinuxVulkanScreenDeviceServices final : public ScreenDeviceServices
 {
 public:
+    void ReleaseAllRenderTextures() override { RenderTexture::ReleaseAll(); }
     void ResetSwapChain(SDL_Window* window, int32_t width, int32_t height, bool fullscreen, int32_t refreshRate,
         int32_t vSyncCount) override
     {

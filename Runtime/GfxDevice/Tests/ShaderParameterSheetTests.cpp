@@ -345,3 +345,19 @@ TEST(GlobalShaderStateConcurrency, FramebufferInputsAreSetInPlaceWhileTheMainThr
         << "the device thread added no property";
     DestroyGlobalShaderState();
 }
+
+TEST(ShaderParameterSheetTest, ClearingATextureIdEmptiesEveryPropertyThatHeldItAndNoOther)
+{
+    ShaderParameterSheet sheet;
+    sheet.SetTextureProperty(1, 7, 2);
+    sheet.SetTextureProperty(2, 8, 3);
+    sheet.SetTextureProperty(3, 7, 4);
+    sheet.SetFloat(4, 7.0f);
+    sheet.ClearTextureID(7);
+    EXPECT_EQ(sheet.FindTexture(1)->textureID, 0u);
+    EXPECT_EQ(sheet.FindTexture(1)->dimension, 2);
+    EXPECT_EQ(sheet.FindTexture(2)->textureID, 8u);
+    EXPECT_EQ(sheet.FindTexture(3)->textureID, 0u);
+    EXPECT_EQ(sheet.FindTexture(3)->dimension, 4);
+    EXPECT_TRUE(sheet.HasProperty(4));
+}

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/Math/Color.h"
@@ -159,6 +161,11 @@ TracingGfxDevice::TracingGfxDevice(GfxDeviceRenderer renderer, GfxCallTrace* sha
 TracingGfxDevice::~TracingGfxDevice()
 {
     ReleaseSharedResources();
+    if (m_ReplacedCaps != nullptr)
+    {
+        GetGpuCapabilities() = *m_ReplacedCaps;
+        delete m_ReplacedCaps;
+    }
     m_Trace->Add(0, "~GfxDevice", "");
     // A device's own trace dies with it; only a shared one can hold the deleting destructor.
     g_DestroyedDeviceTrace = m_Trace == &m_OwnTrace ? nullptr : m_Trace;
@@ -175,6 +182,41 @@ void TracingGfxDevice::operator delete(void* memory)
         g_DestroyedDeviceTrace->Add(1, "~GfxDevice (deleting)", "");
     g_DestroyedDeviceTrace = nullptr;
     ::operator delete(memory);
+}
+
+void TracingGfxDevice::SetCaps(const GpuCapabilities& caps)
+{
+    if (m_ReplacedCaps == nullptr)
+        m_ReplacedCaps = new GpuCapabilities(GetGpuCapabilities());
+    GetGpuCapabilities() = caps;
+    m_AcceptedProgramTypes.assign(caps.supportedGpuProgramTypes,
+        caps.supportedGpuProgramTypes + std::min(caps.supportedGpuProgramTypeCount, kMaxSupportedGpuProgramTypes));
+}
+
+bool TracingGfxDevice::RefusesProgram(int32_t programType, const void* source, size_t size) const
+{
+    if (!m_AcceptedProgramTypes.empty() &&
+        std::find(m_AcceptedProgramTypes.begin(), m_AcceptedProgramTypes.end(), programType) == m_AcceptedProgramTypes.end())
+        return true;
+    for (const std::string& rejected : m_RejectedPrograms)
+    {
+        if (rejected.size() == size && (size == 0 || std::memcmp(rejected.data(), source, size) == 0))
+            return true;
+    }
+    return false;
+}
+
+// Slots that run the base body, with the few the device decides itself.
+template <int Slot, class Result, class BaseBody, class... Arguments>
+Result TracingGfxDevice::Pass(BaseBody&& baseBody, Arguments&... arguments)
+{
+    if constexpr (Slot == 61)
+    {
+        auto argumentTuple = std::forward_as_tuple(arguments...);
+        if (RefusesProgram(std::get<0>(argumentTuple), std::get<1>(argumentTuple), std::get<2>(argumentTuple)))
+            return nullptr;
+    }
+    return baseBody();
 }
 
 // The fixed answers of the operations the base leaves to every device.
@@ -276,8 +318,10 @@ Result TracingGfxDevice::Answer(Arguments&... arguments)
     result TracingGfxDevice::name parameters \
     { \
         m_Trace->Add(number, #name, FormatTracedArguments arguments); \
-        return ThreadCapableGfxDevice::name arguments; \
+        return Pass<number, result>([&]() -> result { return ThreadCapableGfxDevice::name arguments; } \
+            QUELT_GFX_PREPEND_COMMA arguments); \
     }
+#define QUELT_GFX_PREPEND_COMMA(...) __VA_OPT__(, ) __VA_ARGS__
 #define QUELT_GFX_UNPARENTHESIZE(...) __VA_ARGS__
 #define QUELT_GFX_TRACE_BODY_NOOP QUELT_GFX_TRACE_BODY_BASE
 #define QUELT_GFX_TRACE_BODY_ZERO QUELT_GFX_TRACE_BODY_BASE

@@ -7,7 +7,11 @@
 //   - surface records have the size of the device-independent head, and their platform creation
 //     succeeds; there is no active target;
 //   - screenshots and read-backs fill every pixel with kTracingPixelPattern;
-//   - other results are 0, false or null, except IsValidState (true).
+//   - other results are 0, false or null, except IsValidState (true);
+//   - CreateGpuProgram refuses (null) a program of a type outside the accepted list, when one is
+//     set, and a program whose source is one of the rejected ones; others go to the base body.
+// The process-wide capabilities record can be set through the device (SetCaps, with the presets of
+// GpuCapabilitiesPresets.h); the device puts the record it replaced back when it is destroyed.
 // Non-pure slots are logged, then run the base body, so the device behaves like one that
 // overrides only what it must. Use it on one thread, like any device.
 //
@@ -19,6 +23,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+
+struct GpuCapabilities;
 
 /// One call as the device saw it.
 struct TracedGfxCall
@@ -95,12 +101,23 @@ public:
 #undef QUELT_GFX_DECLARE_TRACED_BODY
 
     GfxCallTrace& GetTrace() { return *m_Trace; }
+
+    /// Copies `caps` into the process-wide record (GetGpuCapabilities) and lists its program
+    /// types as the accepted ones; the first call keeps the record it replaces for the destructor.
+    void SetCaps(const GpuCapabilities& caps);
+    /// Program types CreateGpuProgram accepts; empty accepts every type.
+    void SetAcceptedProgramTypes(std::vector<int32_t> types) { m_AcceptedProgramTypes = std::move(types); }
+    /// A program whose source bytes equal `source` is refused by CreateGpuProgram.
+    void RejectProgram(std::string source) { m_RejectedPrograms.push_back(std::move(source)); }
     /// Buffers made by CreateBuffer and not yet deleted.
     int GetLiveBufferCount() const { return m_LiveBuffers; }
 
 private:
     template <int Slot, class Result, class... Arguments>
     Result Answer(Arguments&... arguments);
+    template <int Slot, class Result, class BaseBody, class... Arguments>
+    Result Pass(BaseBody&& baseBody, Arguments&... arguments);
+    bool RefusesProgram(int32_t programType, const void* source, size_t size) const;
 
     GfxCallTrace m_OwnTrace;
     GfxCallTrace* m_Trace;
@@ -110,6 +127,10 @@ private:
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     int m_LiveBuffers = 0;
+    std::vector<int32_t> m_AcceptedProgramTypes;
+    std::vector<std::string> m_RejectedPrograms;
+    // The process-wide record as it was before SetCaps, put back by the destructor.
+    GpuCapabilities* m_ReplacedCaps = nullptr;
 };
 
 /// The tracing device as device creation makes it: a new device of `renderer` (17 or 21), or

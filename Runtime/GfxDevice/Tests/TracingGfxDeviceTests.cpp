@@ -9,6 +9,9 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
@@ -194,3 +197,68 @@ TEST(TracingGfxDeviceTest, CreationMakesTypes17And21UnlessToldToFail)
     EXPECT_FALSE(GetTracingGfxDeviceCreationFails());
 }
 } // namespace
+
+TEST(TracingGfxDeviceTest, CapsSetThroughTheDeviceLastUntilItIsDestroyed)
+{
+    const int32_t before = GetGpuCapabilities().maxRenderTextureSize;
+    {
+        TracingGfxDevice device;
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kMaxRenderTextureSize1024, caps);
+        device.SetCaps(caps);
+        EXPECT_EQ(GetGpuCapabilities().maxRenderTextureSize, 1024);
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kRestrictedNonPowerOfTwo, caps);
+        device.SetCaps(caps);
+        EXPECT_EQ(GetGpuCapabilities().npotSupport, 1);
+        EXPECT_EQ(GetGpuCapabilities().maxRenderTextureSize, 16384);
+    }
+    // The record before the first SetCaps comes back, not the one in between.
+    EXPECT_EQ(GetGpuCapabilities().maxRenderTextureSize, before);
+}
+
+TEST(TracingGfxDeviceTest, PresetsDifferFromTheSoftwareRasteriserInTheirOneRestriction)
+{
+    GpuCapabilities nothing, llvmpipe, lavapipe, noArrays, masks4, masks1;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kReportsNothing, nothing);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, llvmpipe);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLavapipeLike, lavapipe);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kNo3DOrArrayRenderTextures, noArrays);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kSampleMasks1And4, masks4);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kSampleMasks1, masks1);
+    // A device that reports nothing can still filter everything and mirror once.
+    EXPECT_TRUE(nothing.hasHalfFloatFiltering && nothing.hasFloatFiltering && nothing.hasDepthFiltering &&
+        nothing.hasMirrorOnce);
+    EXPECT_EQ(nothing.sampleCountMasks[0], 0x2u);
+    EXPECT_EQ(llvmpipe.maxTextureSize, 16384);
+    EXPECT_EQ(llvmpipe.npotSupport, 2);
+    EXPECT_TRUE(llvmpipe.supportsTextureFormat[10] && llvmpipe.supportsTextureFormat[25]);
+    EXPECT_FALSE(llvmpipe.supportsTextureFormat[30] || llvmpipe.supportsTextureFormat[28]);
+    EXPECT_TRUE(lavapipe.supportsMultisampleAutoResolve);
+    EXPECT_FALSE(noArrays.supports3DRenderTextures || noArrays.supports2DArrayTextures ||
+        noArrays.supportsCubemapArrayTextures);
+    EXPECT_TRUE(noArrays.supports3DTextures);
+    EXPECT_EQ(masks4.sampleCountMasks[0], (1u << 1) | (1u << 4));
+    EXPECT_EQ(masks4.depthSampleCountMasks[2], (1u << 1) | (1u << 4));
+    EXPECT_EQ(masks1.sampleCountMasksSRGB[0], 1u << 1);
+    EXPECT_FALSE(masks1.supportsMultisampleRenderTextures);
+    // The format usage bits follow the masks: rendering with 4 samples, not with 2 or 8.
+    const uint32_t usage = masks4.formatCaps[kFormatR8G8B8A8_UNorm];
+    EXPECT_EQ(usage & (0xFu << 3), (1u << 3) | (1u << 5));
+    EXPECT_EQ(masks1.formatCaps[kFormatR8G8B8A8_UNorm] & (0xFu << 3), 1u << 3);
+}
+
+TEST(TracingGfxDeviceTest, ProgramsOfTypesNotAcceptedOrRejectedByTheirSourceAreRefused)
+{
+    TracingGfxDevice device;
+    GpuCapabilities caps;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+    caps.supportedGpuProgramTypes[0] = 17;
+    caps.supportedGpuProgramTypeCount = 1;
+    device.SetCaps(caps);
+    const char source[] = "void main() {}";
+    device.RejectProgram(source);
+    GpuProgramCreationRecord record;
+    EXPECT_EQ(device.CreateGpuProgram(18, source, sizeof(source) - 1, record), nullptr);
+    EXPECT_EQ(device.CreateGpuProgram(17, source, sizeof(source) - 1, record), nullptr);
+    EXPECT_EQ(device.GetTrace().CountCalls(61), 2);
+}

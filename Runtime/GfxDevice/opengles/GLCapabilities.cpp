@@ -361,6 +361,26 @@ void QueryGLCaps(GLApiWrapper& api, GpuCapabilities& caps, int32_t& level)
                                ext("ANGLE_instanced_arrays"))));
     features = instancing ? features | kFeatureInstancing : features & ~kFeatureInstancing;
     caps.shaderCaps = features;
+    // What render-texture creation reads: array kinds, mips, the depth buffer sampled beside a
+    // colour target, multisampling with its automatic resolve and the sample counts up to the
+    // context's maximum (bit n: n samples) for every format.
+    caps.supports2DArrayTextures = (features & kFeatureTextureArrays) != 0;
+    caps.supportsCubemapArrayTextures = (features & kFeatureCubeArrays) != 0;
+    caps.supportsRenderTextureMips = true;
+    caps.supportsDepthTextureForColorRT = caps.hasNativeDepthTexture && !es2;
+    caps.supportsMultisampleRenderTextures = caps.hasMultisampling || caps.hasMultisampledRenderToTexture;
+    caps.supportsMultisampleAutoResolve = caps.hasMultisampledRenderToTexture;
+    caps.supportsMultisampleArrayRenderTextures = caps.hasMultisampled2DArrayTextures;
+    caps.supportsMultisampleArrayAutoResolve = caps.hasMultiviewMultisampling;
+    {
+        uint64_t samples = uint64_t(1) << 1;
+        for (int32_t count = 2; count <= std::min(gles.maxSamples, 32); count *= 2)
+            samples |= uint64_t(1) << count;
+        for (int32_t format = 0; format < kRenderTextureFormatCount; ++format)
+            caps.sampleCountMasks[format] = caps.sampleCountMasksSRGB[format] = samples;
+        for (uint64_t& mask : caps.depthSampleCountMasks)
+            mask = samples;
+    }
     int32_t types[3] = {};
     caps.supportedGpuProgramTypeCount = GetGLGpuProgramTypes(level, types);
     for (int32_t i = 0; i < caps.supportedGpuProgramTypeCount; ++i)

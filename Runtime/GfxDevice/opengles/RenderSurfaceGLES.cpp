@@ -112,7 +112,10 @@ bool CreateSurfaceStorageWithSampling(GLApiWrapper& gl, RenderSurfaceGLES& surfa
         BindTextureOnUnitZeroGLES(gl, record->glName, record->target);
         if (!provided)
         {
-            const int32_t depth = surface.m_Dimension == 4 ? 6 : std::max(surface.m_VolumeDepth, 1);
+            // A cube array holds six layer-faces per cube.
+            const int32_t depth = surface.m_Dimension == 4 ? 6
+                                  : surface.m_Dimension == 6 ? 6 * std::max(surface.m_VolumeDepth, 1)
+                                                             : std::max(surface.m_VolumeDepth, 1);
             int32_t mipCount = 1;
             if ((surface.m_Flags & kSurfaceMipmapped) != 0)
                 mipCount = CountMipLevels(surface.m_Width, surface.m_Height, surface.m_Dimension == 3 ? depth : 1);

@@ -404,6 +404,29 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     if (features.imageCubeArray)
         caps.shaderCaps |= 0x2000;
 
+    // What render-texture creation reads. A multisampled target with a texture is resolved into it
+    // by the render pass that draws it; 3D targets are storage images only.
+    caps.supports2DArrayTextures = true;
+    caps.supportsCubemapArrayTextures = features.imageCubeArray != VK_FALSE;
+    caps.supportsRenderTextureMips = true;
+    caps.noMipsFor3DRenderTextures = false;
+    caps.supportsDepthTextureForColorRT = caps.deviceFeatures[1];
+    caps.supportsMultisampleRenderTextures = true;
+    caps.supportsMultisampleAutoResolve = true;
+    caps.supportsMultisampleArrayRenderTextures = true;
+    caps.supportsMultisampleArrayAutoResolve = true;
+    caps.supportsMemorylessMultisample = vk.hasLazilyAllocatedMemory;
+    caps.checkRandomWriteFormats = true;
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+    {
+        caps.supportsRandomWriteFormat[format] = vk.renderTextureRandomWrite[format];
+        caps.sampleCountMasks[format] = vk.renderTextureSampleMask[format];
+        caps.sampleCountMasksSRGB[format] = vk.renderTextureSampleMaskSRGB[format];
+    }
+    caps.depthSampleCountMasks[0] = vk.noDepthSampleMask;
+    caps.depthSampleCountMasks[1] = vk.depth16SampleMask;
+    caps.depthSampleCountMasks[2] = vk.depthSampleMask;
+
     vk.clipDistance = features.shaderClipDistance != VK_FALSE;
     vk.nonSolidFill = features.fillModeNonSolid != VK_FALSE;
     vk.timestampPeriod = limits.timestampPeriod;

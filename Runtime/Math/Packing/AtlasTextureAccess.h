@@ -62,9 +62,11 @@ public:
     virtual const char* GetName() const = 0;
     /// Mip levels of the full chain for the texture's size when mip-mapped, else 1.
     virtual int32_t MipLevelsForSize() const = 0;
-    /// (Re)creates the pixel storage; false, with a message of its own, when size or format is refused.
-    virtual bool CreatePixelStorage(int32_t width, int32_t height, int32_t format, bool mipMaps, int32_t imageCount,
-        int32_t reserved0, int32_t reserved1) = 0;
+    /// (Re)creates the pixel storage: creation flags (bit 0x1: with mip levels), image count, mip
+    /// count (-1: one level, or the full chain with mips) and an outside device texture or 0; false,
+    /// with a message of its own, when size or format is refused.
+    virtual bool CreatePixelStorage(int32_t width, int32_t height, int32_t format, uint32_t creationFlags,
+        int32_t imageCount, int32_t mipCount, intptr_t nativeTexture) = 0;
     /// Makes shared pixel data the texture's own before it is written; false when there is none.
     virtual bool MakePixelDataUnique() = 0;
     /// A read view of one level of one face; false when there is no pixel data.

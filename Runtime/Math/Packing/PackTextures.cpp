@@ -341,7 +341,7 @@ bool PackTexturesIntoAtlas(const AtlasImageServices& services, AtlasTexture& atl
             atlasFormat = kAtlasFormatRGBA4444;
     }
 
-    if (!atlas.CreatePixelStorage(atlasWidth, atlasHeight, atlasFormat, mipFlag || someWithMips, 1, -1, 0))
+    if (!atlas.CreatePixelStorage(atlasWidth, atlasHeight, atlasFormat, (mipFlag || someWithMips) ? 1u : 0u, 1, -1, 0))
     {
         ReportError("Unable to init atlas texture");
         return false;

@@ -126,10 +126,11 @@ namespace
                 ++levels;
             return levels;
         }
-        bool CreatePixelStorage(int32_t width, int32_t height, int32_t format, bool mipMaps, int32_t imageCount, int32_t reserved0,
-            int32_t reserved1) override
+        bool CreatePixelStorage(int32_t width, int32_t height, int32_t format, uint32_t creationFlags, int32_t imageCount,
+            int32_t reserved0, intptr_t reserved1) override
         {
-            m_CreateArguments = { width, height, format, mipMaps ? 1 : 0, imageCount, reserved0, reserved1 };
+            const bool mipMaps = (creationFlags & 1u) != 0;
+            m_CreateArguments = { width, height, format, mipMaps ? 1 : 0, imageCount, reserved0, int32_t(reserved1) };
             if (m_RefuseStorage)
                 return false;
             m_Width = width;

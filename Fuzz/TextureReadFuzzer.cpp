@@ -1,0 +1,152 @@
+// A Texture2D's stored form from untrusted bytes (the binary read in either byte order and the
+// type-checked read under the class's own layout), then its upload to the null device. Checked on
+// every input:
+// - the read is refused (no pixel data) or yields pixel storage of exactly the recomputed size:
+//   image count x the image size of its width, height, format and mip count (plus the slack texel
+//   of an uncompressed format);
+// - the upload hands the device no more bytes than that storage holds, and no more levels than
+//   it has.
+// A RenderTexture's stored form the same way (bit 2 of byte 0), then its loaded state and its
+// creation on the null device. Checked: after ApplyLoadedState every size is at least 1, the
+// sample count 1..32 and the colour format, depth format and dimension inside their tables;
+// creation either refuses or charges exactly the texture's memory size, and its release gives it
+// back.
+//
+// Input: byte 0 picks the read (bit 0 the other byte order, bit 1 the type-checked kind, bit 2 a
+// render texture instead of a 2D texture); the rest is the object's bytes.
+#include <cstdint>
+#include <cstring>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Serialization/TransferOptions.h"
+
+namespace
+{
+// The null device, checking what each 2D upload is given against the texture being uploaded.
+class TextureFuzzDevice : public NullGfxDevice
+{
+public:
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+        int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough) override
+    {
+        QUELT_FUZZ_CHECK(mipCount >= 1 && mipCount <= 15, "an upload of no levels or more than a side has");
+        QUELT_FUZZ_CHECK(width >= 1 && height >= 1 && width <= 16384 && height <= 16384, "an upload of a size out of range");
+        if (data != nullptr && dataSize != 0 && uploaded != nullptr)
+        {
+            const uint8_t* begin = uploaded->GetBytes();
+            const uint8_t* end = begin + uploaded->GetByteSize();
+            // Device-sized copies and decrunched buffers are the upload's own memory; an upload from
+            // the texture's pixels stays inside them.
+            if (data >= begin && data < end)
+                QUELT_FUZZ_CHECK(dataSize <= size_t(end - data), "an upload that starts inside the pixels runs past them");
+        }
+        NullGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags,
+            passThrough);
+    }
+    const SharedPixelData* uploaded = nullptr;
+};
+
+struct TextureFuzzState
+{
+    TextureFuzzState()
+    {
+        SetGfxDevice(&device);
+        SetExecutingGfxDevice(&device);
+        CreateRenderSurfaceRegistry();
+    }
+    TextureFuzzDevice device;
+    FuzzObjectTarget<Texture2D> target{"Texture2D", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<RenderTexture> renderTarget{"RenderTexture", FuzzObjectReset::kBeforeEachRead};
+};
+
+template<class T>
+void ReadTextureInput(FuzzObjectTarget<T>& target, T& texture, const char* rootName, bool swapped, bool typeChecked,
+    const uint8_t* data, size_t size)
+{
+    if (typeChecked)
+        ReadTypeCheckedFuzzRoot(target.layout, texture, rootName, data, size, swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
+    else if (swapped)
+        ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(texture, rootName, data, size);
+    else
+        ReadFuzzRoot<BinaryStreamReadTransfer>(texture, rootName, data, size);
+}
+
+void CheckRenderTexture(TextureFuzzState& state, RenderTexture& texture)
+{
+    texture.ApplyLoadedState(0);
+    const RenderTextureDescriptor& desc = texture.GetDescriptor();
+    QUELT_FUZZ_CHECK(desc.width >= 1 && desc.height >= 1 && desc.volumeDepth >= 1, "a loaded size below 1");
+    QUELT_FUZZ_CHECK(desc.antiAliasing >= 1 && desc.antiAliasing <= 32, "a loaded sample count outside 1..32");
+    QUELT_FUZZ_CHECK(IsValidRenderTextureColorFormat(desc.colorFormat) && IsValidRenderTextureDepthFormat(desc.depthFormat) &&
+            IsValidRenderTextureDimension(desc.dimension),
+        "a loaded code outside its table");
+    uint64_t& bytes = state.device.GetFrameStats().renderTextureBytes;
+    const uint64_t before = bytes;
+    if (texture.Create())
+        QUELT_FUZZ_CHECK(bytes - before == uint64_t(texture.GetRuntimeMemorySize()), "creation charged another size");
+    else
+        QUELT_FUZZ_CHECK(bytes == before && !texture.IsCreated(), "a refused creation kept surfaces or bytes");
+    RenderTexture::Release(&texture);
+    QUELT_FUZZ_CHECK(bytes == before, "the release left bytes charged");
+}
+
+void CheckPixelStorage(const Texture2D& texture)
+{
+    const SharedPixelData* data = texture.GetPixelData();
+    if (data == nullptr)
+        return;
+    const int32_t format = data->m_Format;
+    QUELT_FUZZ_CHECK(IsValidTextureFormat(format), "pixel storage of an invalid format");
+    uint64_t imageSize = data->m_ImageSize;
+    if (!IsCrunchedTextureFormat(format))
+    {
+        imageSize = data->m_MipCount > 1 ? ComputeMipLevelOffset(data->m_Width, data->m_Height, format, data->m_MipCount)
+                                         : ComputeImageByteSize(data->m_Width, data->m_Height, format);
+        QUELT_FUZZ_CHECK(imageSize == data->m_ImageSize, "pixel storage of another image size");
+    }
+    const uint64_t slack = IsCompressedTextureFormat(format) ? 0 : uint64_t(BytesPerPixelOfFormat(format));
+    QUELT_FUZZ_CHECK(data->GetByteSize() == imageSize * uint64_t(data->m_ImageCount) + slack,
+        "pixel storage of another size than recomputed");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    TextureFuzzState& state = FuzzObjectState<TextureFuzzState>();
+    const bool swapped = (data[0] & 1) != 0;
+    const bool typeChecked = (data[0] & 2) != 0;
+    if ((data[0] & 4) != 0)
+    {
+        RenderTexture& renderTexture = *state.renderTarget.read;
+        RenderTexture::Release(&renderTexture);
+        renderTexture.Reset();
+        renderTexture.SetRenderTextureDesc(RenderTextureDescriptor());
+        ReadTextureInput(state.renderTarget, renderTexture, "RenderTexture", swapped, typeChecked, data + 1, size - 1);
+        CheckRenderTexture(state, renderTexture);
+        return 0;
+    }
+    Texture2D& texture = *state.target.read;
+    texture.ReleaseDeviceTexture(true);
+    texture.Reset();
+    texture.GetStreamDataForWrite() = StreamingInfo();
+    ReadTextureInput(state.target, texture, "Texture2D", swapped, typeChecked, data + 1, size - 1);
+    CheckPixelStorage(texture);
+    // Streamed pixels are not fetched here: the file names in fuzzed bytes go nowhere.
+    texture.GetStreamDataForWrite() = StreamingInfo();
+    state.device.uploaded = texture.GetPixelData();
+    if (texture.GetPixelData() != nullptr)
+        texture.UploadAllMips();
+    state.device.uploaded = nullptr;
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Capability records of kinds of device, for tests that set them on the tracing device
+// (TracingGfxDevice::SetCaps): what a device that reports nothing answers, what Mesa's software
+// rasterisers report under OpenGL core and Vulkan, and single restrictions on top of the llvmpipe
+// record that exercise one fall-back each.
+#include <cstdint>
+
+struct GpuCapabilities;
+
+enum class GpuCapabilitiesPreset : int32_t
+{
+    /// The record's defaults, as before any device filled it.
+    kReportsNothing,
+    /// llvmpipe under OpenGL 4.5 core: 16384 texels a side, full non-power-of-two support, 4x
+    /// multisampling, the desktop block formats.
+    kLlvmpipeLike,
+    /// lavapipe under Vulkan: as llvmpipe, with multisample auto-resolve in render passes.
+    kLavapipeLike,
+    /// llvmpipe with restricted non-power-of-two support (npotSupport 1), compressed textures
+    /// needing power-of-two sizes, and no mirror-once wrap.
+    kRestrictedNonPowerOfTwo,
+    /// llvmpipe without 3D, 2D array or cubemap array render textures.
+    kNo3DOrArrayRenderTextures,
+    /// llvmpipe whose render textures are at most 1024 texels a side.
+    kMaxRenderTextureSize1024,
+    /// llvmpipe with sample counts 1 and 4 for every colour and depth format.
+    kSampleMasks1And4,
+    /// llvmpipe without multisampling: sample count 1 only, no multisampled render textures.
+    kSampleMasks1,
+};
+
+/// Overwrites `caps` with the preset's record.
+void MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset preset, GpuCapabilities& caps);

@@ -1,0 +1,100 @@
+// The rendering steps the player's start-up, loop and shutdown reach through their seams, for
+// every rendering subsystem at once (each seam holds one object): the shader globals' one-time
+// initialisation, the global shader state's creation and destruction, the built-in time values
+// once the device exists and in every frame's time slot, the meshes' static vertex layouts at
+// graphics initialisation; the temporary render-texture pool (creation, per-frame upkeep, scene
+// activation, release and deletion at quit), making the back buffer active, and the surface
+// registry that lives as long as the device. Installed while the engine core starts; removed at
+// its shutdown.
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderTextureServices.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Player/Scenes/SceneLoadingServices.h"
+#include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobals.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+
+namespace
+{
+void ReleaseUnusedTempRenderTextures(int32_t frames)
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->ReleaseUnused(frames);
+}
+
+class RenderingEngineGraphicsServices final : public EngineGraphicsServices
+{
+public:
+    void CreateTemporaryRenderTexturePool() override { CreateTempRenderTexturePool(); }
+    void InitializeShaderLookup() override { InitShaderGlobalsOnce(); }
+    void CreateGlobalShaderState() override { ::CreateGlobalShaderState(); }
+    void DestroyGlobalShaderState() override { ::DestroyGlobalShaderState(); }
+    void UpdateBuiltinTimeParams(float time) override { ::UpdateBuiltinTimeParams(time); }
+    void InitializeMeshGraphics() override { ResolveStaticVertexLayouts(); }
+};
+
+class RenderingFrameServices final : public FrameRenderingServices
+{
+public:
+    void ReleaseUnusedTemporaryRenderTextures(int32_t frames) override { ReleaseUnusedTempRenderTextures(frames); }
+    void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
+    void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }
+};
+
+void SetBackBufferActiveForDevice()
+{
+    RenderTexture::SetActive(nullptr);
+}
+
+void ReleaseAllTempRenderTextures()
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->DestroyAll();
+}
+
+constinit RenderingEngineGraphicsServices s_EngineGraphicsServices;
+constinit RenderingFrameServices s_FrameRenderingServices;
+constinit RenderTextureServices s_RenderTextureServices {&CreateRenderSurfaceRegistry, &DestroyRenderSurfaceRegistry,
+    &SetBackBufferActiveForDevice};
+// Copies of the seams that other subsystems fill as well, with this layer's members added.
+EngineCleanupServices s_EngineCleanupServices;
+SceneLoadingServices s_SceneLoadingServices;
+
+void InstallRenderingPlayerServices(void*)
+{
+    SetEngineGraphicsServices(&s_EngineGraphicsServices);
+    SetFrameRenderingServices(&s_FrameRenderingServices);
+    SetRenderTextureServices(&s_RenderTextureServices);
+    s_EngineCleanupServices = GetEngineCleanupServices();
+    s_EngineCleanupServices.releaseTempRenderTextures = &ReleaseAllTempRenderTextures;
+    s_EngineCleanupServices.destroyTempRenderTexturePool = &DestroyTempRenderTexturePool;
+    SetEngineCleanupServices(&s_EngineCleanupServices);
+    if (const SceneLoadingServices* installed = GetSceneLoadingServices())
+        s_SceneLoadingServices = *installed;
+    s_SceneLoadingServices.m_ReleaseUnusedTemporaryRenderTextures = &ReleaseUnusedTempRenderTextures;
+    SetSceneLoadingServices(&s_SceneLoadingServices);
+}
+
+void RemoveRenderingPlayerServices(void*)
+{
+    if (GetSceneLoadingServices() == &s_SceneLoadingServices)
+    {
+        s_SceneLoadingServices.m_ReleaseUnusedTemporaryRenderTextures = nullptr;
+        SetSceneLoadingServices(&s_SceneLoadingServices);
+    }
+    if (&GetEngineCleanupServices() == &s_EngineCleanupServices)
+        SetEngineCleanupServices(nullptr);
+    SetRenderTextureServices(nullptr);
+    SetFrameRenderingServices(nullptr);
+    SetEngineGraphicsServices(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_RenderingPlayerServicesRegistration(&InstallRenderingPlayerServices,
+    &RemoveRenderingPlayerServices, 0);
+} // namespace

@@ -1,0 +1,396 @@
+// Texture2D's stored form: round trips in both byte orders, the zero header of a texture without
+// pixels, the version-1 mip flag, and headers that do not fit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+
+namespace
+{
+// The stored fields of a Texture2D, any values allowed: what a file may hold. Version 1 stores
+// "m_MipMap" in place of "m_MipCount".
+struct StoredTexture2D
+{
+    int32_t version = 2;
+    core::string name;
+    int32_t width = 4, height = 4, completeImageSize = 64, format = 4, mipCount = 1;
+    bool mipMap = false;
+    bool readable = true;
+    int32_t imageCount = 1, dimension = 2;
+    GLTextureSettings settings;
+    int32_t lightmapFormat = 0, colorSpace = 1;
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(64, 0x44);
+    StreamingInfo stream;
+
+    static const char* GetTypeString() { return "Texture2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(name, "m_Name", kTransferMetaHidden);
+        transfer.Transfer(width, "m_Width", 16);
+        transfer.Transfer(height, "m_Height", 16);
+        transfer.Transfer(completeImageSize, "m_CompleteImageSize", 16);
+        transfer.Transfer(format, "m_TextureFormat", 1);
+        if (version == 1)
+            transfer.Transfer(mipMap, "m_MipMap", 16);
+        else
+            transfer.Transfer(mipCount, "m_MipCount", 16);
+        transfer.Transfer(readable, "m_IsReadable", kTransferMetaAlignBytes);
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount", 16);
+        transfer.Transfer(dimension, "m_TextureDimension", 1);
+        transfer.Transfer(settings, "m_TextureSettings");
+        transfer.Transfer(lightmapFormat, "m_LightmapFormat");
+        transfer.Transfer(colorSpace, "m_ColorSpace");
+        uint32_t count = uint32_t(pixels.size());
+        transfer.TransferTypelessData(count, "image data", 1);
+        transfer.TransferTypelessDataBytes(count, pixels.data(), 1);
+        transfer.TransferStreamingInfo("m_StreamData", stream);
+    }
+};
+
+std::vector<uint8_t> PixelBytes(const Texture2D& texture)
+{
+    const SharedPixelData* data = texture.GetPixelData();
+    if (data == nullptr)
+        return {};
+    return std::vector<uint8_t>(data->GetBytes(), data->GetBytes() + data->m_ImageSize * uint64_t(data->m_ImageCount));
+}
+} // namespace
+
+using Texture2DStoredForm = TextureTestBase;
+
+TEST_F(Texture2DStoredForm, FixturesRoundTripByteIdenticallyInBothByteOrders)
+{
+    struct Row
+    {
+        int32_t format;
+        bool swapped;
+    };
+    const Row rows[] = {{4, false}, {4, true}, {7, false}, {7, true}, {10, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << row.format << (row.swapped ? " swapped" : ""));
+        Texture2D* source = MakeTexture2D();
+        source->SetName("fixture");
+        ASSERT_TRUE(source->CreatePixelStorage(8, 4, row.format, kTexCreateMipMaps, 1, -1, 0));
+        SharedPixelData& data = *source->GetPixelData();
+        for (uint64_t i = 0; i < data.m_ImageSize; ++i)
+            data.GetBytes()[i] = uint8_t(i * 7 + 1);
+        source->SetWrapModeV(2);
+        const std::vector<uint8_t> stored = row.swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*source)
+                                                        : WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+        Texture2D* read = MakeTexture2D();
+        LogCapture capture;
+        const StoredReadResult result = row.swapped ? ReadStoredBytes<SwappedBinaryStreamReadTransfer>(stored, *read)
+                                                    : ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+        EXPECT_TRUE(capture.Empty());
+        EXPECT_FALSE(result.outOfRange);
+        EXPECT_EQ(result.endPosition, stored.size());
+        EXPECT_EQ(PixelBytes(*read), PixelBytes(*source));
+        EXPECT_EQ(read->GetMipmapCount(), 4);
+        EXPECT_EQ(read->GetSettings().m_WrapV, 2);
+        EXPECT_STREQ(read->GetName(), "fixture");
+        const std::vector<uint8_t> again = row.swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*read)
+                                                       : WriteStoredBytes<BinaryStreamWriteTransfer>(*read);
+        EXPECT_EQ(again, stored);
+        if (row.swapped)
+        {
+            // On the wire, 16-bit pixels are swapped one by one; 32-bit colours keep their bytes.
+            const std::vector<uint8_t> native = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+            ASSERT_EQ(native.size(), stored.size());
+            const size_t pixelsAt = native.size() - 12 - size_t(data.m_ImageSize);
+            for (size_t i = 0; i < 4; ++i)
+            {
+                const size_t swappedIndex = row.format == 7 ? (i ^ 1) : i;
+                EXPECT_EQ(stored[pixelsAt + i], native[pixelsAt + swappedIndex]) << i;
+            }
+        }
+    }
+}
+
+TEST_F(Texture2DStoredForm, ATextureWithoutPixelsWritesTheZeroHeader)
+{
+    Texture2D* texture = MakeTexture2D();
+    texture->GetSettingsForWrite().m_FilterMode = 2;
+    const std::vector<uint8_t> expected = StoredBytes(false)
+                                              .Text("")
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(1)
+                                              .U8(1)
+                                              .Pad()
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(2)
+                                              .I32(1)
+                                              .Value(0.0f)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .I32(0)
+                                              .Bytes();
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*texture), expected);
+    // Read back, the zero header is an empty texture without a message.
+    Texture2D* read = MakeTexture2D();
+    LogCapture capture;
+    ReadStoredBytes<BinaryStreamReadTransfer>(expected, *read);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(read->GetPixelData(), nullptr);
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), expected);
+}
+
+TEST_F(Texture2DStoredForm, VersionOneMipFlagGivesTheFullChainOrOneLevel)
+{
+    for (bool mipMap : {true, false})
+    {
+        SCOPED_TRACE(mipMap);
+        StoredTexture2D old;
+        old.version = 1;
+        old.width = 256;
+        old.height = 128;
+        old.mipMap = mipMap;
+        old.completeImageSize = int32_t(mipMap ? ComputeMipLevelOffset(256, 128, 4, 9) : 256 * 128 * 4);
+        old.pixels.assign(size_t(old.completeImageSize), 0x12);
+        StoredObject stored = StoreObject(old);
+        Texture2D* read = MakeTexture2D();
+        LogCapture capture;
+        ReadTypeChecked(stored.tree, stored.bytes, *read, 0, nullptr, "Texture2D");
+        EXPECT_TRUE(capture.Empty());
+        EXPECT_EQ(read->GetMipmapCount(), mipMap ? 9 : 1);
+        ASSERT_NE(read->GetPixelData(), nullptr);
+        EXPECT_EQ(read->GetPixelData()->GetBytes()[0], 0x12);
+    }
+}
+
+TEST_F(Texture2DStoredForm, HeadersThatDoNotFitLoadAnEmptyTextureNamedInTheError)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t width, height, completeImageSize, format, mipCount, imageCount;
+        size_t pixelBytes;
+    };
+    const Row rows[] = {
+        {"too wide", 20000, 4, 64, 4, 1, 1, 64},
+        {"negative height", 4, -4, 64, 4, 1, 1, 64},
+        {"invalid format", 4, 4, 64, 99, 1, 1, 64},
+        {"more levels than the size has", 4, 4, 64, 4, 9, 1, 64},
+        {"no levels", 4, 4, 64, 4, 0, 1, 64},
+        {"no images", 4, 4, 64, 4, 1, 0, 64},
+        {"image size not the recomputed one", 4, 4, 1000000, 4, 1, 1, 64},
+        {"pixels shorter than the images", 4, 4, 64, 4, 1, 1, 63},
+        {"pixels longer than the images", 4, 4, 64, 4, 1, 1, 128},
+        {"image count overflowing 32 bits", 16384, 16384, 1073741824, 4, 1, 6, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        StoredTexture2D stored;
+        stored.name.assign("broken");
+        stored.width = row.width;
+        stored.height = row.height;
+        stored.completeImageSize = row.completeImageSize;
+        stored.format = row.format;
+        stored.mipCount = row.mipCount;
+        stored.imageCount = row.imageCount;
+        stored.pixels.assign(row.pixelBytes, 0x77);
+        stored.stream.path.assign("after.resS");
+        stored.lightmapFormat = 3;
+        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+        Texture2D* read = MakeTexture2D();
+        LogCapture capture;
+        const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *read);
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_NE(capture.Entries()[0].message.find("Texture2D 'broken'"), std::string::npos);
+        EXPECT_EQ(capture.Entries()[0].instanceID, read->GetInstanceID());
+        EXPECT_EQ(read->GetPixelData(), nullptr);
+        EXPECT_EQ(read->GetWidth(), 0);
+        // The rest of the record still reads in place; the stream is dropped with the pixels.
+        EXPECT_EQ(result.endPosition, bytes.size());
+        EXPECT_EQ(read->GetLightmapFormat(), 3);
+        EXPECT_TRUE(read->GetStreamData().path.empty());
+        read->ApplyLoadedState(0);
+    }
+    EXPECT_TRUE(m_Device.uploads.empty());
+}
+
+TEST_F(Texture2DStoredForm, ANonReadableStreamedTextureKeepsNoPixelMemoryUnlessABuiltinFile)
+{
+    StoredTexture2D stored;
+    stored.readable = false;
+    stored.pixels.clear();
+    stored.stream.path.assign("textures.resS");
+    stored.stream.size = 64;
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+    Texture2D* read = MakeTexture2D();
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *read);
+    EXPECT_EQ(read->GetPixelData(), nullptr);
+    EXPECT_EQ(read->GetStreamData().path, core::string("textures.resS"));
+    Texture2D* builtin = MakeTexture2D();
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *builtin, kTransferBuiltinResourceFile);
+    ASSERT_NE(builtin->GetPixelData(), nullptr);
+    EXPECT_EQ(builtin->GetPixelData()->GetByteSize(), 68u);
+}
+
+// The texture read fuzz target's seeds are written by the fixture writer: run this case with
+// QUELT_WRITE_TEXTURE_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TextureReadFuzzer).
+TEST_F(Texture2DStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TEXTURE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    struct Seed
+    {
+        const char* name;
+        int32_t width, height, format;
+        uint32_t flags;
+        uint8_t selector;
+    };
+    const Seed seeds[] = {
+        {"binary-rgba32-mips", 8, 4, 4, kTexCreateMipMaps, 0},
+        {"swapped-rgb565-mips", 8, 8, 7, kTexCreateMipMaps, 1},
+        {"binary-dxt1-30x30", 30, 30, 10, 0, 0},
+        {"binary-alpha8-npot", 5, 3, 1, 0, 0},
+    };
+    for (const Seed& seed : seeds)
+    {
+        Texture2D* texture = MakeTexture2D();
+        ASSERT_TRUE(texture->CreatePixelStorage(seed.width, seed.height, seed.format, seed.flags, 1, -1, 0));
+        std::vector<uint8_t> bytes = (seed.selector & 1) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*texture)
+                                                         : WriteStoredBytes<BinaryStreamWriteTransfer>(*texture);
+        bytes.insert(bytes.begin(), seed.selector);
+        const std::string path = std::string(folder) + "/" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+}
+
+namespace
+{
+// A resource file of `bytes` in the temporary folder, removed with the holder; the file system
+// front end is made for it when the runner has none.
+struct ResourceFile
+{
+    explicit ResourceFile(const std::vector<uint8_t>& bytes, const char* name)
+    {
+        if (GetFileSystem() == nullptr)
+        {
+            CreateFileSystem();
+            ownsFileSystem = true;
+        }
+        path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (file != nullptr)
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+    }
+    ~ResourceFile()
+    {
+        std::remove(path.c_str());
+        if (ownsFileSystem)
+            DestroyFileSystem();
+    }
+    std::string path;
+    bool ownsFileSystem = false;
+};
+
+// Reads `stored` into a new texture and applies its loaded state as the loader does: the read,
+// AfterRead on the reading thread, then the loaded state.
+Texture2D* LoadStored(TextureTestBase& test, Texture2D* texture, StoredTexture2D& stored)
+{
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+    ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *texture);
+    texture->ApplyLoadedStateThreaded();
+    texture->ApplyLoadedState(0);
+    return texture;
+}
+} // namespace
+
+TEST_F(Texture2DStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceContents)
+{
+    std::vector<uint8_t> pixels(size_t(ComputeMipLevelOffset(8, 8, 4, 4)));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i * 13 + 5);
+    std::vector<uint8_t> file(100, 0xEE);
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    ResourceFile resource(file, "quelt-texture-stream-test.resS");
+
+    StoredTexture2D inlineForm;
+    inlineForm.width = inlineForm.height = 8;
+    inlineForm.mipCount = 4;
+    inlineForm.completeImageSize = int32_t(pixels.size());
+    inlineForm.pixels = pixels;
+    inlineForm.readable = false;
+    LoadStored(*this, MakeTexture2D(), inlineForm);
+
+    StoredTexture2D streamedForm = inlineForm;
+    streamedForm.pixels.clear();
+    streamedForm.stream.offset = 100;
+    streamedForm.stream.size = uint32_t(pixels.size());
+    streamedForm.stream.path.assign(resource.path.c_str());
+    LogCapture capture;
+    Texture2D* streamed = LoadStored(*this, MakeTexture2D(), streamedForm);
+    EXPECT_TRUE(capture.Empty());
+    ASSERT_EQ(m_Device.uploads.size(), 2u);
+    EXPECT_EQ(m_Device.uploads[1].bytes, m_Device.uploads[0].bytes);
+    EXPECT_EQ(m_Device.uploads[1].mipCount, 4);
+    EXPECT_EQ(m_Device.uploads[1].texture, streamed->GetFirstTextureID());
+    EXPECT_TRUE(streamed->GetPendingUpload().IsDone());
+    EXPECT_EQ(streamed->GetPixelData(), nullptr);
+}
+
+TEST_F(Texture2DStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixels)
+{
+    std::vector<uint8_t> shortFile(40, 0x11);
+    ResourceFile resource(shortFile, "quelt-texture-short-test.resS");
+    struct Row
+    {
+        const char* what;
+        std::string path;
+    };
+    const Row rows[] = {{"missing", "/nonexistent/quelt-missing.resS"}, {"short", resource.path}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        StoredTexture2D stored;
+        stored.name.assign("streamed");
+        stored.pixels.clear();
+        stored.readable = false;
+        stored.stream.offset = 0;
+        stored.stream.size = 64;
+        stored.stream.path.assign(row.path.c_str());
+        LogCapture capture;
+        Texture2D* texture = LoadStored(*this, MakeTexture2D(), stored);
+        EXPECT_EQ(capture.Messages(),
+            std::vector<std::string> {"async texture load: failed to load streamed from " + row.path});
+        EXPECT_EQ(texture->GetPixelData(), nullptr);
+    }
+    EXPECT_TRUE(m_Device.uploads.empty());
+}

@@ -1,0 +1,123 @@
+#pragma once
+// Test helpers: a recording device (the tracing device with a capability preset, keeping every
+// sampler record and 2D upload with a copy of its bytes) installed as the main device, textures
+// made through the object registry and destroyed with the test, and a check that the test gave
+// back every byte it took under "Texture".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
+#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+
+/// One SetTextureParams call.
+struct RecordedSampler
+{
+    TextureID texture;
+    GfxTextureSamplerSettings settings;
+};
+
+/// One UploadTexture2D call, with the bytes it was given.
+struct RecordedUpload
+{
+    TextureID texture;
+    int32_t width, height, format, mipCount;
+    uint32_t flags;
+    std::vector<uint8_t> bytes;
+};
+
+class TextureRecordingDevice : public TracingGfxDevice
+{
+public:
+    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings) override
+    {
+        samplers.push_back({texture, settings});
+        TracingGfxDevice::SetTextureParams(texture, dimension, settings);
+    }
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+        int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough) override
+    {
+        RecordedUpload upload {texture, width, height, format, mipCount, uploadFlags, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + dataSize);
+        uploads.push_back(std::move(upload));
+        TracingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+            uploadFlags, passThrough);
+    }
+    void DeleteTexture(TextureID texture) override
+    {
+        deleted.push_back(texture);
+        TracingGfxDevice::DeleteTexture(texture);
+    }
+
+    std::vector<RecordedSampler> samplers;
+    std::vector<RecordedUpload> uploads;
+    std::vector<TextureID> deleted;
+};
+
+class TextureTestBase : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        Texture::InitializeClass();
+        m_PreviousDevice = GetMainGfxDevice();
+        m_PreviousExecuting = GetExecutingGfxDevice();
+        SetGfxDevice(&m_Device);
+        SetExecutingGfxDevice(&m_Device);
+        UseCaps(GpuCapabilitiesPreset::kLlvmpipeLike);
+        m_TextureBytes = GetMemoryLabelLiveBytes(kMemTexture);
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroyObjectInstance(object);
+        m_Objects.clear();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTexture), m_TextureBytes) << "the test left bytes under Texture";
+        Texture::SetMasterTextureLimit(0, false);
+        Texture::SetGlobalAnisotropicFilteringLimits(-1, -1);
+        Texture::SetAnisotropicFilteringMode(1, true);
+        SetGfxDevice(m_PreviousDevice);
+        SetExecutingGfxDevice(m_PreviousExecuting);
+    }
+
+    void UseCaps(GpuCapabilitiesPreset preset)
+    {
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(preset, caps);
+        m_Device.SetCaps(caps);
+    }
+    GpuCapabilities& Caps() { return GetGpuCapabilities(); }
+
+    Texture2D* MakeTexture2D()
+    {
+        Texture2D* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        m_Objects.push_back(texture);
+        return texture;
+    }
+    /// A texture the test destroys itself is forgotten here.
+    void Forget(Object* object)
+    {
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+            if (m_Objects[i] == object)
+                m_Objects.erase(m_Objects.begin() + long(i));
+    }
+    const GfxTextureSamplerSettings& LastSampler() const { return m_Device.samplers.back().settings; }
+
+    TextureRecordingDevice m_Device;
+    std::vector<Object*> m_Objects;
+
+private:
+    GfxDevice* m_PreviousDevice = nullptr;
+    GfxDevice* m_PreviousExecuting = nullptr;
+    int64_t m_TextureBytes = 0;
+};

@@ -1,0 +1,143 @@
+#pragma once
+// The ordinary two-dimensional texture (class 28): an optional CPU copy of its pixels in a
+// SharedPixelData and the device texture under the base's id, plus, on devices that cannot take
+// its size, a second device texture under a second id (a padded copy, while the first id gets a
+// copy scaled to the device size). Scripts and engine code create and fill it; files load it
+// (Texture2DTransfer.cpp). It is the atlas packer's texture too (AtlasTexture). Main thread,
+// except its transfers and AfterRead, which run on the reading thread.
+#include <cstdint>
+
+#include "Runtime/Math/Packing/AtlasTextureAccess.h"
+#include "Runtime/Rendering/Textures/Texture.h"
+
+/// Creation flags of the pixel storage.
+enum Texture2DCreationFlags : uint32_t
+{
+    kTexCreateMipMaps = 0x1,
+    kTexCreateNoFill = 0x4,
+    kTexCreateKeepDeviceTextures = 0x8,
+    kTexCreateNativeTexture = 0x10,
+};
+
+/// The largest side CreatePixelStorage accepts.
+constexpr int32_t kTexture2DMaxSide = 16384;
+
+class Texture2D : public Texture, public AtlasTexture
+{
+    QUELT_DECLARE_OBJECT_CLASS(Texture2D, Texture)
+
+public:
+    /// No pixel data, format -1, a second id from the device.
+    Texture2D(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Texture2D() override;
+
+    void ReleaseBeforeDestroy() override;
+    /// Uploads after loading or creation (the streamed data's upload first); nothing with bit 0x20.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Queues the upload of streamed pixels (the object's AfterRead).
+    void ApplyLoadedStateThreaded() override;
+    void Reset() override;
+    int64_t GetReservedSize() const override { return int64_t(sizeof(Texture2D)); }
+
+    /// "Texture2D" version 2 (see Texture2DTransfer.cpp for the field list).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    void PushSamplerSettings() override;
+    TextureID GetTextureID() const override { return m_HasSecondTexture ? m_SecondTextureID : m_TextureID; }
+    int32_t GetPixelDataWidth() const override { return m_DeviceWidth; }
+    int32_t GetPixelDataHeight() const override { return m_DeviceHeight; }
+    void GetTexelSize(float& x, float& y) const override;
+    bool CanUseNonPowerOfTwoSize() const override;
+    bool HasReloadableData() const override;
+    int32_t GetWidth() const override { return m_Width; }
+    int32_t GetHeight() const override { return m_Height; }
+    int32_t GetDimension() const override { return m_TextureDimension; }
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipSkip) override;
+    bool UploadFromStreamedData() override;
+    bool IsReadable() const override { return m_IsReadable; }
+    void ReleaseDeviceTexture(bool force) override;
+    void UploadPixelsToDevice() override;
+    bool CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex) override;
+    bool HasMipMap() const override { return Texture::HasMipMap(); }
+
+    // Texture2D's own virtual operations, in their fixed order.
+    /// Sends the pixel data (and the padded copy) to the device.
+    virtual void UploadAllMips();
+    int32_t GetTextureFormat() const override { return m_TextureFormat; }
+    /// Size 0..16384, a valid format the device supports (half, float and shared-exponent
+    /// formats), image count x image size within 32 bits; mip count -1 means one level or the full
+    /// chain with flag 0x1. False after the message, with the storage unchanged.
+    bool CreatePixelStorage(int32_t width, int32_t height, int32_t format, uint32_t creationFlags, int32_t imageCount,
+        int32_t mipCount, intptr_t nativeTexture) override;
+    virtual void RegenerateMipsAndUpload();
+    virtual void UploadWithoutMipRebuild();
+    void RegenerateMips() override;
+
+    /// The pixel data's format, else the texture's (-1 read as ARGB32).
+    int32_t GetEffectiveFormat() const;
+    int32_t MipLevelsForSize() const override;
+    /// The script operations (the script layer refuses them for textures that are not readable).
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    bool Resize(int32_t width, int32_t height, int32_t format, bool hasMips);
+    bool LoadRawTextureData(const void* bytes, uint64_t byteCount);
+    /// Re-encodes a readable texture as DXT1 (no alpha) or DXT5 (alpha) and uploads it.
+    void Compress(bool highQuality);
+    void ReleaseDeviceTextures();
+    void ReleasePixelDataAndDeviceTextures();
+    /// Makes the pixel data the texture's own; false without pixel data.
+    bool MakePixelDataUnique() override;
+    bool UnsharePixelData();
+    SharedPixelData* GetPixelData() const { return m_PixelData; }
+    void PrepareUploadData(SharedPixelData*& primary, SharedPixelData*& secondary);
+    bool IsUploaded() const { return m_Uploaded; }
+    bool HasSecondTexture() const { return m_HasSecondTexture; }
+    TextureID GetFirstTextureID() const { return m_TextureID; }
+    TextureID GetSecondTextureID() const { return m_SecondTextureID; }
+    uint32_t GetCreationFlags() const { return m_CreationFlags; }
+    bool IsPowerOfTwoSized() const { return m_IsPowerOfTwo; }
+    int32_t GetCompleteImageSize() const { return m_CompleteImageSize; }
+    int32_t GetImageCount() const { return m_ImageCount; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+
+    // AtlasTexture.
+    const char* GetName() const override { return NamedObject::GetName(); }
+    bool GetPixelData(AtlasPixelData& out) const override;
+    bool GetImageView(AtlasImageView& out, int32_t face, int32_t mipLevel) const override;
+    bool GetWritableImageView(AtlasImageView& out, int32_t face, int32_t mipLevel) override;
+    void CopyMipToImage(const AtlasImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t face) override;
+    void ClearReadableFlags() override;
+
+    /// The device-side size of a side: rounded to the format's block, then to a power of two where
+    /// the device needs one.
+    static int32_t ComputeDeviceTextureSize(int32_t size, bool hasMips, int32_t format);
+    static bool DeviceSupportsNonPowerOfTwo(bool hasMips);
+
+protected:
+    /// The storage initialisation shared with the readers.
+    void InitTextureInternal(int32_t width, int32_t height, int32_t format, uint64_t imageSize, uint32_t flags,
+        int32_t imageCount, int32_t mipCount);
+    /// Reads the streamed bytes now and uploads them: the synchronous stand-in of the upload manager.
+    void RunPendingUploadNow() override;
+
+private:
+    SharedPixelData* CreateDeviceSizedPixelData(int32_t format) const;
+    void UploadPixelData(SharedPixelData& data, TextureID id, uint32_t flags, int32_t mipCount);
+    void StoreLoadedShape(int32_t width, int32_t height, int32_t format, int32_t completeImageSize, int32_t imageCount,
+        int32_t mipCount);
+
+    int32_t m_TextureDimension = 0;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_TextureFormat = -1;
+    int32_t m_CompleteImageSize = 0;
+    int32_t m_ImageCount = 0;
+    int32_t m_DeviceWidth = 0;
+    int32_t m_DeviceHeight = 0;
+    uint32_t m_CreationFlags = 0;
+    bool m_IsPowerOfTwo = true;
+    bool m_Uploaded = false;
+    bool m_HasSecondTexture = false;
+    bool m_IsReadable = true;
+    bool m_PixelDataDiscarded = false;
+    TextureID m_SecondTextureID = 0;
+};
