@@ -807,6 +807,9 @@ size_t MemoryManager::GetBlockSize(const void* pointer, MemLabelIdentifier label
         return allocator->GetPtrSize(pointer);
     if (BaseAllocator* owner = FindOwner(pointer))
         return owner->GetPtrSize(pointer);
-    // A block of the C library (see FreeBySearch).
-    return malloc_usable_size(const_cast<void*>(pointer));
+    // No allocator claims it: a block handed out inside a larger one (a temporary stack's
+    // overflow block sits past a header in a TempOverflow block), or the C library's. Neither may
+    // be given to malloc_usable_size, which reads a chunk header before the pointer; counted as 0
+    // when it is made and when it is freed, the label's count stays balanced.
+    return 0;
 }
