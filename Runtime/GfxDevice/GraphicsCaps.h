@@ -133,6 +133,9 @@ struct GpuCapabilities
     /// The device skins renderers on the GPU (GPUSkinningInfo records); without it they are
     /// skinned on the CPU.
     bool hasGPUSkinning = false;
+    /// The device skins with compute programs (with the compute bit of shaderCaps): meshes then
+    /// give their skinned streams and skins compute access.
+    bool hasComputeSkinning = false;
 
     GpuCapabilitiesGLES gles;
     GraphicsCapsVK vk;

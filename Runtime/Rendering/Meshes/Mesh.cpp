@@ -114,7 +114,10 @@ void Mesh::ReleaseBeforeDestroy()
     {
         // Deleting a buffer is a device command: draws recorded before it still see the buffer.
         if (GfxDevice* device = GetGfxDevice())
+        {
             ReleaseDeviceBuffers(*device);
+            DeleteSkinBuffers(*device);
+        }
         m_Buffers->Release();
         m_Buffers = nullptr;
     }
@@ -392,6 +395,8 @@ bool Mesh::CheckBoneIndices(int32_t boneCount)
 
 void Mesh::ReleaseDerivedSkinData()
 {
+    if (GfxDevice* device = GetGfxDevice())
+        DeleteSkinBuffers(*device);
     m_BoneBounds.clear();
     m_BoneBounds.shrink_to_fit();
     m_Geometry->m_Skin2.clear();
