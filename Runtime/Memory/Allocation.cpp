@@ -18,14 +18,26 @@ uint64_t GetThreadAllocationCount()
     return t_AllocationCalls;
 }
 
-void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
-    const char* file, int32_t line)
+int64_t GetMemoryLabelLiveBytes(MemLabelIdentifier label)
 {
-    ++t_AllocationCalls;
+    return GetMemoryManager().GetLiveBytes(label);
+}
+
+namespace
+{
+void* CountAllocated(MemoryManager& manager, void* block, MemLabelIdentifier label)
+{
+    if (block != nullptr)
+        manager.CountLiveBytes(label, static_cast<int64_t>(manager.GetBlockSize(block, label)));
+    return block;
+}
+
+void* AllocateUncounted(MemoryManager& manager, size_t size, size_t alignment, MemLabelIdentifier label,
+    AllocateOptions options, const char* file, int32_t line)
+{
     // Small and medium blocks of the common labels come from the calling thread's bucket list or
     // heap cache without the manager's dispatch; everything else, and an empty list, goes the
     // full way.
-    MemoryManager& manager = GetMemoryManager();
     if (manager.IsBucketRequest(size, alignment, label))
     {
         BucketAllocator* bucket = manager.GetBucketAllocator();
@@ -45,17 +57,28 @@ void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, Al
     }
     return manager.Allocate(size, alignment, label, options, file, line);
 }
+} // namespace
+
+void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
+    const char* file, int32_t line)
+{
+    ++t_AllocationCalls;
+    MemoryManager& manager = GetMemoryManager();
+    return CountAllocated(manager, AllocateUncounted(manager, size, alignment, label, options, file, line), label);
+}
 
 void* AllocateMemoryForLabel(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
     ++t_AllocationCalls;
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    MemoryManager& manager = GetMemoryManager();
+    return CountAllocated(manager, manager.Allocate(size, alignment, label, kAllocateOptionNone, file, line), label);
 }
 
 void* AllocateMemoryForLabelVR(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
     ++t_AllocationCalls;
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    MemoryManager& manager = GetMemoryManager();
+    return CountAllocated(manager, manager.Allocate(size, alignment, label, kAllocateOptionNone, file, line), label);
 }
 
 void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabelIdentifier label,
@@ -63,10 +86,11 @@ void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabel
 {
     ++t_AllocationCalls;
     // A product that wraps would hand out a block smaller than the caller believes.
+    MemoryManager& manager = GetMemoryManager();
     if (size != 0 && count > SIZE_MAX / size)
-        return GetMemoryManager().Allocate(SIZE_MAX, alignment, label, options, file, line);
+        return CountAllocated(manager, manager.Allocate(SIZE_MAX, alignment, label, options, file, line), label);
     const size_t total = count * size;
-    void* block = GetMemoryManager().Allocate(total, alignment, label, options, file, line);
+    void* block = CountAllocated(manager, manager.Allocate(total, alignment, label, options, file, line), label);
     if (block != nullptr)
         memset(block, 0, total);
     return block;
@@ -76,7 +100,16 @@ void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemLabelIde
     const char* file, int32_t line)
 {
     ++t_AllocationCalls;
-    return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
+    MemoryManager& manager = GetMemoryManager();
+    // The old block's bytes leave the count only once it is gone: a failed move keeps it.
+    const size_t oldSize = manager.GetBlockSize(pointer, label);
+    void* block = manager.Reallocate(pointer, size, alignment, label, options, file, line);
+    if (block != nullptr || size == 0)
+    {
+        manager.CountLiveBytes(label, -static_cast<int64_t>(oldSize));
+        CountAllocated(manager, block, label);
+    }
+    return block;
 }
 
 void FreeMemory(void* pointer, MemLabelIdentifier label)
@@ -84,6 +117,7 @@ void FreeMemory(void* pointer, MemLabelIdentifier label)
     if (pointer == nullptr)
         return;
     MemoryManager& manager = GetMemoryManager();
+    manager.CountLiveBytes(label, -static_cast<int64_t>(manager.GetBlockSize(pointer, label)));
     if (manager.IsBucketFirst(label) &&
         (manager.GetBucketAllocator()->TryDeallocate(pointer) || DynamicHeapAllocator::FreeToThreadCache(pointer)))
         return;

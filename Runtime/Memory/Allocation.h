@@ -38,5 +38,9 @@ constexpr size_t kDefaultMemoryAlignment = 16;
 /// AllocateMemory) the calling thread has made since it started; frees are not counted. Compare
 /// two readings to see whether a stretch of code allocated.
 uint64_t GetThreadAllocationCount();
+/// Bytes of the blocks allocated under a label through these functions and not yet freed (their
+/// usable sizes); custom labels share one count. A suite that frees what it made leaves its labels
+/// where it found them. Any thread.
+int64_t GetMemoryLabelLiveBytes(MemLabelIdentifier label);
 /// Frees a block under the label it was allocated with; null is ignored.
 void FreeMemory(void* pointer, MemLabelIdentifier label);

@@ -16,10 +16,12 @@
 #include "Runtime/Memory/BucketAllocator.h"
 #include "Runtime/Memory/DebugAllocator.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Memory/HeapPoolMap.h"
 #include "Runtime/Memory/SplitThreadAllocator.h"
 #include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Memory/TLSAllocator.h"
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Memory/Tlsf.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 
 namespace
@@ -134,6 +136,8 @@ MemoryManager::MemoryManager()
     memset(m_MainAllocators, 0, sizeof(m_MainAllocators));
     memset(m_ThreadAllocators, 0, sizeof(m_ThreadAllocators));
     for (auto& counter : m_PassThroughAllocated)
+        counter.store(0, std::memory_order_relaxed);
+    for (auto& counter : m_LiveBytes)
         counter.store(0, std::memory_order_relaxed);
     m_FallbackAllocator = PlaceInArena<DynamicHeapAllocator>(1 * kMiB, 0, true, nullptr, "ALLOC_FALLBACK");
     for (int i = 0; i < kMaxCustomAllocators; ++i)
@@ -769,4 +773,40 @@ void* MemoryManager::PassThroughReallocate(void* pointer, size_t size, size_t al
     memcpy(block, pointer, oldSize < size ? oldSize : size);
     PassThroughDeallocate(pointer, label);
     return block;
+}
+
+int64_t MemoryManager::GetLiveBytes(MemLabelIdentifier label) const
+{
+    if (label < 0)
+        return 0;
+    return m_LiveBytes[label < kMemLabelCount ? label : kMemLabelCount].load(std::memory_order_relaxed);
+}
+
+size_t MemoryManager::GetBlockSize(const void* pointer, MemLabelIdentifier label)
+{
+    if (pointer == nullptr)
+        return 0;
+    // The common owners first, by lookups that take no lock: the bucket pages and the heap pools.
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(pointer))
+        return m_BucketAllocator->GetPtrSize(pointer);
+    if (HeapPoolMap::Find(pointer) != nullptr)
+        return tlsf::GetBlockSize(pointer);
+    if (m_FallbackAllocator->Contains(pointer))
+        return m_FallbackAllocator->GetPtrSize(pointer);
+    if constexpr (kMemoryPassThrough)
+    {
+        BaseAllocator* custom = PassThroughCustomAllocator(label);
+        if (custom != nullptr && custom->Contains(pointer))
+            return custom->GetPtrSize(pointer);
+        return malloc_usable_size(const_cast<void*>(pointer));
+    }
+    if (!m_Active)
+        return 0;
+    BaseAllocator* allocator = label == kMemTempAlloc ? m_TLSAllocator : AllocatorForLabel(label);
+    if (allocator != nullptr && allocator->Contains(pointer))
+        return allocator->GetPtrSize(pointer);
+    if (BaseAllocator* owner = FindOwner(pointer))
+        return owner->GetPtrSize(pointer);
+    // A block of the C library (see FreeBySearch).
+    return malloc_usable_size(const_cast<void*>(pointer));
 }

@@ -111,6 +111,19 @@ public:
     /// Bytes handed out under a label in the pass-through build (0 in other builds).
     size_t GetPassThroughAllocatedMemory(MemLabelIdentifier label) const;
 
+    /// Bytes of the blocks allocated under a label and not yet freed, in every build; custom labels
+    /// share one counter. Counted at the allocation interface (Allocation.h) with each block's
+    /// usable size, so a leak check compares it with 0. Any thread.
+    int64_t GetLiveBytes(MemLabelIdentifier label) const;
+    /// The usable size of a block allocated under `label`, wherever it lives. Any thread.
+    size_t GetBlockSize(const void* pointer, MemLabelIdentifier label);
+    /// Adds (or, with a negative count, takes away) bytes of a label. Any thread.
+    void CountLiveBytes(MemLabelIdentifier label, int64_t bytes)
+    {
+        if (label >= 0)
+            m_LiveBytes[label < kMemLabelCount ? label : kMemLabelCount].fetch_add(bytes, std::memory_order_relaxed);
+    }
+
 private:
     struct LabelRoute
     {
@@ -155,6 +168,7 @@ private:
     int32_t m_NextFreeCustomAllocator;
     LabelRoute m_Routes[kMemLabelCount];
     std::atomic<size_t> m_PassThroughAllocated[kMemLabelCount + 1];
+    std::atomic<int64_t> m_LiveBytes[kMemLabelCount + 1];
 };
 
 namespace MemoryManagerDetail

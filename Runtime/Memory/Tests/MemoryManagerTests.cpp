@@ -472,3 +472,58 @@ TEST(MemoryManager, EveryAllocationPathCountsOneCallOnTheCallingThreadAndFreesCo
     EXPECT_EQ(otherThreadCalls, 10u);
     EXPECT_EQ(GetThreadAllocationCount(), before);
 }
+
+TEST(MemoryManager, LiveBytesOfALabelFollowEveryAllocationPathBackToWhereTheyStarted)
+{
+    // Texture's blocks come from the graphics split allocator: small ones from the bucket pages,
+    // medium ones from the heap pools and its thread caches, large ones as separate mappings.
+    struct Row
+    {
+        MemLabelIdentifier label;
+        size_t size;
+    };
+    const Row rows[] = {
+        {kMemTexture, 24}, {kMemTexture, 3000}, {kMemTexture, 5u << 20}, {kMemVertexData, 100},
+        {kMemGeometry, 70000}, {kMemTempJobAlloc, 256}, {kMemTempAlloc, 512}, {kMemNewDelete, 40},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(GetLabelName(row.label)) + " " + std::to_string(row.size));
+        const int64_t before = GetMemoryLabelLiveBytes(row.label);
+        void* block = AllocateMemory(row.size, 16, row.label);
+        ASSERT_NE(block, nullptr);
+        EXPECT_GE(GetMemoryLabelLiveBytes(row.label) - before, static_cast<int64_t>(row.size));
+        void* grown = ReallocateMemory(block, row.size * 3, 16, row.label);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_GE(GetMemoryLabelLiveBytes(row.label) - before, static_cast<int64_t>(row.size * 3));
+        void* zeroed = AllocateZeroedMemory(4, row.size, 16, row.label);
+        FreeMemory(grown, row.label);
+        FreeMemory(zeroed, row.label);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(row.label), before);
+    }
+}
+
+TEST(MemoryManager, LiveBytesFreedOnAnotherThreadLeaveTheLabel)
+{
+    const int64_t before = GetMemoryLabelLiveBytes(kMemTexture);
+    std::vector<void*> blocks;
+    for (size_t size : {16u, 200u, 4000u, 40000u, 2000000u})
+        blocks.push_back(AllocateMemory(size, 16, kMemTexture));
+    EXPECT_GT(GetMemoryLabelLiveBytes(kMemTexture), before);
+    std::thread freer([&blocks] {
+        for (void* block : blocks)
+            FreeMemory(block, kMemTexture);
+    });
+    freer.join();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTexture), before);
+}
+
+TEST(MemoryManager, AFailedReallocationKeepsTheOldBlockCounted)
+{
+    void* block = AllocateMemory(64, 16, kMemTexture);
+    const int64_t held = GetMemoryLabelLiveBytes(kMemTexture);
+    LogCapture capture;
+    EXPECT_EQ(ReallocateMemory(block, SIZE_MAX - 8, 16, kMemTexture, kAllocateOptionReturnNullIfOutOfMemory), nullptr);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTexture), held);
+    FreeMemory(block, kMemTexture);
+}
