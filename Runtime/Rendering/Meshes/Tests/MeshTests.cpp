@@ -25,6 +25,11 @@ std::vector<uint8_t> MeshVertexBytes(const Mesh& mesh)
 
 using MeshLifecycle = MeshTestBase;
 
+namespace
+{
+testing::Environment* const g_MeshLabelEnvironment = testing::AddGlobalTestEnvironment(new MeshLabelEnvironment());
+}
+
 TEST_F(MeshLifecycle, NewMeshHasOneEmptySubMeshAndPendingChanges)
 {
     Mesh* mesh = MakeMesh();
