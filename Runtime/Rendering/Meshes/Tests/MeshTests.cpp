@@ -502,3 +502,93 @@ TEST_F(MeshStoredForm, CollisionUsageWithoutAPhysicsModuleWarnsOnce)
     EXPECT_EQ(capture.CountContaining("Mesh 'Collider': no physics module, collision meshes are not created"), 1u);
     EXPECT_EQ(read->GetVertexCount(), 24u);
 }
+
+TEST_F(MeshStoredForm, ABlendShapedMeshRoundTripsItsShapes)
+{
+    Mesh* source = MakeMesh();
+    MakeCube(*source);
+    BlendShapeData& shapes = source->GetBlendShapeData();
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        BlendShapeVertex delta;
+        delta.vertex = Vector3f(float(i), 0.5f, -1.0f);
+        delta.normal = Vector3f(0, float(i), 0);
+        delta.index = i * 7;
+        shapes.vertices.push_back(delta);
+    }
+    const uint32_t frames[2][2] = {{0, 1}, {1, 2}};
+    for (const auto& range : frames)
+    {
+        MeshBlendShape frame;
+        frame.firstVertex = range[0];
+        frame.vertexCount = range[1];
+        frame.hasNormals = true;
+        shapes.shapes.push_back(frame);
+    }
+    shapes.fullWeights.push_back(40.0f);
+    shapes.fullWeights.push_back(100.0f);
+    MeshBlendShapeChannel channel;
+    channel.name = "Smile";
+    channel.nameHash = 0x1234;
+    channel.frameCount = 2;
+    shapes.channels.push_back(channel);
+    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    const BlendShapeData& back = read->GetBlendShapeData();
+    ASSERT_EQ(back.vertices.size(), 3u);
+    ASSERT_EQ(back.shapes.size(), 2u);
+    ASSERT_EQ(back.channels.size(), 1u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(back.vertices[i].vertex, shapes.vertices[i].vertex);
+        EXPECT_EQ(back.vertices[i].normal, shapes.vertices[i].normal);
+        EXPECT_EQ(back.vertices[i].index, shapes.vertices[i].index);
+    }
+    EXPECT_EQ(back.shapes[1].firstVertex, 1u);
+    EXPECT_EQ(back.shapes[1].vertexCount, 2u);
+    EXPECT_TRUE(back.shapes[1].hasNormals);
+    EXPECT_STREQ(back.channels[0].name.c_str(), "Smile");
+    EXPECT_EQ(back.channels[0].nameHash, 0x1234u);
+    EXPECT_EQ(back.channels[0].frameCount, 2);
+    EXPECT_EQ(std::vector<float>(back.fullWeights.begin(), back.fullWeights.end()), (std::vector<float>{40.0f, 100.0f}));
+    // Written again, the read mesh gives the same bytes.
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), stored);
+}
+
+TEST_F(MeshStoredForm, ASixChannelVertexDataRecordReadsAsTheCube)
+{
+    // The cube with a tangent, stored, then its vertex data rewritten in the six-record form: the
+    // records of texcoord2 and texcoord3 left out, so the sixth record is the tangent.
+    Mesh* source = MakeMesh();
+    MakeCube(*source);
+    source->ResizeVertices(24, 0x8B);
+    VertexData& data = source->GetGeometry().m_VertexData;
+    const float tangent[4] = {1, 0, 0, -1};
+    for (uint32_t v = 0; v < 24; ++v)
+        std::memcpy(data.GetChannelDataPtr(kVertexChannelTangent) + v * data.GetChannelStride(7), tangent, 16);
+    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+    const uint32_t head[3] = {0x8B, 24, 8};
+    size_t at = 0;
+    for (; at + sizeof(head) <= stored.size(); at += 4)
+        if (std::memcmp(stored.data() + at, head, sizeof(head)) == 0)
+            break;
+    ASSERT_LT(at + sizeof(head), stored.size());
+    const uint32_t six = 6;
+    std::memcpy(stored.data() + at + 8, &six, 4);
+    const size_t records = at + 12;
+    stored.erase(stored.begin() + std::ptrdiff_t(records + 5 * 4), stored.begin() + std::ptrdiff_t(records + 7 * 4));
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(read->GetVertexData().GetChannelMask(), 0x8Bu);
+    EXPECT_EQ(read->GetVertexData().GetChannel(kVertexChannelTangent).dimension, 4);
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    EXPECT_EQ(read->GetSubMeshCount(), 2u);
+}
