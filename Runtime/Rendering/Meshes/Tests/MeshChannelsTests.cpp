@@ -295,3 +295,15 @@ TEST_F(MeshChannels, SkinBuffersAndSkinnedStreamsTakeComputeAccessOnlyWhenTheDev
         EXPECT_NE(mesh->GetSkinBuffer(m_Device, 4), nullptr);
     }
 }
+
+TEST_F(MeshChannels, TheNullDeviceTakesEveryFormatAsItIs)
+{
+    GpuCapabilities nullCaps;
+    FillNullGpuCapabilities(nullCaps);
+    std::memcpy(GetGpuCapabilities().vertexFormatDimensionMasks, nullCaps.vertexFormatDimensionMasks,
+        sizeof(nullCaps.vertexFormatDimensionMasks));
+    Mesh* mesh = MakeColouredMesh();
+    mesh->UploadMeshData(m_Device, false);
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelColor).format, kVertexFormatColor);
+    EXPECT_EQ(StoredColourBytes(*mesh), Expected(false));
+}
