@@ -410,6 +410,7 @@ struct VersionFiveMesh
     dynamic_array<uint8_t> m_IndexBuffer;
     dynamic_array<Vector3f> m_Vertices;
     dynamic_array<Vector2f> m_UV;
+    dynamic_array<Vector3f> m_Normals;
     AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
 
     static const char* GetTypeString() { return "Mesh"; }
@@ -422,6 +423,7 @@ struct VersionFiveMesh
         transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
         transfer.Transfer(m_Vertices, "m_Vertices");
         transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_Normals, "m_Normals");
         transfer.Transfer(m_LocalAABB, "m_LocalAABB");
     }
 };
@@ -591,4 +593,36 @@ TEST_F(MeshStoredForm, ASixChannelVertexDataRecordReadsAsTheCube)
     EXPECT_EQ(read->GetVertexData().GetChannel(kVertexChannelTangent).dimension, 4);
     EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
     EXPECT_EQ(read->GetSubMeshCount(), 2u);
+}
+
+TEST_F(MeshStoredForm, TheCubeStoredAsVersionFiveArraysReadsAsTheRawCube)
+{
+    Mesh* cube = MakeMesh();
+    MakeCube(*cube);
+    VersionFiveMesh old;
+    old.m_Vertices.resize_uninitialized(24);
+    cube->GetVertices(old.m_Vertices.data());
+    old.m_Normals.resize_uninitialized(24);
+    old.m_UV.resize_uninitialized(24);
+    const VertexData& data = cube->GetVertexData();
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        std::memcpy(&old.m_Normals[v], data.GetDataPtr() + v * 32 + data.GetChannel(1).offset, 12);
+        std::memcpy(&old.m_UV[v], data.GetDataPtr() + v * 32 + data.GetChannel(3).offset, 8);
+    }
+    old.m_SubMeshes = dynamic_array<SubMesh>(cube->GetGeometry().m_SubMeshes, kMemDynamicArray);
+    old.m_IndexBuffer = dynamic_array<uint8_t>(cube->GetGeometry().m_IndexBuffer, kMemDynamicArray);
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &old, int32_t(sizeof(old)));
+    build.TransferRoot(old, "Mesh");
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadTypeChecked(tree, WriteStoredBytes<BinaryStreamWriteTransfer>(old), *read, "Mesh", 0);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(read->GetVertexData().GetChannelMask(), 0x0Bu);
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*cube));
+    ASSERT_EQ(read->GetSubMeshCount(), 2u);
+    EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), cube->GetGeometry().m_IndexBuffer.data(), 72), 0);
 }
