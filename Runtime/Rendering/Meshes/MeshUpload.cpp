@@ -31,18 +31,20 @@ bool CanUpdateInPlace(const GfxBuffer* buffer, const GfxBufferDesc& desc)
         old.m_Usage == desc.m_Usage && old.m_Stride == desc.m_Stride && (old.m_Mode == 1 || old.m_Mode == 2);
 }
 
-GfxBuffer* SetBufferData(GfxDevice& device, GfxBuffer* buffer, const GfxBufferDesc& desc, const void* data, uint32_t flags)
+// Updates `buffer` in place or replaces it; answers whether a new buffer was made.
+bool SetBufferData(GfxDevice& device, GfxBuffer*& buffer, const GfxBufferDesc& desc, const void* data, uint32_t flags)
 {
     if (CanUpdateInPlace(buffer, desc))
     {
         if (desc.m_Flags != 0)
             device.FreeComputeBufferID(desc.m_Flags);
         device.UpdateBuffer(buffer, data, flags);
-        return buffer;
+        return false;
     }
     if (buffer != nullptr)
         device.DeleteBuffer(buffer);
-    return device.CreateBuffer(desc, data, flags);
+    buffer = device.CreateBuffer(desc, data, flags);
+    return true;
 }
 
 // Both the compute programs and the device's compute skinning are needed.
@@ -120,8 +122,9 @@ void Mesh::UpdateDeviceBuffers(GfxDevice& device)
                 desc.m_Target |= kBufferTargetCompute;
                 desc.m_Flags = device.CreateComputeBufferID();
             }
-            buffers.m_Streams[stream].buffer =
-                SetBufferData(device, buffers.m_Streams[stream].buffer, desc, vertices.GetDataPtr() + info.offset, 1);
+            // A buffer updated in place keeps the name it was given.
+            if (SetBufferData(device, buffers.m_Streams[stream].buffer, desc, vertices.GetDataPtr() + info.offset, 1))
+                device.SetBufferName(buffers.m_Streams[stream].buffer, GetName());
             buffers.m_Streams[stream].stride = info.stride;
         }
         buffers.m_VertexLayout = &GetVertexLayoutCache().GetLayout(vertices.GetChannels());
@@ -141,7 +144,8 @@ void Mesh::UpdateDeviceBuffers(GfxDevice& device)
             desc.m_Stride = 0;
             desc.m_Flags = 0;
             const void* data = hasCopies ? static_cast<const void*>(triangulated.data()) : held->m_IndexBuffer.data();
-            buffers.m_IndexBuffer = SetBufferData(device, buffers.m_IndexBuffer, desc, data, hasCopies ? 0 : 1);
+            SetBufferData(device, buffers.m_IndexBuffer, desc, data, hasCopies ? 0 : 1);
+            device.SetBufferName(buffers.m_IndexBuffer, GetName());
         }
     }
     // The device drops the reference after the commands that read the geometry; with no mesh
