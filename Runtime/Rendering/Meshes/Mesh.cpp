@@ -134,6 +134,9 @@ void Mesh::ApplyLoadedState(int32_t mode)
 {
     (void)mode;
     ValidateLoadedGeometry();
+    // Without a device (tools, tests) the mesh uploads when it is first drawn.
+    if (GfxDevice* device = GetGfxDevice())
+        UploadMeshData(*device, !m_IsReadable);
     if (m_MeshID == 0 && g_MeshIDGenerator != nullptr)
         m_MeshID = g_MeshIDGenerator->Allocate();
 }

@@ -84,7 +84,8 @@ public:
 
     /// Tells users and listeners the mesh goes, then drops the geometry.
     void ReleaseBeforeDestroy() override;
-    /// Checks the loaded geometry, then the upload of the read state.
+    /// Checks the loaded geometry, uploads it through the calling thread's device (a mesh no longer
+    /// readable then frees its CPU copies) and takes a mesh ID.
     void ApplyLoadedState(int32_t mode) override;
     /// Back to a new mesh's state (geometry, bounds, flags).
     void Reset() override;

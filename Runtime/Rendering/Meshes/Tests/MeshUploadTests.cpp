@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
@@ -153,4 +154,18 @@ TEST_F(MeshUpload, AbnormalBoundsUploadNothing)
     mesh->UpdateDeviceBuffers(m_Device);
     EXPECT_EQ(m_Device.created, 0);
     EXPECT_EQ(mesh->GetVertexCount(), 0u);
+}
+
+TEST_F(MeshUpload, LoadCompletionUploadsThroughTheThreadsDevice)
+{
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    SetThreadGfxDevice(&m_Device);
+    mesh->ApplyLoadedState(0);
+    SetThreadGfxDevice(nullptr);
+    EXPECT_EQ(m_Device.created, 2);
+    EXPECT_EQ(mesh->GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0);
+    EXPECT_NE(mesh->GetMeshBuffers().m_IndexBuffer, nullptr);
+    // Still readable: the CPU copies stay.
+    EXPECT_NE(mesh->GetVertexData().GetDataPtr(), nullptr);
 }
