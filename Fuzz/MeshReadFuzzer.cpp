@@ -1,6 +1,7 @@
 // A Mesh's stored form from untrusted bytes: the binary read in either byte order and the
-// type-checked read under the class's own layout, then the bounds check that opens every upload.
-// Checked on every input:
+// type-checked read under the class's own layout, then the load completion's checks and an upload to
+// the null device (the bounds check opens it; the formats the device reads and its colour order
+// come first). Checked on every input, after the read and again after the upload:
 // - the read mesh is refused (cleared: no vertices, no indices, no skin, one empty sub-mesh) or
 //   passes the loaded-geometry checks: every sub-mesh range lies inside the index buffer, every
 //   index is below the vertex count, the skin is empty or one per vertex;
@@ -14,6 +15,8 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshTransfer.h"
 #include "Runtime/Serialization/TransferOptions.h"
@@ -23,6 +26,9 @@ namespace
 struct MeshFuzzState
 {
     FuzzObjectTarget<Mesh> target{"Mesh", FuzzObjectReset::kBeforeEachRead};
+    // Its buffers are released after every input.
+    NullGfxDevice device;
+    MeshFuzzState() { FillNullGpuCapabilities(GetGpuCapabilities()); }
 };
 
 void CheckVertexData(const VertexData& data)
@@ -80,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         ReadFuzzRoot<BinaryStreamReadTransfer>(mesh, "Mesh", data + 1, size - 1);
     CheckMesh(mesh);
-    mesh.ValidateBounds();
+    mesh.ValidateLoadedGeometry();
     CheckMesh(mesh);
+    mesh.UploadMeshData(state.device, false);
+    CheckMesh(mesh);
+    mesh.ReleaseDeviceBuffers(state.device);
     return 0;
 }
