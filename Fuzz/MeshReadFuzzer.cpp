@@ -31,7 +31,8 @@ struct MeshFuzzState
     MeshFuzzState() { FillNullGpuCapabilities(GetGpuCapabilities()); }
 };
 
-void CheckVertexData(const VertexData& data)
+// `freed`: the vertex block went after the upload, the layout still described.
+void CheckVertexData(const VertexData& data, bool freed)
 {
     uint64_t needed = 0;
     for (int stream = 0; stream < kMaxVertexStreams; ++stream)
@@ -41,7 +42,7 @@ void CheckVertexData(const VertexData& data)
             needed = uint64_t(info.offset) + uint64_t(info.stride) * data.GetVertexCount();
     }
     QUELT_FUZZ_CHECK(needed <= data.GetDataSize(), "the vertex layout passes its data size");
-    QUELT_FUZZ_CHECK(data.GetDataSize() == 0 || data.GetDataPtr() != nullptr, "a vertex data size without a block");
+    QUELT_FUZZ_CHECK(data.GetDataSize() == 0 || data.GetDataPtr() != nullptr || freed, "a vertex data size without a block");
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
         const ChannelInfo& info = data.GetChannel(channel);
@@ -54,13 +55,18 @@ void CheckVertexData(const VertexData& data)
     }
 }
 
-void CheckMesh(Mesh& mesh)
+void CheckMesh(Mesh& mesh, bool uploaded = false)
 {
     const SharedMeshGeometry& geometry = mesh.GetGeometry();
     const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
-    CheckVertexData(geometry.m_VertexData);
+    // A mesh no longer readable frees its CPU copies after the upload (its sub-meshes keep their ranges
+    // for the device's buffers).
+    const bool freed = uploaded && !mesh.IsReadable();
+    CheckVertexData(geometry.m_VertexData, freed);
+    const bool indicesFreed = freed && geometry.m_IndexBuffer.empty();
     for (const SubMesh& subMesh : geometry.m_SubMeshes)
-        QUELT_FUZZ_CHECK(uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 <= geometry.m_IndexBuffer.size(),
+        QUELT_FUZZ_CHECK(
+            indicesFreed || uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 <= geometry.m_IndexBuffer.size(),
             "a sub-mesh passes the index buffer");
     QUELT_FUZZ_CHECK(mesh.AreIndicesBelow(vertexCount), "an index reaches the vertex count");
     QUELT_FUZZ_CHECK(geometry.m_Skin.empty() || geometry.m_Skin.size() == vertexCount, "a skin of another count");
@@ -89,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh.ValidateLoadedGeometry();
     CheckMesh(mesh);
     mesh.UploadMeshData(state.device, false);
-    CheckMesh(mesh);
+    CheckMesh(mesh, true);
     mesh.ReleaseDeviceBuffers(state.device);
     return 0;
 }
