@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -248,5 +249,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::remove(GetStoredMeshes().path.c_str());
     // The GL device stays: its teardown would take the context it runs on with it.
+    std::cout.flush();
+    std::fflush(nullptr);
     _exit(0);
 }
