@@ -1,6 +1,7 @@
 // A Mesh's stored form from untrusted bytes: the binary read in either byte order and the
-// type-checked read under the class's own layout, then the bounds check that opens every upload.
-// Checked on every input:
+// type-checked read under the class's own layout, then the load completion's checks and an upload to
+// the null device (the bounds check opens it; the formats the device reads and its colour order
+// come first). Checked on every input, after the read and again after the upload:
 // - the read mesh is refused (cleared: no vertices, no indices, no skin, one empty sub-mesh) or
 //   passes the loaded-geometry checks: every sub-mesh range lies inside the index buffer, every
 //   index is below the vertex count, the skin is empty or one per vertex;
@@ -14,6 +15,8 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshTransfer.h"
 #include "Runtime/Serialization/TransferOptions.h"
@@ -23,9 +26,13 @@ namespace
 struct MeshFuzzState
 {
     FuzzObjectTarget<Mesh> target{"Mesh", FuzzObjectReset::kBeforeEachRead};
+    // Its buffers are released after every input.
+    NullGfxDevice device;
+    MeshFuzzState() { FillNullGpuCapabilities(GetGpuCapabilities()); }
 };
 
-void CheckVertexData(const VertexData& data)
+// `freed`: the vertex block went after the upload, the layout still described.
+void CheckVertexData(const VertexData& data, bool freed)
 {
     uint64_t needed = 0;
     for (int stream = 0; stream < kMaxVertexStreams; ++stream)
@@ -35,7 +42,7 @@ void CheckVertexData(const VertexData& data)
             needed = uint64_t(info.offset) + uint64_t(info.stride) * data.GetVertexCount();
     }
     QUELT_FUZZ_CHECK(needed <= data.GetDataSize(), "the vertex layout passes its data size");
-    QUELT_FUZZ_CHECK(data.GetDataSize() == 0 || data.GetDataPtr() != nullptr, "a vertex data size without a block");
+    QUELT_FUZZ_CHECK(data.GetDataSize() == 0 || data.GetDataPtr() != nullptr || freed, "a vertex data size without a block");
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
         const ChannelInfo& info = data.GetChannel(channel);
@@ -48,13 +55,18 @@ void CheckVertexData(const VertexData& data)
     }
 }
 
-void CheckMesh(Mesh& mesh)
+void CheckMesh(Mesh& mesh, bool uploaded = false)
 {
     const SharedMeshGeometry& geometry = mesh.GetGeometry();
     const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
-    CheckVertexData(geometry.m_VertexData);
+    // A mesh no longer readable frees its CPU copies after the upload (its sub-meshes keep their ranges
+    // for the device's buffers).
+    const bool freed = uploaded && !mesh.IsReadable();
+    CheckVertexData(geometry.m_VertexData, freed);
+    const bool indicesFreed = freed && geometry.m_IndexBuffer.empty();
     for (const SubMesh& subMesh : geometry.m_SubMeshes)
-        QUELT_FUZZ_CHECK(uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 <= geometry.m_IndexBuffer.size(),
+        QUELT_FUZZ_CHECK(
+            indicesFreed || uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 <= geometry.m_IndexBuffer.size(),
             "a sub-mesh passes the index buffer");
     QUELT_FUZZ_CHECK(mesh.AreIndicesBelow(vertexCount), "an index reaches the vertex count");
     QUELT_FUZZ_CHECK(geometry.m_Skin.empty() || geometry.m_Skin.size() == vertexCount, "a skin of another count");
@@ -80,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         ReadFuzzRoot<BinaryStreamReadTransfer>(mesh, "Mesh", data + 1, size - 1);
     CheckMesh(mesh);
-    mesh.ValidateBounds();
+    mesh.ValidateLoadedGeometry();
     CheckMesh(mesh);
+    mesh.UploadMeshData(state.device, false);
+    CheckMesh(mesh, true);
+    mesh.ReleaseDeviceBuffers(state.device);
     return 0;
 }

@@ -134,6 +134,9 @@ struct GpuCapabilities
     /// The device skins renderers on the GPU (GPUSkinningInfo records); without it they are
     /// skinned on the CPU.
     bool hasGPUSkinning = false;
+    /// The device skins with compute programs (with the compute bit of shaderCaps): meshes then
+    /// give their skinned streams and skins compute access.
+    bool hasComputeSkinning = false;
 
     // What textures and render textures read; the device layers fill what they know, the rest
     // keeps these defaults of a device that reports nothing.

@@ -326,6 +326,9 @@ void FillNullGpuCapabilities(GpuCapabilities& caps)
     caps.swapRedBlueInColors = false;
     for (int i = 0; i < 13; ++i)
         caps.formatCaps[i] = 15;
+    // Nothing is drawn, so vertex data keeps whatever formats it has.
+    for (uint32_t& dimensions : caps.vertexFormatDimensionMasks)
+        dimensions = 15;
     caps.featureBytes[0] = 0;
     caps.featureBytes[1] = 0;
 }

@@ -15,6 +15,7 @@
 #include "Tests/GfxScene/Shaders/Lit.vert.h"
 #include "Tests/GfxScene/Shaders/MeshColor.frag.h"
 #include "Tests/GfxScene/Shaders/MeshCube.vert.h"
+#include "Tests/GfxScene/Shaders/MeshCubeRow.vert.h"
 #include "Tests/GfxScene/Shaders/MeshDefaults.vert.h"
 #include "Tests/GfxScene/Shaders/BuiltinValues.frag.h"
 #include "Tests/GfxScene/Shaders/BuiltinValues.vert.h"
@@ -124,6 +125,12 @@ GpuProgram* MakeVulkanMeshCubeProgram(GfxDevice& device, GpuProgramCreationRecor
 {
     record = NewRecord("Test/MeshCube");
     return CreateSceneProgram(device, *record, WriteProgramBlob(0, SceneStages(kMeshCube_vert, kMeshColor_frag)));
+}
+
+GpuProgram* MakeVulkanMeshCubeRowProgram(GfxDevice& device, GpuProgramCreationRecord*& record)
+{
+    record = NewRecord("Test/MeshCubeRow");
+    return CreateSceneProgram(device, *record, WriteProgramBlob(0, SceneStages(kMeshCubeRow_vert, kMeshColor_frag)));
 }
 
 GpuProgram* MakeVulkanMeshDefaultsProgram(GfxDevice& device, GpuProgramCreationRecord*& record)

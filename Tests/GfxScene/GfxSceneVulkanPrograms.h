@@ -18,9 +18,10 @@ GpuProgram* MakeVulkanInstancedProgram(GfxDevice& device, GpuProgramCreationReco
 /// "Test/BuiltinValues": a triangle from the vertex index, coloured by the built-in "_Time" and
 /// "_Color" of one block in set 2.
 GpuProgram* MakeVulkanBuiltinValuesProgram(GfxDevice& device, GpuProgramCreationRecord*& record);
-/// "Test/MeshCube" and "Test/MeshDefaults": the mesh scene's stages, which read vertex channels
-/// only (no tables).
+/// "Test/MeshCube", "Test/MeshCubeRow" and "Test/MeshDefaults": the mesh scene's stages, which read
+/// vertex channels only (no tables).
 GpuProgram* MakeVulkanMeshCubeProgram(GfxDevice& device, GpuProgramCreationRecord*& record);
+GpuProgram* MakeVulkanMeshCubeRowProgram(GfxDevice& device, GpuProgramCreationRecord*& record);
 GpuProgram* MakeVulkanMeshDefaultsProgram(GfxDevice& device, GpuProgramCreationRecord*& record);
 /// "Test/Broken": a blob whose fragment stage runs past its end, which the device refuses before
 /// any Vulkan call; null, with the record, as for a program that did not compile.

@@ -3,6 +3,8 @@
 // declaration and range FillDrawBuffersForSubMesh gives, through the device's DrawBuffers:
 // - the 24-vertex cube (positions, normals, uv0) with its two sub-meshes of three faces each,
 //   unfolded by the fixture program into six slots of the upper-left quarter;
+// - the same cube written at compression level 2 and read back (its normals come back quantised),
+//   its faces in a row of smaller slots in the upper-right quarter, below the quad;
 // - a positions-only mesh of two rectangles in the lower half, drawn with a program that outputs its
 //   colour input left of x = 0 and its normal input right of it: both come from the device's default
 //   streams, white and (0, 0, 1), and the missing uv0 added to the normal reads 0;
@@ -11,13 +13,14 @@
 //   a 64 x 64 frame (rows top first) with its normal (1, 0.6, 0.2).
 // The meshes are destroyed right after their draws, before the frame ends, so that on a threaded
 // device they go while the draws still wait on the worker.
-// The reference draws the same vertices and indices with direct GL calls, the missing channels as
-// constant attributes of the default values. On Vulkan the same stages in SPIR-V draw into the back
+// The reference draws the same vertices and indices with direct GL calls (the decompressed cube's
+// as they came back), the missing channels as constant attributes of the default values. On Vulkan the same stages in SPIR-V draw into the back
 // buffer, and the harness's own Vulkan path draws the reference from the vertex index alone. The
 // colours are flat (the provoking vertex's), so that the two paths' interpolation cannot round
 // apart; every channel still reaches them. Nothing overlaps, so no depth test is needed.
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
@@ -39,6 +42,7 @@
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Serialization/Utilities/ObjectBytes.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
@@ -58,10 +62,13 @@ constexpr uint32_t kDefaultsChannels = kChannelVertex | kChannelNormal | kChanne
 constexpr float kMeshClear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
 constexpr int32_t kCompareAlways = 8;
 
-// The cube unfolded: each face in a slot of its own (three columns, two rows) in the upper-left
-// quarter, placed by its uv, so that no face hides another; its flat colour mixes normal, uv and
-// position.
-const char* kCubeProgram = R"(#ifdef VERTEX
+constexpr uint8_t kDecompressedCubeLevel = 2;
+
+// The cube unfolded: each face in a slot of its own, placed by its uv, so that no face hides
+// another; its flat colour mixes normal, uv and position. PLACE gives the face's lower-left corner
+// and size: three columns and two rows in the upper-left quarter for the cube, one row in the
+// upper-right quarter for the decompressed cube.
+const char* kCubeProgramSource = R"(#ifdef VERTEX
 #version 330
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
@@ -71,8 +78,7 @@ void main()
 {
     int axis = abs(in_NORMAL0.x) > 0.5 ? 0 : (abs(in_NORMAL0.y) > 0.5 ? 1 : 2);
     int slot = axis * 2 + (in_NORMAL0.x + in_NORMAL0.y + in_NORMAL0.z > 0.0 ? 0 : 1);
-    vec2 origin = vec2(-0.9375 + float(slot % 3) * 0.3125, 0.125 + float(slot / 3) * 0.4375);
-    gl_Position = vec4(origin + in_TEXCOORD0 * 0.25, 0.0, 1.0);
+    gl_Position = vec4(PLACE, 0.0, 1.0);
     vs_COLOR0 = vec4(abs(in_NORMAL0) * 0.5 + vec3(in_TEXCOORD0 * 0.25, 0.0) + (in_POSITION0.xyz + 0.5) * 0.25, 1.0);
 }
 #endif
@@ -112,6 +118,16 @@ void main()
 }
 #endif
 )";
+
+std::string CubeProgram(const std::string& place)
+{
+    std::string text = kCubeProgramSource;
+    text.replace(text.find("PLACE"), 5, place);
+    return text;
+}
+const std::string kCubeProgram =
+    CubeProgram("vec2(-0.9375 + float(slot % 3) * 0.3125, 0.125 + float(slot / 3) * 0.4375) + in_TEXCOORD0 * 0.25");
+const std::string kCubeRowProgram = CubeProgram("vec2(0.0625 + float(slot) * 0.15625, 0.0625) + in_TEXCOORD0 * 0.125");
 
 struct CubeVertex
 {
@@ -222,6 +238,30 @@ Mesh* MakeCubeMesh()
     return mesh;
 }
 
+// The cube through its stored form at a compression level: the vertices the mesh reads back.
+Mesh* MakeDecompressedCubeMesh()
+{
+    Mesh* cube = MakeCubeMesh();
+    cube->SetMeshCompression(kDecompressedCubeLevel);
+    dynamic_array<uint8_t> stored;
+    WriteObjectToBytesWithOptions(*cube, stored, 0);
+    DestroyObjectInstance(cube);
+    Mesh* mesh = MakeMeshObject();
+    ReadObjectFromBytes(*mesh, stored, 0);
+    return mesh;
+}
+
+// The stream-0 vertices of a mesh as floats (the decompressed cube keeps the cube's layout).
+std::vector<CubeVertex> MeshCubeVertices(const Mesh& mesh)
+{
+    const VertexData& data = mesh.GetVertexData();
+    std::vector<CubeVertex> vertices(data.GetVertexCount());
+    if (data.GetStream(0).stride != sizeof(CubeVertex) || data.GetDataPtr() == nullptr)
+        return {};
+    std::memcpy(vertices.data(), data.GetDataPtr(), vertices.size() * sizeof(CubeVertex));
+    return vertices;
+}
+
 Mesh* MakePositionsOnlyMesh()
 {
     Mesh* mesh = MakeMeshObject();
@@ -270,9 +310,13 @@ struct MeshScene
 {
     GpuProgram* cubeProgram = nullptr;
     GpuProgramCreationRecord* cubeRecord = nullptr;
+    GpuProgram* cubeRowProgram = nullptr;
+    GpuProgramCreationRecord* cubeRowRecord = nullptr;
     GpuProgram* defaultsProgram = nullptr;
     GpuProgramCreationRecord* defaultsRecord = nullptr;
-    SceneMeshEntry meshes[3];
+    SceneMeshEntry meshes[4];
+    // What the decompressed cube read back, for the reference.
+    std::vector<CubeVertex> decompressed;
     std::vector<uint8_t> frame;
 } s_Scene;
 
@@ -313,22 +357,25 @@ bool Run(GfxSceneContext& context)
     if (vulkan)
     {
         s_Scene.cubeProgram = MakeVulkanMeshCubeProgram(device, s_Scene.cubeRecord);
+        s_Scene.cubeRowProgram = MakeVulkanMeshCubeRowProgram(device, s_Scene.cubeRowRecord);
         s_Scene.defaultsProgram = MakeVulkanMeshDefaultsProgram(device, s_Scene.defaultsRecord);
     }
     else
     {
         s_Scene.cubeProgram = MakeSceneProgram(device, "Test/MeshCube", kCubeProgram, s_Scene.cubeRecord);
+        s_Scene.cubeRowProgram = MakeSceneProgram(device, "Test/MeshCubeRow", kCubeRowProgram, s_Scene.cubeRowRecord);
         s_Scene.defaultsProgram = MakeSceneProgram(device, "Test/MeshDefaults", kDefaultsProgram, s_Scene.defaultsRecord);
     }
     // The GL device reflects its own tables; the Vulkan programs' come with them.
-    const GpuProgramParameters* cubeParameters = nullptr;
-    const GpuProgramParameters* defaultsParameters = nullptr;
-    if (s_Scene.cubeRecord != nullptr)
-        cubeParameters = vulkan ? &s_Scene.cubeRecord->m_Parameters : s_Scene.cubeRecord->m_CreatedParameters;
-    if (s_Scene.defaultsRecord != nullptr)
-        defaultsParameters = vulkan ? &s_Scene.defaultsRecord->m_Parameters : s_Scene.defaultsRecord->m_CreatedParameters;
-    if (s_Scene.cubeProgram == nullptr || !s_Scene.cubeProgram->IsSupported() || cubeParameters == nullptr ||
-        s_Scene.defaultsProgram == nullptr || !s_Scene.defaultsProgram->IsSupported() || defaultsParameters == nullptr)
+    const auto parametersOf = [vulkan](GpuProgram* program, GpuProgramCreationRecord* record) -> const GpuProgramParameters* {
+        if (program == nullptr || !program->IsSupported() || record == nullptr)
+            return nullptr;
+        return vulkan ? &record->m_Parameters : record->m_CreatedParameters;
+    };
+    const GpuProgramParameters* cubeParameters = parametersOf(s_Scene.cubeProgram, s_Scene.cubeRecord);
+    const GpuProgramParameters* cubeRowParameters = parametersOf(s_Scene.cubeRowProgram, s_Scene.cubeRowRecord);
+    const GpuProgramParameters* defaultsParameters = parametersOf(s_Scene.defaultsProgram, s_Scene.defaultsRecord);
+    if (cubeParameters == nullptr || cubeRowParameters == nullptr || defaultsParameters == nullptr)
     {
         context.Log("mesh: the fixture programs did not build\n");
         return false;
@@ -337,6 +384,13 @@ bool Run(GfxSceneContext& context)
     s_Scene.meshes[0].mesh = MakeCubeMesh();
     s_Scene.meshes[1].mesh = MakePositionsOnlyMesh();
     s_Scene.meshes[2].mesh = MakeQuadsMesh();
+    s_Scene.meshes[3].mesh = MakeDecompressedCubeMesh();
+    s_Scene.decompressed = MeshCubeVertices(*s_Scene.meshes[3].mesh);
+    if (s_Scene.decompressed.size() != 24 || s_Scene.meshes[3].mesh->GetSubMeshCount() != 2)
+    {
+        context.Log("mesh: the decompressed cube did not come back as the cube's 24 vertices and two sub-meshes\n");
+        return false;
+    }
     for (SceneMeshEntry& entry : s_Scene.meshes)
     {
         entry.mesh->UpdateDeviceBuffers(device);
@@ -361,6 +415,9 @@ bool Run(GfxSceneContext& context)
     const ShaderParameterSheet sheet;
     BindScenePass(device, s_Scene.cubeProgram, cubeParameters, sheet);
     if (!DrawMeshEntry(context, "cube", s_Scene.meshes[0], kCubeChannels))
+        return false;
+    BindScenePass(device, s_Scene.cubeRowProgram, cubeRowParameters, sheet);
+    if (!DrawMeshEntry(context, "decompressed cube", s_Scene.meshes[3], kCubeChannels))
         return false;
     BindScenePass(device, s_Scene.defaultsProgram, defaultsParameters, sheet);
     if (!DrawMeshEntry(context, "positions-only mesh", s_Scene.meshes[1], kDefaultsChannels) ||
@@ -420,8 +477,10 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
     ReferenceProgram cube;
+    ReferenceProgram cubeRow;
     ReferenceProgram defaults;
     if (!MakeReferenceProgram(gl, kCubeProgram, context.level, cube) ||
+        !MakeReferenceProgram(gl, kCubeRowProgram, context.level, cubeRow) ||
         !MakeReferenceProgram(gl, kDefaultsProgram, context.level, defaults))
     {
         context.Log("mesh: the reference programs did not build\n");
@@ -437,23 +496,27 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     gl.glDisable(GL_DEPTH_TEST);
     std::vector<GLuint> buffers;
 
-    // The cube: its two sub-meshes as two draws of 18 indices.
-    gl.glUseProgram(cube.program);
-    const std::vector<CubeVertex> cubeVertices = CubeVertices();
+    // The cube and the decompressed cube: their two sub-meshes as two draws of 18 indices each.
     const std::vector<uint16_t> cubeIndices = QuadListIndices(6);
-    const size_t cubeBytes = cubeVertices.size() * sizeof(CubeVertex);
-    const GLsizei cubeStride = GLsizei(sizeof(CubeVertex));
-    buffers.push_back(ReferenceFloatAttribute(gl, gl.glGetAttribLocation(cube.program, "in_POSITION0"),
-        cubeVertices.data(), cubeBytes, 3, cubeStride, 0));
-    buffers.push_back(ReferenceFloatAttribute(gl, gl.glGetAttribLocation(cube.program, "in_NORMAL0"),
-        cubeVertices.data(), cubeBytes, 3, cubeStride, 12));
-    buffers.push_back(ReferenceFloatAttribute(gl, gl.glGetAttribLocation(cube.program, "in_TEXCOORD0"),
-        cubeVertices.data(), cubeBytes, 2, cubeStride, 24));
-    buffers.push_back(ReferenceIndices(gl, cubeIndices.data(), cubeIndices.size()));
-    gl.glDrawElements(GL_TRIANGLES, 18, GL_UNSIGNED_SHORT, nullptr);
-    gl.glDrawElements(GL_TRIANGLES, 18, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(36));
-    for (GLuint location = 0; location < 3; ++location)
-        gl.glDisableVertexAttribArray(location);
+    const std::vector<CubeVertex> cubeVertices = CubeVertices();
+    using CubeDraw = std::pair<GLuint, const std::vector<CubeVertex>*>;
+    for (const auto& [program, vertices] : {CubeDraw(cube.program, &cubeVertices), CubeDraw(cubeRow.program, &s_Scene.decompressed)})
+    {
+        gl.glUseProgram(program);
+        const size_t cubeBytes = vertices->size() * sizeof(CubeVertex);
+        const GLsizei cubeStride = GLsizei(sizeof(CubeVertex));
+        buffers.push_back(ReferenceFloatAttribute(gl, gl.glGetAttribLocation(program, "in_POSITION0"), vertices->data(),
+            cubeBytes, 3, cubeStride, 0));
+        buffers.push_back(ReferenceFloatAttribute(gl, gl.glGetAttribLocation(program, "in_NORMAL0"), vertices->data(),
+            cubeBytes, 3, cubeStride, 12));
+        buffers.push_back(ReferenceFloatAttribute(gl, gl.glGetAttribLocation(program, "in_TEXCOORD0"), vertices->data(),
+            cubeBytes, 2, cubeStride, 24));
+        buffers.push_back(ReferenceIndices(gl, cubeIndices.data(), cubeIndices.size()));
+        gl.glDrawElements(GL_TRIANGLES, 18, GL_UNSIGNED_SHORT, nullptr);
+        gl.glDrawElements(GL_TRIANGLES, 18, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(36));
+        for (GLuint location = 0; location < 3; ++location)
+            gl.glDisableVertexAttribArray(location);
+    }
 
     // The default values as constant attributes: a white colour, the normal (0, 0, 1) and uv0 0.
     gl.glUseProgram(defaults.program);
@@ -487,6 +550,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     gl.glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
     gl.glDeleteVertexArrays(1, &vertexArray);
     gl.glDeleteProgram(cube.program);
+    gl.glDeleteProgram(cubeRow.program);
     gl.glDeleteProgram(defaults.program);
     return read;
 }
@@ -503,7 +567,7 @@ bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
     draw.vertexBytes = sizeof(kMeshReference_vert);
     draw.fragmentCode = kMeshColor_frag;
     draw.fragmentBytes = sizeof(kMeshColor_frag);
-    draw.vertexCount = 54;
+    draw.vertexCount = 90;
     draw.linearColorSpace = context.linearColorSpace;
     draw.shownWidth = context.shownWidth;
     draw.shownHeight = context.shownHeight;
@@ -529,6 +593,10 @@ void Finish(GfxSceneContext& context)
         ReleaseSceneObjects(device, nullptr, nullptr, s_Scene.cubeProgram, s_Scene.cubeRecord);
     else
         delete s_Scene.cubeRecord;
+    if (s_Scene.cubeRowProgram != nullptr)
+        ReleaseSceneObjects(device, nullptr, nullptr, s_Scene.cubeRowProgram, s_Scene.cubeRowRecord);
+    else
+        delete s_Scene.cubeRowRecord;
     if (s_Scene.defaultsProgram != nullptr)
         ReleaseSceneObjects(device, nullptr, nullptr, s_Scene.defaultsProgram, s_Scene.defaultsRecord);
     else
@@ -539,6 +607,6 @@ void Finish(GfxSceneContext& context)
 
 extern const GfxScene kSceneMesh;
 const GfxScene kSceneMesh = {"mesh",
-    "a cube of two sub-meshes, a positions-only mesh on the default streams and a quads sub-mesh, drawn through their "
-    "draw data",
+    "a cube of two sub-meshes, the same cube decompressed, a positions-only mesh on the default streams and a quads "
+    "sub-mesh, drawn through their draw data",
     &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference};

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineCreateInfo.h"
 #include "Runtime/GfxDevice/vulkan/VKSamplerKey.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
@@ -53,14 +54,10 @@ VkFormat DescribedTextureFormat(int format, int srgb)
     return TextureFormatToVulkan(format, srgb).format;
 }
 
-// Channel format 0 is 32-bit float; the stand-in knows no other.
+// The attribute formats the pipelines bind the vertex channel formats with.
 VkFormat StandInVertexFormat(int channelFormat, int components)
 {
-    const VkFormat floats[] = {VK_FORMAT_R32_SFLOAT, VK_FORMAT_R32G32_SFLOAT, VK_FORMAT_R32G32B32_SFLOAT,
-        VK_FORMAT_R32G32B32A32_SFLOAT};
-    if (channelFormat == 0 && components >= 1 && components <= 4)
-        return floats[components - 1];
-    return VK_FORMAT_UNDEFINED;
+    return VertexAttributeFormat(channelFormat, components);
 }
 
 const VKFormatTableHooks kDefaultVulkanFormatLookups = {&DescribedTextureFormat, &RenderFormatToVulkan,
@@ -267,6 +264,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
                 (QueryFormatProperties(device, format).bufferFeatures & VK_FORMAT_FEATURE_VERTEX_BUFFER_BIT))
                 vk.vertexFormatSupport[channel] |= static_cast<uint8_t>(1u << (count - 1));
         }
+        // Meshes re-lay the channels the device cannot read as floats before they upload.
+        caps.vertexFormatDimensionMasks[channel] = vk.vertexFormatSupport[channel];
     }
 
     double deviceLocalMB = 0.0;

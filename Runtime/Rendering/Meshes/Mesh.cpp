@@ -114,7 +114,10 @@ void Mesh::ReleaseBeforeDestroy()
     {
         // Deleting a buffer is a device command: draws recorded before it still see the buffer.
         if (GfxDevice* device = GetGfxDevice())
+        {
             ReleaseDeviceBuffers(*device);
+            DeleteSkinBuffers(*device);
+        }
         m_Buffers->Release();
         m_Buffers = nullptr;
     }
@@ -131,6 +134,9 @@ void Mesh::ApplyLoadedState(int32_t mode)
 {
     (void)mode;
     ValidateLoadedGeometry();
+    // Without a device (tools, tests) the mesh uploads when it is first drawn.
+    if (GfxDevice* device = GetGfxDevice())
+        UploadMeshData(*device, !m_IsReadable);
     if (m_MeshID == 0 && g_MeshIDGenerator != nullptr)
         m_MeshID = g_MeshIDGenerator->Allocate();
 }
@@ -392,6 +398,8 @@ bool Mesh::CheckBoneIndices(int32_t boneCount)
 
 void Mesh::ReleaseDerivedSkinData()
 {
+    if (GfxDevice* device = GetGfxDevice())
+        DeleteSkinBuffers(*device);
     m_BoneBounds.clear();
     m_BoneBounds.shrink_to_fit();
     m_Geometry->m_Skin2.clear();

@@ -14,7 +14,11 @@
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 class GfxDevice;
+class Matrix4x4f;
 class Mesh;
+struct ColorRGBA32;
+struct GfxBuffer;
+struct MeshDrawBuffers;
 class MessageHandlerTable;
 struct MeshBuffers;
 struct MessageDescriptor;
@@ -52,6 +56,13 @@ struct MeshLinkNode
 using MeshUserNode = MeshLinkNode<Object>;
 using MeshListenerNode = MeshLinkNode<MeshListener>;
 
+/// A channel's bytes in the vertex block and the step between vertices.
+struct MeshChannelIterator
+{
+    uint8_t* data = nullptr;
+    uint32_t stride = 0;
+};
+
 /// The mesh's change bits and state flags.
 enum MeshFlags : uint8_t
 {
@@ -73,7 +84,8 @@ public:
 
     /// Tells users and listeners the mesh goes, then drops the geometry.
     void ReleaseBeforeDestroy() override;
-    /// Checks the loaded geometry, then the upload of the read state.
+    /// Checks the loaded geometry, uploads it through the calling thread's device (a mesh no longer
+    /// readable then frees its CPU copies) and takes a mesh ID.
     void ApplyLoadedState(int32_t mode) override;
     /// Back to a new mesh's state (geometry, bounds, flags).
     void Reset() override;
@@ -115,13 +127,47 @@ public:
     /// The sub-mesh's box from its indexed positions.
     void RecalculateSubMeshBounds(size_t index);
 
+    // Channel readers: outputs hold one element per vertex. The colour order of the device is undone.
+    /// Positions as three floats each, whatever their format.
+    void GetVertices(Vector3f* out) const;
+    /// Byte colours (r, g, b, a); colours of another format converted.
+    void GetColors32(ColorRGBA32* out) const;
+    /// Colours as four floats each.
+    void GetColors(float* out) const;
+    /// Texture coordinate set `set` (0-3) as `dimension` floats each.
+    void GetUVs(int set, float* out, uint8_t dimension) const;
+    /// The colour channel when it holds Color data of at least 4 components; (null, 1) without a
+    /// vertex block and (null, 0) for any other colour channel.
+    MeshChannelIterator GetColor32Iterator();
+    /// Takes the device's colour order (red and blue exchanged or not), exchanging the byte colours
+    /// when `convert` and the order changes.
+    void SetColorOrderForDevice(bool convert);
+    /// Re-lays channels the device cannot read in their format as Float (normals as Float3), then
+    /// the device's colour order for byte colours.
+    void ConvertVertexFormatsForDevice();
+
     // Skins.
     /// The one-bone indices (1), the two-bone weights (2) or the skin (4); null otherwise or empty.
     const void* GetSkinForBoneCount(int bones);
     /// Whether every bone index of the skin is below `boneCount` (cached).
     bool CheckBoneIndices(int32_t boneCount);
-    /// Frees the derived skins and clears the bone-index cache.
+    /// Frees the derived skins and the bone bounds, clears the bone-index cache and deletes the
+    /// skin buffers (through the calling thread's device).
     void ReleaseDerivedSkinData();
+    /// One box per bind pose of the vertices each bone moves, in that bone's bind-pose space;
+    /// cached until positions or indices change. Empty (after an error) when a bone index is not
+    /// below the bind-pose count.
+    const dynamic_array<MinMaxAABB>& GetBoneBounds();
+    /// Widens `out[b]` (one per bind pose, reset by the caller) by every vertex bone b influences,
+    /// moved into its bind pose; with blend-shape deltas by the low and high corners they reach.
+    static void CalculateBoneBounds(const Matrix4x4f* bindPoses, size_t bindPoseCount, const uint8_t* positions,
+        uint32_t positionStride, const BoneWeights4* skin, uint32_t vertexCount, const BlendShapeData& shapes,
+        MinMaxAABB* out);
+    /// The skin as a device buffer for `bones` per vertex (1, 2 or 4), made on first use; null for
+    /// an empty skin, another count, or indices not yet on the device.
+    GfxBuffer* GetSkinBuffer(GfxDevice& device, int bones);
+    /// Deletes the three skin buffers.
+    void DeleteSkinBuffers(GfxDevice& device);
 
     // Bounds and change notification.
     const AABB& GetBounds() const { return m_LocalAABB; }
@@ -151,6 +197,10 @@ public:
     void UploadMeshData(GfxDevice& device, bool markNoLongerReadable);
     /// Sets the dynamic flag and records every channel and the indices as changed, once.
     void MarkDynamic();
+    /// The mesh's own streams and declaration for the requested channels (pending changes uploaded
+    /// first while the CPU copies exist); false for a mesh without vertex layout or vertices.
+    bool FillDrawBuffers(GfxDevice& device, MeshDrawBuffers& out, uint32_t requestedChannels, Mesh* additionalStreams,
+        bool appendOnly);
     MeshBuffers& GetMeshBuffers() { return *m_Buffers; }
     /// Another reference to the buffers record, released by its taker.
     MeshBuffers* AcquireMeshBuffers();
@@ -177,6 +227,7 @@ public:
 private:
     void SendToUsers(const MessageDescriptor& message);
     void SwapColorBytes();
+    void CopyChannelOut(int channel, uint8_t format, uint8_t dimension, void* out) const;
     // The per-channel arrays of meshes stored at version 5 or lower, in place of the vertex data.
     template<class TransferFunction>
     void ReadOldChannelArrays(TransferFunction& transfer, bool swapBytes);
@@ -195,6 +246,8 @@ private:
     dynamic_array<MinMaxAABB> m_BoneBounds;
     uint32_t m_RootBoneNameHash = 0;
     int32_t m_HighestBoneIndex = -1;
+    /// For 4, 2 and 1 bones per vertex.
+    GfxBuffer* m_SkinBuffers[3] = {};
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     MeshUserNode m_Users;

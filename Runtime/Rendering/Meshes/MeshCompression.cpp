@@ -359,6 +359,8 @@ bool DecompressMesh(const CompressedMesh& compressed, Mesh& mesh)
                 target[c] = uint8_t(clamped * 255.0f + 0.5f);
             }
         }
+        if (!floatColors)
+            mesh.SetColorOrderForDevice(true);
     }
     if (compressed.m_Weights.m_NumItems != 0)
     {

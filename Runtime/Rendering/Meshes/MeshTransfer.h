@@ -205,7 +205,8 @@ void Mesh::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::kIsReading)
         if (!raw)
             DecompressMesh(compressed, *this);
-    if (colorsSwizzled)
+    // Decompressed byte colours may already stand in the device's order.
+    if (colorsSwizzled && (m_Flags & kMeshColorsSwizzled) == 0)
     {
         SwapColorBytes();
         m_Flags |= kMeshColorsSwizzled;

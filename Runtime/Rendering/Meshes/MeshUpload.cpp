@@ -2,35 +2,55 @@
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
+#include "Runtime/Rendering/Meshes/MeshDrawData.h"
 #include "Runtime/Rendering/Meshes/MeshTriangulation.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 
 namespace
 {
-// Only buffers made for frequent updates are updated in place; static ones are made anew.
+// Buffer descriptions carry the compute buffer ID in their flags word.
+constexpr uint32_t kBufferTargetVertex = 1;
+constexpr uint32_t kBufferTargetIndex = 2;
+constexpr uint32_t kBufferTargetCompute = 4;
+constexpr uint32_t kSkinnedStreamChannels = 0x83;
+constexpr uint32_t kShaderCapsCompute = 0x4000;
+
+// Only buffers made for frequent updates are updated in place; static ones are made anew. A
+// buffer with compute access keeps the ID it was made with.
 bool CanUpdateInPlace(const GfxBuffer* buffer, const GfxBufferDesc& desc)
 {
     if (buffer == nullptr)
         return false;
     const GfxBufferDesc& old = buffer->m_Desc;
     return old.m_Size == desc.m_Size && old.m_Target == desc.m_Target && old.m_Mode == desc.m_Mode &&
-        old.m_Usage == desc.m_Usage && old.m_Stride == desc.m_Stride && old.m_Flags == desc.m_Flags &&
-        (old.m_Mode == 1 || old.m_Mode == 2);
+        old.m_Usage == desc.m_Usage && old.m_Stride == desc.m_Stride && (old.m_Mode == 1 || old.m_Mode == 2);
 }
 
-GfxBuffer* SetBufferData(GfxDevice& device, GfxBuffer* buffer, const GfxBufferDesc& desc, const void* data, uint32_t flags)
+// Updates `buffer` in place or replaces it; answers whether a new buffer was made.
+bool SetBufferData(GfxDevice& device, GfxBuffer*& buffer, const GfxBufferDesc& desc, const void* data, uint32_t flags)
 {
     if (CanUpdateInPlace(buffer, desc))
     {
+        if (desc.m_Flags != 0)
+            device.FreeComputeBufferID(desc.m_Flags);
         device.UpdateBuffer(buffer, data, flags);
-        return buffer;
+        return false;
     }
     if (buffer != nullptr)
         device.DeleteBuffer(buffer);
-    return device.CreateBuffer(desc, data, flags);
+    buffer = device.CreateBuffer(desc, data, flags);
+    return true;
+}
+
+// Both the compute programs and the device's compute skinning are needed.
+bool SupportsComputeSkinning(const GpuCapabilities& caps)
+{
+    return (caps.shaderCaps & kShaderCapsCompute) != 0 && caps.hasComputeSkinning;
 }
 }
 
@@ -53,6 +73,7 @@ void Mesh::ReleaseDeviceBuffers(GfxDevice& device)
 {
     UnshareMeshBuffers();
     m_Buffers->ReleaseBuffers(device);
+    DeleteSkinBuffers(device);
 }
 
 void Mesh::MarkDynamic()
@@ -78,6 +99,9 @@ void Mesh::UpdateDeviceBuffers(GfxDevice& device)
     const VertexData& vertices = held->m_VertexData;
     if ((m_Flags & kMeshVertexDataChanged) != 0)
     {
+        DeleteSkinBuffers(device);
+        // Compute skinning reads and writes the skinned channels' stream as a compute buffer.
+        const bool computeSkinned = SupportsComputeSkinning(GetGpuCapabilities()) && !held->m_Skin.empty();
         for (int stream = 0; stream < kMaxVertexStreams; ++stream)
         {
             const StreamInfo& info = vertices.GetStream(stream);
@@ -88,12 +112,19 @@ void Mesh::UpdateDeviceBuffers(GfxDevice& device)
             }
             GfxBufferDesc desc;
             desc.m_Size = vertices.GetVertexCount() * info.stride;
-            desc.m_Target = 1;
+            desc.m_Target = kBufferTargetVertex;
             desc.m_Mode = mode;
-            desc.m_Flags = secondUsage;
+            desc.m_Usage = secondUsage;
             desc.m_Stride = info.stride;
-            buffers.m_Streams[stream].buffer =
-                SetBufferData(device, buffers.m_Streams[stream].buffer, desc, vertices.GetDataPtr() + info.offset, 1);
+            desc.m_Flags = 0;
+            if (computeSkinned && (info.channelMask & kSkinnedStreamChannels) != 0)
+            {
+                desc.m_Target |= kBufferTargetCompute;
+                desc.m_Flags = device.CreateComputeBufferID();
+            }
+            // A buffer updated in place keeps the name it was given.
+            if (SetBufferData(device, buffers.m_Streams[stream].buffer, desc, vertices.GetDataPtr() + info.offset, 1))
+                device.SetBufferName(buffers.m_Streams[stream].buffer, GetName());
             buffers.m_Streams[stream].stride = info.stride;
         }
         buffers.m_VertexLayout = &GetVertexLayoutCache().GetLayout(vertices.GetChannels());
@@ -107,12 +138,14 @@ void Mesh::UpdateDeviceBuffers(GfxDevice& device)
         {
             GfxBufferDesc desc;
             desc.m_Size = uint32_t(indexCount * 2);
-            desc.m_Target = 2;
+            desc.m_Target = kBufferTargetIndex;
             desc.m_Mode = mode;
-            desc.m_Flags = secondUsage;
+            desc.m_Usage = secondUsage;
             desc.m_Stride = 0;
+            desc.m_Flags = 0;
             const void* data = hasCopies ? static_cast<const void*>(triangulated.data()) : held->m_IndexBuffer.data();
-            buffers.m_IndexBuffer = SetBufferData(device, buffers.m_IndexBuffer, desc, data, hasCopies ? 0 : 1);
+            SetBufferData(device, buffers.m_IndexBuffer, desc, data, hasCopies ? 0 : 1);
+            device.SetBufferName(buffers.m_IndexBuffer, GetName());
         }
     }
     // The device drops the reference after the commands that read the geometry; with no mesh
@@ -122,6 +155,59 @@ void Mesh::UpdateDeviceBuffers(GfxDevice& device)
     else
         held->Release();
     ClearChangeBits();
+    DeleteSkinBuffers(device);
+}
+
+void Mesh::DeleteSkinBuffers(GfxDevice& device)
+{
+    for (GfxBuffer*& buffer : m_SkinBuffers)
+    {
+        if (buffer != nullptr)
+            device.DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
+bool Mesh::FillDrawBuffers(GfxDevice& device, MeshDrawBuffers& out, uint32_t requestedChannels, Mesh* additionalStreams,
+    bool appendOnly)
+{
+    if ((m_Flags & (kMeshVertexDataChanged | kMeshIndicesChanged)) != 0 && (m_IsReadable || m_KeepVertices))
+        UpdateDeviceBuffers(device);
+    MeshDrawData data;
+    BuildMeshDrawData(data, *this, additionalStreams, 0, nullptr, nullptr);
+    const bool filled = ::FillDrawBuffers(device, data, requestedChannels, out, appendOnly, false);
+    ReleaseMeshDrawData(data);
+    return filled;
+}
+
+GfxBuffer* Mesh::GetSkinBuffer(GfxDevice& device, int bones)
+{
+    const void* skin = GetSkinForBoneCount(bones);
+    if (skin == nullptr)
+        return nullptr;
+    MeshDrawBuffers scratch;
+    FillDrawBuffers(device, scratch, 0, nullptr, false);
+    if (scratch.m_IndexBuffer == nullptr && !m_Geometry->m_IndexBuffer.empty())
+        return nullptr;
+    GfxBuffer*& slot = m_SkinBuffers[bones == 4 ? 0 : bones == 2 ? 1 : 2];
+    if (slot != nullptr)
+        return slot;
+    const uint32_t stride = bones == 1 ? 4u : bones == 2 ? 16u : 32u;
+    GfxBufferDesc desc;
+    desc.m_Size = stride * GetVertexCount();
+    desc.m_Mode = 0;
+    desc.m_Usage = 0;
+    desc.m_Stride = stride;
+    desc.m_Flags = 0;
+    if (SupportsComputeSkinning(GetGpuCapabilities()))
+    {
+        desc.m_Target = kBufferTargetCompute;
+        desc.m_Flags = device.CreateComputeBufferID();
+    }
+    else
+        desc.m_Target = kBufferTargetVertex;
+    slot = device.CreateBuffer(desc, skin, 0);
+    return slot;
 }
 
 void Mesh::UploadMeshData(GfxDevice& device, bool markNoLongerReadable)
@@ -129,6 +215,8 @@ void Mesh::UploadMeshData(GfxDevice& device, bool markNoLongerReadable)
     if (markNoLongerReadable)
         m_IsReadable = false;
     ReleaseDerivedSkinData();
+    DeleteSkinBuffers(device);
+    ConvertVertexFormatsForDevice();
     if ((m_Flags & (kMeshVertexDataChanged | kMeshIndicesChanged)) != 0)
         UpdateDeviceBuffers(device);
     // Skinning reads the CPU copies, so a skinned mesh keeps them.

@@ -230,6 +230,14 @@ VertexLayout& VertexLayoutCache::GetLayout(const VertexChannelsInfo& channels)
         .first->second;
 }
 
+size_t VertexLayoutCache::GetDeclarationCount() const
+{
+    size_t count = 0;
+    for (const auto& entry : m_Layouts)
+        count += entry.second.GetDeclarationCount();
+    return count;
+}
+
 VertexLayout& VertexLayoutCache::GetLayoutForChannels(uint32_t channels)
 {
     VertexChannelsInfo info = {};

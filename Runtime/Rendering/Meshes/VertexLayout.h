@@ -76,6 +76,8 @@ public:
     /// The layout of the mask's channels packed in stream 0 with the default formats.
     VertexLayout& GetLayoutForChannels(uint32_t channels);
     size_t GetLayoutCount() const { return m_Layouts.size(); }
+    /// Declarations cached over every layout; main thread, while no thread asks for one.
+    size_t GetDeclarationCount() const;
 
 private:
     std::map<VertexChannelsInfo, VertexLayout, VertexChannelLayoutLess,

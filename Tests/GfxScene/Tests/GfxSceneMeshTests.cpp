@@ -1,5 +1,6 @@
-// The "mesh" scene: meshes drawn through their draw data and the device's DrawBuffers equal the raw
-// GL reference exactly with no GL error, and the harness's own Vulkan reference with no validation
+// The "mesh" scene (the cube, the cube read back from its compressed stored form, a positions-only
+// mesh and a quads sub-mesh): meshes drawn through their draw data and the device's DrawBuffers
+// equal the raw GL reference exactly with no GL error, and the harness's own Vulkan reference with no validation
 // message on the Vulkan device, on each device in every threading mode and byte for byte the same;
 // the positions-only mesh reads the device's default colour and normal and a missing uv0 reads 0,
 // and the quads sub-mesh fills its pixel rectangle exactly through its triangle-list copy. The
@@ -50,6 +51,13 @@ void ExpectMeshFrameRectangles(const GfxSceneRun& run)
     ExpectExactRectangle(frame, {8, 40, 24, 56}, white, "default colour");
     ExpectExactRectangle(frame, {40, 40, 56, 56}, blue, "default normal");
     ExpectExactRectangle(frame, {40, 8, 56, 24}, quadNormal, "quads sub-mesh");
+    // The decompressed cube's six faces, 4 x 4 pixels each in a row below the quad.
+    for (int32_t slot = 0; slot < 6; ++slot)
+    {
+        const uint8_t* pixel = frame.Pixel(uint32_t(35 + slot * 5), 28);
+        EXPECT_NE(pixel[0], 26) << "decompressed cube face " << slot;
+        EXPECT_EQ(pixel[3], 255) << "decompressed cube face " << slot;
+    }
 }
 
 // Both cube sub-meshes as their own ranges; the positions-only mesh with the two default streams
@@ -58,6 +66,8 @@ void ExpectMeshDraws(const GfxSceneRun& run)
 {
     for (const char* line : {"mesh: cube sub-mesh 0: 1 streams, topology 0, first byte 0, 18 indices\n",
              "mesh: cube sub-mesh 1: 1 streams, topology 0, first byte 36, 18 indices\n",
+             "mesh: decompressed cube sub-mesh 0: 1 streams, topology 0, first byte 0, 18 indices\n",
+             "mesh: decompressed cube sub-mesh 1: 1 streams, topology 0, first byte 36, 18 indices\n",
              "mesh: positions-only mesh sub-mesh 0: 3 streams, topology 0, first byte 0, 12 indices\n",
              "mesh: quads mesh sub-mesh 0: 2 streams, topology 0, first byte 8, 6 indices\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();

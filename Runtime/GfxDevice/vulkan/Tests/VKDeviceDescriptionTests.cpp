@@ -181,6 +181,10 @@ TEST_F(VKDeviceDescriptionTest, LavapipeHasOneCoherentHeapAndTheFourFormatsAndAD
     EXPECT_TRUE(IsFormatSampleSupported(caps, kFormatR8G8B8A8_UNorm, kFormatQueryExact));
     EXPECT_TRUE(IsFormatUsageSupported(caps, kFormatR32G32B32A32_SFloat, kFormatUsageRender, kFormatQueryExact));
     EXPECT_EQ(vk.vertexFormatSupport[0], 0xF) << "float vertex inputs with 1 to 4 components";
+    // Byte colours and half texture coordinates are read as they are, so meshes keep them.
+    EXPECT_EQ(caps.vertexFormatDimensionMasks[2] & 0x8u, 0x8u);
+    EXPECT_EQ(caps.vertexFormatDimensionMasks[1] & 0xAu, 0xAu);
+    EXPECT_EQ(caps.vertexFormatDimensionMasks[0], 0xFu);
     EXPECT_EQ(caps.shaderCaps & 0xCFF7u, 0xCFF7u);
     EXPECT_TRUE(caps.usesReversedZBuffer);
     EXPECT_EQ(caps.copyTextureSupport, 31);

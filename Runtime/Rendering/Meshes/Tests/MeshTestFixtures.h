@@ -9,15 +9,23 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/Tests/MeshLabelBalance.h"
 
 class MeshTestBase : public testing::Test
 {
 protected:
-    void SetUp() override { EnsureAllClassesRegistered(); }
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        m_Labels.Take();
+    }
+    /// Destroys the test's meshes; then every block made under the meshes' labels is gone again.
     void TearDown() override
     {
         for (Object* object : m_Objects)
             DestroyObjectInstance(object);
+        m_Objects.clear();
+        m_Labels.ExpectBalanced("after the test's meshes are destroyed");
     }
 
     Mesh* MakeMesh()
@@ -81,4 +89,16 @@ protected:
     }
 
     std::vector<Object*> m_Objects;
+    MeshLabelBalance m_Labels;
+};
+
+/// The same balance over the whole run, which also covers the suites of plain vertex data.
+class MeshLabelEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override { m_Labels.Take(); }
+    void TearDown() override { m_Labels.ExpectBalanced("after the suites"); }
+
+private:
+    MeshLabelBalance m_Labels;
 };

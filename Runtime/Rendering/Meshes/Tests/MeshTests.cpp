@@ -25,6 +25,11 @@ std::vector<uint8_t> MeshVertexBytes(const Mesh& mesh)
 
 using MeshLifecycle = MeshTestBase;
 
+namespace
+{
+testing::Environment* const g_MeshLabelEnvironment = testing::AddGlobalTestEnvironment(new MeshLabelEnvironment());
+}
+
 TEST_F(MeshLifecycle, NewMeshHasOneEmptySubMeshAndPendingChanges)
 {
     Mesh* mesh = MakeMesh();
@@ -405,6 +410,7 @@ struct VersionFiveMesh
     dynamic_array<uint8_t> m_IndexBuffer;
     dynamic_array<Vector3f> m_Vertices;
     dynamic_array<Vector2f> m_UV;
+    dynamic_array<Vector3f> m_Normals;
     AABB m_LocalAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
 
     static const char* GetTypeString() { return "Mesh"; }
@@ -417,6 +423,7 @@ struct VersionFiveMesh
         transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
         transfer.Transfer(m_Vertices, "m_Vertices");
         transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_Normals, "m_Normals");
         transfer.Transfer(m_LocalAABB, "m_LocalAABB");
     }
 };
@@ -496,4 +503,126 @@ TEST_F(MeshStoredForm, CollisionUsageWithoutAPhysicsModuleWarnsOnce)
     EXPECT_EQ(capture.Entries().size(), 1u);
     EXPECT_EQ(capture.CountContaining("Mesh 'Collider': no physics module, collision meshes are not created"), 1u);
     EXPECT_EQ(read->GetVertexCount(), 24u);
+}
+
+TEST_F(MeshStoredForm, ABlendShapedMeshRoundTripsItsShapes)
+{
+    Mesh* source = MakeMesh();
+    MakeCube(*source);
+    BlendShapeData& shapes = source->GetBlendShapeData();
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        BlendShapeVertex delta;
+        delta.vertex = Vector3f(float(i), 0.5f, -1.0f);
+        delta.normal = Vector3f(0, float(i), 0);
+        delta.index = i * 7;
+        shapes.vertices.push_back(delta);
+    }
+    const uint32_t frames[2][2] = {{0, 1}, {1, 2}};
+    for (const auto& range : frames)
+    {
+        MeshBlendShape frame;
+        frame.firstVertex = range[0];
+        frame.vertexCount = range[1];
+        frame.hasNormals = true;
+        shapes.shapes.push_back(frame);
+    }
+    shapes.fullWeights.push_back(40.0f);
+    shapes.fullWeights.push_back(100.0f);
+    MeshBlendShapeChannel channel;
+    channel.name = "Smile";
+    channel.nameHash = 0x1234;
+    channel.frameCount = 2;
+    shapes.channels.push_back(channel);
+    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    const BlendShapeData& back = read->GetBlendShapeData();
+    ASSERT_EQ(back.vertices.size(), 3u);
+    ASSERT_EQ(back.shapes.size(), 2u);
+    ASSERT_EQ(back.channels.size(), 1u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(back.vertices[i].vertex, shapes.vertices[i].vertex);
+        EXPECT_EQ(back.vertices[i].normal, shapes.vertices[i].normal);
+        EXPECT_EQ(back.vertices[i].index, shapes.vertices[i].index);
+    }
+    EXPECT_EQ(back.shapes[1].firstVertex, 1u);
+    EXPECT_EQ(back.shapes[1].vertexCount, 2u);
+    EXPECT_TRUE(back.shapes[1].hasNormals);
+    EXPECT_STREQ(back.channels[0].name.c_str(), "Smile");
+    EXPECT_EQ(back.channels[0].nameHash, 0x1234u);
+    EXPECT_EQ(back.channels[0].frameCount, 2);
+    EXPECT_EQ(std::vector<float>(back.fullWeights.begin(), back.fullWeights.end()), (std::vector<float>{40.0f, 100.0f}));
+    // Written again, the read mesh gives the same bytes.
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), stored);
+}
+
+TEST_F(MeshStoredForm, ASixChannelVertexDataRecordReadsAsTheCube)
+{
+    // The cube with a tangent, stored, then its vertex data rewritten in the six-record form: the
+    // records of texcoord2 and texcoord3 left out, so the sixth record is the tangent.
+    Mesh* source = MakeMesh();
+    MakeCube(*source);
+    source->ResizeVertices(24, 0x8B);
+    VertexData& data = source->GetGeometry().m_VertexData;
+    const float tangent[4] = {1, 0, 0, -1};
+    for (uint32_t v = 0; v < 24; ++v)
+        std::memcpy(data.GetChannelDataPtr(kVertexChannelTangent) + v * data.GetChannelStride(7), tangent, 16);
+    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+    const uint32_t head[3] = {0x8B, 24, 8};
+    size_t at = 0;
+    for (; at + sizeof(head) <= stored.size(); at += 4)
+        if (std::memcmp(stored.data() + at, head, sizeof(head)) == 0)
+            break;
+    ASSERT_LT(at + sizeof(head), stored.size());
+    const uint32_t six = 6;
+    std::memcpy(stored.data() + at + 8, &six, 4);
+    const size_t records = at + 12;
+    stored.erase(stored.begin() + std::ptrdiff_t(records + 5 * 4), stored.begin() + std::ptrdiff_t(records + 7 * 4));
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(read->GetVertexData().GetChannelMask(), 0x8Bu);
+    EXPECT_EQ(read->GetVertexData().GetChannel(kVertexChannelTangent).dimension, 4);
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*source));
+    EXPECT_EQ(read->GetSubMeshCount(), 2u);
+}
+
+TEST_F(MeshStoredForm, TheCubeStoredAsVersionFiveArraysReadsAsTheRawCube)
+{
+    Mesh* cube = MakeMesh();
+    MakeCube(*cube);
+    VersionFiveMesh old;
+    old.m_Vertices.resize_uninitialized(24);
+    cube->GetVertices(old.m_Vertices.data());
+    old.m_Normals.resize_uninitialized(24);
+    old.m_UV.resize_uninitialized(24);
+    const VertexData& data = cube->GetVertexData();
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        std::memcpy(&old.m_Normals[v], data.GetDataPtr() + v * 32 + data.GetChannel(1).offset, 12);
+        std::memcpy(&old.m_UV[v], data.GetDataPtr() + v * 32 + data.GetChannel(3).offset, 8);
+    }
+    old.m_SubMeshes = dynamic_array<SubMesh>(cube->GetGeometry().m_SubMeshes, kMemDynamicArray);
+    old.m_IndexBuffer = dynamic_array<uint8_t>(cube->GetGeometry().m_IndexBuffer, kMemDynamicArray);
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &old, int32_t(sizeof(old)));
+    build.TransferRoot(old, "Mesh");
+
+    Mesh* read = MakeMesh();
+    LogCapture capture;
+    ReadTypeChecked(tree, WriteStoredBytes<BinaryStreamWriteTransfer>(old), *read, "Mesh", 0);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(read->GetVertexData().GetChannelMask(), 0x0Bu);
+    EXPECT_EQ(MeshVertexBytes(*read), MeshVertexBytes(*cube));
+    ASSERT_EQ(read->GetSubMeshCount(), 2u);
+    EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), cube->GetGeometry().m_IndexBuffer.data(), 72), 0);
 }

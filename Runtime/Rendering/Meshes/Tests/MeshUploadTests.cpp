@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
@@ -34,11 +36,17 @@ public:
         ++deleted;
         NullGfxDevice::DeleteBuffer(buffer);
     }
+    void SetBufferName(GfxBuffer* buffer, const char* name) override
+    {
+        (void)buffer;
+        names.push_back(name);
+    }
 
     int created = 0;
     int updated = 0;
     int deleted = 0;
     std::vector<uint16_t> lastIndices;
+    std::vector<std::string> names;
 };
 
 class MeshUpload : public MeshTestBase
@@ -57,9 +65,11 @@ protected:
 TEST_F(MeshUpload, StaticBuffersAreRecreatedAndDynamicOnesUpdatedInPlace)
 {
     Mesh* mesh = MakeMesh();
+    mesh->SetName("Crate");
     MakeCube(*mesh);
     mesh->UpdateDeviceBuffers(m_Device);
     EXPECT_EQ(m_Device.created, 2);  // one stream, the indices
+    EXPECT_EQ(m_Device.names, (std::vector<std::string>{"Crate", "Crate"}));
     EXPECT_EQ(mesh->GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0);
     MeshBuffers& buffers = mesh->GetMeshBuffers();
     ASSERT_NE(buffers.m_Streams[0].buffer, nullptr);
@@ -81,6 +91,8 @@ TEST_F(MeshUpload, StaticBuffersAreRecreatedAndDynamicOnesUpdatedInPlace)
     mesh->UpdateDeviceBuffers(m_Device);
     EXPECT_EQ(m_Device.created, 6);
     EXPECT_EQ(m_Device.updated, 2);
+    // The index buffer is named after an update in place too; a stream updated in place keeps its name.
+    EXPECT_EQ(m_Device.names.size(), 7u);
 }
 
 TEST_F(MeshUpload, QuadIndicesReachTheDeviceWithTheirTriangleCopy)
@@ -142,4 +154,18 @@ TEST_F(MeshUpload, AbnormalBoundsUploadNothing)
     mesh->UpdateDeviceBuffers(m_Device);
     EXPECT_EQ(m_Device.created, 0);
     EXPECT_EQ(mesh->GetVertexCount(), 0u);
+}
+
+TEST_F(MeshUpload, LoadCompletionUploadsThroughTheThreadsDevice)
+{
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    SetThreadGfxDevice(&m_Device);
+    mesh->ApplyLoadedState(0);
+    SetThreadGfxDevice(nullptr);
+    EXPECT_EQ(m_Device.created, 2);
+    EXPECT_EQ(mesh->GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0);
+    EXPECT_NE(mesh->GetMeshBuffers().m_IndexBuffer, nullptr);
+    // Still readable: the CPU copies stay.
+    EXPECT_NE(mesh->GetVertexData().GetDataPtr(), nullptr);
 }
