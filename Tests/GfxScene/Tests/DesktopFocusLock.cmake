@@ -1,9 +1,7 @@
-# The Vulkan scene runs open windows on the
-# shared X server, which would take the focus from an input-capture window; they take turns on the
-# desktop with the other windowed tests (Platform/Linux/Tests/DesktopFocusLock.cmake).
+# The scene runs on the Vulkan device open windows on the shared X server: a window opening over
+# another's takes its focus from an input-capture window and its pixels from a window frame being
+# read back. They take turns on the desktop with the other windowed tests
+# (Platform/Linux/Tests/DesktopFocusLock.cmake); every test of the GL runner named for Vulkan is one.
 quelt_desktop_tests(OpenGLTests
-  GfxSceneVulkanTest.ClearTriangleFramesEqualTheReferenceInEverySwapChainSetUp
-  GfxSceneVulkanTest.TheThreadingAndGraphicsJobsConfigurationsGiveByteIdenticalFrames
-  GfxSceneVulkanTest.TheImmediateSceneAgreesWithTheGLFrameInEveryConfiguration
-  GfxSceneBuiltinValues.TheVulkanDeviceDrawsTheTimeValuesAndTheGlobalColour
-  GfxSceneRenderTextures.OnVulkanEveryKindIsCreatedBoundAndClearedWithoutValidationMessages)
+  *Vulkan*
+  GfxSceneTargets.TheRenderTextureAndTheBackBufferReadBackTheClearAndTheTriangleOnEveryDevice)
