@@ -17,7 +17,7 @@
 #include "Runtime/Serialization/StreamingInfo.h"
 
 class SharedPixelData;
-class ImageView;
+struct ImageView;
 
 /// Texture dimension codes.
 enum TextureDimension : int32_t

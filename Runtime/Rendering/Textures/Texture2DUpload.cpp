@@ -42,6 +42,11 @@ SharedPixelData* Texture2D::CreateDeviceSizedPixelData(int32_t format) const
     const uint64_t imageSize = mips ? ComputeMipChainSize(width, height, format) : ComputeImageByteSize(width, height, format);
     const int32_t mipCount = mips ? CountMipLevels(width, height, 1) : 1;
     const int32_t imageCount = m_PixelData != nullptr ? m_PixelData->m_ImageCount : 0;
+    // A copy is storage like any other: at most 2 GB. A texture whose device size would pass that
+    // (a block format far off a power of two on a device without non-power-of-two sizes) is not
+    // copied.
+    if (imageSize * uint64_t(std::max(imageCount, 0)) + 16 > uint64_t(INT32_MAX))
+        return nullptr;
     return SharedPixelData::Create(kMemTexture, width, height, format, imageSize, imageCount, mipCount, true, true);
 }
 
@@ -64,6 +69,19 @@ void Texture2D::PrepareUploadData(SharedPixelData*& primary, SharedPixelData*& s
     if (!usage6)
         primary = CreateDeviceSizedPixelData(IsCompressedTextureFormat(format) ? 4 : format);
     secondary = CreateDeviceSizedPixelData(format);
+    if ((!usage6 && primary == nullptr) || secondary == nullptr)
+    {
+        ReportFixedPlace(FormatString("Texture '%s' is too large for the device-sized copy of its pixels; it is not uploaded",
+                             NamedObject::GetName())
+                             .c_str(),
+            kLogModeError, "", 0, GetInstanceID());
+        if (primary != nullptr)
+            primary->Release();
+        if (secondary != nullptr)
+            secondary->Release();
+        primary = secondary = nullptr;
+        return;
+    }
     for (int32_t image = 0; image < m_PixelData->m_ImageCount; ++image)
     {
         for (int32_t level = 0; level < GetMipmapCount(); ++level)
@@ -117,6 +135,8 @@ void Texture2D::UploadAllMips()
     SharedPixelData* primary = nullptr;
     SharedPixelData* secondary = nullptr;
     PrepareUploadData(primary, secondary);
+    if (primary == nullptr && secondary == nullptr)
+        return;
     int32_t mipCount = GetMipmapCount();
     const int32_t usage = m_LightmapFormat;
     if (usage == 6 && primary != nullptr)

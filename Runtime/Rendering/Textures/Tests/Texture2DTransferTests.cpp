@@ -204,6 +204,7 @@ TEST_F(Texture2DStoredForm, HeadersThatDoNotFitLoadAnEmptyTextureNamedInTheError
         {"pixels shorter than the images", 4, 4, 64, 4, 1, 1, 63},
         {"pixels longer than the images", 4, 4, 64, 4, 1, 1, 128},
         {"image count overflowing 32 bits", 16384, 16384, 1073741824, 4, 1, 6, 0},
+        {"six images of a 2D texture", 4, 4, 64, 4, 1, 6, 384},
     };
     for (const Row& row : rows)
     {
