@@ -208,3 +208,49 @@ TEST_F(TextureExtraction, CompressedBlocksOfTheBestLevelAreCopiedAndTheRestZeroe
     EXPECT_FALSE(none->CopyMipToImage(image, 0, false, 0));
     EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Texture is not accessible."});
 }
+
+namespace
+{
+// A kit that believes its payload's own description: it writes each level at the size the
+// payload claims, whatever the buffer was sized for, as a kit reading another texture would.
+class TrustingCrunchKit final : public CrunchKit
+{
+public:
+    void* BeginUnpack(const void* payload, size_t size) override { return m_Inner.BeginUnpack(payload, size); }
+    bool IsValidContext(const void* context) const override { return m_Inner.IsValidContext(context); }
+    bool GetTextureInfo(const void* payload, size_t size, CrunchTextureInfo& info) override
+    {
+        const bool known = m_Inner.GetTextureInfo(payload, size, info);
+        m_Info = info;
+        return known;
+    }
+    bool UnpackLevel(void* context, uint8_t* const* faces, uint32_t faceCount, uint32_t rowPitch, uint32_t level) override
+    {
+        (void)rowPitch;
+        if (level >= m_Info.levels)
+            return false;
+        for (uint32_t face = 0; face < faceCount; ++face)
+            std::memset(faces[face], 0x42, size_t(CrunchContainerLevelBytes(m_Info.format, m_Info.width, m_Info.height, level)));
+        (void)context;
+        return true;
+    }
+    bool EndUnpack(void* context) override { return m_Inner.EndUnpack(context); }
+
+private:
+    CrunchContainerKit m_Inner;
+    CrunchTextureInfo m_Info;
+};
+} // namespace
+
+TEST_F(TextureDecrunch, APayloadDescribingALargerTextureIsRefusedBeforeAnyLevelIsWritten)
+{
+    TrustingCrunchKit kit;
+    SetCrunchKit(&kit);
+    const std::vector<uint8_t> payload = MakeCrunched(kCrunchKitDXT1, 64, 64, 7, 1);
+    LogCapture capture;
+    Decrunched result;
+    Decrunch(payload, 4, 8, 8, 1, result);
+    SetCrunchKit(nullptr);
+    EXPECT_EQ(result.data, nullptr);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Failed unpacking crunch mip level."});
+}
