@@ -282,6 +282,10 @@ bool Texture2D::UploadFromStreamedData()
 
 void Texture2D::RunPendingUploadNow()
 {
+    // The request marked the device textures the manager would have made; here the upload below
+    // makes them, or nothing does.
+    m_Uploaded = false;
+    m_HasSecondTexture = false;
     const StreamingInfo& stream = GetStreamData();
     const uint64_t expected = IsCrunchedTextureFormat(m_TextureFormat)
         ? uint64_t(stream.size)
