@@ -807,6 +807,8 @@ size_t MemoryManager::GetBlockSize(const void* pointer, MemLabelIdentifier label
         return allocator->GetPtrSize(pointer);
     if (BaseAllocator* owner = FindOwner(pointer))
         return owner->GetPtrSize(pointer);
-    // A block of the C library (see FreeBySearch).
-    return malloc_usable_size(const_cast<void*>(pointer));
+    // No allocator of ours knows the block: it did not come through the allocation interface, so
+    // it was never counted (and may not be the C library's either, whose size query would read
+    // outside it).
+    return 0;
 }
