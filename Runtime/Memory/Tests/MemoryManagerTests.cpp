@@ -484,7 +484,8 @@ TEST(MemoryManager, LiveBytesOfALabelFollowEveryAllocationPathBackToWhereTheySta
     };
     const Row rows[] = {
         {kMemTexture, 24}, {kMemTexture, 3000}, {kMemTexture, 5u << 20}, {kMemVertexData, 100},
-        {kMemGeometry, 70000}, {kMemTempJobAlloc, 256}, {kMemTextureCache, 512}, {kMemSerialization, 40},
+        {kMemGeometry, 70000}, {kMemTempJobAlloc, 256}, {kMemTempJobAlloc, 3u << 20}, {kMemTextureCache, 512},
+        {kMemSerialization, 40},
     };
     for (const Row& row : rows)
     {
