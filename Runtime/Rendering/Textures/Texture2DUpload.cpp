@@ -65,10 +65,28 @@ void Texture2D::PrepareUploadData(SharedPixelData*& primary, SharedPixelData*& s
         return;
     }
     const bool usage6 = m_LightmapFormat == 6;
+    // Crunched blocks cannot be copied block by block: the copies are made from the plain DXT
+    // blocks they decrunch to, and the padded copy holds those.
+    SharedPixelData* source = m_PixelData;
+    source->Retain();
+    if (IsCrunchedTextureFormat(format))
+    {
+        SharedPixelData* plain = SharedPixelData::CreateEmpty(kMemTempAlloc);
+        source->Release();
+        if (plain == nullptr || !plain->DecrunchFrom(*m_PixelData))
+        {
+            if (plain != nullptr)
+                plain->Release();
+            primary = secondary = nullptr;
+            return;
+        }
+        source = plain;
+    }
+    const int32_t copyFormat = source->m_Format;
     primary = nullptr;
     if (!usage6)
-        primary = CreateDeviceSizedPixelData(IsCompressedTextureFormat(format) ? 4 : format);
-    secondary = CreateDeviceSizedPixelData(format);
+        primary = CreateDeviceSizedPixelData(IsCompressedTextureFormat(copyFormat) ? 4 : copyFormat);
+    secondary = CreateDeviceSizedPixelData(copyFormat);
     if ((!usage6 && primary == nullptr) || secondary == nullptr)
     {
         ReportFixedPlace(FormatString("Texture '%s' is too large for the device-sized copy of its pixels; it is not uploaded",
@@ -79,19 +97,21 @@ void Texture2D::PrepareUploadData(SharedPixelData*& primary, SharedPixelData*& s
             primary->Release();
         if (secondary != nullptr)
             secondary->Release();
+        source->Release();
         primary = secondary = nullptr;
         return;
     }
-    for (int32_t image = 0; image < m_PixelData->m_ImageCount; ++image)
+    for (int32_t image = 0; image < source->m_ImageCount; ++image)
     {
         for (int32_t level = 0; level < GetMipmapCount(); ++level)
         {
             if (primary != nullptr && level < primary->m_MipCount)
-                m_PixelData->CopyMipTo(*primary, image, level, false, true);
+                source->CopyMipTo(*primary, image, level, false, true);
             if (secondary != nullptr && level < secondary->m_MipCount)
-                m_PixelData->CopyMipTo(*secondary, image, level, true, false);
+                source->CopyMipTo(*secondary, image, level, true, false);
         }
     }
+    source->Release();
     if (usage6)
     {
         primary = secondary;
