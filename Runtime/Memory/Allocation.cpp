@@ -27,7 +27,7 @@ namespace
 {
 void* CountAllocated(MemoryManager& manager, void* block, MemLabelIdentifier label)
 {
-    if (block != nullptr)
+    if (block != nullptr && MemoryManager::CountsLiveBytes(label))
         manager.CountLiveBytes(label, static_cast<int64_t>(manager.GetBlockSize(block, label)));
     return block;
 }
@@ -102,7 +102,7 @@ void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemLabelIde
     ++t_AllocationCalls;
     MemoryManager& manager = GetMemoryManager();
     // The old block's bytes leave the count only once it is gone: a failed move keeps it.
-    const size_t oldSize = manager.GetBlockSize(pointer, label);
+    const size_t oldSize = MemoryManager::CountsLiveBytes(label) ? manager.GetBlockSize(pointer, label) : 0;
     void* block = manager.Reallocate(pointer, size, alignment, label, options, file, line);
     if (block != nullptr || size == 0)
     {
@@ -117,7 +117,8 @@ void FreeMemory(void* pointer, MemLabelIdentifier label)
     if (pointer == nullptr)
         return;
     MemoryManager& manager = GetMemoryManager();
-    manager.CountLiveBytes(label, -static_cast<int64_t>(manager.GetBlockSize(pointer, label)));
+    if (MemoryManager::CountsLiveBytes(label))
+        manager.CountLiveBytes(label, -static_cast<int64_t>(manager.GetBlockSize(pointer, label)));
     if (manager.IsBucketFirst(label) &&
         (manager.GetBucketAllocator()->TryDeallocate(pointer) || DynamicHeapAllocator::FreeToThreadCache(pointer)))
         return;

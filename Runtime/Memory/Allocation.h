@@ -40,7 +40,8 @@ constexpr size_t kDefaultMemoryAlignment = 16;
 uint64_t GetThreadAllocationCount();
 /// Bytes of the blocks allocated under a label through these functions and not yet freed (their
 /// usable sizes); custom labels share one count. A suite that frees what it made leaves its labels
-/// where it found them. Any thread.
+/// where it found them. The general-purpose labels (Default, NewDelete, STL, String, DynamicArray,
+/// the temporary labels but TempJobAlloc) are not counted and read 0. Any thread.
 int64_t GetMemoryLabelLiveBytes(MemLabelIdentifier label);
 /// Frees a block under the label it was allocated with; null is ignored.
 void FreeMemory(void* pointer, MemLabelIdentifier label);

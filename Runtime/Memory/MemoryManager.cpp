@@ -786,6 +786,15 @@ size_t MemoryManager::GetBlockSize(const void* pointer, MemLabelIdentifier label
 {
     if (pointer == nullptr)
         return 0;
+    // A job label's blocks after activation are all its linear allocator's: inside its own pages
+    // or, when those are full, inside blocks of the overflow label's heap, whose pools the lookups
+    // below would take for the owner. Every one carries the linear allocator's header.
+    if (!kMemoryPassThrough && m_Active && !m_DebugAllocatorMode &&
+        (label == kMemTempJobAlloc || label == kMemTempBackgroundJobAlloc) && !m_FallbackAllocator->Contains(pointer))
+    {
+        if (BaseAllocator* linear = AllocatorForLabel(label))
+            return linear->GetPtrSize(pointer);
+    }
     // The common owners first, by lookups that take no lock: the bucket pages and the heap pools.
     if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(pointer))
         return m_BucketAllocator->GetPtrSize(pointer);

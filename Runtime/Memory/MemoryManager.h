@@ -113,14 +113,37 @@ public:
 
     /// Bytes of the blocks allocated under a label and not yet freed, in every build; custom labels
     /// share one counter. Counted at the allocation interface (Allocation.h) with each block's
-    /// usable size, so a leak check compares it with 0. Any thread.
+    /// usable size, so a leak check compares it with 0. The general-purpose labels are not counted
+    /// (see CountsLiveBytes) and read 0. Any thread.
     int64_t GetLiveBytes(MemLabelIdentifier label) const;
+    /// False for the general-purpose labels (TempLabels, TempAlloc, TempOverflow, Default,
+    /// NewDelete, MallocFree, STL, String, DynamicArray): they carry most of the program's traffic,
+    /// which a block-size lookup and a shared counter on every call would slow several times over,
+    /// and no subsystem's leak check reads them.
+    static bool CountsLiveBytes(MemLabelIdentifier label)
+    {
+        switch (label)
+        {
+        case kMemTempLabels:
+        case kMemTempAlloc:
+        case kMemTempOverflow:
+        case kMemDefault:
+        case kMemNewDelete:
+        case kMemMallocFree:
+        case kMemSTL:
+        case kMemString:
+        case kMemDynamicArray:
+            return false;
+        default:
+            return label >= 0;
+        }
+    }
     /// The usable size of a block allocated under `label`, wherever it lives. Any thread.
     size_t GetBlockSize(const void* pointer, MemLabelIdentifier label);
     /// Adds (or, with a negative count, takes away) bytes of a label. Any thread.
     void CountLiveBytes(MemLabelIdentifier label, int64_t bytes)
     {
-        if (label >= 0)
+        if (CountsLiveBytes(label))
             m_LiveBytes[label < kMemLabelCount ? label : kMemLabelCount].fetch_add(bytes, std::memory_order_relaxed);
     }
 

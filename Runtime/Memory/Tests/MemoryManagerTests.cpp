@@ -484,7 +484,8 @@ TEST(MemoryManager, LiveBytesOfALabelFollowEveryAllocationPathBackToWhereTheySta
     };
     const Row rows[] = {
         {kMemTexture, 24}, {kMemTexture, 3000}, {kMemTexture, 5u << 20}, {kMemVertexData, 100},
-        {kMemGeometry, 70000}, {kMemTempJobAlloc, 256}, {kMemTempAlloc, 512}, {kMemNewDelete, 40},
+        {kMemGeometry, 70000}, {kMemTempJobAlloc, 256}, {kMemTempJobAlloc, 3u << 20}, {kMemTextureCache, 512},
+        {kMemSerialization, 40},
     };
     for (const Row& row : rows)
     {
@@ -516,6 +517,17 @@ TEST(MemoryManager, LiveBytesFreedOnAnotherThreadLeaveTheLabel)
     });
     freer.join();
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTexture), before);
+}
+
+TEST(MemoryManager, TheGeneralPurposeLabelsAreNotCounted)
+{
+    for (MemLabelIdentifier label : {kMemDefault, kMemNewDelete, kMemTempAlloc, kMemSTL, kMemString, kMemDynamicArray})
+    {
+        SCOPED_TRACE(GetLabelName(label));
+        void* block = AllocateMemory(100, 16, label);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(label), 0);
+        FreeMemory(block, label);
+    }
 }
 
 TEST(MemoryManager, AFailedReallocationKeepsTheOldBlockCounted)

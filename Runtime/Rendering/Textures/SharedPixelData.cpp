@@ -29,9 +29,15 @@ uint64_t PixelDataSlack(int32_t format)
     return IsCompressedTextureFormat(format) ? 0 : uint64_t(std::max(0, BytesPerPixelOfFormat(format)));
 }
 
+// Block width of the compressed formats: 4, or the ASTC block's width.
 int32_t PixelBlockWidth(int32_t format)
 {
-    return std::max(1, FormatBlockDimension(format));
+    static constexpr int32_t kASTCWidths[6] = {4, 5, 6, 8, 10, 12};
+    if (format >= 48 && format <= 53)
+        return kASTCWidths[format - 48];
+    if (format >= 54 && format <= 59)
+        return kASTCWidths[format - 54];
+    return 4;
 }
 
 uint32_t PixelBlockBytes(int32_t format)
@@ -214,7 +220,8 @@ bool SharedPixelData::ExtractImage(const ImageView& destination, int32_t blitMod
     return true;
 }
 
-void SharedPixelData::CopyBestMipBlocks(uint8_t* destination, int32_t width, int32_t height, int32_t image) const
+void SharedPixelData::CopyBestMipBlocks(uint8_t* destination, int32_t width, int32_t height, int32_t image,
+    uint64_t destinationCapacity) const
 {
     const int32_t block = PixelBlockWidth(m_Format);
     const uint32_t blockBytes = PixelBlockBytes(m_Format);
@@ -230,7 +237,9 @@ void SharedPixelData::CopyBestMipBlocks(uint8_t* destination, int32_t width, int
     const uint64_t start = uint64_t(image) * m_ImageSize + ComputeMipLevelOffset(m_Width, m_Height, m_Format, level);
     const bool inside = image >= 0 && image < m_ImageCount && start + sourceRow * uint64_t(sourceDown) <= m_Data.size();
     const uint64_t copied = std::min(sourceRow, destinationRow);
-    for (int32_t row = 0; row < destinationDown; ++row)
+    // The grid never passes the destination's bytes, whatever the format's own size rule says.
+    const int32_t rows = destinationRow == 0 ? 0 : int32_t(std::min<uint64_t>(uint64_t(destinationDown), destinationCapacity / destinationRow));
+    for (int32_t row = 0; row < rows; ++row)
     {
         uint8_t* target = destination + uint64_t(row) * destinationRow;
         uint64_t written = 0;
@@ -255,7 +264,7 @@ bool SharedPixelData::CopyMipTo(SharedPixelData& target, int32_t image, int32_t 
     uint8_t* at = target.m_Data.data() + start;
     if (copyCompressed && IsCompressedTextureFormat(target.m_Format))
     {
-        CopyBestMipBlocks(at, targetWidth, targetHeight, image);
+        CopyBestMipBlocks(at, targetWidth, targetHeight, image, levelBytes);
         return true;
     }
     if (m_Width == 0 || m_Height == 0)

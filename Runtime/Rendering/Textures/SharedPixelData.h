@@ -42,8 +42,9 @@ public:
     /// levels (decrunching first), blits with the mode, and with mode 0 extends the edges.
     bool ExtractImage(const ImageView& destination, int32_t blitMode, bool chooseLevelBySize, int32_t image) const;
     /// Copies the best-fitting level's compressed blocks into a block grid for w x h texels,
-    /// zero-filling the rest.
-    void CopyBestMipBlocks(uint8_t* destination, int32_t width, int32_t height, int32_t image) const;
+    /// zero-filling the rest; never more than `destinationCapacity` bytes are written.
+    void CopyBestMipBlocks(uint8_t* destination, int32_t width, int32_t height, int32_t image,
+        uint64_t destinationCapacity) const;
     /// Fills level `level` of image `image` of `target` from this whole record.
     bool CopyMipTo(SharedPixelData& target, int32_t image, int32_t level, bool copyCompressed, bool scale) const;
 

@@ -27,11 +27,14 @@ constexpr uint32_t kTexture2DMetaSize = 16;
 
 // The stored header as CreatePixelStorage would accept it, with the recomputed image size.
 bool StoredTextureHeaderFits(int32_t width, int32_t height, int32_t format, int32_t completeImageSize,
-    int32_t imageCount, int32_t mipCount, uint32_t byteCount)
+    int32_t imageCount, int32_t mipCount, int32_t dimension, uint32_t byteCount)
 {
     if (width < 0 || height < 0 || width > kTexture2DMaxSide || height > kTexture2DMaxSide)
         return false;
-    if (!IsValidTextureFormat(format) || imageCount < 1 || imageCount > 6 || completeImageSize < 0)
+    if (!IsValidTextureFormat(format) || completeImageSize < 0)
+        return false;
+    // One image, or the six faces of a cubemap's form.
+    if (imageCount != 1 && !(imageCount == 6 && dimension == kTexDimCube))
         return false;
     const bool mips = mipCount > 1;
     const int32_t deviceWidth = Texture2D::ComputeDeviceTextureSize(width, mips, format);
@@ -165,7 +168,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         uint32_t byteCount = 0;
         transfer.TransferTypelessData(byteCount, "image data", kTransferMetaHidden);
         const bool empty = width == 0 && height == 0 && completeImageSize == 0 && imageCount == 0 && byteCount == 0;
-        const bool fits = empty || StoredTextureHeaderFits(width, height, format, completeImageSize, imageCount, mipCount, byteCount);
+        const bool fits = empty || StoredTextureHeaderFits(width, height, format, completeImageSize, imageCount, mipCount, m_TextureDimension, byteCount);
         if (!fits)
         {
             ReportFixedPlace(FormatString("Texture2D '%s' was stored with a size, format, mip count, image count or "

@@ -42,6 +42,11 @@ SharedPixelData* Texture2D::CreateDeviceSizedPixelData(int32_t format) const
     const uint64_t imageSize = mips ? ComputeMipChainSize(width, height, format) : ComputeImageByteSize(width, height, format);
     const int32_t mipCount = mips ? CountMipLevels(width, height, 1) : 1;
     const int32_t imageCount = m_PixelData != nullptr ? m_PixelData->m_ImageCount : 0;
+    // A copy is storage like any other: at most 2 GB. A texture whose device size would pass that
+    // (a block format far off a power of two on a device without non-power-of-two sizes) is not
+    // copied.
+    if (imageSize * uint64_t(std::max(imageCount, 0)) + 16 > uint64_t(INT32_MAX))
+        return nullptr;
     return SharedPixelData::Create(kMemTexture, width, height, format, imageSize, imageCount, mipCount, true, true);
 }
 
@@ -60,20 +65,53 @@ void Texture2D::PrepareUploadData(SharedPixelData*& primary, SharedPixelData*& s
         return;
     }
     const bool usage6 = m_LightmapFormat == 6;
+    // Crunched blocks cannot be copied block by block: the copies are made from the plain DXT
+    // blocks they decrunch to, and the padded copy holds those.
+    SharedPixelData* source = m_PixelData;
+    source->Retain();
+    if (IsCrunchedTextureFormat(format))
+    {
+        SharedPixelData* plain = SharedPixelData::CreateEmpty(kMemTempAlloc);
+        source->Release();
+        if (plain == nullptr || !plain->DecrunchFrom(*m_PixelData))
+        {
+            if (plain != nullptr)
+                plain->Release();
+            primary = secondary = nullptr;
+            return;
+        }
+        source = plain;
+    }
+    const int32_t copyFormat = source->m_Format;
     primary = nullptr;
     if (!usage6)
-        primary = CreateDeviceSizedPixelData(IsCompressedTextureFormat(format) ? 4 : format);
-    secondary = CreateDeviceSizedPixelData(format);
-    for (int32_t image = 0; image < m_PixelData->m_ImageCount; ++image)
+        primary = CreateDeviceSizedPixelData(IsCompressedTextureFormat(copyFormat) ? 4 : copyFormat);
+    secondary = CreateDeviceSizedPixelData(copyFormat);
+    if ((!usage6 && primary == nullptr) || secondary == nullptr)
+    {
+        ReportFixedPlace(FormatString("Texture '%s' is too large for the device-sized copy of its pixels; it is not uploaded",
+                             NamedObject::GetName())
+                             .c_str(),
+            kLogModeError, "", 0, GetInstanceID());
+        if (primary != nullptr)
+            primary->Release();
+        if (secondary != nullptr)
+            secondary->Release();
+        source->Release();
+        primary = secondary = nullptr;
+        return;
+    }
+    for (int32_t image = 0; image < source->m_ImageCount; ++image)
     {
         for (int32_t level = 0; level < GetMipmapCount(); ++level)
         {
             if (primary != nullptr && level < primary->m_MipCount)
-                m_PixelData->CopyMipTo(*primary, image, level, false, true);
+                source->CopyMipTo(*primary, image, level, false, true);
             if (secondary != nullptr && level < secondary->m_MipCount)
-                m_PixelData->CopyMipTo(*secondary, image, level, true, false);
+                source->CopyMipTo(*secondary, image, level, true, false);
         }
     }
+    source->Release();
     if (usage6)
     {
         primary = secondary;
@@ -117,6 +155,8 @@ void Texture2D::UploadAllMips()
     SharedPixelData* primary = nullptr;
     SharedPixelData* secondary = nullptr;
     PrepareUploadData(primary, secondary);
+    if (primary == nullptr && secondary == nullptr)
+        return;
     int32_t mipCount = GetMipmapCount();
     const int32_t usage = m_LightmapFormat;
     if (usage == 6 && primary != nullptr)
@@ -262,6 +302,10 @@ bool Texture2D::UploadFromStreamedData()
 
 void Texture2D::RunPendingUploadNow()
 {
+    // The request marked the device textures the manager would have made; here the upload below
+    // makes them, or nothing does.
+    m_Uploaded = false;
+    m_HasSecondTexture = false;
     const StreamingInfo& stream = GetStreamData();
     const uint64_t expected = IsCrunchedTextureFormat(m_TextureFormat)
         ? uint64_t(stream.size)

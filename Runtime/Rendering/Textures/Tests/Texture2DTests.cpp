@@ -347,3 +347,18 @@ TEST_F(Texture2DUpload, CompressMakesDXT5WithAlphaAndDXT1WithoutBlockEqualToStb)
     locked->Compress(false);
     EXPECT_TRUE(capture.Contains("is not readable, Compress will not work."));
 }
+
+TEST_F(Texture2DStorage, ADeviceSizedCopyPastTwoGigabytesIsNotMadeAndNothingIsUploaded)
+{
+    // 8200 x 8200 RGBAHalf with mips on a device that wants powers of two for them: its copy would be 16384 x 16384
+    // x 8 bytes, 2 GB.
+    UseCaps(GpuCapabilitiesPreset::kRestrictedNonPowerOfTwo);
+    Texture2D* texture = MakeTexture2D();
+    texture->SetName("huge");
+    ASSERT_TRUE(texture->CreatePixelStorage(8200, 8200, 17, kTexCreateNoFill | kTexCreateMipMaps, 1, -1, 0));
+    LogCapture capture;
+    texture->Apply(false, false);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string> {
+        "Texture 'huge' is too large for the device-sized copy of its pixels; it is not uploaded"});
+    EXPECT_TRUE(m_Device.uploads.empty());
+}

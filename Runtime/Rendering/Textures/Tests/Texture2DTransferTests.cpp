@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
@@ -204,6 +205,7 @@ TEST_F(Texture2DStoredForm, HeadersThatDoNotFitLoadAnEmptyTextureNamedInTheError
         {"pixels shorter than the images", 4, 4, 64, 4, 1, 1, 63},
         {"pixels longer than the images", 4, 4, 64, 4, 1, 1, 128},
         {"image count overflowing 32 bits", 16384, 16384, 1073741824, 4, 1, 6, 0},
+        {"six images of a 2D texture", 4, 4, 64, 4, 1, 6, 384},
     };
     for (const Row& row : rows)
     {
@@ -274,6 +276,7 @@ TEST_F(Texture2DStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         {"swapped-rgb565-mips", 8, 8, 7, kTexCreateMipMaps, 1},
         {"binary-dxt1-30x30", 30, 30, 10, 0, 0},
         {"binary-alpha8-npot", 5, 3, 1, 0, 0},
+        {"binary-crunched-dxt1-6x6", 6, 6, 28, 0, 0},
     };
     for (const Seed& seed : seeds)
     {
@@ -282,6 +285,15 @@ TEST_F(Texture2DStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         std::vector<uint8_t> bytes = (seed.selector & 1) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*texture)
                                                          : WriteStoredBytes<BinaryStreamWriteTransfer>(*texture);
         bytes.insert(bytes.begin(), seed.selector);
+        if (seed.format == 28)
+        {
+            std::vector<uint8_t> payload(size_t(CrunchContainerSize(kCrunchKitDXT1, uint32_t(seed.width),
+                uint32_t(seed.height), 1, 1)));
+            WriteCrunchContainer(kCrunchKitDXT1, uint32_t(seed.width), uint32_t(seed.height), 1, 1, nullptr, payload.data());
+            ASSERT_TRUE(texture->LoadRawTextureData(payload.data(), payload.size()));
+            bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*texture);
+            bytes.insert(bytes.begin(), seed.selector);
+        }
         const std::string path = std::string(folder) + "/" + seed.name;
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr) << path;

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Textures/TextureReloadHooks.h"
 #include "Runtime/Rendering/Textures/GLTextureSettings.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -280,4 +282,54 @@ TEST_F(TextureBase, StreamedDataWithoutAQueuedUploadReportsAndUploadsNothing)
     texture->ApplyLoadedState(0);
     EXPECT_TRUE(capture.Contains("No texture data available. Please mark the texture readable or don't instantiate it."));
     EXPECT_TRUE(m_Device.uploads.empty());
+}
+
+namespace
+{
+// A procedural texture as its module would register it (class 186): it counts what the texture
+// reloads ask of it, which must be nothing, since its module reloads it itself.
+class TestProceduralTexture : public Texture
+{
+    QUELT_DECLARE_OBJECT_CLASS(TestProceduralTexture, Texture)
+
+public:
+    TestProceduralTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode) {}
+    int32_t GetWidth() const override { return 4; }
+    int32_t GetHeight() const override { return 4; }
+    int32_t GetDimension() const override { return kTexDim2D; }
+    void ReleaseDeviceTexture(bool) override { ++releases; }
+    void UploadPixelsToDevice() override { ++uploads; }
+    int releases = 0;
+    int uploads = 0;
+};
+
+int g_ProceduralReloads = 0;
+int g_SpriteRefreshes = 0;
+const TextureReloadHooks kCountingReloadHooks {[](bool) { ++g_ProceduralReloads; }, [] { ++g_SpriteRefreshes; }};
+} // namespace
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TestProceduralTexture, 186)
+
+TEST_F(TextureBase, ReloadsLeaveProceduralTexturesToTheirModuleAndThenRefreshSprites)
+{
+    SetTextureReloadHooks(&kCountingReloadHooks);
+    g_ProceduralReloads = g_SpriteRefreshes = 0;
+    auto* procedural = static_cast<TestProceduralTexture*>(CreateObjectOfType(TestProceduralTexture::GetClassTypeRecord()));
+    ASSERT_NE(procedural, nullptr);
+    m_Objects.push_back(procedural);
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(8, 8, 4, 0, 1, -1, 0));
+    texture->Apply(false, false);
+    const size_t uploads = m_Device.uploads.size();
+
+    Texture::SetMasterTextureLimit(1, true);
+    EXPECT_EQ(m_Device.uploads.size(), uploads + 1);
+    Texture::ReloadAllTextures(true, true, false);
+    EXPECT_EQ(m_Device.uploads.size(), uploads + 2);
+    EXPECT_EQ(procedural->releases, 0);
+    EXPECT_EQ(procedural->uploads, 0);
+    // Unload and load, twice.
+    EXPECT_EQ(g_ProceduralReloads, 4);
+    EXPECT_EQ(g_SpriteRefreshes, 2);
+    SetTextureReloadHooks(nullptr);
 }

@@ -189,7 +189,7 @@ TEST_F(TextureExtraction, CompressedBlocksOfTheBestLevelAreCopiedAndTheRestZeroe
     ASSERT_TRUE(texture->CreatePixelStorage(4, 4, 10, 0, 1, -1, 0));
     std::memset(texture->GetPixelData()->GetBytes(), 0x5C, 8);
     std::vector<uint8_t> destination(32, 0xEE);
-    texture->GetPixelData()->CopyBestMipBlocks(destination.data(), 8, 8, 0);
+    texture->GetPixelData()->CopyBestMipBlocks(destination.data(), 8, 8, 0, destination.size());
     for (size_t i = 0; i < 32; ++i)
         EXPECT_EQ(destination[i], i < 8 ? 0x5C : 0) << i;
     // A DXT1 level of 6 x 6 texels decodes through an 8 x 8 scratch image.
@@ -207,4 +207,88 @@ TEST_F(TextureExtraction, CompressedBlocksOfTheBestLevelAreCopiedAndTheRestZeroe
     LogCapture capture;
     EXPECT_FALSE(none->CopyMipToImage(image, 0, false, 0));
     EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Texture is not accessible."});
+}
+
+namespace
+{
+// A kit that believes its payload's own description: it writes each level at the size the
+// payload claims, whatever the buffer was sized for, as a kit reading another texture would.
+class TrustingCrunchKit final : public CrunchKit
+{
+public:
+    void* BeginUnpack(const void* payload, size_t size) override { return m_Inner.BeginUnpack(payload, size); }
+    bool IsValidContext(const void* context) const override { return m_Inner.IsValidContext(context); }
+    bool GetTextureInfo(const void* payload, size_t size, CrunchTextureInfo& info) override
+    {
+        const bool known = m_Inner.GetTextureInfo(payload, size, info);
+        m_Info = info;
+        return known;
+    }
+    bool UnpackLevel(void* context, uint8_t* const* faces, uint32_t faceCount, uint32_t rowPitch, uint32_t level) override
+    {
+        (void)rowPitch;
+        if (level >= m_Info.levels)
+            return false;
+        for (uint32_t face = 0; face < faceCount; ++face)
+            std::memset(faces[face], 0x42, size_t(CrunchContainerLevelBytes(m_Info.format, m_Info.width, m_Info.height, level)));
+        (void)context;
+        return true;
+    }
+    bool EndUnpack(void* context) override { return m_Inner.EndUnpack(context); }
+
+private:
+    CrunchContainerKit m_Inner;
+    CrunchTextureInfo m_Info;
+};
+} // namespace
+
+TEST_F(TextureDecrunch, APayloadDescribingALargerTextureIsRefusedBeforeAnyLevelIsWritten)
+{
+    TrustingCrunchKit kit;
+    SetCrunchKit(&kit);
+    const std::vector<uint8_t> payload = MakeCrunched(kCrunchKitDXT1, 64, 64, 7, 1);
+    LogCapture capture;
+    Decrunched result;
+    Decrunch(payload, 4, 8, 8, 1, result);
+    SetCrunchKit(nullptr);
+    EXPECT_EQ(result.data, nullptr);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Failed unpacking crunch mip level."});
+}
+
+TEST_F(TextureDecrunch, ACrunchedTextureOffBlockSizeIsCopiedFromItsDecrunchedBlocks)
+{
+    // 6 x 6 texels of opaque white DXT1 blocks (a 2 x 2 grid), crunched.
+    std::vector<uint8_t> blocks(32);
+    for (size_t b = 0; b < 4; ++b)
+    {
+        const uint8_t white[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+        std::memcpy(blocks.data() + b * 8, white, 8);
+    }
+    std::vector<uint8_t> payload(size_t(CrunchContainerSize(kCrunchKitDXT1, 6, 6, 1, 1)));
+    WriteCrunchContainer(kCrunchKitDXT1, 6, 6, 1, 1, blocks.data(), payload.data());
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(6, 6, 28, 0, 1, -1, 0));
+    ASSERT_TRUE(texture->LoadRawTextureData(payload.data(), payload.size()));
+    texture->Apply(false, false);
+    ASSERT_EQ(m_Device.uploads.size(), 2u);
+    const RecordedUpload& scaled = m_Device.uploads[0];
+    EXPECT_EQ(scaled.format, int32_t(GetGraphicsFormatForTextureFormat(4, 0)));
+    ASSERT_EQ(scaled.bytes.size(), 6u * 6u * 4u);
+    EXPECT_EQ(scaled.bytes[6 * 6 * 4 - 1], 0xFF);
+    const RecordedUpload& padded = m_Device.uploads[1];
+    EXPECT_EQ(padded.format, int32_t(GetGraphicsFormatForTextureFormat(10, 0)));
+    EXPECT_EQ(padded.width, 8);
+    ASSERT_EQ(padded.bytes.size(), 32u);
+    EXPECT_EQ(std::memcmp(padded.bytes.data(), blocks.data(), 32), 0);
+}
+
+TEST_F(TextureExtraction, ABlockCopyNeverWritesPastItsDestination)
+{
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(16, 16, 10, 0, 1, -1, 0));
+    std::vector<uint8_t> destination(64, 0xEE);
+    // The grid of 16 x 16 texels needs 128 bytes; only the first 40 are the destination's.
+    texture->GetPixelData()->CopyBestMipBlocks(destination.data(), 16, 16, 0, 40);
+    for (size_t i = 32; i < 64; ++i)
+        EXPECT_EQ(destination[i], 0xEE) << i;
 }
