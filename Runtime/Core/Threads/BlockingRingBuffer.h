@@ -60,7 +60,7 @@ public:
     /// to the next lap and is larger than all the writer wrote in this one. Such an item is
     /// reported and refused instead of waited for. A writer that wants every item of up to half
     /// the ring to pass keeps its records within half the ring. Writer thread.
-    void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
+    [[gnu::always_inline]] void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
     {
         uint32_t start = AlignPosition(m_Writer.position, alignment);
         uint32_t end = start + size;
@@ -70,7 +70,9 @@ public:
         return m_Writer.buffer + start;
     }
     /// The next item of `size` bytes at `alignment`, as written; waits for it. Reader thread.
-    const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
+    /// Both item paths are always inlined: their callers are the command streams' large
+    /// functions of one case per command, where the compiler stops inlining on its own.
+    [[gnu::always_inline]] const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
     {
         uint32_t start = AlignPosition(m_Reader.position, alignment);
         uint32_t end = start + size;
@@ -125,7 +127,7 @@ public:
     /// Whether an item of `size` bytes at `alignment` can ever be read: a ring holds no item
     /// larger than itself, a fixed block or growing buffer none past its end. A reader of
     /// untrusted bytes asks before reading, since such an item would wait forever. Reader thread.
-    bool CanReadItem(uint64_t size, uint32_t alignment) const
+    [[gnu::always_inline]] bool CanReadItem(uint64_t size, uint32_t alignment) const
     {
         switch (m_Mode)
         {
@@ -149,7 +151,7 @@ public:
 
 protected:
     /// `position` rounded up to `alignment` (a power of two).
-    static uint32_t AlignPosition(uint32_t position, uint32_t alignment) { return (position + alignment - 1) & ~(alignment - 1); }
+    [[gnu::always_inline]] static uint32_t AlignPosition(uint32_t position, uint32_t alignment) { return (position + alignment - 1) & ~(alignment - 1); }
     /// The writer's wait for space and its refusal, out of the inline path.
     void* GetWriteDataPointerSlow(uint32_t start, uint32_t end);
 
