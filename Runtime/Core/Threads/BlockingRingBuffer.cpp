@@ -169,6 +169,13 @@ void* BlockingRingBuffer::GetWriteDataPointerSlow(uint32_t start, uint32_t end)
     return m_Writer.buffer + start;
 }
 
+const void* BlockingRingBuffer::GetReadDataPointerSlow(uint32_t start, uint32_t end)
+{
+    WaitForData(start, end);
+    m_Reader.position = end;
+    return m_Reader.buffer + start;
+}
+
 void BlockingRingBuffer::SubmitData()
 {
     FullFence();

@@ -74,10 +74,10 @@ public:
     /// functions of one case per command, where the compiler stops inlining on its own.
     [[gnu::always_inline]] const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
     {
-        uint32_t start = AlignPosition(m_Reader.position, alignment);
-        uint32_t end = start + size;
+        const uint32_t start = AlignPosition(m_Reader.position, alignment);
+        const uint32_t end = start + size;
         if (end > m_Reader.availableEnd)
-            WaitForData(start, end);
+            return GetReadDataPointerSlow(start, end);
         m_Reader.position = end;
         return m_Reader.buffer + start;
     }
@@ -154,6 +154,9 @@ protected:
     [[gnu::always_inline]] static uint32_t AlignPosition(uint32_t position, uint32_t alignment) { return (position + alignment - 1) & ~(alignment - 1); }
     /// The writer's wait for space and its refusal, out of the inline path.
     void* GetWriteDataPointerSlow(uint32_t start, uint32_t end);
+    /// The reader's wait for data, out of the inline path: taking the range by value keeps the
+    /// inline path's start and end in registers.
+    const void* GetReadDataPointerSlow(uint32_t start, uint32_t end);
 
     /// Makes [start, end) of the current lap readable, moving to the next lap when it does not fit. Reader thread.
     virtual void WaitForData(uint32_t& start, uint32_t& end);

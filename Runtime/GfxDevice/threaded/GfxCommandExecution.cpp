@@ -215,7 +215,7 @@ const void* GfxDeviceWorker::ReadDataBlock(GfxCommandReader& reader, uint64_t si
     }
 
 template<class Sink>
-[[gnu::noinline]] int32_t GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, Sink& sink)
+[[gnu::always_inline]] inline int32_t GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, Sink& sink)
 {
     BlockingRingBuffer& queue = reader.GetQueue();
     const int32_t id = reader.ReadCommandId();
@@ -984,8 +984,9 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     return ExecuteCommands(queue, kGfxExecuteOneCommand);
 }
 
-// One loop runs the commands of a stream with one reader. The command's execution stays a call of
-// its own: inlined into the loop, the one large function kept less in registers and ran slower.
+// One loop runs the commands of a stream with one reader, each command's execution inlined into
+// it: a call per command, with the large function's registers saved and restored, cost the worker
+// more than most commands' own reading and checks.
 int32_t GfxDeviceWorker::ExecuteCommands(BlockingRingBuffer& queue, GfxExecutionRun run)
 {
     GfxCommandReader reader(queue);
