@@ -81,6 +81,19 @@ public:
         m_Reader.position = end;
         return m_Reader.buffer + start;
     }
+    /// The next item of `size` bytes at `alignment` when it lies wholly inside the bytes this side
+    /// already knows to be readable; null otherwise, and then nothing is consumed. Such an item
+    /// passes CanReadItem in every mode (those bytes lie inside the reader's buffer), so a reader
+    /// of untrusted bytes asks CanReadItem only when this answers null. Reader thread.
+    [[gnu::always_inline]] const void* TryReadAvailableItem(uint64_t size, uint32_t alignment)
+    {
+        const uint32_t start = AlignPosition(m_Reader.position, alignment);
+        const uint32_t limit = m_Reader.availableEnd;
+        if (start > limit || size > limit - start)
+            return nullptr;
+        m_Reader.position = start + uint32_t(size);
+        return m_Reader.buffer + start;
+    }
     /// Space for one T. Writer thread.
     template<typename T>
     T* WriteValueType() { return static_cast<T*>(GetWriteDataPointer(sizeof(T), alignof(T))); }

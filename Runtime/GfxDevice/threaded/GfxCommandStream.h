@@ -117,6 +117,8 @@ public:
     {
         if (m_Failure != nullptr)
             return nullptr;
+        if (const void* item = m_Queue->TryReadAvailableItem(size, alignment))
+            return item;
         if (size > UINT32_MAX || !m_Queue->CanReadItem(size, alignment))
         {
             Fail("an item reaches past the end of the stream");
