@@ -1,28 +1,32 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
-#include <sparsehash/dense_hash_map>
-
 #include <cstddef>
 #include <new>
 #include <utility>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
-#include "Runtime/GfxDevice/DenseHashMapAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/OpenAddressingMap.h"
+#include "Runtime/Objects/Object/OpenAddressingMap.inl"
 
 namespace
 {
-struct TextureIdHash
-{
-    size_t operator()(uint32_t id) const { return JenkinsHash32(id); }
-};
-
-using TextureIdTable = google::dense_hash_map<uint32_t, void*, TextureIdHash, std::equal_to<uint32_t>,
-    DenseHashMapAllocator<std::pair<const uint32_t, void*>>>;
-
 constexpr uint32_t kTextureIdEmptyKey = 0xFFFFFFFFu;
 constexpr uint32_t kTextureIdDeletedKey = 0xFFFFFFFEu;
+
+struct TextureIdKeyTraits
+{
+    using Key = uint32_t;
+    static constexpr Key EmptyKey() { return kTextureIdEmptyKey; }
+    static constexpr Key DeletedKey() { return kTextureIdDeletedKey; }
+    static uint32_t Hash(Key key) { return JenkinsHash32(key); }
+    static bool Equal(Key stored, Key wanted) { return stored == wanted; }
+};
+
+// The engine's own open-addressing map: a lookup is the home bucket and its probe, inlined here,
+// where the general-purpose table it replaced spent as long again on its own bookkeeping. Every
+// access is under the lock below, so replaced bucket arrays are freed at once.
+using TextureIdTable = OpenAddressingMap<TextureIdKeyTraits, void>;
 
 // Lookups share the lock; creation, destruction, insertion and erasure hold it alone.
 ReadWriteSpinLock s_TextureIdMapLock;
@@ -35,9 +39,7 @@ void CreateTextureIdMap()
     // Built outside the lock: the constructor allocates the first buckets.
     void* memory = AllocateMemory(sizeof(TextureIdTable), alignof(TextureIdTable), kMemRenderer, kAllocateOptionNone,
         __FILE__, __LINE__);
-    TextureIdTable* table = new (memory) TextureIdTable();
-    table->set_empty_key(kTextureIdEmptyKey);
-    table->set_deleted_key(kTextureIdDeletedKey);
+    TextureIdTable* table = new (memory) TextureIdTable(kMemSTL, kMinimumMapBucketCount, false);
     {
         ReadWriteSpinLock::WriteScope lock(s_TextureIdMapLock);
         if (s_TextureIdTable == nullptr)
@@ -77,8 +79,7 @@ void* Find(uint32_t id)
     ReadWriteSpinLock::ReadScope lock(s_TextureIdMapLock);
     if (s_TextureIdTable == nullptr)
         return nullptr;
-    const auto found = s_TextureIdTable->find(id);
-    return found != s_TextureIdTable->end() ? found->second : nullptr;
+    return s_TextureIdTable->FindValue(id);
 }
 
 bool Insert(uint32_t id, void* object)
@@ -88,7 +89,7 @@ bool Insert(uint32_t id, void* object)
     ReadWriteSpinLock::WriteScope lock(s_TextureIdMapLock);
     if (s_TextureIdTable == nullptr)
         return false;
-    (*s_TextureIdTable)[id] = object;
+    s_TextureIdTable->InsertOrAssign(id, object);
     return true;
 }
 
@@ -98,6 +99,6 @@ void Erase(uint32_t id)
         return;
     ReadWriteSpinLock::WriteScope lock(s_TextureIdMapLock);
     if (s_TextureIdTable != nullptr)
-        s_TextureIdTable->erase(id);
+        s_TextureIdTable->EraseKey(id);
 }
 } // namespace TextureIdMap

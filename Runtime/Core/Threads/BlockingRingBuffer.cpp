@@ -43,8 +43,15 @@ void FullFence()
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
+// Whether this side turned the sleeping counter from 1 to 0, and so owes the sleeper its post. A
+// counter read as anything but 1 is left without the compare-and-swap, which would fail on it:
+// publishing pays for the locked instruction only when the other side sleeps. Every caller has
+// passed a full fence since it published, so a sleep announced too late to be read here re-checks
+// and finds what was published.
 bool TakeSleeper(std::atomic<int32_t>& counter)
 {
+    if (counter.load(std::memory_order_relaxed) != 1)
+        return false;
     int32_t expected = 1;
     return counter.compare_exchange_strong(expected, 0, std::memory_order_seq_cst);
 }
@@ -160,6 +167,13 @@ void* BlockingRingBuffer::GetWriteDataPointerSlow(uint32_t start, uint32_t end)
         return nullptr;
     m_Writer.position = end;
     return m_Writer.buffer + start;
+}
+
+const void* BlockingRingBuffer::GetReadDataPointerSlow(uint32_t start, uint32_t end)
+{
+    WaitForData(start, end);
+    m_Reader.position = end;
+    return m_Reader.buffer + start;
 }
 
 void BlockingRingBuffer::SubmitData()

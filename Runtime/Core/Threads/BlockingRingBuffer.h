@@ -60,7 +60,7 @@ public:
     /// to the next lap and is larger than all the writer wrote in this one. Such an item is
     /// reported and refused instead of waited for. A writer that wants every item of up to half
     /// the ring to pass keeps its records within half the ring. Writer thread.
-    void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
+    [[gnu::always_inline]] void* GetWriteDataPointer(uint32_t size, uint32_t alignment)
     {
         uint32_t start = AlignPosition(m_Writer.position, alignment);
         uint32_t end = start + size;
@@ -70,13 +70,28 @@ public:
         return m_Writer.buffer + start;
     }
     /// The next item of `size` bytes at `alignment`, as written; waits for it. Reader thread.
-    const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
+    /// Both item paths are always inlined: their callers are the command streams' large
+    /// functions of one case per command, where the compiler stops inlining on its own.
+    [[gnu::always_inline]] const void* GetReadDataPointer(uint32_t size, uint32_t alignment)
     {
-        uint32_t start = AlignPosition(m_Reader.position, alignment);
-        uint32_t end = start + size;
+        const uint32_t start = AlignPosition(m_Reader.position, alignment);
+        const uint32_t end = start + size;
         if (end > m_Reader.availableEnd)
-            WaitForData(start, end);
+            return GetReadDataPointerSlow(start, end);
         m_Reader.position = end;
+        return m_Reader.buffer + start;
+    }
+    /// The next item of `size` bytes at `alignment` when it lies wholly inside the bytes this side
+    /// already knows to be readable; null otherwise, and then nothing is consumed. Such an item
+    /// passes CanReadItem in every mode (those bytes lie inside the reader's buffer), so a reader
+    /// of untrusted bytes asks CanReadItem only when this answers null. Reader thread.
+    [[gnu::always_inline]] const void* TryReadAvailableItem(uint64_t size, uint32_t alignment)
+    {
+        const uint32_t start = AlignPosition(m_Reader.position, alignment);
+        const uint32_t limit = m_Reader.availableEnd;
+        if (start > limit || size > limit - start)
+            return nullptr;
+        m_Reader.position = start + uint32_t(size);
         return m_Reader.buffer + start;
     }
     /// Space for one T. Writer thread.
@@ -125,7 +140,7 @@ public:
     /// Whether an item of `size` bytes at `alignment` can ever be read: a ring holds no item
     /// larger than itself, a fixed block or growing buffer none past its end. A reader of
     /// untrusted bytes asks before reading, since such an item would wait forever. Reader thread.
-    bool CanReadItem(uint64_t size, uint32_t alignment) const
+    [[gnu::always_inline]] bool CanReadItem(uint64_t size, uint32_t alignment) const
     {
         switch (m_Mode)
         {
@@ -149,9 +164,12 @@ public:
 
 protected:
     /// `position` rounded up to `alignment` (a power of two).
-    static uint32_t AlignPosition(uint32_t position, uint32_t alignment) { return (position + alignment - 1) & ~(alignment - 1); }
+    [[gnu::always_inline]] static uint32_t AlignPosition(uint32_t position, uint32_t alignment) { return (position + alignment - 1) & ~(alignment - 1); }
     /// The writer's wait for space and its refusal, out of the inline path.
     void* GetWriteDataPointerSlow(uint32_t start, uint32_t end);
+    /// The reader's wait for data, out of the inline path: taking the range by value keeps the
+    /// inline path's start and end in registers.
+    const void* GetReadDataPointerSlow(uint32_t start, uint32_t end);
 
     /// Makes [start, end) of the current lap readable, moving to the next lap when it does not fit. Reader thread.
     virtual void WaitForData(uint32_t& start, uint32_t& end);

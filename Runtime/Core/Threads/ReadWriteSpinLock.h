@@ -30,7 +30,9 @@ public:
     /// Adds one reader unless a writer holds the word, pausing and retrying while one does.
     void LockRead()
     {
-        int64_t word = m_Word.load(std::memory_order_relaxed);
+        // The first attempt guesses a free word instead of loading it: a load before the swap
+        // would fetch the word's cache line once to read and again to own it.
+        int64_t word = 0;
         for (;;)
         {
             if (word == kWriterHeld)

@@ -161,6 +161,9 @@ TEST(GfxCommandStream, AFixedBlockReaderFailsOnItemsPastItsEndInsteadOfWaiting)
     };
     const Row rows[] = {
         {"an item past the end", [](GfxCommandReader& r) { return r.Read(16, 4) != nullptr; }},
+        // Sizes whose sum with the read position wraps to something inside the block.
+        {"an item whose size wraps 32 bits", [](GfxCommandReader& r) { return r.Read(0xFFFFFFFCu, 4) != nullptr; }},
+        {"an item whose size wraps 64 bits", [](GfxCommandReader& r) { return r.Read(UINT64_MAX - 3, 4) != nullptr; }},
         {"a block past the end", [](GfxCommandReader& r) { return r.ReadBytes(1000) != nullptr; }},
         {"a streamed block past the end", [](GfxCommandReader& r) { return r.ReadStreamed(nullptr, 1000); }},
     };

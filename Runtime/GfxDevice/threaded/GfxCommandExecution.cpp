@@ -2,9 +2,10 @@
 // it out, turn client handles into real objects, call the real device, answer a waiting thread.
 //
 // Sections: [handles] client handles to real objects; [sink] where streamed bytes go;
-// [loop] RunCommandLoop, one case per command in id order.
+// [loop] ExecuteCommands, one case per command in id order.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/ComputeKernelRecords.h"
@@ -67,7 +68,7 @@ auto RealState(const void* record) -> decltype(static_cast<const Slots*>(record)
 }
 
 // The declaration of a shared cache entry, made on the executing thread the first time a draw uses it.
-VertexDeclaration* RealDeclaration(GfxDevice& device, void* entry)
+[[gnu::always_inline]] inline VertexDeclaration* RealDeclaration(GfxDevice& device, void* entry)
 {
     if (entry == nullptr)
         return nullptr;
@@ -95,18 +96,34 @@ Matrix4x4f ToMatrix(const GfxMatrixElement& element)
 }
 
 // The stream entries (client buffer record, then stride) as the real device's stream sources; the
-// reader has capped the count at the array's size.
-void RealStreams(const void* entries, uint32_t count, VertexStreamSource* streams)
+// reader has capped the count at the array's size. Only the sources the command carries are made:
+// value-initialising all eight cost as much as the rest of a draw's replay.
+class RealStreamSources
 {
-    for (uint32_t index = 0; index < count; ++index)
+public:
+    [[gnu::always_inline]] RealStreamSources(const void* entries, uint32_t count) : m_Count(count)
     {
-        const uint8_t* entry = static_cast<const uint8_t*>(entries) + index * 16;
-        void* record;
-        memcpy(&record, entry, sizeof(record));
-        streams[index].m_Buffer = RealBuffer(record);
-        memcpy(&streams[index].m_Stride, entry + 8, 4);
+        for (uint32_t index = 0; index < count; ++index)
+        {
+            const uint8_t* entry = static_cast<const uint8_t*>(entries) + index * 16;
+            void* record;
+            memcpy(&record, entry, sizeof(record));
+            uint32_t stride;
+            memcpy(&stride, entry + 8, 4);
+            new (m_Storage + index * sizeof(VertexStreamSource)) VertexStreamSource{RealBuffer(record), stride};
+        }
     }
-}
+    /// The sources; not to be read past the command's count.
+    const VertexStreamSource* Get() const
+    {
+        const VertexStreamSource* first = reinterpret_cast<const VertexStreamSource*>(m_Storage);
+        return m_Count != 0 ? std::launder(first) : first;
+    }
+
+private:
+    alignas(VertexStreamSource) unsigned char m_Storage[sizeof(VertexStreamSource) * kGfxMaxCommandVertexStreams];
+    uint32_t m_Count;
+};
 
 // A debug name must end inside its block; otherwise the reader fails and there is no name.
 const char* TerminatedName(GfxCommandReader& reader, const void* text, uint64_t size)
@@ -197,10 +214,10 @@ const void* GfxDeviceWorker::ReadDataBlock(GfxCommandReader& reader, uint64_t si
     break; \
     }
 
-int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
+template<class Sink>
+[[gnu::always_inline]] inline int32_t GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, Sink& sink)
 {
-    GfxCommandReader reader(queue);
-    ScratchSink sink(m_Scratch, reader);
+    BlockingRingBuffer& queue = reader.GetQueue();
     const int32_t id = reader.ReadCommandId();
     auto Stop = [this](int32_t failedId, GfxCommandReader& failedReader) {
         StopOnBadInput(failedId, failedReader.HasFailed() ? failedReader.GetFailure() : "the payload is malformed");
@@ -212,16 +229,12 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         StopOnBadInput(0, "the stream ends where a command id was expected");
         return kGfxCommandLoopStop;
     }
-    if (!GfxCommandHasEntry(id))
-    {
-        // The payload's size is unknown, so nothing after it can be read as a command: stop.
-        OnUnknownCommand(id, queue);
-        m_LastCommand = id;
-        m_StoppedOnBadInput.store(true, std::memory_order_release);
-        return kGfxCommandLoopStop;
-    }
+    // An id without an entry reaches the switch's default, which stops on it: the command table
+    // is not looked at for the ids that run.
     if (m_RealDevice == nullptr)
     {
+        if (!GfxCommandHasEntry(id))
+            return StopOnUnknownCommand(id, queue);
         StopOnBadInput(id, "the worker has no device");
         return kGfxCommandLoopStop;
     }
@@ -626,17 +639,15 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         }
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(DrawBuffers)
-        VertexStreamSource streams[kGfxMaxCommandVertexStreams];
         const uint32_t streamCount = p.draw.U32(8);
-        RealStreams(p.streams, streamCount, streams);
-        device.DrawBuffers(RealBuffer(p.draw.Ptr(0)), streams, int32_t(streamCount), static_cast<const DrawBuffersRange*>(p.ranges),
+        const RealStreamSources streams(p.streams, streamCount);
+        device.DrawBuffers(RealBuffer(p.draw.Ptr(0)), streams.Get(), int32_t(streamCount), static_cast<const DrawBuffersRange*>(p.ranges),
             int32_t(p.draw.U32(12)), RealDeclaration(device, p.draw.Ptr(16)), p.draw.U32(24));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(DrawBuffersIndirect)
-        VertexStreamSource streams[kGfxMaxCommandVertexStreams];
         const uint32_t streamCount = p.draw.U32(8);
-        RealStreams(p.streams, streamCount, streams);
-        device.DrawBuffersIndirect(RealBuffer(p.draw.Ptr(0)), streams, int32_t(streamCount), p.draw.I32(28), p.draw.U32(32),
+        const RealStreamSources streams(p.streams, streamCount);
+        device.DrawBuffersIndirect(RealBuffer(p.draw.Ptr(0)), streams.Get(), int32_t(streamCount), p.draw.I32(28), p.draw.U32(32),
             p.draw.U32(36), RealDeclaration(device, p.draw.Ptr(16)), p.draw.U32(24));
         reader.Release();
     QUELT_GFX_END
@@ -898,9 +909,7 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
         if (auto* jobQueue = static_cast<BlockingRingBuffer*>(p.queue))
         {
             m_LastCommand = id;
-            while (RunCommandLoop(*jobQueue) == kGfxCommandLoopContinue)
-            {
-            }
+            ExecuteCommands(*jobQueue, kGfxExecuteUntilStop);
             jobQueue->ReleaseReadData();
             // Given back only now: a released device's queue is reset and may serve the next job.
             void* ended = m_EndedJobDevice;
@@ -958,6 +967,8 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
             int32_t(uint32_t(p.upload.U64(8))), int32_t(p.bufferSize));
     QUELT_GFX_END
     default:
+        if (!GfxCommandHasEntry(id))
+            return StopOnUnknownCommand(id, queue);
         // Every id with an entry has a case above; the table and this switch must agree.
         StopOnBadInput(id, "the command has no execution");
         return kGfxCommandLoopStop;
@@ -966,4 +977,46 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
     if (answerAfter != nullptr)
         SignalSemaphore(*answerAfter);
     return answer;
+}
+
+int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
+{
+    return ExecuteCommands(queue, kGfxExecuteOneCommand);
+}
+
+// One loop runs the commands of a stream with one reader, each command's execution inlined into
+// it: a call per command, with the large function's registers saved and restored, cost the worker
+// more than most commands' own reading and checks.
+int32_t GfxDeviceWorker::ExecuteCommands(BlockingRingBuffer& queue, GfxExecutionRun run)
+{
+    GfxCommandReader reader(queue);
+    ScratchSink sink(m_Scratch, reader);
+    int sinceRelease = 0;
+    for (;;)
+    {
+        if (run == kGfxExecuteReleasingQueue)
+        {
+            // Between commands no in-place pointer is live: whenever the queue makes this side
+            // wait, for the next command or for the rest of this one, it first gives back every
+            // command executed before, since the writer may be waiting for exactly those bytes.
+            queue.MarkReadConsumed();
+        }
+        const int32_t answer = ExecuteCommand(reader, sink);
+        if (answer != kGfxCommandLoopContinue || run == kGfxExecuteOneCommand)
+            return answer;
+        if (run == kGfxExecuteReleasingQueue && ++sinceRelease == kGfxWorkerReleaseInterval)
+        {
+            queue.ReleaseReadData();
+            sinceRelease = 0;
+        }
+    }
+}
+
+int32_t GfxDeviceWorker::StopOnUnknownCommand(int32_t id, BlockingRingBuffer& queue)
+{
+    // The payload's size is unknown, so nothing after it can be read as a command: stop.
+    OnUnknownCommand(id, queue);
+    m_LastCommand = id;
+    m_StoppedOnBadInput.store(true, std::memory_order_release);
+    return kGfxCommandLoopStop;
 }

@@ -139,16 +139,6 @@ bool ReadGfxPatchSections(GfxCommandReader& reader, const void* block, GfxPatchS
     return true;
 }
 
-const void* ReadGfxRecords(GfxCommandReader& reader, uint64_t count, uint32_t size, uint32_t alignment, uint32_t max)
-{
-    if (max != 0 && count > max)
-    {
-        reader.Fail("a count is larger than the worker's fixed arrays");
-        return nullptr;
-    }
-    return reader.Read(count * size, alignment);
-}
-
 namespace
 {
 // The render-pass payload reads into a setup the caller provides.

@@ -127,7 +127,16 @@ void WriteGfxPatchSections(GfxCommandWriter& writer, const GfxPatchSections& sec
 bool ReadGfxPatchSections(GfxCommandReader& reader, const void* block, GfxPatchSections& sections);
 /// Reads `count` records of `size` bytes at `alignment` in place, refusing a count above `max`
 /// (0: no limit).
-const void* ReadGfxRecords(GfxCommandReader& reader, uint64_t count, uint32_t size, uint32_t alignment, uint32_t max);
+[[gnu::always_inline]] inline const void* ReadGfxRecords(GfxCommandReader& reader, uint64_t count, uint32_t size,
+    uint32_t alignment, uint32_t max)
+{
+    if (max != 0 && count > max)
+    {
+        reader.Fail("a count is larger than the worker's fixed arrays");
+        return nullptr;
+    }
+    return reader.Read(count * size, alignment);
+}
 
 /// The sink that drops every streamed block.
 GfxStreamedSink& GetGfxDroppingSink();
@@ -262,7 +271,7 @@ GfxCommandWriter WriteClientCommand(BlockingRingBuffer* queue, const Payload& pa
 #define GFX_PATCHES(n, block) QUELT_GFX_READ(ReadGfxPatchSections(r, block, p.n))
 
 /// Copies one item of the stream into `destination`.
-inline bool QueltGfxReadInto(GfxCommandReader& reader, void* destination, uint32_t size, uint32_t alignment)
+[[gnu::always_inline]] inline bool QueltGfxReadInto(GfxCommandReader& reader, void* destination, uint32_t size, uint32_t alignment)
 {
     const void* item = reader.Read(AlignGfxStreamSize(size), alignment);
     if (item == nullptr)
@@ -272,7 +281,7 @@ inline bool QueltGfxReadInto(GfxCommandReader& reader, void* destination, uint32
 }
 
 #define QUELT_GFX_COMMAND(id, name, elements) \
-    inline bool ReadGfxPayload([[maybe_unused]] GfxCommandReader& r, [[maybe_unused]] Gfx##name##Payload& p, \
+    [[gnu::always_inline]] inline bool ReadGfxPayload([[maybe_unused]] GfxCommandReader& r, [[maybe_unused]] Gfx##name##Payload& p, \
         [[maybe_unused]] GfxStreamedSink& sink) \
     { \
         [[maybe_unused]] uint32_t streamedIndex = 0; \

@@ -65,14 +65,6 @@ void GfxCommandWriter::WriteStreamed(const void* bytes, uint64_t size)
     m_Queue->WriteStreamingData(bytes, uint32_t(size), 4, kGfxStreamPieceSize);
 }
 
-int32_t GfxCommandReader::ReadCommandId()
-{
-    int32_t id = 0;
-    if (!ReadI32(id))
-        return 0;
-    return id;
-}
-
 bool GfxCommandReader::ReadByte(uint8_t& out)
 {
     const uint8_t* item = static_cast<const uint8_t*>(Read(4, 4));
@@ -80,24 +72,6 @@ bool GfxCommandReader::ReadByte(uint8_t& out)
         return false;
     out = item[0];
     return true;
-}
-
-const void* GfxCommandReader::ReadBytes(uint64_t size)
-{
-    if (m_Failure != nullptr)
-        return nullptr;
-    if (size == 0)
-    {
-        static const uint32_t kNoBytes = 0;
-        return &kNoBytes;
-    }
-    // Checked before rounding up, which would wrap a size near the top of the range to 0.
-    if (size > UINT32_MAX)
-    {
-        Fail("an item reaches past the end of the stream");
-        return nullptr;
-    }
-    return Read(AlignGfxStreamSize(size), 4);
 }
 
 const void* GfxCommandReader::ReadDataBlock(uint64_t size, bool byReference, GfxStreamedSink& sink, uint32_t elementIndex)

@@ -110,11 +110,15 @@ public:
     BlockingRingBuffer& GetQueue() const { return *m_Queue; }
 
     /// The next item of `size` bytes at `alignment` (4 or 8), waiting for it to be published;
-    /// null (and the reader failed) when such an item cannot be in the queue.
-    const void* Read(uint64_t size, uint32_t alignment)
+    /// null (and the reader failed) when such an item cannot be in the queue. Always inlined: the
+    /// worker's one function of a case per command is past what the compiler inlines on its own,
+    /// and the call cost more than the checks with their sizes known.
+    [[gnu::always_inline]] const void* Read(uint64_t size, uint32_t alignment)
     {
         if (m_Failure != nullptr)
             return nullptr;
+        if (const void* item = m_Queue->TryReadAvailableItem(size, alignment))
+            return item;
         if (size > UINT32_MAX || !m_Queue->CanReadItem(size, alignment))
         {
             Fail("an item reaches past the end of the stream");
@@ -125,7 +129,13 @@ public:
     template<class T>
     const T* Read() { return static_cast<const T*>(Read(AlignGfxStreamSize(sizeof(T)), alignof(T) > 4 ? 8 : 4)); }
     /// The next command id; 0 when the reader failed (the stream ended or was cut).
-    int32_t ReadCommandId();
+    [[gnu::always_inline]] int32_t ReadCommandId()
+    {
+        int32_t id = 0;
+        if (!ReadI32(id))
+            return 0;
+        return id;
+    }
     bool ReadU32(uint32_t& out) { return ReadValue(out, 4); }
     bool ReadI32(int32_t& out) { return ReadValue(out, 4); }
     bool ReadF32(float& out) { return ReadValue(out, 4); }
@@ -135,7 +145,20 @@ public:
     bool ReadRef(void*& out) { return ReadValue(out, 8); }
     /// `size` raw bytes in place (see GfxCommandWriter::WriteBytes); an empty block gives a
     /// non-null address without reading.
-    const void* ReadBytes(uint64_t size);
+    [[gnu::always_inline]] const void* ReadBytes(uint64_t size)
+    {
+        if (m_Failure != nullptr)
+            return nullptr;
+        if (size == 0)
+            return &kNoBytes;
+        // Checked before rounding up, which would wrap a size near the top of the range to 0.
+        if (size > UINT32_MAX)
+        {
+            Fail("an item reaches past the end of the stream");
+            return nullptr;
+        }
+        return Read(AlignGfxStreamSize(size), 4);
+    }
     /// A data block as GfxCommandWriter::WriteDataBlock wrote it: the address, the bytes in place
     /// (released first), or the streamed bytes in the sink's destination.
     const void* ReadDataBlock(uint64_t size, bool byReference, GfxStreamedSink& sink, uint32_t elementIndex);
@@ -157,7 +180,7 @@ public:
 
 private:
     template<class T>
-    bool ReadValue(T& out, uint32_t alignment)
+    [[gnu::always_inline]] bool ReadValue(T& out, uint32_t alignment)
     {
         const void* item = Read(AlignGfxStreamSize(sizeof(T)), alignment);
         if (item == nullptr)
@@ -165,6 +188,9 @@ private:
         memcpy(&out, item, sizeof(T));
         return true;
     }
+
+    /// Where an empty block of ReadBytes points.
+    static constexpr uint32_t kNoBytes = 0;
 
     BlockingRingBuffer* m_Queue;
     const char* m_Failure = nullptr;

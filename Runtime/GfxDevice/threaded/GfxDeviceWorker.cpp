@@ -96,21 +96,7 @@ void* GfxDeviceWorker::WorkerThreadMain(void* userData)
 
 void GfxDeviceWorker::RunCommands(BlockingRingBuffer& queue)
 {
-    int sinceRelease = 0;
-    for (;;)
-    {
-        // Between commands no in-place pointer is live: whenever the queue makes this side wait,
-        // for the next command or for the rest of this one, it first gives back every command
-        // executed before, since the writer may be waiting for exactly those bytes.
-        queue.MarkReadConsumed();
-        if (RunCommandLoop(queue) != kGfxCommandLoopContinue)
-            break;
-        if (++sinceRelease == kGfxWorkerReleaseInterval)
-        {
-            queue.ReleaseReadData();
-            sinceRelease = 0;
-        }
-    }
+    ExecuteCommands(queue, kGfxExecuteReleasingQueue);
     queue.ReleaseReadData();
 }
 
@@ -146,9 +132,7 @@ void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& out)
 void GfxDeviceWorker::ReplayBlock(const void* bytes, uint32_t size)
 {
     BlockingRingBuffer view(bytes, size);
-    while (RunCommandLoop(view) == kGfxCommandLoopContinue)
-    {
-    }
+    ExecuteCommands(view, kGfxExecuteUntilStop);
 }
 
 namespace

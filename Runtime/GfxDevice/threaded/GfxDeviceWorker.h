@@ -102,6 +102,25 @@ public:
 
 private:
     friend struct GfxCommandExecution;
+    /// How far ExecuteCommands runs.
+    enum GfxExecutionRun
+    {
+        /// The next command only.
+        kGfxExecuteOneCommand,
+        /// Until a command stops the queue's execution.
+        kGfxExecuteUntilStop,
+        /// Until a command stops it, marking the queue consumed before each command and releasing
+        /// it every kGfxWorkerReleaseInterval commands.
+        kGfxExecuteReleasingQueue,
+    };
+    /// Executes commands of `queue` as `run` says: kGfxCommandLoopStop when the queue's execution
+    /// ends. The thread that owns the real device.
+    int32_t ExecuteCommands(BlockingRingBuffer& queue, GfxExecutionRun run);
+    /// Executes the next command of the reader's queue (GfxCommandExecution.cpp alone).
+    template<class Sink>
+    int32_t ExecuteCommand(GfxCommandReader& reader, Sink& sink);
+    /// Reports an id without an entry through OnUnknownCommand and marks the worker stopped.
+    int32_t StopOnUnknownCommand(int32_t id, BlockingRingBuffer& queue);
     static void* WorkerThreadMain(void* worker);
     static void WaitForSemaphore(Semaphore& semaphore) { semaphore.WaitForSignal(); }
     /// Reports the fatal error for `id` and marks the worker stopped.

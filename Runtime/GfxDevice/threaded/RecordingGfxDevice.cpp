@@ -52,13 +52,21 @@ uint32_t ClientNameLength(const char* name)
 
 // A draw's vertex streams as the stream's 16-byte records (buffer record, stride, zero), at most
 // as many as the direct path hands on; the count of records filled.
-uint32_t FillClientStreamRecords(const VertexStreamSource* vertexStreams, uint32_t streams, GfxRec<16, 8>* out)
+constexpr uint32_t kClientStreamRecordSize = 16;
+uint32_t FillClientStreamRecords(const VertexStreamSource* vertexStreams, uint32_t streams, uint8_t* out)
 {
+    // Only the entries the draw has are written, each whole with its zero padding: value-
+    // initialising all eight records cost as much as the rest of the draw's recording.
     const uint32_t used = streams < kGfxMaxCommandVertexStreams ? streams : kGfxMaxCommandVertexStreams;
     for (uint32_t i = 0; i < used; ++i)
     {
-        out[i].Set(0, vertexStreams[i].m_Buffer);
-        out[i].Set(8, vertexStreams[i].m_Stride);
+        uint8_t* entry = out + i * kClientStreamRecordSize;
+        GfxBuffer* const buffer = vertexStreams[i].m_Buffer;
+        const uint32_t stride = vertexStreams[i].m_Stride;
+        const uint32_t padding = 0;
+        memcpy(entry, &buffer, 8);
+        memcpy(entry + 8, &stride, 4);
+        memcpy(entry + 12, &padding, 4);
     }
     return used;
 }
@@ -496,7 +504,7 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
             GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    GfxRec<16, 8> streamRecords[kGfxMaxCommandVertexStreams];
+    alignas(8) uint8_t streamRecords[kClientStreamRecordSize * kGfxMaxCommandVertexStreams];
     GfxDrawBuffersPayload p;
     const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
     p.draw.Set(0, indexBuffer);
@@ -523,7 +531,7 @@ void RecordingGfxDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const Verte
             argumentOffset, GetRealVertexDeclaration(declaration, *m_RealDevice), channelMask);
         return;
     }
-    GfxRec<16, 8> streamRecords[kGfxMaxCommandVertexStreams];
+    alignas(8) uint8_t streamRecords[kClientStreamRecordSize * kGfxMaxCommandVertexStreams];
     GfxDrawBuffersIndirectPayload p;
     const uint32_t used = FillClientStreamRecords(vertexStreams, streams, streamRecords);
     p.draw.Set(0, indexBuffer);
