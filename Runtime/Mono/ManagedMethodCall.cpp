@@ -43,42 +43,7 @@ T ReadBoxedValue(ScriptingObjectPtr boxed)
 }
 } // namespace
 
-void ManagedArgumentList::AddValue(int32_t kind, const void* value, int size)
-{
-    std::memset(m_Values[m_Count], 0, sizeof(m_Values[m_Count]));
-    std::memcpy(m_Values[m_Count], value, static_cast<size_t>(size));
-    m_Pointers[m_Count] = m_Values[m_Count];
-    m_Kinds[m_Count] = kind;
-    ++m_Count;
-}
-
-void ManagedArgumentList::AddReference(int32_t kind, void* reference)
-{
-    m_Pointers[m_Count] = reference;
-    m_Kinds[m_Count] = kind;
-    ++m_Count;
-}
-
-void ManagedArgumentList::AddBoolean(bool value)
-{
-    const uint8_t byte = value ? 1 : 0;
-    AddValue(kManagedArgumentBoolean, &byte, sizeof(byte));
-}
-
-void ManagedArgumentList::AddInt(int32_t value) { AddValue(kManagedArgumentInt, &value, sizeof(value)); }
-void ManagedArgumentList::AddFloat(float value) { AddValue(kManagedArgumentFloat, &value, sizeof(value)); }
-void ManagedArgumentList::AddDouble(double value) { AddValue(kManagedArgumentDouble, &value, sizeof(value)); }
 void ManagedArgumentList::AddString(const char* text) { AddReference(kManagedArgumentString, ScriptingStringFromUTF8(text)); }
-void ManagedArgumentList::AddManagedString(ScriptingStringPtr string) { AddReference(kManagedArgumentString, string); }
-void ManagedArgumentList::AddEngineObject(ScriptingObjectPtr wrapper) { AddReference(kManagedArgumentEngineObject, wrapper); }
-void ManagedArgumentList::AddNullObject() { AddReference(kManagedArgumentEngineObject, nullptr); }
-void ManagedArgumentList::AddStruct(void* data) { AddReference(kManagedArgumentStruct, data); }
-void ManagedArgumentList::AddObject(ScriptingObjectPtr object) { AddReference(kManagedArgumentObject, object); }
-void ManagedArgumentList::AddEnum(int32_t value) { AddValue(kManagedArgumentEnum, &value, sizeof(value)); }
-void ManagedArgumentList::AddInt64(int64_t value) { AddValue(kManagedArgumentInt64, &value, sizeof(value)); }
-void ManagedArgumentList::AddIntPtr(intptr_t value) { AddValue(kManagedArgumentIntPtr, &value, sizeof(value)); }
-void ManagedArgumentList::AddUInt64(uint64_t value) { AddValue(kManagedArgumentUInt64, &value, sizeof(value)); }
-void ManagedArgumentList::AddRawReference(void* pointer) { AddReference(kManagedArgumentRawReference, pointer); }
 
 void ManagedArgumentList::CopyFrom(const ManagedArgumentList& other)
 {
@@ -89,36 +54,36 @@ void ManagedArgumentList::CopyFrom(const ManagedArgumentList& other)
     std::memcpy(m_Values, other.m_Values, count * sizeof(m_Values[0]));
     std::memcpy(m_Kinds, other.m_Kinds, count * sizeof(m_Kinds[0]));
     for (int i = 0; i < kMaxArguments; ++i)
-        m_Pointers[i] = i < m_Count && IsValueArgumentKind(m_Kinds[i]) ? m_Values[i] : other.m_Pointers[i];
+        m_Pointers[i] = i < m_Count && IsValueArgumentKind(m_Kinds[i]) ? static_cast<void*>(&m_Values[i]) : other.m_Pointers[i];
 }
 
-bool ManagedArgumentList::GetBoolean(int index) const { return m_Values[index][0] == 1; }
+bool ManagedArgumentList::GetBoolean(int index) const { return (m_Values[index] & 0xFF) == 1; }
 
 int32_t ManagedArgumentList::GetInt(int index) const
 {
     int32_t value;
-    std::memcpy(&value, m_Values[index], sizeof(value));
+    std::memcpy(&value, &m_Values[index], sizeof(value));
     return value;
 }
 
 float ManagedArgumentList::GetFloat(int index) const
 {
     float value;
-    std::memcpy(&value, m_Values[index], sizeof(value));
+    std::memcpy(&value, &m_Values[index], sizeof(value));
     return value;
 }
 
 double ManagedArgumentList::GetDouble(int index) const
 {
     double value;
-    std::memcpy(&value, m_Values[index], sizeof(value));
+    std::memcpy(&value, &m_Values[index], sizeof(value));
     return value;
 }
 
 void* ManagedArgumentList::GetPointerValue(int index) const
 {
     void* value;
-    std::memcpy(&value, m_Values[index], sizeof(value));
+    std::memcpy(&value, &m_Values[index], sizeof(value));
     return value;
 }
 
@@ -165,7 +130,8 @@ ScriptingObjectPtr ManagedMethodCall::Invoke(ScriptingObjectPtr* exception)
 {
     *exception = nullptr;
     void* target = m_Target != nullptr ? static_cast<void*>(m_Target) : m_ValueTypeTarget;
-    ScriptingObjectPtr result = InvokeScriptingMethod(m_Method, target, GetArgumentPointers(), exception);
+    // Straight through the runtime's table: engine code makes this call every frame, many times.
+    ScriptingObjectPtr result = GetManagedRuntimeApi().mono_runtime_invoke(m_Method, target, GetArgumentPointers(), exception);
     if (*exception == nullptr)
         return result;
     if (m_LogExceptions)

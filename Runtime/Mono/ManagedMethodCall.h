@@ -50,24 +50,26 @@ public:
     }
     void CopyFrom(const ManagedArgumentList& other);
 
-    void AddBoolean(bool value);
-    void AddInt(int32_t value);
-    void AddFloat(float value);
-    void AddDouble(double value);
+    // The value kinds are inline: engine code adds one or two of them to every call it makes, and
+    // each is one word store into its zero-extended slot.
+    void AddBoolean(bool value) { AddWord(kManagedArgumentBoolean, value ? 1u : 0u); }
+    void AddInt(int32_t value) { AddWord(kManagedArgumentInt, static_cast<uint32_t>(value)); }
+    void AddFloat(float value) { AddWord(kManagedArgumentFloat, __builtin_bit_cast(uint32_t, value)); }
+    void AddDouble(double value) { AddWord(kManagedArgumentDouble, __builtin_bit_cast(uint64_t, value)); }
     /// A new managed string of the UTF-8 text.
     void AddString(const char* text);
-    void AddManagedString(ScriptingStringPtr string);
+    void AddManagedString(ScriptingStringPtr string) { AddReference(kManagedArgumentString, string); }
     /// The managed wrapper of an engine object; checked against the parameter's class.
-    void AddEngineObject(ScriptingObjectPtr wrapper);
-    void AddNullObject();
+    void AddEngineObject(ScriptingObjectPtr wrapper) { AddReference(kManagedArgumentEngineObject, wrapper); }
+    void AddNullObject() { AddReference(kManagedArgumentEngineObject, nullptr); }
     /// The caller's value-type data, not copied: it must outlive the call.
-    void AddStruct(void* data);
-    void AddObject(ScriptingObjectPtr object);
-    void AddEnum(int32_t value);
-    void AddInt64(int64_t value);
-    void AddIntPtr(intptr_t value);
-    void AddUInt64(uint64_t value);
-    void AddRawReference(void* pointer);
+    void AddStruct(void* data) { AddReference(kManagedArgumentStruct, data); }
+    void AddObject(ScriptingObjectPtr object) { AddReference(kManagedArgumentObject, object); }
+    void AddEnum(int32_t value) { AddWord(kManagedArgumentEnum, static_cast<uint32_t>(value)); }
+    void AddInt64(int64_t value) { AddWord(kManagedArgumentInt64, static_cast<uint64_t>(value)); }
+    void AddIntPtr(intptr_t value) { AddWord(kManagedArgumentIntPtr, static_cast<uint64_t>(value)); }
+    void AddUInt64(uint64_t value) { AddWord(kManagedArgumentUInt64, value); }
+    void AddRawReference(void* pointer) { AddReference(kManagedArgumentRawReference, pointer); }
     void Reset()
     {
         ClearPointers();
@@ -91,8 +93,24 @@ public:
     void ClampToParameterCount(ScriptingMethodPtr method);
 
 private:
-    void AddValue(int32_t kind, const void* value, int size);
-    void AddReference(int32_t kind, void* reference);
+    // A value's slot holds its bytes from the first, the rest zero: on this little-endian machine
+    // that is the zero-extended word, stored at once.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    void AddWord(int32_t kind, uint64_t word)
+    {
+        const int32_t index = m_Count;
+        m_Values[index] = word;
+        m_Pointers[index] = &m_Values[index];
+        m_Kinds[index] = kind;
+        m_Count = index + 1;
+    }
+    void AddReference(int32_t kind, void* reference)
+    {
+        const int32_t index = m_Count;
+        m_Pointers[index] = reference;
+        m_Kinds[index] = kind;
+        m_Count = index + 1;
+    }
     // Every call made from engine code clears the slots once or twice, and a memset of this
     // size becomes a string store whose start-up costs more than the managed call it prepares:
     // the unrolled loop stays plain vector stores. Inline, so that a call's construction and its
@@ -106,7 +124,7 @@ private:
 
     // Slots past the count are never read, so only the pointers start cleared: a call made on
     // every frame does not pay for clearing what it never uses.
-    alignas(16) unsigned char m_Values[kMaxArguments][8];
+    alignas(16) uint64_t m_Values[kMaxArguments];
     alignas(16) void* m_Pointers[kMaxArguments];
     int32_t m_Kinds[kMaxArguments];
     int32_t m_Count = 0;

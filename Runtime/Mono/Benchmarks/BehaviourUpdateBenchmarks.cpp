@@ -2,7 +2,8 @@
 // the same calls in the same run:
 // - Update on 10,000 behaviours for 100 frames, run in the player loop's order, against 100 passes
 //   of mono_runtime_invoke over the same 10,000 cached Update methods and instances;
-// - one behaviour's 10,000 coroutines, each resumed once per frame, against one such pass;
+// - one behaviour's 10,000 coroutines, each resumed once per frame, against one such pass, and
+//   against the runtime's own resume of the same 10,000 enumerators (MoveNext, then Current);
 // - 1,000 behaviours whose Update moves their transform with vector arithmetic, for 100 frames,
 //   against the same arithmetic for the same transforms in one plain C# loop that sets each
 //   position through one internal call.
@@ -141,6 +142,50 @@ void BM_CoroutineResume_Runtime(benchmark::State& state)
         InvokeEveryUpdateDirectly(*world);
     state.SetItemsProcessed(state.iterations() * kResumedCoroutines);
 }
+
+// The runtime's own resume of the same enumerators: the coroutines are started as for the player
+// loop, and each of their enumerators is stepped with a plain mono_runtime_invoke of its MoveNext
+// and then of its Current (what every resume needs to learn when the next one falls due), with no
+// scheduling between them.
+void BM_CoroutineResume_RuntimeEnumerators(benchmark::State& state)
+{
+    BehaviourBenchmarkWorld* world = BehaviourWorld();
+    if (world == nullptr)
+        return state.SkipWithError("the behaviours could not be made");
+    int32_t count = kResumedCoroutines;
+    void* arguments[] = {&count};
+    CallBehaviourScript(*world->coroutines, "StartMany", arguments);
+    struct Step
+    {
+        MonoObject* enumerator;
+        MonoMethod* moveNext;
+        MonoMethod* current;
+    };
+    std::vector<Step> steps;
+    CoroutineListNode& head = world->coroutines->GetCoroutineList();
+    for (CoroutineListNode* node = head.next; node != &head; node = node->next)
+    {
+        const Coroutine& coroutine = *reinterpret_cast<const Coroutine*>(node);
+        steps.push_back({reinterpret_cast<MonoObject*>(GetScriptingGCHandleRecordTarget(coroutine.enumerator)),
+            reinterpret_cast<MonoMethod*>(coroutine.moveNext), reinterpret_cast<MonoMethod*>(coroutine.current)});
+    }
+    bool resumedAll = steps.size() == size_t(kResumedCoroutines);
+    for (auto _ : state)
+    {
+        for (const Step& step : steps)
+        {
+            MonoObject* exception = nullptr;
+            MonoObject* more = ::mono_runtime_invoke(step.moveNext, step.enumerator, nullptr, &exception);
+            if (exception != nullptr || more == nullptr || *static_cast<bool*>(UnboxScriptingObject(reinterpret_cast<ScriptingObjectPtr>(more))) == false)
+                resumedAll = false;
+            benchmark::DoNotOptimize(::mono_runtime_invoke(step.current, step.enumerator, nullptr, &exception));
+        }
+    }
+    StopAllCoroutines(*world->coroutines);
+    if (!resumedAll)
+        state.SkipWithError("the enumerators did not all resume");
+    state.SetItemsProcessed(state.iterations() * kResumedCoroutines);
+}
 void SetMoversEnabled(BehaviourBenchmarkWorld& world, bool enabled)
 {
     for (MonoBehaviour* mover : world.movers)
@@ -199,5 +244,6 @@ BENCHMARK(BM_BehaviourUpdate_PlayerLoop)->Unit(benchmark::kMillisecond)->Repetit
 BENCHMARK(BM_BehaviourUpdate_Runtime)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CoroutineResume_PlayerLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CoroutineResume_Runtime)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CoroutineResume_RuntimeEnumerators)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransformMove_PlayerLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransformMove_Runtime)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -148,8 +148,10 @@ protected:
         {
             const std::string engine = std::string(pair) + "_PlayerLoop";
             const std::string peer = std::string(pair) + "_Runtime";
-            PrintRatio(engine, TimeByPrefix(engine), peer, TimeByPrefix(peer));
+            PrintRatio(engine, TimeByPrefix(engine), peer, TimeByPrefix(peer + "/"));
         }
+        PrintRatio("BM_CoroutineResume_PlayerLoop", TimeByPrefix("BM_CoroutineResume_PlayerLoop"),
+            "BM_CoroutineResume_RuntimeEnumerators", TimeByPrefix("BM_CoroutineResume_RuntimeEnumerators"));
     }
 };
 } // namespace

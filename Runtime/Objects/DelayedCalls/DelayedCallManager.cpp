@@ -23,6 +23,14 @@ void RunDelayedCallCleanup(const DelayedCall& call)
     if (call.cleanup != nullptr)
         call.cleanup(call.userData);
 }
+
+// The first two lines of a call's user data, which its callback reads first (a coroutine's
+// record spans both). A prefetch never faults, whatever the address.
+void PrefetchUserData(const void* userData)
+{
+    __builtin_prefetch(userData);
+    __builtin_prefetch(static_cast<const char*>(userData) + 64);
+}
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -80,9 +88,17 @@ DelayedCallManager::Position DelayedCallManager::Insert(const DelayedCall& call)
     // A multimap inserts after the entries of equal key. Most calls fall due no earlier than the
     // last one scheduled (a coroutine's next frame, a repeat): those go straight to the end
     // instead of walking the tree down through nodes long out of the cache.
-    const Schedule::value_type entry(call.dueTime, call);
     CountModeBits(call.mode, 1);
-    if (m_Schedule.empty() || !(call.dueTime < std::prev(m_Schedule.end())->first))
+    const bool atEnd = m_Schedule.empty() || !(call.dueTime < std::prev(m_Schedule.end())->first);
+    if (!m_SpareNode.empty())
+    {
+        m_SpareNode.key() = call.dueTime;
+        m_SpareNode.mapped() = call;
+        return atEnd ? m_Schedule.insert(m_Schedule.end(), std::move(m_SpareNode))
+                     : m_Schedule.insert(std::move(m_SpareNode));
+    }
+    const Schedule::value_type entry(call.dueTime, call);
+    if (atEnd)
         return m_Schedule.insert(m_Schedule.end(), entry);
     return m_Schedule.insert(entry);
 }
@@ -90,7 +106,10 @@ DelayedCallManager::Position DelayedCallManager::Insert(const DelayedCall& call)
 void DelayedCallManager::Erase(Position position)
 {
     CountModeBits(position->second.mode, -1);
-    m_Schedule.erase(position);
+    if (m_SpareNode.empty())
+        m_SpareNode = m_Schedule.extract(position);
+    else
+        m_Schedule.erase(position);
 }
 
 void DelayedCallManager::CountModeBits(uint32_t mode, int32_t change)
@@ -126,6 +145,10 @@ void DelayedCallManager::Update(int32_t mask)
     while (unvisited > 0 && position != m_Schedule.end() && !(now < position->first))
     {
         m_Cursor = std::next(position);
+        // The schedule's nodes and the callbacks' records are spread over the heap and long out
+        // of the cache by their turn: the next call's user data is fetched while this one runs.
+        if (m_Cursor != m_Schedule.end())
+            PrefetchUserData(m_Cursor->second.userData);
         DelayedCall& call = position->second;
         const bool runsInThisPhase = (call.mode & uint32_t(mask)) != 0 && call.passNumber != m_PassNumber;
         if (runsInThisPhase)

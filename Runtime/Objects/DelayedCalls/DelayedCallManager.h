@@ -149,6 +149,10 @@ private:
     void CancelMatching(int32_t instanceID, const Matches& matches);
 
     Schedule m_Schedule;
+    // The node of the last call removed, kept for the next insert: a pass removes each due call
+    // and its callback mostly schedules the next one at once (a coroutine's next step), which
+    // then takes this node, still in the cache, instead of a free and an allocation.
+    Schedule::node_type m_SpareNode;
     Position m_Cursor;
     uint32_t m_PassNumber;
     CancelWalk* m_CancelWalks = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The reading client the transfers embed: it pins one block of a cache source at a time and keeps
 // the block's bounds, so a small value is copied inline with one comparison (Read) and only a
-// value that crosses a block boundary calls out of line (ReadAcrossBlocks). It confines reading
+// value that crosses a block boundary calls out of line (ReadAcrossBlocks). Over a source that
+// holds its bytes in one run the inline bounds reach from the pinned block to the range end. It confines reading
 // to one object's byte range [start, start + size): a read that leaves the range, or the source,
 // reports the file as corrupted once and sets a sticky out-of-range flag, after which every
 // out-of-line read yields zero bytes. Reads inside the current block are not affected by the flag.
@@ -222,44 +223,64 @@ public:
     }
 
 private:
-    // Init's body over the source's own type.
+    // Init's body over the source's own type. The bounds are worked with as locals: the source's
+    // pin writes through pointers the compiler cannot tell from the reader's members, and reading
+    // a member just stored (the range, stored as one vector) back after it stalls every object's
+    // set-up on the store.
     template<class Source>
     void Bind(Source& source, uint64_t start, uint64_t size)
     {
+        const uint64_t blockSize = source.GetCacheSize();
+        const uint64_t rangeEnd = start + size;
+        const uint64_t fileLength = source.GetFileLength();
         m_Source = &source;
-        m_BlockSize = source.GetCacheSize();
-        m_BlockShift = (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
+        m_BlockSize = blockSize;
+        m_BlockShift = (blockSize & (blockSize - 1)) == 0 ? __builtin_ctzll(blockSize) : -1;
         m_RangeStart = start;
-        m_RangeEnd = start + size;
-        m_FileLength = source.GetFileLength();
+        m_RangeEnd = rangeEnd;
+        m_FileLength = fileLength;
         // A source that holds its bytes in one run lets a read that crosses blocks copy straight
         // from there instead of pinning both blocks in turn.
+        const uint8_t* oneRun = nullptr;
         if constexpr (requires { Source::kHoldsOneRun; })
-            m_OneRun = static_cast<const uint8_t*>(source.GetAddressOfMemory());
-        else
-            m_OneRun = nullptr;
-        PinBlock(source, BlockOf(start));
-        m_Current = m_Begin;
+            oneRun = static_cast<const uint8_t*>(source.GetAddressOfMemory());
+        m_OneRun = oneRun;
+        const int32_t blockIndex = BlockOf(start);
+        uint8_t* begin = PinBlock(source, blockIndex, rangeEnd, fileLength, oneRun);
+        m_Current = begin;
+        // CheckRange(start, 0) over the locals.
+        if (!m_OutOfRange && (start > fileLength || start > rangeEnd))
+            ReportCorruption();
         if (!m_OutOfRange)
-            CheckRange(start, 0);
-        if (!m_OutOfRange)
-            m_Current = m_Begin + (start - static_cast<uint64_t>(m_BlockIndex) * m_BlockSize);
+            m_Current = begin + (start - static_cast<uint64_t>(blockIndex) * blockSize);
     }
-    // Pins a block of the source. Every pin lowers the block end to the range end, so that inline
-    // reads stay inside the object too.
+    // Pins a block of the source and answers its begin. Every pin lowers the block end to the
+    // range end, so that inline reads stay inside the object too. Over a source that holds its
+    // bytes in one run, the inline window runs on from the pinned block to the range end (never
+    // past the source's length): the bytes after the block lie right there, and small objects
+    // that straddle a block boundary (one in six of 44 bytes in 256-byte blocks) then read every
+    // field inline instead of taking the crossing path and re-pinning.
     template<class Source>
-    void PinBlock(Source& source, int32_t blockIndex)
+    uint8_t* PinBlock(Source& source, int32_t blockIndex, uint64_t rangeEnd, uint64_t fileLength, const uint8_t* oneRun)
     {
+        const int64_t blockStart = static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
+        uint8_t* begin = nullptr;
+        uint8_t* end = nullptr;
+        source.LockCacheBlock(blockIndex, &begin, &end);
         m_BlockIndex = blockIndex;
-        source.LockCacheBlock(blockIndex, &m_Begin, &m_End);
-        if (m_Begin == nullptr)
-            return;
-        const int64_t rangeLeft =
-            static_cast<int64_t>(m_RangeEnd) - static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
-        if (rangeLeft < m_End - m_Begin)
-            m_End = m_Begin + (rangeLeft > 0 ? rangeLeft : 0);
+        m_Begin = begin;
+        if (begin != nullptr)
+        {
+            if (oneRun != nullptr && begin == oneRun + blockStart && blockStart < static_cast<int64_t>(fileLength))
+                end = begin + (static_cast<int64_t>(fileLength) - blockStart);
+            const int64_t rangeLeft = static_cast<int64_t>(rangeEnd) - blockStart;
+            if (rangeLeft < end - begin)
+                end = begin + (rangeLeft > 0 ? rangeLeft : 0);
+        }
+        m_End = end;
+        return begin;
     }
-    void LockBlock(int32_t blockIndex) { PinBlock(*m_Source, blockIndex); }
+    void LockBlock(int32_t blockIndex) { PinBlock(*m_Source, blockIndex, m_RangeEnd, m_FileLength, m_OneRun); }
     // The index of the block holding an absolute position.
     int32_t BlockOf(uint64_t position) const
     {

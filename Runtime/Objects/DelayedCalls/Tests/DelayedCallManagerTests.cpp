@@ -180,6 +180,42 @@ TEST_F(DelayedCallManagerTest, ACallScheduledDuringAPassRunsInTheNextPass)
     EXPECT_EQ(DelayedLog(), (Log{"run first", "run later"}));
 }
 
+TEST_F(DelayedCallManagerTest, CallsScheduledFromCallbacksTakeTheirPlaceAndTheirOwnFields)
+{
+    // Each run call's slot is handed to the next call scheduled, which may fall between others
+    // (here before "last") or behind all of them; every call keeps its own time, mode and data.
+    SetClock(0.0, 0);
+    RecordedCall& between = NewCall("between", 1);
+    RecordedCall& behind = NewCall("behind", 1);
+    RecordedCall& fixed = NewCall("fixed", 1);
+    RecordedCall& first = NewCall("first", 1, [&] {
+        Schedule(between, kDelayedCallFrameUpdate, 2.0f);
+        Schedule(behind, kDelayedCallFrameUpdate, 9.0f);
+    });
+    RecordedCall& second = NewCall("second", 1, [&] { Schedule(fixed, kDelayedCallFixedStep, 1.0f); });
+    RecordedCall& last = NewCall("last", 1);
+    Schedule(first, kDelayedCallFrameUpdate, 0.0f);
+    Schedule(second, kDelayedCallFrameUpdate, 0.0f);
+    Schedule(last, kDelayedCallFrameUpdate, 5.0f);
+    m_Manager->Update(kDelayedCallFrameUpdate);
+    EXPECT_EQ(DelayedLog(), (Log{"run first", "cleanup first", "run second", "cleanup second"}));
+    EXPECT_EQ(DueTimes(), (std::vector<double>{1.0, 2.0, 5.0, 9.0}));
+    std::vector<std::pair<void*, uint32_t>> scheduled;
+    for (const auto& entry : m_Manager->GetSchedule())
+        scheduled.emplace_back(entry.second.userData, entry.second.mode);
+    EXPECT_EQ(scheduled, (std::vector<std::pair<void*, uint32_t>>{{&fixed, kDelayedCallFixedStep},
+                             {&between, kDelayedCallFrameUpdate}, {&last, kDelayedCallFrameUpdate},
+                             {&behind, kDelayedCallFrameUpdate}}));
+
+    DelayedLog().clear();
+    SetClock(10.0, 1);
+    m_Manager->Update(kDelayedCallFixedStep);
+    m_Manager->Update(kDelayedCallFrameUpdate);
+    EXPECT_EQ(DelayedLog(), (Log{"run fixed", "cleanup fixed", "run between", "cleanup between", "run last",
+                                "cleanup last", "run behind", "cleanup behind"}));
+    EXPECT_TRUE(m_Manager->GetSchedule().empty());
+}
+
 TEST_F(DelayedCallManagerTest, ANextFrameCallWaitsForTheNextFrameWhateverItsDueTime)
 {
     SetClock(1.0, 5);

@@ -2,6 +2,7 @@
 // bypass the cache, the range check and its sticky flag, alignment, and the writer's growth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -164,19 +165,49 @@ TEST(BlockCacheReader, PositionsBeforeTheRangeOrPastTheSourceAreCorrupt)
     }
 }
 
-TEST(BlockCacheReader, TheFastPathNeverReadsPastTheRangeEndInsideABlock)
+TEST(BlockCacheReader, TheFastPathNeverReadsPastTheRangeEndOrTheSourceEnd)
 {
-    dynamic_array<uint8_t> bytes = MakePattern(256);
-    MemoryCacheReader source(bytes);
-    LogCapture capture;
-    BlockCacheReader reader;
-    reader.Init(source, 0, 6);
-    uint32_t first = 0;
-    uint32_t second = 0xFFFFFFFFu;
-    reader.Read(first);
-    reader.Read(second);
-    EXPECT_EQ(second, 0u);
-    EXPECT_TRUE(reader.IsOutOfRange());
+    // The memory source's inline window reaches past its pinned block: it must still stop at the
+    // range end, and at the source's end when the range claims more than the source holds.
+    const struct
+    {
+        size_t sourceSize;
+        uint64_t start;
+        uint64_t size;
+    } cases[] = {
+        {256, 0, 6},      // inside one block
+        {1024, 250, 10},  // the range crosses into the next block
+        {300, 290, 100},  // the range runs past the source, in the source's last block
+        {520, 250, 400},  // the range runs past the source, two blocks on
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.start << "+" << c.size << " of " << c.sourceSize);
+        dynamic_array<uint8_t> bytes = MakePattern(c.sourceSize);
+        MemoryCacheReader source(bytes);
+        LogCapture capture;
+        BlockCacheReader reader;
+        reader.Init(source, c.start, c.size);
+        const uint64_t end = std::min<uint64_t>(c.start + c.size, c.sourceSize);
+        // Whole words up to the last one that fits, then one that does not.
+        uint32_t word = 0;
+        uint64_t position = c.start;
+        for (; position + 4 <= end; position += 4)
+        {
+            reader.Read(word);
+            uint32_t expected;
+            std::memcpy(&expected, bytes.data() + position, 4);
+            ASSERT_EQ(word, expected) << position;
+        }
+        EXPECT_FALSE(reader.IsOutOfRange());
+        uint32_t past = 0xFFFFFFFFu;
+        reader.Read(past);
+        EXPECT_EQ(past, 0u);
+        EXPECT_TRUE(reader.IsOutOfRange());
+        EXPECT_EQ(capture.CountContaining(kCorruptedMessage), 1u);
+        reader.End();
+        EXPECT_EQ(source.GetLockCount(), 0);
+    }
 }
 
 TEST(BlockCacheReader, SkipAndAlignMoveThePositionWithoutReading)
