@@ -28,6 +28,9 @@ void RunDelayedCallCleanup(const DelayedCall& call)
 // record spans both). A prefetch never faults, whatever the address.
 void PrefetchUserData(const void* userData)
 {
+    // Address arithmetic on a null pointer is undefined even when nothing is read.
+    if (userData == nullptr)
+        return;
     __builtin_prefetch(userData);
     __builtin_prefetch(static_cast<const char*>(userData) + 64);
 }
