@@ -8,13 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Objects/Types/RegisterAllClasses.h"
-#include "Runtime/Objects/Types/TypeRegistry.h"
-#include "Runtime/Player/Startup/EngineCore.h"
+#include "Runtime/Player/Startup/EngineTool.h"
 #include "Tests/SampleGame/SampleGame.h"
 
 namespace
@@ -57,22 +52,6 @@ int main(int argc, char** argv)
     if (!ParseSampleGameWriterArguments(argc, argv, folder, options))
         return 1;
 
-    StoreCommandLine(argc, argv);
-    InitializeEngineCore();
-    RegisterAllClasses();
-    GetTypeRegistry()->InitializeTypeIndices();
-
-    std::string error;
-    const bool written = WriteSampleGame(folder, options, &error);
-    if (!written)
-        std::fprintf(stderr, "QueltSampleGameWriter: %s\n", error.c_str());
-
-    ShutdownEngineCore();
-    GetMemoryManager().ThreadCleanup();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if constexpr (kMemoryPassThrough)
-        return written ? 0 : 1;
-    // The heaps are gone: static destructors must not run on them.
-    _exit(written ? 0 : 1);
+    return RunEngineTool(argc, argv, "QueltSampleGameWriter",
+        [&](std::string& error) { return WriteSampleGame(folder, options, &error); });
 }
