@@ -9,4 +9,9 @@ struct BoneWeights4
     float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     /// The bones the weights belong to, in the same order.
     int32_t boneIndex[4] = {0, 0, 0, 0};
+
+    static const char* GetTypeString() { return "BoneWeights4"; }
+    /// The stored form (the meshes define it, with the rest of a mesh's stored form).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

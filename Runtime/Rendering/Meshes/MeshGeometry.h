@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 
@@ -41,16 +42,6 @@ struct SubMesh
     void Transfer(TransferFunction& transfer);
 };
 
-/// Four bone influences of one vertex.
-struct BoneWeights4
-{
-    float weight[4] = {};
-    int32_t boneIndex[4] = {};
-
-    static const char* GetTypeString() { return "BoneWeights4"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
 
 /// Two bone influences, derived from the skin on request.
 struct BoneWeights2
