@@ -164,9 +164,16 @@ void LogThreads(const char* when)
     PrintConsole("QueltGfxScene: threads %s %s\n", when, names.c_str());
 }
 
-bool ResetHarnessSwapChain(const VulkanSwapChainParameters& parameters, int32_t samples)
+// The reset runs on the real device from this thread: with a threaded device its worker holds
+// the device, and may be running the commands sent before (the state the device set up at its
+// creation among them), so this thread takes the device's ownership first, as the screen manager
+// does, and the worker waits.
+bool ResetHarnessSwapChain(GfxDevice& device, const VulkanSwapChainParameters& parameters, int32_t samples)
 {
-    return samples > 1 ? InitializeOrResetSwapChain(parameters, samples) : InitializeOrResetSwapChain(parameters);
+    device.AcquireThreadOwnership();
+    const bool reset = samples > 1 ? InitializeOrResetSwapChain(parameters, samples) : InitializeOrResetSwapChain(parameters);
+    device.ReleaseThreadOwnership();
+    return reset;
 }
 
 void LogSwapChain()
@@ -282,7 +289,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         std::optional<ScopedOutOfDateAtAcquire> outOfDate;
         if (options.outOfDateAt >= 0)
             outOfDate.emplace(options.outOfDateAt);
-        bool ran = ResetHarnessSwapChain(parameters, options.msaa);
+        bool ran = ResetHarnessSwapChain(*device, parameters, options.msaa);
         if (!ran)
             PrintConsole("QueltGfxScene: the device made no swap chain for the window\n");
 
@@ -301,7 +308,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
                 context.width = windowWidth;
                 context.height = windowHeight;
                 context.shownWidth = context.shownHeight = 0;
-                ran = ResetHarnessSwapChain(parameters, options.msaa);
+                ran = ResetHarnessSwapChain(*device, parameters, options.msaa);
                 if (!ran)
                     PrintConsole("QueltGfxScene: the device made no swap chain for the new size\n");
             }
