@@ -684,7 +684,10 @@ bool VulkanCoreDevice::RecreateSwapChain(const VKSwapChainDescription& descripti
     }
     m_BackBufferColorSurface->m_LoadAction = kRenderLoadActionDontCare;
     m_BackBufferDepthSurface->m_LoadAction = kRenderLoadActionDontCare;
-    if (endedPass || !m_RenderPassSwitcher->HasSetup())
+    // A setup on the back buffer names the old images and size, whether or not a pass was open
+    // (the engine may have bound the back buffer between frames, as releasing every render texture
+    // before a resize does): it is made again for the new swap chain.
+    if (endedPass || onBackBuffer || !m_RenderPassSwitcher->HasSetup())
     {
         SetupDefaultRenderPass();
         m_RenderState->ReapplyViewportAndScissor();
