@@ -1,5 +1,7 @@
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 
+#include "Tests/GfxScene/GfxScene.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -703,4 +705,27 @@ std::string SceneVulkanReference::ValidationTexts() const
 {
     std::lock_guard<std::mutex> lock(m_State->messagesMutex);
     return m_State->texts;
+}
+
+SceneVulkanTriangles SceneTrianglesFor(const GfxSceneContext& context, const float (&clear)[4])
+{
+    SceneVulkanTriangles draw;
+    draw.width = context.width;
+    draw.height = context.height;
+    draw.samples = context.samples;
+    for (int i = 0; i < 4; ++i)
+        draw.clear[i] = clear[i];
+    draw.linearColorSpace = context.linearColorSpace;
+    draw.shownWidth = context.shownWidth;
+    draw.shownHeight = context.shownHeight;
+    return draw;
+}
+
+bool DrawSceneTriangles(GfxSceneContext& context, const SceneVulkanTriangles& draw, const char* scene, ComparedImage& image)
+{
+    std::string error;
+    if (context.vulkanReference->DrawTriangles(draw, image, error))
+        return true;
+    context.Log("%s: %s\n", scene, error.c_str());
+    return false;
 }

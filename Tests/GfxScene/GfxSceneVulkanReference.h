@@ -21,6 +21,8 @@
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 
 /// One picture: a cleared target with triangles drawn over it, read back.
+struct GfxSceneContext;
+
 struct SceneVulkanTriangles
 {
     /// The size rendered at.
@@ -66,3 +68,10 @@ public:
 private:
     std::unique_ptr<State> m_State;
 };
+
+/// A scene's reference triangles at the run's size, samples, colour space and shown size, on the
+/// clear colour; the scene sets its stages and vertex count.
+SceneVulkanTriangles SceneTrianglesFor(const GfxSceneContext& context, const float (&clear)[4]);
+/// Draws them with the run's Vulkan reference into image; false with the reason logged under the
+/// scene's name.
+bool DrawSceneTriangles(GfxSceneContext& context, const SceneVulkanTriangles& draw, const char* scene, ComparedImage& image);

@@ -212,26 +212,14 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw;
-    draw.width = context.width;
-    draw.height = context.height;
-    draw.samples = context.samples;
-    for (int i = 0; i < 3; ++i)
-        draw.clear[i] = 0.0f;
-    draw.clear[3] = 1.0f;
+    constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    SceneVulkanTriangles draw = SceneTrianglesFor(context, kOpaqueBlack);
     draw.vertexCode = kBuiltinValues_vert;
     draw.vertexBytes = sizeof(kBuiltinValues_vert);
     draw.fragmentCode = kBuiltinValuesReference_frag;
     draw.fragmentBytes = sizeof(kBuiltinValuesReference_frag);
     draw.vertexCount = 3;
-    draw.linearColorSpace = context.linearColorSpace;
-    draw.shownWidth = context.shownWidth;
-    draw.shownHeight = context.shownHeight;
-    std::string error;
-    if (context.vulkanReference->DrawTriangles(draw, image, error))
-        return true;
-    context.Log("builtin-values: %s\n", error.c_str());
-    return false;
+    return DrawSceneTriangles(context, draw, "builtin-values", image);
 }
 
 void Finish(GfxSceneContext& context)

@@ -79,25 +79,13 @@ bool Run(GfxSceneContext& context)
 
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw;
-    draw.width = context.width;
-    draw.height = context.height;
-    draw.samples = context.samples;
-    for (int i = 0; i < 4; ++i)
-        draw.clear[i] = kClear[i];
+    SceneVulkanTriangles draw = SceneTrianglesFor(context, kClear);
     draw.vertexCode = kClearTriangle_vert;
     draw.vertexBytes = sizeof(kClearTriangle_vert);
     draw.fragmentCode = kClearTriangle_frag;
     draw.fragmentBytes = sizeof(kClearTriangle_frag);
     draw.vertexCount = 3;
-    draw.linearColorSpace = context.linearColorSpace;
-    draw.shownWidth = context.shownWidth;
-    draw.shownHeight = context.shownHeight;
-    std::string error;
-    if (context.vulkanReference->DrawTriangles(draw, image, error))
-        return true;
-    context.Log("clear-triangle: %s\n", error.c_str());
-    return false;
+    return DrawSceneTriangles(context, draw, "clear-triangle", image);
 }
 
 void Finish(GfxSceneContext& context)

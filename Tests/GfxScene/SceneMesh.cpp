@@ -557,25 +557,13 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw;
-    draw.width = context.width;
-    draw.height = context.height;
-    draw.samples = context.samples;
-    for (int i = 0; i < 4; ++i)
-        draw.clear[i] = kMeshClear[i];
+    SceneVulkanTriangles draw = SceneTrianglesFor(context, kMeshClear);
     draw.vertexCode = kMeshReference_vert;
     draw.vertexBytes = sizeof(kMeshReference_vert);
     draw.fragmentCode = kMeshColor_frag;
     draw.fragmentBytes = sizeof(kMeshColor_frag);
     draw.vertexCount = 90;
-    draw.linearColorSpace = context.linearColorSpace;
-    draw.shownWidth = context.shownWidth;
-    draw.shownHeight = context.shownHeight;
-    std::string error;
-    if (context.vulkanReference->DrawTriangles(draw, image, error))
-        return true;
-    context.Log("mesh: %s\n", error.c_str());
-    return false;
+    return DrawSceneTriangles(context, draw, "mesh", image);
 }
 
 void Finish(GfxSceneContext& context)
