@@ -454,6 +454,12 @@ void VulkanCoreDevice::AcquireImage()
         m_BackBufferColorSurface->m_Height = int32_t(after.height);
     }
     m_ImageIndex = index;
+    // The pass switcher names the back buffer's view by this index. A swap-chain reset keeps the
+    // switcher's setup when it has one (made before the first acquire, when the threaded device's
+    // worker ran a command before the reset), so the index is handed on at every acquire, not
+    // only when the default pass is set up again: a stale one fails every back-buffer pass.
+    if (m_RenderPassSwitcher != nullptr)
+        m_RenderPassSwitcher->SetBackBufferIndex(index);
     if (index < 0)
     {
         // A failed acquire signals nothing: no submission may wait on the semaphore, which is free

@@ -376,7 +376,11 @@ void RenderTexture::Release(RenderTexture* texture)
 
 void RenderTexture::ReleaseAll()
 {
-    SetActiveWithSlice(nullptr, 0);
+    // Only a render texture's binding is given up: binding the back buffer again when it is already
+    // active would hand the device a back-buffer setup between frames, just before the screen
+    // manager resets the swap chain for a new size.
+    if (GetActive() != nullptr)
+        SetActiveWithSlice(nullptr, 0);
     for (RenderTexture* texture = GetFirstInList(); texture != nullptr; texture = texture->GetNextInList())
     {
         texture->ReleaseIfActive();
