@@ -969,35 +969,53 @@ TEST_F(PlayerProgramTest, TheScriptedGameRunsOnTheVulkanDeviceAndAPluginHearsItC
 
 namespace
 {
-// The pixels of an xwd dump (after its header and colour map), with its width and height.
-struct PlayerWindowPixels
+// The size of an xwd dump and how many of its pixels hold `rgb` (0xRRGGBB) in their low 24 bits.
+struct PlayerWindowDump
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::string pixels;
+    size_t pixelsOfColour = 0;
 };
 
-PlayerWindowPixels PlayerDumpPixels(const std::string& dump)
+PlayerWindowDump PlayerCountDumpPixels(const std::string& dump, uint32_t rgb)
 {
-    PlayerWindowPixels result;
+    PlayerWindowDump result;
     if (dump.size() < 100)
         return result;
     const uint32_t headerSize = PlayerProgramDumpField(dump, 0);
+    const uint32_t msbFirst = PlayerProgramDumpField(dump, 7);
+    const uint32_t bitsPerPixel = PlayerProgramDumpField(dump, 11);
+    const uint32_t bytesPerLine = PlayerProgramDumpField(dump, 12);
     const uint32_t colorCount = PlayerProgramDumpField(dump, 19);
+    const uint32_t width = PlayerProgramDumpField(dump, 4);
+    const uint32_t height = PlayerProgramDumpField(dump, 5);
     const size_t start = size_t(headerSize) + size_t(colorCount) * 12;
-    if (start > dump.size())
+    if (bitsPerPixel != 32 || bytesPerLine < uint64_t(width) * 4 || start > dump.size() ||
+        (dump.size() - start) / bytesPerLine < height)
         return result;
-    result.width = PlayerProgramDumpField(dump, 4);
-    result.height = PlayerProgramDumpField(dump, 5);
-    result.pixels = dump.substr(start);
+    result.width = width;
+    result.height = height;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(dump.data()) + start;
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const unsigned char* p = bytes + size_t(y) * bytesPerLine + size_t(x) * 4;
+            const uint32_t value = msbFirst != 0 ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                                                 : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            result.pixelsOfColour += (value & 0xFFFFFFu) == rgb ? 1 : 0;
+        }
+    }
     return result;
 }
 } // namespace
 
 // The window system resizes the Vulkan player's window (lavapipe never answers out of date for
-// it): the player rebuilds its swap chain at the new size, and the frame it shows there is the one
-// a run started at that size shows.
-TEST_F(PlayerProgramTest, AVulkanWindowResizedByTheWindowSystemShowsTheFrameOfARunStartedAtTheNewSize)
+// it): the player rebuilds its swap chain at the new size and presents whole frames of it. What
+// the frames hold is not compared: nothing draws yet, so an image is whatever its memory held.
+// The window's background shows instead whether the player presented since the resize, because
+// the server paints it over contents a resize loses, and a present of the old size leaves a band.
+TEST_F(PlayerProgramTest, AVulkanWindowResizedByTheWindowSystemIsPresentedWholeAtTheNewSize)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0')
@@ -1012,53 +1030,36 @@ TEST_F(PlayerProgramTest, AVulkanWindowResizedByTheWindowSystemShowsTheFrameOfAR
     TestXServer server(display);
     ASSERT_TRUE(server.IsOpen()) << "cannot open the X display " << display;
 
-    // Starts the game at a size and returns its pid once its level is loaded and its window known.
-    const auto startGame = [&](const std::string& name, int width, int height, unsigned long& window) {
-        const pid_t player = Start("QueltPlayer",
-            {"-force-vulkan", "-screen-fullscreen", "0", "-screen-width", std::to_string(width), "-screen-height",
-                std::to_string(height), "-logfile", Path(name + ".log")},
-            name);
-        EXPECT_TRUE(WaitForText(player, name + ".log", "UnloadTime: ", 60.0)) << Read(name + ".log") << Read(name);
-        window = 0;
-        EXPECT_TRUE(PollUntil([&] { return (window = server.FindWindowOfProcess(player)) != 0; }))
-            << "no window of the player";
-        return player;
-    };
-    const auto screenshot = [&](unsigned long window, const std::string& file) {
-        const std::string command = "xwd -silent -id " + std::to_string(window) + " -out '" + Path(file) + "' 2>/dev/null";
-        return std::system(command.c_str()) == 0 ? PlayerDumpPixels(Read(file)) : PlayerWindowPixels();
-    };
-    const auto stopGame = [&](pid_t player, const std::string& name) {
-        ASSERT_EQ(kill(player, SIGTERM), 0);
-        EXPECT_EQ(Wait(player, 60.0), 0) << Read(name + ".log") << Read(name);
-        const std::string log = Read(name + ".log");
-        EXPECT_EQ(log.find("VULKAN DEBUG:"), std::string::npos) << log;
-        for (const char* message : {"Validation Error", "Validation Warning", "VUID-"})
-            EXPECT_EQ(Read(name).find(message), std::string::npos) << message << "\n" << Read(name);
-    };
-
-    // The reference: a run that starts at 800x600, its frame once a few have been presented.
-    unsigned long referenceWindow = 0;
-    const pid_t referenceRun = startGame("reference", 800, 600, referenceWindow);
-    PlayerWindowPixels reference;
-    ASSERT_TRUE(PollUntil([&] {
-        reference = screenshot(referenceWindow, "reference.xwd");
-        return reference.width == 800 && reference.height == 600 && !reference.pixels.empty();
-    })) << "no 800x600 frame of the reference run";
-    stopGame(referenceRun, "reference");
-
+    const pid_t player = Start("QueltPlayer",
+        {"-force-vulkan", "-screen-fullscreen", "0", "-screen-width", "640", "-screen-height", "480", "-logfile",
+            Path("resized.log")},
+        "resized");
+    EXPECT_TRUE(WaitForText(player, "resized.log", "UnloadTime: ", 60.0)) << Read("resized.log") << Read("resized");
     unsigned long window = 0;
-    const pid_t player = startGame("resized", 640, 480, window);
+    EXPECT_TRUE(PollUntil([&] { return (window = server.FindWindowOfProcess(player)) != 0; })) << "no window of the player";
     ASSERT_NE(window, 0u);
+
+    constexpr uint32_t kBackground = 0xFF00FF;
+    const auto screenshot = [&] {
+        const std::string command = "xwd -silent -id " + std::to_string(window) + " -out '" + Path("resized.xwd") + "' 2>/dev/null";
+        return std::system(command.c_str()) == 0 ? PlayerCountDumpPixels(Read("resized.xwd"), kBackground) : PlayerWindowDump();
+    };
+    server.PaintWindowBackground(window, kBackground);
     server.ResizeWindow(window, 800, 600);
     EXPECT_TRUE(WaitForText(player, "resized.log", "InitializeOrResetSwapChain 800x600 samples=1\n", 60.0)) << Read("resized.log");
-    PlayerWindowPixels frame;
-    const bool same = PollUntil([&] {
-        frame = screenshot(window, "resized.xwd");
-        return frame.width == 800 && frame.height == 600 && frame.pixels == reference.pixels;
+    PlayerWindowDump frame;
+    const bool presented = PollUntil([&] {
+        frame = screenshot();
+        return frame.width == 800 && frame.height == 600 && frame.pixelsOfColour == 0;
     });
-    EXPECT_TRUE(same) << "the frame at " << frame.width << "x" << frame.height << " differs from the reference's";
+    EXPECT_TRUE(presented) << "the window at " << frame.width << "x" << frame.height << " still shows its background in "
+                           << frame.pixelsOfColour << " pixels";
+
+    ASSERT_EQ(kill(player, SIGTERM), 0);
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("resized.log") << Read("resized");
     const std::string log = Read("resized.log");
     EXPECT_NE(log.find("InitializeOrResetSwapChain 640x480 samples=1\n"), std::string::npos) << log;
-    stopGame(player, "resized");
+    EXPECT_EQ(log.find("VULKAN DEBUG:"), std::string::npos) << log;
+    for (const char* message : {"Validation Error", "Validation Warning", "VUID-"})
+        EXPECT_EQ(Read("resized").find(message), std::string::npos) << message << "\n" << Read("resized");
 }

@@ -20,6 +20,8 @@ int XQueryTree(Display* display, Window window, Window* root, Window* parent, Wi
 int XFree(void* data);
 int XResizeWindow(Display* display, Window window, unsigned int width, unsigned int height);
 int XSync(Display* display, int discard);
+int XSetWindowBackground(Display* display, Window window, unsigned long pixel);
+int XClearWindow(Display* display, Window window);
 }
 
 namespace
@@ -97,5 +99,15 @@ void TestXServer::ResizeWindow(unsigned long window, unsigned int width, unsigne
     if (display == nullptr || window == 0)
         return;
     XResizeWindow(display, Window(window), width, height);
+    XSync(display, 0);
+}
+
+void TestXServer::PaintWindowBackground(unsigned long window, unsigned long pixel)
+{
+    Display* display = static_cast<Display*>(m_Display);
+    if (display == nullptr || window == 0)
+        return;
+    XSetWindowBackground(display, Window(window), pixel);
+    XClearWindow(display, Window(window));
     XSync(display, 0);
 }

@@ -21,6 +21,10 @@ public:
     unsigned long FindWindowOfProcess(pid_t pid);
     /// Asks the server to resize the window and waits until the request was handled.
     void ResizeWindow(unsigned long window, unsigned int width, unsigned int height);
+    /// Gives the window a background pixel and paints the window with it now. The server paints
+    /// it again wherever the window's contents are lost (a resize forgets them all), so a window
+    /// that still shows it after a resize was not presented to since.
+    void PaintWindowBackground(unsigned long window, unsigned long pixel);
 
 private:
     void* m_Display = nullptr;
