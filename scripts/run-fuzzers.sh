@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build folder for a set time each, one after another, starting
+# Runs every fuzz target of a fuzz build folder for a set time each, FUZZ_JOBS at once (default: one
+# per processor; each target is one process and the targets share nothing), starting
 # from its seed corpus (Fuzz/Corpus/<Target>/) and a working corpus kept in the build folder, so a
 # later run goes on from what an earlier one found. Fails at the first crash, hang, leak, sanitizer
 # report or broken promise; the input that caused it is left in <build>/FuzzArtifacts/.
@@ -34,35 +35,65 @@ done
 
 artifacts="$build/FuzzArtifacts"
 mkdir -p "$artifacts"
-summary=()
 for target in "${targets[@]}"; do
-  program="$build/Fuzz/$target"
-  if [ ! -x "$program" ]; then
-    echo "run-fuzzers: $program is not built" >&2
+  if [ ! -x "$build/Fuzz/$target" ]; then
+    echo "run-fuzzers: $build/Fuzz/$target is not built" >&2
     exit 1
   fi
-  corpus="$build/FuzzCorpus/$target"
+done
+
+# One target's run; its status is the fuzzer's, its log is $artifacts/$target.log.
+run_target() {
+  local target=$1
+  local program="$build/Fuzz/$target"
+  local corpus="$build/FuzzCorpus/$target"
   mkdir -p "$corpus"
-  seeds=()
+  local seeds=()
   if [ -d "Fuzz/Corpus/$target" ]; then
     seeds=("Fuzz/Corpus/$target")
   fi
-  log="$artifacts/$target.log"
-  runs_option=${FUZZ_RUNS:+-runs="$FUZZ_RUNS"}
+  local runs_option=${FUZZ_RUNS:+-runs="$FUZZ_RUNS"}
   case " ${FUZZ_SEEDS_ONLY:-} " in
     *" $target "*) runs_option=-runs=0 ;;
   esac
   # stdout carries the engine's log lines (malformed input is reported as it would be in the
   # player); closing it keeps the run fast, the fuzzer and sanitizer reports go to stderr. Each
   # input has 10 s before it counts as a hang, and the process 2 GiB.
-  if ! ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1" \
-      "$program" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} ${runs_option} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" "${seeds[@]}" 2>"$log"; then
-    tail -n 60 "$log" >&2
-    echo "run-fuzzers: $target failed; its input and log are in $artifacts" >&2
-    exit 1
+  ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1" \
+    "$program" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} ${runs_option} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" "${seeds[@]}" 2>"$artifacts/$target.log"
+}
+
+jobs=${FUZZ_JOBS:-$(nproc)}
+declare -A running=()
+failed=""
+# Waits for one running target; a failure stops the starting of further targets.
+reap() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  if [ "$status" -ne 0 ] && [ -z "$failed" ]; then
+    failed=${running[$pid]}
   fi
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  summary+=("$target: ${runs:-?} inputs")
+  unset "running[$pid]"
+}
+for target in "${targets[@]}"; do
+  while [ ${#running[@]} -ge "$jobs" ]; do
+    reap
+  done
+  [ -n "$failed" ] && break
+  run_target "$target" &
+  running[$!]=$target
 done
-printf '%s\n' "${summary[@]}"
+while [ ${#running[@]} -gt 0 ]; do
+  reap
+done
+if [ -n "$failed" ]; then
+  tail -n 60 "$artifacts/$failed.log" >&2
+  echo "run-fuzzers: $failed failed; its input and log are in $artifacts" >&2
+  exit 1
+fi
+
+for target in "${targets[@]}"; do
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$artifacts/$target.log" | tail -n 1)
+  echo "$target: ${runs:-?} inputs"
+done
