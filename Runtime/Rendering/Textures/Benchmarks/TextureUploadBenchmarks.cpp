@@ -259,6 +259,104 @@ VulkanUploadBench* GetVulkanUploadBench(benchmark::State& state)
     return GetBenchmarkObjects<VulkanUploadBench>(state);
 }
 
+// One primary command buffer of the benchmark's own, recorded anew and waited for each time.
+class OneShotCommands
+{
+public:
+    explicit OneShotCommands(const VKContext& context) : m_Context(context)
+    {
+        VkCommandPoolCreateInfo poolInfo = {};
+        poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+        poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+        poolInfo.queueFamilyIndex = context.queueFamilyIndex;
+        vkCreateCommandPool(context.device, &poolInfo, nullptr, &m_Pool);
+        VkCommandBufferAllocateInfo allocateInfo = {};
+        allocateInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+        allocateInfo.commandPool = m_Pool;
+        allocateInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        allocateInfo.commandBufferCount = 1;
+        vkAllocateCommandBuffers(context.device, &allocateInfo, &m_Commands);
+    }
+    ~OneShotCommands() { vkDestroyCommandPool(m_Context.device, m_Pool, nullptr); }
+    OneShotCommands(const OneShotCommands&) = delete;
+    OneShotCommands& operator=(const OneShotCommands&) = delete;
+
+    VkCommandBuffer Begin()
+    {
+        vkResetCommandPool(m_Context.device, m_Pool, 0);
+        VkCommandBufferBeginInfo beginInfo = {};
+        beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+        beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+        vkBeginCommandBuffer(m_Commands, &beginInfo);
+        return m_Commands;
+    }
+    void SubmitAndWait()
+    {
+        vkEndCommandBuffer(m_Commands);
+        SubmitBenchmarkWorkAndWait(m_Context, m_Commands);
+    }
+
+private:
+    const VKContext& m_Context;
+    VkCommandPool m_Pool = VK_NULL_HANDLE;
+    VkCommandBuffer m_Commands = VK_NULL_HANDLE;
+};
+
+// The regions of the whole chain, level after level, tightly packed from offset 0.
+std::vector<VkBufferImageCopy> ChainRegions()
+{
+    std::vector<VkBufferImageCopy> regions;
+    VkDeviceSize offset = 0;
+    for (int32_t level = 0; level < kUploadMips; ++level)
+    {
+        const uint32_t side = uint32_t(std::max(1, kUploadSide >> level));
+        VkBufferImageCopy region = {};
+        region.bufferOffset = offset;
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(level), 0, 1};
+        region.imageExtent = {side, side, 1};
+        regions.push_back(region);
+        offset += VkDeviceSize(side) * side * 4;
+    }
+    return regions;
+}
+
+// Whether every level of the engine's image holds the texture's own bytes: the image is copied
+// into a buffer of the benchmark's and back to the layout it was sampled in.
+bool UploadReadsBackExactly(const VKContext& context, VkImage image, const uint8_t* expected, size_t size)
+{
+    BenchmarkBuffer readback = MakeBenchmarkBuffer(context, size, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    OneShotCommands commands(context);
+    const VkCommandBuffer recording = commands.Begin();
+    VkImageMemoryBarrier barrier = {};
+    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    barrier.image = image;
+    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, uint32_t(kUploadMips), 0, 1};
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    barrier.oldLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    vkCmdPipelineBarrier(recording, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1,
+        &barrier);
+    const std::vector<VkBufferImageCopy> regions = ChainRegions();
+    vkCmdCopyImageToBuffer(recording, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback.buffer, uint32_t(regions.size()),
+        regions.data());
+    barrier.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+    barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    vkCmdPipelineBarrier(recording, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 1,
+        &barrier);
+    commands.SubmitAndWait();
+    void* mapped = nullptr;
+    vkMapMemory(context.device, readback.memory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    const bool exact = mapped != nullptr && std::memcmp(mapped, expected, size) == 0;
+    vkUnmapMemory(context.device, readback.memory);
+    DestroyBenchmarkBuffer(context, readback);
+    return exact;
+}
+
 void BM_Texture2DApplyMipChainVulkan(benchmark::State& state)
 {
     VulkanUploadBench* bench = GetVulkanUploadBench(state);
@@ -270,7 +368,15 @@ void BM_Texture2DApplyMipChainVulkan(benchmark::State& state)
         bench->texture->Apply(false, false);
         bench->device->FinishRendering();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench->texture->GetPixelData()->m_ImageSize));
+    const SharedPixelData& data = *bench->texture->GetPixelData();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.m_ImageSize));
+    // Outside the timing: what the last upload left on the device.
+    const VkImage image = reinterpret_cast<VkImage>(bench->device->GetNativeTexturePointer(bench->texture->GetTextureID()));
+    const bool exact = image != VK_NULL_HANDLE &&
+        UploadReadsBackExactly(*bench->context, image, data.GetBytes(), size_t(ComputeMipLevelOffset(kUploadSide, kUploadSide, 4, kUploadMips)));
+    state.counters["exact"] = exact ? 1 : 0;
+    if (!exact)
+        state.SkipWithError("the uploaded levels do not read back as the texture's bytes");
 }
 
 void BM_StagingCopyBufferToImageMipChainVulkan(benchmark::State& state)
@@ -289,23 +395,8 @@ void BM_StagingCopyBufferToImageMipChainVulkan(benchmark::State& state)
     imageInfo.mipLevels = kUploadMips;
     BenchmarkImage image = MakeBenchmarkImage(context, imageInfo);
 
-    VkCommandPoolCreateInfo poolInfo = {};
-    poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    poolInfo.queueFamilyIndex = context.queueFamilyIndex;
-    VkCommandPool pool = VK_NULL_HANDLE;
-    vkCreateCommandPool(device, &poolInfo, nullptr, &pool);
-    VkCommandBufferAllocateInfo allocateInfo = {};
-    allocateInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-    allocateInfo.commandPool = pool;
-    allocateInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    allocateInfo.commandBufferCount = 1;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-    vkAllocateCommandBuffers(device, &allocateInfo, &commands);
-    VkCommandBufferBeginInfo beginInfo = {};
-    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-
+    OneShotCommands commands(context);
+    const std::vector<VkBufferImageCopy> regions = ChainRegions();
     VkImageMemoryBarrier barrier = {};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
@@ -314,36 +405,24 @@ void BM_StagingCopyBufferToImageMipChainVulkan(benchmark::State& state)
     for (auto _ : state)
     {
         std::memcpy(mapped, chain.data(), chain.size());
-        vkResetCommandPool(device, pool, 0);
-        vkBeginCommandBuffer(commands, &beginInfo);
+        const VkCommandBuffer recording = commands.Begin();
         barrier.srcAccessMask = 0;
         barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
         barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
         barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr,
+        vkCmdPipelineBarrier(recording, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr,
             1, &barrier);
-        VkDeviceSize offset = 0;
-        for (int32_t level = 0; level < kUploadMips; ++level)
-        {
-            const uint32_t side = uint32_t(std::max(1, kUploadSide >> level));
-            VkBufferImageCopy region = {};
-            region.bufferOffset = offset;
-            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(level), 0, 1};
-            region.imageExtent = {side, side, 1};
-            vkCmdCopyBufferToImage(commands, staging.buffer, image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-            offset += VkDeviceSize(side) * side * 4;
-        }
+        for (const VkBufferImageCopy& region : regions)
+            vkCmdCopyBufferToImage(recording, staging.buffer, image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
         barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
         barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
         barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
         barrier.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr,
+        vkCmdPipelineBarrier(recording, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr,
             1, &barrier);
-        vkEndCommandBuffer(commands);
-        SubmitBenchmarkWorkAndWait(context, commands);
+        commands.SubmitAndWait();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(chain.size()));
-    vkDestroyCommandPool(device, pool, nullptr);
     DestroyBenchmarkImage(context, image);
     vkUnmapMemory(device, staging.memory);
     DestroyBenchmarkBuffer(context, staging);
