@@ -127,6 +127,21 @@ inline VkImageCreateInfo BenchmarkImageInfo(uint32_t size, VkImageUsageFlags usa
     return info;
 }
 
+/// One allocation of the first memory type that meets `needs` with `memoryFlags`.
+inline VkDeviceMemory AllocateBenchmarkMemory(const VKContext& context, const VkMemoryRequirements& needs,
+    VkMemoryPropertyFlags memoryFlags)
+{
+    VkPhysicalDeviceMemoryProperties properties = {};
+    vkGetPhysicalDeviceMemoryProperties(context.physicalDevice, &properties);
+    VkMemoryAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocate.allocationSize = needs.size;
+    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, needs.memoryTypeBits, memoryFlags));
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    vkAllocateMemory(context.device, &allocate, nullptr, &memory);
+    return memory;
+}
+
 /// A buffer of the benchmark's own with its memory of one allocation.
 struct BenchmarkBuffer
 {
@@ -138,8 +153,6 @@ struct BenchmarkBuffer
 inline BenchmarkBuffer MakeBenchmarkBuffer(const VKContext& context, VkDeviceSize size, VkBufferUsageFlags usage,
     VkMemoryPropertyFlags memoryFlags)
 {
-    VkPhysicalDeviceMemoryProperties properties = {};
-    vkGetPhysicalDeviceMemoryProperties(context.physicalDevice, &properties);
     BenchmarkBuffer made;
     VkBufferCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
@@ -148,11 +161,7 @@ inline BenchmarkBuffer MakeBenchmarkBuffer(const VKContext& context, VkDeviceSiz
     vkCreateBuffer(context.device, &info, nullptr, &made.buffer);
     VkMemoryRequirements needs = {};
     vkGetBufferMemoryRequirements(context.device, made.buffer, &needs);
-    VkMemoryAllocateInfo allocate = {};
-    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocate.allocationSize = needs.size;
-    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, needs.memoryTypeBits, memoryFlags));
-    vkAllocateMemory(context.device, &allocate, nullptr, &made.memory);
+    made.memory = AllocateBenchmarkMemory(context, needs, memoryFlags);
     vkBindBufferMemory(context.device, made.buffer, made.memory, 0);
     return made;
 }
@@ -173,17 +182,11 @@ struct BenchmarkImage
 
 inline BenchmarkImage MakeBenchmarkImage(const VKContext& context, const VkImageCreateInfo& info)
 {
-    VkPhysicalDeviceMemoryProperties properties = {};
-    vkGetPhysicalDeviceMemoryProperties(context.physicalDevice, &properties);
     BenchmarkImage made;
     vkCreateImage(context.device, &info, nullptr, &made.image);
     VkMemoryRequirements needs = {};
     vkGetImageMemoryRequirements(context.device, made.image, &needs);
-    VkMemoryAllocateInfo allocate = {};
-    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocate.allocationSize = needs.size;
-    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, needs.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT));
-    vkAllocateMemory(context.device, &allocate, nullptr, &made.memory);
+    made.memory = AllocateBenchmarkMemory(context, needs, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
     vkBindImageMemory(context.device, made.image, made.memory, 0);
     return made;
 }
