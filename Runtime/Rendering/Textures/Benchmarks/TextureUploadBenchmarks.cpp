@@ -255,7 +255,12 @@ struct VulkanUploadBench
 
 VulkanUploadBench* GetVulkanUploadBench(benchmark::State& state)
 {
-    GetBenchmarkVulkanContext(&CreateVulkanDeviceAsThePlayerDoes);
+    // A context made before, without the engine's device, leaves nothing to measure.
+    if (GetBenchmarkVulkanContext(&CreateVulkanDeviceAsThePlayerDoes) != nullptr && g_VulkanDevice == nullptr)
+    {
+        state.SkipWithError("the shared Vulkan context was made without the engine's device");
+        return nullptr;
+    }
     return GetBenchmarkObjects<VulkanUploadBench>(state);
 }
 
