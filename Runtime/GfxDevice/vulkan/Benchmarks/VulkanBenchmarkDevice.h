@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
 
 namespace benchmarkdevice
 {
@@ -54,12 +55,14 @@ inline void DestroyAtExit()
 }
 } // namespace benchmarkdevice
 
-/// The shared context, created by the first call; null when the machine has no usable device
-/// (every later call answers the same).
-inline VKContext* GetBenchmarkVulkanContext()
+/// The shared context, created by the first call through `make`; null when the machine has no
+/// usable device (every later call answers the same, whatever it passes). A benchmark of the
+/// engine's device passes a maker that creates the device as the player does and answers the
+/// context the device made.
+inline VKContext* GetBenchmarkVulkanContext(VKContext* (*make)() = &CreateVulkanContext)
 {
-    static VKContext* const context = [] {
-        VKContext* made = CreateVulkanContext();
+    static VKContext* const context = [make] {
+        VKContext* made = make();
         if (made != nullptr)
             std::atexit(&benchmarkdevice::DestroyAtExit);
         return made;
@@ -122,4 +125,86 @@ inline VkImageCreateInfo BenchmarkImageInfo(uint32_t size, VkImageUsageFlags usa
     info.tiling = VK_IMAGE_TILING_OPTIMAL;
     info.usage = usage;
     return info;
+}
+
+/// One allocation of the first memory type that meets `needs` with `memoryFlags`.
+inline VkDeviceMemory AllocateBenchmarkMemory(const VKContext& context, const VkMemoryRequirements& needs,
+    VkMemoryPropertyFlags memoryFlags)
+{
+    VkPhysicalDeviceMemoryProperties properties = {};
+    vkGetPhysicalDeviceMemoryProperties(context.physicalDevice, &properties);
+    VkMemoryAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocate.allocationSize = needs.size;
+    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, needs.memoryTypeBits, memoryFlags));
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    vkAllocateMemory(context.device, &allocate, nullptr, &memory);
+    return memory;
+}
+
+/// A buffer of the benchmark's own with its memory of one allocation.
+struct BenchmarkBuffer
+{
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+};
+
+/// A buffer of `size` bytes bound to memory of the first type with `memoryFlags`.
+inline BenchmarkBuffer MakeBenchmarkBuffer(const VKContext& context, VkDeviceSize size, VkBufferUsageFlags usage,
+    VkMemoryPropertyFlags memoryFlags)
+{
+    BenchmarkBuffer made;
+    VkBufferCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    info.size = size;
+    info.usage = usage;
+    vkCreateBuffer(context.device, &info, nullptr, &made.buffer);
+    VkMemoryRequirements needs = {};
+    vkGetBufferMemoryRequirements(context.device, made.buffer, &needs);
+    made.memory = AllocateBenchmarkMemory(context, needs, memoryFlags);
+    vkBindBufferMemory(context.device, made.buffer, made.memory, 0);
+    return made;
+}
+
+inline void DestroyBenchmarkBuffer(const VKContext& context, BenchmarkBuffer& buffer)
+{
+    vkDestroyBuffer(context.device, buffer.buffer, nullptr);
+    vkFreeMemory(context.device, buffer.memory, nullptr);
+    buffer = BenchmarkBuffer();
+}
+
+/// An image of the benchmark's own with its device-local memory of one allocation.
+struct BenchmarkImage
+{
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+};
+
+inline BenchmarkImage MakeBenchmarkImage(const VKContext& context, const VkImageCreateInfo& info)
+{
+    BenchmarkImage made;
+    vkCreateImage(context.device, &info, nullptr, &made.image);
+    VkMemoryRequirements needs = {};
+    vkGetImageMemoryRequirements(context.device, made.image, &needs);
+    made.memory = AllocateBenchmarkMemory(context, needs, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    vkBindImageMemory(context.device, made.image, made.memory, 0);
+    return made;
+}
+
+inline void DestroyBenchmarkImage(const VKContext& context, BenchmarkImage& image)
+{
+    vkDestroyImage(context.device, image.image, nullptr);
+    vkFreeMemory(context.device, image.memory, nullptr);
+    image = BenchmarkImage();
+}
+
+/// Submits one recorded command buffer to the context's queue and waits until the queue is idle.
+inline void SubmitBenchmarkWorkAndWait(const VKContext& context, VkCommandBuffer handle)
+{
+    VkSubmitInfo submit = {};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &handle;
+    vkQueueSubmit(context.graphicsQueue, 1, &submit, VK_NULL_HANDLE);
+    vkQueueWaitIdle(context.graphicsQueue);
 }

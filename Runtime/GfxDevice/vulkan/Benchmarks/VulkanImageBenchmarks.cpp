@@ -14,7 +14,6 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
-#include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 
 namespace
@@ -59,12 +58,7 @@ struct ImageBenchDevice
 
     void SubmitAndWait(VkCommandBuffer handle)
     {
-        VkSubmitInfo submit = {};
-        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &handle;
-        vkQueueSubmit(context->graphicsQueue, 1, &submit, VK_NULL_HANDLE);
-        vkQueueWaitIdle(context->graphicsQueue);
+        SubmitBenchmarkWorkAndWait(*context, handle);
         g_ImageBenchCompleted = commandBuffer->GetFenceValue();
         queue->Collect();
     }
@@ -97,44 +91,18 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
     ImageBenchDevice* bench = GetBenchmarkObjects<ImageBenchDevice>(state);
     if (bench == nullptr)
         return;
-    const VkDevice device = bench->context->device;
-    VkPhysicalDeviceMemoryProperties properties = {};
-    vkGetPhysicalDeviceMemoryProperties(bench->context->physicalDevice, &properties);
-    VkBufferCreateInfo bufferInfo = {};
-    bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    bufferInfo.size = kImageBenchBytes;
-    bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-    VkBuffer buffer = VK_NULL_HANDLE;
-    vkCreateBuffer(device, &bufferInfo, nullptr, &buffer);
-    VkMemoryRequirements bufferNeeds = {};
-    vkGetBufferMemoryRequirements(device, buffer, &bufferNeeds);
-    VkMemoryAllocateInfo allocate = {};
-    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocate.allocationSize = bufferNeeds.size;
-    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, bufferNeeds.memoryTypeBits,
-        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT));
-    VkDeviceMemory bufferMemory = VK_NULL_HANDLE;
-    vkAllocateMemory(device, &allocate, nullptr, &bufferMemory);
-    vkBindBufferMemory(device, buffer, bufferMemory, 0);
+    const VKContext& context = *bench->context;
+    BenchmarkBuffer staging = MakeBenchmarkBuffer(context, kImageBenchBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     void* mapped = nullptr;
-    vkMapMemory(device, bufferMemory, 0, VK_WHOLE_SIZE, 0, &mapped);
-
-    const VkImageCreateInfo imageInfo =
-        BenchmarkImageInfo(kImageBenchSize, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
-    VkImage image = VK_NULL_HANDLE;
-    vkCreateImage(device, &imageInfo, nullptr, &image);
-    VkMemoryRequirements imageNeeds = {};
-    vkGetImageMemoryRequirements(device, image, &imageNeeds);
-    allocate.allocationSize = imageNeeds.size;
-    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, imageNeeds.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT));
-    VkDeviceMemory imageMemory = VK_NULL_HANDLE;
-    vkAllocateMemory(device, &allocate, nullptr, &imageMemory);
-    vkBindImageMemory(device, image, imageMemory, 0);
+    vkMapMemory(context.device, staging.memory, 0, VK_WHOLE_SIZE, 0, &mapped);
+    BenchmarkImage image = MakeBenchmarkImage(context,
+        BenchmarkImageInfo(kImageBenchSize, VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT));
 
     VkImageMemoryBarrier barrier = {};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
+    barrier.image = image.image;
     barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     VkBufferImageCopy region = {};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -150,7 +118,7 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
         barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
         vkCmdPipelineBarrier(handle, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &barrier);
-        vkCmdCopyBufferToImage(handle, buffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+        vkCmdCopyBufferToImage(handle, staging.buffer, image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
         barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
         barrier.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
         barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
@@ -160,10 +128,8 @@ void BM_MappedStagingCopyBufferToImage(benchmark::State& state)
         bench->SubmitAndWait(commandBuffer.End());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kImageBenchBytes));
-    vkDestroyImage(device, image, nullptr);
-    vkFreeMemory(device, imageMemory, nullptr);
-    vkDestroyBuffer(device, buffer, nullptr);
-    vkFreeMemory(device, bufferMemory, nullptr);
+    DestroyBenchmarkImage(context, image);
+    DestroyBenchmarkBuffer(context, staging);
 }
 } // namespace
 

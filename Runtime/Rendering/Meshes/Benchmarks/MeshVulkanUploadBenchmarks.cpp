@@ -13,7 +13,6 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -69,49 +68,15 @@ void BM_MeshUploadThroughUploadMeshDataVulkan(benchmark::State& state)
 }
 BENCHMARK(BM_MeshUploadThroughUploadMeshDataVulkan)->Unit(benchmark::kMicrosecond);
 
-struct DeviceBuffer
-{
-    VkBuffer buffer = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-};
-
-DeviceBuffer MakeBuffer(VkDevice device, const VkPhysicalDeviceMemoryProperties& properties, VkDeviceSize size,
-    VkBufferUsageFlags usage, uint32_t memoryFlags)
-{
-    DeviceBuffer made;
-    VkBufferCreateInfo info = {};
-    info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    info.size = size;
-    info.usage = usage;
-    vkCreateBuffer(device, &info, nullptr, &made.buffer);
-    VkMemoryRequirements needs = {};
-    vkGetBufferMemoryRequirements(device, made.buffer, &needs);
-    VkMemoryAllocateInfo allocate = {};
-    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    allocate.allocationSize = needs.size;
-    allocate.memoryTypeIndex = uint32_t(FindMemoryType(properties, needs.memoryTypeBits, memoryFlags));
-    vkAllocateMemory(device, &allocate, nullptr, &made.memory);
-    vkBindBufferMemory(device, made.buffer, made.memory, 0);
-    return made;
-}
-
-void DestroyBuffer(VkDevice device, DeviceBuffer& buffer)
-{
-    vkDestroyBuffer(device, buffer.buffer, nullptr);
-    vkFreeMemory(device, buffer.memory, nullptr);
-    buffer = DeviceBuffer();
-}
-
 void BM_MeshUploadStagingPeerVulkan(benchmark::State& state)
 {
     MeshUploadBenchDevice* bench = GetBenchmarkObjects<MeshUploadBenchDevice>(state);
     if (bench == nullptr)
         return;
     const VkDevice device = bench->context->device;
-    VkPhysicalDeviceMemoryProperties properties = {};
-    vkGetPhysicalDeviceMemoryProperties(bench->context->physicalDevice, &properties);
+    const VKContext& context = *bench->context;
     const VertexData& data = bench->mesh->GetVertexData();
-    DeviceBuffer staging = MakeBuffer(device, properties, data.GetDataSize(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+    BenchmarkBuffer staging = MakeBenchmarkBuffer(context, data.GetDataSize(), VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     void* mapped = nullptr;
     vkMapMemory(device, staging.memory, 0, VK_WHOLE_SIZE, 0, &mapped);
@@ -122,12 +87,12 @@ void BM_MeshUploadStagingPeerVulkan(benchmark::State& state)
         std::memcpy(mapped, data.GetDataPtr(), data.GetDataSize());
         commandBuffer.Reset(completed + 1);
         commandBuffer.Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0);
-        DeviceBuffer streams[kMaxVertexStreams];
+        BenchmarkBuffer streams[kMaxVertexStreams];
         for (int stream = 0; stream < kMaxVertexStreams; ++stream)
         {
             const StreamInfo& info = data.GetStream(stream);
             const VkDeviceSize size = VkDeviceSize(info.stride) * kVulkanUploadVertexCount;
-            streams[stream] = MakeBuffer(device, properties, size,
+            streams[stream] = MakeBenchmarkBuffer(context, size,
                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
             const VkBufferCopy region = {info.offset, 0, size};
             vkCmdCopyBuffer(commandBuffer.GetCommandBuffer(), staging.buffer, streams[stream].buffer, 1, &region);
@@ -138,21 +103,15 @@ void BM_MeshUploadStagingPeerVulkan(benchmark::State& state)
         barrier.dstAccessMask = VK_ACCESS_VERTEX_ATTRIBUTE_READ_BIT;
         vkCmdPipelineBarrier(commandBuffer.GetCommandBuffer(), VK_PIPELINE_STAGE_TRANSFER_BIT,
             VK_PIPELINE_STAGE_VERTEX_INPUT_BIT, 0, 1, &barrier, 0, nullptr, 0, nullptr);
-        const VkCommandBuffer handle = commandBuffer.End();
-        VkSubmitInfo submit = {};
-        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &handle;
-        vkQueueSubmit(bench->context->graphicsQueue, 1, &submit, VK_NULL_HANDLE);
-        vkQueueWaitIdle(bench->context->graphicsQueue);
+        SubmitBenchmarkWorkAndWait(context, commandBuffer.End());
         completed = commandBuffer.GetFenceValue();
         // The mesh path makes its static buffers anew each upload too.
-        for (DeviceBuffer& stream : streams)
-            DestroyBuffer(device, stream);
+        for (BenchmarkBuffer& stream : streams)
+            DestroyBenchmarkBuffer(context, stream);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.GetDataSize()));
     vkUnmapMemory(device, staging.memory);
-    DestroyBuffer(device, staging);
+    DestroyBenchmarkBuffer(context, staging);
 }
 BENCHMARK(BM_MeshUploadStagingPeerVulkan)->Unit(benchmark::kMicrosecond);
 
