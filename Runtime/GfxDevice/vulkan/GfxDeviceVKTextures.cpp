@@ -276,7 +276,8 @@ void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t s
         destinationElement, destinationMip, destinationMipCount, 0, 0);
 }
 
-// One mip of one element is copied; the sides' mip counts do not change what.
+// One mip of one element is copied; the sides' mip counts do not change what. The region is
+// named in the source level's texels, the image copies name theirs in mip-0 texels.
 void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t, int32_t sourceX, int32_t sourceY,
     int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t,
     int32_t destinationX, int32_t destinationY)
@@ -287,15 +288,21 @@ void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t s
     VKImage* to = ExistingImage(destination);
     // The image operations refuse regions outside either image themselves; these would wrap.
     if (from == nullptr || to == nullptr || width <= 0 || height <= 0 || sourceX < 0 || sourceY < 0 || destinationX < 0 ||
-        destinationY < 0 || sourceElement < 0 || destinationElement < 0)
+        destinationY < 0 || sourceElement < 0 || destinationElement < 0 || sourceMip < 0 || sourceMip >= from->m_MipCount)
         return;
+    // Shifted back down by the source mip this is the width and height again, exactly. A box wider
+    // than the level is refused here, before the shift could wrap it into one that fits.
+    const VkExtent3D level = from->GetMipExtent(sourceMip);
+    if (uint32_t(width) > level.width || uint32_t(height) > level.height)
+        return;
+    const VkExtent3D extent = {uint32_t(width) << sourceMip, uint32_t(height) << sourceMip, 1};
     VKCommandBuffer* recorder = EnsureCommandBuffer(kVKRecordingOutsidePass);
     if (recorder == nullptr)
         return;
     ::SetFenceValue(from, recorder->GetFenceValue());
     ::SetFenceValue(to, recorder->GetFenceValue());
-    VKImage::CopyRegionConverting(*recorder, *from, sourceElement, sourceMip, {sourceX, sourceY, 0},
-        {uint32_t(width), uint32_t(height), 1}, *to, destinationElement, destinationMip, {destinationX, destinationY, 0});
+    VKImage::CopyRegionConverting(*recorder, *from, sourceElement, sourceMip, {sourceX, sourceY, 0}, extent, *to,
+        destinationElement, destinationMip, {destinationX, destinationY, 0});
 }
 
 void GfxDeviceVK::SetTextureName(TextureID, const char*) {}

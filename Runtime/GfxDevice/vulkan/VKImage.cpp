@@ -642,17 +642,20 @@ void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, i
             destinationMip, destinationOffset);
         return;
     }
+    // The extent is named in mip-0 texels as the copy's is: which of the two runs depends on the
+    // formats alone, and a caller cannot know in which unit to name its box otherwise.
+    const VkExtent3D shifted = ShiftedVKImageExtent(source, sourceMip, sourceOffset, extent);
     if (!CanBlitBetween(source.m_Format, destination.m_Format) ||
-        !VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, extent, destination, destinationSlice,
+        !VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, shifted, destination, destinationSlice,
             destinationMip, destinationOffset))
         return;
     VkImageBlit blit = {};
     blit.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
     blit.srcOffsets[0] = sourceOffset;
-    blit.srcOffsets[1] = VKImageOffsetPlus(sourceOffset, extent);
+    blit.srcOffsets[1] = VKImageOffsetPlus(sourceOffset, shifted);
     blit.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     blit.dstOffsets[0] = destinationOffset;
-    blit.dstOffsets[1] = VKImageOffsetPlus(destinationOffset, extent);
+    blit.dstOffsets[1] = VKImageOffsetPlus(destinationOffset, shifted);
     VKImagePairScope scope(recorder, source, &blit.srcSubresource, destination, &blit.dstSubresource);
     recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &blit, VK_FILTER_NEAREST);
 }

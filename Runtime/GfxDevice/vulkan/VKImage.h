@@ -116,7 +116,9 @@ public:
     void GenerateMips(VKCommandBuffer& recorder, int32_t slice);
 
     /// The region operations record nothing when a slice, mip or box lies outside either image or
-    /// the two sides name different numbers of layers.
+    /// the two sides name different numbers of layers. The copies (converting or not) name their
+    /// extent in mip-0 texels and shift it to the source mip; the resolve and the blit take theirs
+    /// as it stands.
     static void CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
         VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice,
         int32_t destinationMip, VkOffset3D destinationOffset);
