@@ -3,6 +3,7 @@
 // job device leaves them out); texture data comes from asset files, so every size is checked
 // before a byte is read.
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
@@ -301,8 +303,20 @@ void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t s
         return;
     ::SetFenceValue(from, recorder->GetFenceValue());
     ::SetFenceValue(to, recorder->GetFenceValue());
-    VKImage::CopyRegionConverting(*recorder, *from, sourceElement, sourceMip, {sourceX, sourceY, 0}, extent, *to,
-        destinationElement, destinationMip, {destinationX, destinationY, 0});
+    // The element of a volume is a depth slice, which Vulkan names by its z, not as a layer.
+    int32_t sourceLayer = sourceElement;
+    int32_t destinationLayer = destinationElement;
+    int32_t sourceZ = 0;
+    int32_t destinationZ = 0;
+    // A copy between a volume and a 2D image needs the extension that lets the two types meet.
+    if (from->m_ImageType != to->m_ImageType && !VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_1_EXTENSION_NAME))
+        return;
+    if (from->m_ImageType == VK_IMAGE_TYPE_3D)
+        std::swap(sourceLayer, sourceZ);
+    if (to->m_ImageType == VK_IMAGE_TYPE_3D)
+        std::swap(destinationLayer, destinationZ);
+    VKImage::CopyRegionConverting(*recorder, *from, sourceLayer, sourceMip, {sourceX, sourceY, sourceZ}, extent, *to,
+        destinationLayer, destinationMip, {destinationX, destinationY, destinationZ});
 }
 
 void GfxDeviceVK::SetTextureName(TextureID, const char*) {}
