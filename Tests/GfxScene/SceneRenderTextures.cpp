@@ -141,9 +141,7 @@ bool Run(GfxSceneContext& context)
         clear(array, 2, GL_TEXTURE_2D_ARRAY, 0, -1, slice, slice);
     for (int32_t layer = 0; layer < 12; ++layer)
         clear(cubeArray, 3, GL_TEXTURE_CUBE_MAP_ARRAY, 0, layer % 6, layer, layer);
-    // The Vulkan device makes its framebuffers of a 3D render texture from the 3D view, which no
-    // framebuffer may take (the layer reports it): the 3D texture is made there but not bound.
-    for (int32_t slice = 0; slice < 4 && !vulkan; ++slice)
+    for (int32_t slice = 0; slice < 4; ++slice)
         clear(volume, 4, GL_TEXTURE_3D, 0, -1, slice, slice);
     clear(multisampled, 5, GL_TEXTURE_2D, 0, -1, 0, 0);
     // Binding the next target resolves the multisampled one into its texture.

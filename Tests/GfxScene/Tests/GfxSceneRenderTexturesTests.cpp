@@ -36,8 +36,7 @@ TEST(GfxSceneRenderTextures, EveryImageOfEveryKindReadsBackItsClearColour)
 }
 
 // Each image copied out of the device's Vulkan image by the harness's own commands holds its clear
-// colour exactly: the frame is those copies, the reference the colours. The 3D texture is made but
-// not bound on Vulkan (its framebuffers would take the 3D view).
+// colour exactly: the frame is those copies, the reference the colours.
 TEST(GfxSceneRenderTextures, OnVulkanEveryImageOfTheDevicesImagesReadsBackItsClearColourWithoutValidationMessages)
 {
     for (const char* arguments : {"--device vulkan", "--device vulkan --threading mt", "--device vulkan --jobs native"})
@@ -47,8 +46,8 @@ TEST(GfxSceneRenderTextures, OnVulkanEveryImageOfTheDevicesImagesReadsBackItsCle
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
         EXPECT_NE(run.log.find("the multisampled texture renders with 4 samples"), std::string::npos);
-        // Every mip, face, slice, layer-face and the resolved multisampled texture.
-        EXPECT_NE(run.log.find("23 of 23 images of level 0 read back their clear colour; 6 of 6 deeper levels and 0 of 0 "
+        // Every mip, face, slice, layer-face, depth slice and the resolved multisampled texture.
+        EXPECT_NE(run.log.find("23 of 23 images of level 0 read back their clear colour; 6 of 6 deeper levels and 4 of 4 "
                                "3D slices do"),
             std::string::npos)
             << run.Report();
@@ -56,8 +55,8 @@ TEST(GfxSceneRenderTextures, OnVulkanEveryImageOfTheDevicesImagesReadsBackItsCle
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
         ComparedImage frame;
         ASSERT_TRUE(run.ReadFrame(frame));
-        // The GL frame's rows without the 3D texture's 64.
-        EXPECT_EQ(frame.height, 639u);
+        // As many rows as the GL frame: every image of every kind.
+        EXPECT_EQ(frame.height, 703u);
         EXPECT_NE(run.log.find("Releasing render texture that is set to be RenderTexture.active!"), std::string::npos);
         EXPECT_NE(run.log.find("after releasing the active texture the active target is the back buffer"), std::string::npos);
         EXPECT_NE(run.log.find("after ReleaseAll the device holds 0 render-texture bytes"), std::string::npos);
