@@ -13,8 +13,9 @@
 // context back from the worker before ReadResult.
 //
 // On the Vulkan device the frame is what the X server shows in the window after the last present
-// (ReadResult is not called), and the reference is the scene's DrawVulkanReference through the
-// harness's own Vulkan path; a scene without one (the GL scenes) writes the frame alone, and its
+// (ReadResult is not called), or, for a scene with ReadVulkanResult, what that reads back from the
+// device's images through the harness's own Vulkan path (DeviceImageReader); the reference is the
+// scene's DrawVulkanReference; a scene without one (the GL scenes) writes the frame alone, and its
 // tests compare it with the GL device's frame.
 #include <cstdint>
 #include <string>
@@ -72,13 +73,17 @@ struct GfxScene
     bool (*drawReference)(GfxSceneContext& context, ComparedImage& image);
     /// Releases what the scene made through the device (before the device goes); may be null.
     void (*finish)(GfxSceneContext& context);
-    /// Vulkan: the picture drawn by the harness's own Vulkan path, rows top first; null when the
-    /// scene's reference on Vulkan is the GL device's frame.
+    /// Vulkan: the picture drawn by the harness's own Vulkan path (or, beside ReadVulkanResult, the
+    /// CPU data the read-back must equal), rows top first; null when the scene's reference on
+    /// Vulkan is the GL device's frame.
     bool (*drawVulkanReference)(GfxSceneContext& context, ComparedImage& image) = nullptr;
     /// Run draws one whole frame and may be called once per frame (--frames); else only once.
     bool repeatable = false;
     /// The scene needs the Vulkan device (its programs are SPIR-V).
     bool vulkanOnly = false;
+    /// Vulkan: the result read back from the device's images by the harness's own Vulkan path
+    /// after the last frame, rows top first; null when the frame is the window.
+    bool (*readVulkanResult)(GfxSceneContext& context, ComparedImage& image) = nullptr;
 };
 
 /// The scene of that name, null when there is none.

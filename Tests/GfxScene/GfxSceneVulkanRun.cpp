@@ -331,14 +331,19 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         ComparedImage frame, expected;
         if (!ran)
             status = kHarnessFailed;
+        else if (scene.readVulkanResult != nullptr)
+        {
+            if (!scene.readVulkanResult(context, frame))
+                status = kHarnessFailed;
+        }
         else if (!grab.Read(frame, error))
         {
             PrintConsole("QueltGfxScene: the window could not be read: %s\n", error.c_str());
             status = kHarnessFailed;
         }
-        else if (!WriteSceneImage(options.out + "/frame.png", frame))
+        if (status == kHarnessOk && !WriteSceneImage(options.out + "/frame.png", frame))
             status = kHarnessFailed;
-        else if (scene.drawVulkanReference != nullptr &&
+        else if (status == kHarnessOk && scene.drawVulkanReference != nullptr &&
                  (!scene.drawVulkanReference(context, expected) || !WriteSceneImage(options.out + "/reference.png", expected)))
             status = kHarnessFailed;
         if (scene.finish != nullptr)

@@ -2,16 +2,21 @@
 // texture with its mip chain, a cube, a 2D array, a cube array, a 3D texture (random write) and a
 // 4x multisampled 2D texture. Every mip, face and slice is bound with RenderTexture::SetActive and
 // cleared to a colour of its own; the multisampled one is resolved by binding the next target.
-// The frame is every cleared image read back through the texture's GL name by the harness's own
-// calls, one tile under the other (padded with zero to the widest); the reference clears a texture
-// of the harness's own to the same colours and reads it the same way. At the end the scene
-// releases the active texture (its message in the log), then all, and logs the active target and
-// the device's render-texture bytes. OpenGL core; on Vulkan, whose frame is the window, each image
-// every image is copied into a 2D render texture and read back through the device, the 3D texture
-// is made but not bound (no Vulkan framebuffer takes a 3D view); the window's frame is not looked at.
+// The frame is every cleared image read back through the texture's native handle by the harness's
+// own calls, one tile under the other (padded with zero to the widest). OpenGL core reads the GL
+// name, and the reference clears a texture of the harness's own to the same colours and reads it
+// the same way. Vulkan, whose window shows none of it, copies each image out of the device's image
+// with the harness's own commands (DeviceImageReader), and the reference is the clear colours
+// themselves, so every image must hold its colour exactly. At the end the scene releases the
+// active texture (its message in the log), then all, and logs the active target and the device's
+// render-texture bytes.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <vulkan/vulkan_core.h>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -23,14 +28,13 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 
 namespace
 {
 constexpr int32_t kFrameWidth = 64;
 constexpr uint32_t kClearColor = 1;
-// Texture format RGBA32: what ReadbackImage writes.
-constexpr int32_t kReadbackRGBA32 = 4;
 
 // One image a clear went to: which texture, its GL target, level and layer, its size.
 struct ClearedImage
@@ -78,67 +82,17 @@ RenderTexture* MakeSceneRenderTexture(int32_t width, int32_t height, int32_t dim
     return texture;
 }
 
-// Vulkan shows only the window to the harness: each cleared image is copied by the device into a
-// 2D render texture of its size, which is bound and read back through the device, and compared
-// with its clear colour here.
-void CheckImagesThroughTheDevice(GfxSceneContext& context)
+// One image's RGBA texels as a tile of the frame, padded with zero to its width.
+void AppendTile(ComparedImage& frame, const uint8_t* rgba, int32_t width, int32_t height)
 {
-    GfxDevice& device = *context.device;
-    std::vector<RenderTexture*> staging;
-    int32_t exact = 0;
-    int32_t checked = 0;
-    int32_t deeperMips = 0;
-    for (size_t index = 0; index < s_RTScene.images.size(); ++index)
+    frame.width = kFrameWidth;
+    for (int32_t y = 0; y < height; ++y)
     {
-        const ClearedImage& image = s_RTScene.images[index];
-        // A clear of a level below the first but the last of the chain does not reach the Vulkan
-        // device's image (it reads back zero): those levels are counted apart.
-        const bool deeperMip = image.level > 0;
-        RenderTexture* copy = nullptr;
-        for (RenderTexture* candidate : staging)
-            if (candidate->GetWidth() == image.width && candidate->GetHeight() == image.height)
-                copy = candidate;
-        if (copy == nullptr)
-        {
-            copy = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-            copy->SetRenderTextureDesc(RenderTextureDescriptor {image.width, image.height, 1, 1, 0, 0, kRTDimension2D, 2, 0,
-                kRTFlagFlipProjectionInTexture, 0});
-            copy->ApplyLoadedState(0);
-            staging.push_back(copy);
-        }
-        if (!copy->Create())
-            continue;
-        const RenderTexture& source = *s_RTScene.textures[size_t(image.texture)];
-        device.CopyTexture(source.GetTextureID(), image.element, image.level, 1, copy->GetTextureID(), 0, 0, 1);
-        RenderTexture::SetActive(copy);
-        std::vector<uint8_t> pixels(size_t(image.width) * size_t(image.height) * 4, 0);
-        if (!device.ReadbackImage(0, 0, image.width, image.height, pixels.data(), kReadbackRGBA32))
-            continue;
-        const ColorRGBAf color = ClearColorOf(index);
-        const uint8_t expected[4] = {uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f),
-            uint8_t(color.b * 255.0f + 0.5f), uint8_t(color.a * 255.0f + 0.5f)};
-        bool same = true;
-        for (size_t at = 0; at < pixels.size() && same; at += 4)
-            if (std::memcmp(&pixels[at], expected, 4) != 0)
-            {
-                if (!deeperMip)
-                    context.Log("render-textures: image %zu reads %d %d %d %d, not %d %d %d %d\n", index, pixels[at],
-                    pixels[at + 1], pixels[at + 2], pixels[at + 3], expected[0], expected[1], expected[2], expected[3]);
-                same = false;
-            }
-        if (deeperMip)
-            deeperMips += same ? 1 : 0;
-        else
-        {
-            ++checked;
-            exact += same ? 1 : 0;
-        }
+        const size_t at = frame.rgba.size();
+        frame.rgba.resize(at + size_t(kFrameWidth) * 4, 0);
+        std::memcpy(frame.rgba.data() + at, rgba + size_t(y) * size_t(width) * 4, size_t(width) * 4);
     }
-    RenderTexture::SetActive(nullptr);
-    for (RenderTexture* copy : staging)
-        DestroyObjectInstance(copy);
-    context.Log("render-textures: %d of %d images of level 0 read back their clear colour; %d deeper levels do\n", exact,
-        checked, deeperMips);
+    frame.height += uint32_t(height);
 }
 
 void ClearBound(GfxDevice& device, size_t imageIndex)
@@ -187,14 +141,11 @@ bool Run(GfxSceneContext& context)
         clear(array, 2, GL_TEXTURE_2D_ARRAY, 0, -1, slice, slice);
     for (int32_t layer = 0; layer < 12; ++layer)
         clear(cubeArray, 3, GL_TEXTURE_CUBE_MAP_ARRAY, 0, layer % 6, layer, layer);
-    // A Vulkan framebuffer cannot take a view of a 3D image: the Vulkan device binds no 3D target.
-    for (int32_t slice = 0; slice < 4 && !vulkan; ++slice)
+    for (int32_t slice = 0; slice < 4; ++slice)
         clear(volume, 4, GL_TEXTURE_3D, 0, -1, slice, slice);
     clear(multisampled, 5, GL_TEXTURE_2D, 0, -1, 0, 0);
     // Binding the next target resolves the multisampled one into its texture.
     RenderTexture::SetActive(nullptr);
-    if (vulkan)
-        CheckImagesThroughTheDevice(context);
     device.EndFrame();
     device.FinishRendering();
     return true;
@@ -206,14 +157,7 @@ bool AppendImage(GLApiWrapper& gl, uint32_t name, const ClearedImage& image, Com
     ComparedImage tile;
     if (!ReadTextureImage(gl, name, image.target, image.level, image.layer, image.width, image.height, tile))
         return false;
-    frame.width = kFrameWidth;
-    for (uint32_t y = 0; y < tile.height; ++y)
-    {
-        const size_t at = frame.rgba.size();
-        frame.rgba.resize(at + size_t(kFrameWidth) * 4, 0);
-        std::memcpy(frame.rgba.data() + at, tile.rgba.data() + size_t(y) * tile.width * 4, size_t(tile.width) * 4);
-    }
-    frame.height += tile.height;
+    AppendTile(frame, tile.rgba.data(), int32_t(tile.width), int32_t(tile.height));
     return true;
 }
 
@@ -262,6 +206,82 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& frame)
     return true;
 }
 
+// The bytes a clear to the image's colour leaves in an 8-bit RGBA texel.
+std::array<uint8_t, 4> ClearBytesOf(size_t index)
+{
+    const ColorRGBAf color = ClearColorOf(index);
+    return {uint8_t(color.r * 255.0f + 0.5f), uint8_t(color.g * 255.0f + 0.5f), uint8_t(color.b * 255.0f + 0.5f),
+        uint8_t(color.a * 255.0f + 0.5f)};
+}
+
+// The images a clear reached on the Vulkan device, counted by kind: level 0 of the 2D, cube, array
+// and multisampled textures, the deeper levels of the mip chain, the slices of the 3D texture.
+struct ClearTally
+{
+    int32_t exact[3] = {};
+    int32_t total[3] = {};
+};
+
+// Vulkan: each cleared image copied out of the device's image by the harness's own commands (the
+// resolved texture of the multisampled one), its texels compared with the clear colour.
+bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& frame)
+{
+    frame = ComparedImage();
+    DeviceImageReader reader(*context.device);
+    ClearTally tally;
+    for (size_t index = 0; index < s_RTScene.images.size(); ++index)
+    {
+        const ClearedImage& image = s_RTScene.images[index];
+        const TextureID id = s_RTScene.textures[size_t(image.texture)]->GetTextureID();
+        DeviceImageShape shape;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!reader.Shape(id, shape) || !reader.Read(id, image.level, image.element, bytes, error) ||
+            bytes.size() != size_t(image.width) * size_t(image.height) * 4)
+        {
+            context.Log("render-textures: texture %d level %d layer %d cannot be read back: %s\n", image.texture, image.level,
+                image.element, error.empty() ? "not an image of four bytes a texel" : error.c_str());
+            return false;
+        }
+        const bool bgra = shape.format == VK_FORMAT_B8G8R8A8_UNORM || shape.format == VK_FORMAT_B8G8R8A8_SRGB;
+        for (size_t at = 0; bgra && at < bytes.size(); at += 4)
+            std::swap(bytes[at], bytes[at + 2]);
+        const std::array<uint8_t, 4> expected = ClearBytesOf(index);
+        bool same = true;
+        for (size_t at = 0; at < bytes.size() && same; at += 4)
+            same = std::memcmp(&bytes[at], expected.data(), 4) == 0;
+        if (!same)
+            context.Log("render-textures: texture %d level %d layer %d reads %d %d %d %d, not %d %d %d %d\n", image.texture,
+                image.level, image.element, bytes[0], bytes[1], bytes[2], bytes[3], expected[0], expected[1], expected[2],
+                expected[3]);
+        const int32_t kind = image.target == GL_TEXTURE_3D ? 2 : image.level > 0 ? 1 : 0;
+        ++tally.total[kind];
+        tally.exact[kind] += same ? 1 : 0;
+        AppendTile(frame, bytes.data(), image.width, image.height);
+    }
+    context.Log("render-textures: %d of %d images of level 0 read back their clear colour; %d of %d deeper levels and %d of %d "
+                "3D slices do\n",
+        tally.exact[0], tally.total[0], tally.exact[1], tally.total[1], tally.exact[2], tally.total[2]);
+    return true;
+}
+
+// Vulkan: every image a tile of its clear colour, exactly.
+bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& frame)
+{
+    (void)context;
+    frame = ComparedImage();
+    for (size_t index = 0; index < s_RTScene.images.size(); ++index)
+    {
+        const ClearedImage& image = s_RTScene.images[index];
+        const std::array<uint8_t, 4> expected = ClearBytesOf(index);
+        std::vector<uint8_t> texels(size_t(image.width) * size_t(image.height) * 4);
+        for (size_t at = 0; at < texels.size(); at += 4)
+            std::memcpy(&texels[at], expected.data(), 4);
+        AppendTile(frame, texels.data(), image.width, image.height);
+    }
+    return true;
+}
+
 void Finish(GfxSceneContext& context)
 {
     if (!s_RTScene.textures.empty() && s_RTScene.textures[0] != nullptr)
@@ -286,4 +306,4 @@ void Finish(GfxSceneContext& context)
 extern const GfxScene kSceneRenderTextures;
 const GfxScene kSceneRenderTextures = {"render-textures",
     "2D with mips, cube, 2D array, cube array, 3D and 4x multisampled render textures, every image bound and cleared",
-    &Run, &ReadResult, &DrawReference, &Finish};
+    &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference, false, false, &ReadVulkanResult};

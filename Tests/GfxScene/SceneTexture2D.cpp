@@ -1,12 +1,15 @@
-// Scene "texture2d" (GL core): Texture2D objects of the textures subsystem uploaded through the
-// device. RGBA32, RGB24, DXT1 and DXT5 textures of 16 x 16 with their mips are made and applied,
-// then the master texture limit goes to 1, which uploads each again at half size (8 x 8, four
-// levels); back at limit 0, an RGBA32 texture is loaded from a resource file (its streamed data)
-// and another made inline from the same texels. The frame is every level of every texture as the
-// harness reads it through the texture's GL name with glGetTexImage (glGetCompressedTexImage for
-// the block formats), its bytes packed 64 to a row; the reference packs the CPU pixels the same
-// way, so the two match only when every uploaded level is byte for byte the texture's own. (The
-// GL device keeps no block-format level smaller than a block, so those are not read.)
+// Scene "texture2d": Texture2D objects of the textures subsystem uploaded through the device.
+// RGBA32, RGB24, DXT1 and DXT5 textures of 16 x 16 with their mips are made and applied, then the
+// master texture limit goes to 1, which uploads each again at half size (8 x 8, four levels); back
+// at limit 0, an RGBA32 texture is loaded from a resource file (its streamed data) and another
+// made inline from the same texels. The frame is every level of every texture as the harness
+// reads it through the texture's native handle, its bytes packed 64 to a row; the reference packs
+// the CPU pixels the same way, so the two match only when every uploaded level is byte for byte
+// the texture's own. GL core reads the GL name with glGetTexImage (glGetCompressedTexImage for the
+// block formats); the GL device keeps no block-format level smaller than a block, so those are not
+// read. Vulkan copies each level of the device's image to a buffer of the harness's own
+// (DeviceImageReader), block levels smaller than a block included; an RGB24 texture the device
+// holds with four bytes a texel must read opaque, and its three colour bytes are compared.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 
 namespace
@@ -161,11 +165,17 @@ void AppendBytes(ComparedImage& frame, const uint8_t* bytes, size_t size)
     frame.height += uint32_t(rows);
 }
 
-// The GL device keeps no levels below a block of a block format (2 x 2 and 1 x 1 of DXT).
-int32_t DeviceLevels(const SceneTexture2D& entry)
+bool IsBlockFormat(int32_t format)
 {
-    const bool blocks = entry.format == 10 || entry.format == 12;
-    return kTextureMips - entry.firstLevel - (blocks ? 2 : 0);
+    return format == 10 || format == 12;
+}
+
+// The GL device keeps no levels below a block of a block format (2 x 2 and 1 x 1 of DXT); the
+// Vulkan device keeps them all.
+int32_t DeviceLevels(const GfxSceneContext& context, const SceneTexture2D& entry)
+{
+    const bool smallBlocksDropped = IsBlockFormat(entry.format) && context.deviceName != "vulkan";
+    return kTextureMips - entry.firstLevel - (smallBlocksDropped ? 2 : 0);
 }
 
 size_t LevelBytes(int32_t format, int32_t level)
@@ -187,10 +197,10 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
             return false;
         }
         gl.glBindTexture(GL_TEXTURE_2D, name);
-        for (int32_t level = 0; level < DeviceLevels(entry); ++level)
+        for (int32_t level = 0; level < DeviceLevels(context, entry); ++level)
         {
             std::vector<uint8_t> bytes(LevelBytes(entry.format, level + entry.firstLevel), 0);
-            if (entry.format == 10 || entry.format == 12)
+            if (IsBlockFormat(entry.format))
                 gl.glGetCompressedTexImage(GL_TEXTURE_2D, level, bytes.data());
             else
                 gl.glGetTexImage(GL_TEXTURE_2D, level, entry.format == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
@@ -201,14 +211,71 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
+// Vulkan: the device's image of each texture, level by level, by the harness's own copies.
+bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ComparedImage();
+    DeviceImageReader reader(*context.device);
+    for (const SceneTexture2D& entry : s_State.textures)
+    {
+        DeviceImageShape shape;
+        const int32_t side = kTextureSide >> entry.firstLevel;
+        if (!reader.Shape(entry.id, shape) || shape.nativeImage == 0)
+        {
+            context.Log("texture2d: %s: the device made no Vulkan image\n", entry.name);
+            return false;
+        }
+        if (shape.width != side || shape.height != side || shape.mips != DeviceLevels(context, entry) || shape.layers != 1)
+        {
+            context.Log("texture2d: %s: the device's image is %dx%d with %d levels and %d layers, not %dx%d with %d levels\n",
+                entry.name, shape.width, shape.height, shape.mips, shape.layers, side, side, DeviceLevels(context, entry));
+            return false;
+        }
+        for (int32_t level = 0; level < shape.mips; ++level)
+        {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (!reader.Read(entry.id, level, 0, bytes, error))
+            {
+                context.Log("texture2d: %s: level %d cannot be read back: %s\n", entry.name, level, error.c_str());
+                return false;
+            }
+            const size_t expected = LevelBytes(entry.format, level + entry.firstLevel);
+            if (entry.format == 3 && bytes.size() == expected / 3 * 4)
+            {
+                // Held with an alpha byte: opaque, and the colour bytes are the texture's.
+                for (size_t texel = 0; texel < expected / 3; ++texel)
+                {
+                    if (bytes[texel * 4 + 3] != 0xFF)
+                    {
+                        context.Log("texture2d: %s: level %d texel %zu reads alpha %d\n", entry.name, level, texel,
+                            bytes[texel * 4 + 3]);
+                        return false;
+                    }
+                    std::memmove(&bytes[texel * 3], &bytes[texel * 4], 3);
+                }
+                bytes.resize(expected);
+            }
+            if (bytes.size() != expected)
+            {
+                context.Log("texture2d: %s: level %d reads %zu bytes, not %zu (format %d)\n", entry.name, level, bytes.size(),
+                    expected, shape.format);
+                return false;
+            }
+            AppendBytes(image, bytes.data(), bytes.size());
+        }
+    }
+    context.Log("texture2d: every level was read back from the device's Vulkan images\n");
+    return true;
+}
+
 // The reference needs no device: it is the CPU pixels themselves.
 bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 {
-    (void)context;
     image = ComparedImage();
     for (const SceneTexture2D& entry : s_State.textures)
     {
-        for (int32_t level = entry.firstLevel; level < entry.firstLevel + DeviceLevels(entry); ++level)
+        for (int32_t level = entry.firstLevel; level < entry.firstLevel + DeviceLevels(context, entry); ++level)
         {
             const size_t offset = size_t(ComputeMipLevelOffset(kTextureSide, kTextureSide, entry.format, level));
             AppendBytes(image, entry.chain.data() + offset, LevelBytes(entry.format, level));
@@ -235,4 +302,4 @@ extern const GfxScene kSceneTexture2D;
 const GfxScene kSceneTexture2D = {"texture2d",
     "RGBA32, RGB24, DXT1 and DXT5 Texture2D objects with mips, inline and streamed, and again under a master limit of 1, "
     "read back level by level",
-    &Run, &ReadResult, &DrawReference, &Finish};
+    &Run, &ReadResult, &DrawReference, &Finish, &DrawReference, false, false, &ReadVulkanResult};

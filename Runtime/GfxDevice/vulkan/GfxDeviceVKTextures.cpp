@@ -3,6 +3,7 @@
 // job device leaves them out); texture data comes from asset files, so every size is checked
 // before a byte is read.
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
@@ -276,7 +278,8 @@ void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t s
         destinationElement, destinationMip, destinationMipCount, 0, 0);
 }
 
-// One mip of one element is copied; the sides' mip counts do not change what.
+// One mip of one element is copied; the sides' mip counts do not change what. The region is
+// named in the source level's texels, the image copies name theirs in mip-0 texels.
 void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t, int32_t sourceX, int32_t sourceY,
     int32_t width, int32_t height, TextureID destination, int32_t destinationElement, int32_t destinationMip, int32_t,
     int32_t destinationX, int32_t destinationY)
@@ -287,15 +290,33 @@ void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t s
     VKImage* to = ExistingImage(destination);
     // The image operations refuse regions outside either image themselves; these would wrap.
     if (from == nullptr || to == nullptr || width <= 0 || height <= 0 || sourceX < 0 || sourceY < 0 || destinationX < 0 ||
-        destinationY < 0 || sourceElement < 0 || destinationElement < 0)
+        destinationY < 0 || sourceElement < 0 || destinationElement < 0 || sourceMip < 0 || sourceMip >= from->m_MipCount)
         return;
+    // Shifted back down by the source mip this is the width and height again, exactly. A box wider
+    // than the level is refused here, before the shift could wrap it into one that fits.
+    const VkExtent3D level = from->GetMipExtent(sourceMip);
+    if (uint32_t(width) > level.width || uint32_t(height) > level.height)
+        return;
+    const VkExtent3D extent = {uint32_t(width) << sourceMip, uint32_t(height) << sourceMip, 1};
     VKCommandBuffer* recorder = EnsureCommandBuffer(kVKRecordingOutsidePass);
     if (recorder == nullptr)
         return;
     ::SetFenceValue(from, recorder->GetFenceValue());
     ::SetFenceValue(to, recorder->GetFenceValue());
-    VKImage::CopyRegionConverting(*recorder, *from, sourceElement, sourceMip, {sourceX, sourceY, 0},
-        {uint32_t(width), uint32_t(height), 1}, *to, destinationElement, destinationMip, {destinationX, destinationY, 0});
+    // The element of a volume is a depth slice, which Vulkan names by its z, not as a layer.
+    int32_t sourceLayer = sourceElement;
+    int32_t destinationLayer = destinationElement;
+    int32_t sourceZ = 0;
+    int32_t destinationZ = 0;
+    // A copy between a volume and a 2D image needs the extension that lets the two types meet.
+    if (from->m_ImageType != to->m_ImageType && !VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_1_EXTENSION_NAME))
+        return;
+    if (from->m_ImageType == VK_IMAGE_TYPE_3D)
+        std::swap(sourceLayer, sourceZ);
+    if (to->m_ImageType == VK_IMAGE_TYPE_3D)
+        std::swap(destinationLayer, destinationZ);
+    VKImage::CopyRegionConverting(*recorder, *from, sourceLayer, sourceMip, {sourceX, sourceY, sourceZ}, extent, *to,
+        destinationLayer, destinationMip, {destinationX, destinationY, destinationZ});
 }
 
 void GfxDeviceVK::SetTextureName(TextureID, const char*) {}

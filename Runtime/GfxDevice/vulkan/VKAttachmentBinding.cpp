@@ -41,12 +41,23 @@ int32_t ClampLayer(const VKImage& image, int32_t layer)
     return std::clamp(layer, 0, std::max(image.m_LayerCount - 1, 0));
 }
 
-void ClampLayerSelectors(const VKImage& image, int32_t& face, int32_t& slice)
+// The depth slices of a 3D level: fewer at each level down, the last at least one.
+int32_t ClampDepthSlice(const VKImage& image, int32_t slice, int32_t mip)
+{
+    if (slice == -1)
+        return -1;
+    const int32_t slices = int32_t(std::max(image.GetMipExtent(mip).depth, 1u));
+    return std::clamp(slice, 0, slices - 1);
+}
+
+void ClampLayerSelectors(const VKImage& image, int32_t& face, int32_t& slice, int32_t mip)
 {
     if (image.m_Dimension == kVKImageDimensionCube)
         face = ClampLayer(image, face);
     else if (image.m_Dimension == kVKImageDimension2DArray || image.m_Dimension == kVKImageDimensionCubeArray)
         slice = ClampLayer(image, slice);
+    else if (image.m_Dimension == kVKImageDimension3D)
+        slice = ClampDepthSlice(image, slice, mip);
 }
 } // namespace
 
@@ -64,7 +75,7 @@ void MakeAttachmentBinding(AttachmentView& binding, const RenderSurfaceVK& surfa
             own->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
         // Own images have one mip: a level asked of the texture's chain names their only one.
-        ClampLayerSelectors(*own, face, slice);
+        ClampLayerSelectors(*own, face, slice, 0);
         binding.view = own->GetView(kVKImageViewSampleOrAttachment, face, slice, 0);
         binding.memoryless = (surface.m_Flags & kVKSurfaceMemoryless) != 0 ? 1 : 0;
         return;
@@ -99,11 +110,11 @@ void BindTextureSubRange(AttachmentView& binding, VKImage& image, VKCommandBuffe
     int32_t mip)
 {
     binding = AttachmentView();
-    ClampLayerSelectors(image, face, slice);
+    binding.mip = std::clamp(mip, 0, std::max(image.m_MipCount - 1, 0));
+    ClampLayerSelectors(image, face, slice, binding.mip);
     binding.image = &image;
     binding.face = face;
     binding.slice = slice;
-    binding.mip = std::clamp(mip, 0, std::max(image.m_MipCount - 1, 0));
     SetFenceValue(&image, recorder.GetFenceValue());
     if ((image.m_Usage & VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT) != 0)
     {

@@ -364,6 +364,9 @@ bool VKContext::CreateDevice(VkInstance instance, VkPhysicalDevice preferred)
     }
     AddDeviceExtension("VK_KHR_swapchain");
     AddDeviceExtension("VK_KHR_sampler_mirror_clamp_to_edge");
+    // A Vulkan 1.0 device makes a 3D image whose slices a framebuffer can take (2D views of one
+    // depth slice) only with this extension: without it a 3D render texture binds no slice.
+    AddDeviceExtension(VK_KHR_MAINTENANCE_1_EXTENSION_NAME);
     EnableAvailableExtensions(available, GetRequestedDeviceExtensions(), g_VulkanContext.enabledDeviceExtensions);
 
     // Without a graphics family there is no queue to ask for: the index must never reach the driver.

@@ -298,6 +298,27 @@ bool VKImage::IsAttachment() const
     return (m_Usage & kAttachmentUsage) != 0;
 }
 
+bool VKImage::HasSliceViews() const
+{
+    return m_ImageType == VK_IMAGE_TYPE_3D && (m_CreateFlags & VK_IMAGE_CREATE_2D_ARRAY_COMPATIBLE_BIT_KHR) != 0 &&
+        IsAttachment();
+}
+
+uint32_t VKImage::ViewLayerCount() const
+{
+    return HasSliceViews() ? m_Extent.depth : static_cast<uint32_t>(m_LayerCount);
+}
+
+// A slice-viewed 3D image always has its per-mip array views: its main view is 3D, which no
+// framebuffer takes, so binding all slices needs one even with a single mip.
+uint32_t VKImage::SubViewEntries() const
+{
+    const uint32_t mips = static_cast<uint32_t>(m_MipCount);
+    if (HasSliceViews())
+        return mips + ViewLayerCount() * mips;
+    return SubViewCount(ViewLayerCount(), mips, m_Usage);
+}
+
 VkAccessFlags VKImage::AccessMaskForLayout(VkImageLayout layout)
 {
     switch (layout)
@@ -390,16 +411,32 @@ void VKImage::CreateViews(VkDevice device, const VkComponentMapping& mapping, Vk
         m_Format == VK_FORMAT_D32_SFLOAT_S8_UINT)
         m_DepthOnlyView = CreateView(type, m_Format, mapping, VK_IMAGE_ASPECT_DEPTH_BIT, 0, mips, 0, layers);
 
-    const uint32_t count = SubViewCount(layers, mips, m_Usage);
+    const uint32_t count = SubViewEntries();
     if (count == 0)
         return;
     m_SubViews.clear();
     m_SubViews.reserve(count);
+    if (HasSliceViews())
+    {
+        // The views of a 3D image's slices count them as array layers; a level has fewer slices
+        // than the one above it, and a slice past a level's depth has no view there.
+        const uint32_t slices = ViewLayerCount();
+        auto levelSlices = [&](uint32_t mip) { return std::max(slices >> mip, 1u); };
+        for (uint32_t mip = 0; mip < mips; ++mip)
+            m_SubViews.push_back(
+                CreateView(VK_IMAGE_VIEW_TYPE_2D_ARRAY, m_Format, mapping, m_AspectMask, mip, 1, 0, levelSlices(mip)));
+        for (uint32_t slice = 0; slice < slices; ++slice)
+            for (uint32_t mip = 0; mip < mips; ++mip)
+                m_SubViews.push_back(slice < levelSlices(mip)
+                        ? CreateView(VK_IMAGE_VIEW_TYPE_2D, m_Format, mapping, m_AspectMask, mip, 1, slice, 1)
+                        : VK_NULL_HANDLE);
+        return;
+    }
     if (mips > 1 && layers > 1)
         for (uint32_t mip = 0; mip < mips; ++mip)
             m_SubViews.push_back(CreateView(type, m_Format, mapping, m_AspectMask, mip, 1, 0, layers));
-    // A 3D image's only layer is the whole volume: a 2D view of it would need a 2D-array
-    // compatible image, so its per-mip views stay 3D.
+    // A 3D image that is not 2D-array compatible has one layer, the whole volume: its per-mip
+    // views stay 3D.
     const VkImageViewType single = m_Dimension == kVKImageDimension3D ? VK_IMAGE_VIEW_TYPE_3D : VK_IMAGE_VIEW_TYPE_2D;
     for (uint32_t layer = 0; layer < layers; ++layer)
         for (uint32_t mip = 0; mip < mips; ++mip)
@@ -408,7 +445,7 @@ void VKImage::CreateViews(VkDevice device, const VkComponentMapping& mapping, Vk
 
 int32_t VKImage::GetSubViewIndex(int32_t face, int32_t slice, int32_t mip) const
 {
-    if (SubViewCount(static_cast<uint32_t>(m_LayerCount), static_cast<uint32_t>(m_MipCount), m_Usage) == 0)
+    if (SubViewEntries() == 0)
         return -1;
     int32_t layer = 0;
     if (m_Dimension == kVKImageDimensionCube)
@@ -417,9 +454,10 @@ int32_t VKImage::GetSubViewIndex(int32_t face, int32_t slice, int32_t mip) const
         m_Dimension == kVKImageDimensionCubeArray)
         layer = slice;
     // Indices from outside (a script's slice or mip) that the image does not have.
-    if (mip < 0 || mip >= m_MipCount || layer < -1 || layer >= m_LayerCount)
+    const int32_t layers = static_cast<int32_t>(ViewLayerCount());
+    if (mip < 0 || mip >= m_MipCount || layer < -1 || layer >= layers)
         return -1;
-    if (m_MipCount > 1 && m_LayerCount > 1)
+    if ((m_MipCount > 1 && layers > 1) || HasSliceViews())
         return layer < 0 ? mip : m_MipCount + layer * m_MipCount + mip;
     return layer < 0 ? -1 : layer * m_MipCount + mip;
 }
@@ -642,17 +680,20 @@ void VKImage::CopyRegionConverting(VKCommandBuffer& recorder, VKImage& source, i
             destinationMip, destinationOffset);
         return;
     }
+    // The extent is named in mip-0 texels as the copy's is: which of the two runs depends on the
+    // formats alone, and a caller cannot know in which unit to name its box otherwise.
+    const VkExtent3D shifted = ShiftedVKImageExtent(source, sourceMip, sourceOffset, extent);
     if (!CanBlitBetween(source.m_Format, destination.m_Format) ||
-        !VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, extent, destination, destinationSlice,
+        !VKImageRegionsInside(source, sourceSlice, sourceMip, sourceOffset, shifted, destination, destinationSlice,
             destinationMip, destinationOffset))
         return;
     VkImageBlit blit = {};
     blit.srcSubresource = source.SubresourceLayers(sourceSlice, sourceMip);
     blit.srcOffsets[0] = sourceOffset;
-    blit.srcOffsets[1] = VKImageOffsetPlus(sourceOffset, extent);
+    blit.srcOffsets[1] = VKImageOffsetPlus(sourceOffset, shifted);
     blit.dstSubresource = destination.SubresourceLayers(destinationSlice, destinationMip);
     blit.dstOffsets[0] = destinationOffset;
-    blit.dstOffsets[1] = VKImageOffsetPlus(destinationOffset, extent);
+    blit.dstOffsets[1] = VKImageOffsetPlus(destinationOffset, shifted);
     VKImagePairScope scope(recorder, source, &blit.srcSubresource, destination, &blit.dstSubresource);
     recorder.BlitImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &blit, VK_FILTER_NEAREST);
 }

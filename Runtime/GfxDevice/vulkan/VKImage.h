@@ -75,7 +75,10 @@ public:
     /// the identity. A view that fails is reported and stays null.
     void CreateViews(VkDevice device, const VkComponentMapping& mapping, VkFormat storageFormat);
     /// Kind 0 a sampling or attachment view by face (cube), slice (3D and arrays) and mip; -1
-    /// selects all layers. A layer or mip outside the image gives the main view.
+    /// selects all layers. A layer or mip outside the image gives the main view. A 3D attachment
+    /// image made 2D-array compatible is seen as an array of its depth slices: slice s of mip m
+    /// is a 2D view (null where s is past that level's depth), slice -1 a 2D-array view of all
+    /// of that level's slices.
     VkImageView GetView(int32_t kind, int32_t face, int32_t slice, int32_t mip) const;
     /// The sub-view entry GetView of kind 0 picks, or -1 for the main view.
     int32_t GetSubViewIndex(int32_t face, int32_t slice, int32_t mip) const;
@@ -116,7 +119,9 @@ public:
     void GenerateMips(VKCommandBuffer& recorder, int32_t slice);
 
     /// The region operations record nothing when a slice, mip or box lies outside either image or
-    /// the two sides name different numbers of layers.
+    /// the two sides name different numbers of layers. The copies (converting or not) name their
+    /// extent in mip-0 texels and shift it to the source mip; the resolve and the blit take theirs
+    /// as it stands.
     static void CopyRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
         VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice,
         int32_t destinationMip, VkOffset3D destinationOffset);
@@ -158,6 +163,7 @@ public:
     VkExtent3D m_Extent = {0, 0, 0};
     VkImageTiling m_Tiling = VK_IMAGE_TILING_OPTIMAL;
     VkImageType m_ImageType = VK_IMAGE_TYPE_2D;
+    VkImageCreateFlags m_CreateFlags = 0;
     VkSampleCountFlagBits m_Samples = VK_SAMPLE_COUNT_1_BIT;
     int32_t m_LayerCount = 1;
     int32_t m_MipCount = 1;
@@ -169,8 +175,14 @@ public:
     VKFramebufferViewListener* m_FramebufferCache;
     VKMemoryAllocator* m_MemoryAllocator;
 
+    /// A 3D attachment image whose depth slices have views of their own.
+    bool HasSliceViews() const;
+
 private:
     bool IsAttachment() const;
+    /// Layers the sub-views count: the depth slices of a slice-viewed 3D image, else the layers.
+    uint32_t ViewLayerCount() const;
+    uint32_t SubViewEntries() const;
     VkImageView CreateView(VkImageViewType type, VkFormat format, const VkComponentMapping& mapping,
         VkImageAspectFlags aspect, uint32_t baseMip, uint32_t mipCount, uint32_t baseLayer, uint32_t layerCount) const;
     void DestroyView(VkImageView& view, bool tellFramebufferCache);

@@ -196,6 +196,11 @@ VKImage* VKImageManager::CreateImage(int32_t dimension, int32_t layerCount, VkEx
         info.flags |= VK_IMAGE_CREATE_CUBE_COMPATIBLE_BIT;
     if (viewFormat != VK_FORMAT_UNDEFINED && viewFormat != format)
         info.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+    // A framebuffer takes no 3D view: a 3D colour target is bound one depth slice at a time
+    // through 2D views, which the image must allow.
+    if (dimension == kVKImageDimension3D && (usage & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT) &&
+        VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_1_EXTENSION_NAME))
+        info.flags |= VK_IMAGE_CREATE_2D_ARRAY_COMPATIBLE_BIT_KHR;
     info.imageType = dimension == kVKImageDimension3D ? VK_IMAGE_TYPE_3D : VK_IMAGE_TYPE_2D;
     info.format = format;
     info.extent = extent;
@@ -233,6 +238,7 @@ VKImage* VKImageManager::CreateImage(int32_t dimension, int32_t layerCount, VkEx
     image->m_Extent = extent;
     image->m_Tiling = info.tiling;
     image->m_ImageType = info.imageType;
+    image->m_CreateFlags = info.flags;
     image->m_Samples = samples;
     image->m_LayerCount = layerCount;
     image->m_MipCount = mipCount;

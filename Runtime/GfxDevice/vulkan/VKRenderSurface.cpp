@@ -191,9 +191,12 @@ bool CreateDepthSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKI
     ReleaseOwnImage(surface);
     if ((surface.m_Flags & kVKSurfaceNoStorage) != 0)
         return true;
+    // A volume's colour target is bound one depth slice at a time, and a framebuffer takes no
+    // view of a 3D depth image: its depth buffer is one 2D image of a slice's size.
+    const int32_t dimension = surface.m_Dimension == kVKImageDimension3D ? kVKImageDimension2D : surface.m_Dimension;
     int32_t layers = 1;
     int32_t depth = 1;
-    SurfaceLayersAndDepth(surface.m_Dimension, surface.m_VolumeDepth, layers, depth);
+    SurfaceLayersAndDepth(dimension, surface.m_VolumeDepth, layers, depth);
     const VkExtent3D extent = {uint32_t(std::max(surface.m_Width, 1)), uint32_t(std::max(surface.m_Height, 1)), uint32_t(depth)};
     const bool memoryless = IsMemoryless(surface);
     const bool multisampled = surface.m_Samples > 1;
@@ -202,7 +205,7 @@ bool CreateDepthSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKI
         surface.texture = GetOrCreateTexture<TextureVK>(surface.m_TextureID, images);
         const int32_t shadowMode = (surface.m_Flags & kVKSurfaceShadowMap) != 0 ? kVKShadowCompareDepths : kVKShadowRawDepth;
         if (surface.texture != nullptr &&
-            surface.texture->CreateDepthImage(recorder, surface.m_Dimension, layers, extent, depthFormat, 1, shadowMode))
+            surface.texture->CreateDepthImage(recorder, dimension, layers, extent, depthFormat, 1, shadowMode))
         {
             surface.texture->PeekImage()->ClearDepthStencil(recorder, 0, 0.0f);
             // A multisampled depth surface still draws into an image of its own sample count.
@@ -212,7 +215,7 @@ bool CreateDepthSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKI
     }
     if (memoryless)
         DropTexture(surface);
-    VKImage* own = images.CreateRenderDepthImage(surface.m_Dimension, layers, extent, depthFormat, 1, TransientUsage(surface),
+    VKImage* own = images.CreateRenderDepthImage(dimension, layers, extent, depthFormat, 1, TransientUsage(surface),
         SampleCountBits(surface.m_Samples));
     if (own == nullptr)
         return false;

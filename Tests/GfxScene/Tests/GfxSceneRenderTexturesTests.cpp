@@ -35,16 +35,31 @@ TEST(GfxSceneRenderTextures, EveryImageOfEveryKindReadsBackItsClearColour)
     }
 }
 
-TEST(GfxSceneRenderTextures, OnVulkanEveryKindIsCreatedBoundAndClearedWithoutValidationMessages)
+// Each image copied out of the device's Vulkan image by the harness's own commands holds its clear
+// colour exactly: the frame is those copies, the reference the colours.
+TEST(GfxSceneRenderTextures, OnVulkanEveryImageOfTheDevicesImagesReadsBackItsClearColourWithoutValidationMessages)
 {
-    const GfxSceneRun run = RunGfxScene("render-textures", "--device vulkan");
-    ASSERT_EQ(run.status, 0) << run.Report();
-    EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("the multisampled texture renders with 4 samples"), std::string::npos);
-    // Every face, slice, layer-face and the resolved multisampled texture, through the device.
-    EXPECT_NE(run.log.find("23 of 23 images of level 0 read back their clear colour"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("Releasing render texture that is set to be RenderTexture.active!"), std::string::npos);
-    EXPECT_NE(run.log.find("after releasing the active texture the active target is the back buffer"), std::string::npos);
-    EXPECT_NE(run.log.find("after ReleaseAll the device holds 0 render-texture bytes"), std::string::npos);
-    RemoveGfxSceneRun(run);
+    for (const char* arguments : {"--device vulkan", "--device vulkan --threading mt", "--device vulkan --jobs native"})
+    {
+        SCOPED_TRACE(arguments);
+        const GfxSceneRun run = RunGfxScene("render-textures", arguments);
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+        EXPECT_NE(run.log.find("the multisampled texture renders with 4 samples"), std::string::npos);
+        // Every mip, face, slice, layer-face, depth slice and the resolved multisampled texture.
+        EXPECT_NE(run.log.find("23 of 23 images of level 0 read back their clear colour; 6 of 6 deeper levels and 4 of 4 "
+                               "3D slices do"),
+            std::string::npos)
+            << run.Report();
+        const ImageCompareResult reference = run.Compare();
+        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+        ComparedImage frame;
+        ASSERT_TRUE(run.ReadFrame(frame));
+        // As many rows as the GL frame: every image of every kind.
+        EXPECT_EQ(frame.height, 703u);
+        EXPECT_NE(run.log.find("Releasing render texture that is set to be RenderTexture.active!"), std::string::npos);
+        EXPECT_NE(run.log.find("after releasing the active texture the active target is the back buffer"), std::string::npos);
+        EXPECT_NE(run.log.find("after ReleaseAll the device holds 0 render-texture bytes"), std::string::npos);
+        RemoveGfxSceneRun(run);
+    }
 }

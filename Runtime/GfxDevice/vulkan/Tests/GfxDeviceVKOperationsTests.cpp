@@ -6,9 +6,11 @@
 // without a validation message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -153,6 +155,65 @@ protected:
         Release(buffer, false);
         return out;
     }
+    // One level of one layer (one slice of a 3D level) of a texture's image, by a copy of the
+    // image itself into a buffer: nothing of the device's own read-back or copy paths.
+    std::vector<uint8_t> ReadSubresource(TextureID id, int32_t layer, int32_t mip, int32_t slice = 0)
+    {
+        TextureVK* texture = FindTexture<TextureVK>(id);
+        VKImage* image = texture != nullptr ? texture->PeekImage() : nullptr;
+        if (image == nullptr || mip >= image->m_MipCount || layer >= image->m_LayerCount)
+            return {};
+        const VkExtent3D level = image->GetMipExtent(mip);
+        const uint32_t size = level.width * level.height * 4;
+        VKCommandBuffer* recorder = m_Device->EnsureCommandBuffer(kVKRecordingOutsidePass);
+        VKBufferResource* buffer =
+            m_Device->GetBufferAllocator()->CreateBuffer(size, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
+        if (recorder == nullptr || buffer == nullptr)
+            return {};
+        VkBufferImageCopy region = {};
+        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(mip), uint32_t(layer), 1};
+        region.imageOffset = {0, 0, slice};
+        region.imageExtent = {level.width, level.height, 1};
+        {
+            VKImage::ScopedImageLayout scope(*recorder, *image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+            recorder->CopyImageToBuffer(image->m_Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, buffer->GetBuffer(), 1, &region);
+        }
+        ::SetFenceValue(buffer, recorder->GetFenceValue());
+        m_Device->FinishRendering();
+        const uint8_t* bytes = static_cast<const uint8_t*>(buffer->GetMapped());
+        std::vector<uint8_t> out(bytes, bytes + size);
+        Release(buffer, false);
+        return out;
+    }
+    // Binds one level, face and slice of a colour surface alone and clears it whole.
+    void ClearTarget(RenderSurface* color, int32_t mip, int32_t face, int32_t slice, const ColorRGBAf& colour,
+        RenderSurface* depth = nullptr)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        setup.mipLevel = mip;
+        setup.cubeFace = face;
+        setup.depthSlice = slice;
+        m_Device->SetRenderTargets(setup);
+        m_Device->SetViewport({0, 0, std::max(color->m_Width >> mip, 1), std::max(color->m_Height >> mip, 1)});
+        m_Device->Clear(kOpsClearColor, colour, 1.0f, 0);
+    }
+    // Ends the pass of the last target by binding a fresh one of its own.
+    void ReturnToNoTarget()
+    {
+        if (m_Spare == nullptr)
+            m_Spare = MakeColorTarget(127, 4, 4, 1, 0);
+        if (m_Spare != nullptr)
+            Target(m_Spare);
+        m_Device->FinishRendering();
+    }
+    static std::vector<uint8_t> Texel(const ColorRGBAf& colour)
+    {
+        return {uint8_t(colour.r * 255.0f + 0.5f), uint8_t(colour.g * 255.0f + 0.5f), uint8_t(colour.b * 255.0f + 0.5f),
+            uint8_t(colour.a * 255.0f + 0.5f)};
+    }
     static std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
     {
         std::vector<uint8_t> bytes(size);
@@ -171,6 +232,7 @@ protected:
     std::unique_ptr<VulkanCoreDevice> m_Device;
     std::vector<RenderSurface*> m_Surfaces;
     std::vector<GfxBuffer*> m_Buffers;
+    RenderSurface* m_Spare = nullptr;
 };
 
 TEST_F(GfxDeviceVKOperationsTest, ACleared16By8TargetReadsBackItsColourAndRefusesRectanglesPastIt)
@@ -366,6 +428,122 @@ TEST_F(GfxDeviceVKOperationsTest, UploadsWithTooLittleDataOrUnknownIdsDoNothing)
     EXPECT_EQ(ReadTexture(54), before);
 }
 
+// A render texture bound at a level, face or slice and cleared: the clear reaches that
+// subresource of the texture's image and no other, read straight from the image.
+struct TargetBind
+{
+    int32_t face, slice, mip;
+};
+struct ClearedTargetCase
+{
+    const char* name;
+    int32_t dimension, size, depth;
+    std::vector<TargetBind> binds;
+};
+
+TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundLevelFaceOrSliceReachesThatSubresourceOnlyAndItsCopyTakesTheWholeLevel)
+{
+    const ClearedTargetCase cases[] = {
+        {"2D, levels 0 to 5", 2, 64, 1, {{-1, 0, 0}, {-1, 0, 1}, {-1, 0, 2}, {-1, 0, 3}, {-1, 0, 4}, {-1, 0, 5}}},
+        {"cube, faces at levels 1 and 2", 4, 32, 1, {{3, 0, 2}, {0, 0, 1}, {5, 0, 0}}},
+        {"2D array, slices at levels 1 and 3", 5, 32, 3, {{-1, 2, 1}, {-1, 0, 3}, {-1, 1, 0}}},
+    };
+    TextureID id = 20;
+    for (const ClearedTargetCase& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        RenderSurface* target =
+            m_Device->CreateRenderColorSurface(id, test.size, test.size, 1, test.depth, test.dimension, 0, kVKSurfaceMipmapped);
+        ASSERT_NE(target, nullptr);
+        m_Surfaces.push_back(target);
+        const int32_t layers = test.dimension == 4 ? 6 : test.depth;
+        std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> expected;
+        for (size_t n = 0; n < test.binds.size(); ++n)
+        {
+            const TargetBind& bind = test.binds[n];
+            const ColorRGBAf colour(float(20 + 30 * n) / 255.0f, float(200 - 25 * n) / 255.0f, float(7 * n + 1) / 255.0f, 1.0f);
+            ClearTarget(target, bind.mip, bind.face, bind.slice, colour);
+            expected[{test.dimension == 4 ? bind.face : bind.slice, bind.mip}] = Texel(colour);
+        }
+        // Binding the next target ends the last pass.
+        ReturnToNoTarget();
+        const int32_t mips = FindTexture<TextureVK>(id)->PeekImage()->m_MipCount;
+        for (int32_t layer = 0; layer < layers; ++layer)
+            for (int32_t mip = 0; mip < mips; ++mip)
+            {
+                const auto cleared = expected.find({layer, mip});
+                const std::vector<uint8_t> texel = cleared != expected.end() ? cleared->second : std::vector<uint8_t> {0, 0, 0, 0};
+                const std::vector<uint8_t> pixels = ReadSubresource(id, layer, mip);
+                ASSERT_FALSE(pixels.empty());
+                EXPECT_TRUE(AllTexels(pixels, texel)) << "layer " << layer << " level " << mip << " reads " << int(pixels[0]) << " "
+                                                      << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
+            }
+        // The element and mip copy takes the whole level into a texture of the level's size.
+        for (const auto& [where, texel] : expected)
+        {
+            const int32_t side = std::max(test.size >> where.second, 1);
+            RenderSurface* copy = MakeColorTarget(100, side, side, 1, 0);
+            ASSERT_NE(copy, nullptr);
+            m_Device->CopyTexture(id, where.first, where.second, 1, 100, 0, 0, 1);
+            EXPECT_TRUE(AllTexels(ReadSubresource(100, 0, 0), texel)) << "copy of layer " << where.first << " level " << where.second;
+            m_Device->DestroyRenderSurface(m_Surfaces.back());
+            m_Surfaces.pop_back();
+        }
+        ++id;
+    }
+}
+
+// A volume target is bound one depth slice of one level at a time, with its depth surface as a 3D
+// render texture has one: the clear reaches that slice alone.
+TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundDepthSliceOfAVolumeReachesThatSliceOnly)
+{
+    RenderSurface* volume =
+        m_Device->CreateRenderColorSurface(30, 16, 16, 1, 4, 3, 0, kVKSurfaceRandomWrite | kVKSurfaceMipmapped);
+    ASSERT_NE(volume, nullptr);
+    m_Surfaces.push_back(volume);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 3, 2, 0);
+    ASSERT_NE(depth, nullptr);
+    m_Surfaces.push_back(depth);
+    const VKImage* image = FindTexture<TextureVK>(30)->PeekImage();
+    ASSERT_EQ(image->m_ImageType, VK_IMAGE_TYPE_3D);
+    ASSERT_EQ(image->m_MipCount, 5);
+
+    // Slice and level of each clear; a slice past a level's depth names its last one.
+    const TargetBind binds[] = {{-1, 0, 0}, {-1, 1, 0}, {-1, 2, 0}, {-1, 3, 0}, {-1, 1, 1}, {-1, 0, 2}, {-1, 7, 1}};
+    std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> expected;
+    for (size_t n = 0; n < std::size(binds); ++n)
+    {
+        const ColorRGBAf colour(float(10 + 35 * n) / 255.0f, float(230 - 30 * n) / 255.0f, float(3 * n + 1) / 255.0f, 1.0f);
+        ClearTarget(volume, binds[n].mip, -1, binds[n].slice, colour, depth);
+        const int32_t levelSlices = std::max(4 >> binds[n].mip, 1);
+        expected[{std::min(binds[n].slice, levelSlices - 1), binds[n].mip}] = Texel(colour);
+    }
+    ReturnToNoTarget();
+    for (int32_t mip = 0; mip < image->m_MipCount; ++mip)
+        for (int32_t slice = 0; slice < std::max(4 >> mip, 1); ++slice)
+        {
+            const auto cleared = expected.find({slice, mip});
+            const std::vector<uint8_t> texel = cleared != expected.end() ? cleared->second : std::vector<uint8_t> {0, 0, 0, 0};
+            const std::vector<uint8_t> pixels = ReadSubresource(30, 0, mip, slice);
+            ASSERT_FALSE(pixels.empty());
+            EXPECT_TRUE(AllTexels(pixels, texel)) << "slice " << slice << " level " << mip << " reads " << int(pixels[0]) << " "
+                                                  << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
+        }
+    // The element copy takes a volume's element as a depth slice, into a 2D texture and back.
+    for (const auto& [where, texel] : expected)
+    {
+        const int32_t side = std::max(16 >> where.second, 1);
+        RenderSurface* copy = MakeColorTarget(100, side, side, 1, 0);
+        ASSERT_NE(copy, nullptr);
+        m_Device->CopyTexture(30, where.first, where.second, 1, 100, 0, 0, 1);
+        EXPECT_TRUE(AllTexels(ReadSubresource(100, 0, 0), texel)) << "copy of slice " << where.first << " level " << where.second;
+        m_Device->DestroyRenderSurface(m_Surfaces.back());
+        m_Surfaces.pop_back();
+    }
+    m_Device->CopyTexture(30, 0, 0, 1, 30, 3, 0, 1);
+    EXPECT_TRUE(AllTexels(ReadSubresource(30, 0, 0, 3), expected.at({0, 0}))) << "slice 0 copied over slice 3";
+}
+
 TEST_F(GfxDeviceVKOperationsTest, CopyTextureWholeAndByRegionAcrossFormats)
 {
     const std::vector<uint8_t> source = Pattern(8 * 8 * 4, 3);
@@ -408,6 +586,34 @@ TEST_F(GfxDeviceVKOperationsTest, CopyTextureWholeAndByRegionAcrossFormats)
     // The element and mip form copies the whole mip.
     m_Device->CopyTexture(61, 0, 0, 1, 60, 0, 0, 1);
     EXPECT_EQ(ReadTexture(60), source);
+
+    // A region of level 1 is named in that level's texels, whether it is copied or blitted: a
+    // 2 x 3 box at (1, 1) of the 4 x 4 level lands at (5, 4) of each 8 x 8 destination.
+    const std::vector<uint8_t> chain = Pattern(8 * 8 * 4 + 4 * 4 * 4, 5);
+    m_Device->UploadTexture2D(63, 2, chain.data(), chain.size(), 8, 8, kFormatR8G8B8A8_UNorm, 2, 0, 0);
+    m_Device->UploadTexture2D(64, 2, other.data(), other.size(), 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    m_Device->UploadTexture2D(65, 2, other.data(), other.size(), 8, 8, kFormatR8G8B8A8_SRGB, 1, 0, 0);
+    m_Device->CopyTexture(63, 0, 1, 2, 1, 1, 2, 3, 64, 0, 0, 1, 5, 4);
+    m_Device->CopyTexture(63, 0, 1, 2, 1, 1, 2, 3, 65, 0, 0, 1, 5, 4);
+    // Wider than the level: refused, not wrapped into a box that fits.
+    m_Device->CopyTexture(63, 0, 1, 2, 0, 0, 0x40000001, 1, 64, 0, 0, 1, 0, 0);
+    const std::vector<uint8_t> copied = ReadTexture(64);
+    const std::vector<uint8_t> blitted = ReadTexture(65);
+    ASSERT_EQ(copied.size(), other.size());
+    ASSERT_EQ(blitted.size(), other.size());
+    const uint8_t* level1 = chain.data() + 8 * 8 * 4;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+        {
+            const bool inside = x >= 5 && x < 7 && y >= 4 && y < 7;
+            const uint8_t* want = inside ? &level1[((y - 4 + 1) * 4 + (x - 5 + 1)) * 4] : &other[(y * 8 + x) * 4];
+            EXPECT_EQ(0, std::memcmp(&copied[(y * 8 + x) * 4], want, 4)) << "copied " << x << ", " << y;
+            // The blit into the sRGB texture encodes the colours: inside the box only alpha is kept as it is.
+            if (inside)
+                EXPECT_EQ(blitted[(y * 8 + x) * 4 + 3], want[3]) << "blitted " << x << ", " << y;
+            else
+                EXPECT_EQ(0, std::memcmp(&blitted[(y * 8 + x) * 4], want, 4)) << "blitted " << x << ", " << y;
+        }
 }
 
 TEST_F(GfxDeviceVKOperationsTest, GrabsAndColourResolvesLandInTheDestination)

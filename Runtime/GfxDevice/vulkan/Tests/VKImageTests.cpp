@@ -223,6 +223,83 @@ TEST_F(VKImageTest, ASubRangeBarrierNamesOneMipAndTheLayerOfItsFaceOrSlice)
     }
 }
 
+std::vector<VkImageViewCreateInfo> g_CreatedViews;
+
+VkResult ObserveCreatedView(VkDevice, const VkImageViewCreateInfo* info, const VkAllocationCallbacks*, VkImageView*)
+{
+    g_CreatedViews.push_back(*info);
+    return VK_SUCCESS;
+}
+
+// A framebuffer takes no 3D view: a volume target is seen as an array of its depth slices, one
+// 2D-array view per level over the slices that level has, then a 2D view of each slice of each
+// level (none where the slice is past the level's depth). Its barriers still name its one layer.
+TEST_F(VKImageTest, AVolumeTargetHasAViewOfEachDepthSliceOfEachLevel)
+{
+    g_CreatedViews.clear();
+    VKImage* volume = nullptr;
+    {
+        ScopedVulkanEntry<vkCreateImageView> views;
+        ScopedVulkanEntry<vkCreateImageView>::Observe(&ObserveCreatedView);
+        volume = Keep(m_Manager->CreateRenderColorImage(3, 1, {8, 8, 4}, 0, 0, 3, 0, VK_SAMPLE_COUNT_1_BIT));
+    }
+    ASSERT_NE(volume, nullptr);
+    EXPECT_NE(volume->m_CreateFlags & VK_IMAGE_CREATE_2D_ARRAY_COMPATIBLE_BIT_KHR, 0u);
+    ASSERT_TRUE(volume->HasSliceViews());
+    ASSERT_EQ(volume->m_SubViews.size(), 3u + 4u * 3u);
+
+    struct ViewCase
+    {
+        VkImageViewType type;
+        uint32_t mip, layer, layers;
+    };
+    const ViewCase expected[] = {
+        {VK_IMAGE_VIEW_TYPE_3D, 0, 0, 1},
+        {VK_IMAGE_VIEW_TYPE_2D_ARRAY, 0, 0, 4}, {VK_IMAGE_VIEW_TYPE_2D_ARRAY, 1, 0, 2}, {VK_IMAGE_VIEW_TYPE_2D_ARRAY, 2, 0, 1},
+        {VK_IMAGE_VIEW_TYPE_2D, 0, 0, 1}, {VK_IMAGE_VIEW_TYPE_2D, 1, 0, 1}, {VK_IMAGE_VIEW_TYPE_2D, 2, 0, 1},
+        {VK_IMAGE_VIEW_TYPE_2D, 0, 1, 1}, {VK_IMAGE_VIEW_TYPE_2D, 1, 1, 1},
+        {VK_IMAGE_VIEW_TYPE_2D, 0, 2, 1},
+        {VK_IMAGE_VIEW_TYPE_2D, 0, 3, 1},
+    };
+    ASSERT_EQ(g_CreatedViews.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "view " << i);
+        const VkImageViewCreateInfo& view = g_CreatedViews[i];
+        EXPECT_EQ(view.viewType, expected[i].type);
+        EXPECT_EQ(view.subresourceRange.baseMipLevel, expected[i].mip);
+        EXPECT_EQ(view.subresourceRange.levelCount, expected[i].type == VK_IMAGE_VIEW_TYPE_3D ? 3u : 1u);
+        EXPECT_EQ(view.subresourceRange.baseArrayLayer, expected[i].layer);
+        EXPECT_EQ(view.subresourceRange.layerCount, expected[i].layers);
+    }
+
+    EXPECT_EQ(volume->GetView(kVKImageViewSampleOrAttachment, -1, 2, 0), volume->m_SubViews[3 + 2 * 3 + 0]);
+    EXPECT_NE(volume->m_SubViews[3 + 2 * 3 + 0], VK_NULL_HANDLE);
+    EXPECT_EQ(volume->GetView(kVKImageViewSampleOrAttachment, -1, -1, 1), volume->m_SubViews[1]);
+    EXPECT_EQ(volume->GetView(kVKImageViewSampleOrAttachment, -1, 3, 1), VkImageView(VK_NULL_HANDLE)) << "level 1 has 2 slices";
+    EXPECT_EQ(volume->GetView(kVKImageViewSampleOrAttachment, -1, 4, 0), volume->m_MainView) << "a slice it lacks";
+
+    g_BarrierRanges.clear();
+    {
+        ScopedVulkanEntry<vkCmdPipelineBarrier> barriers;
+        ScopedVulkanEntry<vkCmdPipelineBarrier>::Observe(&ObserveImageBarriers);
+        VKImage::RecordBarrierRange(*m_CommandBuffer, *volume, 0, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+            VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, -1, 2, 1);
+    }
+    ASSERT_EQ(g_BarrierRanges.size(), 1u);
+    EXPECT_EQ(g_BarrierRanges[0].baseMipLevel, 1u);
+    EXPECT_EQ(g_BarrierRanges[0].baseArrayLayer, 0u);
+    EXPECT_EQ(g_BarrierRanges[0].layerCount, 1u);
+
+    // A volume texture is no attachment: one 3D view.
+    const std::vector<uint8_t> texels(4 * 4 * 4 * 4, 7);
+    VKImage* texture =
+        Keep(m_Manager->CreateTextureImage(*m_CommandBuffer, 3, {texels.data(), texels.size(), 1}, {4, 4, 4}, 4, 0, 1, 0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->HasSliceViews());
+    EXPECT_TRUE(texture->m_SubViews.empty());
+}
+
 TEST_F(VKImageTest, AClearReadsBackAsTheDriversOwnClearAndTransfersKeepTheTrackedLayout)
 {
     const VkClearColorValue color = {{0.25f, 0.5f, 0.75f, 1.0f}};

@@ -1,0 +1,69 @@
+#pragma once
+// The harness's own read-back of the Vulkan device's images: the image a texture id names (the
+// device's texture record, as the GL path takes the texture's GL name) is copied level by level
+// with vkCmdCopyImageToBuffer into a buffer of the harness's own, recorded on a command buffer
+// from the harness's own pool and submitted to the device's queue. Nothing of the device's
+// recording, read-back or function table takes part: the entry points come from the loader
+// library the reader opens itself, through the device's instance and device handles.
+//
+// While a reader lives it holds the device: the device's work is finished (so the queue is idle
+// and every image is in the layout its record tracks) and this thread holds the device's thread
+// ownership, so a threaded device's worker submits nothing meanwhile. Each copy moves the image
+// from its tracked layout to the transfer layout and back, so the device's tracking still holds.
+//
+//     DeviceImageReader reader(*context.device);
+//     std::vector<uint8_t> bytes;
+//     if (!reader.Read(textureID, mip, layer, bytes, error)) ...
+//
+// Main thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GfxDevice;
+
+/// What the device's image of a texture id is, as the read-back sees it.
+struct DeviceImageShape
+{
+    /// The VkFormat.
+    int32_t format = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    /// Depth of a 3D image, else 1.
+    int32_t depth = 1;
+    int32_t layers = 1;
+    int32_t mips = 0;
+    int32_t samples = 1;
+    /// The texture's native image handle as the device hands it out (GfxDevice::GetNativeTexturePointer).
+    intptr_t nativeImage = 0;
+};
+
+class DeviceImageReader
+{
+public:
+    /// Finishes the device's work and takes its thread ownership.
+    explicit DeviceImageReader(GfxDevice& device);
+    /// Frees the reader's objects and hands the ownership back.
+    ~DeviceImageReader();
+    DeviceImageReader(const DeviceImageReader&) = delete;
+    DeviceImageReader& operator=(const DeviceImageReader&) = delete;
+
+    /// The shape of the id's image; false when the device holds no image for it.
+    bool Shape(uint32_t textureID, DeviceImageShape& shape) const;
+    /// One level of one layer (a cube face, an array layer, a layer-face of a cube array; of a 3D
+    /// image the depth slice) as the copy writes it: texel rows, or block rows of a block format,
+    /// tightly packed. False with the reason.
+    bool Read(uint32_t textureID, int32_t mip, int32_t layer, std::vector<uint8_t>& bytes, std::string& error);
+
+    /// The reader's objects (GfxSceneDeviceImageReader.cpp's own).
+    struct State;
+
+private:
+    GfxDevice& m_Device;
+    std::unique_ptr<State> m_State;
+};
+
+/// Bytes of a level of that VkFormat and size as the copy packs them; 0 for a format the reader
+/// does not know.
+size_t DeviceImageLevelBytes(int32_t format, int32_t width, int32_t height);
