@@ -536,15 +536,18 @@ TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundDepthSliceOfAVolumeReachesThatSl
     ASSERT_EQ(image->m_ImageType, VK_IMAGE_TYPE_3D);
     ASSERT_EQ(image->m_MipCount, 5);
 
-    // Slice and level of each clear; a slice past a level's depth names its last one.
-    const TargetBind binds[] = {{-1, 0, 0}, {-1, 1, 0}, {-1, 2, 0}, {-1, 3, 0}, {-1, 1, 1}, {-1, 0, 2}, {-1, 7, 1}};
+    // Slice and level of each clear; a slice past a level's depth names its last one. Slice -1
+    // is every slice of the level, bound without the depth buffer, which has one layer.
+    const TargetBind binds[] = {{-1, -1, 0}, {-1, 1, 0}, {-1, 3, 0}, {-1, 1, 1}, {-1, 0, 2}, {-1, 7, 1}, {-1, 0, 3}};
     std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> expected;
     for (size_t n = 0; n < std::size(binds); ++n)
     {
-        const ColorRGBAf colour(float(10 + 35 * n) / 255.0f, float(230 - 30 * n) / 255.0f, float(3 * n + 1) / 255.0f, 1.0f);
-        ClearTarget(volume, binds[n].mip, -1, binds[n].slice, colour, depth);
+        const ColorRGBAf colour(float(10 + 30 * n) / 255.0f, float(230 - 25 * n) / 255.0f, float(3 * n + 1) / 255.0f, 1.0f);
+        ClearTarget(volume, binds[n].mip, -1, binds[n].slice, colour, binds[n].slice == -1 ? nullptr : depth);
         const int32_t levelSlices = std::max(4 >> binds[n].mip, 1);
-        expected[{std::min(binds[n].slice, levelSlices - 1), binds[n].mip}] = Texel(colour);
+        for (int32_t slice = 0; slice < levelSlices; ++slice)
+            if (binds[n].slice == -1 || slice == std::min(binds[n].slice, levelSlices - 1))
+                expected[{slice, binds[n].mip}] = Texel(colour);
     }
     ReturnToNoTarget();
     for (int32_t mip = 0; mip < image->m_MipCount; ++mip)
