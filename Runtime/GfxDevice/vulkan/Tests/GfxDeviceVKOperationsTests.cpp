@@ -1,5 +1,6 @@
 // The device operations of the Vulkan core device on lavapipe with validation on, through an
-// offscreen core device (no window, no swap chain): render textures as targets, clears, read-backs
+// offscreen core device (no window, no swap chain): render textures as targets (bound at a level,
+// a face, an array slice or a volume's depth slice, each read straight from the image), clears, read-backs
 // and screenshots against the clear colours, grabs, texture uploads of every dimension read back
 // through the image manager's own read-back, copies across formats, resolves, compute data with
 // counters and dispatches. Rectangles past the target and misaligned indirect offsets are refused
