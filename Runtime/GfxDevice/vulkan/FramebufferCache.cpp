@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -149,7 +151,16 @@ void FramebufferCache::GetOrCreate(FramebufferSetup& result, VKCommandBuffer& co
             AppendView(key, result, surfaces.resolveView, attachment, commandBuffer, imageIndex,
                 "Missing Vulkan framebuffer attachment resolve image?");
     }
-    key.layerCount = UnpackAttachmentTarget(first.target).depthSlice == -1 ? surfaces.surfaceLayerCount(*first.surface) : 1;
+    // All slices: as many layers as every attachment has at the level (a framebuffer may have no
+    // more layers than any of its views; a volume's 2D depth buffer has one).
+    key.layerCount = 1;
+    if (UnpackAttachmentTarget(first.target).depthSlice == -1)
+    {
+        key.layerCount = surfaces.surfaceLayerCount(*first.surface, mip);
+        for (const RenderPassAttachment& attachment : setup.attachments)
+            if (attachment.surface != nullptr)
+                key.layerCount = std::min(key.layerCount, surfaces.surfaceLayerCount(*attachment.surface, mip));
+    }
     result.width = key.width;
     result.height = key.height;
     result.attachmentCount = key.attachmentCount;

@@ -249,6 +249,9 @@ public:
     void ResolveDepthSurface(RenderSurface* source, RenderSurface* destination) override;
     void DiscardContents(RenderSurface* surface) override;
     RenderSurface* GetActiveRenderColorSurface(int32_t index) override;
+    /// The packed mip, face and slice (PackedAttachmentTarget.h) colour target `index` is bound
+    /// at; 0 (level 0, slice 0) when there is none.
+    uint32_t GetActiveRenderColorTarget(int32_t index);
     RenderSurface* GetActiveRenderDepthSurface() override;
     int32_t GetActiveRenderColorSurfaceCount() override;
     int32_t GetCurrentTargetWidth() override;

@@ -2,10 +2,14 @@
 // caller's memory (ReadbackImage, CaptureScreenshot) and a region of it into a render texture
 // (GrabIntoRenderTexture). Rectangles reaching past the target are refused for read-backs and
 // clipped for grabs (VKReadbackRegion.h); a job device reads nothing back.
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/PackedAttachmentTarget.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/VKAttachmentBinding.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
@@ -32,6 +36,26 @@ void WaitForRecordedWork(VulkanCoreDevice& core)
     core.EnsureCommandBuffer(kVKRecordingOutsidePass);
 }
 
+// What the read-back reads is what the target is bound at: its level and its face or slice, as
+// the framebuffer's attachment selected them (the whole of layer 0 of a level bound whole).
+VKTargetLevel BoundLevel(const VKImage& image, uint32_t packedTarget)
+{
+    const AttachmentTarget bound = UnpackAttachmentTarget(packedTarget);
+    int32_t face = bound.cubeFace;
+    int32_t slice = bound.depthSlice;
+    int32_t mip = bound.mipLevel;
+    ClampAttachmentSelectors(image, face, slice, mip);
+    VKTargetLevel level;
+    level.mip = mip;
+    if (image.m_Dimension == kVKImageDimensionCube)
+        level.layer = std::max(face, 0);
+    else if (image.m_Dimension == kVKImageDimension2DArray || image.m_Dimension == kVKImageDimensionCubeArray)
+        level.layer = std::max(slice, 0);
+    else if (image.m_Dimension == kVKImageDimension3D)
+        level.depthSlice = std::max(slice, 0);
+    return level;
+}
+
 bool ReadbackIntoView(VulkanCoreDevice& core, const ImageView& destination, int32_t x, int32_t y, int32_t width,
     int32_t height, int32_t destinationX, int32_t destinationY)
 {
@@ -47,7 +71,7 @@ bool ReadbackIntoView(VulkanCoreDevice& core, const ImageView& destination, int3
         return false;
     VKPendingReadback pending;
     if (!RecordTargetReadback(*recorder, *core.GetImageManager(), *core.GetBufferAllocator(), *image, x, y, width, height,
-            GetVulkanCapabilities().readBackThroughCopy, pending))
+            GetVulkanCapabilities().readBackThroughCopy, pending, BoundLevel(*image, core.GetActiveRenderColorTarget(0))))
         return false;
     WaitForRecordedWork(core);
     return FinishTargetReadback(pending, destination, destinationX, destinationY);

@@ -198,6 +198,16 @@ RenderSurface* GfxDeviceVK::GetActiveRenderColorSurface(int32_t index)
     return attachment >= 0 && attachment < int32_t(setup.attachments.size()) ? setup.attachments[attachment].surface : nullptr;
 }
 
+uint32_t GfxDeviceVK::GetActiveRenderColorTarget(int32_t index)
+{
+    if (m_RenderState == nullptr)
+        return 0;
+    const VKDrawState& state = m_RenderState->GetDrawState();
+    const RenderPassSetup& setup = state.renderTargets.setup;
+    const int32_t attachment = ColorAttachmentIndex(setup, state.key.GetSubpassIndex(), index);
+    return attachment >= 0 && attachment < int32_t(setup.attachments.size()) ? setup.attachments[attachment].target : 0;
+}
+
 RenderSurface* GfxDeviceVK::GetActiveRenderDepthSurface()
 {
     if (m_RenderState == nullptr)

@@ -50,8 +50,11 @@ int32_t ClampDepthSlice(const VKImage& image, int32_t slice, int32_t mip)
     return std::clamp(slice, 0, slices - 1);
 }
 
-void ClampLayerSelectors(const VKImage& image, int32_t& face, int32_t& slice, int32_t mip)
+} // namespace
+
+void ClampAttachmentSelectors(const VKImage& image, int32_t& face, int32_t& slice, int32_t& mip)
 {
+    mip = std::clamp(mip, 0, std::max(image.m_MipCount - 1, 0));
     if (image.m_Dimension == kVKImageDimensionCube)
         face = ClampLayer(image, face);
     else if (image.m_Dimension == kVKImageDimension2DArray || image.m_Dimension == kVKImageDimensionCubeArray)
@@ -59,7 +62,6 @@ void ClampLayerSelectors(const VKImage& image, int32_t& face, int32_t& slice, in
     else if (image.m_Dimension == kVKImageDimension3D)
         slice = ClampDepthSlice(image, slice, mip);
 }
-} // namespace
 
 void MakeAttachmentBinding(AttachmentView& binding, const RenderSurfaceVK& surface, VKCommandBuffer& recorder,
     int32_t face, int32_t slice, int32_t imageIndex, int32_t mip)
@@ -75,8 +77,9 @@ void MakeAttachmentBinding(AttachmentView& binding, const RenderSurfaceVK& surfa
             own->TransitionTo(recorder, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
                 VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT);
         // Own images have one mip: a level asked of the texture's chain names their only one.
-        ClampLayerSelectors(*own, face, slice, 0);
-        binding.view = own->GetView(kVKImageViewSampleOrAttachment, face, slice, 0);
+        int32_t ownMip = 0;
+        ClampAttachmentSelectors(*own, face, slice, ownMip);
+        binding.view = own->GetView(kVKImageViewSampleOrAttachment, face, slice, ownMip);
         binding.memoryless = (surface.m_Flags & kVKSurfaceMemoryless) != 0 ? 1 : 0;
         return;
     }
@@ -110,8 +113,8 @@ void BindTextureSubRange(AttachmentView& binding, VKImage& image, VKCommandBuffe
     int32_t mip)
 {
     binding = AttachmentView();
-    binding.mip = std::clamp(mip, 0, std::max(image.m_MipCount - 1, 0));
-    ClampLayerSelectors(image, face, slice, binding.mip);
+    ClampAttachmentSelectors(image, face, slice, mip);
+    binding.mip = mip;
     binding.image = &image;
     binding.face = face;
     binding.slice = slice;

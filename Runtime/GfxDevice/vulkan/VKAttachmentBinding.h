@@ -28,6 +28,10 @@ void MakeAttachmentBinding(AttachmentView& binding, const RenderSurfaceVK& surfa
 /// image or the texture's sub-range.
 void MakeResolveBinding(AttachmentView& binding, const RenderSurfaceVK& surface, VKCommandBuffer& recorder,
     int32_t face, int32_t slice, int32_t imageIndex, int32_t mip);
+/// The mip, face and slice a binding of the image selects: the mip clamped into the image, a face
+/// or slice past the image naming its nearest layer (a 3D image's slice counted in that level's
+/// depth slices); a face or slice of -1 (all layers) stays.
+void ClampAttachmentSelectors(const VKImage& image, int32_t& face, int32_t& slice, int32_t& mip);
 /// One mip (clamped into the image) and layer (a face or slice past the image names its nearest
 /// layer; -1 all layers) of an image; an attachment image is moved into its attachment layout for
 /// the pass.

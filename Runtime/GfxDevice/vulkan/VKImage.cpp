@@ -746,9 +746,10 @@ void VKImage::ResolveRegion(VKCommandBuffer& recorder, VKImage& source, int32_t 
     recorder.ResolveImage(source.m_Image, scope.SourceLayout(), destination.m_Image, scope.DestinationLayout(), 1, &region);
 }
 
-VKBufferResource* VKImage::ReadBack(VKCommandBuffer& recorder, VKBufferAllocator& buffers, VkOffset3D offset, VkExtent3D extent)
+VKBufferResource* VKImage::ReadBack(VKCommandBuffer& recorder, VKBufferAllocator& buffers, VkOffset3D offset, VkExtent3D extent,
+    int32_t layer, int32_t mip)
 {
-    if (!VKImageBoxInside(*this, 0, 0, offset, extent))
+    if (layer < 0 || !VKImageBoxInside(*this, layer, mip, offset, extent))
         return nullptr;
     VKBufferResource* staging = buffers.CreateBuffer(FormatImageSize(m_Format, extent), VK_BUFFER_USAGE_TRANSFER_DST_BIT,
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
@@ -757,7 +758,7 @@ VKBufferResource* VKImage::ReadBack(VKCommandBuffer& recorder, VKBufferAllocator
     VkBufferImageCopy region = {};
     // One aspect per copy: a combined depth-stencil image reads back its depth.
     region.imageSubresource = {m_AspectMask & VK_IMAGE_ASPECT_DEPTH_BIT ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : m_AspectMask,
-        0, 0, 1};
+        uint32_t(mip), uint32_t(layer), 1};
     region.imageOffset = offset;
     region.imageExtent = extent;
     {

@@ -139,10 +139,11 @@ public:
     static void ResolveRegion(VKCommandBuffer& recorder, VKImage& source, int32_t sourceSlice, int32_t sourceMip,
         VkOffset3D sourceOffset, VkExtent3D extent, VKImage& destination, int32_t destinationSlice,
         int32_t destinationMip, VkOffset3D destinationOffset);
-    /// Copies a box of mip 0, layer 0 into a new host-visible buffer stamped with the recorder's
-    /// fence value; null (nothing recorded) when the box is not inside mip 0 or the buffer cannot be made.
+    /// Copies a box of one level of one layer (mip 0 of layer 0 unless named; a depth slice of a
+    /// 3D image is the box's z) into a new host-visible buffer stamped with the recorder's fence
+    /// value; null (nothing recorded) when the box is not inside that level or the buffer cannot be made.
     VKBufferResource* ReadBack(VKCommandBuffer& recorder, VKBufferAllocator& buffers, VkOffset3D offset,
-        VkExtent3D extent);
+        VkExtent3D extent, int32_t layer = 0, int32_t mip = 0);
 
     /// Layers a slice argument selects: < 0 all of them from 0, else that one.
     VkImageSubresourceLayers SubresourceLayers(int32_t slice, int32_t mip) const;

@@ -102,7 +102,7 @@ bool HasResolveTarget(const RenderSurfaceVK& surface)
 const VKRenderSurfaceServices kSurfaceServices = {
     [](const RenderSurface& surface) { return SurfaceFormat(Of(surface)); },
     [](const RenderSurface& surface) { return HasResolveTarget(Of(surface)); },
-    [](const RenderSurface& surface) { return SurfaceLayerCount(Of(surface)); },
+    [](const RenderSurface& surface, int32_t mip) { return SurfaceLayerCount(Of(surface), mip); },
     [](AttachmentView& view, const RenderSurface& surface, VKCommandBuffer& recorder, int32_t face, int32_t slice,
         int32_t imageIndex, int32_t mip) { MakeAttachmentBinding(view, Of(surface), recorder, face, slice, imageIndex, mip); },
     [](AttachmentView& view, const RenderSurface& surface, VKCommandBuffer& recorder, int32_t face, int32_t slice,
@@ -320,14 +320,19 @@ VkFormat SurfaceFormat(const RenderSurfaceVK& surface)
     return image != nullptr ? image->m_Format : VK_FORMAT_UNDEFINED;
 }
 
-uint32_t SurfaceLayerCount(const RenderSurfaceVK& surface)
+uint32_t SurfaceLayerCount(const RenderSurfaceVK& surface, int32_t mip)
 {
-    if (const VKImage* own = OwnImage(surface))
-        return uint32_t(own->m_LayerCount);
-    if (surface.m_BackBuffer)
+    const VKImage* image = OwnImage(surface);
+    if (image == nullptr && surface.m_BackBuffer)
         return 1;
-    const VKImage* image = TextureImage(surface);
-    return image != nullptr ? uint32_t(image->m_LayerCount) : 1;
+    if (image == nullptr)
+        image = TextureImage(surface);
+    if (image == nullptr)
+        return 1;
+    // The layers of a volume's level are its depth slices there.
+    if (image->HasSliceViews())
+        return image->GetMipExtent(mip).depth;
+    return uint32_t(image->m_LayerCount);
 }
 
 uint32_t SurfaceMipCount(const RenderSurfaceVK& surface)

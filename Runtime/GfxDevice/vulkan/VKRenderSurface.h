@@ -89,7 +89,8 @@ VKImage* SurfaceImage(const RenderSurfaceVK& surface, VKCommandBuffer& recorder,
 VKImage* SurfaceResolveImage(const RenderSurfaceVK& surface, VKCommandBuffer& recorder, int32_t imageIndex);
 bool SurfaceNeedsResolve(const RenderSurfaceVK& surface);
 VkFormat SurfaceFormat(const RenderSurfaceVK& surface);
-uint32_t SurfaceLayerCount(const RenderSurfaceVK& surface);
+/// Layers of the surface's image at a level: a volume's depth slices there, 1 without an image.
+uint32_t SurfaceLayerCount(const RenderSurfaceVK& surface, int32_t mip = 0);
 uint32_t SurfaceMipCount(const RenderSurfaceVK& surface);
 VkExtent3D SurfaceExtent(const RenderSurfaceVK& surface);
 inline void SetDebugName(RenderSurfaceVK&, const char*) {}

@@ -16,7 +16,7 @@ bool StandInSurfaceHasResolveTarget(const RenderSurface&)
     return false;
 }
 
-uint32_t StandInSurfaceLayerCount(const RenderSurface&)
+uint32_t StandInSurfaceLayerCount(const RenderSurface&, int32_t)
 {
     return 1;
 }

@@ -45,8 +45,8 @@ struct VKRenderSurfaceServices
     VkFormat (*surfaceFormat)(const RenderSurface& surface);
     /// Whether the surface has an image its samples resolve into (its texture or a swap chain).
     bool (*surfaceHasResolveTarget)(const RenderSurface& surface);
-    /// Layers of the surface's image; 1 when it has none.
-    uint32_t (*surfaceLayerCount)(const RenderSurface& surface);
+    /// Layers of the surface's image at a level (a volume's depth slices there); 1 when it has none.
+    uint32_t (*surfaceLayerCount)(const RenderSurface& surface, int32_t mip);
     /// Fills the view of the surface's attachment image (for the mip, face and slice, or the
     /// swap-chain image of the index), moving the image for attachment use; empty when none.
     void (*attachmentView)(AttachmentView& view, const RenderSurface& surface, VKCommandBuffer& commandBuffer,

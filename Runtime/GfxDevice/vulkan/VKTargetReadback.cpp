@@ -18,25 +18,28 @@ void ReleaseTemporaryImage(VKImage* image, const VKCommandBuffer& recorder)
     Release(image, false);
 }
 
-// A single-sample copy of the whole multisampled target; null when none can be made.
-VKImage* ResolveIntoTemporary(VKCommandBuffer& recorder, VKImageManager& images, VKImage& target)
+// A single-sample copy of one layer of the multisampled target (all of its level 0); null when
+// none can be made.
+VKImage* ResolveIntoTemporary(VKCommandBuffer& recorder, VKImageManager& images, VKImage& target, int32_t layer)
 {
     VKImage* resolved = images.CreateResolveImage(target, {0, 0, 0}, false);
     if (resolved == nullptr)
         return nullptr;
-    VKImage::ResolveMip(recorder, target, *resolved, 0, 0);
+    VKImage::ResolveMip(recorder, target, *resolved, layer, 0);
     return resolved;
 }
 } // namespace
 
 bool RecordTargetReadback(VKCommandBuffer& recorder, VKImageManager& images, VKBufferAllocator& buffers, VKImage& target,
-    int32_t x, int32_t y, int32_t width, int32_t height, bool copyFirst, VKPendingReadback& out)
+    int32_t x, int32_t y, int32_t width, int32_t height, bool copyFirst, VKPendingReadback& out, const VKTargetLevel& level)
 {
     out = VKPendingReadback();
     VKImageRegion region;
     const int32_t textureFormat = ReadbackTextureFormat(target.m_Format);
-    if (textureFormat == 0 ||
-        !ReadbackRegionInTarget(x, y, width, height, int32_t(target.m_Extent.width), int32_t(target.m_Extent.height), region))
+    // The rectangle is inside the bound level, whose rows the bottom-up y counts.
+    const VkExtent3D levelExtent = target.GetMipExtent(level.mip);
+    if (textureFormat == 0 || level.mip < 0 || level.mip >= target.m_MipCount ||
+        !ReadbackRegionInTarget(x, y, width, height, int32_t(levelExtent.width), int32_t(levelExtent.height), region))
         return false;
 
     SetFenceValue(&target, recorder.GetFenceValue());
@@ -44,13 +47,15 @@ bool RecordTargetReadback(VKCommandBuffer& recorder, VKImageManager& images, VKB
     VKImage* source = &target;
     if (target.m_Samples >= VK_SAMPLE_COUNT_2_BIT)
     {
-        resolved = ResolveIntoTemporary(recorder, images, target);
+        resolved = ResolveIntoTemporary(recorder, images, target, level.layer);
         if (resolved == nullptr)
             return false;
         source = resolved;
     }
     const VkExtent3D extent = {uint32_t(region.width), uint32_t(region.height), 1};
-    VkOffset3D offset = {region.x, region.y, 0};
+    VkOffset3D offset = {region.x, region.y, level.depthSlice};
+    int32_t layer = level.layer;
+    int32_t mip = level.mip;
     VKImage* copied = nullptr;
     if (copyFirst && (region.x != 0 || region.y != 0))
     {
@@ -58,13 +63,17 @@ bool RecordTargetReadback(VKCommandBuffer& recorder, VKImageManager& images, VKB
             VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, VK_SAMPLE_COUNT_1_BIT);
         if (copied != nullptr)
         {
-            VKImage::CopyRegion(recorder, *source, 0, 0, offset, extent, *copied, 0, 0, {0, 0, 0});
+            // The copy names its extent in mip-0 texels.
+            const VkExtent3D named = {extent.width << mip, extent.height << mip, 1};
+            VKImage::CopyRegion(recorder, *source, layer, mip, offset, named, *copied, 0, 0, {0, 0, 0});
             source = copied;
             offset = {0, 0, 0};
+            layer = 0;
+            mip = 0;
         }
     }
     out.buffer = copied != nullptr || !copyFirst || (region.x == 0 && region.y == 0)
-        ? source->ReadBack(recorder, buffers, offset, extent)
+        ? source->ReadBack(recorder, buffers, offset, extent, layer, mip)
         : nullptr;
     ReleaseTemporaryImage(copied, recorder);
     ReleaseTemporaryImage(resolved, recorder);

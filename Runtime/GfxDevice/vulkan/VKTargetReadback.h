@@ -22,6 +22,15 @@ class VKImage;
 class VKImageManager;
 struct ImageView;
 
+/// The subresource of a target that is bound: the level, the layer (face or slice) and, for a
+/// 3D image, the depth slice. Rectangles are inside that level.
+struct VKTargetLevel
+{
+    int32_t layer = 0;
+    int32_t mip = 0;
+    int32_t depthSlice = 0;
+};
+
 /// A copy into a host-visible buffer that waits for the GPU.
 struct VKPendingReadback
 {
@@ -38,7 +47,8 @@ struct VKPendingReadback
 /// inside the target, the target's format cannot be read back, or an image or the buffer cannot
 /// be made.
 bool RecordTargetReadback(VKCommandBuffer& recorder, VKImageManager& images, VKBufferAllocator& buffers, VKImage& target,
-    int32_t x, int32_t y, int32_t width, int32_t height, bool copyFirst, VKPendingReadback& out);
+    int32_t x, int32_t y, int32_t width, int32_t height, bool copyFirst, VKPendingReadback& out,
+    const VKTargetLevel& level = VKTargetLevel());
 
 /// Once the GPU has finished: converts the pixels into the destination at (destinationX,
 /// destinationY) and releases the buffer (in every case). False when the buffer is not mapped

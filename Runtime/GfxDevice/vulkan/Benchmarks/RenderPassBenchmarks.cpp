@@ -50,7 +50,7 @@ BenchSurface* FindBenchSurface(const RenderSurface& surface)
 const VKRenderSurfaceServices kBenchSurfaceServices = {
     [](const RenderSurface&) { return VK_FORMAT_R8G8B8A8_UNORM; },
     [](const RenderSurface&) { return false; },
-    [](const RenderSurface&) { return 1u; },
+    [](const RenderSurface&, int32_t) { return 1u; },
     [](AttachmentView& out, const RenderSurface& surface, VKCommandBuffer&, int32_t, int32_t, int32_t, int32_t) {
         out = AttachmentView();
         const BenchSurface* found = FindBenchSurface(surface);

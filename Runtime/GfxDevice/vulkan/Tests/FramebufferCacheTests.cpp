@@ -119,6 +119,14 @@ TEST_F(FramebufferCacheTest, AllSlicesTakeTheSurfacesLayersAndOneSliceOneLayer)
     EXPECT_NE(oneLayer.framebuffer, allLayers);
     EXPECT_EQ(oneLayer.views[0].GetVkImageView(), image->GetView(kVKImageViewSampleOrAttachment, -1, 2, 0));
     EXPECT_EQ(creates.Calls(), 2);
+
+    // All slices with an attachment of fewer layers: no more layers than that one has.
+    VKImage* single = MakeImage(VK_FORMAT_R8G8B8A8_UNORM, 16, 16, kColorUsage, VK_SAMPLE_COUNT_1_BIT);
+    TestRenderSurface flat = Surface(single);
+    const VkRenderPass mixed = Describe({{&surface, 0, 0, PackAttachmentTarget(0, -1, -1)}, {&flat, 0, 0, PackAttachmentTarget(0, -1, -1)}},
+        {{{0, 1}, {}}});
+    EXPECT_NE(Get(mixed).framebuffer, VK_NULL_HANDLE);
+    EXPECT_EQ(s_SeenLayers, 1u);
 }
 
 TEST_F(FramebufferCacheTest, ResolveViewsFollowAllPrimaryViewsForStoreActionsThatResolve)
@@ -427,7 +435,7 @@ TEST_F(FramebufferCacheTest, SubRangeRecordsAskTheSurfacesForTheirViewAndRestore
     static const VKRenderSurfaceServices kSubRanges = {
         [](const RenderSurface&) { return VK_FORMAT_R8G8B8A8_UNORM; },
         [](const RenderSurface&) { return false; },
-        [](const RenderSurface&) { return 2u; },
+        [](const RenderSurface&, int32_t) { return 2u; },
         [](AttachmentView& out, const RenderSurface&, VKCommandBuffer&, int32_t face, int32_t slice, int32_t, int32_t mip) {
             out = AttachmentView();
             out.image = s_Image;

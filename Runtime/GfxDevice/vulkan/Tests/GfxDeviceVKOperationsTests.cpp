@@ -1,5 +1,6 @@
 // The device operations of the Vulkan core device on lavapipe with validation on, through an
-// offscreen core device (no window, no swap chain): render textures as targets, clears, read-backs
+// offscreen core device (no window, no swap chain): render textures as targets (bound at a level,
+// a face, an array slice or a volume's depth slice, each read straight from the image), clears, read-backs
 // and screenshots against the clear colours, grabs, texture uploads of every dimension read back
 // through the image manager's own read-back, copies across formats, resolves, compute data with
 // counters and dispatches. Rectangles past the target and misaligned indirect offsets are refused
@@ -186,8 +187,7 @@ protected:
         return out;
     }
     // Binds one level, face and slice of a colour surface alone and clears it whole.
-    void ClearTarget(RenderSurface* color, int32_t mip, int32_t face, int32_t slice, const ColorRGBAf& colour,
-        RenderSurface* depth = nullptr)
+    void BindTarget(RenderSurface* color, int32_t mip, int32_t face, int32_t slice, RenderSurface* depth = nullptr)
     {
         RenderTargetSetup setup;
         setup.color[0] = color;
@@ -198,7 +198,24 @@ protected:
         setup.depthSlice = slice;
         m_Device->SetRenderTargets(setup);
         m_Device->SetViewport({0, 0, std::max(color->m_Width >> mip, 1), std::max(color->m_Height >> mip, 1)});
+    }
+    void ClearTarget(RenderSurface* color, int32_t mip, int32_t face, int32_t slice, const ColorRGBAf& colour,
+        RenderSurface* depth = nullptr)
+    {
+        BindTarget(color, mip, face, slice, depth);
         m_Device->Clear(kOpsClearColor, colour, 1.0f, 0);
+    }
+    // The device's own read-back of the bound target, bound at a level, face and slice: the
+    // whole level.
+    std::vector<uint8_t> ReadBound(RenderSurface* color, int32_t mip, int32_t face, int32_t slice)
+    {
+        BindTarget(color, mip, face, slice);
+        const int32_t width = std::max(color->m_Width >> mip, 1);
+        const int32_t height = std::max(color->m_Height >> mip, 1);
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
+        if (!m_Device->ReadbackImage(0, 0, width, height, pixels.data(), kOpsRGBA32))
+            return {};
+        return pixels;
     }
     // Ends the pass of the last target by binding a fresh one of its own.
     void ReturnToNoTarget()
@@ -488,6 +505,18 @@ TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundLevelFaceOrSliceReachesThatSubre
             EXPECT_TRUE(AllTexels(ReadSubresource(100, 0, 0), texel)) << "copy of layer " << where.first << " level " << where.second;
             m_Device->DestroyRenderSurface(m_Surfaces.back());
             m_Surfaces.pop_back();
+            // So does the read-back of the target bound there.
+            const bool cube = test.dimension == 4;
+            EXPECT_TRUE(AllTexels(ReadBound(target, where.second, cube ? where.first : -1, cube ? 0 : where.first), texel))
+                << "read-back of layer " << where.first << " level " << where.second;
+        }
+        // A rectangle is inside the bound level: past the top of level 1 (32 rows) it is refused.
+        if (test.dimension == 2)
+        {
+            BindTarget(target, 1, -1, 0);
+            std::vector<uint8_t> pixels(4 * 2 * 4, 0);
+            EXPECT_TRUE(m_Device->ReadbackImage(0, 30, 4, 2, pixels.data(), kOpsRGBA32));
+            EXPECT_FALSE(m_Device->ReadbackImage(0, 31, 4, 2, pixels.data(), kOpsRGBA32));
         }
         ++id;
     }
@@ -508,15 +537,18 @@ TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundDepthSliceOfAVolumeReachesThatSl
     ASSERT_EQ(image->m_ImageType, VK_IMAGE_TYPE_3D);
     ASSERT_EQ(image->m_MipCount, 5);
 
-    // Slice and level of each clear; a slice past a level's depth names its last one.
-    const TargetBind binds[] = {{-1, 0, 0}, {-1, 1, 0}, {-1, 2, 0}, {-1, 3, 0}, {-1, 1, 1}, {-1, 0, 2}, {-1, 7, 1}};
+    // Slice and level of each clear; a slice past a level's depth names its last one. Slice -1
+    // is every slice of the level, bound without the depth buffer, which has one layer.
+    const TargetBind binds[] = {{-1, -1, 0}, {-1, 1, 0}, {-1, 3, 0}, {-1, 1, 1}, {-1, 0, 2}, {-1, 7, 1}, {-1, 0, 3}};
     std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> expected;
     for (size_t n = 0; n < std::size(binds); ++n)
     {
-        const ColorRGBAf colour(float(10 + 35 * n) / 255.0f, float(230 - 30 * n) / 255.0f, float(3 * n + 1) / 255.0f, 1.0f);
-        ClearTarget(volume, binds[n].mip, -1, binds[n].slice, colour, depth);
+        const ColorRGBAf colour(float(10 + 30 * n) / 255.0f, float(230 - 25 * n) / 255.0f, float(3 * n + 1) / 255.0f, 1.0f);
+        ClearTarget(volume, binds[n].mip, -1, binds[n].slice, colour, binds[n].slice == -1 ? nullptr : depth);
         const int32_t levelSlices = std::max(4 >> binds[n].mip, 1);
-        expected[{std::min(binds[n].slice, levelSlices - 1), binds[n].mip}] = Texel(colour);
+        for (int32_t slice = 0; slice < levelSlices; ++slice)
+            if (binds[n].slice == -1 || slice == std::min(binds[n].slice, levelSlices - 1))
+                expected[{slice, binds[n].mip}] = Texel(colour);
     }
     ReturnToNoTarget();
     for (int32_t mip = 0; mip < image->m_MipCount; ++mip)
@@ -539,6 +571,8 @@ TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundDepthSliceOfAVolumeReachesThatSl
         EXPECT_TRUE(AllTexels(ReadSubresource(100, 0, 0), texel)) << "copy of slice " << where.first << " level " << where.second;
         m_Device->DestroyRenderSurface(m_Surfaces.back());
         m_Surfaces.pop_back();
+        EXPECT_TRUE(AllTexels(ReadBound(volume, where.second, -1, where.first), texel))
+            << "read-back of slice " << where.first << " level " << where.second;
     }
     m_Device->CopyTexture(30, 0, 0, 1, 30, 3, 0, 1);
     EXPECT_TRUE(AllTexels(ReadSubresource(30, 0, 0, 3), expected.at({0, 0}))) << "slice 0 copied over slice 3";

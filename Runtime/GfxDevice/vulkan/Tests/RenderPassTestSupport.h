@@ -95,7 +95,7 @@ private:
     static inline const VKRenderSurfaceServices kServices = {
         [](const RenderSurface& s) { return Of(s).image != nullptr ? Of(s).image->m_Format : Of(s).format; },
         [](const RenderSurface& s) { return Of(s).hasResolveTarget || Of(s).resolveImage != nullptr; },
-        [](const RenderSurface& s) { return Of(s).image != nullptr ? uint32_t(Of(s).image->m_LayerCount) : Of(s).layers; },
+        [](const RenderSurface& s, int32_t) { return Of(s).image != nullptr ? uint32_t(Of(s).image->m_LayerCount) : Of(s).layers; },
         [](AttachmentView& out, const RenderSurface& s, VKCommandBuffer&, int32_t face, int32_t slice, int32_t, int32_t mip) {
             Fill(out, Of(s), Of(s).image, Of(s).view, face, slice, mip);
         },
