@@ -308,12 +308,12 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& match
     {
         const Position position = walk.next;
         ++walk.next;
-        const DelayedCall& call = CallAt(position);
+        // A copy: the array holding it may move under a predicate that schedules.
+        const DelayedCall call = CallAt(position);
         if (call.instanceID == instanceID && matches(call))
         {
-            const DelayedCall cancelled = call;
             RemoveCall(position);
-            RunDelayedCallCleanup(cancelled);
+            RunDelayedCallCleanup(call);
         }
     }
     m_CancelWalks = walk.outer;
@@ -342,9 +342,10 @@ void DelayedCallManager::CancelAllCallsOfObject(int32_t instanceID)
 bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback callback, DelayedCallPredicate predicate,
     void* predicateData) const
 {
-    for (const auto& [dueTime, call] : GetSchedule())
+    for (const auto& [dueTime, scheduled] : GetSchedule())
     {
         (void)dueTime;
+        const DelayedCall call = scheduled;
         if (call.instanceID == instanceID && call.callback == callback &&
             (predicate == nullptr || predicate(call.userData, predicateData)))
             return true;
@@ -374,10 +375,13 @@ void DelayedCallManager::ClearAll()
         RunDelayedCallCleanup(call);
         position = m_Cursor;
     }
-    // Calls that callbacks scheduled in front of the walk: released, not run.
-    for (const auto& [dueTime, call] : GetSchedule())
+    // Calls that callbacks scheduled in front of the walk: released, not run. The cursor walks
+    // them, so that a clean-up that schedules or cancels moves it as in a pass.
+    m_Cursor = First();
+    while (m_Cursor != End())
     {
-        (void)dueTime;
+        const DelayedCall call = CallAt(m_Cursor);
+        ++m_Cursor;
         RunDelayedCallCleanup(call);
     }
     m_Queues.clear();
