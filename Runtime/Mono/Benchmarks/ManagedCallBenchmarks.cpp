@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Mono/Benchmarks/BehaviourUpdateBenchmarks.h"
@@ -167,16 +166,7 @@ int main(int argc, char** argv)
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    // Every engine call is paired with its peer in the same run, and the machine is shared: the
-    // repetitions of all benchmarks run interleaved, so that a change of load between two blocks
-    // of repetitions does not fall on one side of a pair. A flag given on the command line, read
-    // after this one, still decides.
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleaved);
-    int argumentCount = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    benchmark::Initialize(&argumentCount, arguments.data());
+    InitializeInterleavedBenchmarks(argc, argv);
     ManagedCallRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
