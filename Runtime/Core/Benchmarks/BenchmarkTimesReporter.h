@@ -92,3 +92,18 @@ private:
     std::map<std::string, double> m_Times;
     std::set<std::string> m_Medians;
 };
+
+/// benchmark::Initialize with the repetitions of all benchmarks run interleaved. A program that
+/// pairs the engine's code with a peer on a shared machine would otherwise run each side's
+/// repetitions as one block, and a change of load between the blocks falls on one side of the
+/// ratio. The flag, given on the command line, still decides.
+inline void InitializeInterleavedBenchmarks(int argc, char** argv)
+{
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    static std::vector<char*> arguments;
+    arguments.assign(argv, argv + argc);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleaved);
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
+}

@@ -166,7 +166,7 @@ int main(int argc, char** argv)
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleavedBenchmarks(argc, argv);
     ManagedCallRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

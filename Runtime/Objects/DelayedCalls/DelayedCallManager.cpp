@@ -36,8 +36,28 @@ void PrefetchUserData(const void* userData)
 }
 }
 
+// A full queue whose first call lies this far in, and half of it holes, is compacted.
+constexpr uint32_t kCompactedQueueHead = 64;
+
+DelayedCallManager::Position& DelayedCallManager::Position::operator++()
+{
+    const auto& calls = m_Queue->second.calls;
+    uint32_t index = m_Index + 1;
+    while (index < calls.size() && !calls[index].live)
+        ++index;
+    if (index < calls.size())
+    {
+        m_Index = index;
+        return *this;
+    }
+    // Every queue in the schedule holds a call, its head the first one.
+    ++m_Queue;
+    m_Index = m_Queue != m_End ? m_Queue->second.head : 0;
+    return *this;
+}
+
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_Schedule(), m_Cursor(m_Schedule.end()), m_PassNumber(0)
+    : GlobalGameManager(label, mode), m_Queues(), m_Cursor(End()), m_PassNumber(0)
 {
 }
 
@@ -47,6 +67,18 @@ void DelayedCallManager::ReleaseBeforeDestroy()
 {
     ClearAll();
     GlobalGameManager::ReleaseBeforeDestroy();
+}
+
+DelayedCallManager::Position DelayedCallManager::First() const
+{
+    if (m_Queues.empty())
+        return End();
+    return Position(m_Queues.begin(), m_Queues.end(), m_Queues.begin()->second.head);
+}
+
+DelayedCallManager::Position DelayedCallManager::End() const
+{
+    return Position(m_Queues.end(), m_Queues.end(), 0);
 }
 
 DelayedCallManager::Position DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t instanceID,
@@ -60,7 +92,7 @@ DelayedCallManager::Position DelayedCallManager::CallDelayed(DelayedCallback cal
             "", 0, instanceID);
         if (cleanup != nullptr)
             cleanup(userData);
-        return m_Schedule.end();
+        return End();
     }
 
     const DelayedCallClockReading clocks = ReadDelayedCallClocks();
@@ -88,31 +120,78 @@ DelayedCallManager::Position DelayedCallManager::CallDelayed(DelayedCallback cal
 
 DelayedCallManager::Position DelayedCallManager::Insert(const DelayedCall& call)
 {
-    // A multimap inserts after the entries of equal key. Most calls fall due no earlier than the
-    // last one scheduled (a coroutine's next frame, a repeat): those go straight to the end
-    // instead of walking the tree down through nodes long out of the cache.
+    // Most calls fall due no earlier than the last one scheduled (a coroutine's next frame, a
+    // repeat): their queue is the last one, or a new one at the end, found without a search.
     CountModeBits(call.mode, 1);
-    const bool atEnd = m_Schedule.empty() || !(call.dueTime < std::prev(m_Schedule.end())->first);
-    if (!m_SpareNode.empty())
+    Queues::iterator queue = m_Queues.end();
+    if (!m_Queues.empty())
     {
-        m_SpareNode.key() = call.dueTime;
-        m_SpareNode.mapped() = call;
-        return atEnd ? m_Schedule.insert(m_Schedule.end(), std::move(m_SpareNode))
-                     : m_Schedule.insert(std::move(m_SpareNode));
+        const Queues::iterator last = std::prev(m_Queues.end());
+        if (last->first == call.dueTime)
+            queue = last;
+        else if (last->first < call.dueTime)
+            queue = m_Queues.try_emplace(m_Queues.end(), call.dueTime);
     }
-    const Schedule::value_type entry(call.dueTime, call);
-    if (atEnd)
-        return m_Schedule.insert(m_Schedule.end(), entry);
-    return m_Schedule.insert(entry);
+    if (queue == m_Queues.end())
+        queue = m_Queues.try_emplace(call.dueTime).first;
+    DueTimeQueue& calls = queue->second;
+    // A queue in the schedule always holds a call: one without is new, and takes the spare array.
+    if (calls.live == 0)
+        calls.calls.swap(m_SpareCalls);
+    // A queue that keeps taking calls while its front drains (a paused clock holds every frame's
+    // steps at one due time) drops its front holes instead of growing; one that only drains is
+    // freed whole once empty.
+    else if (calls.calls.size() == calls.calls.capacity() && calls.head >= kCompactedQueueHead &&
+             size_t(calls.head) * 2 >= calls.calls.size())
+        CompactQueue(queue);
+    const uint32_t index = static_cast<uint32_t>(calls.calls.size());
+    calls.calls.push_back(ScheduledCall{{call.dueTime, call}, true});
+    if (calls.live == 0)
+        calls.head = index;
+    ++calls.live;
+    ++m_CallCount;
+    return Position(queue, m_Queues.end(), index);
 }
 
 void DelayedCallManager::Erase(Position position)
 {
-    CountModeBits(position->second.mode, -1);
-    if (m_SpareNode.empty())
-        m_SpareNode = m_Schedule.extract(position);
-    else
-        m_Schedule.erase(position);
+    ScheduledCall& slot = position.Slot();
+    CountModeBits(slot.entry.second.mode, -1);
+    slot.live = false;
+    --m_CallCount;
+    DueTimeQueue& calls = position.m_Queue->second;
+    if (--calls.live == 0)
+    {
+        // Nothing stands in an empty queue: the cursor and the walks are on scheduled calls.
+        calls.calls.clear();
+        if (m_SpareCalls.capacity() < calls.calls.capacity())
+            m_SpareCalls.swap(calls.calls);
+        m_Queues.erase(position.m_Queue);
+        return;
+    }
+    if (position.m_Index == calls.head)
+    {
+        uint32_t head = calls.head + 1;
+        while (!calls.calls[head].live)
+            ++head;
+        calls.head = head;
+    }
+}
+
+void DelayedCallManager::CompactQueue(Queues::iterator queue)
+{
+    DueTimeQueue& calls = queue->second;
+    const uint32_t removed = calls.head;
+    calls.calls.erase(calls.calls.begin(), calls.calls.begin() + removed);
+    calls.head = 0;
+    // They stand on scheduled calls, at or after the old head.
+    if (m_Cursor.m_Queue == queue)
+        m_Cursor.m_Index -= removed;
+    for (CancelWalk* walk = m_CancelWalks; walk != nullptr; walk = walk->outer)
+    {
+        if (walk->next.m_Queue == queue)
+            walk->next.m_Index -= removed;
+    }
 }
 
 void DelayedCallManager::CountModeBits(uint32_t mode, int32_t change)
@@ -144,15 +223,18 @@ void DelayedCallManager::Update(int32_t mask)
     // run high (a call cancelled before its visit), which only walks on as before.
     int64_t unvisited = CountCallsSharingModeBit(uint32_t(mask));
 
-    Position position = m_Schedule.begin();
-    while (unvisited > 0 && position != m_Schedule.end() && !(now < position->first))
+    const Position end = End();
+    Position position = First();
+    while (unvisited > 0 && position != end && !(now < position->first))
     {
-        m_Cursor = std::next(position);
-        // The schedule's nodes and the callbacks' records are spread over the heap and long out
-        // of the cache by their turn: the next call's user data is fetched while this one runs.
-        if (m_Cursor != m_Schedule.end())
-            PrefetchUserData(m_Cursor->second.userData);
-        DelayedCall& call = position->second;
+        m_Cursor = position;
+        ++m_Cursor;
+        // The callbacks' records are spread over the heap and long out of the cache by their
+        // turn: the next call's user data is fetched while this one runs.
+        if (m_Cursor != end)
+            PrefetchUserData(CallAt(m_Cursor).userData);
+        // A copy: a callback that schedules may move the queue's array.
+        const DelayedCall call = CallAt(position);
         const bool runsInThisPhase = (call.mode & uint32_t(mask)) != 0 && call.passNumber != m_PassNumber;
         if (runsInThisPhase)
             --unvisited;
@@ -163,9 +245,8 @@ void DelayedCallManager::Update(int32_t mask)
             Object* object = FindRegisteredObject(call.instanceID);
             if (object == nullptr)
             {
-                const DelayedCall gone = call;
                 Erase(position);
-                RunDelayedCallCleanup(gone);
+                RunDelayedCallCleanup(call);
             }
             else if (call.repeats)
             {
@@ -178,19 +259,20 @@ void DelayedCallManager::Update(int32_t mask)
                 if (!(next.dueTime > call.dueTime))
                     next.passNumber = m_PassNumber;
                 // Landing at or after the cursor, it is reached again by this pass when still
-                // due; landing before it, by the next pass.
+                // due; landing before it, by the next pass. The old entry goes first: an insert
+                // may compact the queue it stands in. Either order leaves the same schedule, since
+                // an insert goes after every call of its due time.
+                Erase(position);
                 Insert(next);
                 if (next.passNumber != m_PassNumber)
                     ++unvisited;
-                Erase(position);
                 next.callback(object, next.userData);
             }
             else
             {
-                const DelayedCall due = call;
                 Erase(position);
-                if (due.callback(object, due.userData) == 1)
-                    RunDelayedCallCleanup(due);
+                if (call.callback(object, call.userData) == 1)
+                    RunDelayedCallCleanup(call);
             }
             // A callback that ran a pass of its own made this pass's calls look older: the
             // count no longer holds, and the walk goes to its end as it always did.
@@ -199,7 +281,7 @@ void DelayedCallManager::Update(int32_t mask)
         }
         position = m_Cursor;
     }
-    m_Cursor = m_Schedule.end();
+    m_Cursor = end;
 }
 
 void DelayedCallManager::RemoveCall(Position position)
@@ -219,16 +301,19 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& match
 {
     // A clean-up may cancel the very call the walk goes on with: the walk's next position is
     // kept where RemoveCall moves it.
-    CancelWalk walk{m_Schedule.begin(), m_CancelWalks};
+    CancelWalk walk{First(), m_CancelWalks};
     m_CancelWalks = &walk;
-    while (walk.next != m_Schedule.end())
+    const Position end = End();
+    while (walk.next != end)
     {
-        const Position position = walk.next++;
-        if (position->second.instanceID == instanceID && matches(position->second))
+        const Position position = walk.next;
+        ++walk.next;
+        // A copy: the array holding it may move under a predicate that schedules.
+        const DelayedCall call = CallAt(position);
+        if (call.instanceID == instanceID && matches(call))
         {
-            const DelayedCall cancelled = position->second;
             RemoveCall(position);
-            RunDelayedCallCleanup(cancelled);
+            RunDelayedCallCleanup(call);
         }
     }
     m_CancelWalks = walk.outer;
@@ -257,9 +342,10 @@ void DelayedCallManager::CancelAllCallsOfObject(int32_t instanceID)
 bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback callback, DelayedCallPredicate predicate,
     void* predicateData) const
 {
-    for (const auto& [dueTime, call] : m_Schedule)
+    for (const auto& [dueTime, scheduled] : GetSchedule())
     {
         (void)dueTime;
+        const DelayedCall call = scheduled;
         if (call.instanceID == instanceID && call.callback == callback &&
             (predicate == nullptr || predicate(call.userData, predicateData)))
             return true;
@@ -272,11 +358,12 @@ void DelayedCallManager::ClearAll()
     // Each call leaves the schedule before its callback runs, so callbacks that schedule or cancel
     // (a destroyed object's own clean-up) meet a consistent schedule; the cursor walk keeps cancels
     // of later calls safe.
-    Position position = m_Schedule.begin();
-    while (position != m_Schedule.end())
+    Position position = First();
+    while (position != End())
     {
-        m_Cursor = std::next(position);
-        const DelayedCall call = position->second;
+        m_Cursor = position;
+        ++m_Cursor;
+        const DelayedCall call = CallAt(position);
         Erase(position);
         if ((call.mode & kDelayedCallRunOnClear) != 0)
         {
@@ -288,15 +375,19 @@ void DelayedCallManager::ClearAll()
         RunDelayedCallCleanup(call);
         position = m_Cursor;
     }
-    // Calls that callbacks scheduled in front of the walk: released, not run.
-    for (const auto& [dueTime, call] : m_Schedule)
+    // Calls that callbacks scheduled in front of the walk: released, not run. The cursor walks
+    // them, so that a clean-up that schedules or cancels moves it as in a pass.
+    m_Cursor = First();
+    while (m_Cursor != End())
     {
-        (void)dueTime;
+        const DelayedCall call = CallAt(m_Cursor);
+        ++m_Cursor;
         RunDelayedCallCleanup(call);
     }
-    m_Schedule.clear();
+    m_Queues.clear();
+    m_CallCount = 0;
     std::fill(std::begin(m_CallsWithModeBit), std::end(m_CallsWithModeBit), 0);
-    m_Cursor = m_Schedule.end();
+    m_Cursor = End();
 }
 
 DelayedCallManager* GetDelayedCallManager()

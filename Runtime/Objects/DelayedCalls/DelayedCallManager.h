@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -80,12 +81,65 @@ class DelayedCallManager : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
 
+    // The schedule is a multimap from due time to call, equal times in the order of insertion,
+    // kept as one queue of calls per due time. The calls a frame schedules mostly share their due
+    // time (every coroutine step waiting for the next frame falls due at the same frame time), so a
+    // pass walks and refills plain arrays in order instead of a tree of nodes spread over the heap.
+    // A removed call leaves a hole that the walks pass over; a queue goes once its last call does.
+    struct ScheduledCall
+    {
+        std::pair<double, DelayedCall> entry;
+        bool live;
+    };
+    struct DueTimeQueue
+    {
+        std::vector<ScheduledCall, stl_allocator<ScheduledCall, kMemManager>> calls;
+        // The first call still scheduled; every call before it was removed.
+        uint32_t head = 0;
+        // The calls still scheduled; the queue never stays in the schedule with none.
+        uint32_t live = 0;
+    };
+    using Queues = std::map<double, DueTimeQueue, std::less<double>,
+        stl_allocator<std::pair<const double, DueTimeQueue>, kMemManager>>;
+
 public:
-    /// Due time to call, ordered; equal times in the order of insertion.
-    using Schedule = std::multimap<double, DelayedCall, std::less<double>,
-        stl_allocator<std::pair<const double, DelayedCall>, kMemManager>>;
-    /// A scheduled call's position; the schedule's end for a call that was refused.
-    using Position = Schedule::iterator;
+    /// A scheduled call's position, read as a (due time, call) pair; the schedule's end for a call
+    /// that was refused. It stays valid until the schedule next changes.
+    class Position
+    {
+    public:
+        Position() = default;
+        const std::pair<double, DelayedCall>& operator*() const { return Slot().entry; }
+        const std::pair<double, DelayedCall>* operator->() const { return &Slot().entry; }
+        Position& operator++();
+        bool operator==(const Position& other) const { return m_Queue == other.m_Queue && m_Index == other.m_Index; }
+
+    private:
+        friend class DelayedCallManager;
+        Position(Queues::iterator queue, Queues::iterator end, uint32_t index)
+            : m_Queue(queue), m_End(end), m_Index(index)
+        {
+        }
+        ScheduledCall& Slot() const { return m_Queue->second.calls[m_Index]; }
+
+        Queues::iterator m_Queue;
+        Queues::iterator m_End;
+        uint32_t m_Index = 0;
+    };
+    /// The schedule in order, for reading.
+    class ScheduleView
+    {
+    public:
+        Position begin() const { return m_Manager->First(); }
+        Position end() const { return m_Manager->End(); }
+        size_t size() const { return m_Manager->m_CallCount; }
+        bool empty() const { return m_Manager->m_CallCount == 0; }
+
+    private:
+        friend class DelayedCallManager;
+        explicit ScheduleView(const DelayedCallManager& manager) : m_Manager(&manager) {}
+        const DelayedCallManager* m_Manager;
+    };
 
     /// Empty schedule, pass number 0, cursor at the end.
     DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -121,10 +175,10 @@ public:
 
     // Readings, for the player and tests.
 
-    const Schedule& GetSchedule() const { return m_Schedule; }
+    ScheduleView GetSchedule() const { return ScheduleView(*this); }
     uint32_t GetPassNumber() const { return m_PassNumber; }
     /// The end of the schedule, to compare CallDelayed's answer with.
-    Position GetScheduleEnd() { return m_Schedule.end(); }
+    Position GetScheduleEnd() const { return End(); }
 
 private:
     // The next position of a running cancel walk. Clean-ups run inside the walk and may cancel
@@ -135,10 +189,18 @@ private:
         CancelWalk* outer;
     };
 
+    // The positions are read through the (mutable) queues even from the const readings.
+    Position First() const;
+    Position End() const;
+    DelayedCall& CallAt(const Position& position) const { return position.Slot().entry.second; }
     // Adds the call after every call of equal or earlier due time.
     Position Insert(const DelayedCall& call);
-    // Every removal from the schedule, so that the mode counts stay true.
+    // Every removal from the schedule, so that the mode counts stay true. The cursor and the
+    // cancel walks never stand on the removed call (RemoveCall moves them first).
     void Erase(Position position);
+    // Drops the holes in front of a queue's first call, moving the cursor and the walks that
+    // stand in it; every other position into the queue is stale after it.
+    void CompactQueue(Queues::iterator queue);
     void CountModeBits(uint32_t mode, int32_t change);
     // At least the number of scheduled calls whose mode shares a bit with the mask.
     int64_t CountCallsSharingModeBit(uint32_t mask) const;
@@ -148,11 +210,11 @@ private:
     template <class Matches>
     void CancelMatching(int32_t instanceID, const Matches& matches);
 
-    Schedule m_Schedule;
-    // The node of the last call removed, kept for the next insert: a pass removes each due call
-    // and its callback mostly schedules the next one at once (a coroutine's next step), which
-    // then takes this node, still in the cache, instead of a free and an allocation.
-    Schedule::node_type m_SpareNode;
+    mutable Queues m_Queues;
+    // The array of the last queue that emptied, kept for the next due time: a frame's coroutine
+    // steps fill a new queue while the last frame's drains, so two arrays take turns.
+    std::vector<ScheduledCall, stl_allocator<ScheduledCall, kMemManager>> m_SpareCalls;
+    size_t m_CallCount = 0;
     Position m_Cursor;
     uint32_t m_PassNumber;
     CancelWalk* m_CancelWalks = nullptr;

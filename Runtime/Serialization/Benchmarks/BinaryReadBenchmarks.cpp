@@ -334,7 +334,7 @@ int main(int argc, char** argv)
     // Timings of readers that read something else compare nothing.
     if (!CheckAllReaders())
         return 1;
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleavedBenchmarks(argc, argv);
     BinaryReadRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -266,6 +266,56 @@ TEST_F(DelayedCallManagerTest, CallsOfEqualDueTimeRunInTheOrderTheyWereScheduled
     EXPECT_EQ(DelayedLog(), (Log{"run b", "run a", "run c"}));
 }
 
+TEST_F(DelayedCallManagerTest, CallsOfOneDueTimeScheduledAgainFrameAfterFrameKeepTheirOrderAndCancels)
+{
+    // A paused clock keeps every frame's steps at one due time: each call a pass runs is scheduled
+    // again behind the others at that same time, so the calls of that time are taken from the
+    // front and added at the back for frame after frame, and the space the taken ones held is
+    // given back on the way. In frame 5 one call cancels a later one of the same time.
+    constexpr int kCalls = 300;
+    constexpr int kFrames = 8;
+    constexpr int kCanceller = 150;
+    constexpr int kCancelled = 200;
+    constexpr int kCancelFrame = 5;
+    const int32_t owner = m_Owner->GetInstanceID();
+    SetClock(1.0, 0);
+    std::vector<RecordedCall*> calls;
+    for (int i = 0; i < kCalls; ++i)
+        calls.push_back(&NewCall(("c" + std::to_string(i)).c_str()));
+    for (int i = 0; i < kCalls; ++i)
+    {
+        RecordedCall& call = *calls[size_t(i)];
+        call.during = [this, &call, &calls, i, owner] {
+            Schedule(call, kDelayedCallFrameUpdate | kDelayedCallNextFrame, 0.0f);
+            if (i == kCanceller && s_DelayedTestClock.frameCount == kCancelFrame)
+            {
+                std::string name = calls[size_t(kCancelled)]->name;
+                m_Manager->CancelCallDelayed(owner, &RecordRun, &AcceptsNamed, &name);
+            }
+        };
+        Schedule(call, kDelayedCallFrameUpdate | kDelayedCallNextFrame, 0.0f);
+    }
+    for (int frame = 1; frame <= kFrames; ++frame)
+    {
+        SetClock(1.0, frame);
+        DelayedLog().clear();
+        m_Manager->Update(kDelayedCallFrameUpdate);
+        m_Manager->Update(kDelayedCallFrameUpdate);
+        Log expected;
+        for (int i = 0; i < kCalls; ++i)
+        {
+            if (i == kCancelled && frame >= kCancelFrame)
+                continue;
+            expected.push_back("run " + calls[size_t(i)]->name);
+            if (i == kCanceller && frame == kCancelFrame)
+                expected.push_back("cleanup " + calls[size_t(kCancelled)]->name);
+        }
+        EXPECT_EQ(DelayedLog(), expected) << "frame " << frame;
+        EXPECT_EQ(m_Manager->GetSchedule().size(), size_t(frame >= kCancelFrame ? kCalls - 1 : kCalls));
+        EXPECT_EQ(DueTimes(), std::vector<double>(m_Manager->GetSchedule().size(), 1.0));
+    }
+}
+
 TEST_F(DelayedCallManagerTest, ACallOfAGoneObjectIsDroppedWithItsCleanup)
 {
     GameObject* doomed = MakeGameObject("Doomed");

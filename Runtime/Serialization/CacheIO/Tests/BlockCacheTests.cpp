@@ -210,6 +210,45 @@ TEST(BlockCacheReader, TheFastPathNeverReadsPastTheRangeEndOrTheSourceEnd)
     }
 }
 
+TEST(BlockCacheReader, TheEndReportsAPositionOutsideTheRangeOrTheSourceOnly)
+{
+    // The end's position: inside the range (at its end too) it is sound; an alignment that took
+    // it past the range end, or past the source's end, is reported once.
+    const struct
+    {
+        const char* name;
+        size_t sourceSize;
+        uint64_t start;
+        uint64_t size;
+        uint64_t read;  // bytes read before the alignment
+        bool corrupt;
+    } cases[] = {
+        {"exactly to the range end", 512, 100, 12, 12, false},
+        {"aligned up to the range end", 512, 100, 12, 10, false},
+        {"at the range end across a block boundary", 512, 250, 10, 10, false},
+        {"aligned past the range end", 512, 100, 10, 9, true},
+        {"aligned past the range end in the next block", 512, 250, 5, 5, true},
+        {"aligned past the source end", 10, 0, 100, 9, true},
+        {"an empty range at the source end", 512, 512, 0, 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<uint8_t> bytes = MakePattern(c.sourceSize);
+        MemoryCacheReader source(bytes);
+        LogCapture capture;
+        BlockCacheReader reader;
+        reader.Init(source, c.start, c.size);
+        std::vector<uint8_t> read(c.read + 1);
+        reader.ReadBytes(read.data(), c.read);
+        reader.Align4();
+        const uint64_t position = reader.End();
+        EXPECT_EQ(position, (c.start + c.read + 3) / 4 * 4);
+        EXPECT_EQ(capture.CountContaining(kCorruptedMessage), c.corrupt ? 1u : 0u);
+        EXPECT_EQ(source.GetLockCount(), 0);
+    }
+}
+
 TEST(BlockCacheReader, SkipAndAlignMoveThePositionWithoutReading)
 {
     dynamic_array<uint8_t> bytes = MakePattern(1024);
