@@ -220,6 +220,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     player->m_DefaultScreenHeight = 480;
     player->m_DefaultIsFullScreen = false;
     player->m_ResizableWindow = options.resizableWindow;
+    player->m_RunInBackground = options.runInBackground;
     player->m_DefaultIsNativeResolution = false;
     player->m_DisplayResolutionDialog = 0;
     player->GetSplashScreenSettings().m_ShowQueltSplashScreen = false;

@@ -45,6 +45,10 @@ struct SampleGameOptions
     std::string productName = "Sample Game";
     /// The player settings' resizable window: the window system may then give the window a new size.
     bool resizableWindow = false;
+    /// The player settings' run in background: the game then keeps running, and presenting, while
+    /// its window does not have the focus (on a server without a window manager the focus follows
+    /// the pointer, and another test's window can take it).
+    bool runInBackground = false;
     /// Assets of the resource index, stored beside it in the global managers' file: a text asset
     /// with the text, or, without one, a GameObject of that name with its Transform (a prefab).
     /// The path is the index key (lower case, "/" separated, no extension).

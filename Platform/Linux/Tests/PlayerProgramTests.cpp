@@ -1026,6 +1026,8 @@ TEST_F(PlayerProgramTest, AVulkanWindowResizedByTheWindowSystemIsPresentedWholeA
         "TMPDIR=" + Path("tmp"), "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation"};
     SampleGameOptions options;
     options.resizableWindow = true;
+    // A game that pauses without the focus stops presenting, whatever its swap chain does.
+    options.runInBackground = true;
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
     TestXServer server(display);
     ASSERT_TRUE(server.IsOpen()) << "cannot open the X display " << display;
