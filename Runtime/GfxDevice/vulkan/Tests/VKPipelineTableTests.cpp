@@ -135,6 +135,36 @@ TEST_F(PipelineTableTest, ARepeatedKeyIsLookedUpAgainOncePipelinesWereDestroyed)
     EXPECT_EQ(binds.Calls(), 2);
 }
 
+// A lookup tries the bucket of the program's latest hit first; keys taking turns must each still
+// find their own pipeline, and a key whose creation failed must stay without one.
+TEST_F(PipelineTableTest, KeysTakingTurnsEachFindTheirOwnPipeline)
+{
+    m_State.key.program = Program();
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    VkPipeline pipelines[3] = {};
+    for (uint8_t topology = 0; topology < 3; ++topology)
+    {
+        SetTopology(m_State, topology);
+        pipelines[topology] = GetGraphicsPipeline(m_State.key, *m_RenderPasses);
+        ASSERT_NE(pipelines[topology], VK_NULL_HANDLE);
+    }
+    creates.Inject(VK_ERROR_OUT_OF_HOST_MEMORY);
+    SetTopology(m_State, 5);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    }
+    creates.StopInjecting();
+    const uint8_t turns[] = {0, 0, 1, 5, 2, 1, 1, 0, 5, 5, 2};
+    for (const uint8_t topology : turns)
+    {
+        SetTopology(m_State, topology);
+        EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), topology == 5 ? VK_NULL_HANDLE : pipelines[topology])
+            << int(topology);
+    }
+    EXPECT_EQ(creates.Calls(), 4) << "nothing is made again, the failed key included";
+}
+
 TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStillHits)
 {
     m_State.key.program = Program();
