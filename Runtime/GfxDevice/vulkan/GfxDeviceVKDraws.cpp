@@ -109,10 +109,14 @@ bool GfxDeviceVK::PrepareDraw()
             m_TransformChangedBits = 0;
         }
         constants.Commit(m_RenderState->GetDescriptorState());
-        uint32_t words[kVKRandomWriteTargetCount];
-        for (int32_t i = 0; i < kVKRandomWriteTargetCount; ++i)
-            words[i] = size_t(i) < program->m_RandomWriteBindings.size() ? program->m_RandomWriteBindings[i] : kBindingWordNone;
-        m_RenderState->BindRandomWriteTargets(words, *m_CurrentCommandBuffer);
+        // The program's binding words are gathered only when a target is set: most draws have none.
+        if (m_RenderState->HasRandomWriteTargets())
+        {
+            uint32_t words[kVKRandomWriteTargetCount];
+            for (int32_t i = 0; i < kVKRandomWriteTargetCount; ++i)
+                words[i] = size_t(i) < program->m_RandomWriteBindings.size() ? program->m_RandomWriteBindings[i] : kBindingWordNone;
+            m_RenderState->BindRandomWriteTargets(words, *m_CurrentCommandBuffer);
+        }
     }
     return inPass;
 }

@@ -315,7 +315,9 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
         if (!touched || (block.current != VK_NULL_HANDLE && block.state == kSetCurrent))
         {
             // A clean set ends the run: the sets after it are bound by a call of their own.
-            BindPending(commandBuffer);
+            // Offsets are gathered only with their set, so no pending set means nothing to bind.
+            if (m_PendingSets.size() != 0)
+                BindPending(commandBuffer);
             m_PendingFirstSet = set + 1;
             continue;
         }

@@ -89,9 +89,14 @@ void SetForceCullMode(VKDrawState& state, uint8_t mode) { state.key.cullOverride
 
 namespace
 {
+// The per-draw writers store only what changed: ApplyStateAndPipeline compares the whole key with
+// wide loads right after them, and a load that spans a byte stored just before it waits for the
+// store to retire instead of taking its value from the store buffer.
 void SetKeyFlag(VKDrawState& state, uint8_t bit, bool on)
 {
-    state.key.flags = on ? uint8_t(state.key.flags | bit) : uint8_t(state.key.flags & ~bit);
+    const uint8_t flags = on ? uint8_t(state.key.flags | bit) : uint8_t(state.key.flags & ~bit);
+    if (flags != state.key.flags)
+        state.key.flags = flags;
 }
 } // namespace
 
@@ -112,13 +117,26 @@ void SetGlobalDepthBias(VKDrawState& state, float bias, float slopeBias)
     state.key.slopeDepthBias = slopeBias;
 }
 
-void SetTopology(VKDrawState& state, uint8_t topology) { state.key.topology = topology; }
+void SetTopology(VKDrawState& state, uint8_t topology)
+{
+    if (state.key.topology != topology)
+        state.key.topology = topology;
+}
 
 void SetVertexStreams(VKDrawState& state, const uint32_t* strides, int count, const VertexChannelLayout* layout)
 {
-    for (int i = 0; i < kPipelineKeyMaxStreams; ++i)
-        state.key.vertexStrides[i] = i < count ? uint16_t(strides[i]) : 0;
-    state.key.vertexLayout = layout;
+    // The eight 16-bit strides are gathered in two registers: written to memory one by one and
+    // read back as wider words, they would stall the same way.
+    static_assert(sizeof(state.key.vertexStrides) == 2 * sizeof(uint64_t), "eight 16-bit strides");
+    uint64_t wanted[2] = {0, 0};
+    for (int i = 0; i < kPipelineKeyMaxStreams && i < count; ++i)
+        wanted[i / 4] |= uint64_t(uint16_t(strides[i])) << (16 * (i % 4));
+    uint64_t stored[2];
+    std::memcpy(stored, state.key.vertexStrides, sizeof(stored));
+    if (stored[0] != wanted[0] || stored[1] != wanted[1])
+        std::memcpy(state.key.vertexStrides, wanted, sizeof(wanted));
+    if (state.key.vertexLayout != layout)
+        state.key.vertexLayout = layout;
 }
 
 void UpdateRenderTargetState(VKDrawState& state, const RenderPassSetup& setup, uint32_t flippedMask)

@@ -39,6 +39,13 @@ struct VKPipelineTable
     VKPipelineBucket* buckets;
     // Link of the holder's list of tables replaced while no release queue was set.
     VKPipelineTable* nextRetired;
+    // Keeps the hint below off the line every lookup reads: it changes when a program's draws
+    // move to another key, and each change would take that line from every other reader.
+    uint8_t hintSeparation[64];
+    // The bucket of the latest hit, always one of this table's indices: a program is mostly drawn
+    // with the key it was drawn with last, and comparing that bucket's key costs a fraction of
+    // the hash over the whole key. Only a hint: a stale index is one comparison that fails.
+    std::atomic<uint32_t> lastHit;
 };
 
 namespace
@@ -50,6 +57,7 @@ VKPipelineTable* NewPipelineTable(size_t bucketCount)
     table->bucketCount = bucketCount;
     table->elementCount.store(0, std::memory_order_relaxed);
     table->nextRetired = nullptr;
+    table->lastHit.store(0, std::memory_order_relaxed);
     void* bucketBlock = AllocateMemory(sizeof(VKPipelineBucket) * bucketCount, kPipelineTableAlignment, kMemGfxDevice,
         kAllocateOptionNone, __FILE__, __LINE__);
     table->buckets = static_cast<VKPipelineBucket*>(bucketBlock);
@@ -187,18 +195,30 @@ VkPipeline VKPipelineTableHolder::Find(const VKPipelineKey& key) const
 
 VkPipeline VKPipelineTableHolder::FindOrCreate(const VKPipelineKey& key, CreateFunction create, void* context)
 {
-    const uint32_t hash = HashPipelineKey(key);
+    VKPipelineTable* readTable = m_Table.load(std::memory_order_acquire);
+    const bool any = readTable->elementCount.load(std::memory_order_relaxed) != 0;
+    if (any)
     {
-        const VKPipelineTable* table = m_Table.load(std::memory_order_acquire);
-        if (table->elementCount.load(std::memory_order_relaxed) != 0)
+        const VKPipelineBucket& hinted = readTable->buckets[readTable->lastHit.load(std::memory_order_relaxed)];
+        if (hinted.filled.load(std::memory_order_acquire) != 0 && std::memcmp(&hinted.key, &key, sizeof(key)) == 0)
         {
-            bool found = false;
-            const VKPipelineBucket* bucket = ProbePipelineTable(*table, key, hash, found);
-            if (found)
+            const VkPipeline pipeline = hinted.pipeline.load(std::memory_order_acquire);
+            if (pipeline != VK_NULL_HANDLE)
+                return pipeline;
+        }
+    }
+    const uint32_t hash = HashPipelineKey(key);
+    if (any)
+    {
+        bool found = false;
+        const VKPipelineBucket* bucket = ProbePipelineTable(*readTable, key, hash, found);
+        if (found)
+        {
+            const VkPipeline pipeline = bucket->pipeline.load(std::memory_order_acquire);
+            if (pipeline != VK_NULL_HANDLE)
             {
-                const VkPipeline pipeline = bucket->pipeline.load(std::memory_order_acquire);
-                if (pipeline != VK_NULL_HANDLE)
-                    return pipeline;
+                readTable->lastHit.store(uint32_t(bucket - readTable->buckets), std::memory_order_relaxed);
+                return pipeline;
             }
         }
     }
@@ -247,6 +267,7 @@ VkPipeline VKPipelineTableHolder::FindOrCreate(const VKPipelineKey& key, CreateF
     FillBucket(*table, *bucket, ownKey);
     const VkPipeline pipeline = create(ownKey, context);
     bucket->pipeline.store(pipeline, std::memory_order_release);
+    table->lastHit.store(uint32_t(bucket - table->buckets), std::memory_order_relaxed);
     return pipeline;
 }
 

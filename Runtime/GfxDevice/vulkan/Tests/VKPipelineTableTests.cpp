@@ -135,6 +135,36 @@ TEST_F(PipelineTableTest, ARepeatedKeyIsLookedUpAgainOncePipelinesWereDestroyed)
     EXPECT_EQ(binds.Calls(), 2);
 }
 
+// A lookup tries the bucket of the program's latest hit first; keys taking turns must each still
+// find their own pipeline, and a key whose creation failed must stay without one.
+TEST_F(PipelineTableTest, KeysTakingTurnsEachFindTheirOwnPipeline)
+{
+    m_State.key.program = Program();
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    VkPipeline pipelines[3] = {};
+    for (uint8_t topology = 0; topology < 3; ++topology)
+    {
+        SetTopology(m_State, topology);
+        pipelines[topology] = GetGraphicsPipeline(m_State.key, *m_RenderPasses);
+        ASSERT_NE(pipelines[topology], VK_NULL_HANDLE);
+    }
+    creates.Inject(VK_ERROR_OUT_OF_HOST_MEMORY);
+    SetTopology(m_State, 5);
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
+    }
+    creates.StopInjecting();
+    const uint8_t turns[] = {0, 0, 1, 5, 2, 1, 1, 0, 5, 5, 2};
+    for (const uint8_t topology : turns)
+    {
+        SetTopology(m_State, topology);
+        EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), topology == 5 ? VK_NULL_HANDLE : pipelines[topology])
+            << int(topology);
+    }
+    EXPECT_EQ(creates.Calls(), 4) << "nothing is made again, the failed key included";
+}
+
 TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStillHits)
 {
     m_State.key.program = Program();
@@ -157,6 +187,83 @@ TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStil
     EXPECT_EQ(creates.Calls(), 17);
     m_Queue->Collect();
     EXPECT_EQ(m_Queue->GetQueuedCount(), 0u);
+}
+
+// The writers every draw calls store only what changed; a change must still reach the key (a new
+// pipeline is bound) and a repeat must leave it as it is (nothing is bound again).
+TEST_F(PipelineTableTest, EachPerDrawWriterChangesTheBoundPipelineOnlyWhenItsValueChanges)
+{
+    m_State.key.program = Program();
+    m_State.viewport = {0, 0, int32_t(kSize), int32_t(kSize)};
+    m_State.scissor = m_State.viewport;
+    static const VertexChannelLayout s_Layout = [] {
+        VertexChannelLayout layout{};
+        layout.channels[0].dimension = 3;
+        return layout;
+    }();
+    static const VertexChannelLayout s_OtherLayout = [] {
+        VertexChannelLayout layout{};
+        layout.channels[0].dimension = 4;
+        return layout;
+    }();
+    struct Step
+    {
+        const char* name;
+        void (*apply)(VKDrawState&);
+    };
+    const Step steps[] = {
+        {"five streams", [](VKDrawState& s) {
+             const uint32_t strides[5] = {12, 32, 16, 8, 24};
+             SetVertexStreams(s, strides, 5, &s_Layout);
+         }},
+        {"only the fifth stride changes", [](VKDrawState& s) {
+             const uint32_t strides[5] = {12, 32, 16, 8, 40};
+             SetVertexStreams(s, strides, 5, &s_Layout);
+         }},
+        {"three streams", [](VKDrawState& s) {
+             const uint32_t strides[3] = {12, 32, 0x10010};
+             SetVertexStreams(s, strides, 3, &s_Layout);
+         }},
+        {"one stream: the later strides return to 0", [](VKDrawState& s) {
+             const uint32_t strides[3] = {12, 99, 99};
+             SetVertexStreams(s, strides, 1, &s_Layout);
+         }},
+        {"another layout", [](VKDrawState& s) {
+             const uint32_t strides[1] = {12};
+             SetVertexStreams(s, strides, 1, &s_OtherLayout);
+         }},
+        {"no streams", [](VKDrawState& s) { SetVertexStreams(s, nullptr, 0, nullptr); }},
+        {"topology", [](VKDrawState& s) { SetTopology(s, 3); }},
+        {"projection flip on", [](VKDrawState& s) { SetProjectionFlip(s, true); }},
+        {"projection flip off", [](VKDrawState& s) { SetProjectionFlip(s, false); }},
+        {"topology back", [](VKDrawState& s) { SetTopology(s, 0); }},
+    };
+    ScopedVulkanCommandNoOps noOps;
+    ScopedVulkanEntry<vkCmdBindPipeline> binds;
+    VKDrawState applied;
+    applied.ResetSentState();
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    int expected = 1;
+    for (const Step& step : steps)
+    {
+        const VKPipelineKey before = m_State.key;
+        step.apply(m_State);
+        EXPECT_FALSE(m_State.key == before) << step.name;
+        ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses)) << step.name;
+        EXPECT_EQ(binds.Calls(), ++expected) << step.name;
+        const VKPipelineKey changed = m_State.key;
+        step.apply(m_State);
+        EXPECT_TRUE(m_State.key == changed) << step.name << " repeated";
+        ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses)) << step.name;
+        EXPECT_EQ(binds.Calls(), expected) << step.name << " repeated";
+    }
+    const uint32_t strides[3] = {12, 32, 0x10010};
+    SetVertexStreams(m_State, strides, 3, &s_Layout);
+    const uint16_t wanted[kPipelineKeyMaxStreams] = {12, 32, 0x0010, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(m_State.key.vertexStrides, wanted, sizeof(wanted)), 0) << "strides are kept as 16 bits";
+    SetVertexStreams(m_State, strides, 1, &s_Layout);
+    const uint16_t one[kPipelineKeyMaxStreams] = {12, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(m_State.key.vertexStrides, one, sizeof(one)), 0);
 }
 
 TEST_F(PipelineTableTest, WireframeNeedsNonSolidFill)
