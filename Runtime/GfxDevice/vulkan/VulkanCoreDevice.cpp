@@ -374,7 +374,11 @@ VulkanCoreDevice::~VulkanCoreDevice()
 
 void VulkanCoreDevice::SubmitRecordedWork()
 {
+    // Sets bound in the command buffer that goes now are not bound in the next one, and what they
+    // name was stamped with its fence value only: both states start again, so each dispatch and
+    // draw binds (and stamps) its resources in the command buffer it is recorded in.
     m_RenderState->GetDescriptorState().Reset();
+    m_ComputeDescriptors.Reset();
     m_ConstantScratch->FlushLocked();
     m_ConstantScratch->CopyToDeviceLocalLocked(m_UploadCommandBuffer);
     m_OwnVertexScratch->FlushLocked();
