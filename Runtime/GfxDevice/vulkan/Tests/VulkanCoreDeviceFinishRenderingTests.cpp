@@ -14,18 +14,14 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/vulkan/Tests/CoreDeviceTextureReadback.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
-#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
-#include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
-#include "Runtime/GfxDevice/vulkan/VKTexture.h"
-#include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 
 namespace
@@ -108,23 +104,7 @@ protected:
         VulkanValidationTest::TearDown();
     }
 
-    // Mip 0 of the texture, read through a buffer the copy fills; FinishRendering waits for it.
-    std::vector<uint8_t> ReadMip0()
-    {
-        TextureVK* texture = FindTexture<TextureVK>(kTexture);
-        VKImage* image = texture != nullptr ? texture->PeekImage() : nullptr;
-        if (image == nullptr)
-            return {};
-        VKCommandBuffer* recorder = m_Device->EnsureCommandBuffer(kVKRecordingOutsidePass);
-        VKBufferResource* buffer = image->ReadBack(*recorder, *m_Device->GetBufferAllocator(), {0, 0, 0}, image->m_Extent);
-        if (buffer == nullptr)
-            return {};
-        m_Device->FinishRendering();
-        const uint8_t* bytes = static_cast<const uint8_t*>(buffer->GetMapped());
-        std::vector<uint8_t> out(bytes, bytes + buffer->GetSize());
-        Release(buffer, false);
-        return out;
-    }
+    std::vector<uint8_t> ReadMip0() { return ReadTextureMip0(*m_Device, kTexture); }
 
     std::unique_ptr<VulkanCoreDevice> m_Device;
 
