@@ -374,7 +374,11 @@ VulkanCoreDevice::~VulkanCoreDevice()
 
 void VulkanCoreDevice::SubmitRecordedWork()
 {
+    // Sets bound in the command buffer that goes now are not bound in the next one, and what they
+    // name was stamped with its fence value only: both states start again, so each dispatch and
+    // draw binds (and stamps) its resources in the command buffer it is recorded in.
     m_RenderState->GetDescriptorState().Reset();
+    m_ComputeDescriptors.Reset();
     m_ConstantScratch->FlushLocked();
     m_ConstantScratch->CopyToDeviceLocalLocked(m_UploadCommandBuffer);
     m_OwnVertexScratch->FlushLocked();
@@ -587,12 +591,30 @@ void VulkanCoreDevice::Flush()
 
 void VulkanCoreDevice::FinishRendering()
 {
+    const VkDevice device = GetContext().device;
     AcquireIfNeeded();
     EnsureCommandBuffer(kVKRecordingOutsidePass);
     SubmitRecordedWork();
-    m_Executor->Submit(VK_NULL_HANDLE);
+    // The submission takes a fence of the pool like a present does: everything stamped with the
+    // current fence value has been handed to the executor by now, so once the queue is idle that
+    // value has completed. Without it a device that never presents (offscreen, or frames with
+    // no back buffer) would never see its fence value complete, and no staging buffer, command
+    // buffer or released image would ever come back.
+    const VkFence fence = VKFence::Acquire(device, &m_FenceValue);
+    m_Executor->Submit(fence);
     m_Executor->WaitUntilIdle();
     vkQueueWaitIdle(m_GraphicsQueue);
+    // Every fence in flight has signalled: all of them retire and the completed count reaches the
+    // value of the submission above.
+    VKFence::Update(device, m_FenceValue);
+    // Work recorded from now on completes with the new value: the frame's primary command buffer
+    // (all of its handles ran) and the transient geometry are stamped with it before anything is
+    // recorded, so nothing recorded later counts as complete already.
+    if (m_FramePrimary != nullptr)
+        m_FramePrimary->Reset(m_FenceValue);
+    if (m_TransientGeometryBuffer != nullptr)
+        SetVulkanTransientGeometryFence(*m_TransientGeometryBuffer, m_FenceValue);
+    RecycleRetiredObjects();
     EnsureCommandBuffer(kVKRecordingOutsidePass);
 }
 

@@ -58,6 +58,8 @@ public:
     void AcquireIfNeeded() override;
     void PresentFrame() override;
     void Flush() override;
+    /// Submits everything recorded with a fence of the pool and waits for the queue: the fence
+    /// value moves on by one and everything stamped before has completed and is recycled.
     void FinishRendering() override;
     /// Resource events, released objects, new vertex declarations, then the retired lists whose
     /// fence value has completed.

@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/vulkan/Tests/CoreDeviceTextureReadback.h"
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
@@ -140,22 +141,7 @@ protected:
     }
 
     // Mip 0 of layer 0 (every slice of a 3D texture) of a texture, tightly packed.
-    std::vector<uint8_t> ReadTexture(TextureID id)
-    {
-        TextureVK* texture = FindTexture<TextureVK>(id);
-        VKImage* image = texture != nullptr ? texture->PeekImage() : nullptr;
-        if (image == nullptr)
-            return {};
-        VKCommandBuffer* recorder = m_Device->EnsureCommandBuffer(kVKRecordingOutsidePass);
-        VKBufferResource* buffer = image->ReadBack(*recorder, *m_Device->GetBufferAllocator(), {0, 0, 0}, image->m_Extent);
-        if (buffer == nullptr)
-            return {};
-        m_Device->FinishRendering();
-        const uint8_t* bytes = static_cast<const uint8_t*>(buffer->GetMapped());
-        std::vector<uint8_t> out(bytes, bytes + buffer->GetSize());
-        Release(buffer, false);
-        return out;
-    }
+    std::vector<uint8_t> ReadTexture(TextureID id) { return ReadTextureMip0(*m_Device, id); }
     // One level of one layer (one slice of a 3D level) of a texture's image, by a copy of the
     // image itself into a buffer: nothing of the device's own read-back or copy paths.
     std::vector<uint8_t> ReadSubresource(TextureID id, int32_t layer, int32_t mip, int32_t slice = 0)

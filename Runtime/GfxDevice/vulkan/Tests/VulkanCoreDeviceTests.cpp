@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -21,6 +22,7 @@
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKFence.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
 #include "Runtime/GfxDevice/vulkan/VKRecyclingContainer.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
@@ -571,5 +573,54 @@ TEST_F(VulkanCoreDeviceTest, TheSwapChainFormatFollowsTheActiveColorSpace)
     }
     SetActiveColorSpaceHook(nullptr);
     m_Device->FinishRendering();
+}
+
+// FinishRendering inside frames that present, before and right after each present, with an
+// upload each time: every fence it leaves has completed and nothing released stays queued, while
+// the frames keep their own order (the acquire semaphore waited on once, command buffers reset
+// only once their frame ran: the layer would report either).
+TEST_F(VulkanCoreDeviceTest, FinishRenderingBetweenPresentsCompletesEverythingSubmittedAndKeepsTheFrames)
+{
+    constexpr TextureID kTexture = 9;
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    for (const bool graphicsJobs : {false, true})
+    {
+        SCOPED_TRACE(graphicsJobs);
+        MakeDevice(graphicsJobs);
+        ASSERT_TRUE(MakeSwapChain());
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            // Twice in the frame: the second upload replaces an image the first one made and
+            // that frame has not been presented yet.
+            for (int upload = 0; upload < 2; ++upload)
+            {
+                for (size_t i = 0; i < texels.size(); ++i)
+                    texels[i] = uint8_t(i + frame * 2 + upload);
+                m_Device->Clear(kClearEverything, ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f), 1.0f, 0);
+                m_Device->UploadTexture2D(kTexture, 2, texels.data(), texels.size(), 16, 16, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+                m_Device->FinishRendering();
+                EXPECT_EQ(VKFence::GetInFlightCount(), 0);
+                EXPECT_EQ(VKFence::GetCompletedCount() + 1, m_Device->GetFenceValue());
+                EXPECT_EQ(m_Device->GetReleaseQueue()->GetQueuedCount(), 0u);
+                EXPECT_GE(m_Device->GetImageIndex(), 0);
+            }
+
+            ClearAndPresent();
+            const uint64_t completed = VKFence::GetCompletedCount();
+            for (const auto& retired : m_Device->GetPrimaryCommandBuffers().GetRetired())
+                EXPECT_GT(retired.fenceValue, completed) << "a retired entry whose fence completed stayed retired";
+            if (frame % 2 == 1)
+            {
+                // Right after the present: the next image is acquired first.
+                m_Device->FinishRendering();
+                EXPECT_EQ(VKFence::GetInFlightCount(), 0);
+                EXPECT_GE(m_Device->GetImageIndex(), 0);
+            }
+        }
+        m_Device->DeleteTexture(kTexture);
+        m_Device->FinishRendering();
+        DestroyDevice();
+    }
 }
 } // namespace

@@ -1,0 +1,171 @@
+// FinishRendering on a Vulkan core device that never presents (no window, so no swap chain), on
+// lavapipe with validation on: once it returns, the work submitted so far counts as completed,
+// so a texture uploaded again and again gets its staging buffer back and its replaced images
+// destroyed instead of piling up until the device goes, and every upload still reads back exact.
+// Each device configuration records differently: into secondaries, straight into the frame's
+// primary command buffer, with command pools re-created at reset, and with graphics jobs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/vulkan/Tests/CoreDeviceTextureReadback.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
+#include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
+#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/VKFence.h"
+#include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
+#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
+
+namespace
+{
+// A texture-sized upload: 128 x 128 RGBA32 with its whole mip chain (8 levels).
+constexpr int32_t kSide = 128;
+constexpr int32_t kMips = 8;
+constexpr TextureID kTexture = 7;
+constexpr int kRounds = 24;
+
+size_t ChainBytes()
+{
+    size_t bytes = 0;
+    for (int32_t mip = 0, side = kSide; mip < kMips; ++mip, side = side > 1 ? side / 2 : 1)
+        bytes += size_t(side) * size_t(side) * 4;
+    return bytes;
+}
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(i * 7 + seed * 37 + (i >> 9));
+    return bytes;
+}
+
+// The job-device pool of the graphics-jobs configuration stays small.
+int32_t OneProcessor()
+{
+    return 1;
+}
+
+struct DeviceConfiguration
+{
+    const char* name;
+    bool graphicsJobs;
+    bool recordIntoSecondaries;
+    int recreateCommandPools;
+};
+
+class VulkanFinishRenderingTest : public VulkanValidationTest, public ::testing::WithParamInterface<DeviceConfiguration>
+{
+protected:
+    void SetUp() override
+    {
+        VulkanValidationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_SavedSecondaries = GetVulkanCapabilities().recordIntoSecondaryCommandBuffers;
+        GetVulkanCapabilities().recordIntoSecondaryCommandBuffers = GetParam().recordIntoSecondaries;
+        VKCapabilityOverrides overrides;
+        overrides.recreateCommandPools = GetParam().recreateCommandPools;
+        m_Overrides = std::make_unique<ScopedVulkanCapabilityOverrides>(overrides);
+        DestroyTextureIdMap();
+        CreateTextureIdMap();
+        InstallVKRenderSurfaceServices();
+        SetVulkanProcessorCountQuery(&OneProcessor);
+        m_Device = std::make_unique<VulkanCoreDevice>(kMemGfxDevice, Context(), GetParam().graphicsJobs);
+        SetVulkanProcessorCountQuery(nullptr);
+        SetVulkanDeviceHandle(Device());
+        SetPipelineTableReleaseQueue(m_Device->GetReleaseQueue());
+        if (GetParam().graphicsJobs)
+            m_Device->SetAsThreadDevice();
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            m_Device->DeleteTexture(kTexture);
+            m_Device->FinishRendering();
+            if (GetParam().graphicsJobs)
+                SetThreadGfxDevice(nullptr);
+            m_Device.reset();
+        }
+        DestroyTextureIdMap();
+        SetPipelineTableReleaseQueue(nullptr);
+        SetVulkanDeviceHandle(VK_NULL_HANDLE);
+        m_Overrides.reset();
+        GetVulkanCapabilities().recordIntoSecondaryCommandBuffers = m_SavedSecondaries;
+        VulkanValidationTest::TearDown();
+    }
+
+    std::vector<uint8_t> ReadMip0() { return ReadTextureMip0(*m_Device, kTexture); }
+
+    std::unique_ptr<VulkanCoreDevice> m_Device;
+
+private:
+    std::unique_ptr<ScopedVulkanCapabilityOverrides> m_Overrides;
+    bool m_SavedSecondaries = true;
+};
+
+TEST_P(VulkanFinishRenderingTest, AnUploadAgainAndAgainWithoutAPresentKeepsTheDeviceBoundedAndReadsBackExact)
+{
+    // Vulkan objects alive on the device, counted from their creation and destruction calls.
+    ScopedVulkanEntry<vkCreateImage> imagesMade;
+    ScopedVulkanEntry<vkDestroyImage> imagesDestroyed;
+    ScopedVulkanEntry<vkCreateBuffer> buffersMade;
+    ScopedVulkanEntry<vkDestroyBuffer> buffersDestroyed;
+    const auto liveImages = [&] { return imagesMade.Calls() - imagesDestroyed.Calls(); };
+    const auto liveBuffers = [&] { return buffersMade.Calls() - buffersDestroyed.Calls(); };
+
+    const size_t chainBytes = ChainBytes();
+    int imagesAfterFirst = 0;
+    int buffersAfterFirst = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::vector<uint8_t> data = Pattern(chainBytes, uint32_t(round));
+        m_Device->UploadTexture2D(kTexture, 2, data.data(), data.size(), kSide, kSide, kFormatR8G8B8A8_UNorm, kMips, 0, 0);
+        m_Device->FinishRendering();
+
+        // Everything submitted has run: no fence is left in flight, the completed count covers
+        // every value handed out, and nothing released waits in the queue any more.
+        EXPECT_EQ(VKFence::GetInFlightCount(), 0);
+        EXPECT_EQ(VKFence::GetCompletedCount() + 1, m_Device->GetFenceValue());
+        EXPECT_EQ(m_Device->GetReleaseQueue()->GetQueuedCount(), 0u);
+
+        // The replaced image is gone and the staging buffer is the one of the first round.
+        if (round == 0)
+        {
+            imagesAfterFirst = liveImages();
+            buffersAfterFirst = liveBuffers();
+        }
+        EXPECT_EQ(liveImages(), imagesAfterFirst);
+        EXPECT_EQ(liveBuffers(), buffersAfterFirst);
+
+        if (round % 8 == 0 || round == kRounds - 1)
+        {
+            const std::vector<uint8_t> read = ReadMip0();
+            ASSERT_EQ(read.size(), size_t(kSide) * kSide * 4);
+            EXPECT_EQ(read, std::vector<uint8_t>(data.begin(), data.begin() + ptrdiff_t(read.size())));
+            // The read-back's buffer went with its release.
+            EXPECT_EQ(liveBuffers(), buffersAfterFirst);
+        }
+    }
+}
+
+const DeviceConfiguration kConfigurations[] = {
+    {"Secondaries", false, true, -1},
+    {"StraightIntoThePrimary", false, false, -1},
+    {"PoolsRecreatedAtReset", false, true, 1},
+    {"GraphicsJobs", true, true, -1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Configurations, VulkanFinishRenderingTest, ::testing::ValuesIn(kConfigurations),
+    [](const ::testing::TestParamInfo<DeviceConfiguration>& info) { return std::string(info.param.name); });
+} // namespace
