@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -66,6 +67,11 @@ struct DeviceConfiguration
     int recreateCommandPools;
 };
 
+void PrintTo(const DeviceConfiguration& configuration, std::ostream* out)
+{
+    *out << configuration.name;
+}
+
 class VulkanWorkCompletionTest;
 
 // The step after each upload that waits for the GPU.
@@ -74,6 +80,11 @@ struct CompletingStep
     const char* name;
     void (*run)(VulkanWorkCompletionTest& test);
 };
+
+void PrintTo(const CompletingStep& step, std::ostream* out)
+{
+    *out << step.name;
+}
 
 using CompletionParameters = std::tuple<DeviceConfiguration, CompletingStep>;
 
@@ -167,10 +178,16 @@ TEST_P(VulkanWorkCompletionTest, AnUploadAgainAndAgainWithoutASwapChainKeepsTheD
     ScopedVulkanEntry<vkDestroyBuffer> buffersDestroyed;
     const auto liveImages = [&] { return imagesMade.Calls() - imagesDestroyed.Calls(); };
     const auto liveBuffers = [&] { return buffersMade.Calls() - buffersDestroyed.Calls(); };
+    // Each command buffer of the device owns a pool: retired ones that never come back show as
+    // new pools every round.
+    ScopedVulkanEntry<vkCreateCommandPool> poolsMade;
+    ScopedVulkanEntry<vkDestroyCommandPool> poolsDestroyed;
+    const auto livePools = [&] { return poolsMade.Calls() - poolsDestroyed.Calls(); };
 
     const size_t chainBytes = ChainBytes();
     int imagesAfterFirst = 0;
     int buffersAfterFirst = 0;
+    int poolsAfterFirst = 0;
     for (int round = 0; round < kRounds; ++round)
     {
         SCOPED_TRACE(round);
@@ -190,9 +207,11 @@ TEST_P(VulkanWorkCompletionTest, AnUploadAgainAndAgainWithoutASwapChainKeepsTheD
         {
             imagesAfterFirst = liveImages();
             buffersAfterFirst = liveBuffers();
+            poolsAfterFirst = livePools();
         }
         EXPECT_EQ(liveImages(), imagesAfterFirst);
         EXPECT_EQ(liveBuffers(), buffersAfterFirst);
+        EXPECT_EQ(livePools(), poolsAfterFirst);
 
         if (round % 8 == 0 || round == kRounds - 1)
         {
