@@ -16,23 +16,17 @@
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VKTargetReadback.h"
-#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 
 namespace
 {
 constexpr uint32_t kSurfaceNoReadback = 0x2000;
 
-// Everything recorded so far runs to completion; recording goes on outside a render pass.
+// Everything recorded so far runs to completion, and completes in the device's fence values so
+// that what it released comes back; recording goes on outside a render pass.
 void WaitForRecordedWork(VulkanCoreDevice& core)
 {
-    core.SubmitRecordedWork();
-    if (VKTaskExecutor* executor = core.GetTaskExecutor())
-    {
-        executor->Submit(VK_NULL_HANDLE);
-        executor->WaitUntilIdle();
-    }
-    vkQueueWaitIdle(core.GetContext().graphicsQueue);
+    core.SubmitAndCompleteRecordedWork();
     core.EnsureCommandBuffer(kVKRecordingOutsidePass);
 }
 

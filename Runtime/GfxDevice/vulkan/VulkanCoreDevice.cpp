@@ -520,8 +520,17 @@ void VulkanCoreDevice::PresentFrame()
         EnsureCommandBuffer(kVKRecordingOutsidePass);
         if (m_RenderPassSwitcher != nullptr && m_CurrentCommandBuffer != nullptr)
             m_RenderPassSwitcher->Finish(*m_CurrentCommandBuffer, true, -1, 0, false);
-        SubmitRecordedWork();
-        m_Executor->Submit(VK_NULL_HANDLE);
+        // A frame without an image still completes what it submitted when no swap chain could
+        // give one (no window, or a surface that has none, as a minimised window): such a device
+        // never acquires, and nothing else would retire its frame or recycle what it released.
+        // After a present (-2) the next acquire does that, after the next fenced submission.
+        if (m_ImageIndex == kVKImageIndexNotAcquired)
+            SubmitAndCompleteRecordedWork();
+        else
+        {
+            SubmitRecordedWork();
+            m_Executor->Submit(VK_NULL_HANDLE);
+        }
         // A swap chain whose acquire failed is tried again by the next frame.
         if (m_ImageIndex == kVKImageIndexNotAcquired && m_SwapChain->HasSwapChain())
         {
@@ -591,15 +600,22 @@ void VulkanCoreDevice::Flush()
 
 void VulkanCoreDevice::FinishRendering()
 {
-    const VkDevice device = GetContext().device;
     AcquireIfNeeded();
     EnsureCommandBuffer(kVKRecordingOutsidePass);
+    SubmitAndCompleteRecordedWork();
+    EnsureCommandBuffer(kVKRecordingOutsidePass);
+}
+
+void VulkanCoreDevice::SubmitAndCompleteRecordedWork()
+{
+    const VkDevice device = GetContext().device;
     SubmitRecordedWork();
     // The submission takes a fence of the pool like a present does: everything stamped with the
-    // current fence value has been handed to the executor by now, so once the queue is idle that
-    // value has completed. Without it a device that never presents (offscreen, or frames with
-    // no back buffer) would never see its fence value complete, and no staging buffer, command
-    // buffer or released image would ever come back.
+    // current fence value has been handed to the executor by now (graphics jobs included: their
+    // command buffers wait in the executor for the jobs' completion), so once the queue is idle
+    // that value has completed. Without it a device that never presents (offscreen, frames with
+    // no back buffer, read-backs) would never see its fence value complete, and no staging
+    // buffer, command buffer or released image would ever come back.
     const VkFence fence = VKFence::Acquire(device, &m_FenceValue);
     m_Executor->Submit(fence);
     m_Executor->WaitUntilIdle();
@@ -615,7 +631,6 @@ void VulkanCoreDevice::FinishRendering()
     if (m_TransientGeometryBuffer != nullptr)
         SetVulkanTransientGeometryFence(*m_TransientGeometryBuffer, m_FenceValue);
     RecycleRetiredObjects();
-    EnsureCommandBuffer(kVKRecordingOutsidePass);
 }
 
 void VulkanCoreDevice::RecycleRetiredObjects()

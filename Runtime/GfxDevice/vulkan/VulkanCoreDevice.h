@@ -61,6 +61,11 @@ public:
     /// Submits everything recorded with a fence of the pool and waits for the queue: the fence
     /// value moves on by one and everything stamped before has completed and is recycled.
     void FinishRendering() override;
+    /// What FinishRendering does after acquiring, for every submission that waits for the GPU
+    /// (a present without an image, read-backs): submits everything recorded with a fence of the
+    /// pool, waits for the queue, retires every fence and recycles what has completed. No command
+    /// buffer is current afterwards: the caller ensures the one it records into next.
+    void SubmitAndCompleteRecordedWork();
     /// Resource events, released objects, new vertex declarations, then the retired lists whose
     /// fence value has completed.
     void RecycleRetiredObjects();
