@@ -191,6 +191,8 @@ void DelayedCallManager::CompactQueue(Queues::iterator queue)
     {
         if (walk->next.m_Queue == queue)
             walk->next.m_Index -= removed;
+        if (walk->current.m_Queue == queue)
+            walk->current.m_Index -= removed;
     }
 }
 
@@ -292,6 +294,8 @@ void DelayedCallManager::RemoveCall(Position position)
     {
         if (walk->next == position)
             ++walk->next;
+        if (walk->current == position)
+            walk->current = End();
     }
     Erase(position);
 }
@@ -301,18 +305,19 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& match
 {
     // A clean-up may cancel the very call the walk goes on with: the walk's next position is
     // kept where RemoveCall moves it.
-    CancelWalk walk{First(), m_CancelWalks};
-    m_CancelWalks = &walk;
     const Position end = End();
+    CancelWalk walk{end, First(), m_CancelWalks};
+    m_CancelWalks = &walk;
     while (walk.next != end)
     {
-        const Position position = walk.next;
+        walk.current = walk.next;
         ++walk.next;
-        // A copy: the array holding it may move under a predicate that schedules.
-        const DelayedCall call = CallAt(position);
-        if (call.instanceID == instanceID && matches(call))
+        // A copy: the array holding it may move under a predicate that schedules, and the call's
+        // position with it (the walk keeps it where a compaction moves it).
+        const DelayedCall call = CallAt(walk.current);
+        if (call.instanceID == instanceID && matches(call) && walk.current != end)
         {
-            RemoveCall(position);
+            RemoveCall(walk.current);
             RunDelayedCallCleanup(call);
         }
     }
@@ -376,13 +381,18 @@ void DelayedCallManager::ClearAll()
         position = m_Cursor;
     }
     // Calls that callbacks scheduled in front of the walk: released, not run. The cursor walks
-    // them, so that a clean-up that schedules or cancels moves it as in a pass.
-    m_Cursor = First();
-    while (m_Cursor != End())
+    // them, so that a clean-up that schedules or cancels moves it as in a pass, and each leaves
+    // the schedule before its clean-up runs, so that a clean-up cancelling one released before
+    // it finds nothing to release twice.
+    position = First();
+    while (position != End())
     {
-        const DelayedCall call = CallAt(m_Cursor);
+        m_Cursor = position;
         ++m_Cursor;
+        const DelayedCall call = CallAt(position);
+        Erase(position);
         RunDelayedCallCleanup(call);
+        position = m_Cursor;
     }
     m_Queues.clear();
     m_CallCount = 0;

@@ -181,10 +181,13 @@ public:
     Position GetScheduleEnd() const { return End(); }
 
 private:
-    // The next position of a running cancel walk. Clean-ups run inside the walk and may cancel
-    // again, so the walks in progress are chained and every removal moves them past its entry.
+    // The positions of a running cancel walk: the call it asks about and the next one. Clean-ups
+    // and predicates run inside the walk and may schedule or cancel again, so the walks in
+    // progress are chained: a compaction moves both positions with their calls, and a removal
+    // moves the next one past its entry and takes the asked-about one away (the end).
     struct CancelWalk
     {
+        Position current;
         Position next;
         CancelWalk* outer;
     };

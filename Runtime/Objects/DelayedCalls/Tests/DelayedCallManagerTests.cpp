@@ -316,6 +316,56 @@ TEST_F(DelayedCallManagerTest, CallsOfOneDueTimeScheduledAgainFrameAfterFrameKee
     }
 }
 
+// A predicate that runs an action on the call it is asked about before it answers.
+struct ActingPredicate
+{
+    std::function<bool(RecordedCall&)> answer;
+};
+
+bool AskActingPredicate(void* userData, void* predicateData)
+{
+    return static_cast<ActingPredicate*>(predicateData)->answer(*static_cast<RecordedCall*>(userData));
+}
+
+TEST_F(DelayedCallManagerTest, ACancelWhosePredicateSchedulesAtTheSameDueTimeRemovesTheCallItAccepted)
+{
+    // 128 calls of one due time fill their queue's array; cancelling the first 64 leaves them as
+    // holes in front. The predicate schedules one more call of that time while it is asked about
+    // the first call left, so the queue drops its holes before the call it accepts is removed.
+    constexpr int kCalls = 128;
+    constexpr int kCancelledFirst = 64;
+    const int32_t owner = m_Owner->GetInstanceID();
+    SetClock(0.0);
+    std::vector<RecordedCall*> calls;
+    for (int i = 0; i < kCalls; ++i)
+    {
+        calls.push_back(&NewCall(("c" + std::to_string(i)).c_str()));
+        Schedule(*calls.back(), kDelayedCallFrameUpdate, 1.0f);
+    }
+    for (int i = 0; i < kCancelledFirst; ++i)
+        m_Manager->CancelCallDelayed(owner, &RecordRun, &AcceptsNamed, &calls[size_t(i)]->name);
+    RecordedCall& extra = NewCall("extra");
+    RecordedCall& accepted = *calls[size_t(kCancelledFirst)];
+    ActingPredicate predicate{[&](RecordedCall& asked) {
+        if (&asked != &accepted)
+            return false;
+        Schedule(extra, kDelayedCallFrameUpdate, 1.0f);
+        return true;
+    }};
+    DelayedLog().clear();
+    m_Manager->CancelCallDelayed(owner, &RecordRun, &AskActingPredicate, &predicate);
+    EXPECT_EQ(DelayedLog(), (Log{"cleanup " + accepted.name}));
+
+    std::vector<std::string> scheduled;
+    for (const auto& entry : m_Manager->GetSchedule())
+        scheduled.push_back(static_cast<RecordedCall*>(entry.second.userData)->name);
+    std::vector<std::string> expected;
+    for (int i = kCancelledFirst + 1; i < kCalls; ++i)
+        expected.push_back(calls[size_t(i)]->name);
+    expected.push_back(extra.name);
+    EXPECT_EQ(scheduled, expected);
+}
+
 TEST_F(DelayedCallManagerTest, ACallOfAGoneObjectIsDroppedWithItsCleanup)
 {
     GameObject* doomed = MakeGameObject("Doomed");
@@ -548,6 +598,23 @@ TEST_F(DelayedCallManagerTest, CallsScheduledWhileClearingAreReleasedToo)
         kDelayedCallFrameUpdate | kDelayedCallRunOnClear, 2.0f, 0.0f);
     m_Manager->ClearAll();
     EXPECT_EQ(DelayedLog(), (Log{"run first", "cleanup cancelled", "cleanup first", "cleanup added"}));
+    EXPECT_TRUE(m_Manager->GetSchedule().empty());
+}
+
+TEST_F(DelayedCallManagerTest, ACallReleasedAfterClearingIsNotReleasedAgainByALaterCancel)
+{
+    // Two calls scheduled behind the clearing walk are released after it; the second one's
+    // clean-up cancels the first, which was released already.
+    RecordedCall& early = NewCall("early");
+    RecordedCall& late = NewCall("late");
+    late.duringCleanup = [&] { m_Manager->CancelCallDelayed(m_Owner->GetInstanceID(), &RecordRun, &AcceptsNamed, &early.name); };
+    RecordedCall& first = NewCall("first", 0, [&] {
+        Schedule(early, kDelayedCallFrameUpdate, -5.0f);
+        Schedule(late, kDelayedCallFrameUpdate, -5.0f);
+    });
+    Schedule(first, kDelayedCallFrameUpdate | kDelayedCallRunOnClear, 1.0f);
+    m_Manager->ClearAll();
+    EXPECT_EQ(DelayedLog(), (Log{"run first", "cleanup first", "cleanup early", "cleanup late"}));
     EXPECT_TRUE(m_Manager->GetSchedule().empty());
 }
 
