@@ -187,7 +187,7 @@ void DelayedCallManager::CompactQueue(Queues::iterator queue)
     // They stand on scheduled calls, at or after the old head.
     if (m_Cursor.m_Queue == queue)
         m_Cursor.m_Index -= removed;
-    for (CancelWalk* walk = m_CancelWalks; walk != nullptr; walk = walk->outer)
+    for (ScheduleWalk* walk = m_Walks; walk != nullptr; walk = walk->outer)
     {
         if (walk->next.m_Queue == queue)
             walk->next.m_Index -= removed;
@@ -290,7 +290,7 @@ void DelayedCallManager::RemoveCall(Position position)
 {
     if (m_Cursor == position)
         ++m_Cursor;
-    for (CancelWalk* walk = m_CancelWalks; walk != nullptr; walk = walk->outer)
+    for (ScheduleWalk* walk = m_Walks; walk != nullptr; walk = walk->outer)
     {
         if (walk->next == position)
             ++walk->next;
@@ -306,8 +306,8 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& match
     // A clean-up may cancel the very call the walk goes on with: the walk's next position is
     // kept where RemoveCall moves it.
     const Position end = End();
-    CancelWalk walk{end, First(), m_CancelWalks};
-    m_CancelWalks = &walk;
+    ScheduleWalk walk{end, First(), m_Walks};
+    m_Walks = &walk;
     while (walk.next != end)
     {
         walk.current = walk.next;
@@ -321,7 +321,7 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& match
             RunDelayedCallCleanup(call);
         }
     }
-    m_CancelWalks = walk.outer;
+    m_Walks = walk.outer;
 }
 
 void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback callback,
@@ -347,15 +347,20 @@ void DelayedCallManager::CancelAllCallsOfObject(int32_t instanceID)
 bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback callback, DelayedCallPredicate predicate,
     void* predicateData) const
 {
-    for (const auto& [dueTime, scheduled] : GetSchedule())
+    // A predicate that schedules may compact the queue the walk stands in, which moves the walk.
+    const Position end = End();
+    ScheduleWalk walk{end, First(), m_Walks};
+    m_Walks = &walk;
+    bool found = false;
+    while (!found && walk.next != end)
     {
-        (void)dueTime;
-        const DelayedCall call = scheduled;
-        if (call.instanceID == instanceID && call.callback == callback &&
-            (predicate == nullptr || predicate(call.userData, predicateData)))
-            return true;
+        const DelayedCall call = CallAt(walk.next);
+        ++walk.next;
+        found = call.instanceID == instanceID && call.callback == callback &&
+            (predicate == nullptr || predicate(call.userData, predicateData));
     }
-    return false;
+    m_Walks = walk.outer;
+    return found;
 }
 
 void DelayedCallManager::ClearAll()

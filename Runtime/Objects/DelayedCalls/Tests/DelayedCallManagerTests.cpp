@@ -366,6 +366,33 @@ TEST_F(DelayedCallManagerTest, ACancelWhosePredicateSchedulesAtTheSameDueTimeRem
     EXPECT_EQ(scheduled, expected);
 }
 
+TEST_F(DelayedCallManagerTest, AQueryWhosePredicateSchedulesAtTheSameDueTimeStillSeesTheLaterCalls)
+{
+    // As above: the first 64 of 128 calls of one due time are holes when the predicate, asked
+    // about the first call left, schedules one more of that time and the queue drops its holes.
+    constexpr int kCalls = 128;
+    constexpr int kCancelledFirst = 64;
+    const int32_t owner = m_Owner->GetInstanceID();
+    SetClock(0.0);
+    std::vector<RecordedCall*> calls;
+    for (int i = 0; i < kCalls; ++i)
+    {
+        calls.push_back(&NewCall(("c" + std::to_string(i)).c_str()));
+        Schedule(*calls.back(), kDelayedCallFrameUpdate, 1.0f);
+    }
+    for (int i = 0; i < kCancelledFirst; ++i)
+        m_Manager->CancelCallDelayed(owner, &RecordRun, &AcceptsNamed, &calls[size_t(i)]->name);
+    RecordedCall& extra = NewCall("extra");
+    const RecordedCall& sought = *calls[size_t(kCalls - 1)];
+    ActingPredicate predicate{[&](RecordedCall& asked) {
+        if (&asked == calls[size_t(kCancelledFirst)])
+            Schedule(extra, kDelayedCallFrameUpdate, 1.0f);
+        return &asked == &sought;
+    }};
+    EXPECT_TRUE(m_Manager->HasDelayedCall(owner, &RecordRun, &AskActingPredicate, &predicate));
+    EXPECT_EQ(m_Manager->GetSchedule().size(), size_t(kCalls - kCancelledFirst + 1));
+}
+
 TEST_F(DelayedCallManagerTest, ACallOfAGoneObjectIsDroppedWithItsCleanup)
 {
     GameObject* doomed = MakeGameObject("Doomed");
