@@ -71,6 +71,12 @@ bool AcceptsNamed(void* userData, void* predicateData)
 
 using Log = std::vector<std::string>;
 
+// Calls of one due time that fill their queue's array to its capacity (it doubles from one), and
+// how many are cancelled from its front (FillAQueueWithHolesInFront): with half of it holes in
+// front of its first call, the next call of that time drops the holes from the array.
+constexpr int kQueueFillingCalls = 128;
+constexpr int kCancelledFromTheFront = 64;
+
 class DelayedCallManagerTest : public GameObjectTest
 {
 protected:
@@ -117,6 +123,22 @@ protected:
     {
         m_Calls.push_back(RecordedCall{name, result, std::move(during), {}});
         return m_Calls.back();
+    }
+
+    // kQueueFillingCalls calls of the owner due at 1.0 (clock at 0), the first
+    // kCancelledFromTheFront of them cancelled: holes in front of the queue's first call.
+    std::vector<RecordedCall*> FillAQueueWithHolesInFront()
+    {
+        SetClock(0.0);
+        std::vector<RecordedCall*> calls;
+        for (int i = 0; i < kQueueFillingCalls; ++i)
+        {
+            calls.push_back(&NewCall(("c" + std::to_string(i)).c_str()));
+            Schedule(*calls.back(), kDelayedCallFrameUpdate, 1.0f);
+        }
+        for (int i = 0; i < kCancelledFromTheFront; ++i)
+            m_Manager->CancelCallDelayed(m_Owner->GetInstanceID(), &RecordRun, &AcceptsNamed, &calls[size_t(i)]->name);
+        return calls;
     }
 
     std::vector<double> DueTimes() const
@@ -332,20 +354,10 @@ TEST_F(DelayedCallManagerTest, ACancelWhosePredicateSchedulesAtTheSameDueTimeRem
     // 128 calls of one due time fill their queue's array; cancelling the first 64 leaves them as
     // holes in front. The predicate schedules one more call of that time while it is asked about
     // the first call left, so the queue drops its holes before the call it accepts is removed.
-    constexpr int kCalls = 128;
-    constexpr int kCancelledFirst = 64;
     const int32_t owner = m_Owner->GetInstanceID();
-    SetClock(0.0);
-    std::vector<RecordedCall*> calls;
-    for (int i = 0; i < kCalls; ++i)
-    {
-        calls.push_back(&NewCall(("c" + std::to_string(i)).c_str()));
-        Schedule(*calls.back(), kDelayedCallFrameUpdate, 1.0f);
-    }
-    for (int i = 0; i < kCancelledFirst; ++i)
-        m_Manager->CancelCallDelayed(owner, &RecordRun, &AcceptsNamed, &calls[size_t(i)]->name);
+    const std::vector<RecordedCall*> calls = FillAQueueWithHolesInFront();
     RecordedCall& extra = NewCall("extra");
-    RecordedCall& accepted = *calls[size_t(kCancelledFirst)];
+    RecordedCall& accepted = *calls[size_t(kCancelledFromTheFront)];
     ActingPredicate predicate{[&](RecordedCall& asked) {
         if (&asked != &accepted)
             return false;
@@ -360,7 +372,7 @@ TEST_F(DelayedCallManagerTest, ACancelWhosePredicateSchedulesAtTheSameDueTimeRem
     for (const auto& entry : m_Manager->GetSchedule())
         scheduled.push_back(static_cast<RecordedCall*>(entry.second.userData)->name);
     std::vector<std::string> expected;
-    for (int i = kCancelledFirst + 1; i < kCalls; ++i)
+    for (int i = kCancelledFromTheFront + 1; i < kQueueFillingCalls; ++i)
         expected.push_back(calls[size_t(i)]->name);
     expected.push_back(extra.name);
     EXPECT_EQ(scheduled, expected);
@@ -370,27 +382,17 @@ TEST_F(DelayedCallManagerTest, AQueryWhosePredicateSchedulesAtTheSameDueTimeStil
 {
     // As above: the first 64 of 128 calls of one due time are holes when the predicate, asked
     // about the first call left, schedules one more of that time and the queue drops its holes.
-    constexpr int kCalls = 128;
-    constexpr int kCancelledFirst = 64;
     const int32_t owner = m_Owner->GetInstanceID();
-    SetClock(0.0);
-    std::vector<RecordedCall*> calls;
-    for (int i = 0; i < kCalls; ++i)
-    {
-        calls.push_back(&NewCall(("c" + std::to_string(i)).c_str()));
-        Schedule(*calls.back(), kDelayedCallFrameUpdate, 1.0f);
-    }
-    for (int i = 0; i < kCancelledFirst; ++i)
-        m_Manager->CancelCallDelayed(owner, &RecordRun, &AcceptsNamed, &calls[size_t(i)]->name);
+    const std::vector<RecordedCall*> calls = FillAQueueWithHolesInFront();
     RecordedCall& extra = NewCall("extra");
-    const RecordedCall& sought = *calls[size_t(kCalls - 1)];
+    const RecordedCall& sought = *calls[size_t(kQueueFillingCalls - 1)];
     ActingPredicate predicate{[&](RecordedCall& asked) {
-        if (&asked == calls[size_t(kCancelledFirst)])
+        if (&asked == calls[size_t(kCancelledFromTheFront)])
             Schedule(extra, kDelayedCallFrameUpdate, 1.0f);
         return &asked == &sought;
     }};
     EXPECT_TRUE(m_Manager->HasDelayedCall(owner, &RecordRun, &AskActingPredicate, &predicate));
-    EXPECT_EQ(m_Manager->GetSchedule().size(), size_t(kCalls - kCancelledFirst + 1));
+    EXPECT_EQ(m_Manager->GetSchedule().size(), size_t(kQueueFillingCalls - kCancelledFromTheFront + 1));
 }
 
 TEST_F(DelayedCallManagerTest, ACallOfAGoneObjectIsDroppedWithItsCleanup)
