@@ -187,10 +187,12 @@ void DelayedCallManager::CompactQueue(Queues::iterator queue)
     // They stand on scheduled calls, at or after the old head.
     if (m_Cursor.m_Queue == queue)
         m_Cursor.m_Index -= removed;
-    for (CancelWalk* walk = m_CancelWalks; walk != nullptr; walk = walk->outer)
+    for (ScheduleWalk* walk = m_Walks; walk != nullptr; walk = walk->outer)
     {
         if (walk->next.m_Queue == queue)
             walk->next.m_Index -= removed;
+        if (walk->current.m_Queue == queue)
+            walk->current.m_Index -= removed;
     }
 }
 
@@ -288,10 +290,12 @@ void DelayedCallManager::RemoveCall(Position position)
 {
     if (m_Cursor == position)
         ++m_Cursor;
-    for (CancelWalk* walk = m_CancelWalks; walk != nullptr; walk = walk->outer)
+    for (ScheduleWalk* walk = m_Walks; walk != nullptr; walk = walk->outer)
     {
         if (walk->next == position)
             ++walk->next;
+        if (walk->current == position)
+            walk->current = End();
     }
     Erase(position);
 }
@@ -301,22 +305,23 @@ void DelayedCallManager::CancelMatching(int32_t instanceID, const Matches& match
 {
     // A clean-up may cancel the very call the walk goes on with: the walk's next position is
     // kept where RemoveCall moves it.
-    CancelWalk walk{First(), m_CancelWalks};
-    m_CancelWalks = &walk;
     const Position end = End();
+    ScheduleWalk walk{end, First(), m_Walks};
+    m_Walks = &walk;
     while (walk.next != end)
     {
-        const Position position = walk.next;
+        walk.current = walk.next;
         ++walk.next;
-        // A copy: the array holding it may move under a predicate that schedules.
-        const DelayedCall call = CallAt(position);
-        if (call.instanceID == instanceID && matches(call))
+        // A copy: the array holding it may move under a predicate that schedules, and the call's
+        // position with it (the walk keeps it where a compaction moves it).
+        const DelayedCall call = CallAt(walk.current);
+        if (call.instanceID == instanceID && matches(call) && walk.current != end)
         {
-            RemoveCall(position);
+            RemoveCall(walk.current);
             RunDelayedCallCleanup(call);
         }
     }
-    m_CancelWalks = walk.outer;
+    m_Walks = walk.outer;
 }
 
 void DelayedCallManager::CancelCallDelayed(int32_t instanceID, DelayedCallback callback,
@@ -342,15 +347,20 @@ void DelayedCallManager::CancelAllCallsOfObject(int32_t instanceID)
 bool DelayedCallManager::HasDelayedCall(int32_t instanceID, DelayedCallback callback, DelayedCallPredicate predicate,
     void* predicateData) const
 {
-    for (const auto& [dueTime, scheduled] : GetSchedule())
+    // A predicate that schedules may compact the queue the walk stands in, which moves the walk.
+    const Position end = End();
+    ScheduleWalk walk{end, First(), m_Walks};
+    m_Walks = &walk;
+    bool found = false;
+    while (!found && walk.next != end)
     {
-        (void)dueTime;
-        const DelayedCall call = scheduled;
-        if (call.instanceID == instanceID && call.callback == callback &&
-            (predicate == nullptr || predicate(call.userData, predicateData)))
-            return true;
+        const DelayedCall call = CallAt(walk.next);
+        ++walk.next;
+        found = call.instanceID == instanceID && call.callback == callback &&
+            (predicate == nullptr || predicate(call.userData, predicateData));
     }
-    return false;
+    m_Walks = walk.outer;
+    return found;
 }
 
 void DelayedCallManager::ClearAll()
@@ -376,13 +386,18 @@ void DelayedCallManager::ClearAll()
         position = m_Cursor;
     }
     // Calls that callbacks scheduled in front of the walk: released, not run. The cursor walks
-    // them, so that a clean-up that schedules or cancels moves it as in a pass.
-    m_Cursor = First();
-    while (m_Cursor != End())
+    // them, so that a clean-up that schedules or cancels moves it as in a pass, and each leaves
+    // the schedule before its clean-up runs, so that a clean-up cancelling one released before
+    // it finds nothing to release twice.
+    position = First();
+    while (position != End())
     {
-        const DelayedCall call = CallAt(m_Cursor);
+        m_Cursor = position;
         ++m_Cursor;
+        const DelayedCall call = CallAt(position);
+        Erase(position);
         RunDelayedCallCleanup(call);
+        position = m_Cursor;
     }
     m_Queues.clear();
     m_CallCount = 0;

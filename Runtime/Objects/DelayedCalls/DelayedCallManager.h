@@ -181,12 +181,15 @@ public:
     Position GetScheduleEnd() const { return End(); }
 
 private:
-    // The next position of a running cancel walk. Clean-ups run inside the walk and may cancel
-    // again, so the walks in progress are chained and every removal moves them past its entry.
-    struct CancelWalk
+    // The positions of a running cancel walk or query: the call it asks about and the next one.
+    // Clean-ups and predicates run inside the walk and may schedule or cancel again, so the walks
+    // in progress are chained: a compaction moves both positions with their calls, and a removal
+    // moves the next one past its entry and takes the asked-about one away (the end).
+    struct ScheduleWalk
     {
+        Position current;
         Position next;
-        CancelWalk* outer;
+        ScheduleWalk* outer;
     };
 
     // The positions are read through the (mutable) queues even from the const readings.
@@ -196,7 +199,7 @@ private:
     // Adds the call after every call of equal or earlier due time.
     Position Insert(const DelayedCall& call);
     // Every removal from the schedule, so that the mode counts stay true. The cursor and the
-    // cancel walks never stand on the removed call (RemoveCall moves them first).
+    // walks never go on from the removed call (RemoveCall moves them first).
     void Erase(Position position);
     // Drops the holes in front of a queue's first call, moving the cursor and the walks that
     // stand in it; every other position into the queue is stale after it.
@@ -204,7 +207,7 @@ private:
     void CountModeBits(uint32_t mode, int32_t change);
     // At least the number of scheduled calls whose mode shares a bit with the mask.
     int64_t CountCallsSharingModeBit(uint32_t mask) const;
-    // Removes the entry, first moving the cursor and every cancel walk past it when they are on it.
+    // Removes the entry, first moving the cursor and every walk past it when they are on it.
     void RemoveCall(Position position);
     // The cancel walk: every call of the object that `matches` accepts is removed, clean-up run.
     template <class Matches>
@@ -217,7 +220,8 @@ private:
     size_t m_CallCount = 0;
     Position m_Cursor;
     uint32_t m_PassNumber;
-    CancelWalk* m_CancelWalks = nullptr;
+    // Mutable: the query walks as a cancel does.
+    mutable ScheduleWalk* m_Walks = nullptr;
     // How many scheduled calls have each mode bit set.
     int32_t m_CallsWithModeBit[32] = {};
 };

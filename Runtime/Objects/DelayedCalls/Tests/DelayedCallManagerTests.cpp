@@ -71,6 +71,12 @@ bool AcceptsNamed(void* userData, void* predicateData)
 
 using Log = std::vector<std::string>;
 
+// Calls of one due time that fill their queue's array to its capacity (it doubles from one), and
+// how many are cancelled from its front (FillAQueueWithHolesInFront): with half of it holes in
+// front of its first call, the next call of that time drops the holes from the array.
+constexpr int kQueueFillingCalls = 128;
+constexpr int kCancelledFromTheFront = 64;
+
 class DelayedCallManagerTest : public GameObjectTest
 {
 protected:
@@ -117,6 +123,22 @@ protected:
     {
         m_Calls.push_back(RecordedCall{name, result, std::move(during), {}});
         return m_Calls.back();
+    }
+
+    // kQueueFillingCalls calls of the owner due at 1.0 (clock at 0), the first
+    // kCancelledFromTheFront of them cancelled: holes in front of the queue's first call.
+    std::vector<RecordedCall*> FillAQueueWithHolesInFront()
+    {
+        SetClock(0.0);
+        std::vector<RecordedCall*> calls;
+        for (int i = 0; i < kQueueFillingCalls; ++i)
+        {
+            calls.push_back(&NewCall(("c" + std::to_string(i)).c_str()));
+            Schedule(*calls.back(), kDelayedCallFrameUpdate, 1.0f);
+        }
+        for (int i = 0; i < kCancelledFromTheFront; ++i)
+            m_Manager->CancelCallDelayed(m_Owner->GetInstanceID(), &RecordRun, &AcceptsNamed, &calls[size_t(i)]->name);
+        return calls;
     }
 
     std::vector<double> DueTimes() const
@@ -314,6 +336,63 @@ TEST_F(DelayedCallManagerTest, CallsOfOneDueTimeScheduledAgainFrameAfterFrameKee
         EXPECT_EQ(m_Manager->GetSchedule().size(), size_t(frame >= kCancelFrame ? kCalls - 1 : kCalls));
         EXPECT_EQ(DueTimes(), std::vector<double>(m_Manager->GetSchedule().size(), 1.0));
     }
+}
+
+// A predicate that runs an action on the call it is asked about before it answers.
+struct ActingPredicate
+{
+    std::function<bool(RecordedCall&)> answer;
+};
+
+bool AskActingPredicate(void* userData, void* predicateData)
+{
+    return static_cast<ActingPredicate*>(predicateData)->answer(*static_cast<RecordedCall*>(userData));
+}
+
+TEST_F(DelayedCallManagerTest, ACancelWhosePredicateSchedulesAtTheSameDueTimeRemovesTheCallItAccepted)
+{
+    // 128 calls of one due time fill their queue's array; cancelling the first 64 leaves them as
+    // holes in front. The predicate schedules one more call of that time while it is asked about
+    // the first call left, so the queue drops its holes before the call it accepts is removed.
+    const int32_t owner = m_Owner->GetInstanceID();
+    const std::vector<RecordedCall*> calls = FillAQueueWithHolesInFront();
+    RecordedCall& extra = NewCall("extra");
+    RecordedCall& accepted = *calls[size_t(kCancelledFromTheFront)];
+    ActingPredicate predicate{[&](RecordedCall& asked) {
+        if (&asked != &accepted)
+            return false;
+        Schedule(extra, kDelayedCallFrameUpdate, 1.0f);
+        return true;
+    }};
+    DelayedLog().clear();
+    m_Manager->CancelCallDelayed(owner, &RecordRun, &AskActingPredicate, &predicate);
+    EXPECT_EQ(DelayedLog(), (Log{"cleanup " + accepted.name}));
+
+    std::vector<std::string> scheduled;
+    for (const auto& entry : m_Manager->GetSchedule())
+        scheduled.push_back(static_cast<RecordedCall*>(entry.second.userData)->name);
+    std::vector<std::string> expected;
+    for (int i = kCancelledFromTheFront + 1; i < kQueueFillingCalls; ++i)
+        expected.push_back(calls[size_t(i)]->name);
+    expected.push_back(extra.name);
+    EXPECT_EQ(scheduled, expected);
+}
+
+TEST_F(DelayedCallManagerTest, AQueryWhosePredicateSchedulesAtTheSameDueTimeStillSeesTheLaterCalls)
+{
+    // As above: the first 64 of 128 calls of one due time are holes when the predicate, asked
+    // about the first call left, schedules one more of that time and the queue drops its holes.
+    const int32_t owner = m_Owner->GetInstanceID();
+    const std::vector<RecordedCall*> calls = FillAQueueWithHolesInFront();
+    RecordedCall& extra = NewCall("extra");
+    const RecordedCall& sought = *calls[size_t(kQueueFillingCalls - 1)];
+    ActingPredicate predicate{[&](RecordedCall& asked) {
+        if (&asked == calls[size_t(kCancelledFromTheFront)])
+            Schedule(extra, kDelayedCallFrameUpdate, 1.0f);
+        return &asked == &sought;
+    }};
+    EXPECT_TRUE(m_Manager->HasDelayedCall(owner, &RecordRun, &AskActingPredicate, &predicate));
+    EXPECT_EQ(m_Manager->GetSchedule().size(), size_t(kQueueFillingCalls - kCancelledFromTheFront + 1));
 }
 
 TEST_F(DelayedCallManagerTest, ACallOfAGoneObjectIsDroppedWithItsCleanup)
@@ -548,6 +627,23 @@ TEST_F(DelayedCallManagerTest, CallsScheduledWhileClearingAreReleasedToo)
         kDelayedCallFrameUpdate | kDelayedCallRunOnClear, 2.0f, 0.0f);
     m_Manager->ClearAll();
     EXPECT_EQ(DelayedLog(), (Log{"run first", "cleanup cancelled", "cleanup first", "cleanup added"}));
+    EXPECT_TRUE(m_Manager->GetSchedule().empty());
+}
+
+TEST_F(DelayedCallManagerTest, ACallReleasedAfterClearingIsNotReleasedAgainByALaterCancel)
+{
+    // Two calls scheduled behind the clearing walk are released after it; the second one's
+    // clean-up cancels the first, which was released already.
+    RecordedCall& early = NewCall("early");
+    RecordedCall& late = NewCall("late");
+    late.duringCleanup = [&] { m_Manager->CancelCallDelayed(m_Owner->GetInstanceID(), &RecordRun, &AcceptsNamed, &early.name); };
+    RecordedCall& first = NewCall("first", 0, [&] {
+        Schedule(early, kDelayedCallFrameUpdate, -5.0f);
+        Schedule(late, kDelayedCallFrameUpdate, -5.0f);
+    });
+    Schedule(first, kDelayedCallFrameUpdate | kDelayedCallRunOnClear, 1.0f);
+    m_Manager->ClearAll();
+    EXPECT_EQ(DelayedLog(), (Log{"run first", "cleanup first", "cleanup early", "cleanup late"}));
     EXPECT_TRUE(m_Manager->GetSchedule().empty());
 }
 
