@@ -217,8 +217,10 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         return false;
     }
     const bool volume = image->m_ImageType == VK_IMAGE_TYPE_3D;
-    const int32_t layerCount = volume ? std::max(int32_t(image->m_Extent.depth) >> mip, 1) : image->m_LayerCount;
-    if (mip < 0 || mip >= image->m_MipCount || layer < 0 || layer >= layerCount)
+    // The level is checked before it shifts the depth: a shift by a bad level is undefined.
+    const bool levelInside = mip >= 0 && mip < image->m_MipCount;
+    const int32_t layerCount = !levelInside ? 0 : volume ? std::max(int32_t(image->m_Extent.depth) >> mip, 1) : image->m_LayerCount;
+    if (!levelInside || layer < 0 || layer >= layerCount)
     {
         error = "the level or layer lies outside the image";
         return false;

@@ -990,7 +990,7 @@ PlayerWindowDump PlayerCountDumpPixels(const std::string& dump, uint32_t rgb)
     const uint32_t width = PlayerProgramDumpField(dump, 4);
     const uint32_t height = PlayerProgramDumpField(dump, 5);
     const size_t start = size_t(headerSize) + size_t(colorCount) * 12;
-    if (bitsPerPixel != 32 || bytesPerLine < uint64_t(width) * 4 || start > dump.size() ||
+    if (bitsPerPixel != 32 || bytesPerLine == 0 || bytesPerLine < uint64_t(width) * 4 || start > dump.size() ||
         (dump.size() - start) / bytesPerLine < height)
         return result;
     result.width = width;
