@@ -251,6 +251,9 @@ TEST_F(PipelineTableTest, EachPerDrawWriterChangesTheBoundPipelineOnlyWhenItsVal
         EXPECT_FALSE(m_State.key == before) << step.name;
         ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses)) << step.name;
         EXPECT_EQ(binds.Calls(), ++expected) << step.name;
+        // Every byte is kept with the bound pipeline, the last ones too: a key kept short would
+        // still bind nothing again, but look its pipeline up on every draw.
+        EXPECT_TRUE(applied.boundKey == m_State.key) << step.name;
         const VKPipelineKey changed = m_State.key;
         step.apply(m_State);
         EXPECT_TRUE(m_State.key == changed) << step.name << " repeated";
