@@ -237,6 +237,8 @@ TEST_F(PipelineTableTest, EachPerDrawWriterChangesTheBoundPipelineOnlyWhenItsVal
         {"projection flip on", [](VKDrawState& s) { SetProjectionFlip(s, true); }},
         {"projection flip off", [](VKDrawState& s) { SetProjectionFlip(s, false); }},
         {"topology back", [](VKDrawState& s) { SetTopology(s, 0); }},
+        {"depth bias", [](VKDrawState& s) { SetGlobalDepthBias(s, 1.0f, 2.0f); }},
+        {"depth bias off", [](VKDrawState& s) { SetGlobalDepthBias(s, 0.0f, 0.0f); }},
     };
     ScopedVulkanCommandNoOps noOps;
     ScopedVulkanEntry<vkCmdBindPipeline> binds;
