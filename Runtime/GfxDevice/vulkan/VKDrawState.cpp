@@ -56,24 +56,6 @@ void CopyBoundKey(VKPipelineKey& to, const VKPipelineKey& from)
     std::memcpy(&to, &from, sizeof(to));
 #endif
 }
-
-// Whether the key is the bound one: the common case of a draw is yes, where a byte compare has to
-// read all 480 bytes anyway; reading them in registers without early exits costs less than the
-// library compare's call and its branches.
-bool IsBoundKey(const VKPipelineKey& bound, const VKPipelineKey& wanted)
-{
-#if defined(__SSE2__)
-    const auto* a = reinterpret_cast<const __m128i*>(&bound);
-    const auto* b = reinterpret_cast<const __m128i*>(&wanted);
-    __m128i difference = _mm_setzero_si128();
-#pragma GCC unroll 30
-    for (size_t i = 0; i < sizeof(VKPipelineKey) / 16; ++i)
-        difference = _mm_or_si128(difference, _mm_xor_si128(_mm_loadu_si128(a + i), _mm_loadu_si128(b + i)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
-#else
-    return bound == wanted;
-#endif
-}
 } // namespace
 
 bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VKDrawState& wanted, RenderPassCache& renderPasses)
@@ -102,7 +84,7 @@ bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VK
     // The same key as the bound pipeline's finds the same pipeline, unless a program's pipelines
     // were destroyed since (a new program may then sit at the old one's address).
     const uint64_t destructions = GetPipelineDestructionCount();
-    if (boundPipeline != VK_NULL_HANDLE && boundDestructions == destructions && IsBoundKey(boundKey, wanted.key))
+    if (boundPipeline != VK_NULL_HANDLE && boundDestructions == destructions && wanted.key == boundKey)
         return true;
     const VkPipeline pipeline = GetGraphicsPipeline(wanted.key, renderPasses);
     if (pipeline == VK_NULL_HANDLE)
