@@ -21,22 +21,31 @@
 
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)
 {
+    ScenePassBinder(device).Bind(program, parameters, sheet);
+}
+
+ScenePassBinder::ScenePassBinder(GfxDevice& device)
+    : m_Device(device), m_Direct(dynamic_cast<ThreadCapableGfxDevice*>(&device)), m_Values(kMemTempAlloc)
+{
+}
+
+void ScenePassBinder::Bind(GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)
+{
     ShaderStagePrograms stages;
     stages.programs[1] = program;
     stages.parameters[1] = parameters;
-    ThreadCapableGfxDevice* direct = dynamic_cast<ThreadCapableGfxDevice*>(&device);
-    if (direct == nullptr)
+    if (m_Direct == nullptr)
     {
-        device.SetShadersMainThread(stages, &sheet, nullptr);
+        m_Device.SetShadersMainThread(stages, &sheet, nullptr);
         return;
     }
-    dynamic_array<uint8_t> values(kMemTempAlloc);
+    m_Values.clear();
     if (parameters != nullptr)
-        WriteValues(*parameters, &sheet, nullptr, values, 0, nullptr, nullptr, &device.GetBuiltinParamValues());
+        WriteValues(*parameters, &sheet, nullptr, m_Values, 0, nullptr, nullptr, &m_Device.GetBuiltinParamValues());
     PreparedShaderValues prepared;
-    prepared.values[1] = values.empty() ? nullptr : values.data();
-    prepared.sizes[1] = uint32_t(values.size());
-    direct->SetShadersThreadable(stages, prepared);
+    prepared.values[1] = m_Values.empty() ? nullptr : m_Values.data();
+    prepared.sizes[1] = uint32_t(m_Values.size());
+    m_Direct->SetShadersThreadable(stages, prepared);
 }
 
 struct SceneGLCallCounters::Counters

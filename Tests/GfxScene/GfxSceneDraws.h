@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct GfxBuffer;
 class GfxDevice;
@@ -16,12 +17,28 @@ class GLApiWrapper;
 class GpuProgram;
 class GpuProgramParameters;
 class ShaderParameterSheet;
+class ThreadCapableGfxDevice;
 struct GpuProgramCreationRecord;
 struct GfxSceneContext;
 
 /// The program on the vertex stage's entry with the sheet's values: prepared here and handed to a
 /// direct device (GL or Vulkan), recorded with the sheet by a threaded client.
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet);
+
+/// BindScenePass for a caller that binds passes on one device many times, as a renderer's pass
+/// loop does: the device's threading is looked up once and the value bytes reuse one array.
+class ScenePassBinder
+{
+public:
+    explicit ScenePassBinder(GfxDevice& device);
+    void Bind(GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet);
+
+private:
+    GfxDevice& m_Device;
+    /// Null for a threaded client, which records the sheet itself.
+    ThreadCapableGfxDevice* m_Direct;
+    dynamic_array<uint8_t> m_Values;
+};
 
 struct SceneGLCallCounts
 {

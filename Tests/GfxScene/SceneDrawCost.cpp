@@ -195,7 +195,8 @@ bool Run(GfxSceneContext& context)
     depth.depthFunction = kCompareAlways;
     device.SetDepthState(device.CreateDepthState(depth));
     const ShaderParameterSheet sheet;
-    BindScenePass(device, s_Scene.programs[0], ParametersOf(0), sheet);
+    ScenePassBinder passes(device);
+    passes.Bind(s_Scene.programs[0], ParametersOf(0), sheet);
     if (newTexture)
         device.SetTextures(kShaderStageFragmentIndex, 1, &textureBindings[kTextures - 1]);
     device.DrawNullGeometry(kTopologyTriangles, 3, 1);
@@ -215,7 +216,7 @@ bool Run(GfxSceneContext& context)
     for (int32_t draw = 0; draw < kDrawsPerFrame; ++draw)
     {
         if (newProgram)
-            BindScenePass(device, s_Scene.programs[draw % kPrograms], ParametersOf(draw % kPrograms), sheet);
+            passes.Bind(s_Scene.programs[draw % kPrograms], ParametersOf(draw % kPrograms), sheet);
         else if (newTexture)
             device.SetTextures(kShaderStageFragmentIndex, 1, &textureBindings[draw % kTextures]);
         device.DrawNullGeometry(kTopologyTriangles, 3, 1);

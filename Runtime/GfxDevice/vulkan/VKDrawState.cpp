@@ -1,5 +1,9 @@
 #include "Runtime/GfxDevice/vulkan/VKDrawState.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
@@ -33,6 +37,26 @@ void VKDrawState::ResetSentState()
     stencilReference = -1;
     boundPipeline = VK_NULL_HANDLE;
 }
+
+namespace
+{
+// The key bound with a pipeline: a new program's draw copies all 480 bytes. A fixed-size memcpy
+// of that length becomes a string move, whose start-up alone costs more than moving the key in
+// sixteen-byte registers.
+void CopyBoundKey(VKPipelineKey& to, const VKPipelineKey& from)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(VKPipelineKey) % 16 == 0, "the key moves in whole registers");
+    auto* target = reinterpret_cast<__m128i*>(&to);
+    const auto* source = reinterpret_cast<const __m128i*>(&from);
+#pragma GCC unroll 30
+    for (size_t i = 0; i < sizeof(VKPipelineKey) / 16; ++i)
+        _mm_storeu_si128(target + i, _mm_loadu_si128(source + i));
+#else
+    std::memcpy(&to, &from, sizeof(to));
+#endif
+}
+} // namespace
 
 bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VKDrawState& wanted, RenderPassCache& renderPasses)
 {
@@ -70,7 +94,7 @@ bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VK
         vkCmdBindPipeline(handle, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         boundPipeline = pipeline;
     }
-    std::memcpy(&boundKey, &wanted.key, sizeof(boundKey));
+    CopyBoundKey(boundKey, wanted.key);
     boundDestructions = destructions;
     return true;
 }

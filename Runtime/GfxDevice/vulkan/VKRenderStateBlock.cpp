@@ -332,8 +332,11 @@ static_assert(kVKStageConstantBufferRecordCount == kGpuProgramStageDescriptionCo
 
 void VKRenderStateBlock::ResolveStageConstantBuffers()
 {
+    // Only a used record holds anything: most programs use none, and a bind per draw would
+    // otherwise rewrite all of them.
     for (VKStageConstantBufferRecord& record : m_StageConstantBuffers)
-        record = VKStageConstantBufferRecord();
+        if (record.flags != 0)
+            record = VKStageConstantBufferRecord();
     if (m_Parameters == nullptr)
         return;
     // Buffers are named by their identity in the description and found by it in the list.

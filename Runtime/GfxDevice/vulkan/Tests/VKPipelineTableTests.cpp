@@ -237,6 +237,8 @@ TEST_F(PipelineTableTest, EachPerDrawWriterChangesTheBoundPipelineOnlyWhenItsVal
         {"projection flip on", [](VKDrawState& s) { SetProjectionFlip(s, true); }},
         {"projection flip off", [](VKDrawState& s) { SetProjectionFlip(s, false); }},
         {"topology back", [](VKDrawState& s) { SetTopology(s, 0); }},
+        {"depth bias", [](VKDrawState& s) { SetGlobalDepthBias(s, 1.0f, 2.0f); }},
+        {"depth bias off", [](VKDrawState& s) { SetGlobalDepthBias(s, 0.0f, 0.0f); }},
     };
     ScopedVulkanCommandNoOps noOps;
     ScopedVulkanEntry<vkCmdBindPipeline> binds;
@@ -251,6 +253,9 @@ TEST_F(PipelineTableTest, EachPerDrawWriterChangesTheBoundPipelineOnlyWhenItsVal
         EXPECT_FALSE(m_State.key == before) << step.name;
         ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses)) << step.name;
         EXPECT_EQ(binds.Calls(), ++expected) << step.name;
+        // Every byte is kept with the bound pipeline, the last ones too: a key kept short would
+        // still bind nothing again, but look its pipeline up on every draw.
+        EXPECT_TRUE(applied.boundKey == m_State.key) << step.name;
         const VKPipelineKey changed = m_State.key;
         step.apply(m_State);
         EXPECT_TRUE(m_State.key == changed) << step.name << " repeated";

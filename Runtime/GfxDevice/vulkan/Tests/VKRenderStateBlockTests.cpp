@@ -672,8 +672,32 @@ TEST_F(RenderStateBlockTest, EachStagesConstantBuffersAreResolvedByIdentityWhenP
         EXPECT_EQ(none.bindings[0], -1) << stage;
     }
 
+    // Parameters that use other stages leave nothing of the previous records behind.
+    GpuProgramParameters other;
+    other.m_ConstantBuffers.push_back(tables.m_ConstantBuffers[0]);
+    other.m_StageConstantBuffers[3].constantBuffer = names[0];
+    other.m_StageConstantBuffers[3].bindings[0] = 5;
+    other.m_StageConstantBuffers[3].buffers[0] = names[0];
+    m_Block->BindProgram(2, nullptr, &other, nullptr, 0);
+    for (int stage = 0; stage < kVKStageConstantBufferRecordCount; ++stage)
+    {
+        const VKStageConstantBufferRecord& record = m_Block->GetStageConstantBuffers(stage);
+        if (stage == 3)
+        {
+            EXPECT_EQ(record.flags, kVKStageConstantBuffersUsed);
+            EXPECT_EQ(record.constantBuffer, 0);
+            EXPECT_EQ(std::vector<int32_t>(record.bindings, record.bindings + 4), (std::vector<int32_t> {5, -1, -1, -1}));
+            continue;
+        }
+        EXPECT_EQ(record.flags, 0u) << stage;
+        EXPECT_EQ(record.description, nullptr) << stage;
+        EXPECT_EQ(record.constantBuffer, -1) << stage;
+        EXPECT_EQ(std::vector<int32_t>(record.bindings, record.bindings + 4), (std::vector<int32_t> {-1, -1, -1, -1})) << stage;
+        EXPECT_EQ(std::vector<int32_t>(record.buffers, record.buffers + 4), (std::vector<int32_t> {-1, -1, -1, -1})) << stage;
+    }
+
     // Binding without parameters clears every record.
-    m_Block->BindProgram(2, nullptr, nullptr, nullptr, 0);
+    m_Block->BindProgram(3, nullptr, nullptr, nullptr, 0);
     for (int stage = 0; stage < kVKStageConstantBufferRecordCount; ++stage)
     {
         EXPECT_EQ(m_Block->GetStageConstantBuffers(stage).flags, 0u) << stage;
