@@ -44,8 +44,9 @@ set(QUELT_TEST_SHARD_FILES 12 CACHE STRING "Test files of a runner per ctest sha
 set(QUELT_TEST_BATCH_SIZE 32 CACHE STRING "Test sources compiled together as one unit")
 
 # Engine sources are compiled in smaller batches: they are cheaper one by one, and a change to one
-# recompiles its whole batch.
-set(QUELT_SOURCE_BATCH_SIZE 8 CACHE STRING "Engine sources compiled together as one unit")
+# recompiles its whole batch. (g++ compiled the engine's batches in 345 processor-seconds at 8 files
+# and in 289 at 16.)
+set(QUELT_SOURCE_BATCH_SIZE 16 CACHE STRING "Engine sources compiled together as one unit")
 
 # Helper programs and plug-ins the tests start or load all land here (see Tests/TestPaths.h).
 set(QUELT_TEST_PROGRAM_DIR ${PROJECT_BINARY_DIR}/TestPrograms)
