@@ -7,7 +7,7 @@
 #                       game's script quits it (failing after RUN_LIMIT_SECONDS), its log on the terminal
 #   make layering       check every include against the layering matrix (scripts/layering.txt)
 #   make fuzz           build the fuzz targets (Fuzz/, libFuzzer) in the sanitizer build's folder and run
-#                       each for FUZZ_SECONDS seconds (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
+#                       each for FUZZ_SECONDS seconds, JOBS at once (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
 
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
@@ -100,7 +100,7 @@ build-fuzz: sanitize-configured
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target QueltFuzzers
 
 fuzz: build-fuzz
-	FUZZ_SEED=$(FUZZ_SEED) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SEEDS_ONLY="$(FUZZ_SEEDS_ONLY)" scripts/run-fuzzers.sh $(SANITIZE_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	FUZZ_JOBS=$(JOBS) FUZZ_SEED=$(FUZZ_SEED) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_SEEDS_ONLY="$(FUZZ_SEEDS_ONLY)" scripts/run-fuzzers.sh $(SANITIZE_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # build-fuzz/ is the fuzz folder earlier Makefiles configured.
 clean:

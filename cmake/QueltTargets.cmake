@@ -38,12 +38,15 @@ set(QUELT_TEST_SHARD_FILES 12 CACHE STRING "Test files of a runner per ctest sha
 
 # Test sources are compiled in batches of about this many files: most of a test file's compile time
 # is the test framework's headers and macros, which a batch pays once. (Measured on 2 cores, clean:
-# batches of about 4 engine and 8 test files took 186 s, 8 and 16 took 156 s, 16 and 32 took 146 s.)
-set(QUELT_TEST_BATCH_SIZE 16 CACHE STRING "Test sources compiled together as one unit")
+# batches of about 4 engine and 8 test files took 186 s, 8 and 16 took 156 s, 16 and 32 took 146 s.
+# Later, with 699 test files, g++ compiled the test batches in 509 processor-seconds at 16 files
+# and in 439 at 32.)
+set(QUELT_TEST_BATCH_SIZE 32 CACHE STRING "Test sources compiled together as one unit")
 
 # Engine sources are compiled in smaller batches: they are cheaper one by one, and a change to one
-# recompiles its whole batch.
-set(QUELT_SOURCE_BATCH_SIZE 8 CACHE STRING "Engine sources compiled together as one unit")
+# recompiles its whole batch. (g++ compiled the engine's batches in 345 processor-seconds at 8 files
+# and in 289 at 16.)
+set(QUELT_SOURCE_BATCH_SIZE 16 CACHE STRING "Engine sources compiled together as one unit")
 
 # Helper programs and plug-ins the tests start or load all land here (see Tests/TestPaths.h).
 set(QUELT_TEST_PROGRAM_DIR ${PROJECT_BINARY_DIR}/TestPrograms)

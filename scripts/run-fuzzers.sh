@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build folder for a set time each, FUZZ_JOBS at once (default: one
-# per processor; each target is one process and the targets share nothing), starting
+# Runs every fuzz target of a fuzz build folder for a set time each, one per core at once, starting
 # from its seed corpus (Fuzz/Corpus/<Target>/) and a working corpus kept in the build folder, so a
 # later run goes on from what an earlier one found. Fails at the first crash, hang, leak, sanitizer
 # report or broken promise; the input that caused it is left in <build>/FuzzArtifacts/.
@@ -35,14 +34,9 @@ done
 
 artifacts="$build/FuzzArtifacts"
 mkdir -p "$artifacts"
-for target in "${targets[@]}"; do
-  if [ ! -x "$build/Fuzz/$target" ]; then
-    echo "run-fuzzers: $build/Fuzz/$target is not built" >&2
-    exit 1
-  fi
-done
 
-# One target's run; its status is the fuzzer's, its log is $artifacts/$target.log.
+# run_target TARGET: one target's run, in place of the subshell it is started in (so that stopping
+# that process stops the target); its libFuzzer log is $artifacts/TARGET.log.
 run_target() {
   local target=$1
   local program="$build/Fuzz/$target"
@@ -59,15 +53,32 @@ run_target() {
   # stdout carries the engine's log lines (malformed input is reported as it would be in the
   # player); closing it keeps the run fast, the fuzzer and sanitizer reports go to stderr. Each
   # input has 10 s before it counts as a hang, and the process 2 GiB.
-  ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1" \
+  ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1" exec \
     "$program" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} ${runs_option} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
     -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" "${seeds[@]}" 2>"$artifacts/$target.log"
 }
 
+for target in "${targets[@]}"; do
+  if [ ! -x "$build/Fuzz/$target" ]; then
+    echo "run-fuzzers: $build/Fuzz/$target is not built" >&2
+    exit 1
+  fi
+done
+
+# Each target is one process on one core, so FUZZ_JOBS targets (by default one per core this
+# process may use) run at once; a seeded run tries the same inputs however many run beside it.
+# The first failure stops the others.
 jobs=${FUZZ_JOBS:-$(nproc)}
 declare -A running=()
 failed=""
-# Waits for one running target; a failure stops the starting of further targets.
+stop_running() {
+  local pid
+  for pid in "${!running[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+}
+# reap: waits for one running target and notes a failure.
 reap() {
   local pid status=0
   wait -n -p pid "${!running[@]}" || status=$?
@@ -80,20 +91,25 @@ for target in "${targets[@]}"; do
   while [ ${#running[@]} -ge "$jobs" ]; do
     reap
   done
-  [ -n "$failed" ] && break
+  if [ -n "$failed" ]; then
+    break
+  fi
   run_target "$target" &
   running[$!]=$target
 done
-while [ ${#running[@]} -gt 0 ]; do
+while [ ${#running[@]} -gt 0 ] && [ -z "$failed" ]; do
   reap
 done
 if [ -n "$failed" ]; then
+  stop_running
   tail -n 60 "$artifacts/$failed.log" >&2
   echo "run-fuzzers: $failed failed; its input and log are in $artifacts" >&2
   exit 1
 fi
 
+summary=()
 for target in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$artifacts/$target.log" | tail -n 1)
-  echo "$target: ${runs:-?} inputs"
+  summary+=("$target: ${runs:-?} inputs")
 done
+printf '%s\n' "${summary[@]}"
