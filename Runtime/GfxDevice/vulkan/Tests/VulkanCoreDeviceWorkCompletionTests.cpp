@@ -38,7 +38,7 @@ constexpr TextureID kTexture = 7;
 constexpr int kRounds = 24;
 // The read-back's target: cleared to one colour, read as RGBA32 (engine image format 4).
 constexpr uint32_t kClearColor = 1;
-constexpr int32_t kRGBA32 = 4;
+constexpr int32_t kCompletionReadbackRGBA32 = 4;
 
 size_t ChainBytes()
 {
@@ -112,7 +112,7 @@ public:
         m_Device->SetViewport({0, 0, 4, 4});
         m_Device->Clear(kClearColor, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
         std::vector<uint8_t> pixels(4 * 4 * 4, 0);
-        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 4, 4, pixels.data(), kRGBA32));
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 4, 4, pixels.data(), kCompletionReadbackRGBA32));
         EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), (std::vector<uint8_t> {51, 102, 153, 255}));
     }
 
