@@ -11,18 +11,24 @@
 // stored elements that wrap the device record and carry its field list.
 namespace
 {
-struct StoredVectorParameter
+// A stored element: the device record it wraps, moved by the field list of the element type.
+template<class Stored, class Record>
+struct StoredRecord
 {
-    ValueParameter param;
+    Record param = Record();
 
-    static const char* GetTypeString() { return "VectorParameter"; }
-    static constexpr size_t kTransferMinimumBytes = 16;
     static constexpr bool kTransferHoldsNoReferences = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferFields(transfer, param);
+        Stored::TransferFields(transfer, param);
     }
+};
+
+struct StoredVectorParameter : StoredRecord<StoredVectorParameter, ValueParameter>
+{
+    static const char* GetTypeString() { return "VectorParameter"; }
+    static constexpr size_t kTransferMinimumBytes = 16;
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, ValueParameter& param)
     {
@@ -41,18 +47,10 @@ struct StoredVectorParameter
     }
 };
 
-struct StoredMatrixParameter
+struct StoredMatrixParameter : StoredRecord<StoredMatrixParameter, ValueParameter>
 {
-    ValueParameter param;
-
     static const char* GetTypeString() { return "MatrixParameter"; }
     static constexpr size_t kTransferMinimumBytes = 16;
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, ValueParameter& param)
     {
@@ -71,18 +69,10 @@ struct StoredMatrixParameter
     }
 };
 
-struct StoredTextureParameter
+struct StoredTextureParameter : StoredRecord<StoredTextureParameter, TextureParameter>
 {
-    TextureParameter param;
-
     static const char* GetTypeString() { return "TextureParameter"; }
     static constexpr size_t kTransferMinimumBytes = 16;
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, TextureParameter& param)
     {
@@ -94,18 +84,10 @@ struct StoredTextureParameter
     }
 };
 
-struct StoredBufferBinding
+struct StoredBufferBinding : StoredRecord<StoredBufferBinding, BufferParameter>
 {
-    BufferParameter param;
-
     static const char* GetTypeString() { return "BufferBinding"; }
     static constexpr size_t kTransferMinimumBytes = 8;
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, BufferParameter& param)
     {
@@ -114,18 +96,10 @@ struct StoredBufferBinding
     }
 };
 
-struct StoredUAVParameter
+struct StoredUAVParameter : StoredRecord<StoredUAVParameter, UAVParameter>
 {
-    UAVParameter param;
-
     static const char* GetTypeString() { return "UAVParameter"; }
     static constexpr size_t kTransferMinimumBytes = 12;
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, UAVParameter& param)
     {
@@ -135,18 +109,10 @@ struct StoredUAVParameter
     }
 };
 
-struct StoredSamplerParameter
+struct StoredSamplerParameter : StoredRecord<StoredSamplerParameter, SamplerParameter>
 {
-    SamplerParameter param;
-
     static const char* GetTypeString() { return "SamplerParameter"; }
     static constexpr size_t kTransferMinimumBytes = 8;
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, SamplerParameter& param)
     {
@@ -156,18 +122,10 @@ struct StoredSamplerParameter
     }
 };
 
-struct StoredBindChannel
+struct StoredBindChannel : StoredRecord<StoredBindChannel, ShaderBindChannel>
 {
-    ShaderBindChannel param;
-
     static const char* GetTypeString() { return "ShaderBindChannel"; }
     static constexpr size_t kTransferMinimumBytes = 2;
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, ShaderBindChannel& param)
     {
@@ -219,19 +177,11 @@ void TransferRecordList(TransferFunction& transfer, dynamic_array<Record>& list,
     }
 }
 
-struct StoredConstantBuffer
+struct StoredConstantBuffer : StoredRecord<StoredConstantBuffer, ConstantBuffer>
 {
-    ConstantBuffer param = ConstantBuffer();
-
     static const char* GetTypeString() { return "ConstantBuffer"; }
     static constexpr size_t kTransferMinimumBytes = 16;
-    static constexpr bool kTransferHoldsNoReferences = true;
     // The buffer keeps matrices and vectors in one list; stored, the matrices come first.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, ConstantBuffer& param)
     {
@@ -300,18 +250,10 @@ void TransferSerializedSubProgram(TransferFunction& transfer, SerializedSubProgr
 
 namespace
 {
-struct StoredSubProgram
+struct StoredSubProgram : StoredRecord<StoredSubProgram, SerializedSubProgram>
 {
-    SerializedSubProgram param;
-
     static const char* GetTypeString() { return "SerializedSubProgram"; }
     static constexpr size_t kTransferMinimumBytes = 56;
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferFields(transfer, param);
-    }
     template<class TransferFunction>
     static void TransferFields(TransferFunction& transfer, SerializedSubProgram& param)
     {
