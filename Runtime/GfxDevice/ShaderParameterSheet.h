@@ -67,6 +67,10 @@ struct ShaderTextureValue
     int32_t dimension = 0;
 };
 
+/// Dimension codes a sheet checks and assigns itself (the textures subsystem defines them all).
+constexpr int32_t kSheetTextureDimensionAny = 1;
+constexpr int32_t kSheetTextureDimension2D = 2;
+
 /// A texture property's element: eight 32-bit words. Words 0 and 1 are the texture value devices
 /// read (see LoadShaderTextureValue); the links index the property's name_ST, name_TexelSize and
 /// name_HDR vectors relative to the start of the vector section, which stays valid while earlier
