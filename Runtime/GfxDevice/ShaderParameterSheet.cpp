@@ -504,6 +504,11 @@ bool ShaderParameterSheet::WriteDerivedVector(uint32_t entryOffset, const Textur
     return true;
 }
 
+bool ShaderParameterSheet::PrepareTextureEntryWrite(uint32_t entryOffset)
+{
+    return entryOffset != kNoSheetTextureEntry && uint64_t(entryOffset) + sizeof(SheetTextureEntry) <= m_ValueSize && MakeOwned();
+}
+
 SheetTextureEntry ShaderParameterSheet::GetTextureEntryAt(uint32_t entryOffset) const
 {
     SheetTextureEntry entry;
@@ -592,7 +597,7 @@ void ShaderParameterSheet::AssignTextureValue(uint32_t entryOffset, int32_t name
 
 void ShaderParameterSheet::ApplyTexture(uint32_t entryOffset, const TexturePropertyNames& names, const SheetTextureDescription* texture)
 {
-    if (entryOffset == kNoSheetTextureEntry || uint64_t(entryOffset) + sizeof(SheetTextureEntry) > m_ValueSize || !MakeOwned())
+    if (!PrepareTextureEntryWrite(entryOffset))
         return;
     SheetTextureDescription none;
     GetNoTextureHDR(none.hdrDecode);
@@ -655,7 +660,7 @@ void ShaderParameterSheet::SetTextureEntry(int32_t nameID, const SheetTextureEnt
 void ShaderParameterSheet::SetTextureScaleOffsetAt(uint32_t entryOffset, const TexturePropertyNames& names, float scaleX,
     float scaleY, float offsetX, float offsetY)
 {
-    if (entryOffset == kNoSheetTextureEntry || uint64_t(entryOffset) + sizeof(SheetTextureEntry) > m_ValueSize || !MakeOwned())
+    if (!PrepareTextureEntryWrite(entryOffset))
         return;
     // Tiling that went through float arithmetic (editors, animation) lands next to the identity;
     // storing the exact identity lets batching and hashing see equal materials as equal.
@@ -690,21 +695,21 @@ void ShaderParameterSheet::SetTextureScaleOffsetComponent(const TexturePropertyN
 void ShaderParameterSheet::SetTextureScaleOffsetVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value)
 {
     const float raw[4] = {value.x, value.y, value.z, value.w};
-    if (entryOffset != kNoSheetTextureEntry && uint64_t(entryOffset) + sizeof(SheetTextureEntry) <= m_ValueSize && MakeOwned())
+    if (PrepareTextureEntryWrite(entryOffset))
         WriteDerivedVector(entryOffset, names, kDerivedScaleOffset, raw);
 }
 
 void ShaderParameterSheet::SetTextureTexelSizeVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value)
 {
     const float raw[4] = {value.x, value.y, value.z, value.w};
-    if (entryOffset != kNoSheetTextureEntry && uint64_t(entryOffset) + sizeof(SheetTextureEntry) <= m_ValueSize && MakeOwned())
+    if (PrepareTextureEntryWrite(entryOffset))
         WriteDerivedVector(entryOffset, names, kDerivedTexelSize, raw);
 }
 
 void ShaderParameterSheet::SetTextureHDRVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value)
 {
     const float raw[4] = {value.x, value.y, value.z, value.w};
-    if (entryOffset != kNoSheetTextureEntry && uint64_t(entryOffset) + sizeof(SheetTextureEntry) <= m_ValueSize && MakeOwned())
+    if (PrepareTextureEntryWrite(entryOffset))
         WriteDerivedVector(entryOffset, names, kDerivedHDR, raw);
 }
 

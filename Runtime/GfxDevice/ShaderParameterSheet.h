@@ -344,6 +344,8 @@ private:
     /// The vector's property index of a link, or -1 when the link does not address the section.
     int32_t GetLinkedVectorIndex(int32_t link) const;
     void StoreTextureEntryAt(uint32_t entryOffset, const SheetTextureEntry& entry);
+    /// True when `entryOffset` addresses a whole entry, the arrays made owned for writing.
+    bool PrepareTextureEntryWrite(uint32_t entryOffset);
     /// Stores handle and dimension and reports a dimension that does not match the declared one.
     void AssignTextureValue(uint32_t entryOffset, int32_t nameID, TextureID textureID, int32_t dimension);
     uint8_t* TextureEntryBytes(uint32_t entryOffset) { return m_Values + entryOffset; }
