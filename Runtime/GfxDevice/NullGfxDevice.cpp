@@ -171,7 +171,7 @@ void NullGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
-    ShaderProgram::Release(*subProgram, this);
+    subProgram->ReleaseDeviceParts(this);
     delete subProgram;
 }
 
@@ -313,7 +313,7 @@ void FillNullGpuCapabilities(GpuCapabilities& caps)
     caps.maxCubemapSize = 512;
     caps.maxRenderTextureSize = 4096;
     caps.deviceValue1 = 0;
-    caps.deviceValue2 = 16;
+    caps.maxTextureParameters = 16;
     for (bool& supported : caps.supportsTextureFormat)
         supported = true;
     for (bool& supported : caps.supportsRenderTextureFormat)

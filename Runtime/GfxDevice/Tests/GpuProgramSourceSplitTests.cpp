@@ -240,11 +240,11 @@ TEST_F(GpuProgramFactoryTest, TheNullDeviceMakesPlainProgramsAndFreesSubPrograms
     };
     int destroyed = 0;
     ShaderSubProgram* subProgram = new ShaderSubProgram(new CountedProgram(destroyed), new GpuProgramParameters());
-    ShaderProgram::Release(*subProgram, &device);
+    subProgram->ReleaseDeviceParts(&device);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(subProgram->GetGpuProgram(), nullptr);
     EXPECT_EQ(subProgram->GetParameters(), nullptr);
-    ShaderProgram::Release(*subProgram, &device);
+    subProgram->ReleaseDeviceParts(&device);
     EXPECT_EQ(destroyed, 1);
     delete subProgram;
 }
@@ -258,6 +258,8 @@ TEST(GpuProgramTest, ANewProgramHasTheDocumentedDefaults)
     EXPECT_EQ(program.m_DeviceValue, 1);
     for (int32_t slot : program.m_DeviceSlots)
         EXPECT_EQ(slot, -1);
+    for (int32_t texCoord : program.m_ChannelRemap)
+        EXPECT_EQ(texCoord, -1);
     GpuProgram failed(true);
     EXPECT_FALSE(failed.IsSupported());
 }

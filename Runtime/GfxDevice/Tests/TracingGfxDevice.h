@@ -7,6 +7,7 @@
 //   - surface records have the size of the device-independent head, and their platform creation
 //     succeeds; there is no active target;
 //   - screenshots and read-backs fill every pixel with kTracingPixelPattern;
+//   - DestroySubProgram releases the sub-program's device parts through this device and deletes it;
 //   - other results are 0, false or null, except IsValidState (true);
 //   - CreateGpuProgram refuses (null) a program of a type outside the accepted list, when one is
 //     set, and a program whose source is one of the rejected ones; others go to the base body.
