@@ -21,7 +21,7 @@
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -323,13 +323,14 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     const ShaderPlatformSliceArrays arrays = WriteShaderPlatformSlices(slices);
     const ShaderPlatformSlices view = arrays.View();
 
-    StoredShaderStandIn* shader = static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
-    shader->SetName(name);
-    shader->m_Form.SetParsedForm(MakeColorParsedForm(name, withVulkan));
-    shader->m_Form.m_ShaderIsBaked = true;
-    shader->m_WrittenSlices = &view;
+    Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    // The stored "m_Name" of the named-object part; the shader's own name comes from its parse.
+    shader->NamedObject::SetName(name);
+    shader->GetStoredForm().SetParsedForm(MakeColorParsedForm(name, withVulkan));
+    shader->GetStoredForm().m_ShaderIsBaked = true;
+    shader->SetWrittenSlices(&view);
     fixture.AddObject(*shader, pathID);
-    shader->m_WrittenSlices = nullptr;
+    shader->SetWrittenSlices(nullptr);
     DestroyObjectInstance(shader);
     return true;
 }

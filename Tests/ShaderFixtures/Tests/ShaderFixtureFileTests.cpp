@@ -25,7 +25,7 @@
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        for (StoredShaderStandIn* shader : m_Shaders)
+        for (Shader* shader : m_Shaders)
             DestroyObjectInstance(shader);
         if (m_File != nullptr)
             m_File->Release();
@@ -71,20 +71,20 @@ protected:
         m_Device = std::make_unique<FixtureRendererDevice>(renderer);
         SetExecutingGfxDevice(m_Device.get());
     }
-    StoredShaderStandIn& ReadShader(int64_t pathID, bool* typeChecked = nullptr)
+    Shader& ReadShader(int64_t pathID, bool* typeChecked = nullptr)
     {
-        StoredShaderStandIn* shader =
-            static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
+        Shader* shader =
+            static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
         m_Shaders.push_back(shader);
         m_File->ReadObject(pathID, 1, true, nullptr, typeChecked, *shader);
         return *shader;
     }
     // Entry `index` of the shader's unpacked blob as a sub-program.
-    static std::unique_ptr<SerializedSubProgram> Entry(const StoredShaderStandIn& shader, uint32_t index)
+    static std::unique_ptr<SerializedSubProgram> Entry(const Shader& shader, uint32_t index)
     {
         const uint8_t* data = nullptr;
         uint32_t size = 0;
-        if (!GetShaderBlobEntry(shader.m_Form.GetProgramBlob(), index, data, size))
+        if (!GetShaderBlobEntry(shader.GetStoredForm().GetProgramBlob(), index, data, size))
             return nullptr;
         return ReadSubProgramFromBlob(data, data + size);
     }
@@ -92,7 +92,7 @@ protected:
     TestFileSystem m_FileSystem;
     bool m_MadeReadManager = false;
     SerializedFile* m_File = nullptr;
-    std::vector<StoredShaderStandIn*> m_Shaders;
+    std::vector<Shader*> m_Shaders;
     std::unique_ptr<FixtureRendererDevice> m_Device;
 };
 
@@ -108,9 +108,9 @@ TEST_F(ShaderFixtureFileTest, WritingWhatWasReadAndReadingItAgainGivesTheSameByt
     for (int64_t pathID : {1, 2, 3})
     {
         SCOPED_TRACE(pathID);
-        StoredShaderStandIn& read = ReadShader(pathID);
+        Shader& read = ReadShader(pathID);
         const std::vector<uint8_t> first = WriteStoredBytes<BinaryStreamWriteTransfer>(read);
-        StoredShaderStandIn* again = static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
+        Shader* again = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
         m_Shaders.push_back(again);
         ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(first, *again).outOfRange);
         EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*again), first);
@@ -119,8 +119,8 @@ TEST_F(ShaderFixtureFileTest, WritingWhatWasReadAndReadingItAgainGivesTheSameByt
         ASSERT_GE(first.size(), 32u);
         EXPECT_EQ(first.back(), 0);
         EXPECT_EQ(first[first.size() - 4], 1);
-        EXPECT_TRUE(again->m_Form.m_ShaderIsBaked);
-        EXPECT_TRUE(again->m_Form.GetProgramBlob().IsEmpty());
+        EXPECT_TRUE(again->GetStoredForm().m_ShaderIsBaked);
+        EXPECT_TRUE(again->GetStoredForm().GetProgramBlob().IsEmpty());
     }
     EXPECT_TRUE(capture.Empty());
 }
@@ -129,9 +129,9 @@ TEST_F(ShaderFixtureFileTest, TheOpenGLCoreSliceHoldsTheGLSLProgramsWithTheirTab
 {
     UseRenderer(kGfxRendererOpenGLCore);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(1);
+    Shader& shader = ReadShader(1);
     EXPECT_TRUE(capture.Empty());
-    ASSERT_FALSE(shader.m_Form.GetProgramBlob().IsEmpty());
+    ASSERT_FALSE(shader.GetStoredForm().GetProgramBlob().IsEmpty());
     for (uint32_t index : {0u, 1u})
     {
         SCOPED_TRACE(index);
@@ -168,7 +168,7 @@ TEST_F(ShaderFixtureFileTest, TheOpenGLCoreSliceHoldsTheGLSLProgramsWithTheirTab
     EXPECT_EQ(Entry(shader, 2), nullptr);
 
     // Once released, no entry is handed out.
-    shader.m_Form.GetProgramBlob().Release();
+    shader.GetStoredForm().GetProgramBlob().Release();
     EXPECT_EQ(Entry(shader, 0), nullptr);
 }
 
@@ -176,7 +176,7 @@ TEST_F(ShaderFixtureFileTest, TheVulkanSliceDecodesToTheValidSpirvItWasMadeFrom)
 {
     UseRenderer(kGfxRendererVulkan);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(1);
+    Shader& shader = ReadShader(1);
     EXPECT_TRUE(capture.Empty());
     const std::vector<std::vector<uint32_t>> modules = GetShaderFixtureSpirvModules();
     for (uint32_t index : {0u, 1u})
@@ -201,7 +201,7 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
 {
     UseRenderer(kGfxRendererVulkan);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(2);
+    Shader& shader = ReadShader(2);
     EXPECT_EQ(capture.CountContaining("Desired shader compiler platform 18 is not available in shader blob"), 1u);
     std::unique_ptr<SerializedSubProgram> entry = Entry(shader, 0);
     ASSERT_NE(entry, nullptr);
@@ -210,7 +210,7 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
     // The null device takes slice 0 and says nothing.
     UseRenderer(kGfxRendererNull);
     LogCapture quiet;
-    StoredShaderStandIn& onNull = ReadShader(1);
+    Shader& onNull = ReadShader(1);
     EXPECT_TRUE(quiet.Empty());
     std::unique_ptr<SerializedSubProgram> first = Entry(onNull, 0);
     ASSERT_NE(first, nullptr);
@@ -220,11 +220,11 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
 TEST_F(ShaderFixtureFileTest, TheParsedFormsReadAsTheyWereBuilt)
 {
     bool typeChecked = true;
-    StoredShaderStandIn& color = ReadShader(1, &typeChecked);
+    Shader& color = ReadShader(1, &typeChecked);
     EXPECT_FALSE(typeChecked);  // the current layout: the binary read
-    ASSERT_NE(color.m_Form.GetParsedForm(), nullptr);
-    const SerializedShader& parsed = *color.m_Form.GetParsedForm();
-    EXPECT_STREQ(color.GetName(), "Test/Color");
+    ASSERT_NE(color.GetStoredForm().GetParsedForm(), nullptr);
+    const SerializedShader& parsed = *color.GetStoredForm().GetParsedForm();
+    EXPECT_STREQ(color.NamedObject::GetName(), "Test/Color");
     EXPECT_EQ(parsed.m_Name, "Test/Color");
     ASSERT_EQ(parsed.m_PropInfo.m_Props.size(), 3u);
     EXPECT_EQ(parsed.m_PropInfo.m_Props[2].m_DefTexture.m_DefaultName, "white");
@@ -236,9 +236,9 @@ TEST_F(ShaderFixtureFileTest, TheParsedFormsReadAsTheyWereBuilt)
     EXPECT_EQ(NameOf(pass.m_State.culling.name), "_Cull");
 
     // The version-1 state: read type-checked, its one blend set in render target 0.
-    StoredShaderStandIn& old = ReadShader(3, &typeChecked);
+    Shader& old = ReadShader(3, &typeChecked);
     EXPECT_TRUE(typeChecked);
-    const SerializedShaderState& state = old.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_State;
+    const SerializedShaderState& state = old.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_State;
     EXPECT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
     EXPECT_EQ(state.rtBlend[0].destBlend.val, 10.0f);
     EXPECT_EQ(state.rtBlend[0].colMask.val, 14.0f);
