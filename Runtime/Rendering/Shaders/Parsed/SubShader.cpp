@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Shaders/Parsed/RenderQueueName.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -17,7 +19,7 @@ namespace
 /// The bit of a pass's lighting-path category, 0 for a pass of no category.
 uint32_t LightingPathBit(const ShaderPass& pass)
 {
-    const int32_t category = GetLightingPathCategory(pass.GetPassType());
+    const int32_t category = GetPassTypeLightingPath(pass.GetPassType());
     return category < 0 ? 0u : (1u << category);
 }
 
@@ -127,7 +129,7 @@ void SubShader::PostLoad(Shader* shader)
                     m_ForwardAddShadowSupport = true;
                 break;
             case kPassTypeForwardBase:
-                if ((pass->GetPassFlags() & kPassFlagOnlyDirectional) != 0)
+                if ((pass->GetPassFlags() & kShaderPassFlagOnlyDirectional) != 0)
                     m_HasOnlyDirectionalForwardBase = true;
                 break;
             case kPassTypeAlways:
@@ -203,7 +205,7 @@ bool SubShader::RemoveUnsupportedPasses(const char* shaderName)
     if (m_ShadowCasterPassIndex >= 0 && removedAny)
         m_ShadowCasterPassIndex = FindShadowCasterPass();
     // A grab pass alone draws nothing.
-    if (m_Passes.size() == 1 && m_Passes[0]->GetKind() == kShaderPassKindGrab)
+    if (m_Passes.size() == 1 && m_Passes[0]->GetKind() == kShaderPassGrab)
         RemovePassAt(0);
     if (!m_Passes.empty())
         return true;
