@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
-#include "Runtime/Rendering/Shaders/ShaderLookup.h"
+#include "Runtime/Rendering/Shaders/FindShaderByName.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
@@ -49,7 +49,7 @@ bool MatchesRenderPipeline(const SubShader& subShader)
     if (tagID == 0 || !subShader.HasTag(tagID))
         return true;
     const core::string value = TagValueText(subShader.GetTagValue(tagID));
-    const core::string& global = GetGlobalRenderPipelineName();
+    const core::string& global = GlobalRenderPipelineName();
     return value.size() == global.size() && std::memcmp(value.c_str(), global.c_str(), value.size()) == 0;
 }
 }
@@ -203,7 +203,8 @@ void ParsedShader::AddFallback(const SerializedShader& source, Shader* /*shader*
         PrintConsole("Shader '%s': fallback shader '%s' not found\n", source.m_Name.c_str(), m_FallbackName.c_str());
         return;
     }
-    const ParsedShader* fallbackForm = fallback->GetParsedForm();
+    // A shader still being parsed (a fallback chain that comes back to it) has no form to give.
+    const ParsedShader* fallbackForm = fallback->IsBeingParsed() ? nullptr : fallback->GetParsedForm();
     if (fallbackForm == nullptr)
     {
         PrintConsole("Shader '%s': failed to set fallback shader '%s'\n", source.m_Name.c_str(), m_FallbackName.c_str());

@@ -19,7 +19,7 @@
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/ShaderLookup.h"
+#include "Runtime/Rendering/Shaders/FindShaderByName.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
@@ -100,7 +100,8 @@ bool AppendUsedPasses(SubShader& subShader, const core::string& useName, ShaderD
     Shader* used = FindShaderByName(shaderName, dependencies, baked);
     if (used == nullptr)
         return false;
-    const ParsedShader* usedForm = used->GetParsedForm();
+    // A shader still being parsed (a use-pass chain that comes back to it) has no passes to give.
+    const ParsedShader* usedForm = used->IsBeingParsed() ? nullptr : used->GetParsedForm();
     if (usedForm == nullptr || usedForm->GetSubShaderCount() == 0)
         return false;
     const size_t before = subShader.GetPassArray().size();

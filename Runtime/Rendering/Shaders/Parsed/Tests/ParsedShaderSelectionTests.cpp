@@ -23,7 +23,7 @@ protected:
     {
         ParsedShaderTestBase::SetUp();
         m_SavedGlobalLOD = GetGlobalMaximumLOD();
-        m_SavedPipeline = GetGlobalRenderPipelineName();
+        m_SavedPipeline = GlobalRenderPipelineName();
         SetGlobalMaximumLOD(2147483647);
         SetGlobalRenderPipelineName(core::string());
         m_Shader = CreateParsedShader();
@@ -166,6 +166,7 @@ TEST_F(ParsedShaderSelection, RenderPipelineTagMatchesByteForByte)
     {
         SCOPED_TRACE(row.global);
         SetGlobalRenderPipelineName(core::string(row.global));
+        ASSERT_STREQ(GlobalRenderPipelineName().c_str(), row.global);
         m_Shader->PostLoad(nullptr);
         EXPECT_EQ(m_Shader->GetActiveSubShaderIndex(), row.active);
         EXPECT_EQ(m_Shader->GetPathSubShaderIndex(2), row.active);
