@@ -81,9 +81,11 @@ ParsedShader::~ParsedShader()
 
 void ParsedShader::AddDependency(const core::string& name, const core::string& shaderName)
 {
-    ParsedShaderDependency& entry = m_Dependencies.emplace_back();
-    entry.name = name;
-    entry.shaderName = shaderName;
+    ParsedShaderDependency* entry = m_Dependencies.emplace_back();
+    if (entry == nullptr)
+        return;
+    entry->name = name;
+    entry->shaderName = shaderName;
 }
 
 void ParsedShader::SetDefaultProperties(ShaderParameterSheet* sheet)
@@ -240,7 +242,9 @@ void ParsedShader::RemoveUnsupportedSubShaders()
         if (subShader->RemoveUnsupportedPasses(m_Name.c_str()))
             continue;
         m_RemovedSubShaders.push_back(subShader);
-        m_SubShaders.erase(m_SubShaders.begin() + i);
+        for (size_t next = i + 1; next < m_SubShaders.size(); ++next)
+            m_SubShaders[next - 1] = m_SubShaders[next];
+        m_SubShaders.pop_back();
     }
 }
 

@@ -165,7 +165,9 @@ void SubShader::PostLoad(Shader* shader)
 void SubShader::RemovePassAt(size_t index)
 {
     m_Passes[index]->Release();
-    m_Passes.erase(m_Passes.begin() + index);
+    for (size_t next = index + 1; next < m_Passes.size(); ++next)
+        m_Passes[next - 1] = m_Passes[next];
+    m_Passes.pop_back();
     --m_PassCount;
 }
 

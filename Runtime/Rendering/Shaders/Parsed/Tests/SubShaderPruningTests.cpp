@@ -184,9 +184,9 @@ TEST_F(SubShaderPruning, UnsupportedSubShadersLeaveInOrder)
 {
     ParsedShader* shader = CreateParsedShader();
     shader->SetName(core::string("Test/Order"));
-    shader->AddSubShader(MakeParsedTestSubShader({GrabPass("Vertex", "A")}));
+    shader->AddSubShader(MakeParsedTestSubShader({GrabPass("Vertex", "A"), GrabPass("Vertex")}));
     shader->AddSubShader(MakeParsedTestSubShader({ProgramlessPass("Vertex")}));
-    shader->AddSubShader(MakeParsedTestSubShader({GrabPass("Vertex", "C")}));
+    shader->AddSubShader(MakeParsedTestSubShader({GrabPass("Vertex", "C"), GrabPass("Vertex")}));
     shader->AddSubShader(MakeParsedTestSubShader({GrabPass(nullptr)}));
     ConsoleCapture console;
     shader->DestroyUnsupportedSubShaders();
