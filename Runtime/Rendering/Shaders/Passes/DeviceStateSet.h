@@ -44,8 +44,10 @@ public:
     /// entry). Main thread.
     void Append(const DeviceStateSet& entry);
 
-private:
+    /// The storage: a head followed by the entries (defined in the source).
     struct Block;
+
+private:
     std::atomic<Block*> m_Current {nullptr};
     /// Blocks replaced by a larger copy, newest first; freed with the cache.
     Block* m_Retired = nullptr;
