@@ -536,18 +536,29 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinResourcesWriterWritesTheFileTheBuildPlac
     EXPECT_EQ(written, bytesOf(TestProgramPath(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder)));
 }
 
-TEST(ShaderDumpProgram, PrintsEveryShaderOfTheFixtureWithNoMessage)
+namespace
 {
-    const std::string command = TestProgramPath("QueltShaderDump") + " " +
-        TestProgramPath(std::string("ShaderFixtures/") + kShaderFixtureFileName) + " 2>&1";
+// The dump program's output for a file of the test programs' folder; its exit status must be 0.
+std::string DumpFixtureFile(const std::string& relativePath)
+{
+    const std::string command = TestProgramPath("QueltShaderDump") + " '" + TestProgramPath(relativePath) + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    if (pipe == nullptr)
+        return "popen failed";
     std::string output;
     char buffer[4096];
     size_t read = 0;
     while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
         output.append(buffer, read);
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    const int status = pclose(pipe);
+    return status == 0 ? output : output + "\nexit status " + std::to_string(status);
+}
+} // namespace
+
+TEST(ShaderDumpProgram, PrintsEveryShaderOfTheFixtureWithNoMessage)
+{
+    const std::string output = DumpFixtureFile(std::string("ShaderFixtures/") + kShaderFixtureFileName);
+    EXPECT_EQ(output.find("exit status"), std::string::npos) << output;
     const char* expected[] = {
         "shader \"Test/Color\" (path ID 1, binary read)\n",
         "  property _Color (Colour) colour default (1, 0.5, 0.25, 1)\n",
@@ -577,4 +588,23 @@ TEST(ShaderDumpProgram, PrintsEveryShaderOfTheFixtureWithNoMessage)
     // Messages would begin with the log's brackets or a type word.
     EXPECT_EQ(output.find("rror"), std::string::npos) << output;
     EXPECT_EQ(output.find("[Position"), std::string::npos) << output;
+}
+
+TEST(ShaderDumpProgram, PrintsTheBuiltinShadersWithTheClearShadersEightPasses)
+{
+    const std::string output = DumpFixtureFile(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder);
+    EXPECT_EQ(output.find("exit status"), std::string::npos) << output;
+    const char* expected[] = {
+        "shader \"Hidden/InternalErrorShader\" (path ID 17, binary read)\n",
+        "    pass 0 \"\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 2 fragment 2\n"
+        "  platform 15: 2 programs\n  platform 18: 2 programs\n",
+        "shader \"Hidden/InternalClear\" (path ID 68, binary read)\n",
+        "    pass 0 \"\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 0, programs vertex 2 fragment 2\n",
+        "    pass 7 \"\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 2 fragment 2\n"
+        "  platform 15: 2 programs\n  platform 18: 2 programs\n",
+    };
+    for (const char* line : expected)
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;
+    // A message of the log would name its source file (the shader's own name holds "rror").
+    EXPECT_EQ(output.find("(Filename:"), std::string::npos) << output;
 }
