@@ -11,7 +11,7 @@
 
 struct SerializedFileFixture;
 struct SerializedShader;
-struct SerializedSubProgram;
+class SerializedSubProgram;
 
 /// A stored record of a variant: program type, blob entry and at most one keyword.
 SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, const char* keyword);
