@@ -437,3 +437,36 @@ TEST_F(ParsedShaderBuilder, AnUnbakedBuildStartsFromAnEmptyDependencyList)
     EXPECT_TRUE(m_Dependencies.empty());
 }
 }
+
+namespace
+{
+TEST_F(ParsedShaderBuilder, PreparedKeysReachEveryPass)
+{
+    SerializedPass stored = ParsedBuilderNormalPass("N");
+    stored.m_State.zTest = ParsedBuilderBound("_ParsedPreparedZTest");
+    ParsedShader* parsed = CreateParsedShader();
+    SubShader* first = CreateSubShader();
+    first->AppendPass(BuildNormalPass(stored, nullptr));
+    SubShader* second = CreateSubShader();
+    second->AppendPass(BuildNormalPass(stored, nullptr));
+    second->AppendPass(BuildGrabPass(ParsedBuilderGrabPass("G")));
+    parsed->AddSubShader(first);
+    parsed->AddSubShader(second);
+
+    ShaderParameterSheet material(kMemMaterial);
+    material.SetFloat(PropertyNameToId("_ParsedPreparedZTest"), 4.0f);
+    parsed->PrepareRenderStates(77, &material, nullptr);
+    for (int32_t s = 0; s < parsed->GetSubShaderCount(); ++s)
+    {
+        for (ShaderPass* pass : parsed->GetSubShader(s).GetPasses())
+        {
+            const DeviceStateCache& cache = pass->GetState().GetDeviceStates();
+            EXPECT_NE(cache.Find(77), nullptr);
+            const size_t count = cache.GetCount();
+            parsed->PrepareRenderStates(77, &material, nullptr);
+            EXPECT_EQ(cache.GetCount(), count);
+        }
+    }
+    DestroyParsedShader(parsed);
+}
+}
