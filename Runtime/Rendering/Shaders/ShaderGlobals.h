@@ -32,3 +32,9 @@ const core::string& GlobalRenderPipelineName();
 /// (the caller then makes every loaded shader choose its active sub-shader again). False, with
 /// nothing changed, when the string does not exist.
 bool SetGlobalRenderPipelineName(const core::string& name);
+
+/// The shader runtime's start-up step (order -1, before the property names and the start-up
+/// strings of order 0): creates the keyword registry, then the tag registry.
+void InitializeShaderRuntime(void* userData);
+/// Its shutdown step: destroys the keyword registry, then the tag registry.
+void CleanupShaderRuntime(void* userData);

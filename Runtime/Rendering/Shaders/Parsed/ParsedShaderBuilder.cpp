@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgramCreation.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramOwner.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
@@ -113,12 +114,13 @@ bool AppendUsedPasses(SubShader& subShader, const core::string& useName, ShaderD
 
 ShaderProgramOwner MakeShaderProgramOwner(Shader* shader)
 {
-    ShaderProgramOwner owner {"<unknown shader>", 0, nullptr};
+    ShaderProgramOwner owner;
     if (shader == nullptr)
         return owner;
-    const char* name = shader->GetName();
+    // The object's stored name, else the name the shader reports (its parsed "m_Name").
+    const char* name = shader->NamedObject::GetName();
     if (name == nullptr || name[0] == '\0')
-        name = shader->GetNameString().c_str();
+        name = shader->GetName();
     if (name != nullptr && name[0] != '\0')
         owner.name = name;
     owner.instanceID = shader->GetInstanceID();
@@ -209,8 +211,6 @@ ShaderPass* BuildNormalPass(const SerializedPass& source, Shader* shader)
             continue;
         const dynamic_array<SerializedSubProgram>& records = stage == 0 ? noPrograms : source.m_Programs[stage].m_SubPrograms;
         ShaderProgramSet* set = CreateShaderProgramSet(records, stage, state.gpuProgramID, &pass->GetUsedPropertyNames(), owner);
-        if (set == nullptr)
-            continue;
         pass->GetState().SetStageProgram(stage, set, shader);
         set->Release();
     }
