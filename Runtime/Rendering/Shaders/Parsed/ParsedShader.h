@@ -13,6 +13,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h" // kLightingPathCategoryCount
 
 class Shader;
 class ShaderParameterSheet;
@@ -23,10 +24,6 @@ struct StoredReference;
 struct ShaderReferenceNames;
 /// A shader's list of the shaders it refers to (instance IDs), as its stored form holds it.
 using ShaderDependencyList = dynamic_array<StoredReference<ShaderReferenceNames>>;
-
-/// Lighting-path categories of pass types: vertex, vertex-lightmapped, forward, prepass, deferred,
-/// motion vectors.
-constexpr int32_t kLightingPathCategoryCount = 6;
 
 /// A dependency asked for under `name` and filled by the shader named `shaderName`.
 struct ParsedShaderDependency
