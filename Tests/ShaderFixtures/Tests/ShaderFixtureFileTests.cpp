@@ -319,7 +319,7 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
 {
     const std::vector<std::vector<uint32_t>> modules = GetPassFixtureSpirvModules();
     const FixtureEntryExpectation expected[] = {
-        {0, nullptr, "gl_Position = in_POSITION0;", 0},
+        {0, nullptr, "gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);", 0},
         {1, "RED_ON", "SV_Target0 = _Color;", 1},
         {2, nullptr, "SV_Target0 = vec4(0.0, 0.0, 1.0, 1.0);", 2},
         {3, "RED_ON", "uniform vec4 _Color;", 3},
@@ -350,9 +350,10 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
             ASSERT_EQ(red->m_VectorParams.size(), 1u);
             EXPECT_EQ(NameOf(red->m_VectorParams[0].m_NameID), "_Color");
         }
+        // No vertex input: drawn without geometry.
         std::unique_ptr<SerializedSubProgram> vertex = Entry(shader, 0);
         ASSERT_NE(vertex, nullptr);
-        EXPECT_EQ(vertex->m_Channels.m_SourceMap, 1u);
+        EXPECT_EQ(vertex->m_Channels.m_SourceMap, 0u);
     }
 
     // The stored pass: blend factors bound to the two floats, whose defaults are One and Zero.
