@@ -171,7 +171,7 @@ void NullGfxDevice::DestroySubProgram(ShaderSubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
-    ShaderProgram::Release(*subProgram, this);
+    subProgram->ReleaseDeviceParts(this);
     delete subProgram;
 }
 

@@ -16,11 +16,11 @@ void ShaderSubProgram::operator delete(void* block)
     FreeMemory(block, kMemShader);
 }
 
-void ShaderProgram::Release(ShaderSubProgram& subProgram, GfxDevice* device)
+void ShaderSubProgram::ReleaseDeviceParts(GfxDevice* device)
 {
-    if (GpuProgram* program = subProgram.m_GpuProgram)
+    if (GpuProgram* program = m_GpuProgram)
     {
-        subProgram.m_GpuProgram = nullptr;
+        m_GpuProgram = nullptr;
         if (device == nullptr)
             device = GetExecutingGfxDevice();
         if (device != nullptr)
@@ -28,6 +28,6 @@ void ShaderProgram::Release(ShaderSubProgram& subProgram, GfxDevice* device)
         else
             delete program;
     }
-    delete subProgram.m_Parameters;
-    subProgram.m_Parameters = nullptr;
+    delete m_Parameters;
+    m_Parameters = nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // One compiled stage of a shader pass as the device layer sees it: the device program made for it
-// and the parameter tables it reads. The shaders subsystem builds these when it loads a shader;
-// devices free them through DestroySubProgram, which releases the device program and the tables
-// and then frees the record. Main thread or the thread that drives the device.
+// and the parameter tables it reads. The shaders subsystem builds these when it loads a shader
+// (its program variants derive from this record and keep more of their own); devices free them
+// through DestroySubProgram, which releases the device program and the tables and then deletes
+// the record through its virtual destructor. Main thread or the thread that drives the device.
 #include <cstddef>
 
 class GfxDevice;
@@ -14,6 +15,7 @@ class ShaderSubProgram
 public:
     /// Takes both (either may be null); the tables must have been made with general new.
     ShaderSubProgram(GpuProgram* program, GpuProgramParameters* parameters) : m_GpuProgram(program), m_Parameters(parameters) {}
+    virtual ~ShaderSubProgram() = default;
     ShaderSubProgram(const ShaderSubProgram&) = delete;
     ShaderSubProgram& operator=(const ShaderSubProgram&) = delete;
 
@@ -24,13 +26,10 @@ public:
     GpuProgram* GetGpuProgram() const { return m_GpuProgram; }
     GpuProgramParameters* GetParameters() const { return m_Parameters; }
 
+    /// Destroys the device program through `device` (the executing device when null; a plain
+    /// delete without any) and frees the parameter tables; the record itself stays.
+    void ReleaseDeviceParts(GfxDevice* device = nullptr);
+
     GpuProgram* m_GpuProgram;
     GpuProgramParameters* m_Parameters;
 };
-
-namespace ShaderProgram
-{
-/// Destroys the sub-program's device program through `device` (the executing device when null;
-/// a plain delete without any) and frees its parameter tables; the record itself stays.
-void Release(ShaderSubProgram& subProgram, GfxDevice* device = nullptr);
-} // namespace ShaderProgram

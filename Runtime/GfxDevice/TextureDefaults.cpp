@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/TextureDefaults.h"
 
 #include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 
 namespace
 {
@@ -16,4 +17,11 @@ TextureID GetDefaultTextureID(int32_t dimension)
 {
     const DefaultTextureHook hook = s_DefaultTextureSlot.Get();
     return hook != nullptr ? hook(dimension) : 0;
+}
+
+void GetProgramTextureSlot(GfxTextureBinding& slot, int32_t textureIndex, int32_t samplerIndex, const ShaderTextureValue& value)
+{
+    slot.textureIndex = textureIndex;
+    slot.samplerIndex = samplerIndex;
+    slot.texture = value.textureID != 0 ? value.textureID : GetDefaultTextureID(value.dimension);
 }

@@ -7,6 +7,8 @@
 
 #include "Runtime/GfxDevice/ShaderParameterSheet.h" // ShaderTextureValue
 
+struct GfxTextureBinding;
+
 /// The default texture of a dimension (0 for none).
 using DefaultTextureHook = TextureID (*)(int32_t dimension);
 /// Installs the textures subsystem's hook (null removes it). Main thread, at start-up or shut-down.
@@ -19,3 +21,7 @@ inline ShaderTextureValue GetDefaultTextureValue(int32_t dimension)
 {
     return ShaderTextureValue {GetDefaultTextureID(dimension), dimension};
 }
+
+/// The texture a program binds at (textureIndex, samplerIndex) for a property value: the value's
+/// texture, or its dimension's default texture when it holds none.
+void GetProgramTextureSlot(GfxTextureBinding& slot, int32_t textureIndex, int32_t samplerIndex, const ShaderTextureValue& value);

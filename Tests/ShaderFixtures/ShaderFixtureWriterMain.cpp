@@ -2,6 +2,7 @@
 //
 //     QueltShaderFixtureWriter OUT.assets
 //     QueltShaderFixtureWriter --fuzz-seeds FOLDER    (the shader records' fuzz seeds instead)
+//     QueltShaderFixtureWriter --build-fuzz-seeds FOLDER    (the shader build target's seeds)
 //     QueltShaderFixtureWriter --builtin-resources DATA_FOLDER
 //                              (the built-in resources file, DATA_FOLDER/Resources/quelt default resources)
 //
@@ -12,6 +13,7 @@
 
 #include "Runtime/Player/Startup/EngineTool.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+#include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 int main(int argc, char** argv)
@@ -19,14 +21,19 @@ int main(int argc, char** argv)
     const std::string mode = argc == 3 ? argv[1] : "";
     const bool seeds = mode == "--fuzz-seeds";
     const bool builtin = mode == "--builtin-resources";
-    if (argc != 2 && !seeds && !builtin)
+    const bool buildSeeds = mode == "--build-fuzz-seeds";
+    if (argc != 2 && !seeds && !builtin && !buildSeeds)
     {
-        std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --builtin-resources DATA_FOLDER\n", stderr);
+        std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
+                   "--builtin-resources DATA_FOLDER\n",
+            stderr);
         return 1;
     }
     return RunEngineTool(argc, argv, "QueltShaderFixtureWriter", [&](std::string& error) {
         if (builtin)
             return WriteBuiltinResourcesFile(argv[2], error);
+        if (buildSeeds)
+            return WriteShaderBuildFuzzSeeds(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

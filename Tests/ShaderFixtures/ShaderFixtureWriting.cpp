@@ -6,7 +6,7 @@
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -87,20 +87,21 @@ void AddFixtureShader(SerializedFileFixture& fixture, int64_t pathID, const char
     const ShaderPlatformSliceArrays arrays = WriteShaderPlatformSlices(blobs);
     const ShaderPlatformSlices view = arrays.View();
 
-    StoredShaderStandIn* shader = static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
-    shader->SetName(name);
-    shader->m_Form.SetParsedForm(parsedForm);
-    shader->m_Form.m_ShaderIsBaked = true;
+    Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    // The stored "m_Name" of the named-object part; the shader's own name comes from its parse.
+    shader->NamedObject::SetName(name);
+    shader->GetStoredForm().SetParsedForm(parsedForm);
+    shader->GetStoredForm().m_ShaderIsBaked = true;
     for (const int64_t dependency : dependencyPathIDs)
     {
         const int32_t standIn = kFixtureDependencyInstanceIDBase + int32_t(dependency);
         fixture.MapReference(standIn, 0, dependency);
         ShaderReference reference;
         reference.m_InstanceID = standIn;
-        shader->m_Form.m_Dependencies.push_back(reference);
+        shader->GetStoredForm().m_Dependencies.push_back(reference);
     }
-    shader->m_WrittenSlices = &view;
+    shader->SetWrittenSlices(&view);
     fixture.AddObject(*shader, pathID);
-    shader->m_WrittenSlices = nullptr;
+    shader->SetWrittenSlices(nullptr);
     DestroyObjectInstance(shader);
 }

@@ -240,11 +240,11 @@ TEST_F(GpuProgramFactoryTest, TheNullDeviceMakesPlainProgramsAndFreesSubPrograms
     };
     int destroyed = 0;
     ShaderSubProgram* subProgram = new ShaderSubProgram(new CountedProgram(destroyed), new GpuProgramParameters());
-    ShaderProgram::Release(*subProgram, &device);
+    subProgram->ReleaseDeviceParts(&device);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(subProgram->GetGpuProgram(), nullptr);
     EXPECT_EQ(subProgram->GetParameters(), nullptr);
-    ShaderProgram::Release(*subProgram, &device);
+    subProgram->ReleaseDeviceParts(&device);
     EXPECT_EQ(destroyed, 1);
     delete subProgram;
 }

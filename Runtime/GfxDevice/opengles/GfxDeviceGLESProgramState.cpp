@@ -228,7 +228,7 @@ void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
-    ShaderProgram::Release(*subProgram, this);
+    subProgram->ReleaseDeviceParts(this);
     delete subProgram;
 }
 

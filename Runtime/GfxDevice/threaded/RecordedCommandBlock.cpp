@@ -96,27 +96,24 @@ void EvaluateValueRecord(const GpuProgramPatchRecord& record, ShaderParamType ty
 void EvaluateTextureRecord(const GpuProgramPatchRecord& record, const ShaderParameterSheet* properties,
     const BuiltinShaderParamValues* builtins, uint8_t* out)
 {
-    GfxTextureBinding binding;
-    binding.textureIndex = record.index;
-    binding.samplerIndex = record.samplerIndex;
-    binding.texture = GetDefaultTextureID(0);
+    // Without a value the slot binds the default texture of dimension 0.
+    ShaderTextureValue value;
     if (IsBuiltinName(record.nameID))
     {
         const int32_t index = GetBuiltinPropertyIndex(record.nameID);
         if (builtins != nullptr && GetBuiltinPropertyKind(record.nameID) == kBuiltinPropertyTexture && index < kBuiltinTexParamCount)
         {
             const BuiltinTexParam& entry = builtins->GetTexParam(index);
-            binding.texture = entry.m_TextureID != 0 ? entry.m_TextureID : GetDefaultTextureID(entry.m_Dimension);
+            value = ShaderTextureValue {entry.m_TextureID, entry.m_Dimension};
         }
     }
     else if (properties != nullptr)
     {
         if (const ShaderTextureValue* at = properties->FindTexture(record.nameID))
-        {
-            const ShaderTextureValue value = LoadShaderTextureValue(reinterpret_cast<const uint8_t*>(at));
-            binding.texture = value.textureID != 0 ? value.textureID : GetDefaultTextureID(value.dimension);
-        }
+            value = LoadShaderTextureValue(reinterpret_cast<const uint8_t*>(at));
     }
+    GfxTextureBinding binding;
+    GetProgramTextureSlot(binding, record.index, record.samplerIndex, value);
     std::memcpy(out, &binding, kPatchTextureEntrySize);
 }
 

@@ -219,7 +219,7 @@ void GfxDeviceVK::DestroySubProgram(ShaderSubProgram* subProgram)
 {
     if (subProgram == nullptr)
         return;
-    ShaderProgram::Release(*subProgram, this);
+    subProgram->ReleaseDeviceParts(this);
     delete subProgram;
 }
 

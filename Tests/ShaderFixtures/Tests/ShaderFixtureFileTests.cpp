@@ -34,7 +34,7 @@
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tests/TestPaths.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -72,7 +72,7 @@ protected:
     }
     void TearDown() override
     {
-        for (StoredShaderStandIn* shader : m_Shaders)
+        for (Shader* shader : m_Shaders)
             DestroyObjectInstance(shader);
         if (m_File != nullptr)
             m_File->Release();
@@ -86,20 +86,20 @@ protected:
         m_Device = std::make_unique<FixtureRendererDevice>(renderer);
         SetExecutingGfxDevice(m_Device.get());
     }
-    StoredShaderStandIn& ReadShader(int64_t pathID, bool* typeChecked = nullptr)
+    Shader& ReadShader(int64_t pathID, bool* typeChecked = nullptr)
     {
-        StoredShaderStandIn* shader =
-            static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
+        Shader* shader =
+            static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
         m_Shaders.push_back(shader);
         m_File->ReadObject(pathID, 1, true, nullptr, typeChecked, *shader);
         return *shader;
     }
     // Entry `index` of the shader's unpacked blob as a sub-program.
-    static std::unique_ptr<SerializedSubProgram> Entry(const StoredShaderStandIn& shader, uint32_t index)
+    static std::unique_ptr<SerializedSubProgram> Entry(const Shader& shader, uint32_t index)
     {
         const uint8_t* data = nullptr;
         uint32_t size = 0;
-        if (!GetShaderBlobEntry(shader.m_Form.GetProgramBlob(), index, data, size))
+        if (!GetShaderBlobEntry(shader.GetStoredForm().GetProgramBlob(), index, data, size))
             return nullptr;
         return ReadSubProgramFromBlob(data, data + size);
     }
@@ -107,7 +107,7 @@ protected:
     TestFileSystem m_FileSystem;
     bool m_MadeReadManager = false;
     SerializedFile* m_File = nullptr;
-    std::vector<StoredShaderStandIn*> m_Shaders;
+    std::vector<Shader*> m_Shaders;
     std::unique_ptr<FixtureRendererDevice> m_Device;
 };
 
@@ -123,9 +123,9 @@ TEST_F(ShaderFixtureFileTest, WritingWhatWasReadAndReadingItAgainGivesTheSameByt
     for (int64_t pathID = 1; pathID <= kShaderFixtureShaderCount; ++pathID)
     {
         SCOPED_TRACE(pathID);
-        StoredShaderStandIn& read = ReadShader(pathID);
+        Shader& read = ReadShader(pathID);
         const std::vector<uint8_t> first = WriteStoredBytes<BinaryStreamWriteTransfer>(read);
-        StoredShaderStandIn* again = static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
+        Shader* again = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
         m_Shaders.push_back(again);
         ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(first, *again).outOfRange);
         EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*again), first);
@@ -134,8 +134,8 @@ TEST_F(ShaderFixtureFileTest, WritingWhatWasReadAndReadingItAgainGivesTheSameByt
         ASSERT_GE(first.size(), 32u);
         EXPECT_EQ(first.back(), 0);
         EXPECT_EQ(first[first.size() - 4], 1);
-        EXPECT_TRUE(again->m_Form.m_ShaderIsBaked);
-        EXPECT_TRUE(again->m_Form.GetProgramBlob().IsEmpty());
+        EXPECT_TRUE(again->GetStoredForm().m_ShaderIsBaked);
+        EXPECT_TRUE(again->GetStoredForm().GetProgramBlob().IsEmpty());
     }
     EXPECT_TRUE(capture.Empty());
 }
@@ -144,9 +144,9 @@ TEST_F(ShaderFixtureFileTest, TheOpenGLCoreSliceHoldsTheGLSLProgramsWithTheirTab
 {
     UseRenderer(kGfxRendererOpenGLCore);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(1);
+    Shader& shader = ReadShader(1);
     EXPECT_TRUE(capture.Empty());
-    ASSERT_FALSE(shader.m_Form.GetProgramBlob().IsEmpty());
+    ASSERT_FALSE(shader.GetStoredForm().GetProgramBlob().IsEmpty());
     for (uint32_t index : {0u, 1u})
     {
         SCOPED_TRACE(index);
@@ -183,7 +183,7 @@ TEST_F(ShaderFixtureFileTest, TheOpenGLCoreSliceHoldsTheGLSLProgramsWithTheirTab
     EXPECT_EQ(Entry(shader, 2), nullptr);
 
     // Once released, no entry is handed out.
-    shader.m_Form.GetProgramBlob().Release();
+    shader.GetStoredForm().GetProgramBlob().Release();
     EXPECT_EQ(Entry(shader, 0), nullptr);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ShaderFixtureFileTest, TheVulkanSliceDecodesToTheValidSpirvItWasMadeFrom)
 {
     UseRenderer(kGfxRendererVulkan);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(1);
+    Shader& shader = ReadShader(1);
     EXPECT_TRUE(capture.Empty());
     const std::vector<std::vector<uint32_t>> modules = GetShaderFixtureSpirvModules();
     for (uint32_t index : {0u, 1u})
@@ -216,7 +216,7 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
 {
     UseRenderer(kGfxRendererVulkan);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(2);
+    Shader& shader = ReadShader(2);
     EXPECT_EQ(capture.CountContaining("Desired shader compiler platform 18 is not available in shader blob"), 1u);
     std::unique_ptr<SerializedSubProgram> entry = Entry(shader, 0);
     ASSERT_NE(entry, nullptr);
@@ -225,7 +225,7 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
     // The null device takes slice 0 and says nothing.
     UseRenderer(kGfxRendererNull);
     LogCapture quiet;
-    StoredShaderStandIn& onNull = ReadShader(1);
+    Shader& onNull = ReadShader(1);
     EXPECT_TRUE(quiet.Empty());
     std::unique_ptr<SerializedSubProgram> first = Entry(onNull, 0);
     ASSERT_NE(first, nullptr);
@@ -235,11 +235,11 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
 TEST_F(ShaderFixtureFileTest, TheParsedFormsReadAsTheyWereBuilt)
 {
     bool typeChecked = true;
-    StoredShaderStandIn& color = ReadShader(1, &typeChecked);
+    Shader& color = ReadShader(1, &typeChecked);
     EXPECT_FALSE(typeChecked);  // the current layout: the binary read
-    ASSERT_NE(color.m_Form.GetParsedForm(), nullptr);
-    const SerializedShader& parsed = *color.m_Form.GetParsedForm();
-    EXPECT_STREQ(color.GetName(), "Test/Color");
+    ASSERT_NE(color.GetStoredForm().GetParsedForm(), nullptr);
+    const SerializedShader& parsed = *color.GetStoredForm().GetParsedForm();
+    EXPECT_STREQ(color.NamedObject::GetName(), "Test/Color");
     EXPECT_EQ(parsed.m_Name, "Test/Color");
     ASSERT_EQ(parsed.m_PropInfo.m_Props.size(), 3u);
     EXPECT_EQ(parsed.m_PropInfo.m_Props[2].m_DefTexture.m_DefaultName, "white");
@@ -264,9 +264,9 @@ TEST_F(ShaderFixtureFileTest, TheParsedFormsReadAsTheyWereBuilt)
     EXPECT_EQ(NameOf(pass.m_State.culling.name), "_Cull");
 
     // The version-1 state: read type-checked, its one blend set in render target 0.
-    StoredShaderStandIn& old = ReadShader(3, &typeChecked);
+    Shader& old = ReadShader(3, &typeChecked);
     EXPECT_TRUE(typeChecked);
-    const SerializedShaderState& state = old.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_State;
+    const SerializedShaderState& state = old.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_State;
     EXPECT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
     EXPECT_EQ(state.rtBlend[0].destBlend.val, 10.0f);
     EXPECT_EQ(state.rtBlend[0].colMask.val, 14.0f);
@@ -329,7 +329,7 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
         SCOPED_TRACE(renderer);
         UseRenderer(renderer);
         LogCapture capture;
-        StoredShaderStandIn& shader = ReadShader(kShaderFixturePass);
+        Shader& shader = ReadShader(kShaderFixturePass);
         EXPECT_TRUE(capture.Empty());
         for (const FixtureEntryExpectation& entry : expected)
             ExpectFixtureEntry(Entry(shader, entry.index).get(), renderer == kGfxRendererVulkan, entry, modules);
@@ -357,7 +357,7 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
     }
 
     // The stored pass: blend factors bound to the two floats, whose defaults are One and Zero.
-    const SerializedShader& parsed = *ReadShader(kShaderFixturePass).m_Form.GetParsedForm();
+    const SerializedShader& parsed = *ReadShader(kShaderFixturePass).GetStoredForm().GetParsedForm();
     ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
     ASSERT_EQ(parsed.m_SubShaders[0].m_Passes.size(), 1u);
     const SerializedPass& pass = parsed.m_SubShaders[0].m_Passes[0];
@@ -384,7 +384,7 @@ TEST_F(ShaderFixtureFileTest, TheVulkanOnlyShaderLacksTheGLPlatformAndTheFallbac
     UseRenderer(kGfxRendererOpenGLCore);
     {
         LogCapture capture;
-        StoredShaderStandIn& shader = ReadShader(kShaderFixtureVulkanOnly);
+        Shader& shader = ReadShader(kShaderFixtureVulkanOnly);
         EXPECT_EQ(capture.CountContaining("Desired shader compiler platform 15 is not available in shader blob"), 1u);
         // The one slice there is: the Vulkan programs, which the GL device cannot run.
         std::unique_ptr<SerializedSubProgram> entry = Entry(shader, 0);
@@ -392,23 +392,23 @@ TEST_F(ShaderFixtureFileTest, TheVulkanOnlyShaderLacksTheGLPlatformAndTheFallbac
         EXPECT_EQ(entry->m_GpuProgramType, 25);
         for (int stage : {1, 2})
         {
-            const auto& records = shader.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[stage].m_SubPrograms;
+            const auto& records = shader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[stage].m_SubPrograms;
             ASSERT_EQ(records.size(), 1u);
             EXPECT_EQ(records[0].m_GpuProgramType, 25);
         }
     }
 
     LogCapture capture;
-    StoredShaderStandIn& fallback = ReadShader(kShaderFixtureFallbackA);
-    StoredShaderStandIn& partner = ReadShader(kShaderFixtureFallbackB);
+    Shader& fallback = ReadShader(kShaderFixtureFallbackA);
+    Shader& partner = ReadShader(kShaderFixtureFallbackB);
     EXPECT_TRUE(capture.Empty());
-    EXPECT_EQ(fallback.m_Form.GetParsedForm()->m_FallbackName, "Test/FallbackB");
-    EXPECT_EQ(partner.m_Form.GetParsedForm()->m_FallbackName, "");
-    EXPECT_EQ(fallback.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Name, "A");
-    EXPECT_EQ(partner.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Name, "B");
+    EXPECT_EQ(fallback.GetStoredForm().GetParsedForm()->m_FallbackName, "Test/FallbackB");
+    EXPECT_EQ(partner.GetStoredForm().GetParsedForm()->m_FallbackName, "");
+    EXPECT_EQ(fallback.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Name, "A");
+    EXPECT_EQ(partner.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Name, "B");
     // A baked shader finds its fallback among its dependencies: the partner's reference.
-    EXPECT_EQ(fallback.m_Form.m_Dependencies.size(), 1u);
-    EXPECT_TRUE(partner.m_Form.m_Dependencies.empty());
+    EXPECT_EQ(fallback.GetStoredForm().m_Dependencies.size(), 1u);
+    EXPECT_TRUE(partner.GetStoredForm().m_Dependencies.empty());
     // Stored as (file 0, path ID of the partner): the object's last bytes are the list's count,
     // that reference and the baked flag.
     SerializedFileFixture fixture;
@@ -439,12 +439,12 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
         SCOPED_TRACE(renderer);
         UseRenderer(renderer);
         LogCapture capture;
-        StoredShaderStandIn& error = ReadShader(17);
-        StoredShaderStandIn& clear = ReadShader(68);
+        Shader& error = ReadShader(17);
+        Shader& clear = ReadShader(68);
         EXPECT_TRUE(capture.Empty());
-        EXPECT_STREQ(error.GetName(), "Hidden/InternalErrorShader");
-        EXPECT_STREQ(clear.GetName(), "Hidden/InternalClear");
-        for (StoredShaderStandIn* shader : {&error, &clear})
+        EXPECT_STREQ(error.NamedObject::GetName(), "Hidden/InternalErrorShader");
+        EXPECT_STREQ(clear.NamedObject::GetName(), "Hidden/InternalClear");
+        for (Shader* shader : {&error, &clear})
         {
             for (uint32_t index : {0u, 1u})
             {
@@ -467,7 +467,7 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
         }
     }
 
-    const SerializedShader& clear = *ReadShader(68).m_Form.GetParsedForm();
+    const SerializedShader& clear = *ReadShader(68).GetStoredForm().GetParsedForm();
     ASSERT_EQ(clear.m_SubShaders.size(), 1u);
     ASSERT_EQ(clear.m_SubShaders[0].m_Passes.size(), size_t(kBuiltinClearShaderPassCount));
     for (int32_t flags = 0; flags < kBuiltinClearShaderPassCount; ++flags)
@@ -493,7 +493,7 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
     RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
     InitializeBuiltinResources();
     LogCapture capture;
-    const TypeRecord* shaderType = StoredShaderStandIn::GetClassTypeRecord();
+    const TypeRecord* shaderType = Shader::GetClassTypeRecord();
     Object* error = GetBuiltinResourceByPath(shaderType, core::string(kBuiltinErrorShaderName));
     Object* clear = GetBuiltinResourceByPath(shaderType, core::string(kBuiltinClearShaderName));
     EXPECT_TRUE(capture.Empty());
@@ -501,13 +501,13 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(error->GetTypeRecord(), shaderType);
     EXPECT_EQ(clear->GetTypeRecord(), shaderType);
-    const StoredShaderStandIn& errorShader = static_cast<const StoredShaderStandIn&>(*error);
-    const StoredShaderStandIn& clearShader = static_cast<const StoredShaderStandIn&>(*clear);
-    ASSERT_NE(errorShader.m_Form.GetParsedForm(), nullptr);
-    ASSERT_NE(clearShader.m_Form.GetParsedForm(), nullptr);
-    EXPECT_EQ(errorShader.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), 1u);
-    EXPECT_EQ(clearShader.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), size_t(kBuiltinClearShaderPassCount));
-    EXPECT_FALSE(errorShader.m_Form.GetProgramBlob().IsEmpty());
+    const Shader& errorShader = static_cast<const Shader&>(*error);
+    const Shader& clearShader = static_cast<const Shader&>(*clear);
+    ASSERT_NE(errorShader.GetStoredForm().GetParsedForm(), nullptr);
+    ASSERT_NE(clearShader.GetStoredForm().GetParsedForm(), nullptr);
+    EXPECT_EQ(errorShader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), 1u);
+    EXPECT_EQ(clearShader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), size_t(kBuiltinClearShaderPassCount));
+    EXPECT_FALSE(errorShader.GetStoredForm().GetProgramBlob().IsEmpty());
     // Another class at the same name is no row of the table.
     EXPECT_EQ(GetBuiltinResourceRegistry().FindInstanceID(nullptr, core::string(kBuiltinErrorShaderName)), 0);
     DestroyBuiltinResources();

@@ -1,0 +1,194 @@
+// Fallbacks and use passes between real shaders found in a baked dependency list: clones of the
+// fallback's sub-shaders sharing its passes, use passes taken by name from the first sub-shader,
+// and chains that come back to the shader being parsed ending without a second parse.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShaderBuilder.h"
+#include "Runtime/Rendering/Shaders/Parsed/Tests/ParsedShaderTestSupport.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+
+namespace
+{
+SerializedPass ParsedFallbackGrabPass(const char* name)
+{
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassGrab;
+    pass.m_Name = name;
+    return pass;
+}
+
+SerializedPass ParsedFallbackUsePass(const char* useName)
+{
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassUse;
+    pass.m_UseName = useName;
+    return pass;
+}
+
+SerializedSubShader ParsedFallbackSubShader(std::vector<SerializedPass> passes)
+{
+    SerializedSubShader subShader;
+    subShader.m_Passes = std::move(passes);
+    return subShader;
+}
+
+class ParsedShaderFallback : public ParsedShaderTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ParsedShaderTestBase::SetUp();
+        EnsureAllClassesRegistered();
+        // Without the error shader a shader that fails to parse keeps no form at all.
+        ASSERT_EQ(GetErrorParsedForm(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (Shader* shader : m_Shaders)
+            DestroyObjectInstance(shader);
+        ParsedShaderTestBase::TearDown();
+    }
+
+    /// A baked shader named `name` whose stored form holds `subShaders` and `fallback`; every
+    /// shader made so far (and this one) goes into its dependency list, so it finds them all.
+    Shader* MakeShader(const char* name, std::vector<SerializedSubShader> subShaders, const char* fallback = "")
+    {
+        Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+        m_Shaders.push_back(shader);
+        SerializedShader* stored = SerializedShader::Create();
+        stored->m_Name = name;
+        stored->m_FallbackName = fallback;
+        stored->m_SubShaders = std::move(subShaders);
+        shader->GetStoredForm().SetParsedForm(stored);
+        shader->GetStoredForm().m_ShaderIsBaked = true;
+        return shader;
+    }
+    /// Lets every shader made find every other one.
+    void LinkAll()
+    {
+        for (Shader* shader : m_Shaders)
+        {
+            shader->GetDependencies().clear();
+            for (Shader* other : m_Shaders)
+                shader->GetDependencies().push_back(ShaderReference {other->GetInstanceID()});
+        }
+    }
+
+    std::vector<Shader*> m_Shaders;
+};
+
+TEST_F(ParsedShaderFallback, FallbackSubShadersAreClonedBehindTheShadersOwn)
+{
+    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({ParsedFallbackGrabPass("A1"), ParsedFallbackGrabPass("A2")})},
+        "Test/B");
+    Shader* fallback = MakeShader("Test/B", {ParsedFallbackSubShader({ParsedFallbackGrabPass("B1"), ParsedFallbackGrabPass("B2")}),
+        ParsedFallbackSubShader({ParsedFallbackGrabPass("C1"), ParsedFallbackGrabPass("C2")})});
+    LinkAll();
+    ConsoleCapture console;
+    shader->EnsureParsed();
+    ASSERT_TRUE(shader->IsSupported());
+    const ParsedShader& parsed = *shader->GetParsedForm();
+    ASSERT_EQ(parsed.GetSubShaderCount(), 3);
+    EXPECT_STREQ(parsed.GetSubShader(1).GetPass(0)->GetName().c_str(), "B1");
+    EXPECT_STREQ(parsed.GetSubShader(2).GetPass(1)->GetName().c_str(), "C2");
+    // The clones share the fallback's passes.
+    ASSERT_TRUE(fallback->IsSupported());
+    EXPECT_EQ(parsed.GetSubShader(1).GetPass(0), fallback->GetParsedForm()->GetSubShader(0).GetPass(0));
+    EXPECT_EQ(parsed.GetSubShader(1).GetPass(0)->GetRefCount(), 2);
+    EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(ParsedShaderFallback, AFallbackWithoutParsedFormIsReported)
+{
+    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({ParsedFallbackGrabPass("A1"), ParsedFallbackGrabPass("A2")})},
+        "Test/Empty");
+    SerializedShader* emptyStored = nullptr;
+    Shader* empty = MakeShader("Test/Empty", {});
+    emptyStored = empty->GetSerializedForm();
+    emptyStored->m_DisableNoSubshadersMessage = true;
+    LinkAll();
+    ConsoleCapture console;
+    shader->EnsureParsed();
+    ASSERT_TRUE(shader->IsSupported());
+    EXPECT_EQ(shader->GetParsedForm()->GetSubShaderCount(), 1);
+    EXPECT_NE(console.Text().find("Shader 'Test/A': failed to set fallback shader 'Test/Empty'\n"), std::string::npos)
+        << console.Text();
+}
+
+TEST_F(ParsedShaderFallback, AFallbackLoopEndsAtTheShaderBeingParsed)
+{
+    Shader* first = MakeShader("Test/A", {ParsedFallbackSubShader({ParsedFallbackGrabPass("A1"), ParsedFallbackGrabPass("A2")})},
+        "Test/B");
+    Shader* second = MakeShader("Test/B", {ParsedFallbackSubShader({ParsedFallbackGrabPass("B1"), ParsedFallbackGrabPass("B2")})},
+        "Test/A");
+    LinkAll();
+    ConsoleCapture console;
+    first->EnsureParsed();
+    // B met A mid-parse: no clone of A in B, and A took B's one sub-shader.
+    ASSERT_TRUE(second->IsSupported());
+    EXPECT_EQ(second->GetParsedForm()->GetSubShaderCount(), 1);
+    ASSERT_TRUE(first->IsSupported());
+    EXPECT_EQ(first->GetParsedForm()->GetSubShaderCount(), 2);
+    EXPECT_NE(console.Text().find("Shader 'Test/B': failed to set fallback shader 'Test/A'\n"), std::string::npos)
+        << console.Text();
+}
+
+TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
+{
+    Shader* base = MakeShader("Hidden/Base",
+        {ParsedFallbackSubShader({ParsedFallbackGrabPass("P"), ParsedFallbackGrabPass("Q"), ParsedFallbackGrabPass("P"),
+             ParsedFallbackGrabPass("p")}),
+            ParsedFallbackSubShader({ParsedFallbackGrabPass("P"), ParsedFallbackGrabPass("R")})});
+    Shader* user = MakeShader("Test/User", {ParsedFallbackSubShader({ParsedFallbackUsePass("Hidden/Base/P")}),
+        ParsedFallbackSubShader({ParsedFallbackUsePass("Hidden/Base/R")})});
+    LinkAll();
+    ConsoleCapture console;
+    user->EnsureParsed();
+    ASSERT_TRUE(user->IsSupported());
+    const ParsedShader& parsed = *user->GetParsedForm();
+    // "R" exists only in the second sub-shader of Hidden/Base, which use passes never read.
+    ASSERT_EQ(parsed.GetSubShaderCount(), 1);
+    const SubShader& subShader = parsed.GetSubShader(0);
+    ASSERT_EQ(subShader.GetPassCount(), 2);
+    const SubShader& baseFirst = base->GetParsedForm()->GetSubShader(0);
+    EXPECT_EQ(subShader.GetPass(0), baseFirst.GetPass(0));
+    EXPECT_EQ(subShader.GetPass(1), baseFirst.GetPass(2));
+    EXPECT_EQ(baseFirst.GetPass(0)->GetRefCount(), 2);
+}
+
+TEST_F(ParsedShaderFallback, UsePassLoopsAndSelfReferencesEndWithoutAForm)
+{
+    // A shader in its own dependency list that uses a pass of itself.
+    Shader* self = MakeShader("Test/Self", {ParsedFallbackSubShader({ParsedFallbackUsePass("Test/Self/P")}),
+        ParsedFallbackSubShader({ParsedFallbackGrabPass("S1"), ParsedFallbackGrabPass("S2")})});
+    // Two shaders that use each other's passes.
+    Shader* left = MakeShader("Test/Left", {ParsedFallbackSubShader({ParsedFallbackUsePass("Test/Right/P")})});
+    Shader* right = MakeShader("Test/Right", {ParsedFallbackSubShader({ParsedFallbackUsePass("Test/Left/P")})});
+    LinkAll();
+    ConsoleCapture console;
+    self->EnsureParsed();
+    ASSERT_TRUE(self->IsSupported());
+    EXPECT_EQ(self->GetParsedForm()->GetSubShaderCount(), 1);
+    EXPECT_STREQ(self->GetParsedForm()->GetSubShader(0).GetPass(0)->GetName().c_str(), "S1");
+
+    left->EnsureParsed();
+    EXPECT_FALSE(left->IsSupported());
+    EXPECT_FALSE(right->IsSupported());
+    EXPECT_EQ(left->GetParsedForm(), nullptr);
+    EXPECT_EQ(right->GetParsedForm(), nullptr);
+    // Each ran out of sub-shaders once; nothing was parsed twice.
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("Unsupported: 'Test/Right' - Setting to default shader.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Unsupported: 'Test/Left' - Setting to default shader.\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Unsupported: 'Test/Left' - Setting to default shader."),
+        text.rfind("Unsupported: 'Test/Left' - Setting to default shader."));
+}
+}
