@@ -192,3 +192,26 @@ TEST_F(ParsedShaderFallback, UsePassLoopsAndSelfReferencesEndWithoutAForm)
         text.rfind("Unsupported: 'Test/Left' - Setting to default shader."));
 }
 }
+
+namespace
+{
+TEST_F(ParsedShaderFallback, AUsePassFindsAShaderWithANameOfAnyLength)
+{
+    // Far past 255 characters: the whole name is looked up, not a cut or overrun copy of it.
+    const std::string longName = "Long/" + std::string(300, 'N');
+    MakeShader(longName.c_str(), {ParsedFallbackSubShader({ParsedFallbackGrabPass("P"), ParsedFallbackGrabPass("Q")})});
+    MakeShader((longName.substr(0, 255)).c_str(),
+        {ParsedFallbackSubShader({ParsedFallbackGrabPass("P"), ParsedFallbackGrabPass("Q")})});
+    const std::string useName = longName + "/P";
+    Shader* user = MakeShader("Test/LongUser",
+        {ParsedFallbackSubShader({ParsedFallbackUsePass(useName.c_str()), ParsedFallbackGrabPass("Own")})});
+    LinkAll();
+    ConsoleCapture console;
+    user->EnsureParsed();
+    ASSERT_TRUE(user->IsSupported());
+    ASSERT_EQ(user->GetParsedForm()->GetSubShaderCount(), 1);
+    const SubShader& subShader = user->GetParsedForm()->GetSubShader(0);
+    ASSERT_EQ(subShader.GetPassCount(), 2);
+    EXPECT_EQ(subShader.GetPass(0), m_Shaders[0]->GetParsedForm()->GetSubShader(0).GetPass(0));
+}
+}
