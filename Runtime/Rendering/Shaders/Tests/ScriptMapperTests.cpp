@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -17,12 +19,10 @@
 #include "Runtime/Rendering/Shaders/LegacyShaderNames.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
-#include "Runtime/Serialization/Remap/RemapFunctor.h"
-#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/Serialization/TypeTrees/Tests/TypeTreeLines.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
 #include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
 
@@ -351,23 +351,11 @@ TEST_F(ScriptMapperTest, TheOptionLeavesTheShadersOutUnlessTheyArePreloaded)
     EXPECT_EQ(ScriptMapperEntries(mapper), (std::vector<std::pair<int32_t, std::string>>{{30, "Cd"}}));
 }
 
-// One line per node below the root: two spaces per level, then "name type".
-void AppendScriptMapperTreeLines(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
-{
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
-    {
-        lines.push_back(std::string(2 * depth, ' ') + child.Name() + " " + child.Type());
-        AppendScriptMapperTreeLines(child, depth + 1, lines);
-    }
-}
-
 std::vector<std::string> ScriptMapperTreeLines(ScriptMapper& mapper, uint32_t options)
 {
     TypeTree tree;
     GenerateTypeTreeOf(mapper, tree, options);
-    std::vector<std::string> lines;
-    AppendScriptMapperTreeLines(tree.Root(), 0, lines);
-    return lines;
+    return TypeTreeLines(tree.Root());
 }
 
 TEST_F(ScriptMapperTest, TheTypeTreeDescribesTheStoredFields)
@@ -395,24 +383,11 @@ TEST_F(ScriptMapperTest, TheTypeTreeDescribesTheStoredFields)
     EXPECT_EQ(ScriptMapperTreeLines(mapper, ScriptMapper::kTransferShadersOnlyWhenPreloaded), expected);
 }
 
-// Reads `mapper` type-checked, as a file with type trees is read: the stored tree under "Base" and
-// the stored bytes. True when the reader ran out of bytes.
+// Reads `mapper` type-checked, as a file with type trees is read. True when the reader ran out of
+// bytes.
 bool ReadScriptMapperTypeChecked(ScriptMapper& mapper, const TypeTree& tree, const std::vector<uint8_t>& stored)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : stored)
-        bytes.push_back(byte);
-    MemoryCacheReader source(bytes);
-    TypeCheckedReadTransfer transfer;
-    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
-    reader.Init(source, 0, bytes.size());
-    TypeConverter converter = nullptr;
-    if (transfer.BeginField("Base", "ScriptMapper", &converter, true) >= 0)
-    {
-        mapper.TransferTypeCheckedRead(transfer);
-        transfer.EndField();
-    }
-    return reader.IsOutOfRange();
+    return ReadTypeChecked(tree, stored, mapper, 0, nullptr, "ScriptMapper").outOfRange;
 }
 
 TEST_F(ScriptMapperTest, ATypeCheckedReadTakesTheStoredFieldsAndKeepsWhatIsNotStored)
@@ -451,18 +426,6 @@ TEST_F(ScriptMapperTest, ATypeCheckedReadTakesTheStoredFieldsAndKeepsWhatIsNotSt
     EXPECT_TRUE(ScriptMapperIndex(copy).empty());
 }
 
-// Records every reference handed over and moves each by 1000.
-class ScriptMapperRemapRecorder : public RemapFunctor
-{
-public:
-    int32_t Remap(int32_t instanceID, uint32_t) override
-    {
-        m_Seen.push_back(instanceID);
-        return instanceID + 1000;
-    }
-    std::vector<int32_t> m_Seen;
-};
-
 TEST_F(ScriptMapperTest, RemappingMovesEveryKeyAndTheIndexFollows)
 {
     for (bool writeBack : {false, true})
@@ -471,7 +434,7 @@ TEST_F(ScriptMapperTest, RemappingMovesEveryKeyAndTheIndexFollows)
         ScriptMapper& mapper = NewMapper();
         mapper.GetShaders().Add(3, core::string("B"));
         mapper.GetShaders().Add(1, core::string("A"));
-        ScriptMapperRemapRecorder recorder;
+        TableRemap recorder(std::map<int32_t, int32_t>{{1, 1001}, {3, 1003}});
         PPtrRemapTransfer transfer;
         transfer.Init(0, writeBack);
         transfer.SetRemapFunctor(&recorder);
@@ -489,7 +452,7 @@ TEST_F(ScriptMapperTest, RemappingMovesEveryKeyAndTheIndexFollows)
     // Not preloaded, with the option: the shaders are not visited.
     ScriptMapper& mapper = NewMapper();
     mapper.GetShaders().Add(1, core::string("A"));
-    ScriptMapperRemapRecorder recorder;
+    TableRemap recorder(std::map<int32_t, int32_t>{{1, 1001}});
     PPtrRemapTransfer transfer;
     transfer.Init(ScriptMapper::kTransferShadersOnlyWhenPreloaded, true);
     transfer.SetRemapFunctor(&recorder);
