@@ -1,5 +1,5 @@
 // The shader fixture file and the built-in resources file read back through the real file reader
-// into the Shader stand-in: the rewrite is stable, each device unpacks its slice, the entries read
+// into the Shader class: the rewrite is stable, each device unpacks its slice, the entries read
 // as the sub-programs the fixture describes, the SPIR-V twins validate, the version-1 state is
 // upgraded, the player's built-in lookup finds both built-in shaders, and the dump program prints
 // the files.
