@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
@@ -29,35 +25,23 @@
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
-#include "Runtime/Serialization/CacheIO/ResourceImage.h"
-#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/Tests/ShaderFixtureFileReading.h"
 #include "Tests/TestPaths.h"
 
 namespace
 {
-class ShaderObjectOverFixtures : public testing::Test
+class ShaderObjectOverFixtures : public ShaderFixtureFileReading
 {
 protected:
     void SetUp() override
     {
-        EnsureAllClassesRegistered();
-        m_FileSystem.Make();
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_MadeReadManager = true;
-        }
+        ShaderFixtureFileReading::SetUp();
         m_MadeObjectManager = GetStoredObjectManager() == nullptr;
         if (m_MadeObjectManager)
             CreateStoredObjectManager();
-        m_File = new (AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization))
-            SerializedFile(kMemSerialization);
-        const std::string path = TestProgramPath(std::string("ShaderFixtures/") + kShaderFixtureFileName);
-        ASSERT_EQ(m_File->Open(core::string(path.c_str()), ResourceImageGroup(), 7168, false, 0, 0, -1), kSerializedFileOpened)
-            << path;
         m_PreviousDevice = GetMainGfxDevice();
         m_PreviousExecuting = GetExecutingGfxDevice();
         ClearPendingShaderLists();
@@ -67,26 +51,32 @@ protected:
         ClearPendingShaderLists();
         for (Shader* shader : m_Shaders)
             DestroyObjectInstance(shader);
+        m_Shaders.clear();
         if (m_LoadedBuiltins)
         {
             GetEngineGraphicsServices().ReleaseErrorShader();
             DestroyBuiltinResources();
         }
-        if (m_File != nullptr)
-            m_File->Release();
         SetGfxDevice(m_PreviousDevice);
         SetExecutingGfxDevice(m_PreviousExecuting);
         if (m_MadeObjectManager)
             DestroyStoredObjectManager();
-        if (m_MadeReadManager)
-            DestroyAsyncReadManager();
-        m_FileSystem.Release();
+        ShaderFixtureFileReading::TearDown();
     }
 
-    void UseDevice(GfxDevice* device)
+    // The devices outlive the shaders whose programs they made (the fixture destroys those first).
+    void UseNullDevice()
     {
-        SetGfxDevice(device);
-        SetExecutingGfxDevice(device);
+        m_NullDevice.reset(CreateNullGfxDevice());
+        SetGfxDevice(m_NullDevice.get());
+        SetExecutingGfxDevice(m_NullDevice.get());
+    }
+    TracingGfxDevice& UseTracingDevice()
+    {
+        m_TracingDevice = std::make_unique<TracingGfxDevice>(kGfxRendererOpenGLCore);
+        SetGfxDevice(m_TracingDevice.get());
+        SetExecutingGfxDevice(m_TracingDevice.get());
+        return *m_TracingDevice;
     }
     /// Graphics initialisation's step over the built-in resources file the build placed.
     void LoadBuiltinErrorShader()
@@ -99,30 +89,25 @@ protected:
     /// The fixture's shader at `pathID`, read and applied as a load does.
     Shader& LoadShader(int64_t pathID)
     {
-        Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
-        m_Shaders.push_back(shader);
-        m_File->ReadObject(pathID, 1, true, nullptr, nullptr, *shader);
+        Shader* shader = &ReadShader(pathID);
         shader->AfterStateRead();
         m_BlobWasRead = !shader->GetProgramBlob().IsEmpty();
         shader->ApplyLoadedState(0);
         return *shader;
     }
 
-    TestFileSystem m_FileSystem;
-    bool m_MadeReadManager = false;
     bool m_MadeObjectManager = false;
     bool m_LoadedBuiltins = false;
     bool m_BlobWasRead = false;
-    SerializedFile* m_File = nullptr;
-    std::vector<Shader*> m_Shaders;
     GfxDevice* m_PreviousDevice = nullptr;
     GfxDevice* m_PreviousExecuting = nullptr;
+    std::unique_ptr<NullGfxDevice> m_NullDevice;
+    std::unique_ptr<TracingGfxDevice> m_TracingDevice;
 };
 
 TEST_F(ShaderObjectOverFixtures, OnTheNullDeviceEveryShaderIsSupportedFromSliceZero)
 {
-    std::unique_ptr<NullGfxDevice> device(CreateNullGfxDevice());
-    UseDevice(device.get());
+    UseNullDevice();
     for (int64_t pathID = 1; pathID <= kShaderFixtureShaderCount; ++pathID)
     {
         SCOPED_TRACE(pathID);
@@ -141,8 +126,7 @@ TEST_F(ShaderObjectOverFixtures, OnTheNullDeviceEveryShaderIsSupportedFromSliceZ
 
 TEST_F(ShaderObjectOverFixtures, TheBuiltinErrorShaderIsLoadedOnceAndLentToFailingShaders)
 {
-    std::unique_ptr<NullGfxDevice> device(CreateNullGfxDevice());
-    UseDevice(device.get());
+    UseNullDevice();
     LoadBuiltinErrorShader();
     Shader* errorShader = GetCachedErrorShader();
     ASSERT_NE(errorShader, nullptr);
@@ -167,8 +151,7 @@ TEST_F(ShaderObjectOverFixtures, TheBuiltinErrorShaderIsLoadedOnceAndLentToFaili
 // shader; at the end of the frame the shader, queued at each application, is replaced once.
 TEST_F(ShaderObjectOverFixtures, ARefusedVariantSendsItsShaderToTheErrorFormAtTheEndOfTheFrame)
 {
-    TracingGfxDevice device(kGfxRendererOpenGLCore);
-    UseDevice(&device);
+    TracingGfxDevice& device = UseTracingDevice();
     LoadBuiltinErrorShader();
     ASSERT_NE(GetErrorParsedForm(), nullptr);
     Shader& pass = LoadShader(kShaderFixturePass);
