@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/Tests/PassStateTestFixture.h"
@@ -145,6 +146,45 @@ TEST_F(ShaderStateApply, KeyNeverPreparedAppliesTheFirstEntry)
     Apply(42, &material);
     EXPECT_EQ(m_ApplyDevice.m_Blend, state.GetDeviceStates().GetFirst()->m_Blend);
     EXPECT_EQ(m_ApplyDevice.m_Blend->sourceState.renderTarget[0].sourceBlend, 1);
+}
+
+TEST_F(ShaderStateApply, MaterialsWithEqualBoundValuesShareOneEntry)
+{
+    const int32_t src = PropertyNameToId("_SrcBlend");
+    const int32_t dst = PropertyNameToId("_DstBlend");
+    ShaderState& state = m_Pass->GetState();
+    state.GetValues().m_Blend[0].m_SrcBlend = {0.0f, src};
+    state.GetValues().m_Blend[0].m_DestBlend = {0.0f, dst};
+    ShaderParameterSheet defaults;
+    defaults.SetFloat(src, 1.0f);
+    defaults.SetFloat(dst, 0.0f);
+    dynamic_array<int32_t> names;
+    state.CollectPropertyNames(&defaults, names);
+    state.GetOrCreateDeviceStates(0, &defaults, &defaults);
+
+    struct Material
+    {
+        int32_t key = 0;
+        ShaderParameterSheet sheet;
+    };
+    const float values[3][2] = {{1.0f, 1.0f}, {1.0f, 1.0f}, {5.0f, 10.0f}};
+    Material materials[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        Material& material = materials[i];
+        material.sheet.SetFloat(src, values[i][0]);
+        material.sheet.SetFloat(dst, values[i][1]);
+        material.key = ComputeRenderStateKey(names, &material.sheet, &m_Context.GetGlobalSheet());
+        state.GetOrCreateDeviceStates(material.key, &material.sheet, &m_Context.GetGlobalSheet());
+    }
+    EXPECT_EQ(materials[0].key, materials[1].key);
+    EXPECT_NE(materials[0].key, materials[2].key);
+    EXPECT_EQ(state.GetDeviceStates().GetCount(), 3u);
+    Apply(materials[1].key, &materials[1].sheet);
+    EXPECT_EQ(m_ApplyDevice.m_Blend->sourceState.renderTarget[0].destinationBlend, 1);
+    Apply(materials[2].key, &materials[2].sheet);
+    EXPECT_EQ(m_ApplyDevice.m_Blend->sourceState.renderTarget[0].sourceBlend, 5);
+    EXPECT_EQ(m_ApplyDevice.m_Blend->sourceState.renderTarget[0].destinationBlend, 10);
 }
 
 TEST_F(ShaderStateApply, SecondIdenticalApplyCreatesNothingAndSetsTheSameObjects)
