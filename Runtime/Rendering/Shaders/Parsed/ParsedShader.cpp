@@ -50,7 +50,7 @@ bool MatchesRenderPipeline(const SubShader& subShader)
         return true;
     const core::string value = TagValueText(subShader.GetTagValue(tagID));
     const core::string& global = GlobalRenderPipelineName();
-    return value.size() == global.size() && std::memcmp(value.c_str(), global.c_str(), value.size()) == 0;
+    return value == global;
 }
 }
 
@@ -283,7 +283,7 @@ const core::string* ParsedShader::FindDependency(const core::string& name) const
 {
     for (const ParsedShaderDependency& dependency : m_Dependencies)
     {
-        if (dependency.name.size() == name.size() && std::memcmp(dependency.name.c_str(), name.c_str(), name.size()) == 0)
+        if (dependency.name == name)
             return &dependency.shaderName;
     }
     return nullptr;

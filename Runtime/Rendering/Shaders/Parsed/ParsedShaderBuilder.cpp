@@ -258,7 +258,7 @@ ParsedShader* BuildParsedShader(const SerializedShader& source, ShaderDependency
     parsed->SetName(source.m_Name);
     parsed->SetCustomEditorName(source.m_CustomEditorName);
     // A shader named as its own fallback would only find itself again.
-    if (!(source.m_FallbackName.size() == source.m_Name.size() && source.m_FallbackName == source.m_Name))
+    if (!(source.m_FallbackName == source.m_Name))
         parsed->SetFallbackName(source.m_FallbackName);
     for (const SerializedShaderDependency& dependency : source.m_Dependencies)
         parsed->AddDependency(dependency.from, dependency.to);

@@ -1,6 +1,5 @@
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 
-#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -220,8 +219,7 @@ void FindPassesByName(const dynamic_array<ShaderPass*>& list, const core::string
 {
     for (ShaderPass* pass : list)
     {
-        const core::string& passName = pass->GetName();
-        if (passName.size() == name.size() && std::memcmp(passName.c_str(), name.c_str(), name.size()) == 0)
+        if (pass->GetName() == name)
         {
             out.push_back(pass);
             pass->AddRef();

@@ -58,36 +58,18 @@ private:
     ConsolePrintHook m_Previous;
 };
 
-SerializedPass ParsedBuilderGrabPass(const char* name, const char* lightMode = nullptr)
-{
-    SerializedPass pass;
-    pass.m_Type = kSerializedPassGrab;
-    pass.m_Name = name;
-    if (lightMode != nullptr)
-        pass.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID(lightMode);
-    return pass;
-}
-
-SerializedPass ParsedBuilderUsePass(const char* useName)
-{
-    SerializedPass pass;
-    pass.m_Type = kSerializedPassUse;
-    pass.m_UseName = useName;
-    return pass;
-}
-
-/// A sub-shader of two grab passes: it survives pruning on any device with NPOT textures.
-SerializedSubShader ParsedBuilderGrabSubShader(const char* firstName = "G")
-{
-    SerializedSubShader subShader;
-    subShader.m_Passes.push_back(ParsedBuilderGrabPass(firstName));
-    subShader.m_Passes.push_back(ParsedBuilderGrabPass("G2"));
-    return subShader;
-}
-
 class ParsedShaderBuilder : public ParsedShaderTestBase
 {
 protected:
+    /// A sub-shader of two grab passes: it survives pruning on any device with NPOT textures.
+    static SerializedSubShader ParsedBuilderGrabSubShader(const char* firstName = "G")
+    {
+        SerializedSubShader subShader;
+        subShader.m_Passes.push_back(StoredGrabPass(firstName));
+        subShader.m_Passes.push_back(StoredGrabPass("G2"));
+        return subShader;
+    }
+
     void TearDown() override
     {
         DestroyParsedShader(m_Parsed);
@@ -199,7 +181,7 @@ TEST_F(ParsedShaderBuilder, AUsePassThatNamesNothingRemovesItsSubShader)
         SerializedShader source;
         source.m_Name = "Test/Use";
         SerializedSubShader withUse = ParsedBuilderGrabSubShader("First");
-        withUse.m_Passes.push_back(ParsedBuilderUsePass(useName));
+        withUse.m_Passes.push_back(StoredUsePass(useName));
         source.m_SubShaders.push_back(withUse);
         source.m_SubShaders.push_back(ParsedBuilderGrabSubShader("Second"));
         ConsoleCapture console;
@@ -217,7 +199,7 @@ TEST_F(ParsedShaderBuilder, AUsePassShaderNameOfAnyLengthIsLookedUp)
     SerializedShader source;
     source.m_Name = "Test/LongUse";
     SerializedSubShader withUse;
-    withUse.m_Passes.push_back(ParsedBuilderUsePass(longName.c_str()));
+    withUse.m_Passes.push_back(StoredUsePass(longName.c_str()));
     source.m_SubShaders.push_back(withUse);
     source.m_DisableNoSubshadersMessage = true;
     ConsoleCapture console;
@@ -230,7 +212,7 @@ TEST_F(ParsedShaderBuilder, NoSubShaderLeftIsReportedInTwoWrites)
     SerializedShader source;
     source.m_Name = "Test/Nothing";
     SerializedSubShader loneGrab;
-    loneGrab.m_Passes.push_back(ParsedBuilderGrabPass("Only"));
+    loneGrab.m_Passes.push_back(StoredGrabPass("Only"));
     source.m_SubShaders.push_back(loneGrab);
     {
         ParsedBuilderConsoleWrites writes;
@@ -248,7 +230,7 @@ TEST_F(ParsedShaderBuilder, NoSubShaderLeftIsReportedInTwoWrites)
 
 TEST_F(ParsedShaderBuilder, GrabPassesKeepTheirNameTagsAndTexture)
 {
-    SerializedPass stored = ParsedBuilderGrabPass("Grab", "Always");
+    SerializedPass stored = StoredGrabPass("Grab", "Always");
     ShaderPass* unnamed = BuildGrabPass(stored);
     EXPECT_EQ(unnamed->GetKind(), kShaderPassGrab);
     EXPECT_STREQ(unnamed->GetName().c_str(), "Grab");
@@ -410,7 +392,7 @@ TEST_F(ParsedShaderBuilder, SubShaderTagsLODAndPassKinds)
 {
     SerializedSubShader stored = ParsedBuilderGrabSubShader();
     stored.m_Passes.push_back(ParsedBuilderNormalPass("N"));
-    SerializedPass odd = ParsedBuilderGrabPass("Odd");
+    SerializedPass odd = StoredGrabPass("Odd");
     odd.m_Type = 7;
     stored.m_Passes.push_back(odd);
     stored.m_Tags.tags[kShaderTagQueue] = GetShaderTagID("Transparent");
@@ -449,7 +431,7 @@ TEST_F(ParsedShaderBuilder, PreparedKeysReachEveryPass)
     first->AppendPass(BuildNormalPass(stored, nullptr));
     SubShader* second = CreateSubShader();
     second->AppendPass(BuildNormalPass(stored, nullptr));
-    second->AppendPass(BuildGrabPass(ParsedBuilderGrabPass("G")));
+    second->AppendPass(BuildGrabPass(StoredGrabPass("G")));
     parsed->AddSubShader(first);
     parsed->AddSubShader(second);
 

@@ -17,22 +17,6 @@
 
 namespace
 {
-SerializedPass ParsedFallbackGrabPass(const char* name)
-{
-    SerializedPass pass;
-    pass.m_Type = kSerializedPassGrab;
-    pass.m_Name = name;
-    return pass;
-}
-
-SerializedPass ParsedFallbackUsePass(const char* useName)
-{
-    SerializedPass pass;
-    pass.m_Type = kSerializedPassUse;
-    pass.m_UseName = useName;
-    return pass;
-}
-
 SerializedSubShader ParsedFallbackSubShader(std::vector<SerializedPass> passes)
 {
     SerializedSubShader subShader;
@@ -87,10 +71,10 @@ protected:
 
 TEST_F(ParsedShaderFallback, FallbackSubShadersAreClonedBehindTheShadersOwn)
 {
-    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({ParsedFallbackGrabPass("A1"), ParsedFallbackGrabPass("A2")})},
+    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
         "Test/B");
-    Shader* fallback = MakeShader("Test/B", {ParsedFallbackSubShader({ParsedFallbackGrabPass("B1"), ParsedFallbackGrabPass("B2")}),
-        ParsedFallbackSubShader({ParsedFallbackGrabPass("C1"), ParsedFallbackGrabPass("C2")})});
+    Shader* fallback = MakeShader("Test/B", {ParsedFallbackSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")}),
+        ParsedFallbackSubShader({StoredGrabPass("C1"), StoredGrabPass("C2")})});
     LinkAll();
     ConsoleCapture console;
     shader->EnsureParsed();
@@ -108,7 +92,7 @@ TEST_F(ParsedShaderFallback, FallbackSubShadersAreClonedBehindTheShadersOwn)
 
 TEST_F(ParsedShaderFallback, AFallbackWithoutParsedFormIsReported)
 {
-    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({ParsedFallbackGrabPass("A1"), ParsedFallbackGrabPass("A2")})},
+    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
         "Test/Empty");
     SerializedShader* emptyStored = nullptr;
     Shader* empty = MakeShader("Test/Empty", {});
@@ -125,9 +109,9 @@ TEST_F(ParsedShaderFallback, AFallbackWithoutParsedFormIsReported)
 
 TEST_F(ParsedShaderFallback, AFallbackLoopEndsAtTheShaderBeingParsed)
 {
-    Shader* first = MakeShader("Test/A", {ParsedFallbackSubShader({ParsedFallbackGrabPass("A1"), ParsedFallbackGrabPass("A2")})},
+    Shader* first = MakeShader("Test/A", {ParsedFallbackSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
         "Test/B");
-    Shader* second = MakeShader("Test/B", {ParsedFallbackSubShader({ParsedFallbackGrabPass("B1"), ParsedFallbackGrabPass("B2")})},
+    Shader* second = MakeShader("Test/B", {ParsedFallbackSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")})},
         "Test/A");
     LinkAll();
     ConsoleCapture console;
@@ -144,11 +128,11 @@ TEST_F(ParsedShaderFallback, AFallbackLoopEndsAtTheShaderBeingParsed)
 TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
 {
     Shader* base = MakeShader("Hidden/Base",
-        {ParsedFallbackSubShader({ParsedFallbackGrabPass("P"), ParsedFallbackGrabPass("Q"), ParsedFallbackGrabPass("P"),
-             ParsedFallbackGrabPass("p")}),
-            ParsedFallbackSubShader({ParsedFallbackGrabPass("P"), ParsedFallbackGrabPass("R")})});
-    Shader* user = MakeShader("Test/User", {ParsedFallbackSubShader({ParsedFallbackUsePass("Hidden/Base/P")}),
-        ParsedFallbackSubShader({ParsedFallbackUsePass("Hidden/Base/R")})});
+        {ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("Q"), StoredGrabPass("P"),
+             StoredGrabPass("p")}),
+            ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("R")})});
+    Shader* user = MakeShader("Test/User", {ParsedFallbackSubShader({StoredUsePass("Hidden/Base/P")}),
+        ParsedFallbackSubShader({StoredUsePass("Hidden/Base/R")})});
     LinkAll();
     ConsoleCapture console;
     user->EnsureParsed();
@@ -167,11 +151,11 @@ TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
 TEST_F(ParsedShaderFallback, UsePassLoopsAndSelfReferencesEndWithoutAForm)
 {
     // A shader in its own dependency list that uses a pass of itself.
-    Shader* self = MakeShader("Test/Self", {ParsedFallbackSubShader({ParsedFallbackUsePass("Test/Self/P")}),
-        ParsedFallbackSubShader({ParsedFallbackGrabPass("S1"), ParsedFallbackGrabPass("S2")})});
+    Shader* self = MakeShader("Test/Self", {ParsedFallbackSubShader({StoredUsePass("Test/Self/P")}),
+        ParsedFallbackSubShader({StoredGrabPass("S1"), StoredGrabPass("S2")})});
     // Two shaders that use each other's passes.
-    Shader* left = MakeShader("Test/Left", {ParsedFallbackSubShader({ParsedFallbackUsePass("Test/Right/P")})});
-    Shader* right = MakeShader("Test/Right", {ParsedFallbackSubShader({ParsedFallbackUsePass("Test/Left/P")})});
+    Shader* left = MakeShader("Test/Left", {ParsedFallbackSubShader({StoredUsePass("Test/Right/P")})});
+    Shader* right = MakeShader("Test/Right", {ParsedFallbackSubShader({StoredUsePass("Test/Left/P")})});
     LinkAll();
     ConsoleCapture console;
     self->EnsureParsed();
@@ -190,5 +174,28 @@ TEST_F(ParsedShaderFallback, UsePassLoopsAndSelfReferencesEndWithoutAForm)
     EXPECT_NE(text.find("Unsupported: 'Test/Left' - Setting to default shader.\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Unsupported: 'Test/Left' - Setting to default shader."),
         text.rfind("Unsupported: 'Test/Left' - Setting to default shader."));
+}
+}
+
+namespace
+{
+TEST_F(ParsedShaderFallback, AUsePassFindsAShaderWithANameOfAnyLength)
+{
+    // Far past 255 characters: the whole name is looked up, not a cut or overrun copy of it.
+    const std::string longName = "Long/" + std::string(300, 'N');
+    MakeShader(longName.c_str(), {ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
+    MakeShader((longName.substr(0, 255)).c_str(),
+        {ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
+    const std::string useName = longName + "/P";
+    Shader* user = MakeShader("Test/LongUser",
+        {ParsedFallbackSubShader({StoredUsePass(useName.c_str()), StoredGrabPass("Own")})});
+    LinkAll();
+    ConsoleCapture console;
+    user->EnsureParsed();
+    ASSERT_TRUE(user->IsSupported());
+    ASSERT_EQ(user->GetParsedForm()->GetSubShaderCount(), 1);
+    const SubShader& subShader = user->GetParsedForm()->GetSubShader(0);
+    ASSERT_EQ(subShader.GetPassCount(), 2);
+    EXPECT_EQ(subShader.GetPass(0), m_Shaders[0]->GetParsedForm()->GetSubShader(0).GetPass(0));
 }
 }
