@@ -32,6 +32,9 @@ public:
     int32_t m_Kind = -1;
     /// Set while the device has not (or could not) build the program.
     bool m_NotSupported = false;
+    /// Per vertex input channel 0-7, the texture-coordinate input 0-15 the shader's bindings feed
+    /// it to, or -1; copied in from the shader variant when the program is made.
+    int32_t m_ChannelRemap[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     // Device-private.
     bool m_DeviceFlag = false;
     int32_t m_DeviceValue = 1;

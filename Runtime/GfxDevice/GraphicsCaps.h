@@ -46,7 +46,8 @@ struct GpuCapabilities
     bool uvStartsAtBottom = false;
     bool usesReversedZBuffer = false;
     int32_t deviceValue1 = 1;
-    int32_t deviceValue2 = 8;
+    /// The most texture parameters one program may have; variants with more are dropped.
+    int32_t maxTextureParameters = 8;
     int32_t maxTextureSize = 256;
     int32_t maxCubemapSize = 64;
     int32_t maxRenderTextureSize = 128;

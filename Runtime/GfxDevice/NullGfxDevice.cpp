@@ -313,7 +313,7 @@ void FillNullGpuCapabilities(GpuCapabilities& caps)
     caps.maxCubemapSize = 512;
     caps.maxRenderTextureSize = 4096;
     caps.deviceValue1 = 0;
-    caps.deviceValue2 = 16;
+    caps.maxTextureParameters = 16;
     for (bool& supported : caps.supportsTextureFormat)
         supported = true;
     for (bool& supported : caps.supportsRenderTextureFormat)

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderSubProgram.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -298,6 +299,15 @@ Result TracingGfxDevice::Answer(Arguments&... arguments)
         return InternTracedState(m_RasterStates, std::get<0>(argumentTuple));
     else if constexpr (Slot == 62)
         ThreadCapableGfxDevice::SetShadersMainThread(arguments...);
+    else if constexpr (Slot == 64)
+    {
+        // As every device: the sub-program's device parts, then the record.
+        if (ShaderSubProgram* subProgram = std::get<0>(argumentTuple))
+        {
+            subProgram->ReleaseDeviceParts(this);
+            delete subProgram;
+        }
+    }
     else if constexpr (Slot == 67)
     {
         const GfxBufferDesc& desc = std::get<0>(argumentTuple);

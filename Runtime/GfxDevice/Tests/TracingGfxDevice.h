@@ -9,6 +9,7 @@
 //   - screenshots and read-backs fill every pixel with kTracingPixelPattern;
 //   - the four state-object creators intern their descriptors like a real device: equal
 //     descriptors give the same object, which begins with its descriptor;
+//   - DestroySubProgram releases the sub-program's device parts through this device and deletes it;
 //   - other results are 0, false or null, except IsValidState (true);
 //   - CreateGpuProgram refuses (null) a program of a type outside the accepted list, when one is
 //     set, and a program whose source is one of the rejected ones; others go to the base body.

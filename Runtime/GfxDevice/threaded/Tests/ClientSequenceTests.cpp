@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/ShaderSubProgram.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
@@ -155,8 +156,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     alignas(8) uint8_t samplerSettings[40] = {1, 2, 3, 4};
     device.SetTextureParams(11, 2, *reinterpret_cast<const GfxTextureSamplerSettings*>(samplerSettings));
     answers.Add(device.IsShaderActive(0));
-    int subProgram = 0;
-    device.DestroySubProgram(reinterpret_cast<ShaderSubProgram*>(&subProgram));
+    device.DestroySubProgram(new ShaderSubProgram(nullptr, nullptr));
     device.DestroyGpuProgram(nullptr);
     const float constants[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     device.UpdateConstantBuffer(0, sizeof(constants), constants);

@@ -5,12 +5,20 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ShaderValueLookup.h"
+#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 
 namespace
 {
+/// Prepared program values up to this size stay on the stack.
+constexpr size_t kShaderStateStackValueBytes = 2048;
 /// Ids with both top bits set name values the device holds; they are never collected.
 constexpr int32_t kBuiltinPropertyIdFirst = 0x40000000;
 
@@ -247,4 +255,103 @@ bool ShaderState::IsBlendSupported() const
             return false;
     }
     return true;
+}
+
+uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialSheet, GlobalShaderState& context, Shader* shader,
+    ShaderPass* pass, ShaderProgram** outPrograms, const RenderStateOverride* override)
+{
+    GfxDevice& device = *GetGfxDevice();
+    ShaderProgram* programs[kShaderStateStageCount] = {};
+    SelectPrograms(shader, pass, programs, context);
+    if (outPrograms != nullptr)
+    {
+        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+            outPrograms[slot] = programs[slot];
+    }
+
+    ShaderStagePrograms stages;
+    for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+    {
+        if (programs[slot] == nullptr)
+            continue;
+        stages.programs[slot] = programs[slot]->GetGpuProgramAtomic();
+        stages.parameters[slot] = programs[slot]->GetParameters();
+    }
+    const ShaderParameterSheet* globalSheet = &context.GetGlobalSheet();
+    if (ThreadCapableGfxDevice* direct = dynamic_cast<ThreadCapableGfxDevice*>(&device))
+    {
+        // The values of a pass usually fit on the stack; a larger set moves to a temporary block.
+        uint8_t stackValues[kShaderStateStackValueBytes];
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        values.assign_external(stackValues, sizeof(stackValues));
+        values.resize_uninitialized(0);
+        uint64_t offsets[kShaderStateStageCount] = {};
+        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+        {
+            offsets[slot] = values.size();
+            if (stages.parameters[slot] != nullptr)
+                WriteValues(*stages.parameters[slot], materialSheet, globalSheet, values, 0, nullptr, nullptr, &device.GetBuiltinParamValues());
+        }
+        PreparedShaderValues prepared;
+        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+        {
+            const uint64_t end = slot + 1 < kShaderStateStageCount ? offsets[slot + 1] : values.size();
+            if (end == offsets[slot])
+                continue;
+            prepared.values[slot] = values.data() + offsets[slot];
+            prepared.sizes[slot] = uint32_t(end - offsets[slot]);
+        }
+        direct->SetShadersThreadable(stages, prepared);
+    }
+    else
+    {
+        device.SetShadersMainThread(stages, materialSheet, globalSheet);
+    }
+    device.ClearTransformChangedBits();
+
+    const uint32_t channelMask = programs[kShaderStateVertexSlot] != nullptr ? programs[kShaderStateVertexSlot]->GetChannelMask() : kShaderStateNoProgramMask;
+
+    DeviceStateSet local;
+    const DeviceStateSet* entry;
+    if (m_ResolvePerDraw)
+    {
+        CreateDeviceStates(device, materialSheet, globalSheet, local);
+        entry = &local;
+    }
+    else
+    {
+        entry = m_DeviceStates.Find(key);
+        if (entry == nullptr)
+            entry = m_DeviceStates.GetFirst();
+        if (entry == nullptr)
+        {
+            CreateDeviceStates(device, materialSheet, globalSheet, local);
+            entry = &local;
+        }
+    }
+    DeviceStateSet applied = *entry;
+    int32_t stencilRef =
+        TruncateShaderStateNumber(ResolveShaderStateValue(m_Values.m_StencilRef, materialSheet, globalSheet, &device.GetBuiltinParamValues()));
+    if (override != nullptr)
+    {
+        if (override->m_Mask & RenderStateOverride::kBlend)
+            applied.m_Blend = override->m_BlendState;
+        if (override->m_Mask & RenderStateOverride::kRaster)
+            applied.m_Raster = override->m_RasterState;
+        if (override->m_Mask & RenderStateOverride::kDepth)
+            applied.m_Depth = override->m_DepthState;
+        if (override->m_Mask & RenderStateOverride::kStencil)
+        {
+            applied.m_Stencil = override->m_StencilState;
+            stencilRef = override->m_StencilRef;
+        }
+    }
+    device.SetBlendState(applied.m_Blend);
+    device.SetDepthState(applied.m_Depth);
+    device.SetRasterState(applied.m_Raster);
+    // Without the flag the device keeps its stencil state; the device interface has no way yet
+    // to change the reference alone, so nothing of the stencil reaches it.
+    if (context.GetApplyPassStencil())
+        device.SetStencilState(applied.m_Stencil, stencilRef);
+    return channelMask;
 }

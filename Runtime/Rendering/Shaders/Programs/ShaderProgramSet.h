@@ -95,7 +95,6 @@ private:
     ShaderProgramSet(const ShaderProgramSet&) = delete;
     ShaderProgramSet& operator=(const ShaderProgramSet&) = delete;
 
-    bool HasUnsupportedKeywordSet(const ShaderKeywordBits& keywords) const;
     void AddUnsupportedKeywordSetLocked(const ShaderKeywordBits& keywords);
     static void DestroyVariant(ShaderProgram* variant);
 

@@ -2,6 +2,8 @@
 // stencil faces under culling, the per-key cache, resolution per draw, the blend-capability test.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
@@ -32,6 +34,9 @@ TEST_F(ShaderStateDeviceStates, BoundBlendValuesAreTruncatedThenClamped)
         {12.7f, 40.0f, 20.0f, 10, 35, 15},
         {-3.0f, -1.0f, -0.5f, 0, 0, 0},
         {5.9f, 21.99f, 7.9f, 5, 21, 7},
+        // Numbers no int holds still clamp: a NaN counts as 0, the huge as the range's end.
+        {std::numeric_limits<float>::quiet_NaN(), 1e20f, -1e20f, 0, 35, 0},
+        {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 3e9f, 10, 0, 15},
     };
     const int32_t src = PropertyNameToId("_PassStateSrcBlend");
     const int32_t op = PropertyNameToId("_PassStateBlendOp");
@@ -70,6 +75,8 @@ TEST_F(ShaderStateDeviceStates, UnsetPropertyResolvesToZeroAndFixedValuesPassThr
     EXPECT_TRUE(entry.m_Depth->sourceState.depthWrite);
     EXPECT_EQ(entry.m_Raster->sourceState.cullMode, 1);
     EXPECT_EQ(entry.m_Raster->sourceState.depthBias, -70000);
+    values.m_OffsetUnits = {1e30f, -1};
+    EXPECT_EQ(Create(state, nullptr).m_Raster->sourceState.depthBias, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(entry.m_Raster->sourceState.slopeScaledDepthBias, 1.5f);
     EXPECT_TRUE(entry.m_Raster->sourceState.depthClip);
     // Masks are cut to a byte, not clamped.
@@ -162,6 +169,11 @@ TEST_F(ShaderStateDeviceStates, CacheKeepsOneEntryPerKey)
     EXPECT_EQ(state.GetDeviceStates().Find(77)->m_Blend->sourceState.renderTarget[0].sourceBlend, 5);
     EXPECT_EQ(state.GetDeviceStates().GetFirst()->m_Key, 0);
     EXPECT_EQ(state.GetDeviceStates().Find(78), nullptr);
+
+    const DeviceStateCache empty;
+    EXPECT_EQ(empty.Find(0), nullptr);
+    EXPECT_EQ(empty.GetFirst(), nullptr);
+    EXPECT_EQ(empty.GetCount(), 0u);
 }
 
 TEST_F(ShaderStateDeviceStates, CollectPropertyNamesSkipsBuiltinsAndFlagsUndeclared)
