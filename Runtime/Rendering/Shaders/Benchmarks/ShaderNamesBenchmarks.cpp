@@ -333,7 +333,7 @@ int main(int argc, char** argv)
     MemoryManager::InitializeMainThreadAllocators();
     // The name table and keyword registry start with the engine core.
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleavedBenchmarks(argc, argv);
     ShaderNamesRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
