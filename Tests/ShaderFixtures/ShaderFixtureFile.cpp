@@ -21,7 +21,7 @@
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
-#include "Tests/ShaderFixtures/Shaders/PassPosition.vert.h"
+#include "Tests/ShaderFixtures/Shaders/PassTriangle.vert.h"
 #include "Tests/ShaderFixtures/Shaders/PassRedOn.frag.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -152,13 +152,14 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     return true;
 }
 
-// "Test/Pass"'s GLSL: the position as given; the {} fragment blue, the {RED_ON} one the material colour.
+// "Test/Pass"'s GLSL: a triangle over the whole target from the vertex index; the {} fragment blue,
+// the {RED_ON} one the material colour.
 constexpr const char* kPassFixtureGLSL = R"(#ifdef VERTEX
 #version 330
-in vec4 in_POSITION0;
 void main()
 {
-    gl_Position = in_POSITION0;
+    vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+    gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -195,7 +196,7 @@ bool AddPassShader(SerializedFileFixture& fixture, std::string& error)
         const bool vertexStage = index < 2;
         const bool redOn = index % 2 == 1;
         const char* keyword = redOn ? kPassFixtureKeyword : nullptr;
-        gl.second.push_back(MakeFixtureGLSLEntry(PassFixtureGLSLText(redOn), keyword, vertexStage ? 1u : 0u,
+        gl.second.push_back(MakeFixtureGLSLEntry(PassFixtureGLSLText(redOn), keyword, 0,
             redOn ? colorParam : std::vector<SubProgramBlobParam>()));
         SubProgramBlobGroup block;
         if (redOn && !vertexStage)
@@ -205,7 +206,7 @@ bool AddPassShader(SerializedFileFixture& fixture, std::string& error)
             block.params = colorParam;
         }
         SubProgramBlobDescription entry;
-        if (!MakeFixtureVulkanEntry(modules[size_t(index)], keyword, vertexStage ? 1u : 0u, block, 2, entry, error))
+        if (!MakeFixtureVulkanEntry(modules[size_t(index)], keyword, 0, block, 2, entry, error))
             return false;
         vulkan.second.push_back(entry);
     }
@@ -435,7 +436,7 @@ std::vector<std::vector<uint32_t>> GetShaderFixtureSpirvModules()
 
 std::vector<std::vector<uint32_t>> GetPassFixtureSpirvModules()
 {
-    const std::vector<uint32_t> vertex(std::begin(kPassPosition_vert), std::end(kPassPosition_vert));
+    const std::vector<uint32_t> vertex(std::begin(kPassTriangle_vert), std::end(kPassTriangle_vert));
     return {vertex, vertex, std::vector<uint32_t>(std::begin(kPass_frag), std::end(kPass_frag)),
         std::vector<uint32_t>(std::begin(kPassRedOn_frag), std::end(kPassRedOn_frag))};
 }

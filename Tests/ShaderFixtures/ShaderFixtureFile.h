@@ -12,10 +12,11 @@
 //   path ID 4 "Test/Pass"         one pass "P" (ZTest Always, no depth write, no culling) whose
 //                                 blend factors are bound to the floats "_SrcBlend" (default 1, One)
 //                                 and "_DstBlend" (default 0, Zero); vertex and fragment variants
-//                                 {} and {RED_ON} on both platforms. The vertex stage passes the
-//                                 position through untransformed (clip space in, no matrices); the
-//                                 {} fragment writes (0, 0, 1, 1), the {RED_ON} fragment writes the
-//                                 colour "_Color" (default (1, 0, 0, 1));
+//                                 {} and {RED_ON} on both platforms. The vertex stage makes one
+//                                 triangle over the whole target from the vertex index (no vertex
+//                                 input: drawn as three vertices without geometry); the {} fragment
+//                                 writes (0, 0, 1, 1), the {RED_ON} fragment writes the colour
+//                                 "_Color" (default (1, 0, 0, 1));
 //   path ID 5 "Test/VulkanOnly"   "Test/Color"'s single pass with programs for platform 18 only;
 //   path ID 6 "Test/FallbackA"    one pass "A", falling back to "Test/FallbackB" (listed among its
 //                                 dependencies, so a baked lookup finds it);

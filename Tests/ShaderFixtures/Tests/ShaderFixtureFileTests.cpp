@@ -1,5 +1,5 @@
 // The shader fixture file and the built-in resources file read back through the real file reader
-// into the Shader stand-in: the rewrite is stable, each device unpacks its slice, the entries read
+// into the Shader class: the rewrite is stable, each device unpacks its slice, the entries read
 // as the sub-programs the fixture describes, the SPIR-V twins validate, the version-1 state is
 // upgraded, the player's built-in lookup finds both built-in shaders, and the dump program prints
 // the files.
@@ -34,6 +34,7 @@
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/Tests/ShaderFixtureFileReading.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tests/TestPaths.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -47,52 +48,18 @@ public:
     explicit FixtureRendererDevice(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 };
 
-class ShaderFixtureFileTest : public testing::Test
+class ShaderFixtureFileTest : public ShaderFixtureFileReading
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        m_FileSystem.Make();
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_MadeReadManager = true;
-        }
-        OpenFile(TestProgramPath(std::string("ShaderFixtures/") + kShaderFixtureFileName));
-    }
-    void OpenFile(const std::string& path)
-    {
-        if (m_File != nullptr)
-            m_File->Release();
-        m_File = new (AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization))
-            SerializedFile(kMemSerialization);
-        ASSERT_EQ(m_File->Open(core::string(path.c_str()), ResourceImageGroup(), 7168, false, 0, 0, -1), kSerializedFileOpened)
-            << path;
-    }
     void TearDown() override
     {
-        for (Shader* shader : m_Shaders)
-            DestroyObjectInstance(shader);
-        if (m_File != nullptr)
-            m_File->Release();
         SetExecutingGfxDevice(nullptr);
-        if (m_MadeReadManager)
-            DestroyAsyncReadManager();
-        m_FileSystem.Release();
+        ShaderFixtureFileReading::TearDown();
     }
     void UseRenderer(GfxDeviceRenderer renderer)
     {
         m_Device = std::make_unique<FixtureRendererDevice>(renderer);
         SetExecutingGfxDevice(m_Device.get());
-    }
-    Shader& ReadShader(int64_t pathID, bool* typeChecked = nullptr)
-    {
-        Shader* shader =
-            static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
-        m_Shaders.push_back(shader);
-        m_File->ReadObject(pathID, 1, true, nullptr, typeChecked, *shader);
-        return *shader;
     }
     // Entry `index` of the shader's unpacked blob as a sub-program.
     static std::unique_ptr<SerializedSubProgram> Entry(const Shader& shader, uint32_t index)
@@ -104,10 +71,6 @@ protected:
         return ReadSubProgramFromBlob(data, data + size);
     }
 
-    TestFileSystem m_FileSystem;
-    bool m_MadeReadManager = false;
-    SerializedFile* m_File = nullptr;
-    std::vector<Shader*> m_Shaders;
     std::unique_ptr<FixtureRendererDevice> m_Device;
 };
 
@@ -319,7 +282,7 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
 {
     const std::vector<std::vector<uint32_t>> modules = GetPassFixtureSpirvModules();
     const FixtureEntryExpectation expected[] = {
-        {0, nullptr, "gl_Position = in_POSITION0;", 0},
+        {0, nullptr, "gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);", 0},
         {1, "RED_ON", "SV_Target0 = _Color;", 1},
         {2, nullptr, "SV_Target0 = vec4(0.0, 0.0, 1.0, 1.0);", 2},
         {3, "RED_ON", "uniform vec4 _Color;", 3},
@@ -350,9 +313,10 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
             ASSERT_EQ(red->m_VectorParams.size(), 1u);
             EXPECT_EQ(NameOf(red->m_VectorParams[0].m_NameID), "_Color");
         }
+        // No vertex input: drawn without geometry.
         std::unique_ptr<SerializedSubProgram> vertex = Entry(shader, 0);
         ASSERT_NE(vertex, nullptr);
-        EXPECT_EQ(vertex->m_Channels.m_SourceMap, 1u);
+        EXPECT_EQ(vertex->m_Channels.m_SourceMap, 0u);
     }
 
     // The stored pass: blend factors bound to the two floats, whose defaults are One and Zero.

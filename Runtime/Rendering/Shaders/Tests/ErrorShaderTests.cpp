@@ -56,8 +56,6 @@ TEST_F(ErrorShaderQueues, AShaderThatLosesEverySubShaderOnRevalidationIsReplaced
 
     ConsoleCapture console;
     ProcessPendingUnsupportedShaders();
-    EXPECT_NE(console.Text().find("WARNING: Shader Unsupported: 'Test/Grabs' - All passes removed\n"), std::string::npos)
-        << console.Text();
     EXPECT_EQ(shader->GetParsedForm(), GetErrorParsedForm());
     EXPECT_EQ(GetPendingRevalidationCount(), 0);
     EXPECT_EQ(GetPendingReplacementCount(), 0);
@@ -114,7 +112,8 @@ TEST_F(ErrorShaderQueues, ReleasingTheErrorShaderDetachesEveryBorrower)
     Shader* errorShader = InstallTestErrorShader();
     ConsoleCapture quiet;
     Shader* borrower = MakeParsedShader("Test/Borrower", {StoredSubShader({StoredProgramlessPass()})});
-    Shader* waiting = MakeShader("Test/Waiting", {RunnableStoredSubShader()});
+    Shader* waiting = MakeEmptyShader();
+    waiting->GetSerializedForm()->m_SubShaders = {RunnableStoredSubShader()};
     ASSERT_EQ(borrower->GetParsedForm(), GetErrorParsedForm());
     ASSERT_EQ(waiting->GetParsedForm(), GetErrorParsedForm());
 

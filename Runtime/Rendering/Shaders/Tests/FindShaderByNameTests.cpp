@@ -3,7 +3,9 @@
 // shader name registry, whose finds join the list.
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Rendering/Shaders/FindShaderByName.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 
 namespace
@@ -43,5 +45,32 @@ TEST_F(FindShaderByNameInList, TheListIsSearchedByExactAndByCurrentNames)
     EXPECT_EQ(list.size(), 4u) << "a search of the list adds nothing";
     EXPECT_TRUE(other->IsSupported()) << "listed shaders are parsed before their names are compared";
     EXPECT_TRUE(diffuse->IsSupported());
+}
+TEST_F(FindShaderByNameInList, TheRegistryAnswersUnbakedLookupsAndItsFindsJoinTheList)
+{
+    Shader* diffuse = MakeShader("Legacy Shaders/Diffuse", {RunnableStoredSubShader()});
+    Shader* other = MakeShader("Test/Other", {RunnableStoredSubShader()});
+    Shader* unregistered = MakeShader("Test/Unregistered", {RunnableStoredSubShader()});
+    ShaderDependencyList list(kMemTempAlloc);
+    list.push_back(ShaderReference {unregistered->GetInstanceID()});
+    EXPECT_EQ(FindShaderByName(core::string("Test/Other"), list, false), nullptr) << "no registry: nothing found";
+
+    FillGlobalManagerTableTypes();
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    mapper->GetShaders().Add(diffuse->GetInstanceID(), core::string("Legacy Shaders/Diffuse"));
+    mapper->GetShaders().Add(other->GetInstanceID(), core::string("Test/Other"));
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerScriptMapper, mapper));
+
+    EXPECT_EQ(FindShaderByName(core::string("Test/Unregistered"), list, false), nullptr) << "the list is not searched";
+    EXPECT_EQ(FindShaderByName(core::string("Test/Other"), list, false), other);
+    EXPECT_TRUE(other->IsSupported()) << "parsed before it is handed out";
+    EXPECT_EQ(FindShaderByName(core::string("Test/Other"), list, false), other);
+    EXPECT_EQ(FindShaderByName(core::string("Diffuse"), list, false), diffuse);
+    ASSERT_EQ(list.size(), 3u) << "each find joins the list once";
+    EXPECT_EQ(list[1].m_InstanceID, other->GetInstanceID());
+    EXPECT_EQ(list[2].m_InstanceID, diffuse->GetInstanceID());
+
+    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, nullptr);
+    DestroyObjectInstance(mapper);
 }
 } // namespace

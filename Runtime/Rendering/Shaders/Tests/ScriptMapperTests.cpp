@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -17,12 +19,11 @@
 #include "Runtime/Rendering/Shaders/LegacyShaderNames.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
-#include "Runtime/Serialization/Remap/RemapFunctor.h"
-#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/Serialization/TypeTrees/Tests/TypeTreeLines.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
 #include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
 
@@ -216,34 +217,17 @@ TEST_F(ScriptMapperTest, TheManagerIsTheOneOfSlotFour)
     SetGlobalManagerByIndex(kGlobalManagerScriptMapper, nullptr);
 }
 
-// The stored form, written out by hand.
-class ScriptMapperBytes
+// The stored form, written out by hand: the count, each element as a transfer without file
+// references stores it (the instance ID, a zero path ID, the name and its padding), the flag.
+using ScriptMapperElements = std::vector<std::pair<int32_t, const char*>>;
+std::vector<uint8_t> ScriptMapperStored(const ScriptMapperElements& elements, uint8_t preload, bool swapped = false)
 {
-public:
-    ScriptMapperBytes& Int32(int32_t value) { return Raw(&value, 4); }
-    ScriptMapperBytes& Int64(int64_t value) { return Raw(&value, 8); }
-    ScriptMapperBytes& Byte(uint8_t value) { return Raw(&value, 1); }
-    // One element as a transfer without file references stores it: the instance ID and a zero
-    // path ID, then the name and its padding.
-    ScriptMapperBytes& Element(int32_t instanceID, const std::string& name)
-    {
-        Int32(instanceID).Int64(0).Int32(static_cast<int32_t>(name.size()));
-        Raw(name.data(), name.size());
-        while (m_Bytes.size() % 4 != 0)
-            Byte(0);
-        return *this;
-    }
-    const std::vector<uint8_t>& Get() const { return m_Bytes; }
-
-private:
-    ScriptMapperBytes& Raw(const void* data, size_t size)
-    {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        m_Bytes.insert(m_Bytes.end(), bytes, bytes + size);
-        return *this;
-    }
-    std::vector<uint8_t> m_Bytes;
-};
+    StoredBytes bytes(swapped);
+    bytes.I32(static_cast<int32_t>(elements.size()));
+    for (const auto& [instanceID, name] : elements)
+        bytes.I32(instanceID).Value<int64_t>(0).Text(name);
+    return bytes.U8(preload).Bytes();
+}
 
 std::vector<uint8_t> WriteScriptMapperBytes(ScriptMapper& mapper, uint32_t options = 0)
 {
@@ -284,39 +268,40 @@ TEST_F(ScriptMapperTest, TheBinaryFormIsTheCountTheElementsAndTheFlag)
     source.GetShaders().Add(10, core::string("Ab"));
     source.SetPreloadShaders(true);
 
-    ScriptMapperBytes expected;
-    expected.Int32(2).Element(10, "Ab").Element(20, "Hidden/X").Byte(1);
-    EXPECT_EQ(WriteScriptMapperBytes(source), expected.Get());
+    const std::vector<uint8_t> expected = ScriptMapperStored({{10, "Ab"}, {20, "Hidden/X"}}, 1);
+    EXPECT_EQ(WriteScriptMapperBytes(source), expected);
 
     ScriptMapper& copy = NewMapper();
-    ReadScriptMapperBytes(copy, expected.Get());
+    ReadScriptMapperBytes(copy, expected);
     EXPECT_TRUE(copy.GetPreloadShaders());
     EXPECT_EQ(ScriptMapperEntries(copy), (std::vector<std::pair<int32_t, std::string>>{{10, "Ab"}, {20, "Hidden/X"}}));
     EXPECT_EQ(ScriptMapperIndex(copy), (std::vector<std::pair<std::string, int32_t>>{{"Ab", 10}, {"Hidden/X", 20}}));
-    EXPECT_EQ(WriteScriptMapperBytes(copy), expected.Get());
+    EXPECT_EQ(WriteScriptMapperBytes(copy), expected);
+}
+
+TEST_F(ScriptMapperTest, TheOtherByteOrderReversesTheCountsAndIDsButNotTheNames)
+{
+    ScriptMapper& source = NewMapper();
+    source.GetShaders().Add(0x01020304, core::string("Ab"));
+    source.SetPreloadShaders(true);
+    const std::vector<uint8_t> expected = ScriptMapperStored({{0x01020304, "Ab"}}, 1, true);
+    EXPECT_EQ(WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(source), expected);
+
+    ScriptMapper& copy = NewMapper();
+    EXPECT_FALSE(ReadStoredBytes<SwappedBinaryStreamReadTransfer>(expected, copy).outOfRange);
+    EXPECT_TRUE(copy.GetPreloadShaders());
+    EXPECT_EQ(ScriptMapperEntries(copy), (std::vector<std::pair<int32_t, std::string>>{{0x01020304, "Ab"}}));
+    EXPECT_EQ(ScriptMapperIndex(copy), (std::vector<std::pair<std::string, int32_t>>{{"Ab", 0x01020304}}));
 }
 
 TEST_F(ScriptMapperTest, AReadReplacesBothMapsKeepsTheFirstOfARepeatedIDAndOrdersTheIndexByBytes)
 {
     ScriptMapper& mapper = NewMapper();
     mapper.GetShaders().Add(99, core::string("Old"));
-    ScriptMapperBytes stored;
     // Equal names keep instance-ID order; "a" sorts after "Z" and before the byte 0xC3; a prefix
     // comes first.
-    stored.Int32(6)
-        .Element(7, "Same")
-        .Element(3, "First")
-        .Element(3, "Second")
-        .Element(5, "Same")
-        .Element(1, "a")
-        .Element(2, "\xC3\xA9")
-        .Byte(0);
-    // The fixture's count says six, and a seventh element would not be read: use all seven.
-    std::vector<uint8_t> bytes = stored.Get();
-    std::memcpy(bytes.data(), "\x07\x00\x00\x00", 4);
-    ScriptMapperBytes prefixed;
-    prefixed.Element(4, "Sam");
-    bytes.insert(bytes.end() - 1, prefixed.Get().begin(), prefixed.Get().end());
+    const std::vector<uint8_t> bytes = ScriptMapperStored(
+        {{7, "Same"}, {3, "First"}, {3, "Second"}, {5, "Same"}, {1, "a"}, {2, "\xC3\xA9"}, {4, "Sam"}}, 0);
 
     LogCapture capture;
     ReadScriptMapperBytes(mapper, bytes);
@@ -341,33 +326,17 @@ TEST_F(ScriptMapperTest, TheOptionLeavesTheShadersOutUnlessTheyArePreloaded)
     EXPECT_EQ(ScriptMapperIndex(mapper), (std::vector<std::pair<std::string, int32_t>>{{"Ab", 10}}));
 
     // Preloaded (the value before the transfer decides): everything.
-    ScriptMapperBytes full;
-    full.Int32(1).Element(10, "Ab").Byte(1);
-    EXPECT_EQ(WriteScriptMapperBytes(mapper, option), full.Get());
-    ScriptMapperBytes other;
-    other.Int32(1).Element(30, "Cd").Byte(0);
-    ReadScriptMapperBytes(mapper, other.Get(), option);
+    EXPECT_EQ(WriteScriptMapperBytes(mapper, option), ScriptMapperStored({{10, "Ab"}}, 1));
+    ReadScriptMapperBytes(mapper, ScriptMapperStored({{30, "Cd"}}, 0), option);
     EXPECT_FALSE(mapper.GetPreloadShaders());
     EXPECT_EQ(ScriptMapperEntries(mapper), (std::vector<std::pair<int32_t, std::string>>{{30, "Cd"}}));
-}
-
-// One line per node below the root: two spaces per level, then "name type".
-void AppendScriptMapperTreeLines(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
-{
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
-    {
-        lines.push_back(std::string(2 * depth, ' ') + child.Name() + " " + child.Type());
-        AppendScriptMapperTreeLines(child, depth + 1, lines);
-    }
 }
 
 std::vector<std::string> ScriptMapperTreeLines(ScriptMapper& mapper, uint32_t options)
 {
     TypeTree tree;
     GenerateTypeTreeOf(mapper, tree, options);
-    std::vector<std::string> lines;
-    AppendScriptMapperTreeLines(tree.Root(), 0, lines);
-    return lines;
+    return TypeTreeLines(tree.Root());
 }
 
 TEST_F(ScriptMapperTest, TheTypeTreeDescribesTheStoredFields)
@@ -395,24 +364,11 @@ TEST_F(ScriptMapperTest, TheTypeTreeDescribesTheStoredFields)
     EXPECT_EQ(ScriptMapperTreeLines(mapper, ScriptMapper::kTransferShadersOnlyWhenPreloaded), expected);
 }
 
-// Reads `mapper` type-checked, as a file with type trees is read: the stored tree under "Base" and
-// the stored bytes. True when the reader ran out of bytes.
+// Reads `mapper` type-checked, as a file with type trees is read. True when the reader ran out of
+// bytes.
 bool ReadScriptMapperTypeChecked(ScriptMapper& mapper, const TypeTree& tree, const std::vector<uint8_t>& stored)
 {
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    for (uint8_t byte : stored)
-        bytes.push_back(byte);
-    MemoryCacheReader source(bytes);
-    TypeCheckedReadTransfer transfer;
-    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
-    reader.Init(source, 0, bytes.size());
-    TypeConverter converter = nullptr;
-    if (transfer.BeginField("Base", "ScriptMapper", &converter, true) >= 0)
-    {
-        mapper.TransferTypeCheckedRead(transfer);
-        transfer.EndField();
-    }
-    return reader.IsOutOfRange();
+    return ReadTypeChecked(tree, stored, mapper, 0, nullptr, "ScriptMapper").outOfRange;
 }
 
 TEST_F(ScriptMapperTest, ATypeCheckedReadTakesTheStoredFieldsAndKeepsWhatIsNotStored)
@@ -451,18 +407,6 @@ TEST_F(ScriptMapperTest, ATypeCheckedReadTakesTheStoredFieldsAndKeepsWhatIsNotSt
     EXPECT_TRUE(ScriptMapperIndex(copy).empty());
 }
 
-// Records every reference handed over and moves each by 1000.
-class ScriptMapperRemapRecorder : public RemapFunctor
-{
-public:
-    int32_t Remap(int32_t instanceID, uint32_t) override
-    {
-        m_Seen.push_back(instanceID);
-        return instanceID + 1000;
-    }
-    std::vector<int32_t> m_Seen;
-};
-
 TEST_F(ScriptMapperTest, RemappingMovesEveryKeyAndTheIndexFollows)
 {
     for (bool writeBack : {false, true})
@@ -471,7 +415,7 @@ TEST_F(ScriptMapperTest, RemappingMovesEveryKeyAndTheIndexFollows)
         ScriptMapper& mapper = NewMapper();
         mapper.GetShaders().Add(3, core::string("B"));
         mapper.GetShaders().Add(1, core::string("A"));
-        ScriptMapperRemapRecorder recorder;
+        TableRemap recorder(std::map<int32_t, int32_t>{{1, 1001}, {3, 1003}});
         PPtrRemapTransfer transfer;
         transfer.Init(0, writeBack);
         transfer.SetRemapFunctor(&recorder);
@@ -489,7 +433,7 @@ TEST_F(ScriptMapperTest, RemappingMovesEveryKeyAndTheIndexFollows)
     // Not preloaded, with the option: the shaders are not visited.
     ScriptMapper& mapper = NewMapper();
     mapper.GetShaders().Add(1, core::string("A"));
-    ScriptMapperRemapRecorder recorder;
+    TableRemap recorder(std::map<int32_t, int32_t>{{1, 1001}});
     PPtrRemapTransfer transfer;
     transfer.Init(ScriptMapper::kTransferShadersOnlyWhenPreloaded, true);
     transfer.SetRemapFunctor(&recorder);
@@ -500,23 +444,22 @@ TEST_F(ScriptMapperTest, RemappingMovesEveryKeyAndTheIndexFollows)
 
 TEST_F(ScriptMapperTest, ADamagedRecordIsReportedAndLeavesNoHalfReadEntry)
 {
-    ScriptMapperBytes good;
-    good.Int32(2).Element(10, "Ab").Element(20, "Hidden/X").Byte(1);
+    const std::vector<uint8_t> good = ScriptMapperStored({{10, "Ab"}, {20, "Hidden/X"}}, 1);
 
     std::vector<std::vector<uint8_t>> damaged;
     // Every truncation that breaks the map off (the last byte alone is the flag, after a whole map).
-    for (size_t length = 0; length + 1 < good.Get().size(); ++length)
-        damaged.emplace_back(good.Get().begin(), good.Get().begin() + static_cast<std::ptrdiff_t>(length));
+    for (size_t length = 0; length + 1 < good.size(); ++length)
+        damaged.emplace_back(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
     // Counts and name lengths that do not fit.
     for (int32_t count : {-1, 3, 0x7FFFFFFF})
     {
-        std::vector<uint8_t> bytes = good.Get();
+        std::vector<uint8_t> bytes = good;
         std::memcpy(bytes.data(), &count, 4);
         damaged.push_back(bytes);
     }
     for (int32_t nameLength : {-1, 200, 0x7FFFFFFF})
     {
-        std::vector<uint8_t> bytes = good.Get();
+        std::vector<uint8_t> bytes = good;
         std::memcpy(bytes.data() + 16, &nameLength, 4);
         damaged.push_back(bytes);
     }
@@ -538,7 +481,7 @@ TEST_F(ScriptMapperTest, ADamagedRecordIsReportedAndLeavesNoHalfReadEntry)
     // The map whole and the flag missing: the map is kept, the short record still reported.
     ScriptMapper& mapper = NewMapper();
     LogCapture capture;
-    ReadScriptMapperBytes(mapper, std::vector<uint8_t>(good.Get().begin(), good.Get().end() - 1));
+    ReadScriptMapperBytes(mapper, std::vector<uint8_t>(good.begin(), good.end() - 1));
     EXPECT_TRUE(capture.Contains(kScriptMapperReadError));
     EXPECT_EQ(ScriptMapperEntries(mapper), (std::vector<std::pair<int32_t, std::string>>{{10, "Ab"}, {20, "Hidden/X"}}));
 }

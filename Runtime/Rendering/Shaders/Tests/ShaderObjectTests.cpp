@@ -85,9 +85,12 @@ TEST_F(ShaderObject, WithoutAnErrorShaderAFailedShaderStaysWithoutAParsedForm)
 TEST_F(ShaderObject, ANewShaderBorrowsTheErrorFormUntilItIsRead)
 {
     InstallTestErrorShader();
-    Shader* shader = MakeShader("Test/New", {RunnableStoredSubShader()});
+    Shader* shader = MakeEmptyShader();
     EXPECT_EQ(shader->GetParsedForm(), GetErrorParsedForm());
     EXPECT_FALSE(shader->IsSupported());
+    shader->ApplyLoadedState(0);
+    EXPECT_EQ(shader->GetParsedForm(), GetErrorParsedForm()) << "nothing read, nothing parsed";
+    shader->GetSerializedForm()->m_SubShaders = {RunnableStoredSubShader()};
     shader->AfterStateRead();
     EXPECT_EQ(shader->GetParsedForm(), nullptr);
     EXPECT_TRUE(shader->NeedsParse());
@@ -153,7 +156,7 @@ TEST_F(ShaderObject, AReloadOfAParsedShaderIsParsedAgain)
     const std::vector<uint8_t> first = WriteStoredBytes<BinaryStreamWriteTransfer>(*oneSubShader);
     const std::vector<uint8_t> second = WriteStoredBytes<BinaryStreamWriteTransfer>(*twoSubShaders);
 
-    Shader* shader = MakeShader("", {});
+    Shader* shader = MakeEmptyShader();
     ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(first, *shader).outOfRange);
     shader->AfterStateRead();
     shader->ApplyLoadedState(0);
@@ -290,10 +293,10 @@ TEST_F(ShaderObject, TheFirstShaderOfAShaderSystemLifeSetsTheGlobalMaximumLOD)
     // No error form: the constructor starts the life's globals (once).
     ResetShaderGlobalsOnce();
     SetGlobalMaximumLOD(5);
-    MakeShader("Test/First", {});
+    MakeEmptyShader();
     EXPECT_EQ(Shader::GetGlobalMaximumLOD(), 2147483647);
     SetGlobalMaximumLOD(5);
-    MakeShader("Test/Second", {});
+    MakeEmptyShader();
     EXPECT_EQ(Shader::GetGlobalMaximumLOD(), 5) << "once per life";
 }
 

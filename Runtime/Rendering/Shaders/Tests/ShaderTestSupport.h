@@ -93,16 +93,23 @@ protected:
         ParsedShaderTestBase::TearDown();
     }
 
-    /// A baked shader waiting for its parse, its stored form filled.
-    Shader* MakeShader(const char* name, std::vector<SerializedSubShader> subShaders, const char* fallback = "")
+    /// A new shader, on the error form when there is one.
+    Shader* MakeEmptyShader()
     {
         Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
         m_Shaders.push_back(shader);
+        return shader;
+    }
+    /// A baked shader as a read leaves it: its stored form filled, waiting for its parse.
+    Shader* MakeShader(const char* name, std::vector<SerializedSubShader> subShaders, const char* fallback = "")
+    {
+        Shader* shader = MakeEmptyShader();
         SerializedShader& form = *shader->GetSerializedForm();
         form.m_Name = name;
         form.m_SubShaders = std::move(subShaders);
         form.m_FallbackName = fallback;
         shader->GetStoredForm().m_ShaderIsBaked = true;
+        shader->AfterStateRead();
         return shader;
     }
     Shader* MakeParsedShader(const char* name, std::vector<SerializedSubShader> subShaders)
