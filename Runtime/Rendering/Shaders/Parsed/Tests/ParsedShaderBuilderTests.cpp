@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShaderBuilder.h"
@@ -545,5 +546,49 @@ TEST_F(ParsedShaderBuilderPrograms, RenderStatePropertiesOfTheKeptPassesAreColle
     EXPECT_EQ(names[1], PropertyNameToId("_ParsedCollectZTest"));
     EXPECT_EQ(names[2], PropertyNameToId("_ParsedCollectCull"));
     DestroyParsedShader(parsed);
+}
+}
+
+namespace
+{
+TEST(ParsedShaderBuilderNullDevice, ProgramsAndStatesAreMadeOnTheNullDevice)
+{
+    GfxDevice* previousMain = GetMainGfxDevice();
+    GfxDevice* previousExecuting = GetExecutingGfxDevice();
+    NullGfxDevice device;
+    SetGfxDevice(&device);
+    SetExecutingGfxDevice(&device);
+    {
+        SerializedShader source;
+        source.m_Name = "Test/Null";
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State.m_Name = "P";
+        pass.m_ProgramMask = 6;
+        for (int32_t stage : {1, 2})
+        {
+            SerializedSubProgram record;
+            record.m_GpuProgramType = 7;
+            pass.m_Programs[stage].m_SubPrograms.push_back(record);
+        }
+        SerializedSubShader subShader;
+        subShader.m_Passes.push_back(pass);
+        source.m_SubShaders.push_back(subShader);
+        ShaderDependencyList dependencies(kMemShader);
+        ConsoleCapture console;
+        ParsedShader* parsed = BuildParsedShader(source, dependencies, true, nullptr);
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_EQ(console.Text(), "");
+        ASSERT_EQ(parsed->GetSubShaderCount(), 1);
+        const ShaderState& state = parsed->GetSubShader(0).GetPass(0)->GetState();
+        EXPECT_NE(state.GetStageProgram(kShaderStateVertexSlot), nullptr);
+        EXPECT_NE(state.GetStageProgram(kShaderStateFragmentSlot), nullptr);
+        EXPECT_NE(state.GetDeviceStates().Find(0), nullptr);
+        parsed->PostLoad(nullptr);
+        EXPECT_EQ(parsed->GetActiveSubShaderIndex(), 0);
+        DestroyParsedShader(parsed);
+    }
+    SetGfxDevice(previousMain);
+    SetExecutingGfxDevice(previousExecuting);
 }
 }
