@@ -1,12 +1,12 @@
 // Applying a pass whose device states are cached and whose variants were chosen before (one
 // keyword-set hash, one read lock and a few probes per stage, a search of the state cache and
 // four state sets) against the same device calls issued directly, on the null device. Each also
-// reports its allocations per call, which should be 0. The ratio is printed with the folder's
-// others (ShaderNamesBenchmarks.cpp).
+// reports its allocations per call, which should be 0.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -108,6 +108,9 @@ void BM_DirectPassDeviceCalls(benchmark::State& state)
     }
     ReportApplyBenchAllocations(state, before);
 }
+
+const bool g_ApplyPassRatio = BenchmarkTimesReporter::RegisterRatio("BM_ApplyPassCacheHit/iterations:1000000",
+    "BM_DirectPassDeviceCalls/iterations:1000000");
 } // namespace
 
 BENCHMARK(BM_ApplyPassCacheHit)->Iterations(1000000);
