@@ -13,13 +13,13 @@
 
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Runtime/Serialization/TransferOptions.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {
 struct ShaderFuzzState
 {
-    FuzzObjectTarget<StoredShaderStandIn> target{"Shader", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<Shader> target{"Shader", FuzzObjectReset::kBeforeEachRead};
 };
 }
 

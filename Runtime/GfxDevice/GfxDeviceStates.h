@@ -21,6 +21,14 @@ struct GfxBlendTargetState
 };
 static_assert(sizeof(GfxBlendTargetState) == 8, "a blend target record is 8 bytes");
 
+/// Bits of GfxBlendState::flags: alpha to coverage, then separate blending per colour target, one
+/// byte each.
+enum : uint32_t
+{
+    kGfxBlendAlphaToMask = 0x1,
+    kGfxBlendSeparateTargets = 0x100,
+};
+
 struct GfxBlendState
 {
     GfxBlendTargetState renderTarget[8];

@@ -113,6 +113,8 @@ struct GpuCapabilities
     bool hasMultiviewMultisampling = false;
     bool hasSeparateBlending = false;
     bool hasBlendMinMax = false;
+    /// Logical blend operations (blend ops 5 to 20).
+    bool hasBlendLogicOps = false;
     bool hasAdvancedBlend = false;
     bool hasAdvancedBlendCoherent = false;
     bool hasTimerQuery = false;

@@ -30,6 +30,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Resources/Tests/ResourceManagerTestAccess.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -475,6 +476,15 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         std::string runtimeError;
         if (!WriteManagedRuntimeFolder(dataFolder, QUELT_MANAGED_RUNTIME_BUILD_DIR, ManagedRuntimeFolderOptions(), &runtimeError))
             return SampleGameFail(error, runtimeError);
+    }
+    if (options.withBuiltinResources)
+    {
+        const std::filesystem::path resources = folder / kBuiltinResourcesFileInDataFolder;
+        std::filesystem::create_directories(resources.parent_path(), failure);
+        if (!failure)
+            std::filesystem::copy_file(QUELT_BUILTIN_RESOURCES_FILE, resources, std::filesystem::copy_options::overwrite_existing, failure);
+        if (failure)
+            return SampleGameFail(error, "cannot copy the built-in resources to " + resources.string());
     }
     if (options.withScripts)
     {

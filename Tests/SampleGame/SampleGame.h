@@ -29,6 +29,9 @@ struct SampleGameOptions
     /// The managed runtime (its library, configuration folder and the engine's assemblies), which
     /// the player needs to start.
     bool withManagedRuntime = true;
+    /// The built-in resources file (the error and clear shaders) in the data folder's "Resources"
+    /// folder, loose in either form as a player ships it: the file the build wrote.
+    bool withBuiltinResources = true;
     /// The game's scripts: the assembly the build compiles from Tests/SampleGame/Managed, listed by
     /// the managed manager, its script assets, the "Player" GameObject of the first scene carrying
     /// a "Player" and a "PlayerListener" script component and its "Walker" GameObject a "Walker"

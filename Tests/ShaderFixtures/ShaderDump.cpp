@@ -18,7 +18,7 @@
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {
@@ -161,21 +161,21 @@ bool DumpShaderFile(const std::string& path, std::string& text, std::string& err
     for (const ObjectTableEntry& entry : file->GetObjects())
     {
         const TypeRecord* type = file->GetTypeOfObject(entry.pathID);
-        if (type != StoredShaderStandIn::GetClassTypeRecord())
+        if (type != Shader::GetClassTypeRecord())
         {
             AppendFormat(text, "object %lld: not a shader\n", static_cast<long long>(entry.pathID));
             continue;
         }
-        StoredShaderStandIn* shader = static_cast<StoredShaderStandIn*>(CreateObjectOfType(type));
+        Shader* shader = static_cast<Shader*>(CreateObjectOfType(type));
         bool typeChecked = false;
         file->ReadObject(entry.pathID, 1, true, nullptr, &typeChecked, *shader);
-        AppendFormat(text, "shader \"%s\" (path ID %lld, %s read)\n", shader->GetName(), static_cast<long long>(entry.pathID),
+        AppendFormat(text, "shader \"%s\" (path ID %lld, %s read)\n", shader->NamedObject::GetName(), static_cast<long long>(entry.pathID),
             typeChecked ? "type-checked" : "binary");
-        if (const SerializedShader* parsed = shader->m_Form.GetParsedForm())
+        if (const SerializedShader* parsed = shader->GetStoredForm().GetParsedForm())
             DumpParsedForm(*parsed, text);
         DumpSlices(*file, entry.pathID, text);
-        AppendFormat(text, "  dependencies %zu, baked %d\n", shader->m_Form.m_Dependencies.size(),
-            shader->m_Form.m_ShaderIsBaked ? 1 : 0);
+        AppendFormat(text, "  dependencies %zu, baked %d\n", shader->GetStoredForm().m_Dependencies.size(),
+            shader->GetStoredForm().m_ShaderIsBaked ? 1 : 0);
         DestroyObjectInstance(shader);
     }
     file->Release();

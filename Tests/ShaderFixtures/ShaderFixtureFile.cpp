@@ -6,10 +6,8 @@
 
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
-#include "Runtime/GfxDevice/vulkan/SmolV.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
-#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+#include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderBlobTestWriter.h"
@@ -21,49 +19,30 @@
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
+#include "Tests/ShaderFixtures/Shaders/PassTriangle.vert.h"
+#include "Tests/ShaderFixtures/Shaders/PassRedOn.frag.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
-// "Test/Color"'s entries: the cross-compiler form of the unlit variant (position, the two
+// "Test/Color"'s GLSL entries: the cross-compiler form of the unlit variant (position, the two
 // built-in matrices as vector arrays, a loose colour), both stages in one text.
 SubProgramBlobDescription ColorGLSLEntry(bool vertexStage)
 {
-    SubProgramBlobDescription entry;
-    entry.type = uint32_t(kShaderFixtureGLSLProgramType);
     const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45);
-    entry.code.assign(variant.text.begin(), variant.text.end());
-    if (vertexStage)
-    {
-        entry.sourceMask = 1;
-        entry.channels.push_back({0, 0});
-    }
-    SubProgramBlobGroup loose;
-    loose.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
-    loose.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 1});
-    loose.params.push_back({"_Color", 0, 1, 4, 0, 0, 2});
-    entry.groups.push_back(loose);
-    return entry;
+    return MakeFixtureGLSLEntry(variant.text, nullptr, vertexStage ? 1u : 0u,
+        {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2}});
 }
 
 // The Vulkan twins: SMOL-V of the unlit SPIR-V, each stage's values in a uniform block of its own.
 bool ColorVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
 {
-    entry.type = uint32_t(kGpuProgramTypeVulkan);
     const std::vector<std::vector<uint32_t>> modules = GetShaderFixtureSpirvModules();
-    const std::vector<uint32_t>& module = modules[vertexStage ? 0 : 1];
-    if (!smolv::Encode(module.data(), module.size() * sizeof(uint32_t), entry.code))
-    {
-        error = "the SPIR-V of Test/Color does not encode as SMOL-V";
-        return false;
-    }
-    entry.groups.push_back(SubProgramBlobGroup {});
     SubProgramBlobGroup block;
     if (vertexStage)
     {
-        entry.sourceMask = 1;
-        entry.channels.push_back({0, 0});
         block.name = "UnlitVertex";
         block.size = 128;
         block.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
@@ -75,57 +54,29 @@ bool ColorVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::s
         block.size = 16;
         block.params.push_back({"_Color", 0, 1, 4, 0, 0, 0});
     }
-    entry.groups.push_back(block);
-    entry.bindings.push_back({block.name, 1, vertexStage ? 0u : 2u, 0});
-    return true;
+    return MakeFixtureVulkanEntry(modules[vertexStage ? 0 : 1], nullptr, vertexStage ? 1u : 0u, block, vertexStage ? 0u : 2u,
+        entry, error);
 }
 
-SerializedSubProgram StoredSubProgram(int32_t type, uint32_t blobIndex, const char* keyword)
+SerializedProperty MakeFixtureProperty(const char* name, const char* description, int32_t type, float x, float y, float z, float w)
 {
-    SerializedSubProgram subProgram;
-    subProgram.m_GpuProgramType = type;
-    subProgram.m_BlobIndex = blobIndex;
-    if (keyword != nullptr)
-        subProgram.m_KeywordBits.Enable(GetShaderKeywordIndex(keyword));
-    return subProgram;
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = description;
+    property.m_Type = type;
+    property.m_DefValue[0] = x;
+    property.m_DefValue[1] = y;
+    property.m_DefValue[2] = z;
+    property.m_DefValue[3] = w;
+    return property;
 }
 
-SerializedShader* MakeColorParsedForm(const char* name, bool withVulkan)
+// The colour pass of "Test/Color" and its kin: a vertex and a fragment record per platform it
+// carries, each naming the platform's entry 0 (vertex) or 1 (fragment).
+SerializedPass MakeColorPass(const char* passName, bool withGL, bool withVulkan)
 {
-    SerializedShader* shader = SerializedShader::Create();
-    shader->m_Name = name;
-    shader->m_FallbackName = "Test/Unlit";
-    SerializedProperty color;
-    color.m_Name = "_Color";
-    color.m_Description = "Colour";
-    color.m_Type = kSerializedPropertyColor;
-    color.m_DefValue[0] = 1.0f;
-    color.m_DefValue[1] = 0.5f;
-    color.m_DefValue[2] = 0.25f;
-    color.m_DefValue[3] = 1.0f;
-    shader->m_PropInfo.m_Props.push_back(color);
-    SerializedProperty intensity;
-    intensity.m_Name = "_Intensity";
-    intensity.m_Description = "Intensity";
-    intensity.m_Attributes.push_back(core::string("Range"));
-    intensity.m_Type = kSerializedPropertyRange;
-    intensity.m_DefValue[0] = 0.5f;
-    intensity.m_DefValue[2] = 1.0f;
-    shader->m_PropInfo.m_Props.push_back(intensity);
-    SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Description = "Texture";
-    texture.m_Type = kSerializedPropertyTexture;
-    texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = 2;
-    shader->m_PropInfo.m_Props.push_back(texture);
-
-    SerializedSubShader subShader;
-    subShader.m_LOD = 100;
-    subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
-    subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry");
     SerializedPass pass;
-    pass.m_Name = "COLOR";
+    pass.m_Name = passName;
     pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
     pass.m_State.culling.name = PropertyNameToId("_Cull");
@@ -134,16 +85,184 @@ SerializedShader* MakeColorParsedForm(const char* name, bool withVulkan)
     for (int stage = 1; stage <= 2; ++stage)
     {
         const uint32_t entry = uint32_t(stage - 1);
-        SerializedSubProgram gl = StoredSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
-        gl.AddVectorParam("_Color", 2, 0, 0, 4);
-        pass.m_Programs[stage].m_SubPrograms.push_back(gl);
+        if (withGL)
+        {
+            SerializedSubProgram gl = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
+            gl.AddVectorParam("_Color", 2, 0, 0, 4);
+            pass.m_Programs[stage].m_SubPrograms.push_back(gl);
+        }
         if (withVulkan)
-            pass.m_Programs[stage].m_SubPrograms.push_back(StoredSubProgram(kGpuProgramTypeVulkan, entry, "COLOR_FIXTURE_VULKAN"));
+            pass.m_Programs[stage].m_SubPrograms.push_back(
+                MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, withGL ? "COLOR_FIXTURE_VULKAN" : nullptr));
+    }
+    return pass;
+}
+
+SerializedShader* MakeColorParsedForm(const char* name, const char* passName, bool withGL, bool withVulkan, bool selectable)
+{
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = name;
+    shader->m_PropInfo.m_Props.push_back(MakeFixtureProperty("_Color", "Colour", kSerializedPropertyColor, 1.0f, 0.5f, 0.25f, 1.0f));
+    SerializedProperty intensity = MakeFixtureProperty("_Intensity", "Intensity", kSerializedPropertyRange, 0.5f, 0.0f, 1.0f, 0.0f);
+    intensity.m_Attributes.push_back(core::string("Range"));
+    shader->m_PropInfo.m_Props.push_back(intensity);
+    SerializedProperty texture = MakeFixtureProperty("_MainTex", "Texture", kSerializedPropertyTexture, 0.0f, 0.0f, 0.0f, 0.0f);
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = 2;
+    shader->m_PropInfo.m_Props.push_back(texture);
+
+    // The selectable form: a sub-shader only for the render pipeline "Custom", one above LOD 150
+    // and one below it, so the pipeline name and the LOD limit each pick another one.
+    struct SubShaderChoice
+    {
+        int32_t lod;
+        const char* renderPipeline;
+    };
+    std::vector<SubShaderChoice> choices = {{100, nullptr}};
+    if (selectable)
+        choices = {{100, "Custom"}, {200, nullptr}, {100, nullptr}};
+    for (const SubShaderChoice& choice : choices)
+    {
+        SerializedSubShader subShader;
+        subShader.m_LOD = choice.lod;
+        subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
+        subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID(selectable ? "Transparent+1" : "Geometry");
+        if (choice.renderPipeline != nullptr)
+            subShader.m_Tags.tags[GetShaderTagID("RenderPipeline")] = GetShaderTagID(choice.renderPipeline);
+        subShader.m_Passes.push_back(MakeColorPass(passName, withGL, withVulkan));
+        shader->m_SubShaders.push_back(subShader);
+    }
+    return shader;
+}
+
+bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* passName, bool withGL,
+    bool withVulkan, bool selectable, std::string& error)
+{
+    std::vector<FixtureSlice> slices;
+    if (withGL)
+        slices.push_back({kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}});
+    if (withVulkan)
+    {
+        SubProgramBlobDescription vertex, fragment;
+        if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
+            return false;
+        slices.push_back({kShaderFixtureVulkanPlatform, {vertex, fragment}});
+    }
+    AddFixtureShader(fixture, pathID, name, MakeColorParsedForm(name, passName, withGL, withVulkan, selectable), slices);
+    return true;
+}
+
+// "Test/Pass"'s GLSL: a triangle over the whole target from the vertex index; the {} fragment blue,
+// the {RED_ON} one the material colour.
+constexpr const char* kPassFixtureGLSL = R"(#ifdef VERTEX
+#version 330
+void main()
+{
+    vec2 corners[3] = vec2[3](vec2(-1.0, -1.0), vec2(3.0, -1.0), vec2(-1.0, 3.0));
+    gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+$DECLARATION
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = $COLOR;
+}
+#endif
+)";
+
+std::string PassFixtureGLSLText(bool redOn)
+{
+    std::string text = kPassFixtureGLSL;
+    const auto replace = [&text](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
+    replace("$DECLARATION", redOn ? "uniform vec4 _Color;" : "");
+    replace("$COLOR", redOn ? "_Color" : "vec4(0.0, 0.0, 1.0, 1.0)");
+    return text;
+}
+
+constexpr const char* kPassFixtureKeyword = "RED_ON";
+
+// Entries per platform in the order vertex {}, vertex {RED_ON}, fragment {}, fragment {RED_ON}.
+bool AddPassShader(SerializedFileFixture& fixture, std::string& error)
+{
+    const std::vector<SubProgramBlobParam> colorParam = {{"_Color", 0, 1, 4, 0, 0, 0}};
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    const std::vector<std::vector<uint32_t>> modules = GetPassFixtureSpirvModules();
+    for (int index = 0; index < 4; ++index)
+    {
+        const bool vertexStage = index < 2;
+        const bool redOn = index % 2 == 1;
+        const char* keyword = redOn ? kPassFixtureKeyword : nullptr;
+        gl.second.push_back(MakeFixtureGLSLEntry(PassFixtureGLSLText(redOn), keyword, 0,
+            redOn ? colorParam : std::vector<SubProgramBlobParam>()));
+        SubProgramBlobGroup block;
+        if (redOn && !vertexStage)
+        {
+            block.name = "PassFragment";
+            block.size = 16;
+            block.params = colorParam;
+        }
+        SubProgramBlobDescription entry;
+        if (!MakeFixtureVulkanEntry(modules[size_t(index)], keyword, 0, block, 2, entry, error))
+            return false;
+        vulkan.second.push_back(entry);
+    }
+
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = "Test/Pass";
+    shader->m_PropInfo.m_Props.push_back(MakeFixtureProperty("_Color", "Colour", kSerializedPropertyColor, 1.0f, 0.0f, 0.0f, 1.0f));
+    shader->m_PropInfo.m_Props.push_back(MakeFixtureProperty("_SrcBlend", "Source blend", kSerializedPropertyFloat, 1.0f, 0.0f, 0.0f, 0.0f));
+    shader->m_PropInfo.m_Props.push_back(MakeFixtureProperty("_DstBlend", "Destination blend", kSerializedPropertyFloat, 0.0f, 0.0f, 0.0f, 0.0f));
+    SerializedSubShader subShader;
+    subShader.m_LOD = 100;
+    SerializedPass pass;
+    pass.m_Name = "P";
+    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(1.0f);
+    pass.m_State.rtBlend[0].srcBlend.name = PropertyNameToId("_SrcBlend");
+    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(0.0f);
+    pass.m_State.rtBlend[0].destBlend.name = PropertyNameToId("_DstBlend");
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int index = 0; index < 4; ++index)
+    {
+        const int stage = index < 2 ? 1 : 2;
+        const char* keyword = index % 2 == 1 ? kPassFixtureKeyword : nullptr;
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, uint32_t(index), keyword));
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, uint32_t(index), keyword));
     }
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
-    shader->m_Dependencies.push_back(SerializedShaderDependency {core::string("BaseShader"), core::string("Test/Unlit")});
-    return shader;
+    AddFixtureShader(fixture, kShaderFixturePass, "Test/Pass", shader, {gl, vulkan});
+    return true;
+}
+
+// The fallback pair: A's own sub-shader first, B's merged behind it when A is built.
+bool AddFallbackShaders(SerializedFileFixture& fixture, std::string& error)
+{
+    for (const bool first : {true, false})
+    {
+        const char* name = first ? "Test/FallbackA" : "Test/FallbackB";
+        SubProgramBlobDescription vertex, fragment;
+        if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
+            return false;
+        SerializedShader* shader = MakeColorParsedForm(name, first ? "A" : "B", true, true, false);
+        std::vector<int64_t> dependencies;
+        if (first)
+        {
+            shader->m_FallbackName = "Test/FallbackB";
+            dependencies.push_back(kShaderFixtureFallbackB);
+        }
+        AddFixtureShader(fixture, first ? kShaderFixtureFallbackA : kShaderFixtureFallbackB, name, shader,
+            {{kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}},
+            dependencies);
+    }
+    return true;
 }
 
 // A shader stored before render states had one blend set per target (state version 1): the record
@@ -307,32 +426,6 @@ void AddOldStateShader(SerializedFileFixture& fixture, int64_t pathID)
     fixture.objects.push_back(object);
 }
 
-bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, bool withVulkan, std::string& error)
-{
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> slices;
-    slices.emplace_back(kShaderFixtureGLPlatform,
-        WriteShaderProgramBlob({WriteSubProgramBlobEntry(ColorGLSLEntry(true)), WriteSubProgramBlobEntry(ColorGLSLEntry(false))}));
-    if (withVulkan)
-    {
-        SubProgramBlobDescription vertex, fragment;
-        if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
-            return false;
-        slices.emplace_back(kShaderFixtureVulkanPlatform,
-            WriteShaderProgramBlob({WriteSubProgramBlobEntry(vertex), WriteSubProgramBlobEntry(fragment)}));
-    }
-    const ShaderPlatformSliceArrays arrays = WriteShaderPlatformSlices(slices);
-    const ShaderPlatformSlices view = arrays.View();
-
-    StoredShaderStandIn* shader = static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
-    shader->SetName(name);
-    shader->m_Form.SetParsedForm(MakeColorParsedForm(name, withVulkan));
-    shader->m_Form.m_ShaderIsBaked = true;
-    shader->m_WrittenSlices = &view;
-    fixture.AddObject(*shader, pathID);
-    shader->m_WrittenSlices = nullptr;
-    DestroyObjectInstance(shader);
-    return true;
-}
 } // namespace
 
 std::vector<std::vector<uint32_t>> GetShaderFixtureSpirvModules()
@@ -341,14 +434,24 @@ std::vector<std::vector<uint32_t>> GetShaderFixtureSpirvModules()
         std::vector<uint32_t>(std::begin(kUnlit_frag), std::end(kUnlit_frag))};
 }
 
+std::vector<std::vector<uint32_t>> GetPassFixtureSpirvModules()
+{
+    const std::vector<uint32_t> vertex(std::begin(kPassTriangle_vert), std::end(kPassTriangle_vert));
+    return {vertex, vertex, std::vector<uint32_t>(std::begin(kPass_frag), std::end(kPass_frag)),
+        std::vector<uint32_t>(std::begin(kPassRedOn_frag), std::end(kPassRedOn_frag))};
+}
+
 bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
 {
     fixture.version = 17;
     fixture.typeTrees = true;
-    if (!AddColorShader(fixture, 1, "Test/Color", true, error) || !AddColorShader(fixture, 2, "Test/GLOnly", false, error))
+    if (!AddColorShader(fixture, kShaderFixtureColor, "Test/Color", "COLOR", true, true, true, error)
+        || !AddColorShader(fixture, kShaderFixtureGLOnly, "Test/GLOnly", "P", true, false, false, error))
         return false;
-    AddOldStateShader(fixture, 3);
-    return true;
+    AddOldStateShader(fixture, kShaderFixtureOldState);
+    return AddPassShader(fixture, error)
+        && AddColorShader(fixture, kShaderFixtureVulkanOnly, "Test/VulkanOnly", "COLOR", false, true, false, error)
+        && AddFallbackShaders(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)
@@ -369,7 +472,7 @@ bool WriteShaderFixtureFuzzSeeds(const std::string& folder, std::string& error)
     SerializedFileFixture fixture;
     if (!BuildShaderFixture(fixture, error))
         return false;
-    const char* names[] = {"color", "glonly", "oldstate"};
+    const char* names[] = {"color", "glonly", "oldstate", "pass", "vulkanonly", "fallbacka", "fallbackb"};
     for (size_t i = 0; i < fixture.objects.size() && i < std::size(names); ++i)
     {
         for (const uint8_t selector : {uint8_t(0), uint8_t(2)})

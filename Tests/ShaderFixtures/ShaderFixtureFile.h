@@ -1,12 +1,30 @@
 #pragma once
 // The shader fixture file "shadertest.assets", written from shader records built in code:
-//   path ID 1 "Test/Color"    GLSL programs in the cross-compiler form (platform 15) and their
-//                             SPIR-V twins stored as SMOL-V (platform 18), one LZ4 slice each;
-//   path ID 2 "Test/GLOnly"   the same programs for platform 15 only;
-//   path ID 3 "Test/OldState" one pass whose render state is stored as version 1 (its own type
-//                             record: one blend set in the state node itself), no programs.
-// Each program stage has one blob entry per platform: entry 0 the vertex stage, entry 1 the
-// fragment stage. Test programs and tools only; main thread.
+//   path ID 1 "Test/Color"        GLSL programs in the cross-compiler form (platform 15) and their
+//                                 SPIR-V twins stored as SMOL-V (platform 18), one LZ4 slice each;
+//                                 three sub-shaders of one pass "COLOR", all queued
+//                                 "Transparent+1" (3001): 0 tagged RenderPipeline "Custom" (LOD
+//                                 100), 1 of LOD 200, 2 of LOD 100;
+//   path ID 2 "Test/GLOnly"       one sub-shader, one pass "P", the same programs for platform 15
+//                                 only;
+//   path ID 3 "Test/OldState"     one pass whose render state is stored as version 1 (its own type
+//                                 record: one blend set in the state node itself), no programs;
+//   path ID 4 "Test/Pass"         one pass "P" (ZTest Always, no depth write, no culling) whose
+//                                 blend factors are bound to the floats "_SrcBlend" (default 1, One)
+//                                 and "_DstBlend" (default 0, Zero); vertex and fragment variants
+//                                 {} and {RED_ON} on both platforms. The vertex stage makes one
+//                                 triangle over the whole target from the vertex index (no vertex
+//                                 input: drawn as three vertices without geometry); the {} fragment
+//                                 writes (0, 0, 1, 1), the {RED_ON} fragment writes the colour
+//                                 "_Color" (default (1, 0, 0, 1));
+//   path ID 5 "Test/VulkanOnly"   "Test/Color"'s single pass with programs for platform 18 only;
+//   path ID 6 "Test/FallbackA"    one pass "A", falling back to "Test/FallbackB" (listed among its
+//                                 dependencies, so a baked lookup finds it);
+//   path ID 7 "Test/FallbackB"    one pass "B".
+// Each program stage has one blob entry per platform and variant, in the order vertex {},
+// vertex {RED_ON} (Test/Pass only), fragment {}, fragment {RED_ON}. A GLSL entry holds both
+// stages in one text, so the GL device reads a variant whole from its vertex entry. Test programs
+// and tools only; main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,8 +37,22 @@ constexpr uint32_t kShaderFixtureVulkanPlatform = 18;
 constexpr int32_t kShaderFixtureGLSLProgramType = 7;
 constexpr const char* kShaderFixtureFileName = "shadertest.assets";
 
-/// Fills `fixture` with the three shaders (classes registered, engine core started). False with
-/// `error` set when a program could not be encoded.
+/// Path IDs of the fixture's shaders.
+enum ShaderFixturePathID : int64_t
+{
+    kShaderFixtureColor = 1,
+    kShaderFixtureGLOnly = 2,
+    kShaderFixtureOldState = 3,
+    kShaderFixturePass = 4,
+    kShaderFixtureVulkanOnly = 5,
+    kShaderFixtureFallbackA = 6,
+    kShaderFixtureFallbackB = 7,
+};
+/// The number of shaders in the fixture (path IDs 1 to this).
+constexpr int64_t kShaderFixtureShaderCount = 7;
+
+/// Fills `fixture` with the shaders (classes registered, engine core started). False with `error`
+/// set when a program could not be encoded.
 bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error);
 /// Builds the fixture and writes it at `path`.
 bool WriteShaderFixtureFile(const std::string& path, std::string& error);
@@ -31,3 +63,6 @@ bool WriteShaderFixtureFuzzSeeds(const std::string& folder, std::string& error);
 
 /// The SPIR-V modules of "Test/Color"'s Vulkan entries, vertex then fragment, as compiled.
 std::vector<std::vector<uint32_t>> GetShaderFixtureSpirvModules();
+/// The SPIR-V modules of "Test/Pass"'s Vulkan entries in blob entry order: vertex {}, vertex
+/// {RED_ON}, fragment {}, fragment {RED_ON}.
+std::vector<std::vector<uint32_t>> GetPassFixtureSpirvModules();

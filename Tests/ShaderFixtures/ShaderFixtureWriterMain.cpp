@@ -2,6 +2,9 @@
 //
 //     QueltShaderFixtureWriter OUT.assets
 //     QueltShaderFixtureWriter --fuzz-seeds FOLDER    (the shader records' fuzz seeds instead)
+//     QueltShaderFixtureWriter --build-fuzz-seeds FOLDER    (the shader build target's seeds)
+//     QueltShaderFixtureWriter --builtin-resources DATA_FOLDER
+//                              (the built-in resources file, DATA_FOLDER/Resources/quelt default resources)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -9,17 +12,28 @@
 #include <string>
 
 #include "Runtime/Player/Startup/EngineTool.h"
+#include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+#include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 int main(int argc, char** argv)
 {
-    const bool seeds = argc == 3 && std::string(argv[1]) == "--fuzz-seeds";
-    if (argc != 2 && !seeds)
+    const std::string mode = argc == 3 ? argv[1] : "";
+    const bool seeds = mode == "--fuzz-seeds";
+    const bool builtin = mode == "--builtin-resources";
+    const bool buildSeeds = mode == "--build-fuzz-seeds";
+    if (argc != 2 && !seeds && !builtin && !buildSeeds)
     {
-        std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER\n", stderr);
+        std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
+                   "--builtin-resources DATA_FOLDER\n",
+            stderr);
         return 1;
     }
     return RunEngineTool(argc, argv, "QueltShaderFixtureWriter", [&](std::string& error) {
+        if (builtin)
+            return WriteBuiltinResourcesFile(argv[2], error);
+        if (buildSeeds)
+            return WriteShaderBuildFuzzSeeds(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

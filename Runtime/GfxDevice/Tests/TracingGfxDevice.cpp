@@ -220,6 +220,46 @@ Result TracingGfxDevice::Pass(BaseBody&& baseBody, Arguments&... arguments)
     return baseBody();
 }
 
+namespace
+{
+// Field by field: the descriptors have padding bytes that a byte comparison would read.
+bool SameTracedState(const GfxBlendState& a, const GfxBlendState& b)
+{
+    return std::memcmp(a.renderTarget, b.renderTarget, sizeof(a.renderTarget)) == 0 && a.flags == b.flags;
+}
+bool SameTracedState(const GfxDepthState& a, const GfxDepthState& b)
+{
+    return a.depthWrite == b.depthWrite && a.depthFunction == b.depthFunction;
+}
+bool SameTracedStencilFace(const GfxStencilFaceState& a, const GfxStencilFaceState& b)
+{
+    return a.compareFunction == b.compareFunction && a.passOperation == b.passOperation &&
+        a.failOperation == b.failOperation && a.depthFailOperation == b.depthFailOperation;
+}
+bool SameTracedState(const GfxStencilState& a, const GfxStencilState& b)
+{
+    return a.stencilEnable == b.stencilEnable && a.readMask == b.readMask && a.writeMask == b.writeMask &&
+        SameTracedStencilFace(a.front, b.front) && SameTracedStencilFace(a.back, b.back);
+}
+bool SameTracedState(const GfxRasterState& a, const GfxRasterState& b)
+{
+    return a.cullMode == b.cullMode && a.depthBias == b.depthBias && a.slopeScaledDepthBias == b.slopeScaledDepthBias &&
+        a.depthClip == b.depthClip;
+}
+} // namespace
+
+template <class Object, class Descriptor>
+const Object* TracingGfxDevice::InternTracedState(std::vector<std::unique_ptr<Object>>& objects, const Descriptor& descriptor)
+{
+    for (const std::unique_ptr<Object>& object : objects)
+    {
+        if (SameTracedState(object->sourceState, descriptor))
+            return object.get();
+    }
+    objects.push_back(std::make_unique<Object>(Object {descriptor}));
+    return objects.back().get();
+}
+
 // The fixed answers of the operations the base leaves to every device.
 template <int Slot, class Result, class... Arguments>
 Result TracingGfxDevice::Answer(Arguments&... arguments)
@@ -249,6 +289,14 @@ Result TracingGfxDevice::Answer(Arguments&... arguments)
         return m_ScissorEnabled;
     else if constexpr (Slot == 55)
         return m_ScissorRect;
+    else if constexpr (Slot == 13)
+        return InternTracedState(m_BlendStates, std::get<0>(argumentTuple));
+    else if constexpr (Slot == 14)
+        return InternTracedState(m_DepthStates, std::get<0>(argumentTuple));
+    else if constexpr (Slot == 15)
+        return InternTracedState(m_StencilStates, std::get<0>(argumentTuple));
+    else if constexpr (Slot == 16)
+        return InternTracedState(m_RasterStates, std::get<0>(argumentTuple));
     else if constexpr (Slot == 62)
         ThreadCapableGfxDevice::SetShadersMainThread(arguments...);
     else if constexpr (Slot == 64)

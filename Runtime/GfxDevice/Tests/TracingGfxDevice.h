@@ -7,6 +7,8 @@
 //   - surface records have the size of the device-independent head, and their platform creation
 //     succeeds; there is no active target;
 //   - screenshots and read-backs fill every pixel with kTracingPixelPattern;
+//   - the four state-object creators intern their descriptors like a real device: equal
+//     descriptors give the same object, which begins with its descriptor;
 //   - DestroySubProgram releases the sub-program's device parts through this device and deletes it;
 //   - other results are 0, false or null, except IsValidState (true);
 //   - CreateGpuProgram refuses (null) a program of a type outside the accepted list, when one is
@@ -19,10 +21,12 @@
 // Device creation code registers CreateTracingGfxDevice as the device of type 17 or 21; tests
 // make that creation fail with SetTracingGfxDeviceCreationFails.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 
 struct GpuCapabilities;
@@ -119,6 +123,8 @@ private:
     template <int Slot, class Result, class BaseBody, class... Arguments>
     Result Pass(BaseBody&& baseBody, Arguments&... arguments);
     bool RefusesProgram(int32_t programType, const void* source, size_t size) const;
+    template <class Object, class Descriptor>
+    static const Object* InternTracedState(std::vector<std::unique_ptr<Object>>& objects, const Descriptor& descriptor);
 
     GfxCallTrace m_OwnTrace;
     GfxCallTrace* m_Trace;
@@ -130,6 +136,10 @@ private:
     int m_LiveBuffers = 0;
     std::vector<int32_t> m_AcceptedProgramTypes;
     std::vector<std::string> m_RejectedPrograms;
+    std::vector<std::unique_ptr<DeviceBlendState>> m_BlendStates;
+    std::vector<std::unique_ptr<DeviceDepthState>> m_DepthStates;
+    std::vector<std::unique_ptr<DeviceStencilState>> m_StencilStates;
+    std::vector<std::unique_ptr<DeviceRasterState>> m_RasterStates;
     // The process-wide record as it was before SetCaps, put back by the destructor.
     GpuCapabilities* m_ReplacedCaps = nullptr;
 };

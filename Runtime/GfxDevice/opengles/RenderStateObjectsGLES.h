@@ -17,14 +17,6 @@
 
 class GLApiWrapper;
 
-/// Bits of GfxBlendState::flags: alpha to coverage, then separate blending per colour target, one
-/// byte each.
-enum : uint32_t
-{
-    kGfxBlendAlphaToMask = 0x1,
-    kGfxBlendSeparateTargets = 0x100,
-};
-
 /// The GL form of one colour target of a blend state.
 struct GLBlendTargetForm
 {

@@ -21,6 +21,8 @@ using ScriptingObjectPtr = MonoObject*;
 
 /// The path key of the built-in resources file.
 constexpr const char* kBuiltinResourcesFilePath = "Library/quelt default resources";
+/// Where the file lies in the folder of the built-in resources (beside the player's data).
+constexpr const char* kBuiltinResourcesFileInDataFolder = "Resources/quelt default resources";
 
 /// One row of the table.
 struct BuiltinResourceEntry

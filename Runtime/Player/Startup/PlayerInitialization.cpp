@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneLoading.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
@@ -92,7 +93,7 @@ void RegisterBuiltinResourcePaths(const char* dataFolder)
         return;
     const core::string folder(dataFolder);
     stored->SetPathRedirect(core::string("library/quelt default resources"),
-        AppendPathName(folder, core::string("Resources/quelt default resources")));
+        AppendPathName(folder, core::string(kBuiltinResourcesFileInDataFolder)));
     // Relative on purpose: it resolves against the data folder, which is the current directory.
     const core::string extra("Resources/quelt_builtin_extra");
     stored->SetPathRedirect(ToLower(extra), extra);

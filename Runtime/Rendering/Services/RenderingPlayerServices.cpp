@@ -1,11 +1,12 @@
 // The rendering steps the player's start-up, loop and shutdown reach through their seams, for
 // every rendering subsystem at once (each seam holds one object): the shader globals' one-time
-// initialisation, the global shader state's creation and destruction, the built-in time values
-// once the device exists and in every frame's time slot, the meshes' static vertex layouts at
-// graphics initialisation; the temporary render-texture pool (creation, per-frame upkeep, scene
-// activation, release and deletion at quit), making the back buffer active, and the surface
-// registry that lives as long as the device. Installed while the engine core starts; removed at
-// its shutdown.
+// initialisation, the global shader state's creation and destruction, the error shader's load and
+// release, the end-of-frame handling of unsupported shaders, the grab-pass textures forgotten at
+// quit, the built-in time values once the device exists and in every frame's time slot, the
+// meshes' static vertex layouts at graphics initialisation; the temporary render-texture pool
+// (creation, per-frame upkeep, scene activation, release and deletion at quit), making the back
+// buffer active, and the surface registry that lives as long as the device. Installed while the
+// engine core starts; removed at its shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -35,6 +38,8 @@ public:
     void InitializeShaderLookup() override { InitShaderGlobalsOnce(); }
     void CreateGlobalShaderState() override { ::CreateGlobalShaderState(); }
     void DestroyGlobalShaderState() override { ::DestroyGlobalShaderState(); }
+    void LoadErrorShader() override { ::LoadErrorShader(); }
+    void ReleaseErrorShader() override { ::ReleaseErrorShader(); }
     void UpdateBuiltinTimeParams(float time) override { ::UpdateBuiltinTimeParams(time); }
     void InitializeMeshGraphics() override { ResolveStaticVertexLayouts(); }
 };
@@ -45,6 +50,7 @@ public:
     void ReleaseUnusedTemporaryRenderTextures(int32_t frames) override { ReleaseUnusedTempRenderTextures(frames); }
     void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
     void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }
+    void ProcessShaderEndOfFrame() override { ProcessPendingUnsupportedShaders(); }
 };
 
 void SetBackBufferActiveForDevice()
@@ -74,6 +80,7 @@ void InstallRenderingPlayerServices(void*)
     s_EngineCleanupServices = GetEngineCleanupServices();
     s_EngineCleanupServices.releaseTempRenderTextures = &ReleaseAllTempRenderTextures;
     s_EngineCleanupServices.destroyTempRenderTexturePool = &DestroyTempRenderTexturePool;
+    s_EngineCleanupServices.forgetGrabPassTextures = &ResetGrabPassTextures;
     SetEngineCleanupServices(&s_EngineCleanupServices);
     if (const SceneLoadingServices* installed = GetSceneLoadingServices())
         s_SceneLoadingServices = *installed;

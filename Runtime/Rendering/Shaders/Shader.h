@@ -65,7 +65,7 @@ public:
     ParsedShader* GetParsedForm() const { return m_ParsedForm; }
     /// A parsed form of its own.
     bool IsSupported() const;
-    /// Between a read and its parse, and while the parse runs.
+    /// While its parse runs: a lookup that comes back to it finds it without a parsed form.
     bool IsBeingParsed() const { return m_BeingParsed; }
     bool NeedsParse() const { return m_NeedsParse; }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -329,7 +331,7 @@ SampleGameOptions SampleGameOptionsOf(bool archive, bool incompatible, const cha
 TEST_F(SampleGameTest, TheLooseGameLoadsThroughTheStartUpStepsAndTheStoredObjectManager)
 {
     // The managed runtime's two folders stand beside the game's files in either form.
-    const std::vector<std::string> kLooseFiles = {"Managed", "Mono", "globalgamemanagers", "globalgamemanagers.assets",
+    const std::vector<std::string> kLooseFiles = {"Managed", "Mono", "Resources", "globalgamemanagers", "globalgamemanagers.assets",
         "level0", "level1", "sharedassets0.assets", "sharedassets1.assets"};
     struct Row
     {
@@ -403,7 +405,16 @@ TEST_F(SampleGameTest, ThePackedGameIsTheDataArchiveAloneAndLoadsOnceItIsMounted
     // Written over the loose form, which must not be left beside the archive.
     Write("packed", SampleGameOptions());
     const std::string folder = Write("packed", SampleGameOptionsOf(true, false, "Packed Co", "Packed Game"));
-    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"Managed", "Mono", "data.quelt3d"}));
+    // The built-in resources stay loose beside the archive, where the player's redirect finds them.
+    EXPECT_EQ(FolderListing(folder), (std::vector<std::string>{"Managed", "Mono", "Resources", "data.quelt3d"}));
+    EXPECT_EQ(FolderListing(folder + "/Resources"), (std::vector<std::string>{"quelt default resources"}));
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const std::string builtin = bytesOf(folder + "/Resources/quelt default resources");
+    EXPECT_FALSE(builtin.empty());
+    EXPECT_EQ(builtin, bytesOf(TestProgramPath("BuiltinResources/Resources/quelt default resources")));
 
     ASSERT_TRUE(GetFileSystem()->MountPlayerDataArchive(folder.c_str(), (folder + "/data.quelt3d").c_str()));
     LogCapture capture;

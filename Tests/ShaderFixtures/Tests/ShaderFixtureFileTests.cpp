@@ -1,10 +1,13 @@
-// The shader fixture file read back through the real file reader into the Shader stand-in: the
-// rewrite is stable, each device unpacks its slice, the entries read as the sub-programs the
-// fixture describes, the SPIR-V twins validate, the version-1 state is upgraded, and the dump
-// program prints the file.
+// The shader fixture file and the built-in resources file read back through the real file reader
+// into the Shader class: the rewrite is stable, each device unpacks its slice, the entries read
+// as the sub-programs the fixture describes, the SPIR-V twins validate, the version-1 state is
+// upgraded, the player's built-in lookup finds both built-in shaders, and the dump program prints
+// the files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +23,21 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Shaders/Programs/SubProgramBlobReader.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
-#include "Tests/ShaderFixtures/StoredShaderStandIn.h"
+#include "Tests/ShaderFixtures/Tests/ShaderFixtureFileReading.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tests/TestPaths.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
 {
@@ -37,62 +48,29 @@ public:
     explicit FixtureRendererDevice(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
 };
 
-class ShaderFixtureFileTest : public testing::Test
+class ShaderFixtureFileTest : public ShaderFixtureFileReading
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        m_FileSystem.Make();
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_MadeReadManager = true;
-        }
-        m_File = new (AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization))
-            SerializedFile(kMemSerialization);
-        const std::string path = TestProgramPath(std::string("ShaderFixtures/") + kShaderFixtureFileName);
-        ASSERT_EQ(m_File->Open(core::string(path.c_str()), ResourceImageGroup(), 7168, false, 0, 0, -1), kSerializedFileOpened)
-            << path;
-    }
     void TearDown() override
     {
-        for (StoredShaderStandIn* shader : m_Shaders)
-            DestroyObjectInstance(shader);
-        if (m_File != nullptr)
-            m_File->Release();
         SetExecutingGfxDevice(nullptr);
-        if (m_MadeReadManager)
-            DestroyAsyncReadManager();
-        m_FileSystem.Release();
+        ShaderFixtureFileReading::TearDown();
     }
     void UseRenderer(GfxDeviceRenderer renderer)
     {
         m_Device = std::make_unique<FixtureRendererDevice>(renderer);
         SetExecutingGfxDevice(m_Device.get());
     }
-    StoredShaderStandIn& ReadShader(int64_t pathID, bool* typeChecked = nullptr)
-    {
-        StoredShaderStandIn* shader =
-            static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
-        m_Shaders.push_back(shader);
-        m_File->ReadObject(pathID, 1, true, nullptr, typeChecked, *shader);
-        return *shader;
-    }
     // Entry `index` of the shader's unpacked blob as a sub-program.
-    static std::unique_ptr<SerializedSubProgram> Entry(const StoredShaderStandIn& shader, uint32_t index)
+    static std::unique_ptr<SerializedSubProgram> Entry(const Shader& shader, uint32_t index)
     {
         const uint8_t* data = nullptr;
         uint32_t size = 0;
-        if (!GetShaderBlobEntry(shader.m_Form.GetProgramBlob(), index, data, size))
+        if (!GetShaderBlobEntry(shader.GetStoredForm().GetProgramBlob(), index, data, size))
             return nullptr;
         return ReadSubProgramFromBlob(data, data + size);
     }
 
-    TestFileSystem m_FileSystem;
-    bool m_MadeReadManager = false;
-    SerializedFile* m_File = nullptr;
-    std::vector<StoredShaderStandIn*> m_Shaders;
     std::unique_ptr<FixtureRendererDevice> m_Device;
 };
 
@@ -105,12 +83,12 @@ std::string NameOf(int32_t id)
 TEST_F(ShaderFixtureFileTest, WritingWhatWasReadAndReadingItAgainGivesTheSameBytes)
 {
     LogCapture capture;
-    for (int64_t pathID : {1, 2, 3})
+    for (int64_t pathID = 1; pathID <= kShaderFixtureShaderCount; ++pathID)
     {
         SCOPED_TRACE(pathID);
-        StoredShaderStandIn& read = ReadShader(pathID);
+        Shader& read = ReadShader(pathID);
         const std::vector<uint8_t> first = WriteStoredBytes<BinaryStreamWriteTransfer>(read);
-        StoredShaderStandIn* again = static_cast<StoredShaderStandIn*>(CreateObjectOfType(StoredShaderStandIn::GetClassTypeRecord()));
+        Shader* again = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
         m_Shaders.push_back(again);
         ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(first, *again).outOfRange);
         EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*again), first);
@@ -119,8 +97,8 @@ TEST_F(ShaderFixtureFileTest, WritingWhatWasReadAndReadingItAgainGivesTheSameByt
         ASSERT_GE(first.size(), 32u);
         EXPECT_EQ(first.back(), 0);
         EXPECT_EQ(first[first.size() - 4], 1);
-        EXPECT_TRUE(again->m_Form.m_ShaderIsBaked);
-        EXPECT_TRUE(again->m_Form.GetProgramBlob().IsEmpty());
+        EXPECT_TRUE(again->GetStoredForm().m_ShaderIsBaked);
+        EXPECT_TRUE(again->GetStoredForm().GetProgramBlob().IsEmpty());
     }
     EXPECT_TRUE(capture.Empty());
 }
@@ -129,9 +107,9 @@ TEST_F(ShaderFixtureFileTest, TheOpenGLCoreSliceHoldsTheGLSLProgramsWithTheirTab
 {
     UseRenderer(kGfxRendererOpenGLCore);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(1);
+    Shader& shader = ReadShader(1);
     EXPECT_TRUE(capture.Empty());
-    ASSERT_FALSE(shader.m_Form.GetProgramBlob().IsEmpty());
+    ASSERT_FALSE(shader.GetStoredForm().GetProgramBlob().IsEmpty());
     for (uint32_t index : {0u, 1u})
     {
         SCOPED_TRACE(index);
@@ -168,7 +146,7 @@ TEST_F(ShaderFixtureFileTest, TheOpenGLCoreSliceHoldsTheGLSLProgramsWithTheirTab
     EXPECT_EQ(Entry(shader, 2), nullptr);
 
     // Once released, no entry is handed out.
-    shader.m_Form.GetProgramBlob().Release();
+    shader.GetStoredForm().GetProgramBlob().Release();
     EXPECT_EQ(Entry(shader, 0), nullptr);
 }
 
@@ -176,7 +154,7 @@ TEST_F(ShaderFixtureFileTest, TheVulkanSliceDecodesToTheValidSpirvItWasMadeFrom)
 {
     UseRenderer(kGfxRendererVulkan);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(1);
+    Shader& shader = ReadShader(1);
     EXPECT_TRUE(capture.Empty());
     const std::vector<std::vector<uint32_t>> modules = GetShaderFixtureSpirvModules();
     for (uint32_t index : {0u, 1u})
@@ -201,7 +179,7 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
 {
     UseRenderer(kGfxRendererVulkan);
     LogCapture capture;
-    StoredShaderStandIn& shader = ReadShader(2);
+    Shader& shader = ReadShader(2);
     EXPECT_EQ(capture.CountContaining("Desired shader compiler platform 18 is not available in shader blob"), 1u);
     std::unique_ptr<SerializedSubProgram> entry = Entry(shader, 0);
     ASSERT_NE(entry, nullptr);
@@ -210,7 +188,7 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
     // The null device takes slice 0 and says nothing.
     UseRenderer(kGfxRendererNull);
     LogCapture quiet;
-    StoredShaderStandIn& onNull = ReadShader(1);
+    Shader& onNull = ReadShader(1);
     EXPECT_TRUE(quiet.Empty());
     std::unique_ptr<SerializedSubProgram> first = Entry(onNull, 0);
     ASSERT_NE(first, nullptr);
@@ -220,15 +198,28 @@ TEST_F(ShaderFixtureFileTest, AShaderWithoutTheDevicesPlatformGivesTheFirstSlice
 TEST_F(ShaderFixtureFileTest, TheParsedFormsReadAsTheyWereBuilt)
 {
     bool typeChecked = true;
-    StoredShaderStandIn& color = ReadShader(1, &typeChecked);
+    Shader& color = ReadShader(1, &typeChecked);
     EXPECT_FALSE(typeChecked);  // the current layout: the binary read
-    ASSERT_NE(color.m_Form.GetParsedForm(), nullptr);
-    const SerializedShader& parsed = *color.m_Form.GetParsedForm();
-    EXPECT_STREQ(color.GetName(), "Test/Color");
+    ASSERT_NE(color.GetStoredForm().GetParsedForm(), nullptr);
+    const SerializedShader& parsed = *color.GetStoredForm().GetParsedForm();
+    EXPECT_STREQ(color.NamedObject::GetName(), "Test/Color");
     EXPECT_EQ(parsed.m_Name, "Test/Color");
     ASSERT_EQ(parsed.m_PropInfo.m_Props.size(), 3u);
     EXPECT_EQ(parsed.m_PropInfo.m_Props[2].m_DefTexture.m_DefaultName, "white");
-    ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
+    // The selectable form: the pipeline-only sub-shader, one above LOD 150 and one below it.
+    ASSERT_EQ(parsed.m_SubShaders.size(), 3u);
+    const int32_t pipelineTag = GetShaderTagID("RenderPipeline");
+    const int32_t queueTag = GetShaderTagID("Queue");
+    const int32_t lods[] = {100, 200, 100};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const SerializedSubShader& subShader = parsed.m_SubShaders[i];
+        EXPECT_EQ(subShader.m_LOD, lods[i]);
+        EXPECT_STREQ(GetShaderTagName(subShader.m_Tags.tags.at(queueTag)).c_str(), "Transparent+1");
+        EXPECT_EQ(subShader.m_Tags.tags.count(pipelineTag), i == 0 ? 1u : 0u);
+    }
+    EXPECT_STREQ(GetShaderTagName(parsed.m_SubShaders[0].m_Tags.tags.at(pipelineTag)).c_str(), "Custom");
     const SerializedPass& pass = parsed.m_SubShaders[0].m_Passes.at(0);
     ASSERT_EQ(pass.m_Programs[1].m_SubPrograms.size(), 2u);
     EXPECT_EQ(NameOf(pass.m_Programs[1].m_SubPrograms[0].m_VectorParams[0].m_NameID), "_Color");
@@ -236,9 +227,9 @@ TEST_F(ShaderFixtureFileTest, TheParsedFormsReadAsTheyWereBuilt)
     EXPECT_EQ(NameOf(pass.m_State.culling.name), "_Cull");
 
     // The version-1 state: read type-checked, its one blend set in render target 0.
-    StoredShaderStandIn& old = ReadShader(3, &typeChecked);
+    Shader& old = ReadShader(3, &typeChecked);
     EXPECT_TRUE(typeChecked);
-    const SerializedShaderState& state = old.m_Form.GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_State;
+    const SerializedShaderState& state = old.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_State;
     EXPECT_EQ(state.rtBlend[0].srcBlend.val, 5.0f);
     EXPECT_EQ(state.rtBlend[0].destBlend.val, 10.0f);
     EXPECT_EQ(state.rtBlend[0].colMask.val, 14.0f);
@@ -248,33 +239,336 @@ TEST_F(ShaderFixtureFileTest, TheParsedFormsReadAsTheyWereBuilt)
     EXPECT_EQ(state.culling.val, 2.0f);
 }
 
-TEST(ShaderDumpProgram, PrintsEveryShaderOfTheFixtureWithNoMessage)
+namespace
 {
-    const std::string command = TestProgramPath("QueltShaderDump") + " " +
-        TestProgramPath(std::string("ShaderFixtures/") + kShaderFixtureFileName) + " 2>&1";
+// What one unpacked entry must be: its program type, keyword (or none), and a text its code holds
+// (GLSL) or the module it decodes to (SMOL-V, which must also validate).
+struct FixtureEntryExpectation
+{
+    uint32_t index;
+    const char* keyword;
+    const char* glslText;
+    size_t moduleIndex;
+};
+
+void ExpectFixtureEntry(const SerializedSubProgram* entry, bool vulkan, const FixtureEntryExpectation& expected,
+    const std::vector<std::vector<uint32_t>>& modules)
+{
+    SCOPED_TRACE(expected.index);
+    ASSERT_NE(entry, nullptr);
+    ShaderKeywordBits keywords;
+    if (expected.keyword != nullptr)
+        keywords.Enable(GetShaderKeywordIndex(expected.keyword));
+    EXPECT_TRUE(entry->m_KeywordBits == keywords);
+    if (!vulkan)
+    {
+        EXPECT_EQ(entry->m_GpuProgramType, kShaderFixtureGLSLProgramType);
+        const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+        EXPECT_NE(code.find("#ifdef VERTEX"), std::string::npos);
+        EXPECT_NE(code.find(expected.glslText), std::string::npos) << code;
+        return;
+    }
+    EXPECT_EQ(entry->m_GpuProgramType, 25);
+    const size_t decodedSize = smolv::GetDecodedBufferSize(entry->m_Code.data(), entry->m_Code.size());
+    ASSERT_EQ(decodedSize, modules.at(expected.moduleIndex).size() * 4);
+    std::vector<uint32_t> words(decodedSize / 4);
+    ASSERT_TRUE(smolv::Decode(entry->m_Code.data(), entry->m_Code.size(), words.data(), decodedSize));
+    EXPECT_EQ(words, modules[expected.moduleIndex]);
+    EXPECT_EQ(ValidateSpirv(words), "");
+}
+} // namespace
+
+TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothPlatforms)
+{
+    const std::vector<std::vector<uint32_t>> modules = GetPassFixtureSpirvModules();
+    const FixtureEntryExpectation expected[] = {
+        {0, nullptr, "gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);", 0},
+        {1, "RED_ON", "SV_Target0 = _Color;", 1},
+        {2, nullptr, "SV_Target0 = vec4(0.0, 0.0, 1.0, 1.0);", 2},
+        {3, "RED_ON", "uniform vec4 _Color;", 3},
+    };
+    for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
+    {
+        SCOPED_TRACE(renderer);
+        UseRenderer(renderer);
+        LogCapture capture;
+        Shader& shader = ReadShader(kShaderFixturePass);
+        EXPECT_TRUE(capture.Empty());
+        for (const FixtureEntryExpectation& entry : expected)
+            ExpectFixtureEntry(Entry(shader, entry.index).get(), renderer == kGfxRendererVulkan, entry, modules);
+        EXPECT_EQ(Entry(shader, 4), nullptr);
+        // The {RED_ON} fragment reads the colour: loose on GL, in its block on Vulkan.
+        std::unique_ptr<SerializedSubProgram> red = Entry(shader, 3);
+        ASSERT_NE(red, nullptr);
+        if (renderer == kGfxRendererVulkan)
+        {
+            ASSERT_EQ(red->m_ConstantBuffers.size(), 1u);
+            EXPECT_EQ(NameOf(red->m_ConstantBuffers[0].m_NameID), "PassFragment");
+            EXPECT_EQ(red->m_ConstantBuffers[0].m_Size, 16);
+            ASSERT_EQ(red->m_ConstantBuffers[0].m_ValueParams.size(), 1u);
+            EXPECT_EQ(NameOf(red->m_ConstantBuffers[0].m_ValueParams[0].m_NameID), "_Color");
+        }
+        else
+        {
+            ASSERT_EQ(red->m_VectorParams.size(), 1u);
+            EXPECT_EQ(NameOf(red->m_VectorParams[0].m_NameID), "_Color");
+        }
+        // No vertex input: drawn without geometry.
+        std::unique_ptr<SerializedSubProgram> vertex = Entry(shader, 0);
+        ASSERT_NE(vertex, nullptr);
+        EXPECT_EQ(vertex->m_Channels.m_SourceMap, 0u);
+    }
+
+    // The stored pass: blend factors bound to the two floats, whose defaults are One and Zero.
+    const SerializedShader& parsed = *ReadShader(kShaderFixturePass).GetStoredForm().GetParsedForm();
+    ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
+    ASSERT_EQ(parsed.m_SubShaders[0].m_Passes.size(), 1u);
+    const SerializedPass& pass = parsed.m_SubShaders[0].m_Passes[0];
+    EXPECT_EQ(pass.m_Name, "P");
+    EXPECT_EQ(NameOf(pass.m_State.rtBlend[0].srcBlend.name), "_SrcBlend");
+    EXPECT_EQ(NameOf(pass.m_State.rtBlend[0].destBlend.name), "_DstBlend");
+    EXPECT_EQ(pass.m_State.zTest.val, 8.0f);
+    for (int stage : {1, 2})
+    {
+        const auto& records = pass.m_Programs[stage].m_SubPrograms;
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[0].m_GpuProgramType, kShaderFixtureGLSLProgramType);
+        EXPECT_EQ(records[1].m_GpuProgramType, 25);
+        EXPECT_EQ(records[2].m_BlobIndex, stage == 1 ? 1u : 3u);
+    }
+    ASSERT_EQ(parsed.m_PropInfo.m_Props.size(), 3u);
+    EXPECT_EQ(parsed.m_PropInfo.m_Props[1].m_Name, "_SrcBlend");
+    EXPECT_EQ(parsed.m_PropInfo.m_Props[1].m_DefValue[0], 1.0f);
+    EXPECT_EQ(parsed.m_PropInfo.m_Props[2].m_DefValue[0], 0.0f);
+}
+
+TEST_F(ShaderFixtureFileTest, TheVulkanOnlyShaderLacksTheGLPlatformAndTheFallbackPairNamesItsPartner)
+{
+    UseRenderer(kGfxRendererOpenGLCore);
+    {
+        LogCapture capture;
+        Shader& shader = ReadShader(kShaderFixtureVulkanOnly);
+        EXPECT_EQ(capture.CountContaining("Desired shader compiler platform 15 is not available in shader blob"), 1u);
+        // The one slice there is: the Vulkan programs, which the GL device cannot run.
+        std::unique_ptr<SerializedSubProgram> entry = Entry(shader, 0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_GpuProgramType, 25);
+        for (int stage : {1, 2})
+        {
+            const auto& records = shader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Programs[stage].m_SubPrograms;
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].m_GpuProgramType, 25);
+        }
+    }
+
+    LogCapture capture;
+    Shader& fallback = ReadShader(kShaderFixtureFallbackA);
+    Shader& partner = ReadShader(kShaderFixtureFallbackB);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(fallback.GetStoredForm().GetParsedForm()->m_FallbackName, "Test/FallbackB");
+    EXPECT_EQ(partner.GetStoredForm().GetParsedForm()->m_FallbackName, "");
+    EXPECT_EQ(fallback.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Name, "A");
+    EXPECT_EQ(partner.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.at(0).m_Name, "B");
+    // A baked shader finds its fallback among its dependencies: the partner's reference.
+    EXPECT_EQ(fallback.GetStoredForm().m_Dependencies.size(), 1u);
+    EXPECT_TRUE(partner.GetStoredForm().m_Dependencies.empty());
+    // Stored as (file 0, path ID of the partner): the object's last bytes are the list's count,
+    // that reference and the baked flag.
+    SerializedFileFixture fixture;
+    std::string error;
+    ASSERT_TRUE(BuildShaderFixture(fixture, error)) << error;
+    const auto written = std::find_if(fixture.objects.begin(), fixture.objects.end(),
+        [](const FixtureObject& object) { return object.pathID == kShaderFixtureFallbackA; });
+    ASSERT_NE(written, fixture.objects.end());
+    ASSERT_GE(written->data.size(), 20u);
+    const uint8_t* tail = written->data.data() + written->data.size() - 20;
+    int32_t count = 0, fileID = -1;
+    int64_t pathID = 0;
+    std::memcpy(&count, tail, 4);
+    std::memcpy(&fileID, tail + 4, 4);
+    std::memcpy(&pathID, tail + 8, 8);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(fileID, 0);
+    EXPECT_EQ(pathID, int64_t(kShaderFixtureFallbackB));
+    EXPECT_EQ(tail[16], 1);
+}
+
+TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShaderOnePassPerFlagSet)
+{
+    OpenFile(TestProgramPath(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder));
+    const std::vector<std::vector<uint32_t>> noModules;
+    for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
+    {
+        SCOPED_TRACE(renderer);
+        UseRenderer(renderer);
+        LogCapture capture;
+        Shader& error = ReadShader(17);
+        Shader& clear = ReadShader(68);
+        EXPECT_TRUE(capture.Empty());
+        EXPECT_STREQ(error.NamedObject::GetName(), "Hidden/InternalErrorShader");
+        EXPECT_STREQ(clear.NamedObject::GetName(), "Hidden/InternalClear");
+        for (Shader* shader : {&error, &clear})
+        {
+            for (uint32_t index : {0u, 1u})
+            {
+                std::unique_ptr<SerializedSubProgram> entry = Entry(*shader, index);
+                ASSERT_NE(entry, nullptr);
+                if (renderer == kGfxRendererOpenGLCore)
+                {
+                    const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+                    EXPECT_NE(code.find(shader == &error ? "SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0);" : "SV_Target0 = vs_COLOR0;"),
+                        std::string::npos) << code;
+                    continue;
+                }
+                std::vector<uint32_t> words(smolv::GetDecodedBufferSize(entry->m_Code.data(), entry->m_Code.size()) / 4);
+                ASSERT_FALSE(words.empty());
+                ASSERT_TRUE(smolv::Decode(entry->m_Code.data(), entry->m_Code.size(), words.data(), words.size() * 4));
+                EXPECT_EQ(ValidateSpirv(words), "");
+            }
+            // The vertex stage reads the position, and the clear shader's the colour too.
+            EXPECT_EQ(Entry(*shader, 0)->m_Channels.m_SourceMap, shader == &error ? 1u : 5u);
+        }
+    }
+
+    const SerializedShader& clear = *ReadShader(68).GetStoredForm().GetParsedForm();
+    ASSERT_EQ(clear.m_SubShaders.size(), 1u);
+    ASSERT_EQ(clear.m_SubShaders[0].m_Passes.size(), size_t(kBuiltinClearShaderPassCount));
+    for (int32_t flags = 0; flags < kBuiltinClearShaderPassCount; ++flags)
+    {
+        SCOPED_TRACE(flags);
+        const SerializedShaderState& state = clear.m_SubShaders[0].m_Passes[size_t(flags)].m_State;
+        EXPECT_EQ(state.rtBlend[0].colMask.val, (flags & 1) != 0 ? 15.0f : 0.0f);
+        EXPECT_EQ(state.zWrite.val, (flags & 2) != 0 ? 1.0f : 0.0f);
+        EXPECT_EQ(state.zTest.val, 8.0f);
+        EXPECT_EQ(state.stencilOpFront.comp.val, (flags & 4) != 0 ? 8.0f : 0.0f);
+        EXPECT_EQ(state.stencilOpFront.pass.val, (flags & 4) != 0 ? 2.0f : 0.0f);
+    }
+}
+
+// The player's redirect and built-in table over the file the build wrote: both shaders load under
+// their rows, as objects of the shader class.
+TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWrittenFile)
+{
+    UseRenderer(kGfxRendererOpenGLCore);
+    const bool madeManager = GetStoredObjectManager() == nullptr;
+    if (madeManager)
+        CreateStoredObjectManager();
+    RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
+    InitializeBuiltinResources();
+    LogCapture capture;
+    const TypeRecord* shaderType = Shader::GetClassTypeRecord();
+    Object* error = GetBuiltinResourceByPath(shaderType, core::string(kBuiltinErrorShaderName));
+    Object* clear = GetBuiltinResourceByPath(shaderType, core::string(kBuiltinClearShaderName));
+    EXPECT_TRUE(capture.Empty());
+    ASSERT_NE(error, nullptr);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(error->GetTypeRecord(), shaderType);
+    EXPECT_EQ(clear->GetTypeRecord(), shaderType);
+    const Shader& errorShader = static_cast<const Shader&>(*error);
+    const Shader& clearShader = static_cast<const Shader&>(*clear);
+    ASSERT_NE(errorShader.GetStoredForm().GetParsedForm(), nullptr);
+    ASSERT_NE(clearShader.GetStoredForm().GetParsedForm(), nullptr);
+    EXPECT_EQ(errorShader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), 1u);
+    EXPECT_EQ(clearShader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), size_t(kBuiltinClearShaderPassCount));
+    EXPECT_FALSE(errorShader.GetStoredForm().GetProgramBlob().IsEmpty());
+    // Another class at the same name is no row of the table.
+    EXPECT_EQ(GetBuiltinResourceRegistry().FindInstanceID(nullptr, core::string(kBuiltinErrorShaderName)), 0);
+    DestroyBuiltinResources();
+    if (madeManager)
+        DestroyStoredObjectManager();
+}
+
+// Written again in process, the file is the one the build wrote.
+TEST_F(ShaderFixtureFileTest, TheBuiltinResourcesWriterWritesTheFileTheBuildPlaced)
+{
+    const std::string folder = testing::TempDir() + "/h81-builtin-resources";
+    std::string error;
+    ASSERT_TRUE(WriteBuiltinResourcesFile(folder, error)) << error;
+    const auto bytesOf = [](const std::string& path) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::vector<uint8_t> bytes;
+        if (file == nullptr)
+            return bytes;
+        int c = 0;
+        while ((c = std::fgetc(file)) != EOF)
+            bytes.push_back(uint8_t(c));
+        std::fclose(file);
+        return bytes;
+    };
+    const std::vector<uint8_t> written = bytesOf(folder + "/" + kBuiltinResourcesFileInDataFolder);
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written, bytesOf(TestProgramPath(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder)));
+}
+
+namespace
+{
+// The dump program's output for a file of the test programs' folder; its exit status must be 0.
+std::string DumpFixtureFile(const std::string& relativePath)
+{
+    const std::string command = TestProgramPath("QueltShaderDump") + " '" + TestProgramPath(relativePath) + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    if (pipe == nullptr)
+        return "popen failed";
     std::string output;
     char buffer[4096];
     size_t read = 0;
     while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
         output.append(buffer, read);
-    EXPECT_EQ(pclose(pipe), 0) << output;
+    const int status = pclose(pipe);
+    return status == 0 ? output : output + "\nexit status " + std::to_string(status);
+}
+} // namespace
+
+TEST(ShaderDumpProgram, PrintsEveryShaderOfTheFixtureWithNoMessage)
+{
+    const std::string output = DumpFixtureFile(std::string("ShaderFixtures/") + kShaderFixtureFileName);
+    EXPECT_EQ(output.find("exit status"), std::string::npos) << output;
     const char* expected[] = {
         "shader \"Test/Color\" (path ID 1, binary read)\n",
         "  property _Color (Colour) colour default (1, 0.5, 0.25, 1)\n",
         "  property _Intensity (Intensity) range default 0.5\n",
         "  property _MainTex (Texture) texture default \"white\" dimension 2\n",
-        "  sub-shader 0: LOD 100, tags ",
-        "    pass 0 \"COLOR\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 2 fragment 2\n",
+        "  sub-shader 0: LOD 100, tags QUEUE=Transparent+1 RenderType=Opaque RenderPipeline=Custom\n",
+        "    pass 0 \"COLOR\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 2 fragment 2\n"
+        "  sub-shader 1: LOD 200, tags QUEUE=Transparent+1 RenderType=Opaque\n",
         "  platform 15: 2 programs\n  platform 18: 2 programs\n",
         "shader \"Test/GLOnly\" (path ID 2, binary read)\n",
+        "    pass 0 \"P\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 1 fragment 1\n"
+        "  platform 15: 2 programs\n  dependencies 0, baked 1\n",
         "shader \"Test/OldState\" (path ID 3, type-checked read)\n",
         "    pass 0 \"OLDSTATE\": normal, state tags LIGHTMODE=Vertex, blend 5/10 mask 14, programs\n",
+        "shader \"Test/Pass\" (path ID 4, binary read)\n",
+        "  property _SrcBlend (Source blend) float default 1\n  property _DstBlend (Destination blend) float default 0\n",
+        "    pass 0 \"P\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 4 fragment 4\n"
+        "  platform 15: 4 programs\n  platform 18: 4 programs\n",
+        "shader \"Test/VulkanOnly\" (path ID 5, binary read)\n",
+        "programs vertex 1 fragment 1\n  platform 18: 2 programs\n  dependencies 0, baked 1\n",
+        "shader \"Test/FallbackA\" (path ID 6, binary read)\n  parsed name \"Test/FallbackA\", fallback \"Test/FallbackB\"\n",
+        "  dependencies 1, baked 1\n",
+        "shader \"Test/FallbackB\" (path ID 7, binary read)\n",
     };
     for (const char* line : expected)
         EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;
     // Messages would begin with the log's brackets or a type word.
     EXPECT_EQ(output.find("rror"), std::string::npos) << output;
     EXPECT_EQ(output.find("[Position"), std::string::npos) << output;
+}
+
+TEST(ShaderDumpProgram, PrintsTheBuiltinShadersWithTheClearShadersEightPasses)
+{
+    const std::string output = DumpFixtureFile(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder);
+    EXPECT_EQ(output.find("exit status"), std::string::npos) << output;
+    const char* expected[] = {
+        "shader \"Hidden/InternalErrorShader\" (path ID 17, binary read)\n",
+        "    pass 0 \"\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 2 fragment 2\n"
+        "  platform 15: 2 programs\n  platform 18: 2 programs\n",
+        "shader \"Hidden/InternalClear\" (path ID 68, binary read)\n",
+        "    pass 0 \"\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 0, programs vertex 2 fragment 2\n",
+        "    pass 7 \"\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 2 fragment 2\n"
+        "  platform 15: 2 programs\n  platform 18: 2 programs\n",
+    };
+    for (const char* line : expected)
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;
+    // A message of the log would name its source file (the shader's own name holds "rror").
+    EXPECT_EQ(output.find("(Filename:"), std::string::npos) << output;
 }

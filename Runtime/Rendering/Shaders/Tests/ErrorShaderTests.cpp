@@ -1,0 +1,132 @@
+// The built-in error shader's cache and form, and the end-of-frame handling of queued shaders:
+// re-validation on the device as it is now, replacement by the error form, once per shader.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Rendering/Shaders/LastScriptSetPass.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+
+namespace
+{
+class ErrorShaderQueues : public ShaderObjectTestBase
+{
+};
+
+TEST_F(ErrorShaderQueues, AShaderQueuedTwiceForReplacementIsReplacedOnce)
+{
+    Shader* errorShader = InstallTestErrorShader();
+    EXPECT_EQ(GetCachedErrorShader(), errorShader);
+    EXPECT_EQ(GetErrorShader(), errorShader);
+    Shader* shader = MakeParsedShader("Test/Replaced", {RunnableStoredSubShader()});
+    Shader* untouched = MakeParsedShader("Test/Untouched", {RunnableStoredSubShader()});
+    ASSERT_TRUE(shader->IsSupported());
+    GetLastScriptSetPass() = {shader->GetInstanceID(), 1};
+
+    QueueShaderForReplacement(shader);
+    QueueShaderForReplacement(shader);
+    QueueShaderForReplacement(nullptr);
+    EXPECT_EQ(GetPendingReplacementCount(), 3);
+    // The player loop's end-of-frame slot runs the processing.
+    GetFrameRenderingServices().ProcessShaderEndOfFrame();
+
+    EXPECT_EQ(shader->GetParsedForm(), GetErrorParsedForm());
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_EQ(shader->GetShaderWideShadowCasterPass(), nullptr);
+    EXPECT_EQ(GetLastScriptSetPass().passIndex, -1);
+    EXPECT_TRUE(untouched->IsSupported());
+    EXPECT_EQ(GetPendingReplacementCount(), 0);
+    GetLastScriptSetPass() = {};
+}
+
+TEST_F(ErrorShaderQueues, AShaderThatLosesEverySubShaderOnRevalidationIsReplacedInTheSameCall)
+{
+    InstallTestErrorShader();
+    Shader* shader = MakeParsedShader("Test/Grabs", {RunnableStoredSubShader()});
+    ASSERT_TRUE(shader->IsSupported());
+    QueueShaderForRevalidation(shader);
+    // Grab passes need non-power-of-two textures, which the device now says it lacks.
+    GpuCapabilities caps = GetGpuCapabilities();
+    caps.npotSupport = 0;
+    m_Device.SetCaps(caps);
+
+    ConsoleCapture console;
+    ProcessPendingUnsupportedShaders();
+    EXPECT_EQ(shader->GetParsedForm(), GetErrorParsedForm());
+    EXPECT_EQ(GetPendingRevalidationCount(), 0);
+    EXPECT_EQ(GetPendingReplacementCount(), 0);
+}
+
+TEST_F(ErrorShaderQueues, RevalidationKeepsAShaderWhosePassesStillRunAndSkipsTheBorrowers)
+{
+    InstallTestErrorShader();
+    Shader* shader = MakeParsedShader("Test/StillRuns", {RunnableStoredSubShader()});
+    ConsoleCapture quiet;
+    Shader* borrower = MakeParsedShader("Test/Borrower", {StoredSubShader({StoredProgramlessPass()})});
+    ASSERT_EQ(borrower->GetParsedForm(), GetErrorParsedForm());
+    const int32_t errorSubShaders = GetErrorParsedForm()->GetSubShaderCount();
+    QueueShaderForRevalidation(shader);
+    QueueShaderForRevalidation(borrower);
+    ProcessPendingUnsupportedShaders();
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(shader->GetParsedForm()->GetSubShaderCount(), 1);
+    EXPECT_EQ(GetErrorParsedForm()->GetSubShaderCount(), errorSubShaders) << "the error form is never pruned";
+}
+
+TEST_F(ErrorShaderQueues, EmptyQueuesAndDestroyedShadersChangeNothing)
+{
+    InstallTestErrorShader();
+    Shader* shader = MakeParsedShader("Test/Gone", {RunnableStoredSubShader()});
+    ProcessPendingUnsupportedShaders();
+    QueueShaderForReplacement(shader);
+    QueueShaderForRevalidation(shader);
+    Destroy(shader);
+    ProcessPendingUnsupportedShaders();
+    EXPECT_EQ(GetPendingReplacementCount(), 0);
+    EXPECT_EQ(GetPendingRevalidationCount(), 0);
+}
+
+TEST_F(ErrorShaderQueues, WithoutTheBuiltInResourceThereIsNoErrorShaderAndNoErrorForm)
+{
+    // The test runner has no built-in resources file; graphics initialisation's load finds none.
+    GetEngineGraphicsServices().LoadErrorShader();
+    EXPECT_EQ(GetCachedErrorShader(), nullptr);
+    EXPECT_EQ(GetErrorShader(), nullptr);
+    EXPECT_EQ(GetErrorParsedForm(), nullptr);
+    EXPECT_EQ(GetClearShader(), nullptr);
+    Shader* shader = MakeParsedShader("Test/Replaced", {RunnableStoredSubShader()});
+    QueueShaderForReplacement(shader);
+    ProcessPendingUnsupportedShaders();
+    EXPECT_EQ(shader->GetParsedForm(), nullptr) << "replaced by no form at all";
+    EXPECT_FALSE(shader->IsSupported());
+}
+
+// Releasing the error form lets every borrower go of it: a borrower destroyed later, or parsed
+// again, never frees or reads the freed form.
+TEST_F(ErrorShaderQueues, ReleasingTheErrorShaderDetachesEveryBorrower)
+{
+    Shader* errorShader = InstallTestErrorShader();
+    ConsoleCapture quiet;
+    Shader* borrower = MakeParsedShader("Test/Borrower", {StoredSubShader({StoredProgramlessPass()})});
+    Shader* waiting = MakeEmptyShader();
+    waiting->GetSerializedForm()->m_SubShaders = {RunnableStoredSubShader()};
+    ASSERT_EQ(borrower->GetParsedForm(), GetErrorParsedForm());
+    ASSERT_EQ(waiting->GetParsedForm(), GetErrorParsedForm());
+
+    GetEngineGraphicsServices().ReleaseErrorShader();
+    m_InstalledErrorShader = false;
+    EXPECT_EQ(GetErrorParsedForm(), nullptr);
+    EXPECT_EQ(GetCachedErrorShader(), errorShader) << "its destructor clears the cache";
+    EXPECT_EQ(errorShader->GetParsedForm(), nullptr);
+    EXPECT_EQ(borrower->GetParsedForm(), nullptr);
+    EXPECT_EQ(waiting->GetParsedForm(), nullptr);
+    waiting->ApplyLoadedState(0);
+    EXPECT_TRUE(waiting->IsSupported());
+    Destroy(errorShader);
+    EXPECT_EQ(GetCachedErrorShader(), nullptr);
+}
+} // namespace

@@ -1,0 +1,205 @@
+#include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/GfxScene/Shaders/Unlit.vert.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/Shaders/Clear.frag.h"
+#include "Tests/ShaderFixtures/Shaders/Clear.vert.h"
+#include "Tests/ShaderFixtures/Shaders/ErrorShader.frag.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+// The GLSL of both built-in shaders: the position through the built-in matrices; the error
+// shader's fragments magenta, the clear shader's the vertex colour.
+constexpr const char* kBuiltinShaderGLSL = R"(#ifdef VERTEX
+#version 330
+uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+in vec4 in_POSITION0;
+$VERTEX_COLOR_IN
+void main()
+{
+    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * in_POSITION0.yyyy
+        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3];
+    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
+        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
+    $VERTEX_COLOR_OUT
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+$FRAGMENT_COLOR_IN
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = $FRAGMENT_COLOR;
+}
+#endif
+)";
+
+std::string BuiltinShaderGLSLText(bool vertexColor)
+{
+    std::string text = kBuiltinShaderGLSL;
+    const auto replace = [&text](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
+    replace("$VERTEX_COLOR_IN", vertexColor ? "in vec4 in_COLOR0;\nout vec4 vs_COLOR0;" : "");
+    replace("$VERTEX_COLOR_OUT", vertexColor ? "vs_COLOR0 = in_COLOR0;" : "");
+    replace("$FRAGMENT_COLOR_IN", vertexColor ? "in vec4 vs_COLOR0;" : "");
+    replace("$FRAGMENT_COLOR", vertexColor ? "vs_COLOR0" : "vec4(1.0, 0.0, 1.0, 1.0)");
+    return text;
+}
+
+// Position (channel 0), and the colour (channel 2) for the clear shader.
+uint32_t BuiltinShaderSourceMask(bool vertexColor)
+{
+    return vertexColor ? 0x5u : 0x1u;
+}
+
+// The two slices of a built-in shader: entry 0 the vertex stage, entry 1 the fragment stage.
+bool MakeBuiltinShaderSlices(bool vertexColor, std::vector<FixtureSlice>& slices, std::string& error)
+{
+    const std::string text = BuiltinShaderGLSLText(vertexColor);
+    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    slices.push_back({kShaderFixtureGLPlatform,
+        {MakeFixtureGLSLEntry(text, nullptr, BuiltinShaderSourceMask(vertexColor), matrices), MakeFixtureGLSLEntry(text, nullptr, 0, {})}});
+
+    SubProgramBlobGroup block;
+    block.name = vertexColor ? "ClearVertex" : "UnlitVertex";
+    block.size = 128;
+    block.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
+    const std::vector<uint32_t> vertexModule = vertexColor ? std::vector<uint32_t>(std::begin(kClear_vert), std::end(kClear_vert))
+                                                           : std::vector<uint32_t>(std::begin(kUnlit_vert), std::end(kUnlit_vert));
+    const std::vector<uint32_t> fragmentModule = vertexColor
+        ? std::vector<uint32_t>(std::begin(kClear_frag), std::end(kClear_frag))
+        : std::vector<uint32_t>(std::begin(kErrorShader_frag), std::end(kErrorShader_frag));
+    SubProgramBlobDescription vertex, fragment;
+    if (!MakeFixtureVulkanEntry(vertexModule, nullptr, BuiltinShaderSourceMask(vertexColor), block, 0, vertex, error)
+        || !MakeFixtureVulkanEntry(fragmentModule, nullptr, 0, SubProgramBlobGroup {}, 0, fragment, error))
+        return false;
+    slices.push_back({kShaderFixtureVulkanPlatform, {vertex, fragment}});
+    return true;
+}
+
+SerializedPass MakeBuiltinShaderPass()
+{
+    SerializedPass pass;
+    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        const uint32_t entry = uint32_t(stage - 1);
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+    }
+    return pass;
+}
+
+SerializedShader* MakeErrorShaderForm()
+{
+    SerializedShader* shader = SerializedShader::Create();
+    SerializedSubShader subShader;
+    SerializedPass pass = MakeBuiltinShaderPass();
+    // Drawn in place of geometry: tested against the depth like any opaque pass.
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    return shader;
+}
+
+// Pass i of the clear shader writes what the clear flags i ask for and nothing else.
+SerializedShader* MakeClearShaderForm()
+{
+    SerializedShader* shader = SerializedShader::Create();
+    SerializedSubShader subShader;
+    for (int32_t flags = 0; flags < kBuiltinClearShaderPassCount; ++flags)
+    {
+        SerializedPass pass = MakeBuiltinShaderPass();
+        SerializedShaderState& state = pass.m_State;
+        state.rtBlend[0].colMask = SerializedShaderFloatValue((flags & 1) != 0 ? 15.0f : 0.0f);
+        state.zWrite = SerializedShaderFloatValue((flags & 2) != 0 ? 1.0f : 0.0f);
+        if ((flags & 4) != 0)
+        {
+            SerializedStencilOp replace;
+            replace.comp = SerializedShaderFloatValue(8.0f);  // always
+            replace.pass = SerializedShaderFloatValue(2.0f);  // replace
+            state.stencilOp = state.stencilOpFront = state.stencilOpBack = replace;
+            state.stencilReadMask = SerializedShaderFloatValue(255.0f);
+            state.stencilWriteMask = SerializedShaderFloatValue(255.0f);
+        }
+        subShader.m_Passes.push_back(pass);
+    }
+    shader->m_SubShaders.push_back(subShader);
+    return shader;
+}
+
+// The local identifier of the built-in table's row of `name`.
+int64_t BuiltinShaderLocalIdentifier(const char* name)
+{
+    BuiltinResourceRegistry table;
+    table.RegisterAll();
+    for (const BuiltinResourceEntry& entry : table.GetEntries())
+    {
+        if (std::strcmp(entry.name, name) == 0)
+            return entry.localIdentifier;
+    }
+    return 0;
+}
+} // namespace
+
+bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& error)
+{
+    fixture.version = 17;
+    fixture.typeTrees = true;
+    struct BuiltinShader
+    {
+        const char* name;
+        const char* shaderName;
+        bool vertexColor;
+    };
+    // Written in ascending local identifiers, as the file keeps its objects.
+    for (const BuiltinShader& builtin : {BuiltinShader {kBuiltinErrorShaderName, "Hidden/InternalErrorShader", false},
+             BuiltinShader {kBuiltinClearShaderName, "Hidden/InternalClear", true}})
+    {
+        const int64_t localIdentifier = BuiltinShaderLocalIdentifier(builtin.name);
+        if (localIdentifier == 0)
+        {
+            error = std::string("the built-in table has no row for ") + builtin.name;
+            return false;
+        }
+        std::vector<FixtureSlice> slices;
+        if (!MakeBuiltinShaderSlices(builtin.vertexColor, slices, error))
+            return false;
+        SerializedShader* form = builtin.vertexColor ? MakeClearShaderForm() : MakeErrorShaderForm();
+        form->m_Name = builtin.shaderName;
+        AddFixtureShader(fixture, localIdentifier, builtin.shaderName, form, slices);
+    }
+    return true;
+}
+
+bool WriteBuiltinResourcesFile(const std::string& dataFolder, std::string& error)
+{
+    SerializedFileFixture fixture;
+    if (!BuildBuiltinResourcesFixture(fixture, error))
+        return false;
+    const std::filesystem::path path = std::filesystem::path(dataFolder) / kBuiltinResourcesFileInDataFolder;
+    std::error_code failure;
+    std::filesystem::create_directories(path.parent_path(), failure);
+    if (failure || !WriteSerializedFileToPath(fixture, core::string(path.c_str())))
+    {
+        error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}

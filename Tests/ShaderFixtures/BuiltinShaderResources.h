@@ -1,0 +1,30 @@
+#pragma once
+// The built-in resources file a player's data folder carries, "<data folder>/Resources/quelt
+// default resources", as this project writes it: the two shaders the engine looks up by path, at
+// the local identifiers of the built-in table.
+//   "Internal-ErrorShader.shader"  one sub-shader, one pass: the position through the built-in
+//                                  object-to-world and view-projection matrices, every fragment
+//                                  (1, 0, 1, 1) (drawn as 255, 0, 255, 255);
+//   "Internal-Clear.shader"        one sub-shader of eight passes for the clear flags (bit 0 colour,
+//                                  bit 1 depth, bit 2 stencil): pass i writes the colour only when
+//                                  bit 0 of i is set, the depth only when bit 1 is, and replaces the
+//                                  stencil with the reference only when bit 2 is; depth test
+//                                  always, no culling; the vertex colour is the fragment's colour.
+// Both carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
+// writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools
+// only; main thread.
+#include <cstdint>
+#include <string>
+
+struct SerializedFileFixture;
+
+constexpr const char* kBuiltinErrorShaderName = "Internal-ErrorShader.shader";
+constexpr const char* kBuiltinClearShaderName = "Internal-Clear.shader";
+/// The clear shader's pass count: one per combination of the three clear flags.
+constexpr int32_t kBuiltinClearShaderPassCount = 8;
+
+/// Fills `fixture` with the two shaders (classes registered, engine core started). False with
+/// `error` set when a program could not be encoded.
+bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& error);
+/// Writes the file into `dataFolder` (creating its "Resources" folder).
+bool WriteBuiltinResourcesFile(const std::string& dataFolder, std::string& error);

@@ -1,0 +1,107 @@
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/SmolV.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+void AddFixtureVertexChannels(SubProgramBlobDescription& entry, uint32_t sourceMask)
+{
+    entry.sourceMask = sourceMask;
+    for (uint32_t channel = 0; channel < 8; ++channel)
+    {
+        if ((sourceMask & (1u << channel)) != 0)
+            entry.channels.push_back({channel, channel});
+    }
+}
+
+// Stands for a dependency while the depending shader is written: mapped to the path ID of the
+// shader it names, so the reference is stored as (0, path ID).
+constexpr int32_t kFixtureDependencyInstanceIDBase = 0x3f000000;
+} // namespace
+
+SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, const char* keyword)
+{
+    SerializedSubProgram subProgram;
+    subProgram.m_GpuProgramType = type;
+    subProgram.m_BlobIndex = blobIndex;
+    if (keyword != nullptr)
+        subProgram.m_KeywordBits.Enable(GetShaderKeywordIndex(keyword));
+    return subProgram;
+}
+
+SubProgramBlobDescription MakeFixtureGLSLEntry(const std::string& text, const char* keyword, uint32_t sourceMask,
+    const std::vector<SubProgramBlobParam>& looseParams)
+{
+    SubProgramBlobDescription entry;
+    entry.type = uint32_t(kShaderFixtureGLSLProgramType);
+    if (keyword != nullptr)
+        entry.keywords.push_back(keyword);
+    entry.code.assign(text.begin(), text.end());
+    AddFixtureVertexChannels(entry, sourceMask);
+    SubProgramBlobGroup loose;
+    loose.params = looseParams;
+    entry.groups.push_back(loose);
+    return entry;
+}
+
+bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& module, const char* keyword, uint32_t sourceMask,
+    const SubProgramBlobGroup& block, uint32_t bindIndex, SubProgramBlobDescription& entry, std::string& error)
+{
+    entry = SubProgramBlobDescription {};
+    entry.type = uint32_t(kGpuProgramTypeVulkan);
+    if (keyword != nullptr)
+        entry.keywords.push_back(keyword);
+    if (!smolv::Encode(module.data(), module.size() * sizeof(uint32_t), entry.code))
+    {
+        error = "a SPIR-V module of the shader fixtures does not encode as SMOL-V";
+        return false;
+    }
+    AddFixtureVertexChannels(entry, sourceMask);
+    entry.groups.push_back(SubProgramBlobGroup {});
+    if (!block.name.empty())
+    {
+        entry.groups.push_back(block);
+        entry.bindings.push_back({block.name, 1, bindIndex, 0});
+    }
+    return true;
+}
+
+void AddFixtureShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, SerializedShader* parsedForm,
+    const std::vector<FixtureSlice>& slices, const std::vector<int64_t>& dependencyPathIDs)
+{
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blobs;
+    for (const FixtureSlice& slice : slices)
+    {
+        std::vector<std::vector<uint8_t>> entries;
+        for (const SubProgramBlobDescription& entry : slice.second)
+            entries.push_back(WriteSubProgramBlobEntry(entry));
+        blobs.emplace_back(slice.first, WriteShaderProgramBlob(entries));
+    }
+    const ShaderPlatformSliceArrays arrays = WriteShaderPlatformSlices(blobs);
+    const ShaderPlatformSlices view = arrays.View();
+
+    Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    // The stored "m_Name" of the named-object part; the shader's own name comes from its parse.
+    shader->NamedObject::SetName(name);
+    shader->GetStoredForm().SetParsedForm(parsedForm);
+    shader->GetStoredForm().m_ShaderIsBaked = true;
+    for (const int64_t dependency : dependencyPathIDs)
+    {
+        const int32_t standIn = kFixtureDependencyInstanceIDBase + int32_t(dependency);
+        fixture.MapReference(standIn, 0, dependency);
+        ShaderReference reference;
+        reference.m_InstanceID = standIn;
+        shader->GetStoredForm().m_Dependencies.push_back(reference);
+    }
+    shader->SetWrittenSlices(&view);
+    fixture.AddObject(*shader, pathID);
+    shader->SetWrittenSlices(nullptr);
+    DestroyObjectInstance(shader);
+}
