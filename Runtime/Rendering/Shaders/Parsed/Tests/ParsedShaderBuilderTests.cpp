@@ -461,7 +461,7 @@ TEST_F(ParsedShaderBuilder, PreparedKeysReachEveryPass)
 namespace
 {
 /// Passes with real stage programs: records of the accepted type, each its own variant.
-class ParsedShaderBuilderPrograms : public ShaderProgramDeviceTest
+class ParsedShaderBuilderPrograms : public ParsedShaderTestBase
 {
 protected:
     /// A normal pass with one record in each of `stages` and program mask `mask`.
