@@ -47,7 +47,11 @@ void FreeList(dynamic_array<int32_t>& list)
 
 Shader* LoadBuiltinShader(const char* path)
 {
-    return static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(path)));
+    Shader* shader = static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(path)));
+    // The lookup may hand the shader out before its load applied it: it is parsed here then.
+    if (shader != nullptr)
+        shader->EnsureParsed();
+    return shader;
 }
 
 Shader* ResolveShader(int32_t instanceID)

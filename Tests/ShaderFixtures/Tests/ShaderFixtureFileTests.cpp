@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -446,7 +447,7 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
 }
 
 // The player's redirect and built-in table over the file the build wrote: both shaders load under
-// their rows, as objects of the shader class.
+// their rows, as objects of the shader class, and are applied by the load.
 TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWrittenFile)
 {
     UseRenderer(kGfxRendererOpenGLCore);
@@ -456,6 +457,7 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
     RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
     InitializeBuiltinResources();
     LogCapture capture;
+    ConsoleCapture console;
     const TypeRecord* shaderType = Shader::GetClassTypeRecord();
     Object* error = GetBuiltinResourceByPath(shaderType, core::string(kBuiltinErrorShaderName));
     Object* clear = GetBuiltinResourceByPath(shaderType, core::string(kBuiltinClearShaderName));
@@ -466,11 +468,16 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
     EXPECT_EQ(clear->GetTypeRecord(), shaderType);
     const Shader& errorShader = static_cast<const Shader&>(*error);
     const Shader& clearShader = static_cast<const Shader&>(*clear);
-    ASSERT_NE(errorShader.GetStoredForm().GetParsedForm(), nullptr);
-    ASSERT_NE(clearShader.GetStoredForm().GetParsedForm(), nullptr);
-    EXPECT_EQ(errorShader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), 1u);
-    EXPECT_EQ(clearShader.GetStoredForm().GetParsedForm()->m_SubShaders.at(0).m_Passes.size(), size_t(kBuiltinClearShaderPassCount));
-    EXPECT_FALSE(errorShader.GetStoredForm().GetProgramBlob().IsEmpty());
+    // The load applied both: each parsed its stored form and dropped it with the blob (whether the
+    // programs run depends on the device; the Shader object's tests load them on real ones).
+    for (const Shader* shader : {&errorShader, &clearShader})
+    {
+        SCOPED_TRACE(shader->NamedObject::GetName());
+        EXPECT_EQ(shader->GetSerializedForm(), nullptr);
+        EXPECT_TRUE(shader->GetProgramBlob().IsEmpty());
+    }
+    EXPECT_STREQ(errorShader.GetName(), "Hidden/InternalErrorShader");
+    EXPECT_STREQ(clearShader.GetName(), "Hidden/InternalClear");
     // Another class at the same name is no row of the table.
     EXPECT_EQ(GetBuiltinResourceRegistry().FindInstanceID(nullptr, core::string(kBuiltinErrorShaderName)), 0);
     DestroyBuiltinResources();

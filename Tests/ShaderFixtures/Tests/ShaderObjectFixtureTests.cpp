@@ -13,6 +13,10 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
@@ -33,6 +37,15 @@
 
 namespace
 {
+// The GL program creation of the recording device: a usable device program for every program,
+// an unusable one for the programs of "Test/Pass" once refusing is on.
+bool s_RefusePassPrograms = false;
+GpuProgram* MakeFixtureTestGpuProgram(int32_t, const void*, size_t, GpuProgramParameters*, const char* name, void*)
+{
+    const bool refused = s_RefusePassPrograms && name != nullptr && std::string(name).find("Test/Pass") != std::string::npos;
+    return new GpuProgram(refused);
+}
+
 class ShaderObjectOverFixtures : public ShaderFixtureFileReading
 {
 protected:
@@ -61,6 +74,8 @@ protected:
         SetExecutingGfxDevice(m_PreviousExecuting);
         if (m_MadeObjectManager)
             DestroyStoredObjectManager();
+        SetGLGpuProgramCreation(nullptr);
+        s_RefusePassPrograms = false;
         ShaderFixtureFileReading::TearDown();
     }
 
@@ -74,6 +89,12 @@ protected:
     TracingGfxDevice& UseTracingDevice()
     {
         m_TracingDevice = std::make_unique<TracingGfxDevice>(kGfxRendererOpenGLCore);
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        caps.supportedGpuProgramTypes[0] = kShaderFixtureGLSLProgramType;
+        caps.supportedGpuProgramTypeCount = 1;
+        m_TracingDevice->SetCaps(caps);
+        SetGLGpuProgramCreation(&MakeFixtureTestGpuProgram);
         SetGfxDevice(m_TracingDevice.get());
         SetExecutingGfxDevice(m_TracingDevice.get());
         return *m_TracingDevice;
@@ -105,7 +126,7 @@ protected:
     std::unique_ptr<TracingGfxDevice> m_TracingDevice;
 };
 
-TEST_F(ShaderObjectOverFixtures, OnTheNullDeviceEveryShaderIsSupportedFromSliceZero)
+TEST_F(ShaderObjectOverFixtures, OnTheNullDeviceEveryShaderWithProgramsIsSupportedFromSliceZero)
 {
     UseNullDevice();
     for (int64_t pathID = 1; pathID <= kShaderFixtureShaderCount; ++pathID)
@@ -114,13 +135,19 @@ TEST_F(ShaderObjectOverFixtures, OnTheNullDeviceEveryShaderIsSupportedFromSliceZ
         LogCapture log;
         ConsoleCapture console;
         Shader& shader = LoadShader(pathID);
-        EXPECT_TRUE(shader.IsSupported());
+        // The shader stored with a version-1 state carries no programs: it has nothing to run.
+        EXPECT_EQ(shader.IsSupported(), pathID != kShaderFixtureOldState);
         EXPECT_EQ(shader.GetSerializedForm(), nullptr);
         EXPECT_TRUE(shader.GetProgramBlob().IsEmpty());
         if (pathID != kShaderFixtureOldState)
+        {
             EXPECT_TRUE(m_BlobWasRead) << "the null device unpacks the first slice";
-        EXPECT_EQ(log.Text().find("Desired shader compiler platform"), std::string::npos) << log.Text();
-        EXPECT_EQ(console.Text().find("WARNING: Shader"), std::string::npos) << console.Text();
+        }
+        EXPECT_FALSE(log.Contains("Desired shader compiler platform"));
+        if (pathID != kShaderFixtureOldState)
+        {
+            EXPECT_EQ(console.Text().find("WARNING: Shader"), std::string::npos) << console.Text();
+        }
     }
 }
 
@@ -148,30 +175,33 @@ TEST_F(ShaderObjectOverFixtures, TheBuiltinErrorShaderIsLoadedOnceAndLentToFaili
 }
 
 // A variant the device refuses makes the pass draw with the error shader's programs and queues its
-// shader; at the end of the frame the shader, queued at each application, is replaced once.
+// shader; at the end of the frame the shader is replaced once, however often it was queued.
 TEST_F(ShaderObjectOverFixtures, ARefusedVariantSendsItsShaderToTheErrorFormAtTheEndOfTheFrame)
 {
-    TracingGfxDevice& device = UseTracingDevice();
+    UseTracingDevice();
     LoadBuiltinErrorShader();
     ASSERT_NE(GetErrorParsedForm(), nullptr);
+    s_RefusePassPrograms = true;
     Shader& pass = LoadShader(kShaderFixturePass);
     ASSERT_TRUE(pass.IsSupported());
-    // Every program of the fixture's "Test/Pass" is refused from now on.
-    device.SetAcceptedProgramTypes({-1});
     GetLastScriptSetPass() = {pass.GetInstanceID(), 0};
 
     GlobalShaderState context;
+    context.GetKeywords().Enable(GetShaderKeywordIndex("RED_ON"));
     ShaderPass* applied = pass.GetParsedForm()->GetActiveSubShader().GetPass(0);
     ShaderProgram* programs[6] = {};
-    for (int i = 0; i < 2; ++i)
+    LogCapture log;
+    for (int application = 0; application < 2; ++application)
         applied->ApplyPass(0, nullptr, context, &pass, nullptr, programs, nullptr);
-    EXPECT_GE(GetPendingReplacementCount() + GetPendingRevalidationCount(), 2);
+    EXPECT_EQ(GetPendingReplacementCount() + GetPendingRevalidationCount(), 2) << "queued at each application";
     EXPECT_TRUE(pass.IsSupported()) << "replaced only at the end of the frame";
+    ConsoleCapture console;
 
     GetFrameRenderingServices().ProcessShaderEndOfFrame();
     EXPECT_EQ(pass.GetParsedForm(), GetErrorParsedForm());
+    EXPECT_FALSE(pass.IsSupported());
     EXPECT_EQ(GetLastScriptSetPass().passIndex, -1);
-    EXPECT_EQ(GetPendingReplacementCount(), 0);
+    EXPECT_EQ(GetPendingReplacementCount() + GetPendingRevalidationCount(), 0);
     GetLastScriptSetPass() = {};
 }
 } // namespace

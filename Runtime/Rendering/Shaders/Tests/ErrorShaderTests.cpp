@@ -22,8 +22,8 @@ TEST_F(ErrorShaderQueues, AShaderQueuedTwiceForReplacementIsReplacedOnce)
     Shader* errorShader = InstallTestErrorShader();
     EXPECT_EQ(GetCachedErrorShader(), errorShader);
     EXPECT_EQ(GetErrorShader(), errorShader);
-    Shader* shader = MakeParsedShader("Test/Replaced", {RunnableStoredSubShader()});
-    Shader* untouched = MakeParsedShader("Test/Untouched", {RunnableStoredSubShader()});
+    Shader* shader = MakeParsedShader("Test/Replaced", {RunnableShaderTestSubShader()});
+    Shader* untouched = MakeParsedShader("Test/Untouched", {RunnableShaderTestSubShader()});
     ASSERT_TRUE(shader->IsSupported());
     GetLastScriptSetPass() = {shader->GetInstanceID(), 1};
 
@@ -46,7 +46,7 @@ TEST_F(ErrorShaderQueues, AShaderQueuedTwiceForReplacementIsReplacedOnce)
 TEST_F(ErrorShaderQueues, AShaderThatLosesEverySubShaderOnRevalidationIsReplacedInTheSameCall)
 {
     InstallTestErrorShader();
-    Shader* shader = MakeParsedShader("Test/Grabs", {RunnableStoredSubShader()});
+    Shader* shader = MakeParsedShader("Test/Grabs", {RunnableShaderTestSubShader()});
     ASSERT_TRUE(shader->IsSupported());
     QueueShaderForRevalidation(shader);
     // Grab passes need non-power-of-two textures, which the device now says it lacks.
@@ -64,9 +64,9 @@ TEST_F(ErrorShaderQueues, AShaderThatLosesEverySubShaderOnRevalidationIsReplaced
 TEST_F(ErrorShaderQueues, RevalidationKeepsAShaderWhosePassesStillRunAndSkipsTheBorrowers)
 {
     InstallTestErrorShader();
-    Shader* shader = MakeParsedShader("Test/StillRuns", {RunnableStoredSubShader()});
+    Shader* shader = MakeParsedShader("Test/StillRuns", {RunnableShaderTestSubShader()});
     ConsoleCapture quiet;
-    Shader* borrower = MakeParsedShader("Test/Borrower", {StoredSubShader({StoredProgramlessPass()})});
+    Shader* borrower = MakeParsedShader("Test/Borrower", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
     ASSERT_EQ(borrower->GetParsedForm(), GetErrorParsedForm());
     const int32_t errorSubShaders = GetErrorParsedForm()->GetSubShaderCount();
     QueueShaderForRevalidation(shader);
@@ -80,7 +80,7 @@ TEST_F(ErrorShaderQueues, RevalidationKeepsAShaderWhosePassesStillRunAndSkipsThe
 TEST_F(ErrorShaderQueues, EmptyQueuesAndDestroyedShadersChangeNothing)
 {
     InstallTestErrorShader();
-    Shader* shader = MakeParsedShader("Test/Gone", {RunnableStoredSubShader()});
+    Shader* shader = MakeParsedShader("Test/Gone", {RunnableShaderTestSubShader()});
     ProcessPendingUnsupportedShaders();
     QueueShaderForReplacement(shader);
     QueueShaderForRevalidation(shader);
@@ -98,7 +98,7 @@ TEST_F(ErrorShaderQueues, WithoutTheBuiltInResourceThereIsNoErrorShaderAndNoErro
     EXPECT_EQ(GetErrorShader(), nullptr);
     EXPECT_EQ(GetErrorParsedForm(), nullptr);
     EXPECT_EQ(GetClearShader(), nullptr);
-    Shader* shader = MakeParsedShader("Test/Replaced", {RunnableStoredSubShader()});
+    Shader* shader = MakeParsedShader("Test/Replaced", {RunnableShaderTestSubShader()});
     QueueShaderForReplacement(shader);
     ProcessPendingUnsupportedShaders();
     EXPECT_EQ(shader->GetParsedForm(), nullptr) << "replaced by no form at all";
@@ -111,9 +111,9 @@ TEST_F(ErrorShaderQueues, ReleasingTheErrorShaderDetachesEveryBorrower)
 {
     Shader* errorShader = InstallTestErrorShader();
     ConsoleCapture quiet;
-    Shader* borrower = MakeParsedShader("Test/Borrower", {StoredSubShader({StoredProgramlessPass()})});
+    Shader* borrower = MakeParsedShader("Test/Borrower", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
     Shader* waiting = MakeEmptyShader();
-    waiting->GetSerializedForm()->m_SubShaders = {RunnableStoredSubShader()};
+    waiting->GetSerializedForm()->m_SubShaders = {RunnableShaderTestSubShader()};
     ASSERT_EQ(borrower->GetParsedForm(), GetErrorParsedForm());
     ASSERT_EQ(waiting->GetParsedForm(), GetErrorParsedForm());
 

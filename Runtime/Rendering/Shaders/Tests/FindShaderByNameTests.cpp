@@ -16,8 +16,8 @@ class FindShaderByNameInList : public ShaderObjectTestBase
 
 TEST_F(FindShaderByNameInList, TheListIsSearchedByExactAndByCurrentNames)
 {
-    Shader* diffuse = MakeShader("Legacy Shaders/Diffuse", {RunnableStoredSubShader()});
-    Shader* other = MakeShader("Test/Other", {RunnableStoredSubShader()});
+    Shader* diffuse = MakeShader("Legacy Shaders/Diffuse", {RunnableShaderTestSubShader()});
+    Shader* other = MakeShader("Test/Other", {RunnableShaderTestSubShader()});
     ShaderDependencyList list(kMemTempAlloc);
     list.push_back(ShaderReference {0});
     list.push_back(ShaderReference {123456789});
@@ -48,9 +48,9 @@ TEST_F(FindShaderByNameInList, TheListIsSearchedByExactAndByCurrentNames)
 }
 TEST_F(FindShaderByNameInList, TheRegistryAnswersUnbakedLookupsAndItsFindsJoinTheList)
 {
-    Shader* diffuse = MakeShader("Legacy Shaders/Diffuse", {RunnableStoredSubShader()});
-    Shader* other = MakeShader("Test/Other", {RunnableStoredSubShader()});
-    Shader* unregistered = MakeShader("Test/Unregistered", {RunnableStoredSubShader()});
+    Shader* diffuse = MakeShader("Legacy Shaders/Diffuse", {RunnableShaderTestSubShader()});
+    Shader* other = MakeShader("Test/Other", {RunnableShaderTestSubShader()});
+    Shader* unregistered = MakeShader("Test/Unregistered", {RunnableShaderTestSubShader()});
     ShaderDependencyList list(kMemTempAlloc);
     list.push_back(ShaderReference {unregistered->GetInstanceID()});
     EXPECT_EQ(FindShaderByName(core::string("Test/Other"), list, false), nullptr) << "no registry: nothing found";

@@ -30,7 +30,7 @@ TEST_F(ShaderObject, AParseDropsTheStoredFormAndTheBlobWhateverItsOutcome)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        Shader* shader = MakeShader(row.name, {row.runnable ? RunnableStoredSubShader() : StoredSubShader({StoredProgramlessPass()})});
+        Shader* shader = MakeShader(row.name, {row.runnable ? RunnableShaderTestSubShader() : ShaderTestSubShader({ShaderTestProgramlessPass()})});
         ASSERT_TRUE(shader->GetStoredForm().GetProgramBlob().Resize(16));
         ConsoleCapture console;
         shader->ApplyLoadedState(0);
@@ -57,7 +57,7 @@ TEST_F(ShaderObject, AParseDropsTheStoredFormAndTheBlobWhateverItsOutcome)
 
 TEST_F(ShaderObject, AStoredFormWithoutANameKeepsTheNameSetBefore)
 {
-    Shader* shader = MakeShader("", {RunnableStoredSubShader()});
+    Shader* shader = MakeShader("", {RunnableShaderTestSubShader()});
     shader->SetName("Mine");
     shader->ApplyLoadedState(0);
     EXPECT_STREQ(shader->GetName(), "Mine");
@@ -67,7 +67,7 @@ TEST_F(ShaderObject, AStoredFormWithoutANameKeepsTheNameSetBefore)
 TEST_F(ShaderObject, WithoutAnErrorShaderAFailedShaderStaysWithoutAParsedForm)
 {
     ConsoleCapture console;
-    Shader* shader = MakeParsedShader("Test/Fails", {StoredSubShader({StoredProgramlessPass()})});
+    Shader* shader = MakeParsedShader("Test/Fails", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
     EXPECT_EQ(shader->GetParsedForm(), nullptr);
     EXPECT_FALSE(shader->IsSupported());
 
@@ -90,7 +90,7 @@ TEST_F(ShaderObject, ANewShaderBorrowsTheErrorFormUntilItIsRead)
     EXPECT_FALSE(shader->IsSupported());
     shader->ApplyLoadedState(0);
     EXPECT_EQ(shader->GetParsedForm(), GetErrorParsedForm()) << "nothing read, nothing parsed";
-    shader->GetSerializedForm()->m_SubShaders = {RunnableStoredSubShader()};
+    shader->GetSerializedForm()->m_SubShaders = {RunnableShaderTestSubShader()};
     shader->AfterStateRead();
     EXPECT_EQ(shader->GetParsedForm(), nullptr);
     EXPECT_TRUE(shader->NeedsParse());
@@ -106,7 +106,7 @@ TEST_F(ShaderObject, ChainsThatComeBackToTheShaderBeingParsedEnd)
     InstallTestErrorShader();
     {
         SCOPED_TRACE("a use pass of the shader itself");
-        Shader* self = MakeShader("Test/Self", {StoredSubShader({StoredGrabPass("G0"), StoredGrabPass("G1"), StoredUsePass("Test/Self/G0")})});
+        Shader* self = MakeShader("Test/Self", {ShaderTestSubShader({ShaderTestGrabPass("G0"), ShaderTestGrabPass("G1"), ShaderTestUsePass("Test/Self/G0")})});
         AddDependency(self, self);
         ConsoleCapture console;
         self->ApplyLoadedState(0);
@@ -116,8 +116,8 @@ TEST_F(ShaderObject, ChainsThatComeBackToTheShaderBeingParsedEnd)
     }
     {
         SCOPED_TRACE("fallbacks A -> B -> A");
-        Shader* a = MakeShader("Test/A", {RunnableStoredSubShader()}, "Test/B");
-        Shader* b = MakeShader("Test/B", {RunnableStoredSubShader()}, "Test/A");
+        Shader* a = MakeShader("Test/A", {RunnableShaderTestSubShader()}, "Test/B");
+        Shader* b = MakeShader("Test/B", {RunnableShaderTestSubShader()}, "Test/A");
         AddDependency(a, b);
         AddDependency(b, a);
         ConsoleCapture console;
@@ -133,8 +133,8 @@ TEST_F(ShaderObject, ChainsThatComeBackToTheShaderBeingParsedEnd)
     }
     {
         SCOPED_TRACE("use passes A -> B -> A");
-        Shader* a = MakeShader("Test/UseA", {StoredSubShader({StoredGrabPass("G0"), StoredUsePass("Test/UseB/G0")})});
-        Shader* b = MakeShader("Test/UseB", {StoredSubShader({StoredGrabPass("G0"), StoredUsePass("Test/UseA/G0")})});
+        Shader* a = MakeShader("Test/UseA", {ShaderTestSubShader({ShaderTestGrabPass("G0"), ShaderTestUsePass("Test/UseB/G0")})});
+        Shader* b = MakeShader("Test/UseB", {ShaderTestSubShader({ShaderTestGrabPass("G0"), ShaderTestUsePass("Test/UseA/G0")})});
         AddDependency(a, b);
         AddDependency(b, a);
         ConsoleCapture console;
@@ -151,8 +151,8 @@ TEST_F(ShaderObject, ChainsThatComeBackToTheShaderBeingParsedEnd)
 TEST_F(ShaderObject, AReloadOfAParsedShaderIsParsedAgain)
 {
     InstallTestErrorShader();
-    Shader* oneSubShader = MakeShader("Test/Reload", {RunnableStoredSubShader()});
-    Shader* twoSubShaders = MakeShader("Test/Reloaded", {RunnableStoredSubShader(), RunnableStoredSubShader()});
+    Shader* oneSubShader = MakeShader("Test/Reload", {RunnableShaderTestSubShader()});
+    Shader* twoSubShaders = MakeShader("Test/Reloaded", {RunnableShaderTestSubShader(), RunnableShaderTestSubShader()});
     const std::vector<uint8_t> first = WriteStoredBytes<BinaryStreamWriteTransfer>(*oneSubShader);
     const std::vector<uint8_t> second = WriteStoredBytes<BinaryStreamWriteTransfer>(*twoSubShaders);
 
@@ -185,10 +185,10 @@ TEST_F(ShaderObject, AReloadOfAParsedShaderIsParsedAgain)
 TEST_F(ShaderObject, TheShadowCasterPassOfASubShaderIsItsOwnOrTheShaderWideOne)
 {
     Shader* shader = MakeParsedShader("Test/Shadows",
-        {StoredSubShader({StoredGrabPass("G0"), StoredGrabPass("Caster0", {{"LIGHTMODE", "ShadowCaster"}})},
+        {ShaderTestSubShader({ShaderTestGrabPass("G0"), ShaderTestGrabPass("Caster0", {{"LIGHTMODE", "ShadowCaster"}})},
              {{"FORCENOSHADOWCASTING", "True"}}),
-            RunnableStoredSubShader(),
-            StoredSubShader({StoredGrabPass("Caster2", {{"LIGHTMODE", "SHADOWCASTER"}}), StoredGrabPass("G1")})});
+            RunnableShaderTestSubShader(),
+            ShaderTestSubShader({ShaderTestGrabPass("Caster2", {{"LIGHTMODE", "SHADOWCASTER"}}), ShaderTestGrabPass("G1")})});
     ASSERT_TRUE(shader->IsSupported());
     ASSERT_EQ(shader->GetParsedForm()->GetSubShaderCount(), 3);
     struct Row
@@ -224,8 +224,8 @@ TEST_F(ShaderObject, TheShadowCasterPassOfASubShaderIsItsOwnOrTheShaderWideOne)
 TEST_F(ShaderObject, SubShadersAreFoundByTagValue)
 {
     Shader* shader = MakeParsedShader("Test/Tags",
-        {RunnableStoredSubShader({{"RenderType", "Opaque"}}), RunnableStoredSubShader({{"RenderType", "Transparent"}}),
-            RunnableStoredSubShader({{"RenderType", "Transparent"}})});
+        {RunnableShaderTestSubShader({{"RenderType", "Opaque"}}), RunnableShaderTestSubShader({{"RenderType", "Transparent"}}),
+            RunnableShaderTestSubShader({{"RenderType", "Transparent"}})});
     const int32_t renderType = GetShaderTagID("RenderType");
     EXPECT_EQ(shader->FindSubShaderWithTag(renderType, GetShaderTagID("Opaque")), 0);
     EXPECT_EQ(shader->FindSubShaderWithTag(renderType, GetShaderTagID("transparent")), 1);
@@ -235,8 +235,8 @@ TEST_F(ShaderObject, SubShadersAreFoundByTagValue)
 
 TEST_F(ShaderObject, ADependencyIsTheShaderItsEntryNames)
 {
-    Shader* other = MakeParsedShader("Test/Other", {RunnableStoredSubShader()});
-    Shader* shader = MakeShader("Test/Depends", {RunnableStoredSubShader()});
+    Shader* other = MakeParsedShader("Test/Other", {RunnableShaderTestSubShader()});
+    Shader* shader = MakeShader("Test/Depends", {RunnableShaderTestSubShader()});
     shader->GetSerializedForm()->m_Dependencies = {{core::string("Dep"), core::string("Test/Other")},
         {core::string("Empty"), core::string()}, {core::string("Missing"), core::string("Test/Nowhere")}};
     AddDependency(shader, other);
@@ -252,12 +252,12 @@ TEST_F(ShaderObject, ADependencyIsTheShaderItsEntryNames)
 TEST_F(ShaderObject, TheGlobalSettersSelectAgainInEveryShaderWithAParsedForm)
 {
     const auto makeLodShader = [&](const char* name) {
-        return MakeParsedShader(name, {RunnableStoredSubShader({}, 300), RunnableStoredSubShader({}, 100)});
+        return MakeParsedShader(name, {RunnableShaderTestSubShader({}, 300), RunnableShaderTestSubShader({}, 100)});
     };
     Shader* first = makeLodShader("Test/Lod1");
     Shader* second = makeLodShader("Test/Lod2");
     ConsoleCapture console;
-    Shader* formless = MakeParsedShader("Test/Formless", {StoredSubShader({StoredProgramlessPass()})});
+    Shader* formless = MakeParsedShader("Test/Formless", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
     ASSERT_EQ(formless->GetParsedForm(), nullptr);
     EXPECT_EQ(first->GetActiveSubShaderIndex(), 0);
 
@@ -277,7 +277,7 @@ TEST_F(ShaderObject, TheGlobalSettersSelectAgainInEveryShaderWithAParsedForm)
     EXPECT_EQ(first->GetActiveSubShaderIndex(), 0);
 
     Shader* pipeline = MakeParsedShader("Test/Pipeline",
-        {RunnableStoredSubShader({{"RenderPipeline", "Custom"}}), RunnableStoredSubShader()});
+        {RunnableShaderTestSubShader({{"RenderPipeline", "Custom"}}), RunnableShaderTestSubShader()});
     EXPECT_EQ(pipeline->GetActiveSubShaderIndex(), 1);
     Shader::SetGlobalRenderPipeline(core::string("custom"));
     EXPECT_EQ(pipeline->GetActiveSubShaderIndex(), 1) << "names compare byte for byte";
@@ -302,8 +302,8 @@ TEST_F(ShaderObject, TheFirstShaderOfAShaderSystemLifeSetsTheGlobalMaximumLOD)
 
 TEST_F(ShaderObject, ReleasingAShaderResetsTheScriptsRecordedPassOfIt)
 {
-    Shader* released = MakeParsedShader("Test/Released", {RunnableStoredSubShader()});
-    Shader* kept = MakeParsedShader("Test/Kept", {RunnableStoredSubShader()});
+    Shader* released = MakeParsedShader("Test/Released", {RunnableShaderTestSubShader()});
+    Shader* kept = MakeParsedShader("Test/Kept", {RunnableShaderTestSubShader()});
     GetLastScriptSetPass() = {kept->GetInstanceID(), 3};
     Destroy(released);
     EXPECT_EQ(GetLastScriptSetPass().passIndex, 3) << "another shader's record stays";

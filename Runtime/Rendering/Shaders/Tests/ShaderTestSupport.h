@@ -16,9 +16,9 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
 
-using StoredTagList = std::initializer_list<std::pair<const char*, const char*>>;
+using ShaderTestTagList = std::initializer_list<std::pair<const char*, const char*>>;
 
-inline SerializedTagMap MakeStoredShaderTags(StoredTagList tags)
+inline SerializedTagMap MakeShaderTestTags(ShaderTestTagList tags)
 {
     SerializedTagMap map;
     for (const auto& tag : tags)
@@ -26,16 +26,16 @@ inline SerializedTagMap MakeStoredShaderTags(StoredTagList tags)
     return map;
 }
 
-inline SerializedPass StoredGrabPass(const char* name = "G", StoredTagList tags = {})
+inline SerializedPass ShaderTestGrabPass(const char* name = "G", ShaderTestTagList tags = {})
 {
     SerializedPass pass;
     pass.m_Type = kSerializedPassGrab;
     pass.m_Name = name;
-    pass.m_Tags = MakeStoredShaderTags(tags);
+    pass.m_Tags = MakeShaderTestTags(tags);
     return pass;
 }
 
-inline SerializedPass StoredUsePass(const char* useName)
+inline SerializedPass ShaderTestUsePass(const char* useName)
 {
     SerializedPass pass;
     pass.m_Type = kSerializedPassUse;
@@ -44,7 +44,7 @@ inline SerializedPass StoredUsePass(const char* useName)
 }
 
 /// A normal pass without programs: never supported.
-inline SerializedPass StoredProgramlessPass()
+inline SerializedPass ShaderTestProgramlessPass()
 {
     SerializedPass pass;
     pass.m_Type = kSerializedPassNormal;
@@ -52,19 +52,19 @@ inline SerializedPass StoredProgramlessPass()
     return pass;
 }
 
-inline SerializedSubShader StoredSubShader(std::vector<SerializedPass> passes, StoredTagList tags = {}, int32_t lod = 0)
+inline SerializedSubShader ShaderTestSubShader(std::vector<SerializedPass> passes, ShaderTestTagList tags = {}, int32_t lod = 0)
 {
     SerializedSubShader subShader;
     subShader.m_Passes = std::move(passes);
-    subShader.m_Tags = MakeStoredShaderTags(tags);
+    subShader.m_Tags = MakeShaderTestTags(tags);
     subShader.m_LOD = lod;
     return subShader;
 }
 
 /// Two grab passes: a sub-shader every device here runs.
-inline SerializedSubShader RunnableStoredSubShader(StoredTagList tags = {}, int32_t lod = 0)
+inline SerializedSubShader RunnableShaderTestSubShader(ShaderTestTagList tags = {}, int32_t lod = 0)
 {
-    return StoredSubShader({StoredGrabPass("G0"), StoredGrabPass("G1")}, tags, lod);
+    return ShaderTestSubShader({ShaderTestGrabPass("G0"), ShaderTestGrabPass("G1")}, tags, lod);
 }
 
 class ShaderObjectTestBase : public ParsedShaderTestBase
@@ -122,7 +122,7 @@ protected:
     Shader* InstallTestErrorShader()
     {
         // Pass names no test shader asks for by a use pass.
-        Shader* shader = MakeParsedShader("Hidden/TestError", {StoredSubShader({StoredGrabPass("E0"), StoredGrabPass("E1")})});
+        Shader* shader = MakeParsedShader("Hidden/TestError", {ShaderTestSubShader({ShaderTestGrabPass("E0"), ShaderTestGrabPass("E1")})});
         InstallErrorShader(shader);
         m_InstalledErrorShader = true;
         return shader;
