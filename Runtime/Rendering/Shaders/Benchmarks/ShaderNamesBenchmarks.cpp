@@ -307,6 +307,9 @@ protected:
         // StoredSubProgramBenchmarks.cpp.
         PrintRatio("BM_ReadStoredSubPrograms", Time("BM_ReadStoredSubPrograms"), "BM_MemcpyStoredSubPrograms",
             Time("BM_MemcpyStoredSubPrograms"));
+        // PassApplyBenchmarks.cpp.
+        PrintRatio("BM_ApplyPassCacheHit/iterations:1000000", Time("BM_ApplyPassCacheHit/iterations:1000000"),
+            "BM_DirectPassDeviceCalls/iterations:1000000", Time("BM_DirectPassDeviceCalls/iterations:1000000"));
     }
 };
 } // namespace
