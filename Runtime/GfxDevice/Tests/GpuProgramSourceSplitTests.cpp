@@ -258,6 +258,8 @@ TEST(GpuProgramTest, ANewProgramHasTheDocumentedDefaults)
     EXPECT_EQ(program.m_DeviceValue, 1);
     for (int32_t slot : program.m_DeviceSlots)
         EXPECT_EQ(slot, -1);
+    for (int32_t texCoord : program.m_ChannelRemap)
+        EXPECT_EQ(texCoord, -1);
     GpuProgram failed(true);
     EXPECT_FALSE(failed.IsSupported());
 }

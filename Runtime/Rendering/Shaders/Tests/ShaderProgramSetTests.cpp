@@ -5,9 +5,11 @@
 
 #include <vector>
 
+#include "Runtime/Core/Plugins/ShaderPlugins.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderProgramTestDevice.h"
 
 namespace
@@ -217,6 +219,59 @@ TEST_F(ShaderProgramSetTest, TheLastReferenceDestroysEveryVariant)
     m_Set = nullptr;
     EXPECT_EQ(CountCalls(kProgramTestDestroySubProgramSlot), 2);
     EXPECT_EQ(CountCalls(kProgramTestDestroyGpuProgramSlot), 1) << "the one made device program";
+}
+
+TEST_F(ShaderProgramSetTest, ReleasingAVariantDestroysItsProgramAndFreesItsParts)
+{
+    // One that never made its program still holds code and name.
+    ShaderProgram* waiting = MakeProgramTestVariant(m_A, "release me");
+    ASSERT_FALSE(waiting->GetCode().empty());
+    waiting->Release(&m_Device);
+    EXPECT_EQ(waiting->GetParameters(), nullptr);
+    EXPECT_TRUE(waiting->GetCode().empty());
+    EXPECT_TRUE(waiting->GetName().empty());
+    EXPECT_EQ(CountCalls(kProgramTestDestroyGpuProgramSlot), 0);
+    m_Device.DestroySubProgram(waiting);
+
+    ShaderProgram* made = MakeProgramTestVariant(m_A, "release me");
+    made->EnsureGpuProgram();
+    ASSERT_NE(made->GetGpuProgram(), nullptr);
+    made->Release(&m_Device);
+    EXPECT_EQ(made->GetGpuProgram(), nullptr);
+    EXPECT_EQ(CountCalls(kProgramTestDestroyGpuProgramSlot), 1);
+    m_Device.DestroySubProgram(made);
+    EXPECT_EQ(CountCalls(kProgramTestDestroyGpuProgramSlot), 1) << "nothing left to destroy";
+}
+
+// A plug-in that declares "SET_TEST_PLUGIN" and handles stage 0.
+void SetTestPluginEvent(int event, ShaderPluginKeywordsInterface* keywords)
+{
+    if (event == 4 && keywords != nullptr)
+    {
+        keywords->AddKeyword("SET_TEST_PLUGIN");
+        keywords->AddFlagsB(1u << 0);
+    }
+}
+
+TEST_F(ShaderProgramSetTest, WithAPluginKeywordRequestedACachedVariantWithoutOneIsChosenAfresh)
+{
+    const ShaderKeywordBits plugin = ProgramTestKeywords({GetShaderKeywordIndex("SET_TEST_PLUGIN")});
+    ShaderKeywordBits requested = plugin;
+    requested.Enable(kSetTestA);
+    ShaderProgramSet& set = MakeSet({m_A, plugin});
+    int32_t status = -1;
+    // Before the plug-in: {A} (the earlier of two equal scores) is cached and stays the answer.
+    EXPECT_EQ(set.FindVariant(requested, nullptr, status), set.GetVariant(0));
+    EXPECT_EQ(set.FindVariant(m_A, nullptr, status), set.GetVariant(0));
+    set.AddUnsupportedKeywordSet(m_A);
+    EXPECT_EQ(set.FindVariant(requested, nullptr, status), set.GetVariant(0));
+
+    static int s_Library = 0;
+    ASSERT_TRUE(RegisterShaderPlugin(&s_Library, &SetTestPluginEvent));
+    EXPECT_EQ(set.FindVariant(requested, nullptr, status), set.GetVariant(1)) << "scored again, {A} now passed by";
+    // A request without the plug-in's keyword keeps taking its cached answer.
+    EXPECT_EQ(set.FindVariant(m_A, nullptr, status), set.GetVariant(0));
+    ClearShaderPlugins();
 }
 
 // The null device keeps variants whose programs others would call unusable.
