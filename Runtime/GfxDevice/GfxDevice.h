@@ -102,6 +102,10 @@ public:
     StereoSupport& GetStereoSupport() { return m_Stereo; }
     const GfxDeviceTransformContext& GetTransformContext() const { return m_Context; }
 
+    /// The device takes stage programs with their values prepared by the caller
+    /// (ThreadCapableGfxDevice::SetShadersThreadable); set by every thread-capable device.
+    bool HasThreadableShaders() const { return m_ThreadableShaders; }
+
     uint32_t GetTransformChangedBits() const { return m_TransformChangedBits; }
     void ClearTransformChangedBits() { m_TransformChangedBits = 0; }
 
@@ -167,6 +171,7 @@ protected:
     int32_t m_MemLabel;
     GfxDeviceTransformContext m_Context;
     uint32_t m_TransformChangedBits = 0;
+    bool m_ThreadableShaders = false;
     GfxDeviceStats m_FrameStats;
     GfxDeviceStats m_SavedFrameStats;
     GfxBuffer* m_DefaultVertexBuffers[kDefaultVertexBufferKindCount] = {};

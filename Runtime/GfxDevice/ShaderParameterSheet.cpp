@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 
@@ -7,8 +8,10 @@
 
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/HDRDecodeValues.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -17,10 +20,10 @@
 
 namespace
 {
-constexpr uint32_t kSheetElementSizes[kShaderParamTypeCount] = {4, 16, 64, sizeof(ShaderTextureValue), sizeof(ComputeBufferID)};
+constexpr uint32_t kSheetElementSizes[kShaderParamTypeCount] = {4, 16, 64, sizeof(SheetTextureEntry), sizeof(ComputeBufferID)};
 
-// Value offsets keep vectors and matrices 16-byte aligned and texture values 8-byte aligned (a
-// texture value is read and written as one 8-byte word).
+// Value offsets keep vectors and matrices 16-byte aligned and texture entries 8-byte aligned (an
+// entry's texture value, its first two words, is read and written as one 8-byte word).
 constexpr uint32_t kSheetValueAlignments[kShaderParamTypeCount] = {4, 16, 16, 8, 4};
 
 void StoreSheetU32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, sizeof(value)); }
@@ -46,33 +49,17 @@ void ReportArrayCap(int32_t nameID, uint64_t count)
 
 float ShaderColorGammaToLinear(float value)
 {
-    if (!IsLinearColorSpace())
-        return value;
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return powf((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return value;
-    return powf(value, 2.2f);
+    return IsLinearColorSpace() ? GammaToLinearSpace(value) : value;
 }
 
 float ShaderColorLinearToGamma(float value)
 {
-    if (!IsLinearColorSpace())
-        return value;
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return value * 12.92f;
-    if (value < 1.0f)
-        return 1.055f * powf(value, 0.41666669f) - 0.055f;
-    if (value == 1.0f)
-        return value;
-    return powf(value, 0.45454547f);
+    return IsLinearColorSpace() ? LinearToGammaSpace(value) : value;
 }
 
 static_assert(sizeof(ShaderTextureValue) == 8, "a texture value is one 8-byte word");
+static_assert(offsetof(SheetTextureEntry, textureID) == 0 && offsetof(SheetTextureEntry, dimension) == 4,
+    "an entry begins with its texture value");
 
 ShaderTextureValue LoadShaderTextureValue(const uint8_t* at)
 {
@@ -442,10 +429,304 @@ void ShaderParameterSheet::SetMatrix(int32_t nameID, const Matrix4x4f& value)
         std::memcpy(at, &value, 64);
 }
 
-void ShaderParameterSheet::SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension)
+const char* GetTextureDimensionName(int32_t dimension)
 {
-    if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamTexture, 0))
-        StoreShaderTextureValue(at, ShaderTextureValue {textureID, dimension});
+    static const char* const kNames[] = {"NONE", "any", "2D", "3D", "cubemap", "texarray", "cubearray"};
+    // Codes come from stored shaders and textures: one outside the table has no name of its own.
+    return dimension >= 0 && dimension < int32_t(sizeof(kNames) / sizeof(kNames[0])) ? kNames[dimension] : "unknown";
+}
+
+namespace
+{
+constexpr const char* kDerivedVectorSuffixes[3] = {"_ST", "_TexelSize", "_HDR"};
+constexpr uint32_t kEntryLinksOffset = offsetof(SheetTextureEntry, scaleOffsetLink);
+constexpr uint32_t kEntryWordsAfterValue = sizeof(SheetTextureEntry) - sizeof(ShaderTextureValue);
+constexpr float kDefaultScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+constexpr float kDefaultTexelSize[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kScaleOffsetSnap = 1e-6f;
+
+void GetNoTextureHDR(float out[4])
+{
+    Vector4f decode;
+    GetHDRDecodeValues(decode, kHDREncodingNone, false);
+    out[0] = decode.x;
+    out[1] = decode.y;
+    out[2] = decode.z;
+    out[3] = decode.w;
+}
+
+int32_t GetDerivedName(const TexturePropertyNames& names, int32_t which)
+{
+    return which == 0 ? names.scaleOffsetName : (which == 1 ? names.texelSizeName : names.hdrName);
+}
+} // namespace
+
+int32_t ShaderParameterSheet::LinkDerivedVector(int32_t textureName, int32_t derivedName, const char* suffix)
+{
+    int32_t name = derivedName;
+    if (name == kNonInitializedPropertyId)
+    {
+        const core::string text = FormatString("%s%s", GetPropertyName(textureName), suffix);
+        InternPropertyName(name, text.c_str());
+    }
+    const int32_t index = FindOrAddProperty(name, kShaderParamVector, 1, 0);
+    if (index < 0 || !MakeOwned())
+        return -1;
+    m_Packed[index] |= kShaderParamDerivedFlag;
+    return index - GetSectionBegin(kShaderParamVector);
+}
+
+int32_t ShaderParameterSheet::GetLinkedVectorIndex(int32_t link) const
+{
+    if (link < 0)
+        return -1;
+    const int64_t index = int64_t(link) + GetSectionBegin(kShaderParamVector);
+    return index < GetSectionEnd(kShaderParamVector) ? int32_t(index) : -1;
+}
+
+bool ShaderParameterSheet::WriteDerivedVector(uint32_t entryOffset, const TexturePropertyNames& names, DerivedVector which,
+    const float value[4])
+{
+    const uint32_t linkAt = entryOffset + kEntryLinksOffset + 4u * uint32_t(which);
+    int32_t index = GetLinkedVectorIndex(int32_t(LoadSheetU32(m_Values + linkAt)));
+    if (index < 0)
+    {
+        // An unlinked entry, or a link that does not address this sheet's vectors (an entry
+        // restored from elsewhere): the vector is found or made by name.
+        const int32_t link = LinkDerivedVector(names.name, GetDerivedName(names, which), kDerivedVectorSuffixes[which]);
+        if (link < 0)
+            return false;
+        // Adding the vector may have moved the values: the entry is found again by its offset.
+        StoreSheetU32(m_Values + linkAt, uint32_t(link));
+        index = link + GetSectionBegin(kShaderParamVector);
+    }
+    std::memcpy(GetWritableValueData(index), value, 16);
+    return true;
+}
+
+SheetTextureEntry ShaderParameterSheet::GetTextureEntryAt(uint32_t entryOffset) const
+{
+    SheetTextureEntry entry;
+    if (entryOffset == kNoSheetTextureEntry || uint64_t(entryOffset) + sizeof(SheetTextureEntry) > m_ValueSize)
+        return entry;
+    const ShaderTextureValue value = LoadShaderTextureValue(m_Values + entryOffset);
+    entry.textureID = value.textureID;
+    entry.dimension = value.dimension;
+    std::memcpy(&entry.declaredDimension, m_Values + entryOffset + sizeof(ShaderTextureValue), kEntryWordsAfterValue);
+    return entry;
+}
+
+void ShaderParameterSheet::StoreTextureEntryAt(uint32_t entryOffset, const SheetTextureEntry& entry)
+{
+    // Devices may read the texture value meanwhile: it is written as one word, the rest apart.
+    StoreShaderTextureValue(TextureEntryBytes(entryOffset), ShaderTextureValue {entry.textureID, entry.dimension});
+    std::memcpy(TextureEntryBytes(entryOffset) + sizeof(ShaderTextureValue), &entry.declaredDimension, kEntryWordsAfterValue);
+}
+
+uint32_t ShaderParameterSheet::FindTextureEntry(int32_t nameID) const
+{
+    const int32_t index = Find(kShaderParamTexture, nameID);
+    return index < 0 ? kNoSheetTextureEntry : GetShaderParamOffset(m_Packed[index]);
+}
+
+uint32_t ShaderParameterSheet::FindOrAppendTextureEntry(int32_t nameID)
+{
+    const uint32_t found = FindTextureEntry(nameID);
+    if (found != kNoSheetTextureEntry)
+        return MakeOwned() ? found : kNoSheetTextureEntry;
+    const int32_t index = AddNewProperty(nameID, kShaderParamTexture, 1);
+    if (index < 0)
+        return kNoSheetTextureEntry;
+    const uint32_t offset = GetShaderParamOffset(m_Packed[index]);
+    StoreTextureEntryAt(offset, SheetTextureEntry {});
+    return offset;
+}
+
+uint32_t ShaderParameterSheet::AddTextureProperty(const TexturePropertyNames& names)
+{
+    return SetTextureDerivedProperties(names, nullptr);
+}
+
+uint32_t ShaderParameterSheet::SetTextureDerivedProperties(const TexturePropertyNames& names, const SheetDefaultTexture* defaultTexture)
+{
+    const int32_t index = AddNewProperty(names.name, kShaderParamTexture, 1);
+    if (index < 0)
+        return kNoSheetTextureEntry;
+    const uint32_t offset = GetShaderParamOffset(m_Packed[index]);
+    SheetTextureEntry entry;
+    if (defaultTexture != nullptr)
+    {
+        entry.declaredDimension = defaultTexture->dimension;
+        InternPropertyName(entry.defaultTextureName, defaultTexture->name);
+    }
+    StoreTextureEntryAt(offset, entry);
+    float hdr[4];
+    GetNoTextureHDR(hdr);
+    WriteDerivedVector(offset, names, kDerivedScaleOffset, kDefaultScaleOffset);
+    WriteDerivedVector(offset, names, kDerivedTexelSize, kDefaultTexelSize);
+    WriteDerivedVector(offset, names, kDerivedHDR, hdr);
+    return offset;
+}
+
+uint32_t ShaderParameterSheet::GetOrAddTextureProperty(const TexturePropertyNames& names)
+{
+    const uint32_t found = FindTextureEntry(names.name);
+    if (found == kNoSheetTextureEntry)
+        return AddTextureProperty(names);
+    return MakeOwned() ? found : kNoSheetTextureEntry;
+}
+
+void ShaderParameterSheet::AssignTextureValue(uint32_t entryOffset, int32_t nameID, TextureID textureID, int32_t dimension)
+{
+    StoreShaderTextureValue(TextureEntryBytes(entryOffset), ShaderTextureValue {textureID, dimension});
+    if (textureID == 0 && dimension == 0)
+        return;
+    const int32_t declared = GetTextureEntryAt(entryOffset).declaredDimension;
+    if (declared == kSheetTextureDimensionAny || dimension == declared)
+        return;
+    // The assignment stands: a shader samples what it was given, the message tells why it looks wrong.
+    const core::string message = FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+        GetTextureDimensionName(dimension), GetTextureDimensionName(declared), GetPropertyName(nameID));
+    ReportError(message.c_str());
+}
+
+void ShaderParameterSheet::ApplyTexture(uint32_t entryOffset, const TexturePropertyNames& names, const SheetTextureDescription* texture)
+{
+    if (entryOffset == kNoSheetTextureEntry || uint64_t(entryOffset) + sizeof(SheetTextureEntry) > m_ValueSize || !MakeOwned())
+        return;
+    SheetTextureDescription none;
+    GetNoTextureHDR(none.hdrDecode);
+    const SheetTextureDescription& values = texture != nullptr ? *texture : none;
+    if (texture != nullptr)
+        AssignTextureValue(entryOffset, names.name, values.textureID, values.dimension);
+    else
+        StoreShaderTextureValue(TextureEntryBytes(entryOffset), ShaderTextureValue {});
+    StoreSheetU32(TextureEntryBytes(entryOffset) + offsetof(SheetTextureEntry, vrUsage), uint32_t(values.vrUsage));
+    WriteDerivedVector(entryOffset, names, kDerivedTexelSize, values.texelSize);
+    WriteDerivedVector(entryOffset, names, kDerivedHDR, values.hdrDecode);
+}
+
+void ShaderParameterSheet::ApplyTextureDescription(uint32_t entryOffset, const TexturePropertyNames& names,
+    const SheetTextureDescription* description)
+{
+    const bool none = description == nullptr || description->textureID == 0;
+    ApplyTexture(entryOffset, names, none ? nullptr : description);
+}
+
+void ShaderParameterSheet::SetTextureFromDescription(const TexturePropertyNames& names, const SheetTextureDescription* description)
+{
+    ApplyTextureDescription(GetOrAddTextureProperty(names), names, description);
+}
+
+void ShaderParameterSheet::SetTexture2DFromID(const TexturePropertyNames& names, TextureID textureID, int32_t width,
+    int32_t height, float texelX, float texelY)
+{
+    SheetTextureDescription surface;
+    surface.textureID = textureID;
+    surface.dimension = kSheetTextureDimension2D;
+    surface.texelSize[0] = texelX;
+    surface.texelSize[1] = texelY;
+    surface.texelSize[2] = float(width);
+    surface.texelSize[3] = float(height);
+    GetNoTextureHDR(surface.hdrDecode);
+    ApplyTextureDescription(GetOrAddTextureProperty(names), names, &surface);
+}
+
+void ShaderParameterSheet::SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension, int32_t vrUsage)
+{
+    const uint32_t offset = FindOrAppendTextureEntry(nameID);
+    if (offset == kNoSheetTextureEntry)
+        return;
+    AssignTextureValue(offset, nameID, textureID, dimension);
+    StoreSheetU32(TextureEntryBytes(offset) + offsetof(SheetTextureEntry, vrUsage), uint32_t(vrUsage));
+}
+
+void ShaderParameterSheet::SetTextureEntry(int32_t nameID, const SheetTextureEntry& entry)
+{
+    uint32_t offset = FindTextureEntry(nameID);
+    if (offset == kNoSheetTextureEntry)
+        offset = AddTextureProperty(TexturePropertyNames(nameID));
+    else if (!MakeOwned())
+        return;
+    if (offset != kNoSheetTextureEntry)
+        StoreTextureEntryAt(offset, entry);
+}
+
+void ShaderParameterSheet::SetTextureScaleOffsetAt(uint32_t entryOffset, const TexturePropertyNames& names, float scaleX,
+    float scaleY, float offsetX, float offsetY)
+{
+    if (entryOffset == kNoSheetTextureEntry || uint64_t(entryOffset) + sizeof(SheetTextureEntry) > m_ValueSize || !MakeOwned())
+        return;
+    // Tiling that went through float arithmetic (editors, animation) lands next to the identity;
+    // storing the exact identity lets batching and hashing see equal materials as equal.
+    if (std::fabs(scaleX - 1.0f) <= kScaleOffsetSnap && std::fabs(scaleY - 1.0f) <= kScaleOffsetSnap)
+        scaleX = scaleY = 1.0f;
+    if (std::fabs(offsetX) <= kScaleOffsetSnap && std::fabs(offsetY) <= kScaleOffsetSnap)
+        offsetX = offsetY = 0.0f;
+    const float value[4] = {scaleX, scaleY, offsetX, offsetY};
+    WriteDerivedVector(entryOffset, names, kDerivedScaleOffset, value);
+}
+
+void ShaderParameterSheet::SetTextureScaleOffset(const TexturePropertyNames& names, const Vector2f& scale, const Vector2f& offset)
+{
+    SetTextureScaleOffsetAt(GetOrAddTextureProperty(names), names, scale.x, scale.y, offset.x, offset.y);
+}
+
+void ShaderParameterSheet::SetTextureScaleOffsetComponent(const TexturePropertyNames& names, int32_t component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    const uint32_t offset = GetOrAddTextureProperty(names);
+    if (offset == kNoSheetTextureEntry)
+        return;
+    float current[4] = {kDefaultScaleOffset[0], kDefaultScaleOffset[1], kDefaultScaleOffset[2], kDefaultScaleOffset[3]};
+    const int32_t index = GetLinkedVectorIndex(GetTextureEntryAt(offset).scaleOffsetLink);
+    if (index >= 0)
+        std::memcpy(current, GetValueData(index), sizeof(current));
+    current[component] = value;
+    SetTextureScaleOffsetAt(offset, names, current[0], current[1], current[2], current[3]);
+}
+
+void ShaderParameterSheet::SetTextureScaleOffsetVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value)
+{
+    const float raw[4] = {value.x, value.y, value.z, value.w};
+    if (entryOffset != kNoSheetTextureEntry && uint64_t(entryOffset) + sizeof(SheetTextureEntry) <= m_ValueSize && MakeOwned())
+        WriteDerivedVector(entryOffset, names, kDerivedScaleOffset, raw);
+}
+
+void ShaderParameterSheet::SetTextureTexelSizeVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value)
+{
+    const float raw[4] = {value.x, value.y, value.z, value.w};
+    if (entryOffset != kNoSheetTextureEntry && uint64_t(entryOffset) + sizeof(SheetTextureEntry) <= m_ValueSize && MakeOwned())
+        WriteDerivedVector(entryOffset, names, kDerivedTexelSize, raw);
+}
+
+void ShaderParameterSheet::SetTextureHDRVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value)
+{
+    const float raw[4] = {value.x, value.y, value.z, value.w};
+    if (entryOffset != kNoSheetTextureEntry && uint64_t(entryOffset) + sizeof(SheetTextureEntry) <= m_ValueSize && MakeOwned())
+        WriteDerivedVector(entryOffset, names, kDerivedHDR, raw);
+}
+
+void ShaderParameterSheet::CopyTexturePropertyFrom(const TexturePropertyNames& names, const ShaderParameterSheet& source)
+{
+    // Callers copy properties they found in the source; a missing one leaves this sheet as it was.
+    const uint32_t sourceOffset = source.FindTextureEntry(names.name);
+    if (sourceOffset == kNoSheetTextureEntry)
+        return;
+    const SheetTextureEntry copied = source.GetTextureEntryAt(sourceOffset);
+    const uint32_t offset = GetOrAddTextureProperty(names);
+    if (offset == kNoSheetTextureEntry)
+        return;
+    SheetTextureEntry entry = copied;
+    entry.scaleOffsetLink = entry.texelSizeLink = entry.hdrLink = -1;
+    StoreTextureEntryAt(offset, entry);
+    for (const int32_t link : {copied.scaleOffsetLink, copied.texelSizeLink, copied.hdrLink})
+    {
+        const int32_t sourceIndex = source.GetLinkedVectorIndex(link);
+        if (sourceIndex >= 0)
+            CopyVectorPropertyFrom(source, sourceIndex);
+    }
 }
 
 void ShaderParameterSheet::ClearTextureID(TextureID textureID)

@@ -24,6 +24,7 @@
 #include "Runtime/Memory/MemoryLabels.h"
 
 class Matrix4x4f;
+struct Vector2f;
 struct Vector4f;
 
 /// The sections of a sheet, in name-list order.
@@ -65,6 +66,74 @@ struct ShaderTextureValue
     TextureID textureID = 0;
     int32_t dimension = 0;
 };
+
+/// Dimension codes a sheet checks and assigns itself (the textures subsystem defines them all).
+constexpr int32_t kSheetTextureDimensionAny = 1;
+constexpr int32_t kSheetTextureDimension2D = 2;
+
+/// A texture property's element: eight 32-bit words. Words 0 and 1 are the texture value devices
+/// read (see LoadShaderTextureValue); the links index the property's name_ST, name_TexelSize and
+/// name_HDR vectors relative to the start of the vector section, which stays valid while earlier
+/// sections grow because properties are only ever appended to the end of their section.
+struct SheetTextureEntry
+{
+    TextureID textureID = 0;
+    /// Dimension code of the assigned texture; 0 with none.
+    int32_t dimension = 0;
+    /// Dimension code the shader declared; 1 ("any") accepts every texture.
+    int32_t declaredDimension = 1;
+    int32_t vrUsage = 0;
+    /// Interned name of the shader's default texture for the property ("white", ...); -1 for none.
+    int32_t defaultTextureName = -1;
+    int32_t scaleOffsetLink = -1;
+    int32_t texelSizeLink = -1;
+    int32_t hdrLink = -1;
+};
+static_assert(sizeof(SheetTextureEntry) == 32, "a texture entry is eight words");
+
+/// The names a texture operation works on: the texture property and its three derived vectors.
+/// A derived id of -1 is built from the texture name's text plus "_ST", "_TexelSize" or "_HDR"
+/// when needed (and not written back here).
+struct TexturePropertyNames
+{
+    int32_t name = -1;
+    int32_t scaleOffsetName = -1;
+    int32_t texelSizeName = -1;
+    int32_t hdrName = -1;
+
+    TexturePropertyNames() = default;
+    explicit TexturePropertyNames(int32_t textureName) : name(textureName) {}
+    TexturePropertyNames(int32_t textureName, int32_t scaleOffset, int32_t texelSize, int32_t hdr)
+        : name(textureName), scaleOffsetName(scaleOffset), texelSizeName(texelSize), hdrName(hdr)
+    {
+    }
+};
+
+/// A prepared binding: what a texture property takes from a texture (eleven words).
+struct SheetTextureDescription
+{
+    TextureID textureID = 0;
+    int32_t dimension = 0;
+    int32_t vrUsage = 0;
+    /// 1/width, 1/height, width, height.
+    float texelSize[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    /// The decode vector of GetHDRDecodeValues.
+    float hdrDecode[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+};
+
+/// A shader property's default texture: its name (interned into the entry) and declared dimension.
+struct SheetDefaultTexture
+{
+    const char* name = nullptr;
+    int32_t dimension = 1;
+};
+
+/// Returned for an entry the sheet could not add (its values would pass the 20-bit offset).
+constexpr uint32_t kNoSheetTextureEntry = 0xFFFFFFFFu;
+
+/// The name of a dimension code in messages ("NONE", "any", "2D", "3D", "cubemap", "texarray",
+/// "cubearray"); "unknown" for any other code.
+const char* GetTextureDimensionName(int32_t dimension);
 
 /// Reads and writes one texture value at `at` as a single 8-byte access where `at` is 8-byte
 /// aligned (every owned sheet's texture values are), so that a device thread may overwrite a
@@ -145,7 +214,60 @@ public:
     /// Sets the vector of `source`'s property `sourceIndex` under its name (flags 0) and takes over
     /// its colour and derived flags.
     void CopyVectorPropertyFrom(const ShaderParameterSheet& source, int32_t sourceIndex);
-    void SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension);
+
+    // Texture properties. Entries are addressed by their byte offset in the values, which stays
+    // valid when adding a vector reallocates them. Operations keyed by TexturePropertyNames find
+    // the entry or add it with its three derived vectors (GetOrAddTextureProperty). Assigning a
+    // texture of another dimension than the declared one reports an error and assigns it anyway.
+    // A texture object's values come from the rendering layer (DescribeTextureForSheet), which
+    // holds the object-taking setters.
+
+    /// The index within the vector section of `derivedName` (built from `textureName` and
+    /// `suffix` when -1), appended unset when absent; the vector gets the derived flag. -1 when the
+    /// vector cannot be added.
+    int32_t LinkDerivedVector(int32_t textureName, int32_t derivedName, const char* suffix);
+    /// Appends a texture property without looking it up, with the default entry and its name_ST
+    /// (1, 1, 0, 0), name_TexelSize (1, 1, 1, 1) and name_HDR (kind 0) vectors, in that order.
+    uint32_t AddTextureProperty(const TexturePropertyNames& names);
+    uint32_t GetOrAddTextureProperty(const TexturePropertyNames& names);
+    /// The byte offset of texture property `nameID`, or kNoSheetTextureEntry.
+    uint32_t FindTextureEntry(int32_t nameID) const;
+    /// The entry of texture property `nameID`; when absent, a default entry without derived vectors
+    /// is appended (property blocks and handle-only callers).
+    uint32_t FindOrAppendTextureEntry(int32_t nameID);
+    /// A copy of the entry at `entryOffset` (words 0 and 1 read as one).
+    SheetTextureEntry GetTextureEntryAt(uint32_t entryOffset) const;
+    /// Assigns a texture object's values (null: no texture) to the entry at `entryOffset`: handle,
+    /// dimension (checked against the declared one) and XR usage, then name_TexelSize and
+    /// name_HDR. Unlike a description, a texture without a device handle keeps its dimension.
+    void ApplyTexture(uint32_t entryOffset, const TexturePropertyNames& names, const SheetTextureDescription* texture);
+    /// Assigns a prepared binding; null or handle 0 binds no texture.
+    void ApplyTextureDescription(uint32_t entryOffset, const TexturePropertyNames& names, const SheetTextureDescription* description);
+    void SetTextureFromDescription(const TexturePropertyNames& names, const SheetTextureDescription* description);
+    /// A 2D render surface by handle: dimension 2, texel size (texelX, texelY, width, height), the
+    /// kind-0 HDR vector; handle 0 binds no texture.
+    void SetTexture2DFromID(const TexturePropertyNames& names, TextureID textureID, int32_t width, int32_t height, float texelX, float texelY);
+    /// Handle, dimension (checked) and XR usage only; no derived vector is touched.
+    void SetTextureProperty(int32_t nameID, TextureID textureID, int32_t dimension, int32_t vrUsage = 0);
+    /// Overwrites all eight words, links included: restores an entry saved from this sheet.
+    void SetTextureEntry(int32_t nameID, const SheetTextureEntry& entry);
+
+    /// Tiling: a scale within 1e-6 of (1, 1) is stored as exactly (1, 1), an offset within 1e-6 of
+    /// (0, 0) as exactly (0, 0), each pair as a whole.
+    void SetTextureScaleOffsetAt(uint32_t entryOffset, const TexturePropertyNames& names, float scaleX, float scaleY, float offsetX, float offsetY);
+    void SetTextureScaleOffset(const TexturePropertyNames& names, const Vector2f& scale, const Vector2f& offset);
+    /// Replaces one component (0 to 3) of name_ST, starting from (1, 1, 0, 0) when unlinked.
+    void SetTextureScaleOffsetComponent(const TexturePropertyNames& names, int32_t component, float value);
+    /// Write the named derived vector unchanged (no snapping).
+    void SetTextureScaleOffsetVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value);
+    void SetTextureTexelSizeVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value);
+    void SetTextureHDRVector(uint32_t entryOffset, const TexturePropertyNames& names, const Vector4f& value);
+    /// A shader's declared texture property for its default sheet: appended unlooked, with the
+    /// default texture's name and dimension (none: the default entry) and the three default vectors.
+    uint32_t SetTextureDerivedProperties(const TexturePropertyNames& names, const SheetDefaultTexture* defaultTexture);
+    /// Copies words 0 to 4 of `source`'s entry and each vector it links (value and flags); this
+    /// entry's links are reset and resolved by name. Nothing when `source` lacks the property.
+    void CopyTexturePropertyFrom(const TexturePropertyNames& names, const ShaderParameterSheet& source);
     /// Every texture property holding `textureID` is set to no texture (0), keeping its dimension:
     /// a destroyed texture leaves no id behind. Id 0 changes nothing.
     void ClearTextureID(TextureID textureID);
@@ -215,6 +337,16 @@ private:
     /// Appends `bytes` value bytes aligned for `type`; their offset, or false when refused.
     bool AppendValueBytes(ShaderParamType type, uint32_t bytes, uint32_t& offset);
     bool GrowNames(uint32_t size);
+    enum DerivedVector : int32_t { kDerivedScaleOffset = 0, kDerivedTexelSize = 1, kDerivedHDR = 2 };
+    /// Links derived vector `which` of the entry (by name when unlinked or out of range) and
+    /// writes `value` raw; false when it cannot be added.
+    bool WriteDerivedVector(uint32_t entryOffset, const TexturePropertyNames& names, DerivedVector which, const float value[4]);
+    /// The vector's property index of a link, or -1 when the link does not address the section.
+    int32_t GetLinkedVectorIndex(int32_t link) const;
+    void StoreTextureEntryAt(uint32_t entryOffset, const SheetTextureEntry& entry);
+    /// Stores handle and dimension and reports a dimension that does not match the declared one.
+    void AssignTextureValue(uint32_t entryOffset, int32_t nameID, TextureID textureID, int32_t dimension);
+    uint8_t* TextureEntryBytes(uint32_t entryOffset) { return m_Values + entryOffset; }
     bool MakeOwned();
     void FreeArrays();
 

@@ -21,5 +21,5 @@ public:
     virtual void ReleaseWorkerThread() {}
 
 protected:
-    explicit ThreadCapableGfxDevice(int32_t memLabel) : GfxDevice(memLabel) {}
+    explicit ThreadCapableGfxDevice(int32_t memLabel) : GfxDevice(memLabel) { m_ThreadableShaders = true; }
 };

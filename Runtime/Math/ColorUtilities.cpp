@@ -145,6 +145,30 @@ int GetActiveColorSpace()
     return hook != nullptr ? hook() : -1;
 }
 
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return powf((value + 0.055f) / 1.055f, 2.4f);
+    if (value == 1.0f)
+        return value;
+    return powf(value, 2.2f);
+}
+
+float LinearToGammaSpace(float value)
+{
+    if (value <= 0.0f)
+        return 0.0f;
+    if (value <= 0.0031308f)
+        return value * 12.92f;
+    if (value < 1.0f)
+        return 1.055f * powf(value, 0.41666669f) - 0.055f;
+    if (value == 1.0f)
+        return value;
+    return powf(value, 0.45454547f);
+}
+
 uint32_t ScalePackedChannel(uint32_t color, uint32_t factor, uint32_t mask, uint32_t shift)
 {
     uint32_t v = (color & mask) >> shift;

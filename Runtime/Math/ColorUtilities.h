@@ -21,6 +21,12 @@ void SetActiveColorSpaceHook(ActiveColorSpaceHook hook);
 /// The player settings' active colour space, or -1 when there are no player settings yet.
 int GetActiveColorSpace();
 
+/// One colour component from gamma to linear space (alpha is never converted), in 32-bit floats:
+/// the sRGB curve below 1, 1 unchanged, v^2.2 above 1.
+float GammaToLinearSpace(float value);
+/// The inverse: 0 at or below 0, the sRGB curve below 1, 1 unchanged, v^(1/2.2) above 1.
+float LinearToGammaSpace(float value);
+
 /// The channel of `color` selected by mask and shift, times factor / 510 (truncated, at most 255),
 /// back in place. With factor = 2 * alpha it premultiplies the channel by alpha / 255.
 uint32_t ScalePackedChannel(uint32_t color, uint32_t factor, uint32_t mask, uint32_t shift);

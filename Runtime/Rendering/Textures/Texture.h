@@ -117,6 +117,8 @@ public:
     void SetStoredColorSpace(int32_t colorSpace);
     void StoreLightmapFormat(int32_t format) { m_LightmapFormat = format; }
     void StoreColorSpace(int32_t colorSpace) { m_ColorSpace = colorSpace; }
+    /// The id the texture was made with, whatever GetTextureID reports for binding.
+    TextureID GetOwnTextureID() const { return m_TextureID; }
     const GLTextureSettings& GetSettings() const { return m_TextureSettings; }
     GLTextureSettings& GetSettingsForWrite() { return m_TextureSettings; }
     int32_t GetLightmapFormat() const { return m_LightmapFormat; }

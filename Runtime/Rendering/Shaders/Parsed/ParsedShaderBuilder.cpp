@@ -80,8 +80,11 @@ void FillDefaultProperties(ShaderParameterSheet& sheet, const SerializedProperti
                 sheet.SetFloat(nameID, property.m_DefValue[0], flags);
                 break;
             case kSerializedPropertyTexture:
-                sheet.SetTextureProperty(nameID, 0, property.m_DefTexture.m_TexDim);
+            {
+                const SheetDefaultTexture defaultTexture {property.m_DefTexture.m_DefaultName.c_str(), property.m_DefTexture.m_TexDim};
+                sheet.SetTextureDerivedProperties(TexturePropertyNames(nameID), &defaultTexture);
                 break;
+            }
             default:
                 break;
         }

@@ -278,8 +278,9 @@ uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialShe
         stages.parameters[slot] = programs[slot]->GetParameters();
     }
     const ShaderParameterSheet* globalSheet = &context.GetGlobalSheet();
-    if (ThreadCapableGfxDevice* direct = dynamic_cast<ThreadCapableGfxDevice*>(&device))
+    if (device.HasThreadableShaders())
     {
+        ThreadCapableGfxDevice* direct = static_cast<ThreadCapableGfxDevice*>(&device);
         // The values of a pass usually fit on the stack; a larger set moves to a temporary block.
         uint8_t stackValues[kShaderStateStackValueBytes];
         dynamic_array<uint8_t> values(kMemTempAlloc);

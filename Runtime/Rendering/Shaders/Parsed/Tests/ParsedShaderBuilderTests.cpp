@@ -11,11 +11,15 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShaderBuilder.h"
 #include "Runtime/Rendering/Shaders/Parsed/Tests/ParsedShaderTestSupport.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderProgramTestDevice.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -61,15 +65,6 @@ private:
 class ParsedShaderBuilder : public ParsedShaderTestBase
 {
 protected:
-    /// A sub-shader of two grab passes: it survives pruning on any device with NPOT textures.
-    static SerializedSubShader ParsedBuilderGrabSubShader(const char* firstName = "G")
-    {
-        SerializedSubShader subShader;
-        subShader.m_Passes.push_back(StoredGrabPass(firstName));
-        subShader.m_Passes.push_back(StoredGrabPass("G2"));
-        return subShader;
-    }
-
     void TearDown() override
     {
         DestroyParsedShader(m_Parsed);
@@ -94,7 +89,7 @@ TEST_F(ParsedShaderBuilder, NamesDependenciesAndTheSelfFallback)
     source.m_CustomEditorName = "Editor";
     source.m_FallbackName = "Test/Self";
     source.m_Dependencies.push_back({core::string("BaseMap"), core::string("")});
-    source.m_SubShaders.push_back(ParsedBuilderGrabSubShader());
+    source.m_SubShaders.push_back(RunnableStoredSubShader());
     ConsoleCapture console;
     ASSERT_NE(Build(source), nullptr);
     EXPECT_STREQ(m_Parsed->GetName().c_str(), "Test/Self");
@@ -111,7 +106,7 @@ TEST_F(ParsedShaderBuilder, AMissingFallbackIsReported)
     SerializedShader source;
     source.m_Name = "Test/Lost";
     source.m_FallbackName = "Test/Nowhere";
-    source.m_SubShaders.push_back(ParsedBuilderGrabSubShader());
+    source.m_SubShaders.push_back(RunnableStoredSubShader());
     ConsoleCapture console;
     ASSERT_NE(Build(source), nullptr);
     EXPECT_EQ(m_Parsed->GetSubShaderCount(), 1);
@@ -133,6 +128,7 @@ TEST_F(ParsedShaderBuilder, DefaultPropertiesByKind)
         property.m_DefValue[2] = 3.0f;
         property.m_DefValue[3] = 4.0f;
         property.m_DefTexture.m_TexDim = 4;
+        property.m_DefTexture.m_DefaultName = "bump";
         source.m_PropInfo.m_Props.push_back(property);
     };
     add("_ParsedDefColor", kSerializedPropertyColor, 0, 0.5f);
@@ -142,7 +138,7 @@ TEST_F(ParsedShaderBuilder, DefaultPropertiesByKind)
     add("_ParsedDefRange", kSerializedPropertyRange, 0, 0.25f);
     add("_ParsedDefTex", kSerializedPropertyTexture, 0, 0.0f);
     add("_ParsedDefOdd", 9, 0, 1.0f);
-    source.m_SubShaders.push_back(ParsedBuilderGrabSubShader());
+    source.m_SubShaders.push_back(RunnableStoredSubShader());
     ASSERT_NE(Build(source), nullptr);
     const ShaderParameterSheet* sheet = m_Parsed->GetDefaultProperties();
     ASSERT_NE(sheet, nullptr);
@@ -166,10 +162,18 @@ TEST_F(ParsedShaderBuilder, DefaultPropertiesByKind)
     const int32_t range = sheet->Find(kShaderParamFloat, PropertyNameToId("_ParsedDefRange"));
     ASSERT_GE(range, 0);
     EXPECT_EQ(sheet->GetFloatAt(range), 0.25f);
-    const ShaderTextureValue* texture = sheet->FindTexture(PropertyNameToId("_ParsedDefTex"));
-    ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(texture->textureID, 0u);
-    EXPECT_EQ(texture->dimension, 4);
+    // The declared dimension and default texture, no texture yet, and the three derived vectors.
+    const uint32_t texture = sheet->FindTextureEntry(PropertyNameToId("_ParsedDefTex"));
+    ASSERT_NE(texture, kNoSheetTextureEntry);
+    const SheetTextureEntry entry = sheet->GetTextureEntryAt(texture);
+    EXPECT_EQ(entry.textureID, 0u);
+    EXPECT_EQ(entry.declaredDimension, 4);
+    EXPECT_EQ(entry.defaultTextureName, PropertyNameToId("bump"));
+    const int32_t scaleOffset = sheet->Find(kShaderParamVector, PropertyNameToId("_ParsedDefTex_ST"));
+    ASSERT_GE(scaleOffset, 0);
+    EXPECT_EQ(sheet->GetVectorAt(scaleOffset).x, 1.0f);
+    EXPECT_GE(sheet->Find(kShaderParamVector, PropertyNameToId("_ParsedDefTex_TexelSize")), 0);
+    EXPECT_GE(sheet->Find(kShaderParamVector, PropertyNameToId("_ParsedDefTex_HDR")), 0);
     EXPECT_FALSE(sheet->HasProperty(PropertyNameToId("_ParsedDefOdd")));
 }
 
@@ -180,10 +184,10 @@ TEST_F(ParsedShaderBuilder, AUsePassThatNamesNothingRemovesItsSubShader)
         SCOPED_TRACE(useName);
         SerializedShader source;
         source.m_Name = "Test/Use";
-        SerializedSubShader withUse = ParsedBuilderGrabSubShader("First");
+        SerializedSubShader withUse = StoredSubShader({StoredGrabPass("First"), StoredGrabPass("G1")});
         withUse.m_Passes.push_back(StoredUsePass(useName));
         source.m_SubShaders.push_back(withUse);
-        source.m_SubShaders.push_back(ParsedBuilderGrabSubShader("Second"));
+        source.m_SubShaders.push_back(StoredSubShader({StoredGrabPass("Second"), StoredGrabPass("G1")}));
         ConsoleCapture console;
         ASSERT_NE(Build(source), nullptr);
         ASSERT_EQ(m_Parsed->GetSubShaderCount(), 1);
@@ -230,7 +234,7 @@ TEST_F(ParsedShaderBuilder, NoSubShaderLeftIsReportedInTwoWrites)
 
 TEST_F(ParsedShaderBuilder, GrabPassesKeepTheirNameTagsAndTexture)
 {
-    SerializedPass stored = StoredGrabPass("Grab", "Always");
+    SerializedPass stored = StoredGrabPass("Grab", {{"LIGHTMODE", "Always"}});
     ShaderPass* unnamed = BuildGrabPass(stored);
     EXPECT_EQ(unnamed->GetKind(), kShaderPassGrab);
     EXPECT_STREQ(unnamed->GetName().c_str(), "Grab");
@@ -390,7 +394,7 @@ TEST_F(ParsedShaderBuilder, DeferredPassesNeedDeferredShading)
 
 TEST_F(ParsedShaderBuilder, SubShaderTagsLODAndPassKinds)
 {
-    SerializedSubShader stored = ParsedBuilderGrabSubShader();
+    SerializedSubShader stored = RunnableStoredSubShader();
     stored.m_Passes.push_back(ParsedBuilderNormalPass("N"));
     SerializedPass odd = StoredGrabPass("Odd");
     odd.m_Type = 7;
@@ -412,7 +416,7 @@ TEST_F(ParsedShaderBuilder, AnUnbakedBuildStartsFromAnEmptyDependencyList)
     m_Dependencies.push_back(ShaderReference {12345});
     SerializedShader source;
     source.m_Name = "Test/Unbaked";
-    source.m_SubShaders.push_back(ParsedBuilderGrabSubShader());
+    source.m_SubShaders.push_back(RunnableStoredSubShader());
     ASSERT_NE(Build(source, true), nullptr);
     EXPECT_EQ(m_Dependencies.size(), 1u);
     ASSERT_NE(Build(source, false), nullptr);
@@ -450,5 +454,141 @@ TEST_F(ParsedShaderBuilder, PreparedKeysReachEveryPass)
         }
     }
     DestroyParsedShader(parsed);
+}
+}
+
+
+namespace
+{
+/// Passes with real stage programs: records of the accepted type, each its own variant.
+class ParsedShaderBuilderPrograms : public ShaderProgramDeviceTest
+{
+protected:
+    /// A normal pass with one record in each of `stages` and program mask `mask`.
+    static SerializedPass PassWithPrograms(const char* name, uint32_t mask, std::initializer_list<int32_t> stages)
+    {
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State.m_Name = name;
+        pass.m_ProgramMask = mask;
+        for (int32_t stage : stages)
+        {
+            SerializedSubProgram record;
+            record.m_GpuProgramType = kProgramTestGpuProgramType;
+            pass.m_Programs[stage].m_SubPrograms.push_back(record);
+        }
+        return pass;
+    }
+
+    ShaderDependencyList m_Dependencies {kMemShader};
+};
+
+TEST_F(ParsedShaderBuilderPrograms, TheProgramMaskSaysWhichStagesGetASet)
+{
+    // Records for geometry too, but its bit is clear: only the vertex and fragment sets are made.
+    ShaderPass* pass = BuildNormalPass(PassWithPrograms("VF", 6, {1, 2, 3}), nullptr);
+    ASSERT_NE(pass, nullptr);
+    const ShaderState& state = pass->GetState();
+    for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const bool expected = slot == kShaderStateVertexSlot || slot == kShaderStateFragmentSlot;
+        EXPECT_EQ(state.GetStageProgram(slot) != nullptr, expected);
+        if (expected)
+        {
+            EXPECT_EQ(state.GetStageProgram(slot)->GetVariantCount(), 1u);
+        }
+    }
+    EXPECT_FALSE(state.IsUnsupported());
+    EXPECT_TRUE(pass->IsSupported("Test/Mask"));
+    pass->Release();
+
+    // Bit 0 has no stored list: its set is empty, which the slot refuses.
+    ShaderPass* slotZero = BuildNormalPass(PassWithPrograms("Zero", 7, {1, 2}), nullptr);
+    ASSERT_NE(slotZero, nullptr);
+    EXPECT_EQ(slotZero->GetState().GetStageProgram(0), nullptr);
+    EXPECT_TRUE(slotZero->GetState().IsUnsupported());
+    slotZero->Release();
+}
+
+TEST_F(ParsedShaderBuilderPrograms, RenderStatePropertiesOfTheKeptPassesAreCollected)
+{
+    SerializedShader source;
+    source.m_Name = "Test/Bound";
+    SerializedProperty declared;
+    declared.m_Name = "_ParsedCollectSrc";
+    declared.m_Type = kSerializedPropertyFloat;
+    source.m_PropInfo.m_Props.push_back(declared);
+
+    SerializedPass first = PassWithPrograms("First", 6, {1, 2});
+    first.m_State.rtBlend[0].srcBlend.name = PropertyNameToId("_ParsedCollectSrc");
+    first.m_State.zTest.name = PropertyNameToId("_ParsedCollectZTest");
+    SerializedPass second = PassWithPrograms("Second", 6, {1, 2});
+    second.m_State.zTest.name = PropertyNameToId("_ParsedCollectZTest");
+    second.m_State.culling.name = PropertyNameToId("_ParsedCollectCull");
+    // A pass without a fragment program goes (with its message), and its binding with it.
+    SerializedPass dropped = PassWithPrograms("VertexOnly", 2, {1});
+    dropped.m_State.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID("ForwardAdd");
+    dropped.m_State.zWrite.name = PropertyNameToId("_ParsedCollectDropped");
+    SerializedSubShader subShader;
+    subShader.m_Passes = {first, second, dropped};
+    source.m_SubShaders.push_back(subShader);
+
+    ConsoleCapture console;
+    ParsedShader* parsed = BuildParsedShader(source, m_Dependencies, true, nullptr);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_EQ(console.Text(), "WARNING: Shader Unsupported: 'Test/Bound' - Pass 'VertexOnly' has no fragment shader\n");
+    ASSERT_EQ(parsed->GetSubShaderCount(), 1);
+    EXPECT_EQ(parsed->GetSubShader(0).GetPassCount(), 2);
+    const dynamic_array<int32_t>& names = parsed->GetRenderStatePropertyNames();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], PropertyNameToId("_ParsedCollectSrc"));
+    EXPECT_EQ(names[1], PropertyNameToId("_ParsedCollectZTest"));
+    EXPECT_EQ(names[2], PropertyNameToId("_ParsedCollectCull"));
+    DestroyParsedShader(parsed);
+}
+}
+
+namespace
+{
+TEST(ParsedShaderBuilderNullDevice, ProgramsAndStatesAreMadeOnTheNullDevice)
+{
+    GfxDevice* previousMain = GetMainGfxDevice();
+    GfxDevice* previousExecuting = GetExecutingGfxDevice();
+    NullGfxDevice device;
+    SetGfxDevice(&device);
+    SetExecutingGfxDevice(&device);
+    {
+        SerializedShader source;
+        source.m_Name = "Test/Null";
+        SerializedPass pass;
+        pass.m_Type = kSerializedPassNormal;
+        pass.m_State.m_Name = "P";
+        pass.m_ProgramMask = 6;
+        for (int32_t stage : {1, 2})
+        {
+            SerializedSubProgram record;
+            record.m_GpuProgramType = 7;
+            pass.m_Programs[stage].m_SubPrograms.push_back(record);
+        }
+        SerializedSubShader subShader;
+        subShader.m_Passes.push_back(pass);
+        source.m_SubShaders.push_back(subShader);
+        ShaderDependencyList dependencies(kMemShader);
+        ConsoleCapture console;
+        ParsedShader* parsed = BuildParsedShader(source, dependencies, true, nullptr);
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_EQ(console.Text(), "");
+        ASSERT_EQ(parsed->GetSubShaderCount(), 1);
+        const ShaderState& state = parsed->GetSubShader(0).GetPass(0)->GetState();
+        EXPECT_NE(state.GetStageProgram(kShaderStateVertexSlot), nullptr);
+        EXPECT_NE(state.GetStageProgram(kShaderStateFragmentSlot), nullptr);
+        EXPECT_NE(state.GetDeviceStates().Find(0), nullptr);
+        parsed->PostLoad(nullptr);
+        EXPECT_EQ(parsed->GetActiveSubShaderIndex(), 0);
+        DestroyParsedShader(parsed);
+    }
+    SetGfxDevice(previousMain);
+    SetExecutingGfxDevice(previousExecuting);
 }
 }

@@ -11,70 +11,39 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShaderBuilder.h"
-#include "Runtime/Rendering/Shaders/Parsed/Tests/ParsedShaderTestSupport.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {
-SerializedSubShader ParsedFallbackSubShader(std::vector<SerializedPass> passes)
-{
-    SerializedSubShader subShader;
-    subShader.m_Passes = std::move(passes);
-    return subShader;
-}
-
-class ParsedShaderFallback : public ParsedShaderTestBase
+class ParsedShaderFallback : public ShaderObjectTestBase
 {
 protected:
     void SetUp() override
     {
-        ParsedShaderTestBase::SetUp();
-        EnsureAllClassesRegistered();
+        ShaderObjectTestBase::SetUp();
         // Without the error shader a shader that fails to parse keeps no form at all.
         ASSERT_EQ(GetErrorParsedForm(), nullptr);
     }
-    void TearDown() override
-    {
-        for (Shader* shader : m_Shaders)
-            DestroyObjectInstance(shader);
-        ParsedShaderTestBase::TearDown();
-    }
-
-    /// A baked shader named `name` whose stored form holds `subShaders` and `fallback`; every
-    /// shader made so far (and this one) goes into its dependency list, so it finds them all.
-    Shader* MakeShader(const char* name, std::vector<SerializedSubShader> subShaders, const char* fallback = "")
-    {
-        Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
-        m_Shaders.push_back(shader);
-        SerializedShader* stored = SerializedShader::Create();
-        stored->m_Name = name;
-        stored->m_FallbackName = fallback;
-        stored->m_SubShaders = std::move(subShaders);
-        shader->GetStoredForm().SetParsedForm(stored);
-        shader->GetStoredForm().m_ShaderIsBaked = true;
-        return shader;
-    }
-    /// Lets every shader made find every other one.
+    /// Lets every shader made find every other one (and itself) in its baked dependency list.
     void LinkAll()
     {
         for (Shader* shader : m_Shaders)
         {
             shader->GetDependencies().clear();
             for (Shader* other : m_Shaders)
-                shader->GetDependencies().push_back(ShaderReference {other->GetInstanceID()});
+                AddDependency(shader, other);
         }
     }
-
-    std::vector<Shader*> m_Shaders;
 };
 
 TEST_F(ParsedShaderFallback, FallbackSubShadersAreClonedBehindTheShadersOwn)
 {
-    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
+    Shader* shader = MakeShader("Test/A", {StoredSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
         "Test/B");
-    Shader* fallback = MakeShader("Test/B", {ParsedFallbackSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")}),
-        ParsedFallbackSubShader({StoredGrabPass("C1"), StoredGrabPass("C2")})});
+    Shader* fallback = MakeShader("Test/B", {StoredSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")}),
+        StoredSubShader({StoredGrabPass("C1"), StoredGrabPass("C2")})});
     LinkAll();
     ConsoleCapture console;
     shader->EnsureParsed();
@@ -92,7 +61,7 @@ TEST_F(ParsedShaderFallback, FallbackSubShadersAreClonedBehindTheShadersOwn)
 
 TEST_F(ParsedShaderFallback, AFallbackWithoutParsedFormIsReported)
 {
-    Shader* shader = MakeShader("Test/A", {ParsedFallbackSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
+    Shader* shader = MakeShader("Test/A", {StoredSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
         "Test/Empty");
     SerializedShader* emptyStored = nullptr;
     Shader* empty = MakeShader("Test/Empty", {});
@@ -109,9 +78,9 @@ TEST_F(ParsedShaderFallback, AFallbackWithoutParsedFormIsReported)
 
 TEST_F(ParsedShaderFallback, AFallbackLoopEndsAtTheShaderBeingParsed)
 {
-    Shader* first = MakeShader("Test/A", {ParsedFallbackSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
+    Shader* first = MakeShader("Test/A", {StoredSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
         "Test/B");
-    Shader* second = MakeShader("Test/B", {ParsedFallbackSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")})},
+    Shader* second = MakeShader("Test/B", {StoredSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")})},
         "Test/A");
     LinkAll();
     ConsoleCapture console;
@@ -128,11 +97,11 @@ TEST_F(ParsedShaderFallback, AFallbackLoopEndsAtTheShaderBeingParsed)
 TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
 {
     Shader* base = MakeShader("Hidden/Base",
-        {ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("Q"), StoredGrabPass("P"),
+        {StoredSubShader({StoredGrabPass("P"), StoredGrabPass("Q"), StoredGrabPass("P"),
              StoredGrabPass("p")}),
-            ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("R")})});
-    Shader* user = MakeShader("Test/User", {ParsedFallbackSubShader({StoredUsePass("Hidden/Base/P")}),
-        ParsedFallbackSubShader({StoredUsePass("Hidden/Base/R")})});
+            StoredSubShader({StoredGrabPass("P"), StoredGrabPass("R")})});
+    Shader* user = MakeShader("Test/User", {StoredSubShader({StoredUsePass("Hidden/Base/P")}),
+        StoredSubShader({StoredUsePass("Hidden/Base/R")})});
     LinkAll();
     ConsoleCapture console;
     user->EnsureParsed();
@@ -151,11 +120,11 @@ TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
 TEST_F(ParsedShaderFallback, UsePassLoopsAndSelfReferencesEndWithoutAForm)
 {
     // A shader in its own dependency list that uses a pass of itself.
-    Shader* self = MakeShader("Test/Self", {ParsedFallbackSubShader({StoredUsePass("Test/Self/P")}),
-        ParsedFallbackSubShader({StoredGrabPass("S1"), StoredGrabPass("S2")})});
+    Shader* self = MakeShader("Test/Self", {StoredSubShader({StoredUsePass("Test/Self/P")}),
+        StoredSubShader({StoredGrabPass("S1"), StoredGrabPass("S2")})});
     // Two shaders that use each other's passes.
-    Shader* left = MakeShader("Test/Left", {ParsedFallbackSubShader({StoredUsePass("Test/Right/P")})});
-    Shader* right = MakeShader("Test/Right", {ParsedFallbackSubShader({StoredUsePass("Test/Left/P")})});
+    Shader* left = MakeShader("Test/Left", {StoredSubShader({StoredUsePass("Test/Right/P")})});
+    Shader* right = MakeShader("Test/Right", {StoredSubShader({StoredUsePass("Test/Left/P")})});
     LinkAll();
     ConsoleCapture console;
     self->EnsureParsed();
@@ -183,12 +152,12 @@ TEST_F(ParsedShaderFallback, AUsePassFindsAShaderWithANameOfAnyLength)
 {
     // Far past 255 characters: the whole name is looked up, not a cut or overrun copy of it.
     const std::string longName = "Long/" + std::string(300, 'N');
-    MakeShader(longName.c_str(), {ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
+    MakeShader(longName.c_str(), {StoredSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
     MakeShader((longName.substr(0, 255)).c_str(),
-        {ParsedFallbackSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
+        {StoredSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
     const std::string useName = longName + "/P";
     Shader* user = MakeShader("Test/LongUser",
-        {ParsedFallbackSubShader({StoredUsePass(useName.c_str()), StoredGrabPass("Own")})});
+        {StoredSubShader({StoredUsePass(useName.c_str()), StoredGrabPass("Own")})});
     LinkAll();
     ConsoleCapture console;
     user->EnsureParsed();

@@ -2,8 +2,7 @@
 // Test helpers of the parsed-shader tests: the recording device with the llvmpipe capabilities
 // installed as the main device, and passes and sub-shaders made by hand: grab passes (supported
 // wherever non-power-of-two textures are) and normal passes without programs (never supported,
-// with the "no vertex shader" message), each with an optional "LIGHTMODE" value; and stored grab
-// and use passes for the builder.
+// with the "no vertex shader" message), each with an optional "LIGHTMODE" value.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -16,7 +15,6 @@
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
-#include "Runtime/Rendering/Shaders/Serialized/SerializedPass.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 class ParsedShaderTestBase : public testing::Test
@@ -60,24 +58,6 @@ protected:
     static ShaderPass* ProgramlessPass(const char* lightMode, const char* name = "P")
     {
         return MakeParsedTestPass(kShaderPassNormal, lightMode, name);
-    }
-
-    /// A stored grab pass, and a stored use pass naming "shader/pass".
-    static SerializedPass StoredGrabPass(const char* name, const char* lightMode = nullptr)
-    {
-        SerializedPass pass;
-        pass.m_Type = kSerializedPassGrab;
-        pass.m_Name = name;
-        if (lightMode != nullptr)
-            pass.m_Tags.tags[kShaderTagLightMode] = GetShaderTagID(lightMode);
-        return pass;
-    }
-    static SerializedPass StoredUsePass(const char* useName)
-    {
-        SerializedPass pass;
-        pass.m_Type = kSerializedPassUse;
-        pass.m_UseName = useName;
-        return pass;
     }
 
     /// A sub-shader taking over `passes`, with `tags` (name, value texts) and `lod`.

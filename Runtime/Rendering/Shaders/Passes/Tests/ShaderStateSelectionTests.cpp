@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -86,6 +87,48 @@ TEST_F(ShaderStateSelection, RejectedVariantIsPassedByAndRemoved)
     Select(context, again);
     EXPECT_EQ(again[kShaderStateVertexSlot], programs[kShaderStateVertexSlot]);
     EXPECT_EQ(CountCalls(kSelectTestCreateGpuProgramSlot), created);
+}
+
+TEST_F(ShaderStateSelection, VariantTheDeviceRefusesToMakeIsPassedBy)
+{
+    ShaderProgramSet* vertex = ShaderProgramSet::Create(kMemShader, 2, kShaderStateVertexSlot);
+    vertex->AddVariant(MakeProgramTestVariant(SelectTestKeywords(false)));
+    vertex->AddVariant(MakeProgramTestVariant(SelectTestKeywords(true), "refused red"));
+    m_Pass->GetState().SetStageProgram(kShaderStateVertexSlot, vertex, nullptr);
+    vertex->Release();
+    Install(kShaderStateFragmentSlot, false);
+    m_Device.RejectProgram("refused red");
+    GlobalShaderState context {GlobalShaderState::WorkingCopy {}};
+    context.GetKeywords() = SelectTestKeywords(true);
+
+    ShaderProgram* programs[kShaderStateStageCount] = {};
+    Select(context, programs);
+    ASSERT_NE(programs[kShaderStateVertexSlot], nullptr);
+    EXPECT_TRUE(programs[kShaderStateVertexSlot]->GetKeywords().IsEmpty());
+    EXPECT_EQ(vertex->GetVariantCount(), 1u);
+}
+
+TEST_F(ShaderStateSelection, StatesThatCannotDrawTakeTheErrorShadersProgramsOrNone)
+{
+    // No error shader is loaded here, so the fallback leaves every slot empty.
+    Install(kShaderStateFragmentSlot, false);
+    GlobalShaderState context {GlobalShaderState::WorkingCopy {}};
+    ShaderProgram* programs[kShaderStateStageCount] = {};
+    Select(context, programs);
+    ASSERT_NE(programs[kShaderStateFragmentSlot], nullptr);
+    // A linked GLSL program is of no use without its vertex stage.
+    programs[kShaderStateFragmentSlot]->GetGpuProgramAtomic()->SetKind(kGpuProgramKindLinked);
+    Select(context, programs);
+    for (ShaderProgram* program : programs)
+        EXPECT_EQ(program, nullptr);
+
+    Install(kShaderStateVertexSlot, false);
+    Select(context, programs);
+    EXPECT_NE(programs[kShaderStateVertexSlot], nullptr);
+    m_Pass->GetState().SetUnsupported(true);
+    Select(context, programs);
+    for (ShaderProgram* program : programs)
+        EXPECT_EQ(program, nullptr);
 }
 
 class ShaderStateSelectionWithJobs : public ShaderStateSelection
