@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Tests/SheetVectorTestSupport.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
@@ -16,27 +17,6 @@
 
 namespace
 {
-int32_t TexSheetName(const std::string& name)
-{
-    int32_t id = -1;
-    InternPropertyName(id, name.c_str());
-    return id;
-}
-
-Vector4f TexSheetVector(const ShaderParameterSheet& sheet, const std::string& name)
-{
-    const int32_t index = sheet.Find(kShaderParamVector, TexSheetName(name));
-    EXPECT_GE(index, 0) << name;
-    return index < 0 ? Vector4f(-99, -99, -99, -99) : Vector4f(reinterpret_cast<const float*>(sheet.GetValueData(index)));
-}
-
-void ExpectTexSheetVector(const ShaderParameterSheet& sheet, const std::string& name, const Vector4f& expected)
-{
-    const Vector4f value = TexSheetVector(sheet, name);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(value[i], expected[i]) << name << " component " << i;
-}
-
 // A prepared binding of a 2D texture of the given size.
 SheetTextureDescription TexSheet2D(TextureID id, int32_t width, int32_t height)
 {
@@ -53,14 +33,14 @@ SheetTextureDescription TexSheet2D(TextureID id, int32_t width, int32_t height)
 uint32_t TexSheetDeclared(ShaderParameterSheet& sheet, const std::string& name, int32_t dimension)
 {
     const SheetDefaultTexture defaults {"white", dimension};
-    return sheet.SetTextureDerivedProperties(TexturePropertyNames(TexSheetName(name)), &defaults);
+    return sheet.SetTextureDerivedProperties(TexturePropertyNames(SheetTestNameID(name)), &defaults);
 }
 } // namespace
 
 TEST(SheetTextureProperties, ATextureOnAnEmptySheetBringsItsThreeDerivedVectorsInOrder)
 {
     ShaderParameterSheet sheet;
-    const TexturePropertyNames names(TexSheetName("_TexPropMain"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropMain"));
     const SheetTextureDescription texture = TexSheet2D(41, 256, 128);
     sheet.SetTextureFromDescription(names, &texture);
 
@@ -71,13 +51,13 @@ TEST(SheetTextureProperties, ATextureOnAnEmptySheetBringsItsThreeDerivedVectorsI
     for (int32_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(derived[i]);
-        EXPECT_EQ(sheet.GetNameID(i), TexSheetName(derived[i]));
+        EXPECT_EQ(sheet.GetNameID(i), SheetTestNameID(derived[i]));
         EXPECT_NE(sheet.GetPackedWord(i) & kShaderParamDerivedFlag, 0u);
         EXPECT_EQ(sheet.GetPackedWord(i) & kShaderParamColorFlag, 0u);
     }
-    ExpectTexSheetVector(sheet, derived[0], Vector4f(1, 1, 0, 0));
-    ExpectTexSheetVector(sheet, derived[1], Vector4f(1.0f / 256, 1.0f / 128, 256, 128));
-    ExpectTexSheetVector(sheet, derived[2], Vector4f(1, 1, 0, 0));
+    ExpectSheetTestVector(sheet, derived[0], Vector4f(1, 1, 0, 0));
+    ExpectSheetTestVector(sheet, derived[1], Vector4f(1.0f / 256, 1.0f / 128, 256, 128));
+    ExpectSheetTestVector(sheet, derived[2], Vector4f(1, 1, 0, 0));
 
     const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name));
     EXPECT_EQ(entry.textureID, 41u);
@@ -93,19 +73,19 @@ TEST(SheetTextureProperties, ATextureOnAnEmptySheetBringsItsThreeDerivedVectorsI
 TEST(SheetTextureProperties, ABlockStyleEntryGetsOnlyTheVectorsAnAssignmentWrites)
 {
     ShaderParameterSheet block;
-    const int32_t name = TexSheetName("_TexPropBlock");
+    const int32_t name = SheetTestNameID("_TexPropBlock");
     const SheetTextureDescription texture = TexSheet2D(7, 16, 8);
     block.ApplyTexture(block.FindOrAppendTextureEntry(name), TexturePropertyNames(name), &texture);
     EXPECT_EQ(block.GetCount(), 3);
-    EXPECT_EQ(block.Find(kShaderParamVector, TexSheetName("_TexPropBlock_ST")), -1);
-    ExpectTexSheetVector(block, "_TexPropBlock_TexelSize", Vector4f(1.0f / 16, 1.0f / 8, 16, 8));
-    ExpectTexSheetVector(block, "_TexPropBlock_HDR", Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(block.Find(kShaderParamVector, SheetTestNameID("_TexPropBlock_ST")), -1);
+    ExpectSheetTestVector(block, "_TexPropBlock_TexelSize", Vector4f(1.0f / 16, 1.0f / 8, 16, 8));
+    ExpectSheetTestVector(block, "_TexPropBlock_HDR", Vector4f(1, 1, 0, 0));
 
     // Tiling of an entry without name_ST starts from the identity.
     block.SetTextureScaleOffsetComponent(TexturePropertyNames(name), 2, 0.25f);
-    ExpectTexSheetVector(block, "_TexPropBlock_ST", Vector4f(1, 1, 0.25f, 0));
+    ExpectSheetTestVector(block, "_TexPropBlock_ST", Vector4f(1, 1, 0.25f, 0));
     block.SetTextureScaleOffsetComponent(TexturePropertyNames(name), 1, 3.0f);
-    ExpectTexSheetVector(block, "_TexPropBlock_ST", Vector4f(1, 3, 0.25f, 0));
+    ExpectSheetTestVector(block, "_TexPropBlock_ST", Vector4f(1, 3, 0.25f, 0));
 }
 
 TEST(SheetTextureProperties, TheDimensionCheckReportsAMismatchAndAssignsAnyway)
@@ -135,7 +115,7 @@ TEST(SheetTextureProperties, TheDimensionCheckReportsAMismatchAndAssignsAnyway)
         ShaderParameterSheet sheet;
         TexSheetDeclared(sheet, row.name, row.declared);
         LogCapture capture;
-        sheet.SetTextureProperty(TexSheetName(row.name), row.texture, row.dimension, 3);
+        sheet.SetTextureProperty(SheetTestNameID(row.name), row.texture, row.dimension, 3);
         if (row.message == nullptr)
             EXPECT_TRUE(capture.Messages().empty());
         else
@@ -143,7 +123,7 @@ TEST(SheetTextureProperties, TheDimensionCheckReportsAMismatchAndAssignsAnyway)
             ASSERT_EQ(capture.Messages(), std::vector<std::string> {row.message});
             EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
         }
-        const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(TexSheetName(row.name)));
+        const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(SheetTestNameID(row.name)));
         EXPECT_EQ(entry.textureID, row.texture);
         EXPECT_EQ(entry.dimension, row.dimension);
         EXPECT_EQ(entry.declaredDimension, row.declared);
@@ -155,13 +135,13 @@ TEST(SheetTextureProperties, NoTextureIsNeverCheckedAndResetsTheVectors)
 {
     ShaderParameterSheet sheet;
     const uint32_t at = TexSheetDeclared(sheet, "_TexPropCleared", 3);
-    const TexturePropertyNames names(TexSheetName("_TexPropCleared"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropCleared"));
     SheetTextureDescription volume = TexSheet2D(12, 32, 32);
     volume.dimension = 3;
     volume.vrUsage = 2;
     volume.hdrDecode[0] = 5.0f;
     sheet.ApplyTexture(at, names, &volume);
-    ExpectTexSheetVector(sheet, "_TexPropCleared_HDR", Vector4f(5, 1, 0, 0));
+    ExpectSheetTestVector(sheet, "_TexPropCleared_HDR", Vector4f(5, 1, 0, 0));
 
     LogCapture capture;
     sheet.ApplyTexture(at, names, nullptr);
@@ -171,9 +151,9 @@ TEST(SheetTextureProperties, NoTextureIsNeverCheckedAndResetsTheVectors)
     EXPECT_EQ(entry.dimension, 0);
     EXPECT_EQ(entry.vrUsage, 0);
     EXPECT_EQ(entry.declaredDimension, 3);
-    EXPECT_EQ(entry.defaultTextureName, TexSheetName("white"));
-    ExpectTexSheetVector(sheet, "_TexPropCleared_TexelSize", Vector4f(1, 1, 1, 1));
-    ExpectTexSheetVector(sheet, "_TexPropCleared_HDR", Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(entry.defaultTextureName, SheetTestNameID("white"));
+    ExpectSheetTestVector(sheet, "_TexPropCleared_TexelSize", Vector4f(1, 1, 1, 1));
+    ExpectSheetTestVector(sheet, "_TexPropCleared_HDR", Vector4f(1, 1, 0, 0));
 
     // A description without a handle binds nothing, whatever else it says.
     sheet.ApplyTextureDescription(at, names, &volume);
@@ -184,25 +164,25 @@ TEST(SheetTextureProperties, NoTextureIsNeverCheckedAndResetsTheVectors)
     EXPECT_EQ(entry.textureID, 0u);
     EXPECT_EQ(entry.dimension, 0);
     EXPECT_EQ(entry.vrUsage, 0);
-    ExpectTexSheetVector(sheet, "_TexPropCleared_TexelSize", Vector4f(1, 1, 1, 1));
+    ExpectSheetTestVector(sheet, "_TexPropCleared_TexelSize", Vector4f(1, 1, 1, 1));
 }
 
 TEST(SheetTextureProperties, RenderSurfacesByHandleAre2DWithTheGivenTexelSize)
 {
     ShaderParameterSheet sheet;
-    const TexturePropertyNames names(TexSheetName("_TexPropSurface"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropSurface"));
     TexSheetDeclared(sheet, "_TexPropSurface", 2);
     sheet.SetTexture2DFromID(names, 88, 640, 480, 1.0f / 640, -1.0f / 480);
     SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name));
     EXPECT_EQ(entry.textureID, 88u);
     EXPECT_EQ(entry.dimension, 2);
-    ExpectTexSheetVector(sheet, "_TexPropSurface_TexelSize", Vector4f(1.0f / 640, -1.0f / 480, 640, 480));
-    ExpectTexSheetVector(sheet, "_TexPropSurface_HDR", Vector4f(1, 1, 0, 0));
+    ExpectSheetTestVector(sheet, "_TexPropSurface_TexelSize", Vector4f(1.0f / 640, -1.0f / 480, 640, 480));
+    ExpectSheetTestVector(sheet, "_TexPropSurface_HDR", Vector4f(1, 1, 0, 0));
     sheet.SetTexture2DFromID(names, 0, 640, 480, 1.0f / 640, 1.0f / 480);
     entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name));
     EXPECT_EQ(entry.textureID, 0u);
     EXPECT_EQ(entry.dimension, 0);
-    ExpectTexSheetVector(sheet, "_TexPropSurface_TexelSize", Vector4f(1, 1, 1, 1));
+    ExpectSheetTestVector(sheet, "_TexPropSurface_TexelSize", Vector4f(1, 1, 1, 1));
 }
 
 TEST(SheetTextureProperties, TilingNearTheIdentitySnapsToItOnePairAtATime)
@@ -223,32 +203,32 @@ TEST(SheetTextureProperties, TilingNearTheIdentitySnapsToItOnePairAtATime)
     {
         SCOPED_TRACE(testing::Message() << row.scale.x << ", " << row.scale.y << " / " << row.offset.x << ", " << row.offset.y);
         ShaderParameterSheet sheet;
-        sheet.SetTextureScaleOffset(TexturePropertyNames(TexSheetName("_TexPropTiled")), row.scale, row.offset);
-        ExpectTexSheetVector(sheet, "_TexPropTiled_ST", row.stored);
+        sheet.SetTextureScaleOffset(TexturePropertyNames(SheetTestNameID("_TexPropTiled")), row.scale, row.offset);
+        ExpectSheetTestVector(sheet, "_TexPropTiled_ST", row.stored);
     }
     // The raw vector setters store what they are given.
     ShaderParameterSheet sheet;
-    const TexturePropertyNames names(TexSheetName("_TexPropRaw"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropRaw"));
     const uint32_t at = sheet.GetOrAddTextureProperty(names);
     sheet.SetTextureScaleOffsetVector(at, names, Vector4f(1.0000005f, 1, 0.0000004f, 0));
     sheet.SetTextureTexelSizeVector(at, names, Vector4f(2, 3, 4, 5));
     sheet.SetTextureHDRVector(at, names, Vector4f(6, 7, 8, 9));
-    ExpectTexSheetVector(sheet, "_TexPropRaw_ST", Vector4f(1.0000005f, 1, 0.0000004f, 0));
-    ExpectTexSheetVector(sheet, "_TexPropRaw_TexelSize", Vector4f(2, 3, 4, 5));
-    ExpectTexSheetVector(sheet, "_TexPropRaw_HDR", Vector4f(6, 7, 8, 9));
+    ExpectSheetTestVector(sheet, "_TexPropRaw_ST", Vector4f(1.0000005f, 1, 0.0000004f, 0));
+    ExpectSheetTestVector(sheet, "_TexPropRaw_TexelSize", Vector4f(2, 3, 4, 5));
+    ExpectSheetTestVector(sheet, "_TexPropRaw_HDR", Vector4f(6, 7, 8, 9));
     EXPECT_EQ(sheet.GetCount(), 4);
 }
 
 TEST(SheetTextureProperties, LinksSurviveEarlierSectionsGrowing)
 {
     ShaderParameterSheet sheet;
-    sheet.SetVector(TexSheetName("_TexPropFirstVector"), Vector4f(9, 9, 9, 9));
-    const TexturePropertyNames names(TexSheetName("_TexPropLinked"));
+    sheet.SetVector(SheetTestNameID("_TexPropFirstVector"), Vector4f(9, 9, 9, 9));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropLinked"));
     const SheetTextureDescription small = TexSheet2D(3, 4, 4);
     sheet.SetTextureFromDescription(names, &small);
     const SheetTextureEntry before = sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name));
     for (int i = 0; i < 40; ++i)
-        sheet.SetFloat(TexSheetName("_TexPropFloat" + std::to_string(i)), float(i));
+        sheet.SetFloat(SheetTestNameID("_TexPropFloat" + std::to_string(i)), float(i));
     const int32_t count = sheet.GetCount();
 
     const SheetTextureDescription large = TexSheet2D(4, 512, 64);
@@ -256,27 +236,27 @@ TEST(SheetTextureProperties, LinksSurviveEarlierSectionsGrowing)
     EXPECT_EQ(sheet.GetCount(), count) << "the same vectors are written";
     const SheetTextureEntry after = sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name));
     EXPECT_EQ(after.texelSizeLink, before.texelSizeLink);
-    EXPECT_EQ(sheet.GetNameID(sheet.GetSectionBegin(kShaderParamVector) + after.texelSizeLink), TexSheetName("_TexPropLinked_TexelSize"));
-    ExpectTexSheetVector(sheet, "_TexPropLinked_TexelSize", Vector4f(1.0f / 512, 1.0f / 64, 512, 64));
-    ExpectTexSheetVector(sheet, "_TexPropFirstVector", Vector4f(9, 9, 9, 9));
+    EXPECT_EQ(sheet.GetNameID(sheet.GetSectionBegin(kShaderParamVector) + after.texelSizeLink), SheetTestNameID("_TexPropLinked_TexelSize"));
+    ExpectSheetTestVector(sheet, "_TexPropLinked_TexelSize", Vector4f(1.0f / 512, 1.0f / 64, 512, 64));
+    ExpectSheetTestVector(sheet, "_TexPropFirstVector", Vector4f(9, 9, 9, 9));
 }
 
 TEST(SheetTextureProperties, DerivedVectorsReuseVectorsOfTheirNameAndPrecomputedNames)
 {
     ShaderParameterSheet sheet;
-    sheet.SetVector(TexSheetName("_TexPropReuse_ST"), Vector4f(2, 2, 2, 2));
-    EXPECT_EQ(sheet.LinkDerivedVector(TexSheetName("_TexPropReuse"), -1, "_ST"), 0);
+    sheet.SetVector(SheetTestNameID("_TexPropReuse_ST"), Vector4f(2, 2, 2, 2));
+    EXPECT_EQ(sheet.LinkDerivedVector(SheetTestNameID("_TexPropReuse"), -1, "_ST"), 0);
     EXPECT_NE(sheet.GetPackedWord(0) & kShaderParamDerivedFlag, 0u);
     EXPECT_EQ(sheet.GetCount(), 1);
 
     // Precomputed derived names are used as given.
-    const TexturePropertyNames names(TexSheetName("_TexPropCustom"), TexSheetName("_TexPropCustomTiling"),
-        TexSheetName("_TexPropCustomSize"), TexSheetName("_TexPropCustomDecode"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropCustom"), SheetTestNameID("_TexPropCustomTiling"),
+        SheetTestNameID("_TexPropCustomSize"), SheetTestNameID("_TexPropCustomDecode"));
     sheet.AddTextureProperty(names);
-    EXPECT_EQ(sheet.Find(kShaderParamVector, TexSheetName("_TexPropCustom_ST")), -1);
-    ExpectTexSheetVector(sheet, "_TexPropCustomTiling", Vector4f(1, 1, 0, 0));
-    ExpectTexSheetVector(sheet, "_TexPropCustomSize", Vector4f(1, 1, 1, 1));
-    ExpectTexSheetVector(sheet, "_TexPropCustomDecode", Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(sheet.Find(kShaderParamVector, SheetTestNameID("_TexPropCustom_ST")), -1);
+    ExpectSheetTestVector(sheet, "_TexPropCustomTiling", Vector4f(1, 1, 0, 0));
+    ExpectSheetTestVector(sheet, "_TexPropCustomSize", Vector4f(1, 1, 1, 1));
+    ExpectSheetTestVector(sheet, "_TexPropCustomDecode", Vector4f(1, 1, 0, 0));
 }
 
 TEST(SheetTextureProperties, ClearingAHandleLeavesDimensionsAndVectors)
@@ -284,67 +264,67 @@ TEST(SheetTextureProperties, ClearingAHandleLeavesDimensionsAndVectors)
     ShaderParameterSheet sheet;
     const SheetTextureDescription shared = TexSheet2D(21, 64, 32);
     const SheetTextureDescription other = TexSheet2D(22, 8, 8);
-    sheet.SetTextureFromDescription(TexturePropertyNames(TexSheetName("_TexPropSharedA")), &shared);
-    sheet.SetTextureFromDescription(TexturePropertyNames(TexSheetName("_TexPropSharedB")), &shared);
-    sheet.SetTextureFromDescription(TexturePropertyNames(TexSheetName("_TexPropOther")), &other);
+    sheet.SetTextureFromDescription(TexturePropertyNames(SheetTestNameID("_TexPropSharedA")), &shared);
+    sheet.SetTextureFromDescription(TexturePropertyNames(SheetTestNameID("_TexPropSharedB")), &shared);
+    sheet.SetTextureFromDescription(TexturePropertyNames(SheetTestNameID("_TexPropOther")), &other);
     sheet.ClearTextureID(21);
     for (const char* name : {"_TexPropSharedA", "_TexPropSharedB"})
     {
         SCOPED_TRACE(name);
-        const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(TexSheetName(name)));
+        const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(SheetTestNameID(name)));
         EXPECT_EQ(entry.textureID, 0u);
         EXPECT_EQ(entry.dimension, 2);
-        ExpectTexSheetVector(sheet, std::string(name) + "_TexelSize", Vector4f(1.0f / 64, 1.0f / 32, 64, 32));
+        ExpectSheetTestVector(sheet, std::string(name) + "_TexelSize", Vector4f(1.0f / 64, 1.0f / 32, 64, 32));
     }
-    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.FindTextureEntry(TexSheetName("_TexPropOther"))).textureID, 22u);
+    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.FindTextureEntry(SheetTestNameID("_TexPropOther"))).textureID, 22u);
 }
 
 TEST(SheetTextureProperties, CopyingAPropertyBringsItsTextureAndVectorsWithTheirFlags)
 {
     ShaderParameterSheet source;
-    const TexturePropertyNames names(TexSheetName("_TexPropGrab"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropGrab"));
     TexSheetDeclared(source, "_TexPropGrab", 2);
     const SheetTextureDescription texture = TexSheet2D(55, 128, 64);
     source.SetTextureFromDescription(names, &texture);
     source.SetTextureScaleOffset(names, Vector2f(2, 3), Vector2f(0.5f, 0.25f));
-    source.SetVector(TexSheetName("_TexPropGrab_HDR"), Vector4f(0.5f, 1, 0, 0), kShaderPropertyFlagColor);
+    source.SetVector(SheetTestNameID("_TexPropGrab_HDR"), Vector4f(0.5f, 1, 0, 0), kShaderPropertyFlagColor);
 
     ShaderParameterSheet target;
-    target.SetFloat(TexSheetName("_TexPropTargetFloat"), 1.0f);
+    target.SetFloat(SheetTestNameID("_TexPropTargetFloat"), 1.0f);
     target.CopyTexturePropertyFrom(names, source);
     const SheetTextureEntry copied = target.GetTextureEntryAt(target.FindTextureEntry(names.name));
     EXPECT_EQ(copied.textureID, 55u);
     EXPECT_EQ(copied.dimension, 2);
     EXPECT_EQ(copied.declaredDimension, 2);
-    EXPECT_EQ(copied.defaultTextureName, TexSheetName("white"));
+    EXPECT_EQ(copied.defaultTextureName, SheetTestNameID("white"));
     EXPECT_EQ(copied.scaleOffsetLink, -1);
     EXPECT_EQ(copied.texelSizeLink, -1);
     EXPECT_EQ(copied.hdrLink, -1);
-    ExpectTexSheetVector(target, "_TexPropGrab_ST", Vector4f(2, 3, 0.5f, 0.25f));
-    ExpectTexSheetVector(target, "_TexPropGrab_TexelSize", Vector4f(1.0f / 128, 1.0f / 64, 128, 64));
-    ExpectTexSheetVector(target, "_TexPropGrab_HDR", TexSheetVector(source, "_TexPropGrab_HDR"));
+    ExpectSheetTestVector(target, "_TexPropGrab_ST", Vector4f(2, 3, 0.5f, 0.25f));
+    ExpectSheetTestVector(target, "_TexPropGrab_TexelSize", Vector4f(1.0f / 128, 1.0f / 64, 128, 64));
+    ExpectSheetTestVector(target, "_TexPropGrab_HDR", ReadSheetTestVector(source, "_TexPropGrab_HDR"));
     for (const char* suffix : {"_ST", "_TexelSize", "_HDR"})
     {
         SCOPED_TRACE(suffix);
-        const int32_t name = TexSheetName(std::string("_TexPropGrab") + suffix);
+        const int32_t name = SheetTestNameID(std::string("_TexPropGrab") + suffix);
         const uint32_t flags = kShaderParamDerivedFlag | kShaderParamColorFlag;
         EXPECT_EQ(target.GetPackedWord(target.Find(kShaderParamVector, name)) & flags,
             source.GetPackedWord(source.Find(kShaderParamVector, name)) & flags);
     }
     // Unlinked entries are relinked by name on the next write.
     target.SetTextureScaleOffset(names, Vector2f(4, 4), Vector2f(0, 0));
-    ExpectTexSheetVector(target, "_TexPropGrab_ST", Vector4f(4, 4, 0, 0));
+    ExpectSheetTestVector(target, "_TexPropGrab_ST", Vector4f(4, 4, 0, 0));
     EXPECT_EQ(target.GetCount(), 5);
 
     // A property the source lacks changes nothing.
-    target.CopyTexturePropertyFrom(TexturePropertyNames(TexSheetName("_TexPropNotInSource")), source);
+    target.CopyTexturePropertyFrom(TexturePropertyNames(SheetTestNameID("_TexPropNotInSource")), source);
     EXPECT_EQ(target.GetCount(), 5);
 }
 
 TEST(SheetTextureProperties, ASavedEntryIsRestoredWordForWord)
 {
     ShaderParameterSheet sheet;
-    const TexturePropertyNames names(TexSheetName("_TexPropSaved"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropSaved"));
     const SheetTextureDescription texture = TexSheet2D(31, 2, 2);
     sheet.SetTextureFromDescription(names, &texture);
     const SheetTextureEntry saved = sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name));
@@ -368,20 +348,20 @@ TEST(SheetTextureProperties, LinksOutsideTheVectorSectionAreResolvedByName)
     foreign.dimension = 2;
     foreign.scaleOffsetLink = 500;
     foreign.texelSizeLink = 0x7FFFFFFF;
-    sheet.SetTextureEntry(TexSheetName("_TexPropForeign"), foreign);
-    const TexturePropertyNames names(TexSheetName("_TexPropForeign"));
+    sheet.SetTextureEntry(SheetTestNameID("_TexPropForeign"), foreign);
+    const TexturePropertyNames names(SheetTestNameID("_TexPropForeign"));
     sheet.SetTextureScaleOffset(names, Vector2f(2, 2), Vector2f(0, 0));
     const SheetTextureDescription texture = TexSheet2D(6, 8, 4);
     sheet.SetTextureFromDescription(names, &texture);
     EXPECT_EQ(sheet.GetCount(), 4);
-    ExpectTexSheetVector(sheet, "_TexPropForeign_ST", Vector4f(2, 2, 0, 0));
-    ExpectTexSheetVector(sheet, "_TexPropForeign_TexelSize", Vector4f(1.0f / 8, 1.0f / 4, 8, 4));
+    ExpectSheetTestVector(sheet, "_TexPropForeign_ST", Vector4f(2, 2, 0, 0));
+    ExpectSheetTestVector(sheet, "_TexPropForeign_TexelSize", Vector4f(1.0f / 8, 1.0f / 4, 8, 4));
 }
 
 TEST(SheetTextureProperties, AViewedImageIsCopiedBeforeATextureIsWritten)
 {
     ShaderParameterSheet source;
-    const TexturePropertyNames names(TexSheetName("_TexPropViewed"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropViewed"));
     const SheetTextureDescription texture = TexSheet2D(70, 4, 4);
     source.SetTextureFromDescription(names, &texture);
     std::vector<uint32_t> image((source.GetFlatSize() + 3) / 4);
@@ -404,7 +384,7 @@ TEST(SheetTexturePropertiesConcurrency, DevicesReadWholeTextureValuesWhileTheMai
 {
     ShaderParameterSheet sheet;
     sheet.ReserveValueBytes(kMaxShaderParamValueBytes); // the reader holds the value address
-    const TexturePropertyNames names(TexSheetName("_TexPropRaced"));
+    const TexturePropertyNames names(SheetTestNameID("_TexPropRaced"));
     const uint32_t at = sheet.GetOrAddTextureProperty(names);
     const uint8_t* value = sheet.GetValueBytes() + at;
 
@@ -424,7 +404,7 @@ TEST(SheetTexturePropertiesConcurrency, DevicesReadWholeTextureValuesWhileTheMai
         texture.dimension = int32_t(round % 5u) + 2;
         sheet.ApplyTexture(at, names, &texture);
         if (round % 100 == 0)
-            sheet.SetFloat(TexSheetName("_TexPropRacedFloat" + std::to_string(round / 100)), 1.0f);
+            sheet.SetFloat(SheetTestNameID("_TexPropRacedFloat" + std::to_string(round / 100)), 1.0f);
     }
     done.store(true, std::memory_order_release);
     device.join();

@@ -52,7 +52,8 @@ TEST(ShaderGlobals, TheRegistriesStartBeforeTheStartupStrings)
 TEST(ShaderGlobals, TheRenderPipelineNameIsTheSecondStartupString)
 {
     ASSERT_NE(GetStartupString2(), nullptr);
-    EXPECT_TRUE(GlobalRenderPipelineName().empty());
+    // Other tests of the run may have left a name.
+    SetGlobalRenderPipelineName(core::string());
 
     EXPECT_TRUE(SetGlobalRenderPipelineName(core::string("Custom")));
     EXPECT_FALSE(SetGlobalRenderPipelineName(core::string("Custom")));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Tests/SheetVectorTestSupport.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
@@ -16,27 +17,6 @@
 
 namespace
 {
-int32_t TexObjectName(const std::string& name)
-{
-    int32_t id = -1;
-    InternPropertyName(id, name.c_str());
-    return id;
-}
-
-Vector4f TexObjectVector(const ShaderParameterSheet& sheet, const std::string& name)
-{
-    const int32_t index = sheet.Find(kShaderParamVector, TexObjectName(name));
-    EXPECT_GE(index, 0) << name;
-    return index < 0 ? Vector4f(-99, -99, -99, -99) : Vector4f(reinterpret_cast<const float*>(sheet.GetValueData(index)));
-}
-
-void ExpectTexObjectVector(const ShaderParameterSheet& sheet, const std::string& name, const Vector4f& expected)
-{
-    const Vector4f value = TexObjectVector(sheet, name);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(value[i], expected[i]) << name << " component " << i;
-}
-
 int g_TexObjectColorSpace = 0;
 int TexObjectColorSpace() { return g_TexObjectColorSpace; }
 } // namespace
@@ -75,40 +55,40 @@ TEST_F(TextureSheetProperties, A256By128TextureCreatesItsPropertyAndThreeDerived
     Texture2D* texture = Make2D(256, 128);
     ASSERT_NE(texture->GetTextureID(), 0u);
     ShaderParameterSheet sheet;
-    SetTexture(sheet, TexturePropertyNames(TexObjectName("_TexObjMain")), texture);
+    SetTexture(sheet, TexturePropertyNames(SheetTestNameID("_TexObjMain")), texture);
 
     ASSERT_EQ(sheet.GetCount(), 4);
     const char* derived[3] = {"_TexObjMain_ST", "_TexObjMain_TexelSize", "_TexObjMain_HDR"};
     for (int32_t i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(derived[i]);
-        EXPECT_EQ(sheet.GetNameID(sheet.GetSectionBegin(kShaderParamVector) + i), TexObjectName(derived[i]));
+        EXPECT_EQ(sheet.GetNameID(sheet.GetSectionBegin(kShaderParamVector) + i), SheetTestNameID(derived[i]));
         EXPECT_NE(sheet.GetPackedWord(i) & kShaderParamDerivedFlag, 0u);
     }
-    ExpectTexObjectVector(sheet, derived[0], Vector4f(1, 1, 0, 0));
-    ExpectTexObjectVector(sheet, derived[1], Vector4f(1.0f / 256, 1.0f / 128, 256, 128));
-    ExpectTexObjectVector(sheet, derived[2], Vector4f(1, 1, 0, 0));
-    const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(TexObjectName("_TexObjMain")));
+    ExpectSheetTestVector(sheet, derived[0], Vector4f(1, 1, 0, 0));
+    ExpectSheetTestVector(sheet, derived[1], Vector4f(1.0f / 256, 1.0f / 128, 256, 128));
+    ExpectSheetTestVector(sheet, derived[2], Vector4f(1, 1, 0, 0));
+    const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(SheetTestNameID("_TexObjMain")));
     EXPECT_EQ(entry.textureID, texture->GetTextureID());
     EXPECT_EQ(entry.dimension, 2);
 
     // None unbinds and puts the vectors back, the tiling staying.
-    sheet.SetTextureScaleOffset(TexturePropertyNames(TexObjectName("_TexObjMain")), Vector2f(2, 2), Vector2f(0, 0));
-    SetTexture(sheet, TexturePropertyNames(TexObjectName("_TexObjMain")), nullptr);
-    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.FindTextureEntry(TexObjectName("_TexObjMain"))).textureID, 0u);
-    ExpectTexObjectVector(sheet, derived[0], Vector4f(2, 2, 0, 0));
-    ExpectTexObjectVector(sheet, derived[1], Vector4f(1, 1, 1, 1));
+    sheet.SetTextureScaleOffset(TexturePropertyNames(SheetTestNameID("_TexObjMain")), Vector2f(2, 2), Vector2f(0, 0));
+    SetTexture(sheet, TexturePropertyNames(SheetTestNameID("_TexObjMain")), nullptr);
+    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.FindTextureEntry(SheetTestNameID("_TexObjMain"))).textureID, 0u);
+    ExpectSheetTestVector(sheet, derived[0], Vector4f(2, 2, 0, 0));
+    ExpectSheetTestVector(sheet, derived[1], Vector4f(1, 1, 1, 1));
 }
 
 TEST_F(TextureSheetProperties, APropertyBlockGetsOnlyTheTexelSizeAndHDRVectors)
 {
     Texture2D* texture = Make2D(64, 16);
     ShaderParameterSheet block;
-    SetPropertyBlockTexture(block, TexObjectName("_TexObjBlock"), texture);
+    SetPropertyBlockTexture(block, SheetTestNameID("_TexObjBlock"), texture);
     EXPECT_EQ(block.GetCount(), 3);
-    EXPECT_EQ(block.Find(kShaderParamVector, TexObjectName("_TexObjBlock_ST")), -1);
-    ExpectTexObjectVector(block, "_TexObjBlock_TexelSize", Vector4f(1.0f / 64, 1.0f / 16, 64, 16));
-    ExpectTexObjectVector(block, "_TexObjBlock_HDR", Vector4f(1, 1, 0, 0));
+    EXPECT_EQ(block.Find(kShaderParamVector, SheetTestNameID("_TexObjBlock_ST")), -1);
+    ExpectSheetTestVector(block, "_TexObjBlock_TexelSize", Vector4f(1.0f / 64, 1.0f / 16, 64, 16));
+    ExpectSheetTestVector(block, "_TexObjBlock_HDR", Vector4f(1, 1, 0, 0));
 }
 
 TEST_F(TextureSheetProperties, ACubemapIn2DIsReportedAndStoredButAnyTakesItQuietly)
@@ -120,15 +100,15 @@ TEST_F(TextureSheetProperties, ACubemapIn2DIsReportedAndStoredButAnyTakesItQuiet
         ShaderParameterSheet sheet;
         const std::string name = declared == 2 ? "_TexObjFlat" : "_TexObjAny";
         const SheetDefaultTexture defaults {"grey", declared};
-        sheet.SetTextureDerivedProperties(TexturePropertyNames(TexObjectName(name)), &defaults);
+        sheet.SetTextureDerivedProperties(TexturePropertyNames(SheetTestNameID(name)), &defaults);
         LogCapture capture;
-        SetTexture(sheet, TexturePropertyNames(TexObjectName(name)), cube);
+        SetTexture(sheet, TexturePropertyNames(SheetTestNameID(name)), cube);
         if (declared == 2)
             EXPECT_EQ(capture.Messages(), std::vector<std::string> {
                 "Error assigning cubemap texture to 2D texture property '_TexObjFlat': Dimensions must match"});
         else
             EXPECT_TRUE(capture.Messages().empty());
-        const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(TexObjectName(name)));
+        const SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(SheetTestNameID(name)));
         EXPECT_EQ(entry.dimension, 4);
         EXPECT_EQ(entry.textureID, cube->GetOwnTextureID());
         EXPECT_EQ(entry.vrUsage, 2);
@@ -140,14 +120,14 @@ TEST_F(TextureSheetProperties, AMemorylessRenderTextureBindsAsNone)
     RenderTexture* memoryless = MakeRender(2, kRTMemorylessColor);
     ASSERT_NE(memoryless->GetMemorylessMode(), 0);
     ShaderParameterSheet sheet;
-    const TexturePropertyNames names(TexObjectName("_TexObjTile"));
+    const TexturePropertyNames names(SheetTestNameID("_TexObjTile"));
     SetTextureWithScaleOffset(sheet, names, memoryless, Vector2f(1, 2), Vector2f(0.5f, 0), true);
     SheetTextureEntry entry = sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name));
     EXPECT_EQ(entry.textureID, 0u);
     EXPECT_EQ(entry.dimension, 0);
     EXPECT_EQ(entry.vrUsage, 0);
-    ExpectTexObjectVector(sheet, "_TexObjTile_ST", Vector4f(1, 2, 0.5f, 0));
-    ExpectTexObjectVector(sheet, "_TexObjTile_TexelSize", Vector4f(1, 1, 1, 1));
+    ExpectSheetTestVector(sheet, "_TexObjTile_ST", Vector4f(1, 2, 0.5f, 0));
+    ExpectSheetTestVector(sheet, "_TexObjTile_TexelSize", Vector4f(1, 1, 1, 1));
     SetTexture(sheet, names, memoryless);
     EXPECT_EQ(sheet.GetTextureEntryAt(sheet.FindTextureEntry(names.name)).dimension, 0);
 
@@ -156,7 +136,7 @@ TEST_F(TextureSheetProperties, AMemorylessRenderTextureBindsAsNone)
     SetPropertyBlockTexture(block, names.name, memoryless);
     entry = block.GetTextureEntryAt(block.FindTextureEntry(names.name));
     EXPECT_EQ(entry.dimension, 2);
-    ExpectTexObjectVector(block, "_TexObjTile_TexelSize", Vector4f(1.0f / 32, 1.0f / 32, 32, 32));
+    ExpectSheetTestVector(block, "_TexObjTile_TexelSize", Vector4f(1.0f / 32, 1.0f / 32, 32, 32));
 }
 
 TEST_F(TextureSheetProperties, TheHDRVectorLinearisesOnlyGammaDataInLinearColourSpace)
@@ -182,7 +162,7 @@ TEST_F(TextureSheetProperties, TheHDRVectorLinearisesOnlyGammaDataInLinearColour
         g_TexObjectColorSpace = row.activeColorSpace;
         texture->StoreColorSpace(row.storedColorSpace);
         ShaderParameterSheet sheet;
-        SetTexture(sheet, TexturePropertyNames(TexObjectName("_TexObjLightmap")), texture);
-        ExpectTexObjectVector(sheet, "_TexObjLightmap_HDR", row.expected);
+        SetTexture(sheet, TexturePropertyNames(SheetTestNameID("_TexObjLightmap")), texture);
+        ExpectSheetTestVector(sheet, "_TexObjLightmap_HDR", row.expected);
     }
 }

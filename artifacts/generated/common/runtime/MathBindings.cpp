@@ -336,26 +336,12 @@ int32_t Mathf_ClosestPowerOfTwo(int32_t value)
 
 float Mathf_GammaToLinearSpace(float value)
 {
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return powf((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return powf(value, 2.2f);
+    return GammaToLinearSpace(value);
 }
 
 float Mathf_LinearToGammaSpace(float value)
 {
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return value * 12.92f;
-    if (value < 1.0f)
-        return 1.055f * powf(value, 0.41666669f) - 0.055f;
-    if (value == 1.0f)
-        return 1.0f;
-    return powf(value, 0.45454547f);
+    return LinearToGammaSpace(value);
 }
 
 void Mathf_INTERNAL_CALL_CorrelatedColorTemperatureToRGB(float kelvin, ColorRGBAf* out)

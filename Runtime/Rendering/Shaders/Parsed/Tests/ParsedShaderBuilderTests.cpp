@@ -89,7 +89,7 @@ TEST_F(ParsedShaderBuilder, NamesDependenciesAndTheSelfFallback)
     source.m_CustomEditorName = "Editor";
     source.m_FallbackName = "Test/Self";
     source.m_Dependencies.push_back({core::string("BaseMap"), core::string("")});
-    source.m_SubShaders.push_back(RunnableStoredSubShader());
+    source.m_SubShaders.push_back(RunnableShaderTestSubShader());
     ConsoleCapture console;
     ASSERT_NE(Build(source), nullptr);
     EXPECT_STREQ(m_Parsed->GetName().c_str(), "Test/Self");
@@ -106,7 +106,7 @@ TEST_F(ParsedShaderBuilder, AMissingFallbackIsReported)
     SerializedShader source;
     source.m_Name = "Test/Lost";
     source.m_FallbackName = "Test/Nowhere";
-    source.m_SubShaders.push_back(RunnableStoredSubShader());
+    source.m_SubShaders.push_back(RunnableShaderTestSubShader());
     ConsoleCapture console;
     ASSERT_NE(Build(source), nullptr);
     EXPECT_EQ(m_Parsed->GetSubShaderCount(), 1);
@@ -138,7 +138,7 @@ TEST_F(ParsedShaderBuilder, DefaultPropertiesByKind)
     add("_ParsedDefRange", kSerializedPropertyRange, 0, 0.25f);
     add("_ParsedDefTex", kSerializedPropertyTexture, 0, 0.0f);
     add("_ParsedDefOdd", 9, 0, 1.0f);
-    source.m_SubShaders.push_back(RunnableStoredSubShader());
+    source.m_SubShaders.push_back(RunnableShaderTestSubShader());
     ASSERT_NE(Build(source), nullptr);
     const ShaderParameterSheet* sheet = m_Parsed->GetDefaultProperties();
     ASSERT_NE(sheet, nullptr);
@@ -184,10 +184,10 @@ TEST_F(ParsedShaderBuilder, AUsePassThatNamesNothingRemovesItsSubShader)
         SCOPED_TRACE(useName);
         SerializedShader source;
         source.m_Name = "Test/Use";
-        SerializedSubShader withUse = StoredSubShader({StoredGrabPass("First"), StoredGrabPass("G1")});
-        withUse.m_Passes.push_back(StoredUsePass(useName));
+        SerializedSubShader withUse = ShaderTestSubShader({ShaderTestGrabPass("First"), ShaderTestGrabPass("G1")});
+        withUse.m_Passes.push_back(ShaderTestUsePass(useName));
         source.m_SubShaders.push_back(withUse);
-        source.m_SubShaders.push_back(StoredSubShader({StoredGrabPass("Second"), StoredGrabPass("G1")}));
+        source.m_SubShaders.push_back(ShaderTestSubShader({ShaderTestGrabPass("Second"), ShaderTestGrabPass("G1")}));
         ConsoleCapture console;
         ASSERT_NE(Build(source), nullptr);
         ASSERT_EQ(m_Parsed->GetSubShaderCount(), 1);
@@ -203,7 +203,7 @@ TEST_F(ParsedShaderBuilder, AUsePassShaderNameOfAnyLengthIsLookedUp)
     SerializedShader source;
     source.m_Name = "Test/LongUse";
     SerializedSubShader withUse;
-    withUse.m_Passes.push_back(StoredUsePass(longName.c_str()));
+    withUse.m_Passes.push_back(ShaderTestUsePass(longName.c_str()));
     source.m_SubShaders.push_back(withUse);
     source.m_DisableNoSubshadersMessage = true;
     ConsoleCapture console;
@@ -216,7 +216,7 @@ TEST_F(ParsedShaderBuilder, NoSubShaderLeftIsReportedInTwoWrites)
     SerializedShader source;
     source.m_Name = "Test/Nothing";
     SerializedSubShader loneGrab;
-    loneGrab.m_Passes.push_back(StoredGrabPass("Only"));
+    loneGrab.m_Passes.push_back(ShaderTestGrabPass("Only"));
     source.m_SubShaders.push_back(loneGrab);
     {
         ParsedBuilderConsoleWrites writes;
@@ -234,7 +234,7 @@ TEST_F(ParsedShaderBuilder, NoSubShaderLeftIsReportedInTwoWrites)
 
 TEST_F(ParsedShaderBuilder, GrabPassesKeepTheirNameTagsAndTexture)
 {
-    SerializedPass stored = StoredGrabPass("Grab", {{"LIGHTMODE", "Always"}});
+    SerializedPass stored = ShaderTestGrabPass("Grab", {{"LIGHTMODE", "Always"}});
     ShaderPass* unnamed = BuildGrabPass(stored);
     EXPECT_EQ(unnamed->GetKind(), kShaderPassGrab);
     EXPECT_STREQ(unnamed->GetName().c_str(), "Grab");
@@ -394,9 +394,9 @@ TEST_F(ParsedShaderBuilder, DeferredPassesNeedDeferredShading)
 
 TEST_F(ParsedShaderBuilder, SubShaderTagsLODAndPassKinds)
 {
-    SerializedSubShader stored = RunnableStoredSubShader();
+    SerializedSubShader stored = RunnableShaderTestSubShader();
     stored.m_Passes.push_back(ParsedBuilderNormalPass("N"));
-    SerializedPass odd = StoredGrabPass("Odd");
+    SerializedPass odd = ShaderTestGrabPass("Odd");
     odd.m_Type = 7;
     stored.m_Passes.push_back(odd);
     stored.m_Tags.tags[kShaderTagQueue] = GetShaderTagID("Transparent");
@@ -416,7 +416,7 @@ TEST_F(ParsedShaderBuilder, AnUnbakedBuildStartsFromAnEmptyDependencyList)
     m_Dependencies.push_back(ShaderReference {12345});
     SerializedShader source;
     source.m_Name = "Test/Unbaked";
-    source.m_SubShaders.push_back(RunnableStoredSubShader());
+    source.m_SubShaders.push_back(RunnableShaderTestSubShader());
     ASSERT_NE(Build(source, true), nullptr);
     EXPECT_EQ(m_Dependencies.size(), 1u);
     ASSERT_NE(Build(source, false), nullptr);
@@ -435,7 +435,7 @@ TEST_F(ParsedShaderBuilder, PreparedKeysReachEveryPass)
     first->AppendPass(BuildNormalPass(stored, nullptr));
     SubShader* second = CreateSubShader();
     second->AppendPass(BuildNormalPass(stored, nullptr));
-    second->AppendPass(BuildGrabPass(StoredGrabPass("G")));
+    second->AppendPass(BuildGrabPass(ShaderTestGrabPass("G")));
     parsed->AddSubShader(first);
     parsed->AddSubShader(second);
 
@@ -461,7 +461,7 @@ TEST_F(ParsedShaderBuilder, PreparedKeysReachEveryPass)
 namespace
 {
 /// Passes with real stage programs: records of the accepted type, each its own variant.
-class ParsedShaderBuilderPrograms : public ShaderProgramDeviceTest
+class ParsedShaderBuilderPrograms : public ParsedShaderTestBase
 {
 protected:
     /// A normal pass with one record in each of `stages` and program mask `mask`.

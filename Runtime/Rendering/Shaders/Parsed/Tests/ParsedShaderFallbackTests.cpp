@@ -40,10 +40,10 @@ protected:
 
 TEST_F(ParsedShaderFallback, FallbackSubShadersAreClonedBehindTheShadersOwn)
 {
-    Shader* shader = MakeShader("Test/A", {StoredSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
+    Shader* shader = MakeShader("Test/A", {ShaderTestSubShader({ShaderTestGrabPass("A1"), ShaderTestGrabPass("A2")})},
         "Test/B");
-    Shader* fallback = MakeShader("Test/B", {StoredSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")}),
-        StoredSubShader({StoredGrabPass("C1"), StoredGrabPass("C2")})});
+    Shader* fallback = MakeShader("Test/B", {ShaderTestSubShader({ShaderTestGrabPass("B1"), ShaderTestGrabPass("B2")}),
+        ShaderTestSubShader({ShaderTestGrabPass("C1"), ShaderTestGrabPass("C2")})});
     LinkAll();
     ConsoleCapture console;
     shader->EnsureParsed();
@@ -61,7 +61,7 @@ TEST_F(ParsedShaderFallback, FallbackSubShadersAreClonedBehindTheShadersOwn)
 
 TEST_F(ParsedShaderFallback, AFallbackWithoutParsedFormIsReported)
 {
-    Shader* shader = MakeShader("Test/A", {StoredSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
+    Shader* shader = MakeShader("Test/A", {ShaderTestSubShader({ShaderTestGrabPass("A1"), ShaderTestGrabPass("A2")})},
         "Test/Empty");
     SerializedShader* emptyStored = nullptr;
     Shader* empty = MakeShader("Test/Empty", {});
@@ -78,9 +78,9 @@ TEST_F(ParsedShaderFallback, AFallbackWithoutParsedFormIsReported)
 
 TEST_F(ParsedShaderFallback, AFallbackLoopEndsAtTheShaderBeingParsed)
 {
-    Shader* first = MakeShader("Test/A", {StoredSubShader({StoredGrabPass("A1"), StoredGrabPass("A2")})},
+    Shader* first = MakeShader("Test/A", {ShaderTestSubShader({ShaderTestGrabPass("A1"), ShaderTestGrabPass("A2")})},
         "Test/B");
-    Shader* second = MakeShader("Test/B", {StoredSubShader({StoredGrabPass("B1"), StoredGrabPass("B2")})},
+    Shader* second = MakeShader("Test/B", {ShaderTestSubShader({ShaderTestGrabPass("B1"), ShaderTestGrabPass("B2")})},
         "Test/A");
     LinkAll();
     ConsoleCapture console;
@@ -97,11 +97,11 @@ TEST_F(ParsedShaderFallback, AFallbackLoopEndsAtTheShaderBeingParsed)
 TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
 {
     Shader* base = MakeShader("Hidden/Base",
-        {StoredSubShader({StoredGrabPass("P"), StoredGrabPass("Q"), StoredGrabPass("P"),
-             StoredGrabPass("p")}),
-            StoredSubShader({StoredGrabPass("P"), StoredGrabPass("R")})});
-    Shader* user = MakeShader("Test/User", {StoredSubShader({StoredUsePass("Hidden/Base/P")}),
-        StoredSubShader({StoredUsePass("Hidden/Base/R")})});
+        {ShaderTestSubShader({ShaderTestGrabPass("P"), ShaderTestGrabPass("Q"), ShaderTestGrabPass("P"),
+             ShaderTestGrabPass("p")}),
+            ShaderTestSubShader({ShaderTestGrabPass("P"), ShaderTestGrabPass("R")})});
+    Shader* user = MakeShader("Test/User", {ShaderTestSubShader({ShaderTestUsePass("Hidden/Base/P")}),
+        ShaderTestSubShader({ShaderTestUsePass("Hidden/Base/R")})});
     LinkAll();
     ConsoleCapture console;
     user->EnsureParsed();
@@ -120,11 +120,11 @@ TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
 TEST_F(ParsedShaderFallback, UsePassLoopsAndSelfReferencesEndWithoutAForm)
 {
     // A shader in its own dependency list that uses a pass of itself.
-    Shader* self = MakeShader("Test/Self", {StoredSubShader({StoredUsePass("Test/Self/P")}),
-        StoredSubShader({StoredGrabPass("S1"), StoredGrabPass("S2")})});
+    Shader* self = MakeShader("Test/Self", {ShaderTestSubShader({ShaderTestUsePass("Test/Self/P")}),
+        ShaderTestSubShader({ShaderTestGrabPass("S1"), ShaderTestGrabPass("S2")})});
     // Two shaders that use each other's passes.
-    Shader* left = MakeShader("Test/Left", {StoredSubShader({StoredUsePass("Test/Right/P")})});
-    Shader* right = MakeShader("Test/Right", {StoredSubShader({StoredUsePass("Test/Left/P")})});
+    Shader* left = MakeShader("Test/Left", {ShaderTestSubShader({ShaderTestUsePass("Test/Right/P")})});
+    Shader* right = MakeShader("Test/Right", {ShaderTestSubShader({ShaderTestUsePass("Test/Left/P")})});
     LinkAll();
     ConsoleCapture console;
     self->EnsureParsed();
@@ -152,12 +152,12 @@ TEST_F(ParsedShaderFallback, AUsePassFindsAShaderWithANameOfAnyLength)
 {
     // Far past 255 characters: the whole name is looked up, not a cut or overrun copy of it.
     const std::string longName = "Long/" + std::string(300, 'N');
-    MakeShader(longName.c_str(), {StoredSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
+    MakeShader(longName.c_str(), {ShaderTestSubShader({ShaderTestGrabPass("P"), ShaderTestGrabPass("Q")})});
     MakeShader((longName.substr(0, 255)).c_str(),
-        {StoredSubShader({StoredGrabPass("P"), StoredGrabPass("Q")})});
+        {ShaderTestSubShader({ShaderTestGrabPass("P"), ShaderTestGrabPass("Q")})});
     const std::string useName = longName + "/P";
     Shader* user = MakeShader("Test/LongUser",
-        {StoredSubShader({StoredUsePass(useName.c_str()), StoredGrabPass("Own")})});
+        {ShaderTestSubShader({ShaderTestUsePass(useName.c_str()), ShaderTestGrabPass("Own")})});
     LinkAll();
     ConsoleCapture console;
     user->EnsureParsed();

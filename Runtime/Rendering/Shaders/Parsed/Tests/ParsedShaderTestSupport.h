@@ -1,46 +1,23 @@
 #pragma once
-// Test helpers of the parsed-shader tests: the recording device with the llvmpipe capabilities
-// installed as the main device, and passes and sub-shaders made by hand: grab passes (supported
-// wherever non-power-of-two textures are) and normal passes without programs (never supported,
-// with the "no vertex shader" message), each with an optional "LIGHTMODE" value.
+// Test helpers of the parsed-shader tests: the program tests' recording device (llvmpipe
+// capabilities, one accepted program type) installed as the main device, and passes and
+// sub-shaders made by hand: grab passes (supported wherever non-power-of-two textures are) and
+// normal passes without programs (never supported, with the "no vertex shader" message), each
+// with an optional "LIGHTMODE" value.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <utility>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderProgramTestDevice.h"
 
-class ParsedShaderTestBase : public testing::Test
+class ParsedShaderTestBase : public ShaderProgramDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        m_PreviousDevice = GetMainGfxDevice();
-        m_PreviousExecuting = GetExecutingGfxDevice();
-        SetGfxDevice(&m_Device);
-        SetExecutingGfxDevice(&m_Device);
-        UseCaps(GpuCapabilitiesPreset::kLlvmpipeLike);
-    }
-    void TearDown() override
-    {
-        SetGfxDevice(m_PreviousDevice);
-        SetExecutingGfxDevice(m_PreviousExecuting);
-    }
-
-    void UseCaps(GpuCapabilitiesPreset preset)
-    {
-        GpuCapabilities caps;
-        MakeGpuCapabilitiesPreset(preset, caps);
-        m_Device.SetCaps(caps);
-    }
-
     /// A pass of `kind` named `name` with "LIGHTMODE" = `lightMode` (none for null), tags read.
     static ShaderPass* MakeParsedTestPass(int32_t kind, const char* lightMode, const char* name = "P")
     {
@@ -75,9 +52,4 @@ protected:
         return subShader;
     }
 
-    TracingGfxDevice m_Device;
-
-private:
-    GfxDevice* m_PreviousDevice = nullptr;
-    GfxDevice* m_PreviousExecuting = nullptr;
 };
