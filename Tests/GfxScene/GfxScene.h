@@ -52,6 +52,8 @@ struct GfxSceneContext
     int32_t frame = 0;
     /// Vulkan: the player settings' colour space is linear (the swap chain takes an sRGB format).
     bool linearColorSpace = false;
+    /// The folder the images and the log go to (--out); scenes that need a data folder make it there.
+    std::string outFolder;
     /// The draw-cost scene's options: what changes between draws ("same", "texture" or "program"), and
     /// (Vulkan) whether its timed draws go to vkCmd* entries that do nothing.
     std::string drawVariant = "same";

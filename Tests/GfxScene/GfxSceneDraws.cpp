@@ -1,6 +1,7 @@
 #include "Tests/GfxScene/GfxSceneDraws.h"
 
 #include <cstring>
+#include <optional>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -53,7 +54,7 @@ struct SceneGLCallCounters::Counters
     explicit Counters(GLApiWrapper& api)
         : u1f(api), u1i(api), u1iv(api), u1uiv(api), u2f(api), u2i(api), u2ui(api), u3f(api), u3i(api), u3ui(api), u4f(api),
           u4i(api), u4ui(api), m3(api), m4(api), buffer(api), base(api), texture(api), vertexArray(api), program(api),
-          framebuffer(api), sampler(api), renderbuffer(api)
+          framebuffer(api), sampler(api), renderbuffer(api), all(api)
     {
     }
     GLCallCounter<&GLApiWrapper::glUniform1fv> u1f;
@@ -79,6 +80,33 @@ struct SceneGLCallCounters::Counters
     GLCallCounter<&GLApiWrapper::glBindFramebuffer> framebuffer;
     GLCallCounter<&GLApiWrapper::glBindSampler> sampler;
     GLCallCounter<&GLApiWrapper::glBindRenderbuffer> renderbuffer;
+    // Every entry of the table (those above share their counts with these).
+    struct AllEntries
+    {
+        explicit AllEntries(GLApiWrapper& api)
+        {
+#define QUELT_GL_ENTRY(name, returnType, parameters) m_##name.emplace(api);
+#define QUELT_GL_ALTERNATIVE(name, returnType, parameters) QUELT_GL_ENTRY(name, returnType, parameters)
+#include "Runtime/GfxDevice/opengles/GLEntryPoints.def"
+#undef QUELT_GL_ALTERNATIVE
+#undef QUELT_GL_ENTRY
+        }
+        int64_t Sum() const
+        {
+            int64_t sum = 0;
+#define QUELT_GL_ENTRY(name, returnType, parameters) sum += m_##name->Count();
+#define QUELT_GL_ALTERNATIVE(name, returnType, parameters) QUELT_GL_ENTRY(name, returnType, parameters)
+#include "Runtime/GfxDevice/opengles/GLEntryPoints.def"
+#undef QUELT_GL_ALTERNATIVE
+#undef QUELT_GL_ENTRY
+            return sum;
+        }
+#define QUELT_GL_ENTRY(name, returnType, parameters) std::optional<GLCallCounter<&GLApiWrapper::name>> m_##name;
+#define QUELT_GL_ALTERNATIVE(name, returnType, parameters) QUELT_GL_ENTRY(name, returnType, parameters)
+#include "Runtime/GfxDevice/opengles/GLEntryPoints.def"
+#undef QUELT_GL_ALTERNATIVE
+#undef QUELT_GL_ENTRY
+    } all;
 };
 
 SceneGLCallCounters::SceneGLCallCounters(GfxDeviceGLES* device)
@@ -100,6 +128,7 @@ SceneGLCallCounts SceneGLCallCounters::Counts() const
                       c.u4ui.Count() + c.m3.Count() + c.m4.Count();
     counts.binds = c.buffer.Count() + c.base.Count() + c.texture.Count() + c.vertexArray.Count() + c.program.Count() +
                    c.framebuffer.Count() + c.sampler.Count() + c.renderbuffer.Count();
+    counts.total = c.all.Sum();
     return counts;
 }
 

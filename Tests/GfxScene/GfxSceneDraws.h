@@ -44,10 +44,13 @@ struct SceneGLCallCounts
 {
     int64_t uniforms = 0;
     int64_t binds = 0;
+    /// Calls of every entry of the wrapper's table.
+    int64_t total = 0;
 };
 
-/// Counts every glUniform* and glBind* (and glUseProgram) call of the direct device's wrapper while
-/// it lives; counts nothing for null (a threaded device, whose calls run on its own thread).
+/// Counts every glUniform* and glBind* (and glUseProgram) call, and every call of any entry, of
+/// the direct device's wrapper while it lives; counts nothing for null (a threaded device, whose
+/// calls run on its own thread).
 class SceneGLCallCounters
 {
 public:

@@ -397,6 +397,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.width = options.width;
         context.height = options.height;
         context.deviceName = options.device;
+        context.outFolder = options.out;
         context.level = GetGpuCapabilities().gles.contextLevel;
         context.drawVariant = options.drawVariant;
         context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d\n", scene.name, options.device.c_str(),

@@ -266,6 +266,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.width = options.width;
         context.height = options.height;
         context.deviceName = options.device;
+        context.outFolder = options.out;
         context.vulkanReference = &reference;
         context.linearColorSpace = options.linearColorSpace;
         context.samples = options.msaa;

@@ -70,20 +70,21 @@ bool MakeBuiltinShaderSlices(bool vertexColor, std::vector<FixtureSlice>& slices
     const std::string text = BuiltinShaderGLSLText(vertexColor);
     const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
     slices.push_back({kShaderFixtureGLPlatform,
-        {MakeFixtureGLSLEntry(text, nullptr, BuiltinShaderSourceMask(vertexColor), matrices), MakeFixtureGLSLEntry(text, nullptr, 0, {})}});
+        {MakeFixtureGLSLEntry(text, nullptr, BuiltinShaderSourceMask(vertexColor), matrices), MakeFixtureGLSLEntry(text, nullptr, 0, matrices)}});
 
-    SubProgramBlobGroup block;
-    block.name = vertexColor ? "ClearVertex" : "UnlitVertex";
-    block.size = 128;
-    block.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
+    FixtureVulkanBlock block;
+    block.group.name = vertexColor ? "ClearVertex" : "UnlitVertex";
+    block.group.size = 128;
+    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
+    block.bindWord = FixtureVulkanBlockWord(0, true);
     const std::vector<uint32_t> vertexModule = vertexColor ? std::vector<uint32_t>(std::begin(kClear_vert), std::end(kClear_vert))
                                                            : std::vector<uint32_t>(std::begin(kUnlit_vert), std::end(kUnlit_vert));
     const std::vector<uint32_t> fragmentModule = vertexColor
         ? std::vector<uint32_t>(std::begin(kClear_frag), std::end(kClear_frag))
         : std::vector<uint32_t>(std::begin(kErrorShader_frag), std::end(kErrorShader_frag));
     SubProgramBlobDescription vertex, fragment;
-    if (!MakeFixtureVulkanEntry(vertexModule, nullptr, BuiltinShaderSourceMask(vertexColor), block, 0, vertex, error)
-        || !MakeFixtureVulkanEntry(fragmentModule, nullptr, 0, SubProgramBlobGroup {}, 0, fragment, error))
+    if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, BuiltinShaderSourceMask(vertexColor), {block}, vertex, error)
+        || !MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, 0, {block}, fragment, error))
         return false;
     slices.push_back({kShaderFixtureVulkanPlatform, {vertex, fragment}});
     return true;

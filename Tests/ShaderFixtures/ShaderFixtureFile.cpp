@@ -36,26 +36,23 @@ SubProgramBlobDescription ColorGLSLEntry(bool vertexStage)
         {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2}});
 }
 
-// The Vulkan twins: SMOL-V of the unlit SPIR-V, each stage's values in a uniform block of its own.
+// The Vulkan twins: the unlit SPIR-V as one program, each stage's values in a uniform block of its
+// own (the vertex stage's in set 0, the fragment stage's in set 2).
 bool ColorVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
 {
     const std::vector<std::vector<uint32_t>> modules = GetShaderFixtureSpirvModules();
-    SubProgramBlobGroup block;
-    if (vertexStage)
-    {
-        block.name = "UnlitVertex";
-        block.size = 128;
-        block.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
-        block.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
-    }
-    else
-    {
-        block.name = "UnlitFragment";
-        block.size = 16;
-        block.params.push_back({"_Color", 0, 1, 4, 0, 0, 0});
-    }
-    return MakeFixtureVulkanEntry(modules[vertexStage ? 0 : 1], nullptr, vertexStage ? 1u : 0u, block, vertexStage ? 0u : 2u,
-        entry, error);
+    FixtureVulkanBlock vertex;
+    vertex.group.name = "UnlitVertex";
+    vertex.group.size = 128;
+    vertex.group.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
+    vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
+    vertex.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureVulkanBlock fragment;
+    fragment.group.name = "UnlitFragment";
+    fragment.group.size = 16;
+    fragment.group.params.push_back({"_Color", 0, 1, 4, 0, 0, 0});
+    fragment.bindWord = FixtureVulkanBlockWord(2, false);
+    return MakeFixtureVulkanEntry(modules[0], modules[1], nullptr, vertexStage ? 1u : 0u, {vertex, fragment}, entry, error);
 }
 
 SerializedProperty MakeFixtureProperty(const char* name, const char* description, int32_t type, float x, float y, float z, float w)
@@ -72,15 +69,20 @@ SerializedProperty MakeFixtureProperty(const char* name, const char* description
 }
 
 // The colour pass of "Test/Color" and its kin: a vertex and a fragment record per platform it
-// carries, each naming the platform's entry 0 (vertex) or 1 (fragment).
+// carries, each naming the platform's entry 0 (vertex) or 1 (fragment). The shaders of one
+// platform only carry no "LIGHTMODE" tag: a pass without one that a device cannot run makes its
+// whole sub-shader unusable at once.
 SerializedPass MakeColorPass(const char* passName, bool withGL, bool withVulkan)
 {
     SerializedPass pass;
+    // A normal pass is named by its state's name.
     pass.m_Name = passName;
+    pass.m_State.m_Name = passName;
     pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
     pass.m_State.culling.name = PropertyNameToId("_Cull");
-    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    if (withGL && withVulkan)
+        pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     for (int stage = 1; stage <= 2; ++stage)
     {
@@ -173,15 +175,6 @@ void main()
 #endif
 )";
 
-std::string PassFixtureGLSLText(bool redOn)
-{
-    std::string text = kPassFixtureGLSL;
-    const auto replace = [&text](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
-    replace("$DECLARATION", redOn ? "uniform vec4 _Color;" : "");
-    replace("$COLOR", redOn ? "_Color" : "vec4(0.0, 0.0, 1.0, 1.0)");
-    return text;
-}
-
 constexpr const char* kPassFixtureKeyword = "RED_ON";
 
 // Entries per platform in the order vertex {}, vertex {RED_ON}, fragment {}, fragment {RED_ON}.
@@ -193,20 +186,22 @@ bool AddPassShader(SerializedFileFixture& fixture, std::string& error)
     const std::vector<std::vector<uint32_t>> modules = GetPassFixtureSpirvModules();
     for (int index = 0; index < 4; ++index)
     {
-        const bool vertexStage = index < 2;
         const bool redOn = index % 2 == 1;
         const char* keyword = redOn ? kPassFixtureKeyword : nullptr;
-        gl.second.push_back(MakeFixtureGLSLEntry(PassFixtureGLSLText(redOn), keyword, 0,
+        gl.second.push_back(MakeFixtureGLSLEntry(GetPassFixtureGLSL(redOn), keyword, 0,
             redOn ? colorParam : std::vector<SubProgramBlobParam>()));
-        SubProgramBlobGroup block;
-        if (redOn && !vertexStage)
+        std::vector<FixtureVulkanBlock> blocks;
+        if (redOn)
         {
-            block.name = "PassFragment";
-            block.size = 16;
-            block.params = colorParam;
+            FixtureVulkanBlock block;
+            block.group.name = "PassFragment";
+            block.group.size = 16;
+            block.group.params = colorParam;
+            block.bindWord = FixtureVulkanBlockWord(2, false);
+            blocks.push_back(block);
         }
         SubProgramBlobDescription entry;
-        if (!MakeFixtureVulkanEntry(modules[size_t(index)], keyword, 0, block, 2, entry, error))
+        if (!MakeFixtureVulkanEntry(modules[0], modules[redOn ? 2 : 1], keyword, 0, blocks, entry, error))
             return false;
         vulkan.second.push_back(entry);
     }
@@ -220,6 +215,7 @@ bool AddPassShader(SerializedFileFixture& fixture, std::string& error)
     subShader.m_LOD = 100;
     SerializedPass pass;
     pass.m_Name = "P";
+    pass.m_State.m_Name = "P";
     pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
     pass.m_State.culling = SerializedShaderFloatValue(0.0f);
@@ -269,7 +265,7 @@ bool AddFallbackShaders(SerializedFileFixture& fixture, std::string& error)
 // laid out as it was then, the rest as now.
 struct OldRenderState
 {
-    core::string m_Name {kMemString};
+    core::string m_Name {"OLDSTATE", kMemString};
     SerializedShaderFloatValue srcBlend {5.0f}, destBlend {10.0f}, srcBlendAlpha {1.0f}, destBlendAlpha {0.0f},
         blendOp {0.0f}, blendOpAlpha {0.0f}, colMask {14.0f};
     SerializedShaderFloatValue zTest {4.0f}, zWrite {0.0f}, culling {2.0f};
@@ -434,10 +430,19 @@ std::vector<std::vector<uint32_t>> GetShaderFixtureSpirvModules()
         std::vector<uint32_t>(std::begin(kUnlit_frag), std::end(kUnlit_frag))};
 }
 
+std::string GetPassFixtureGLSL(bool redOn)
+{
+    std::string text = kPassFixtureGLSL;
+    const auto replace = [&text](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
+    replace("$DECLARATION", redOn ? "uniform vec4 _Color;" : "");
+    replace("$COLOR", redOn ? "_Color" : "vec4(0.0, 0.0, 1.0, 1.0)");
+    return text;
+}
+
 std::vector<std::vector<uint32_t>> GetPassFixtureSpirvModules()
 {
-    const std::vector<uint32_t> vertex(std::begin(kPassTriangle_vert), std::end(kPassTriangle_vert));
-    return {vertex, vertex, std::vector<uint32_t>(std::begin(kPass_frag), std::end(kPass_frag)),
+    return {std::vector<uint32_t>(std::begin(kPassTriangle_vert), std::end(kPassTriangle_vert)),
+        std::vector<uint32_t>(std::begin(kPass_frag), std::end(kPass_frag)),
         std::vector<uint32_t>(std::begin(kPassRedOn_frag), std::end(kPassRedOn_frag))};
 }
 

@@ -5,8 +5,8 @@
 //                                 three sub-shaders of one pass "COLOR", all queued
 //                                 "Transparent+1" (3001): 0 tagged RenderPipeline "Custom" (LOD
 //                                 100), 1 of LOD 200, 2 of LOD 100;
-//   path ID 2 "Test/GLOnly"       one sub-shader, one pass "P", the same programs for platform 15
-//                                 only;
+//   path ID 2 "Test/GLOnly"       one sub-shader, one pass "P" without a "LIGHTMODE" tag, the same
+//                                 programs for platform 15 only;
 //   path ID 3 "Test/OldState"     one pass whose render state is stored as version 1 (its own type
 //                                 record: one blend set in the state node itself), no programs;
 //   path ID 4 "Test/Pass"         one pass "P" (ZTest Always, no depth write, no culling) whose
@@ -17,14 +17,16 @@
 //                                 input: drawn as three vertices without geometry); the {} fragment
 //                                 writes (0, 0, 1, 1), the {RED_ON} fragment writes the colour
 //                                 "_Color" (default (1, 0, 0, 1));
-//   path ID 5 "Test/VulkanOnly"   "Test/Color"'s single pass with programs for platform 18 only;
+//   path ID 5 "Test/VulkanOnly"   "Test/Color"'s pass without a "LIGHTMODE" tag, in one sub-shader,
+//                                 with programs for platform 18 only;
 //   path ID 6 "Test/FallbackA"    one pass "A", falling back to "Test/FallbackB" (listed among its
 //                                 dependencies, so a baked lookup finds it);
 //   path ID 7 "Test/FallbackB"    one pass "B".
 // Each program stage has one blob entry per platform and variant, in the order vertex {},
 // vertex {RED_ON} (Test/Pass only), fragment {}, fragment {RED_ON}. A GLSL entry holds both
-// stages in one text, so the GL device reads a variant whole from its vertex entry. Test programs
-// and tools only; main thread.
+// stages in one text and a Vulkan entry both stages in one program blob of the device (SMOL-V per
+// stage), so a device reads a variant whole from its vertex entry. Test programs and tools only;
+// main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,8 +63,10 @@ bool WriteShaderFixtureFile(const std::string& path, std::string& error);
 /// object bytes behind a selector byte, once for the binary read (0) and once type-checked (2).
 bool WriteShaderFixtureFuzzSeeds(const std::string& folder, std::string& error);
 
-/// The SPIR-V modules of "Test/Color"'s Vulkan entries, vertex then fragment, as compiled.
+/// The SPIR-V modules of "Test/Color"'s Vulkan program, vertex then fragment, as compiled.
 std::vector<std::vector<uint32_t>> GetShaderFixtureSpirvModules();
-/// The SPIR-V modules of "Test/Pass"'s Vulkan entries in blob entry order: vertex {}, vertex
-/// {RED_ON}, fragment {}, fragment {RED_ON}.
+/// The GLSL text of "Test/Pass"'s variant {} or {RED_ON} (both stages).
+std::string GetPassFixtureGLSL(bool redOn);
+/// The SPIR-V modules of "Test/Pass"'s Vulkan programs: the vertex stage (both variants), the
+/// fragment stage of {} and that of {RED_ON}.
 std::vector<std::vector<uint32_t>> GetPassFixtureSpirvModules();

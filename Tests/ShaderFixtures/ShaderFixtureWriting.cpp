@@ -1,7 +1,8 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/vulkan/SmolV.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
@@ -51,24 +52,35 @@ SubProgramBlobDescription MakeFixtureGLSLEntry(const std::string& text, const ch
     return entry;
 }
 
-bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& module, const char* keyword, uint32_t sourceMask,
-    const SubProgramBlobGroup& block, uint32_t bindIndex, SubProgramBlobDescription& entry, std::string& error)
+uint32_t FixtureVulkanBlockWord(uint32_t set, bool vertexStage)
+{
+    return MakeBindingWord(set, 0, vertexStage ? kBindingStageVertex : kBindingStageFragment);
+}
+
+bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std::vector<uint32_t>& fragmentModule,
+    const char* keyword, uint32_t sourceMask, const std::vector<FixtureVulkanBlock>& blocks, SubProgramBlobDescription& entry,
+    std::string& error)
 {
     entry = SubProgramBlobDescription {};
     entry.type = uint32_t(kGpuProgramTypeVulkan);
     if (keyword != nullptr)
         entry.keywords.push_back(keyword);
-    if (!smolv::Encode(module.data(), module.size() * sizeof(uint32_t), entry.code))
+    ProgramBlobStages stages;
+    stages[0] = vertexModule;
+    stages[1] = fragmentModule;
+    const std::vector<uint8_t> program = WriteProgramBlob(0, stages);
+    if (program.empty())
     {
         error = "a SPIR-V module of the shader fixtures does not encode as SMOL-V";
         return false;
     }
+    entry.code = program;
     AddFixtureVertexChannels(entry, sourceMask);
     entry.groups.push_back(SubProgramBlobGroup {});
-    if (!block.name.empty())
+    for (const FixtureVulkanBlock& block : blocks)
     {
-        entry.groups.push_back(block);
-        entry.bindings.push_back({block.name, 1, bindIndex, 0});
+        entry.groups.push_back(block.group);
+        entry.bindings.push_back({block.group.name, 1, block.bindWord, 0});
     }
     return true;
 }

@@ -20,11 +20,22 @@ SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, con
 /// given, the vertex source channels when `sourceMask` is not 0 and `looseParams` in block 0.
 SubProgramBlobDescription MakeFixtureGLSLEntry(const std::string& text, const char* keyword, uint32_t sourceMask,
     const std::vector<SubProgramBlobParam>& looseParams);
-/// A Vulkan entry: `module` as SMOL-V, its keyword when given, the vertex source channels when
-/// `sourceMask` is not 0, and, when `block.name` is set, that uniform block as constant buffer 0
-/// bound at `bindIndex`. False with `error` set when the module does not encode.
-bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& module, const char* keyword, uint32_t sourceMask,
-    const SubProgramBlobGroup& block, uint32_t bindIndex, SubProgramBlobDescription& entry, std::string& error);
+/// A uniform block of a Vulkan program: its values and the binding word of its set and stage.
+struct FixtureVulkanBlock
+{
+    SubProgramBlobGroup group;
+    uint32_t bindWord = 0;
+};
+/// The binding word of binding 0 of `set`, read by the vertex or the fragment stage.
+uint32_t FixtureVulkanBlockWord(uint32_t set, bool vertexStage);
+/// A Vulkan entry: the device's program blob of both stages (each SMOL-V), its keyword when given,
+/// the vertex source channels when `sourceMask` is not 0, and the program's uniform blocks as
+/// constant buffers bound by their words. A Vulkan program, like a GLSL one, holds all its stages,
+/// so the vertex and fragment entries of a variant carry the same program. False with `error` set
+/// when a module does not encode.
+bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std::vector<uint32_t>& fragmentModule,
+    const char* keyword, uint32_t sourceMask, const std::vector<FixtureVulkanBlock>& blocks, SubProgramBlobDescription& entry,
+    std::string& error);
 
 /// The blob of one platform: its entries in order.
 using FixtureSlice = std::pair<uint32_t, std::vector<SubProgramBlobDescription>>;

@@ -19,6 +19,8 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/SmolV.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
 #include "Runtime/GfxDevice/vulkan/Tests/SpirvTestModules.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -78,6 +80,21 @@ protected:
 std::string NameOf(int32_t id)
 {
     return GetPropertyNameString(id);
+}
+
+// Stage `stage` of a Vulkan entry's program blob, decoded from SMOL-V; empty when it does not decode.
+std::vector<uint32_t> FixtureProgramStage(const SerializedSubProgram& entry, int stage)
+{
+    const std::vector<uint8_t> blob(entry.m_Code.begin(), entry.m_Code.end());
+    const uint32_t offset = GetProgramBlobStageOffset(blob, stage);
+    const uint32_t size = GetProgramBlobStageSize(blob, stage);
+    if (size == 0 || offset > blob.size() || size > blob.size() - offset)
+        return {};
+    const size_t decodedSize = smolv::GetDecodedBufferSize(blob.data() + offset, size);
+    std::vector<uint32_t> words(decodedSize / 4);
+    if (words.empty() || !smolv::Decode(blob.data() + offset, size, words.data(), decodedSize))
+        return {};
+    return words;
 }
 }
 
@@ -164,15 +181,21 @@ TEST_F(ShaderFixtureFileTest, TheVulkanSliceDecodesToTheValidSpirvItWasMadeFrom)
         std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->m_GpuProgramType, 25);
-        const size_t decodedSize = smolv::GetDecodedBufferSize(entry->m_Code.data(), entry->m_Code.size());
-        ASSERT_EQ(decodedSize, modules[index].size() * 4);
-        std::vector<uint32_t> words(decodedSize / 4);
-        ASSERT_TRUE(smolv::Decode(entry->m_Code.data(), entry->m_Code.size(), words.data(), decodedSize));
-        EXPECT_EQ(words, modules[index]);
-        EXPECT_EQ(ValidateSpirv(words), "");
-        ASSERT_EQ(entry->m_ConstantBuffers.size(), 1u);
-        EXPECT_EQ(NameOf(entry->m_ConstantBuffers[0].m_NameID), index == 0 ? "UnlitVertex" : "UnlitFragment");
-        ASSERT_EQ(entry->m_ConstantBufferBindings.size(), 1u);
+        // Each entry holds the whole program: both stages, each valid.
+        for (int stage : {0, 1})
+        {
+            const std::vector<uint32_t> words = FixtureProgramStage(*entry, stage);
+            EXPECT_EQ(words, modules[size_t(stage)]);
+            EXPECT_EQ(ValidateSpirv(words), "");
+        }
+        ASSERT_EQ(entry->m_ConstantBuffers.size(), 2u);
+        EXPECT_EQ(NameOf(entry->m_ConstantBuffers[0].m_NameID), "UnlitVertex");
+        EXPECT_EQ(NameOf(entry->m_ConstantBuffers[1].m_NameID), "UnlitFragment");
+        // Bound by the device's binding words: set 0 for the vertex stage's block, set 2 for the
+        // fragment stage's.
+        ASSERT_EQ(entry->m_ConstantBufferBindings.size(), 2u);
+        EXPECT_EQ(uint32_t(entry->m_ConstantBufferBindings[0].m_Index), MakeBindingWord(0, 0, kBindingStageVertex));
+        EXPECT_EQ(uint32_t(entry->m_ConstantBufferBindings[1].m_Index), MakeBindingWord(2, 0, kBindingStageFragment));
     }
 }
 
@@ -249,7 +272,8 @@ struct FixtureEntryExpectation
     uint32_t index;
     const char* keyword;
     const char* glslText;
-    size_t moduleIndex;
+    /// The Vulkan program's fragment stage among the fixture's modules (its vertex stage is the first).
+    size_t fragmentModule;
 };
 
 void ExpectFixtureEntry(const SerializedSubProgram* entry, bool vulkan, const FixtureEntryExpectation& expected,
@@ -270,12 +294,12 @@ void ExpectFixtureEntry(const SerializedSubProgram* entry, bool vulkan, const Fi
         return;
     }
     EXPECT_EQ(entry->m_GpuProgramType, 25);
-    const size_t decodedSize = smolv::GetDecodedBufferSize(entry->m_Code.data(), entry->m_Code.size());
-    ASSERT_EQ(decodedSize, modules.at(expected.moduleIndex).size() * 4);
-    std::vector<uint32_t> words(decodedSize / 4);
-    ASSERT_TRUE(smolv::Decode(entry->m_Code.data(), entry->m_Code.size(), words.data(), decodedSize));
-    EXPECT_EQ(words, modules[expected.moduleIndex]);
-    EXPECT_EQ(ValidateSpirv(words), "");
+    const std::vector<uint32_t> vertex = FixtureProgramStage(*entry, 0);
+    const std::vector<uint32_t> fragment = FixtureProgramStage(*entry, 1);
+    EXPECT_EQ(vertex, modules.at(0));
+    EXPECT_EQ(fragment, modules.at(expected.fragmentModule));
+    EXPECT_EQ(ValidateSpirv(vertex), "");
+    EXPECT_EQ(ValidateSpirv(fragment), "");
 }
 } // namespace
 
@@ -283,10 +307,10 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
 {
     const std::vector<std::vector<uint32_t>> modules = GetPassFixtureSpirvModules();
     const FixtureEntryExpectation expected[] = {
-        {0, nullptr, "gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);", 0},
-        {1, "RED_ON", "SV_Target0 = _Color;", 1},
-        {2, nullptr, "SV_Target0 = vec4(0.0, 0.0, 1.0, 1.0);", 2},
-        {3, "RED_ON", "uniform vec4 _Color;", 3},
+        {0, nullptr, "gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);", 1},
+        {1, "RED_ON", "SV_Target0 = _Color;", 2},
+        {2, nullptr, "SV_Target0 = vec4(0.0, 0.0, 1.0, 1.0);", 1},
+        {3, "RED_ON", "uniform vec4 _Color;", 2},
     };
     for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
     {
@@ -397,7 +421,6 @@ TEST_F(ShaderFixtureFileTest, TheVulkanOnlyShaderLacksTheGLPlatformAndTheFallbac
 TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShaderOnePassPerFlagSet)
 {
     OpenFile(TestProgramPath(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder));
-    const std::vector<std::vector<uint32_t>> noModules;
     for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
     {
         SCOPED_TRACE(renderer);
@@ -421,10 +444,12 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
                         std::string::npos) << code;
                     continue;
                 }
-                std::vector<uint32_t> words(smolv::GetDecodedBufferSize(entry->m_Code.data(), entry->m_Code.size()) / 4);
-                ASSERT_FALSE(words.empty());
-                ASSERT_TRUE(smolv::Decode(entry->m_Code.data(), entry->m_Code.size(), words.data(), words.size() * 4));
-                EXPECT_EQ(ValidateSpirv(words), "");
+                for (int stage : {0, 1})
+                {
+                    const std::vector<uint32_t> words = FixtureProgramStage(*entry, stage);
+                    ASSERT_FALSE(words.empty());
+                    EXPECT_EQ(ValidateSpirv(words), "");
+                }
             }
             // The vertex stage reads the position, and the clear shader's the colour too.
             EXPECT_EQ(Entry(*shader, 0)->m_Channels.m_SourceMap, shader == &error ? 1u : 5u);
@@ -540,7 +565,7 @@ TEST(ShaderDumpProgram, PrintsEveryShaderOfTheFixtureWithNoMessage)
         "  sub-shader 1: LOD 200, tags QUEUE=Transparent+1 RenderType=Opaque\n",
         "  platform 15: 2 programs\n  platform 18: 2 programs\n",
         "shader \"Test/GLOnly\" (path ID 2, binary read)\n",
-        "    pass 0 \"P\": normal, state tags LIGHTMODE=ALWAYS, blend 1/0 mask 15, programs vertex 1 fragment 1\n"
+        "    pass 0 \"P\": normal, state tags none, blend 1/0 mask 15, programs vertex 1 fragment 1\n"
         "  platform 15: 2 programs\n  dependencies 0, baked 1\n",
         "shader \"Test/OldState\" (path ID 3, type-checked read)\n",
         "    pass 0 \"OLDSTATE\": normal, state tags LIGHTMODE=Vertex, blend 5/10 mask 14, programs\n",

@@ -1,0 +1,97 @@
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+
+bool SceneShaderData::Start(const GfxSceneContext& context)
+{
+    if (!FileSystemExists())
+    {
+        CreateFileSystem();
+        m_MadeFileSystem = true;
+    }
+    if (GetAsyncReadManager() == nullptr)
+    {
+        CreateAsyncReadManager();
+        m_MadeReadManager = true;
+    }
+    if (GetStoredObjectManager() == nullptr)
+    {
+        CreateStoredObjectManager();
+        m_MadeObjectManager = true;
+    }
+    m_Started = true;
+
+    // The harness program lies among the test programs, beside the fixture folder.
+    std::error_code failure;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
+    m_FixturePath = (program.parent_path() / "ShaderFixtures" / kShaderFixtureFileName).string();
+    if (failure || !std::filesystem::is_regular_file(m_FixturePath))
+    {
+        context.Log("shader data: no fixture file at %s\n", m_FixturePath.c_str());
+        return false;
+    }
+
+    const std::string dataFolder = context.outFolder + "/Data";
+    std::string error;
+    if (!WriteBuiltinResourcesFile(dataFolder, error))
+    {
+        context.Log("shader data: %s\n", error.c_str());
+        return false;
+    }
+    RegisterBuiltinResourcePaths(dataFolder.c_str());
+    InitializeBuiltinResources();
+    return true;
+}
+
+Object* SceneShaderData::LoadFixtureObject(int64_t pathID)
+{
+    StoredObjectManager* manager = GetStoredObjectManager();
+    if (manager == nullptr || m_FixturePath.empty())
+        return nullptr;
+    const int32_t instanceID = manager->GetInstanceIDForPathAndLocalID(core::string(m_FixturePath.c_str()), pathID);
+    Object* object = FindRegisteredObject(instanceID);
+    if (object != nullptr)
+        return object;
+    object = LoadObjectForInstanceID(instanceID);
+    if (object != nullptr)
+        m_Loaded.push_back(instanceID);
+    return object;
+}
+
+void SceneShaderData::DestroyLoadedObjects()
+{
+    for (const int32_t instanceID : m_Loaded)
+    {
+        if (Object* object = FindRegisteredObject(instanceID))
+            DestroyObjectInstance(object);
+    }
+    m_Loaded.clear();
+}
+
+void SceneShaderData::Stop()
+{
+    if (!m_Started)
+        return;
+    m_Started = false;
+    DestroyLoadedObjects();
+    DestroyBuiltinResources();
+    if (m_MadeObjectManager)
+        DestroyStoredObjectManager();
+    if (m_MadeReadManager)
+        DestroyAsyncReadManager();
+    if (m_MadeFileSystem)
+        DestroyFileSystem();
+    m_MadeObjectManager = m_MadeReadManager = m_MadeFileSystem = false;
+}

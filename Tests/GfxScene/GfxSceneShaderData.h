@@ -1,0 +1,35 @@
+#pragma once
+// What the shader scenes stand on: a data folder "<out>/Data" holding the built-in resources file
+// (written there by the built-in resources writer), the player's redirect of the built-in path to
+// it and the built-in table over it, and the shader fixture file beside the harness program, whose
+// objects load through the stored-object manager as a player's would. The file system, the
+// stored-object manager and the read thread are made when the harness has none, and go again at
+// Stop. Main thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Object;
+struct GfxSceneContext;
+
+class SceneShaderData
+{
+public:
+    /// False, after logging why, when the data folder cannot be written.
+    bool Start(const GfxSceneContext& context);
+    /// The object of the fixture file's path ID, loaded (and applied) on first use; null when none.
+    Object* LoadFixtureObject(int64_t pathID);
+    /// Destroys the fixture objects loaded so far.
+    void DestroyLoadedObjects();
+    /// Destroys the loaded fixture objects, the built-in objects and what Start made. Before the
+    /// device goes.
+    void Stop();
+
+private:
+    std::string m_FixturePath;
+    std::vector<int32_t> m_Loaded;
+    bool m_MadeFileSystem = false;
+    bool m_MadeReadManager = false;
+    bool m_MadeObjectManager = false;
+    bool m_Started = false;
+};

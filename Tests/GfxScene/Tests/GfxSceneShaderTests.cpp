@@ -1,0 +1,129 @@
+// The shader scenes. "pass-apply": the fixture pass applied through ShaderPass::ApplyPass with its
+// two variants and its material-bound blend factors, three columns equal to the raw GL reference
+// (GL) or the harness's own Vulkan reference (Vulkan), every column's colour exact, one set-pass
+// call per apply and no API call from a second identical apply. "shader-select": support, queue
+// and sub-shader selection of "Test/Color", the other platform's shader refused with its messages
+// byte for byte, and the error shader drawing it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+
+namespace
+{
+std::string ShaderSceneDevice(const char* device)
+{
+    if (std::string(device) == "vulkan")
+    {
+        const char* display = std::getenv("DISPLAY");
+        EXPECT_TRUE(display != nullptr && display[0] != '\0')
+            << "The Vulkan scenes need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
+    }
+    return std::string("--device ") + device;
+}
+
+const char* ShaderSceneCleanLine(const char* device)
+{
+    return std::string(device) == "vulkan" ? "QueltGfxScene: status 0, 0 validation messages"
+                                           : "QueltGfxScene: status 0, 0 GL errors";
+}
+
+// Every pixel of the columns [left, right) of the frame has the colour.
+void ExpectShaderSceneColumns(const ComparedImage& frame, uint32_t left, uint32_t right, const uint8_t (&rgba)[4])
+{
+    for (uint32_t y = 0; y < frame.height; ++y)
+    {
+        for (uint32_t x = left; x < right; ++x)
+        {
+            const uint8_t* pixel = &frame.rgba[(size_t(y) * frame.width + x) * 4];
+            ASSERT_TRUE(pixel[0] == rgba[0] && pixel[1] == rgba[1] && pixel[2] == rgba[2] && pixel[3] == rgba[3])
+                << "pixel (" << x << ", " << y << ") reads " << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+                << int(pixel[2]) << ", " << int(pixel[3]);
+        }
+    }
+}
+
+std::string ReadShaderSceneFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void ExpectPassApply(const char* device)
+{
+    SCOPED_TRACE(device);
+    const GfxSceneRun run = RunGfxScene("pass-apply", ShaderSceneDevice(device));
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(ShaderSceneCleanLine(device)), std::string::npos) << run.Report();
+    for (const char* line : {"pass-apply: column 0 variant {}: second apply 0 API calls",
+             "pass-apply: column 1 variant {RED_ON}: second apply 0 API calls",
+             "pass-apply: column 2 variant {RED_ON}: second apply 0 API calls",
+             "pass-apply: set-pass calls 6 for 6 applies\n"})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << "\nin:\n" << run.Report();
+    const ImageCompareResult reference = run.Compare();
+    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+
+    ComparedImage frame;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_EQ(frame.width, 64u);
+    ASSERT_EQ(frame.height, 64u);
+    ExpectShaderSceneColumns(frame, 0, 21, {0, 0, 255, 255});
+    ExpectShaderSceneColumns(frame, 21, 42, {255, 0, 0, 255});
+    ExpectShaderSceneColumns(frame, 42, 64, {64, 0, 64, 255});
+    RemoveGfxSceneRun(run);
+}
+
+void ExpectShaderSelect(const char* device, const std::string& otherLine, const std::string& transcript)
+{
+    SCOPED_TRACE(device);
+    const GfxSceneRun run = RunGfxScene("shader-select", ShaderSceneDevice(device));
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(ShaderSceneCleanLine(device)), std::string::npos) << run.Report();
+    for (const std::string& line : {std::string("shader-select: Test/Color supported 1 queue 3001 active sub-shader 1\n"),
+             std::string("shader-select: render pipeline Custom: active sub-shader 0\n"),
+             std::string("shader-select: maximum LOD 150: active sub-shader 2\n"), otherLine})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << "\nin:\n" << run.Report();
+    EXPECT_EQ(ReadShaderSceneFile(run.folder + "/shader-select.txt"), transcript);
+    const ImageCompareResult reference = run.Compare();
+    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+    ComparedImage frame;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ExpectShaderSceneColumns(frame, 0, frame.width, {255, 0, 255, 255});
+    RemoveGfxSceneRun(run);
+}
+} // namespace
+
+TEST(GfxSceneShaders, PassApplyOnTheGLDeviceDrawsBothVariantsAndTheBoundBlendFactors)
+{
+    ExpectPassApply("glcore");
+}
+
+TEST(GfxSceneShaders, PassApplyOnTheVulkanDeviceDrawsTheSPIRVVariantsAlike)
+{
+    ExpectPassApply("vulkan");
+}
+
+TEST(GfxSceneShaders, ShaderSelectOnTheGLDeviceRefusesTheVulkanOnlyShader)
+{
+    // Read from its only slice, the Vulkan one, whose programs the GL device cannot run.
+    ExpectShaderSelect("glcore", "shader-select: Test/VulkanOnly supported 0\n",
+        "[log error] Desired shader compiler platform 15 is not available in shader blob\n"
+        "WARNING: Shader Unsupported: 'Test/VulkanOnly' - Pass 'COLOR' has no vertex shader\n"
+        "ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"
+        "WARNING: Shader Unsupported: 'Test/VulkanOnly' - Setting to default shader.\n");
+}
+
+TEST(GfxSceneShaders, ShaderSelectOnTheVulkanDeviceRefusesTheGLOnlyShaderWithItsMessages)
+{
+    ExpectShaderSelect("vulkan", "shader-select: Test/GLOnly supported 0\n",
+        "[log error] Desired shader compiler platform 18 is not available in shader blob\n"
+        "WARNING: Shader Unsupported: 'Test/GLOnly' - Pass 'P' has no vertex shader\n"
+        "ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"
+        "WARNING: Shader Unsupported: 'Test/GLOnly' - Setting to default shader.\n");
+}
