@@ -12,20 +12,18 @@
 #include "Runtime/GfxDevice/ShaderValueLookup.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Rendering/Shaders/FindShaderByName.h"
 #include "Runtime/Rendering/Shaders/Parsed/RenderQueueName.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
-#include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
-#include "Runtime/Rendering/Shaders/FindShaderByName.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
 {
-constexpr uint32_t kRenderStateKeySeed = 0x8f37154bu;
 /// Names whose words fit on the stack: 499 names, 1996 bytes.
 constexpr size_t kRenderStateKeyStackWords = 499;
 constexpr int32_t kDefaultRenderQueue = 2000;
@@ -35,22 +33,13 @@ const char* OwnerNameForMessages(Shader* owner)
     return owner != nullptr ? owner->GetName() : "Unknown";
 }
 
-/// The tag's value as written, for messages and comparisons by text.
-core::string TagValueText(int32_t valueID)
-{
-    return GetShaderTagName(valueID);
-}
-
 /// A "RenderPipeline" tag names the pipeline the sub-shader is written for: it qualifies only
 /// when that name is the global one, byte for byte.
 bool MatchesRenderPipeline(const SubShader& subShader)
 {
-    const int32_t tagID = GetShaderTagID("RenderPipeline");
-    if (tagID == 0 || !subShader.HasTag(tagID))
+    if (!subShader.HasTag(kShaderTagRenderPipeline))
         return true;
-    const core::string value = TagValueText(subShader.GetTagValue(tagID));
-    const core::string& global = GlobalRenderPipelineName();
-    return value == global;
+    return GetShaderTagName(subShader.GetTagValue(kShaderTagRenderPipeline)) == GlobalRenderPipelineName();
 }
 }
 
@@ -168,7 +157,7 @@ void ParsedShader::PostLoad(Shader* owner)
     const SubShader& active = *m_SubShaders[m_ActiveSubShaderIndex];
     if (active.HasTag(kShaderTagQueue))
     {
-        const core::string text = TagValueText(active.GetTagValue(kShaderTagQueue));
+        const core::string text = GetShaderTagName(active.GetTagValue(kShaderTagQueue));
         int32_t queue = kDefaultRenderQueue;
         if (ParseRenderQueueName(text.c_str(), queue))
             m_RenderQueue = queue;
@@ -330,5 +319,5 @@ int32_t ComputeRenderStateKey(const dynamic_array<int32_t>& renderStatePropertyN
             std::memcpy(&word, value.data, sizeof(word));
         words[i] = word;
     }
-    return int32_t(XXH32(words, count * sizeof(uint32_t), kRenderStateKeySeed));
+    return int32_t(XXH32(words, count * sizeof(uint32_t), kShaderParameterSheetHashSeed));
 }

@@ -18,9 +18,8 @@
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramOwner.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
-#include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
-#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/FindShaderByName.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
