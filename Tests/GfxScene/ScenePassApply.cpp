@@ -6,11 +6,11 @@
 //   column 1: variant {RED_ON}, "_Color" (1, 0, 0, 1), One/Zero -> (255, 0, 0, 255)
 //   column 2: variant {RED_ON}, "_Color" (0.25, 0, 0, 1), One/One over the clear -> (64, 0, 64, 255)
 // The blend factors come from the material floats "_SrcBlend" and "_DstBlend" through the pass's
-// render-state key. Each column's pass is applied twice; the calls the second apply makes to the
-// graphics API (the GL wrapper's entries in direct threading, the Vulkan function table) are
-// counted and logged (-1: not counted, in GL threading modes), and so are the set-pass calls against
-// the applies:
-//   "pass-apply: column N variant V: second apply C API calls, channel mask M"
+// render-state key. Each column's pass is applied twice; the calls each apply makes to the graphics
+// API (the GL wrapper's entries in direct threading, the Vulkan function table) are counted and
+// logged (-1: not counted, in GL threading modes), and so are the set-pass calls against the
+// applies:
+//   "pass-apply: column N variant V: first apply F API calls, second apply C API calls, channel mask M"
 //   "pass-apply: set-pass calls S for A applies"
 // The GL reference draws the same columns with the variants' own GLSL through raw GL; the Vulkan
 // reference draws the expected columns with the harness's own Vulkan path.
@@ -155,17 +155,17 @@ bool RunPassApply(GfxSceneContext& context)
         const int32_t left = kPassApplyColumnStarts[column];
         device.SetViewport(RectInt(left, 0, kPassApplyColumnStarts[column + 1] - left, context.height));
         ShaderProgram* programs[6] = {};
-        const uint32_t mask = pass->ApplyPass(key, &sheet, global, shader, nullptr, programs, nullptr);
-        ++applies;
-        int64_t calls = 0;
+        uint32_t mask = 0;
+        int64_t calls[2] = {};
+        for (int64_t& applyCalls : calls)
         {
             PassApplyCallCounter counter(device, vulkan);
-            pass->ApplyPass(key, &sheet, global, shader, nullptr, programs, nullptr);
-            calls = counter.Calls();
+            mask = pass->ApplyPass(key, &sheet, global, shader, nullptr, programs, nullptr);
+            applyCalls = counter.Calls();
+            ++applies;
         }
-        ++applies;
-        context.Log("pass-apply: column %d variant %s: second apply %lld API calls, channel mask %u\n", column,
-            values.redOn ? "{RED_ON}" : "{}", (long long)calls, mask);
+        context.Log("pass-apply: column %d variant %s: first apply %lld API calls, second apply %lld API calls, channel mask %u\n",
+            column, values.redOn ? "{RED_ON}" : "{}", (long long)calls[0], (long long)calls[1], mask);
         device.DrawNullGeometry(kPassApplyTriangles, 3, 1);
     }
     global.GetKeywords().Disable(redOn);

@@ -92,10 +92,18 @@ private:
     {
         if (s_Current != nullptr && type == kConsoleTypePlain)
         {
-            char text[2048];
-            std::vsnprintf(text, sizeof(text), format, arguments);
-            std::lock_guard<std::mutex> lock(s_Current->m_Lock);
-            s_Current->m_Text += text;
+            va_list measured;
+            va_copy(measured, arguments);
+            const int length = std::vsnprintf(nullptr, 0, format, measured);
+            va_end(measured);
+            if (length > 0)
+            {
+                std::string text(size_t(length) + 1, '\0');
+                std::vsnprintf(text.data(), text.size(), format, arguments);
+                text.resize(size_t(length));
+                std::lock_guard<std::mutex> lock(s_Current->m_Lock);
+                s_Current->m_Text += text;
+            }
         }
         return true;
     }

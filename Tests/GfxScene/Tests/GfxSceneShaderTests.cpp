@@ -6,6 +6,7 @@
 // byte for byte, and the error shader drawing it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -61,11 +62,26 @@ void ExpectPassApply(const char* device)
     const GfxSceneRun run = RunGfxScene("pass-apply", ShaderSceneDevice(device));
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(ShaderSceneCleanLine(device)), std::string::npos) << run.Report();
-    for (const char* line : {"pass-apply: column 0 variant {}: second apply 0 API calls",
-             "pass-apply: column 1 variant {RED_ON}: second apply 0 API calls",
-             "pass-apply: column 2 variant {RED_ON}: second apply 0 API calls",
-             "pass-apply: set-pass calls 6 for 6 applies\n"})
+    for (const char* line : {"pass-apply: column 0 variant {}: first apply ", "pass-apply: column 1 variant {RED_ON}: first apply ",
+             "pass-apply: column 2 variant {RED_ON}: first apply ", "pass-apply: set-pass calls 6 for 6 applies\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\nin:\n" << run.Report();
+    // The second of two identical applies reaches the graphics API not at all; on GL the first
+    // apply of the frame does (the counter sees the calls).
+    size_t at = 0;
+    int columns = 0;
+    while ((at = run.log.find(": first apply ", at)) != std::string::npos)
+    {
+        long long first = -1, second = -1;
+        ASSERT_EQ(std::sscanf(run.log.c_str() + at, ": first apply %lld API calls, second apply %lld API calls", &first, &second), 2);
+        EXPECT_EQ(second, 0) << "column " << columns;
+        if (columns == 0 && std::string(device) == "glcore")
+        {
+            EXPECT_GT(first, 0);
+        }
+        ++columns;
+        ++at;
+    }
+    EXPECT_EQ(columns, 3);
     const ImageCompareResult reference = run.Compare();
     EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
 
