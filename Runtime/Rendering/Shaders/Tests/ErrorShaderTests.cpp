@@ -77,6 +77,29 @@ TEST_F(ErrorShaderQueues, RevalidationKeepsAShaderWhosePassesStillRunAndSkipsThe
     EXPECT_EQ(GetErrorParsedForm()->GetSubShaderCount(), errorSubShaders) << "the error form is never pruned";
 }
 
+// Re-validation that drops the active sub-shader selects again, so that the active index never
+// points past the sub-shaders left: under LOD 150 the grab sub-shader (LOD 100) is active, and it
+// goes once the device lacks non-power-of-two textures.
+TEST_F(ErrorShaderQueues, RevalidationThatDropsTheActiveSubShaderSelectsAgain)
+{
+    InstallTestErrorShader();
+    Shader::SetGlobalMaximumLOD(150);
+    Shader* shader = MakeParsedShader("Test/Mixed", {ShaderTestSubShader({ShaderTestProgramPass()}, {}, 300), RunnableShaderTestSubShader({}, 100)});
+    ASSERT_TRUE(shader->IsSupported());
+    ASSERT_EQ(shader->GetParsedForm()->GetSubShaderCount(), 2);
+    ASSERT_EQ(shader->GetActiveSubShaderIndex(), 1);
+    GpuCapabilities caps = GetGpuCapabilities();
+    caps.npotSupport = 0;
+    m_Device.SetCaps(caps);
+
+    QueueShaderForRevalidation(shader);
+    ConsoleCapture console;
+    ProcessPendingUnsupportedShaders();
+    ASSERT_TRUE(shader->IsSupported());
+    ASSERT_EQ(shader->GetParsedForm()->GetSubShaderCount(), 1);
+    EXPECT_EQ(shader->GetActiveSubShaderIndex(), 0) << "the only sub-shader left, though above the LOD limit";
+}
+
 TEST_F(ErrorShaderQueues, EmptyQueuesAndDestroyedShadersChangeNothing)
 {
     InstallTestErrorShader();

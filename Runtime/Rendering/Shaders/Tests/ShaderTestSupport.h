@@ -61,6 +61,23 @@ inline SerializedSubShader ShaderTestSubShader(std::vector<SerializedPass> passe
     return subShader;
 }
 
+/// A normal pass with a vertex and a fragment program (records without blob entries): runs
+/// whatever the device says of non-power-of-two textures.
+inline SerializedPass ShaderTestProgramPass()
+{
+    SerializedPass pass;
+    pass.m_Type = kSerializedPassNormal;
+    pass.m_State.m_Name = "VF";
+    pass.m_ProgramMask = 6;
+    for (int32_t stage : {1, 2})
+    {
+        SerializedSubProgram record;
+        record.m_GpuProgramType = 4;
+        pass.m_Programs[stage].m_SubPrograms.push_back(record);
+    }
+    return pass;
+}
+
 /// Two grab passes: a sub-shader every device here runs.
 inline SerializedSubShader RunnableShaderTestSubShader(ShaderTestTagList tags = {}, int32_t lod = 0)
 {
