@@ -6,13 +6,10 @@
 
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderJobContext.h"
+#include "Runtime/GfxDevice/Tests/GraphicsJobsSetting.h"
 #include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
 #include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {
@@ -30,28 +27,14 @@ class RenderJobsConcurrency : public testing::Test
 protected:
     void SetUp() override
     {
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        m_Saved = GetGlobalManagerByIndex(kGlobalManagerPlayerSettings);
-        m_Settings = static_cast<PlayerSettings*>(CreateObjectOfType(PlayerSettings::GetClassTypeRecord()));
-        ASSERT_NE(m_Settings, nullptr);
-        m_Settings->Reset();
-        m_Settings->m_GraphicsJobs = true;
-        SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, m_Settings);
+        ASSERT_NE(m_GraphicsJobs.GetSettings(), nullptr);
         // The shader state copies the setting when it is made.
         DestroyGlobalShaderState();
         ASSERT_TRUE(GetGlobalShaderState().AreGraphicsJobsEnabled());
     }
-    void TearDown() override
-    {
-        SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, m_Saved);
-        if (m_Settings != nullptr)
-            DestroyObjectInstance(m_Settings);
-        DestroyGlobalShaderState();
-    }
+    void TearDown() override { DestroyGlobalShaderState(); }
 
-    Object* m_Saved = nullptr;
-    PlayerSettings* m_Settings = nullptr;
+    GraphicsJobsSetting m_GraphicsJobs;
 };
 
 struct CountingJobContext final : RenderJobContext

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
@@ -100,51 +101,60 @@ TEST_F(ShaderStateDeviceStates, OnlyTargetZeroWithoutSeparateBlending)
 
 TEST_F(ShaderStateDeviceStates, StencilFacesFollowCulling)
 {
+    enum Group
+    {
+        kNone,
+        kBoth,
+        kFront,
+    };
+    struct Row
+    {
+        const char* what;
+        float culling;
+        Group group;
+        // The group's comparison is bound to a material property holding `comparison`.
+        bool bound;
+        float comparison, pass, fail;
+        bool enabled;
+        GfxStencilFaceState front, back;
+    };
     const GfxStencilFaceState unused;
+    const Row rows[] = {
+        {"back culled: both-faces group on the front, back group unused", 2, kBoth, false, 3, 2, 0, true, {3, 2, 0, 0}, unused},
+        {"front culled: both-faces group on the back only", 1, kBoth, false, 4, 0, 0, true, unused, {4, 0, 0, 0}},
+        {"nothing culled: both-faces group on both", 0, kBoth, false, 5, 0, 0, true, {5, 0, 0, 0}, {5, 0, 0, 0}},
+        {"nothing culled, front group only, fail clamped", 0, kFront, false, 8, 0, 9, true, {8, 0, 7, 0}, unused},
+        {"a bound group at the default values is in use", 0, kBoth, true, 8, 0, 0, true, unused, unused},
+        {"no group in use", 2, kNone, false, 8, 0, 0, false, unused, unused},
+    };
+    const int32_t comparisonName = PropertyNameToId("_PassStateStencilComp");
+    for (const Row& row : rows)
     {
-        // Back faces culled: the both-faces group serves the front; the back keeps its own
-        // group, which is not in use.
+        SCOPED_TRACE(row.what);
         ShaderState state;
-        state.GetValues().m_Culling = {2.0f, -1};
-        state.GetValues().m_StencilOp.m_Comparison = {3.0f, -1};
-        state.GetValues().m_StencilOp.m_Pass = {2.0f, -1};
-        const GfxStencilState& stencil = Create(state, nullptr).m_Stencil->sourceState;
-        EXPECT_TRUE(stencil.stencilEnable);
-        EXPECT_EQ(stencil.front.compareFunction, 3);
-        EXPECT_EQ(stencil.front.passOperation, 2);
-        EXPECT_EQ(stencil.back.compareFunction, unused.compareFunction);
-        EXPECT_EQ(stencil.back.passOperation, unused.passOperation);
-    }
-    {
-        // Nothing culled and only the front group set.
-        ShaderState state;
-        state.GetValues().m_Culling = {0.0f, -1};
-        state.GetValues().m_StencilOpFront.m_Fail = {9.0f, -1};
-        const GfxStencilState& stencil = Create(state, nullptr).m_Stencil->sourceState;
-        EXPECT_TRUE(stencil.stencilEnable);
-        EXPECT_EQ(stencil.front.compareFunction, 8);
-        EXPECT_EQ(stencil.front.failOperation, 7);
-        EXPECT_EQ(stencil.back.compareFunction, unused.compareFunction);
-        EXPECT_EQ(stencil.back.failOperation, unused.failOperation);
-    }
-    {
-        // Front faces culled: the both-faces group serves the back face only.
-        ShaderState state;
-        state.GetValues().m_Culling = {1.0f, -1};
-        state.GetValues().m_StencilOp.m_Comparison = {4.0f, -1};
-        const GfxStencilState& stencil = Create(state, nullptr).m_Stencil->sourceState;
-        EXPECT_EQ(stencil.front.compareFunction, 8);
-        EXPECT_EQ(stencil.back.compareFunction, 4);
-    }
-    {
-        // A bound group is in use even when its values are the defaults.
-        ShaderState state;
-        state.GetValues().m_StencilOp.m_Comparison = {0.0f, PropertyNameToId("_PassStateStencilComp")};
+        state.GetValues().m_Culling = {row.culling, -1};
         ShaderParameterSheet material;
-        material.SetFloat(PropertyNameToId("_PassStateStencilComp"), 8.0f);
+        if (row.group != kNone)
+        {
+            ShaderStateStencilOp& group = row.group == kBoth ? state.GetValues().m_StencilOp : state.GetValues().m_StencilOpFront;
+            group.m_Comparison = {row.comparison, -1};
+            group.m_Pass = {row.pass, -1};
+            group.m_Fail = {row.fail, -1};
+            if (row.bound)
+            {
+                group.m_Comparison = {0.0f, comparisonName};
+                material.SetFloat(comparisonName, row.comparison);
+            }
+        }
         const GfxStencilState& stencil = Create(state, &material).m_Stencil->sourceState;
-        EXPECT_TRUE(stencil.stencilEnable);
-        EXPECT_EQ(stencil.front.compareFunction, 8);
+        EXPECT_EQ(stencil.stencilEnable, row.enabled);
+        for (const auto& [face, expected] : {std::pair {&stencil.front, &row.front}, std::pair {&stencil.back, &row.back}})
+        {
+            EXPECT_EQ(face->compareFunction, expected->compareFunction);
+            EXPECT_EQ(face->passOperation, expected->passOperation);
+            EXPECT_EQ(face->failOperation, expected->failOperation);
+            EXPECT_EQ(face->depthFailOperation, expected->depthFailOperation);
+        }
     }
 }
 

@@ -7,10 +7,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/GfxDevice/Tests/GraphicsJobsSetting.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderProgramTestDevice.h"
@@ -134,28 +131,7 @@ TEST_F(ShaderStateSelection, StatesThatCannotDrawTakeTheErrorShadersProgramsOrNo
 class ShaderStateSelectionWithJobs : public ShaderStateSelection
 {
 protected:
-    void SetUp() override
-    {
-        ShaderStateSelection::SetUp();
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        m_Saved = GetGlobalManagerByIndex(kGlobalManagerPlayerSettings);
-        m_Settings = static_cast<PlayerSettings*>(CreateObjectOfType(PlayerSettings::GetClassTypeRecord()));
-        ASSERT_NE(m_Settings, nullptr);
-        m_Settings->Reset();
-        m_Settings->m_GraphicsJobs = true;
-        SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, m_Settings);
-    }
-    void TearDown() override
-    {
-        SetGlobalManagerByIndex(kGlobalManagerPlayerSettings, m_Saved);
-        if (m_Settings != nullptr)
-            DestroyObjectInstance(m_Settings);
-        ShaderStateSelection::TearDown();
-    }
-
-    Object* m_Saved = nullptr;
-    PlayerSettings* m_Settings = nullptr;
+    GraphicsJobsSetting m_GraphicsJobs;
 };
 
 TEST_F(ShaderStateSelectionWithJobs, VariantsAreKeptAndTheWarningLogged)
