@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/ShaderValueLookup.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Rendering/Shaders/FindShaderByName.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShaderBuilder.h"
 #include "Runtime/Rendering/Shaders/Parsed/RenderQueueName.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
@@ -188,14 +188,16 @@ void ParsedShader::AddFallback(const SerializedShader& source, Shader* /*shader*
 {
     if (m_FallbackName.empty())
         return;
-    Shader* fallback = FindShaderByName(m_FallbackName, dependencies, baked);
-    if (fallback == nullptr)
+    bool refused = false;
+    Shader* fallback = FindShaderWhileBuilding(m_FallbackName, dependencies, baked, refused);
+    if (fallback == nullptr && !refused)
     {
         PrintConsole("Shader '%s': fallback shader '%s' not found\n", source.m_Name.c_str(), m_FallbackName.c_str());
         return;
     }
-    // A shader still being parsed (a fallback chain that comes back to it) has no form to give.
-    const ParsedShader* fallbackForm = fallback->IsBeingParsed() ? nullptr : fallback->GetParsedForm();
+    // A shader still being parsed (a fallback chain that comes back to it), or one too deep in a
+    // chain to be parsed now, has no form to give.
+    const ParsedShader* fallbackForm = fallback == nullptr || fallback->IsBeingParsed() ? nullptr : fallback->GetParsedForm();
     if (fallbackForm == nullptr)
     {
         PrintConsole("Shader '%s': failed to set fallback shader '%s'\n", source.m_Name.c_str(), m_FallbackName.c_str());
@@ -211,7 +213,9 @@ void ParsedShader::ResolveDependencies(const SerializedShader& source, ShaderDep
 {
     for (const ParsedShaderDependency& dependency : m_Dependencies)
     {
-        if (FindShaderByName(dependency.shaderName, dependencies, baked) == nullptr)
+        // A refused lookup says nothing about whether the shader exists.
+        bool refused = false;
+        if (FindShaderWhileBuilding(dependency.shaderName, dependencies, baked, refused) == nullptr && !refused)
             PrintConsole("Shader '%s': dependency '%s' shader '%s' not found\n", source.m_Name.c_str(),
                 dependency.name.c_str(), dependency.shaderName.c_str());
     }

@@ -24,6 +24,9 @@
 
 namespace
 {
+/// Lookups of other shaders now in progress on the main thread, each inside the one before.
+int32_t s_NestedShaderBuildLookups = 0;
+
 /// A stored value in the pass state: the constant only when it is not bound to a property.
 ShaderStateValue ConvertStoredValue(const SerializedShaderFloatValue& value)
 {
@@ -100,7 +103,8 @@ bool AppendUsedPasses(SubShader& subShader, const core::string& useName, ShaderD
     // Any length: the name is looked up as an engine string, never through a fixed buffer.
     const core::string shaderName(useName.c_str(), slash, kMemTempAlloc);
     const core::string passName(useName.c_str() + slash + 1, useName.size() - slash - 1, kMemTempAlloc);
-    Shader* used = FindShaderByName(shaderName, dependencies, baked);
+    bool refused = false;
+    Shader* used = FindShaderWhileBuilding(shaderName, dependencies, baked, refused);
     if (used == nullptr)
         return false;
     // A shader still being parsed (a use-pass chain that comes back to it) has no passes to give.
@@ -112,6 +116,17 @@ bool AppendUsedPasses(SubShader& subShader, const core::string& useName, ShaderD
     subShader.SyncPassCount();
     return subShader.GetPassArray().size() != before;
 }
+}
+
+Shader* FindShaderWhileBuilding(const core::string& name, ShaderDependencyList& dependencies, bool baked, bool& outRefused)
+{
+    outRefused = s_NestedShaderBuildLookups >= kMaxNestedShaderBuildLookups;
+    if (outRefused)
+        return nullptr;
+    ++s_NestedShaderBuildLookups;
+    Shader* found = FindShaderByName(name, dependencies, baked);
+    --s_NestedShaderBuildLookups;
+    return found;
 }
 
 ShaderProgramOwner MakeShaderProgramOwner(Shader* shader)

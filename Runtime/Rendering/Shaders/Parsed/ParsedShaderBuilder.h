@@ -28,6 +28,14 @@ ShaderPass* BuildGrabPass(const SerializedPass& source);
 /// into `usedNames`. Ends with the device states of key 0.
 void ConvertSerializedState(ShaderState& state, const SerializedShaderState& source, PropertyNameSet& usedNames);
 
+/// Lookups of other shaders (fallbacks, use passes, dependencies) allowed inside one another: each
+/// parses the shader it finds, whose build may look up the next.
+constexpr int32_t kMaxNestedShaderBuildLookups = 64;
+/// FindShaderByName for a shader being built. Past kMaxNestedShaderBuildLookups lookups inside one
+/// another the lookup is refused (null, `outRefused` set, nothing parsed), so that a long chain of
+/// fallbacks or use passes in the data cannot exhaust the stack. Main thread.
+Shader* FindShaderWhileBuilding(const core::string& name, ShaderDependencyList& dependencies, bool baked, bool& outRefused);
+
 /// What variant creation needs of `shader`: its name for messages (its object name, else its
 /// reported name; "<unknown shader>" without one), its instance ID and its program blob.
 ShaderProgramOwner MakeShaderProgramOwner(Shader* shader);

@@ -117,6 +117,61 @@ TEST_F(ParsedShaderFallback, UsePassesComeFromTheFirstSubShaderByExactName)
     EXPECT_EQ(baseFirst.GetPass(0)->GetRefCount(), 2);
 }
 
+TEST_F(ParsedShaderFallback, ALongChainOfUsePassesStopsBeforeTheStackRunsOut)
+{
+    // Each shader takes pass "P" from the next, far deeper than a thread's stack holds parses
+    // inside one another; a second sub-shader keeps each shader usable whatever the first gives.
+    constexpr int32_t kChainLength = 50000;
+    std::vector<Shader*> chain;
+    for (int32_t i = 0; i < kChainLength; ++i)
+    {
+        const std::string name = "Chain/" + std::to_string(i);
+        const std::string useName = "Chain/" + std::to_string(i + 1) + "/P";
+        SerializedSubShader first = i + 1 < kChainLength
+            ? ShaderTestSubShader({ShaderTestUsePass(useName.c_str()), ShaderTestGrabPass("Q")})
+            : ShaderTestSubShader({ShaderTestGrabPass("P"), ShaderTestGrabPass("Q")});
+        chain.push_back(MakeShader(name.c_str(), {first, ShaderTestSubShader({ShaderTestGrabPass("R"), ShaderTestGrabPass("S")})}));
+    }
+    for (int32_t i = 0; i + 1 < kChainLength; ++i)
+        AddDependency(chain[i], chain[i + 1]);
+    ConsoleCapture console;
+    chain[0]->EnsureParsed();
+    // The shader at the limit could not take its pass, so no shader above it could either.
+    ASSERT_TRUE(chain[0]->IsSupported());
+    EXPECT_EQ(chain[0]->GetParsedForm()->GetSubShaderCount(), 1);
+    EXPECT_STREQ(chain[0]->GetParsedForm()->GetSubShader(0).GetPass(0)->GetName().c_str(), "R");
+    // The shaders past the limit wait for their own parse.
+    Shader* pastLimit = chain[kMaxNestedShaderBuildLookups + 1];
+    EXPECT_EQ(pastLimit->GetParsedForm(), nullptr);
+    EXPECT_NE(pastLimit->GetSerializedForm(), nullptr);
+    chain.back()->EnsureParsed();
+    ASSERT_TRUE(chain.back()->IsSupported());
+    EXPECT_EQ(chain.back()->GetParsedForm()->GetSubShaderCount(), 2);
+}
+
+TEST_F(ParsedShaderFallback, AFallbackTooDeepInAChainIsReportedAsNotSet)
+{
+    // A fallback chain one longer than the lookups allowed inside one another.
+    constexpr int32_t kChainLength = kMaxNestedShaderBuildLookups + 2;
+    std::vector<Shader*> chain;
+    for (int32_t i = 0; i < kChainLength; ++i)
+    {
+        const std::string name = "Fallbacks/" + std::to_string(i);
+        const std::string fallback = i + 1 < kChainLength ? "Fallbacks/" + std::to_string(i + 1) : std::string();
+        chain.push_back(MakeShader(name.c_str(), {RunnableShaderTestSubShader()}, fallback.c_str()));
+    }
+    for (int32_t i = 0; i + 1 < kChainLength; ++i)
+        AddDependency(chain[i], chain[i + 1]);
+    ConsoleCapture console;
+    chain[0]->EnsureParsed();
+    ASSERT_TRUE(chain[0]->IsSupported());
+    // Its own sub-shader and one of each fallback down to the one that could not look further.
+    EXPECT_EQ(chain[0]->GetParsedForm()->GetSubShaderCount(), kMaxNestedShaderBuildLookups + 1);
+    const std::string refused = "Fallbacks/" + std::to_string(kMaxNestedShaderBuildLookups);
+    const std::string last = "Fallbacks/" + std::to_string(kMaxNestedShaderBuildLookups + 1);
+    EXPECT_EQ(console.Text(), "Shader '" + refused + "': failed to set fallback shader '" + last + "'\n");
+}
+
 TEST_F(ParsedShaderFallback, UsePassLoopsAndSelfReferencesEndWithoutAForm)
 {
     // A shader in its own dependency list that uses a pass of itself.
