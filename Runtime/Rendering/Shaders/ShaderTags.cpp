@@ -5,8 +5,6 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/STLAllocator.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
 // ASCII letters compare as lower case, every other byte as it is (unsigned).
 struct ShaderTagLess
@@ -120,21 +118,6 @@ int32_t ShaderTagRegistry::GetPassTypeTagID(int32_t passType) const
 namespace
 {
 constinit ShaderTagRegistry s_ShaderTagRegistry;
-
-// The shader runtime's registries start before the property names (order 0) and stop after them.
-void InitializeShaderRuntime(void*)
-{
-    CreateShaderKeywordRegistry();
-    CreateShaderTagRegistry();
-}
-
-void CleanupShaderRuntime(void*)
-{
-    DestroyShaderKeywordRegistry();
-    DestroyShaderTagRegistry();
-}
-
-RegisterRuntimeInitializeAndCleanup s_ShaderRuntimeRegistration(&InitializeShaderRuntime, &CleanupShaderRuntime, -1);
 } // namespace
 
 ShaderTagRegistry& GetShaderTagRegistry()

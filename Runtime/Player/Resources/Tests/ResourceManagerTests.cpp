@@ -20,6 +20,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/Tests/TypeTreeLines.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/Utilities/ObjectBytes.h"
 #include "Runtime/Serialization/Utilities/ObjectTypeTree.h"
@@ -525,22 +526,11 @@ TEST_F(ResourceManagerTest, RemappingVisitsValuesThenObjectsAndTheirDependencies
     }
 }
 
-// One line per node below the root: two spaces per level, then "name type".
-void AppendResourceIndexTreeLines(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
-{
-    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
-    {
-        lines.push_back(std::string(2 * depth, ' ') + child.Name() + " " + child.Type());
-        AppendResourceIndexTreeLines(child, depth + 1, lines);
-    }
-}
-
 TEST_F(ResourceManagerTest, TheTypeTreeNamesEveryFieldAsStoredFilesDo)
 {
     TypeTree tree;
     GenerateTypeTreeOf(Make(), tree, 0);
-    std::vector<std::string> lines;
-    AppendResourceIndexTreeLines(tree.Root(), 0, lines);
+    const std::vector<std::string> lines = TypeTreeLines(tree.Root());
 
     const std::vector<std::string> expected = {
         "m_Container map",
