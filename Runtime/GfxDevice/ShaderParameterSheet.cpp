@@ -1007,7 +1007,9 @@ bool ShaderParameterSheet::AttachFlat(const uint8_t* image, size_t size)
             ++section;
         const uint32_t word = LoadSheetU32(packed + i * 4);
         const uint64_t last = uint64_t(GetShaderParamOffset(word)) + uint64_t(GetShaderParamCount(word)) * kSheetElementSizes[section];
-        if (last > valueSize || (GetShaderParamOffset(word) & 3u) != 0)
+        // A property of no elements has no value bytes of its own, yet setters write one element
+        // into every property they find: at the end of the values that write would land past them.
+        if (GetShaderParamCount(word) == 0 || last > valueSize || (GetShaderParamOffset(word) & 3u) != 0)
             return false;
     }
     std::memcpy(m_SectionEnds, ends, sizeof(ends));

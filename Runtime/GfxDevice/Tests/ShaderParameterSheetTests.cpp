@@ -170,6 +170,8 @@ TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedIma
         {"offset not a multiple of 4", 24 + 20, PackShaderParamWord(2, 1), image.size()},
         {"odd offset of the last property", 24 + 20 + 16, PackShaderParamWord(1, 1), image.size()},
         {"count too large for the image", 24 + 20 + 8, PackShaderParamWord(0, 1000), image.size()},
+        // Setters write a whole element into a property they find, past the values for this one.
+        {"a property of no elements at the end of the values", 24 + 20 + 4, PackShaderParamWord(sheet.GetValueByteSize(), 0), image.size()},
     };
     for (const Damage& damage : damages)
     {
