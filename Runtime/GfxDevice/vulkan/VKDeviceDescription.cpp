@@ -295,6 +295,11 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     vk.storageBuffersPerStage = static_cast<int>(std::min<uint32_t>(limits.maxPerStageDescriptorStorageBuffers, 8));
     vk.independentBlend = features.independentBlend != VK_FALSE;
     vk.logicOp = features.logicOp != VK_FALSE;
+    // What the pipelines can blend, for the shaders' support test of a pass's blend state: min and
+    // max are core operations, per-target blending and logic operations device features.
+    caps.hasSeparateBlending = vk.independentBlend;
+    caps.hasBlendMinMax = true;
+    caps.hasBlendLogicOps = vk.logicOp;
     caps.supportsMemorylessRenderBuffers = vk.hasLazilyAllocatedMemory;
     // Every Vulkan device resolves through a subpass's resolve attachments.
     caps.vk.resolvesInRenderPass = true;

@@ -188,6 +188,13 @@ TEST_F(VKDeviceDescriptionTest, LavapipeHasOneCoherentHeapAndTheFourFormatsAndAD
     EXPECT_EQ(caps.shaderCaps & 0xCFF7u, 0xCFF7u);
     EXPECT_TRUE(caps.usesReversedZBuffer);
     EXPECT_EQ(caps.copyTextureSupport, 31);
+    // Passes blending per target, with min/max or with logic operations are kept when the
+    // pipelines can draw them.
+    EXPECT_TRUE(vk.independentBlend && vk.logicOp) << "lavapipe has both features";
+    EXPECT_TRUE(caps.hasSeparateBlending);
+    EXPECT_TRUE(caps.hasBlendMinMax);
+    EXPECT_TRUE(caps.hasBlendLogicOps);
+    EXPECT_FALSE(caps.hasAdvancedBlend);
 }
 
 TEST(VKDeviceDescription, SampleCountsBecomeTheEngineMask)

@@ -1,7 +1,8 @@
 // Applying a pass whose device states are cached and whose variants were chosen before (one
 // keyword-set hash, one read lock and a few probes per stage, a search of the state cache and
-// four state sets) against the same device calls issued directly, on the null device. Each also
-// reports its allocations per call, which should be 0.
+// four state sets) against the same device calls issued directly (the programs bound with their
+// values prepared from the sheets), on the null device. Each also reports its allocations per
+// call, which should be 0.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,10 +10,12 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
@@ -91,13 +94,36 @@ void BM_DirectPassDeviceCalls(benchmark::State& state)
             stages.parameters[slot] = programs[slot]->GetParameters();
         }
     }
-    const PreparedShaderValues prepared;
     const DeviceStateSet entry = *scene.pass->GetState().GetDeviceStates().Find(kApplyBenchKey);
     NullGfxDevice& device = *scene.device;
+    const ShaderParameterSheet* global = &scene.context.GetGlobalSheet();
+    // A caller of the device binds programs with their values, prepared from the two sheets into
+    // a buffer of its own, as every draw must.
+    alignas(16) uint8_t valueBytes[2048];
     const uint64_t before = GetThreadAllocationCount();
     for (auto _ : state)
     {
         device.IncrementSetPassCalls();
+        dynamic_array<uint8_t> values(kMemTempAlloc);
+        values.assign_external(valueBytes, sizeof(valueBytes));
+        values.resize_uninitialized(0);
+        size_t starts[kShaderStateStageCount] = {};
+        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+        {
+            starts[slot] = values.size();
+            if (stages.parameters[slot] != nullptr)
+                WriteValues(*stages.parameters[slot], &scene.material, global, values, 0, nullptr, nullptr, &device.GetBuiltinParamValues());
+        }
+        PreparedShaderValues prepared;
+        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+        {
+            const size_t end = slot + 1 < kShaderStateStageCount ? starts[slot + 1] : values.size();
+            if (end != starts[slot])
+            {
+                prepared.values[slot] = values.data() + starts[slot];
+                prepared.sizes[slot] = uint32_t(end - starts[slot]);
+            }
+        }
         device.SetShadersThreadable(stages, prepared);
         device.ClearTransformChangedBits();
         device.SetBlendState(entry.m_Blend);

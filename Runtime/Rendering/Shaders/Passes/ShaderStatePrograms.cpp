@@ -141,6 +141,8 @@ void ShaderState::SelectErrorPrograms(ShaderProgram** outPrograms) const
 void ShaderState::SelectPrograms(Shader* shader, ShaderPass*, ShaderProgram** outPrograms, GlobalShaderState& context)
 {
     const ShaderKeywordBits requested = context.GetKeywords();
+    // Every stage set's cache is keyed by the same set: it is hashed once.
+    const uint32_t requestedHash = HashShaderKeywordBits(requested);
     int32_t retries = 0;
     bool retried = false;
     for (;;)
@@ -153,7 +155,7 @@ void ShaderState::SelectPrograms(Shader* shader, ShaderPass*, ShaderProgram** ou
                 continue;
             ShaderKeywordBits variantSet;
             int32_t status = 0;
-            ShaderProgram* variant = set->FindVariant(requested, &variantSet, status);
+            ShaderProgram* variant = set->FindVariant(requested, requestedHash, &variantSet, status);
             if (status != 2)
             {
                 outPrograms[slot] = variant;

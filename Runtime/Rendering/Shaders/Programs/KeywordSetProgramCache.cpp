@@ -55,10 +55,15 @@ bool KeywordSetProgramCache::Allocate(size_t bucketCount)
 
 bool KeywordSetProgramCache::Find(const ShaderKeywordBits& keywords, ShaderProgram*& variant) const
 {
+    return Find(keywords, HashShaderKeywordBits(keywords), variant);
+}
+
+bool KeywordSetProgramCache::Find(const ShaderKeywordBits& keywords, uint32_t hash, ShaderProgram*& variant) const
+{
     if (m_BucketCount == 0 || IsEmptyKeywordSetKey(keywords))
         return false;
     const size_t mask = m_BucketCount - 1;
-    size_t at = HashShaderKeywordBits(keywords) & mask;
+    size_t at = hash & mask;
     // At most half the buckets are used, so a probe sequence meets an empty one well before it
     // has visited every bucket.
     for (size_t step = 1; step <= m_BucketCount; ++step)
@@ -78,6 +83,11 @@ bool KeywordSetProgramCache::Find(const ShaderKeywordBits& keywords, ShaderProgr
 
 bool KeywordSetProgramCache::Insert(const ShaderKeywordBits& keywords, ShaderProgram* variant)
 {
+    return Insert(keywords, HashShaderKeywordBits(keywords), variant);
+}
+
+bool KeywordSetProgramCache::Insert(const ShaderKeywordBits& keywords, uint32_t hash, ShaderProgram* variant)
+{
     if (IsEmptyKeywordSetKey(keywords))
         return false;
     if (m_BucketCount == 0 && !Allocate(kKeywordSetCacheInitialBuckets))
@@ -85,7 +95,7 @@ bool KeywordSetProgramCache::Insert(const ShaderKeywordBits& keywords, ShaderPro
     for (;;)
     {
         const size_t mask = m_BucketCount - 1;
-        size_t at = HashShaderKeywordBits(keywords) & mask;
+        size_t at = hash & mask;
         for (size_t step = 1; step <= m_BucketCount; ++step)
         {
             Bucket& bucket = m_Buckets[at];

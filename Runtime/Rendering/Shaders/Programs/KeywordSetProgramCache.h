@@ -30,9 +30,13 @@ public:
 
     /// True and the stored variant (maybe null) when `keywords` was inserted.
     bool Find(const ShaderKeywordBits& keywords, ShaderProgram*& variant) const;
+    /// The same with the keywords' HashShaderKeywordBits already known (a pass hashes its keyword
+    /// set once for all its stages).
+    bool Find(const ShaderKeywordBits& keywords, uint32_t hash, ShaderProgram*& variant) const;
     /// Stores or replaces the answer for `keywords`. False, storing nothing, for the empty key
     /// (all bits set) or when the buckets could not grow.
     bool Insert(const ShaderKeywordBits& keywords, ShaderProgram* variant);
+    bool Insert(const ShaderKeywordBits& keywords, uint32_t hash, ShaderProgram* variant);
     /// Forgets every entry and goes back to 32 buckets.
     void Reset();
 

@@ -21,13 +21,14 @@ uint32_t ComputePassProgramsHash(const void* pass, ShaderProgramSet* const* stag
         return 0;
     std::memcpy(bytes.data(), &identity, sizeof(identity));
     std::memcpy(bytes.data() + sizeof(identity), keywords.words, sizeof(keywords.words));
+    const uint32_t keywordsHash = HashShaderKeywordBits(keywords);
     for (int32_t slot = 0; slot < kPassProgramStageCount; ++slot)
     {
         ShaderProgramSet* set = stageSets[slot];
         if (set == nullptr)
             continue;
         int32_t status = kShaderVariantFound;
-        ShaderProgram* variant = set->FindVariant(keywords, nullptr, status);
+        ShaderProgram* variant = set->FindVariant(keywords, keywordsHash, nullptr, status);
         if (variant != nullptr)
             WriteValues(variant->GetParams(), materialSheet, &context.GetGlobalSheet(), bytes, 0, nullptr, nullptr);
     }

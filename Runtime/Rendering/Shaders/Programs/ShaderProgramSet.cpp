@@ -143,6 +143,12 @@ void ShaderProgramSet::AddVariant(ShaderProgram* variant)
 
 ShaderProgram* ShaderProgramSet::FindVariant(const ShaderKeywordBits& requested, ShaderKeywordBits* outVariantSet, int32_t& status)
 {
+    return FindVariant(requested, HashShaderKeywordBits(requested), outVariantSet, status);
+}
+
+ShaderProgram* ShaderProgramSet::FindVariant(const ShaderKeywordBits& requested, uint32_t requestedHash,
+    ShaderKeywordBits* outVariantSet, int32_t& status)
+{
     status = kShaderVariantFound;
     if (m_Variants.empty() && m_GpuProgramID == kNoShaderGpuProgramID)
         return nullptr;
@@ -153,7 +159,7 @@ ShaderProgram* ShaderProgramSet::FindVariant(const ShaderKeywordBits& requested,
     {
         ReadWriteSpinLock::ReadScope read(m_CacheLock);
         ShaderProgram* cached = nullptr;
-        if (m_Cache.Find(requested, cached) &&
+        if (m_Cache.Find(requested, requestedHash, cached) &&
             (!pluginKeywords || (cached != nullptr && HasPluginKeyword(cached->GetKeywords()))))
             return cached;
     }
@@ -172,7 +178,7 @@ ShaderProgram* ShaderProgramSet::FindVariant(const ShaderKeywordBits& requested,
             return variant;
     }
     ReadWriteSpinLock::WriteScope write(m_CacheLock);
-    m_Cache.Insert(requested, variant);
+    m_Cache.Insert(requested, requestedHash, variant);
     return variant;
 }
 

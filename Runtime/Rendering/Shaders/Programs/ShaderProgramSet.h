@@ -58,6 +58,10 @@ public:
     /// kShaderVariantUnsupported when the variant chosen could not be used; `outVariantSet`
     /// (may be null) then receives its keyword set. Any thread.
     ShaderProgram* FindVariant(const ShaderKeywordBits& requested, ShaderKeywordBits* outVariantSet, int32_t& status);
+    /// The same with `requestedHash` = HashShaderKeywordBits(requested), for a caller that asks
+    /// several sets with one keyword set.
+    ShaderProgram* FindVariant(const ShaderKeywordBits& requested, uint32_t requestedHash, ShaderKeywordBits* outVariantSet,
+        int32_t& status);
     /// Makes the variant's device program when it has none; when that is unusable (off the null
     /// device) records `requested` as unsupported, and with `outVariantSet` the variant's own set
     /// too (copied there), and sets `status` to kShaderVariantUnsupported. Any thread.
