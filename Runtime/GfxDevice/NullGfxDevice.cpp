@@ -99,6 +99,7 @@ void NullGfxDevice::SetBlendState(const DeviceBlendState*) {}
 void NullGfxDevice::SetRasterState(const DeviceRasterState*) {}
 void NullGfxDevice::SetDepthState(const DeviceDepthState*) {}
 void NullGfxDevice::SetStencilState(const DeviceStencilState*, int32_t) {}
+void NullGfxDevice::SetStencilRef(int32_t) {}
 void NullGfxDevice::SetSRGBWrite(bool) {}
 
 bool NullGfxDevice::GetSRGBWrite()

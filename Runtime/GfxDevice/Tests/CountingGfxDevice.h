@@ -7,8 +7,8 @@
 
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 
-/// Slots of the device interface and the thread-capable one together.
-constexpr int kCountedGfxSlotCount = 253;
+/// Slots of the device interface and the thread-capable one together (numbers 0 to 253).
+constexpr int kCountedGfxSlotCount = 254;
 
 class CountingGfxDevice : public ThreadCapableGfxDevice
 {

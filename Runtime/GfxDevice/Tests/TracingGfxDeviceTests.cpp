@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -82,12 +83,29 @@ const SlotRow kDeviceSlots[] = {
 #include "Runtime/GfxDevice/ThreadCapableGfxDeviceSlots.def"
 };
 
-TEST(TracingGfxDeviceTest, TheSlotTableNumbersEverySlotOnceInOrder)
+// The interface's slots come first in the tables, and one added after the thread-capable
+// device's took the next free number, so the numbers rise within each table and together
+// number 0 to 253 once each.
+TEST(TracingGfxDeviceTest, TheSlotTablesNumberEverySlotOnceRisingWithinEachTable)
 {
-    int32_t expected = 0;
-    for (const SlotRow& row : kDeviceSlots)
-        EXPECT_EQ(row.number, expected++) << row.name;
-    EXPECT_EQ(expected, 253) << "the interface's 251 slots and the two of a thread-capable device";
+    constexpr int32_t kInterfaceRows = 252;
+    constexpr int32_t kSlotNumbers = 254;
+    ASSERT_EQ(int32_t(std::size(kDeviceSlots)), kSlotNumbers)
+        << "the interface's 252 slots and the two of a thread-capable device";
+    bool seen[kSlotNumbers] = {};
+    for (int32_t index = 0; index < kSlotNumbers; ++index)
+    {
+        const SlotRow& row = kDeviceSlots[index];
+        ASSERT_GE(row.number, 0) << row.name;
+        ASSERT_LT(row.number, kSlotNumbers) << row.name;
+        EXPECT_FALSE(seen[row.number]) << row.name << " reuses slot " << row.number;
+        seen[row.number] = true;
+        if (index != 0 && index != kInterfaceRows)
+        {
+            EXPECT_GT(row.number, kDeviceSlots[index - 1].number) << row.name;
+        }
+    }
+    EXPECT_EQ(kDeviceSlots[kInterfaceRows].number, 251) << "the thread-capable slots keep their numbers";
 }
 
 TEST(TracingGfxDeviceTest, EverySlotCalledThroughTheInterfaceIsLoggedUnderItsNumber)

@@ -173,6 +173,9 @@ public:
     /// Applies the interned object with the reference unless both are the ones applied, whether
     /// or not the cache is in force.
     void SetStencilState(const DeviceStencilStateGLES* state, uint32_t stencilRef);
+    /// The reference with the comparisons and read mask of `state`: only the two stencil
+    /// functions when `state` is the one applied, else the whole object.
+    void SetStencilRef(const DeviceStencilStateGLES* state, uint32_t stencilRef);
     /// 0 none, 1 front, 2 back; other values are recorded and change nothing.
     void SetCullMode(uint32_t mode);
     /// Core contexts only: polygon mode and line offset.

@@ -55,6 +55,22 @@ void GLApiWrapper::SetStencilState(const DeviceStencilStateGLES* state, uint32_t
     glStencilMask(descriptor.writeMask);
 }
 
+void GLApiWrapper::SetStencilRef(const DeviceStencilStateGLES* state, uint32_t stencilRef)
+{
+    // After a reset GL holds the default stencil, not the object last applied.
+    if (state != m_StencilState)
+    {
+        SetStencilState(state, stencilRef);
+        return;
+    }
+    if (stencilRef == m_StencilRef)
+        return;
+    m_StencilRef = stencilRef;
+    const GLuint readMask = state->sourceState.readMask;
+    glStencilFuncSeparate(GL_FRONT, state->gl.frontCompare, static_cast<GLint>(stencilRef), readMask);
+    glStencilFuncSeparate(GL_BACK, state->gl.backCompare, static_cast<GLint>(stencilRef), readMask);
+}
+
 void GLApiWrapper::SetCullMode(uint32_t mode)
 {
     if (m_CacheValid && m_CullMode == mode)

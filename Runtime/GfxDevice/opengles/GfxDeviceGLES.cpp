@@ -354,6 +354,11 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int32_t ste
     m_RenderState.SetStencilState(state, stencilRef);
 }
 
+void GfxDeviceGLES::SetStencilRef(int32_t stencilRef)
+{
+    m_RenderState.SetStencilRef(stencilRef);
+}
+
 void GfxDeviceGLES::SetSRGBWrite(bool enable)
 {
     m_RenderState.SetSRGBWrite(enable);

@@ -287,6 +287,16 @@ void RenderStateGLES::SetStencilState(const DeviceStencilState* state, int32_t s
     m_CurrentStencilRef = stencilRef;
 }
 
+void RenderStateGLES::SetStencilRef(int32_t stencilRef)
+{
+    const DeviceStencilState* state = m_CurrentStencil != nullptr ? m_CurrentStencil : m_DefaultStencil;
+    if (state == m_CurrentStencil && stencilRef == m_CurrentStencilRef)
+        return;
+    m_GL.SetStencilRef(static_cast<const DeviceStencilStateGLES*>(state), static_cast<uint32_t>(stencilRef));
+    m_CurrentStencil = state;
+    m_CurrentStencilRef = stencilRef;
+}
+
 void RenderStateGLES::SetBlendState(const DeviceBlendState* state, int32_t colorTargetCount, bool colorIsPlaceholder)
 {
     if (state == nullptr)

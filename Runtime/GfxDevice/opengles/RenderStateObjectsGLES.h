@@ -107,6 +107,8 @@ public:
     /// A placeholder depth surface (no storage) takes the disabled depth state instead.
     void SetDepthState(const DeviceDepthState* state, bool depthIsPlaceholder = false);
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef);
+    /// The current object (the default one before any) with a new reference.
+    void SetStencilRef(int32_t stencilRef);
     /// A placeholder first colour surface writes no colour; a first target that writes nothing
     /// takes the null blend state.
     void SetBlendState(const DeviceBlendState* state, int32_t colorTargetCount, bool colorIsPlaceholder = false);

@@ -966,6 +966,7 @@ template<class Sink>
         device.WaitForAsyncUpload(int32_t(p.persistentBuffer), static_cast<AsyncUploadRequest*>(p.upload.Ptr(0)),
             int32_t(uint32_t(p.upload.U64(8))), int32_t(p.bufferSize));
     QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetStencilRef) device.SetStencilRef(int32_t(p.stencilRef)); QUELT_GFX_END
     default:
         if (!GfxCommandHasEntry(id))
             return StopOnUnknownCommand(id, queue);

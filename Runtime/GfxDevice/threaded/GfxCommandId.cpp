@@ -19,7 +19,7 @@ struct GfxCommandNames
 };
 
 constexpr GfxCommandNames kGfxCommandNames;
-static_assert(kGfxCommandNames.entryCount == kGfxCommandEntryCount, "the table lists 165 commands");
+static_assert(kGfxCommandNames.entryCount == kGfxCommandEntryCount, "the table lists 166 commands");
 } // namespace
 
 bool GfxCommandHasEntry(int32_t id)

@@ -133,6 +133,16 @@ void RecordingGfxDevice::SetStencilState(const DeviceStencilState* state, int32_
     WriteClientCommand(m_CurrentQueue, GfxSetStencilStatePayload{.record = GfxRefOf(state), .stencilRef = uint32_t(stencilRef)});
 }
 
+void RecordingGfxDevice::SetStencilRef(int32_t stencilRef)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetStencilRef(stencilRef);
+        return;
+    }
+    WriteClientCommand(m_CurrentQueue, GfxSetStencilRefPayload{.stencilRef = uint32_t(stencilRef)});
+}
+
 void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);

@@ -103,6 +103,12 @@ void GfxDeviceVK::SetStencilState(const DeviceStencilState* state, int32_t stenc
         ::SetStencilState(m_RenderState->GetDrawState(), state, stencilRef);
 }
 
+void GfxDeviceVK::SetStencilRef(int32_t stencilRef)
+{
+    if (m_RenderState != nullptr)
+        ::SetStencilReference(m_RenderState->GetDrawState(), stencilRef);
+}
+
 void GfxDeviceVK::SetSRGBWrite(bool enable)
 {
     if (m_RenderState != nullptr)

@@ -109,6 +109,8 @@ void SetStencilState(VKDrawState& state, const DeviceStencilState* stencil, int3
     state.stencilReference = reference;
 }
 
+void SetStencilReference(VKDrawState& state, int32_t reference) { state.stencilReference = reference; }
+
 void SetForceCullMode(VKDrawState& state, uint8_t mode) { state.key.cullOverride = mode; }
 
 namespace

@@ -148,6 +148,8 @@ void SetRasterState(VKDrawState& state, const DeviceRasterState* raster);
 void SetDepthState(VKDrawState& state, const DeviceDepthState* depth);
 /// The reference goes to the record, outside the key (it is dynamic state).
 void SetStencilState(VKDrawState& state, const DeviceStencilState* stencil, int32_t reference);
+/// Only the record's reference: the key, and with it the pipeline, stays.
+void SetStencilReference(VKDrawState& state, int32_t reference);
 void SetForceCullMode(VKDrawState& state, uint8_t mode);
 void SetUserBackfaceMode(VKDrawState& state, bool enable);
 void SetOddNegativeScale(VKDrawState& state, bool enable);

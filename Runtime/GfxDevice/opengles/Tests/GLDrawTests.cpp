@@ -6,7 +6,9 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestFixture.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLTestPrograms.h"
@@ -343,6 +345,87 @@ TEST_F(GLDrawTest, ClearsWriteOnlyWhatTheMaskAndAlphaFlagAsk)
     GLint writeMask[4] = {};
     m_Api.glGetIntegerv(GL_COLOR_WRITEMASK, writeMask);
     EXPECT_TRUE(writeMask[0] && writeMask[1] && writeMask[2] && writeMask[3]) << "all channels writable afterwards";
+}
+
+// A new reference alone: the object's equal comparison, read mask and write mask stay, so the
+// triangle passes only where the masked reference meets the masked stencil value, and only the
+// two stencil functions reach GL.
+TEST_F(GLDrawTest, AStencilReferenceAloneDecidesTheDrawUnderTheObjectsComparisonAndMasks)
+{
+    BindWrapperFramebuffer();
+    GLuint stencilBuffer = 0;
+    m_Api.glGenRenderbuffers(1, &stencilBuffer);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, stencilBuffer);
+    m_Api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kFrameSize, kFrameSize);
+    m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer);
+    ASSERT_EQ(m_Api.glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    // Stencil 0x35 everywhere, written while the reset's full write mask is on.
+    m_Api.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, kClearColor, false, 1.0f, 0x35);
+
+    RenderStateGLES states(m_Api);
+    GfxStencilState descriptor;
+    descriptor.stencilEnable = true;
+    descriptor.readMask = 0x0F;
+    descriptor.writeMask = 0xF0;
+    descriptor.front.compareFunction = 3; // equal
+    descriptor.back.compareFunction = 3;
+    const DeviceStencilState* equalLowBits = states.CreateStencilState(descriptor);
+    states.SetStencilState(equalLowBits, 0x06);
+    m_Api.UseProgram(m_Program, false);
+
+    struct Row
+    {
+        int32_t reference;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {0x25, true},  // 5 under the read mask, as the stencil: unmasked the two differ
+        {0x06, false}, // the equal comparison stays: the default one would draw
+        {0x15, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.reference);
+        GLCallCounter<&GLApiWrapper::glStencilFuncSeparate> functions(m_Api);
+        GLCallCounter<&GLApiWrapper::glStencilOpSeparate> operations(m_Api);
+        GLCallCounter<&GLApiWrapper::glStencilMask> masks(m_Api);
+        states.SetStencilRef(row.reference);
+        states.SetStencilRef(row.reference);
+        EXPECT_EQ(functions.Count(), 2) << "front and back once; the repeat makes no call";
+        EXPECT_EQ(operations.Count(), 0);
+        EXPECT_EQ(masks.Count(), 0);
+        EXPECT_EQ(states.GetCurrentStencilState(), equalLowBits);
+
+        m_Api.Clear(GL_COLOR_BUFFER_BIT, kClearColor, false, 1.0f, 0);
+        m_Api.DrawArrays(kTriangles, 0, 3, 1);
+        const ComparedImage frame = ReadWrapperFrame();
+        const uint8_t* centre = frame.Pixel(kFrameSize / 2 - 4, kFrameSize / 2 - 4);
+        EXPECT_EQ(centre[0], row.drawn ? 255 : 0);
+        EXPECT_EQ(centre[2], row.drawn ? 64 : 128);
+
+        GLint value = -1;
+        m_Api.glGetIntegerv(GL_STENCIL_REF, &value);
+        EXPECT_EQ(value, row.reference);
+        m_Api.glGetIntegerv(GL_STENCIL_BACK_FUNC, &value);
+        EXPECT_EQ(value, GL_EQUAL);
+        m_Api.glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
+        EXPECT_EQ(value, 0x0F);
+        m_Api.glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
+        EXPECT_EQ(value, 0xF0);
+    }
+
+    // After a state reset GL holds the default stencil again: the reference alone brings the
+    // applied object back with it.
+    m_Api.ResetState();
+    states.SetStencilRef(0x07);
+    GLint function = -1;
+    m_Api.glGetIntegerv(GL_STENCIL_FUNC, &function);
+    EXPECT_EQ(function, GL_EQUAL);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_STENCIL_TEST), GL_TRUE);
+    m_Api.ResetState();
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    m_Api.glDeleteRenderbuffers(1, &stencilBuffer);
+    EXPECT_TRUE(m_DebugErrors.empty());
 }
 
 TEST_F(GLDrawTest, IndirectDrawsBindTheirArgumentBufferThroughTheCache)

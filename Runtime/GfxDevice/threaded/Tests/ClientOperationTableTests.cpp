@@ -60,8 +60,7 @@ TEST(ClientOperationTable, HasOneRowPerDeviceSlotInSlotOrderWithTheSlotsName)
     for (int32_t index = 0; index < kClientOperationCount; ++index)
     {
         SCOPED_TRACE(kSlotsTheClientImplements[index].name);
-        EXPECT_EQ(kSlotsTheClientImplements[index].number, index);
-        EXPECT_EQ(kClientOperations[index].slot, index);
+        EXPECT_EQ(kClientOperations[index].slot, kSlotsTheClientImplements[index].number);
         EXPECT_STREQ(kClientOperations[index].name, kSlotsTheClientImplements[index].name);
     }
 }

@@ -105,6 +105,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     device.SetRasterState(rasterState);
     device.SetDepthState(depthState);
     device.SetStencilState(stencilState, 3);
+    device.SetStencilRef(5);
     device.SetGlobalStencilRefBits(1);
     device.SetSRGBWrite(true);
     answers.Add(device.GetSRGBWrite());

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,39 @@ TEST(RecordingGfxDeviceResourcesConcurrency, EqualStateDescriptionsGiveOneObject
         client.SetDepthState(first);
         fixture.Finish();
         EXPECT_EQ(fixture.Trace().CountCalls(kSlotCreateDepthState), 2);
+    }
+}
+
+// The reference alone travels as its own command: the real device gets it between the state
+// calls around it, and the stencil object it was last given is never sent again.
+TEST(RecordingGfxDeviceResourcesConcurrency, AStencilReferenceAloneReplaysInOrderWithTheStateCalls)
+{
+    constexpr int32_t kSlotSetDepthState = 19;
+    constexpr int32_t kSlotSetStencilState = 20;
+    constexpr int32_t kSlotSetStencilRef = 253;
+    for (const ResourceClientMode& mode : kResourceModes)
+    {
+        SCOPED_TRACE(mode.name);
+        ClientOverTracingDevice fixture(mode.flags);
+        RecordingGfxDevice& client = fixture.Client();
+        GfxStencilState stencil;
+        stencil.stencilEnable = true;
+        const DeviceStencilState* stencilState = client.CreateStencilState(stencil);
+        const DeviceDepthState* depthState = client.CreateDepthState(GfxDepthState());
+        client.SetStencilState(stencilState, 3);
+        client.SetStencilRef(7);
+        client.SetDepthState(depthState);
+        client.SetStencilRef(-2);
+        fixture.Finish();
+        std::vector<std::string> calls;
+        for (const TracedGfxCall& call : fixture.Trace().GetCalls())
+        {
+            if (call.slot == kSlotSetStencilRef || call.slot == kSlotSetDepthState || call.slot == kSlotSetStencilState)
+                calls.push_back(std::string(call.name) + "(" + call.arguments + ")");
+        }
+        const std::vector<std::string> expected = {
+            "SetStencilState(set, 3)", "SetStencilRef(7)", "SetDepthState(set)", "SetStencilRef(-2)"};
+        EXPECT_EQ(calls, expected);
     }
 }
 

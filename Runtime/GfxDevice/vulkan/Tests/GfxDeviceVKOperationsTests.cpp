@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -837,6 +838,76 @@ TEST_F(GfxDeviceVKOperationsTest, AJobDeviceLeavesOutTheCoreOperationsAndForward
     EXPECT_EQ(job.GetVertexDeclaration(layout), m_Device->GetVertexDeclaration(layout));
     EXPECT_EQ(job.CreateDynamicVBO(), m_Device->CreateDynamicVBO());
 }
+// A new reference alone: the stencil object, its equal comparison and its masks stay in the
+// pipeline, so the corner triangle passes only where the masked reference meets the masked
+// stencil value, and only the dynamic reference changes between the draws.
+TEST_F(GfxDeviceVKOperationsTest, AStencilReferenceAloneDecidesTheDrawUnderTheObjectsComparisonAndMasks)
+{
+    constexpr uint32_t kStencilTestClearColorAndStencil = 1 | 4;
+    constexpr int32_t kStencilTestDepthWithStencil = 2;
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    RenderSurface* color = MakeColorTarget(113, 8, 8, 1, 0);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(114, 8, 8, 1, 2, kStencilTestDepthWithStencil, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    m_Surfaces.push_back(depth);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+
+    GfxDepthState anyDepth;
+    anyDepth.depthWrite = false;
+    anyDepth.depthFunction = 8;
+    GfxStencilState descriptor;
+    descriptor.stencilEnable = true;
+    descriptor.readMask = 0x0F;
+    descriptor.writeMask = 0xF0;
+    descriptor.front.compareFunction = 3; // equal
+    descriptor.back.compareFunction = 3;
+    const DeviceStencilState* equalLowBits = m_Device->CreateStencilState(descriptor);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+
+    struct Row
+    {
+        int32_t reference;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {0x25, true},  // 5 under the read mask, as the stencil: unmasked the two differ
+        {0x06, false}, // the equal comparison stays: the default one would draw
+        {0x15, true},
+    };
+    ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
+    ScopedVulkanEntry<vkCmdSetStencilReference> references;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.reference);
+        m_Device->SetRenderTargets(setup);
+        m_Device->SetViewport({0, 0, 8, 8});
+        m_Device->Clear(kStencilTestClearColorAndStencil, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0x35);
+        m_Device->SetDepthState(m_Device->CreateDepthState(anyDepth));
+        m_Device->SetStencilState(equalLowBits, 0x06);
+        m_Device->SetStencilRef(row.reference);
+        const VKDrawState& recorded = m_Device->GetRenderState().GetDrawState();
+        EXPECT_EQ(recorded.key.stencilState, equalLowBits);
+        EXPECT_EQ(recorded.stencilReference, row.reference);
+        m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+        m_Device->DrawNullGeometry(0, 3, 1);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+        const std::vector<uint8_t> corner(pixels.begin(), pixels.begin() + 4);
+        EXPECT_EQ(corner, row.drawn ? (std::vector<uint8_t> {255, 128, 64, 255}) : (std::vector<uint8_t> {0, 0, 255, 255}));
+    }
+    EXPECT_EQ(creates.Calls(), 1) << "one pipeline serves every reference";
+    EXPECT_EQ(references.Calls(), 3);
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    ReturnToNoTarget();
+}
+
 TEST_F(GfxDeviceVKOperationsTest, ADepthResolveCopiesTheActiveDepthTarget)
 {
     RenderSurface* color = MakeColorTarget(110, 8, 8, 1, 0);

@@ -350,9 +350,11 @@ uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialShe
     device.SetBlendState(applied.m_Blend);
     device.SetDepthState(applied.m_Depth);
     device.SetRasterState(applied.m_Raster);
-    // Without the flag the device keeps its stencil state; the device interface has no way yet
-    // to change the reference alone, so nothing of the stencil reaches it.
+    // Without the flag the stencil state set by someone else (a stencil-masked effect) stays and
+    // only the pass's reference reaches the device.
     if (context.GetApplyPassStencil())
         device.SetStencilState(applied.m_Stencil, stencilRef);
+    else
+        device.SetStencilRef(stencilRef);
     return channelMask;
 }

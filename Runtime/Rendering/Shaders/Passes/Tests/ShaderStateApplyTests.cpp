@@ -28,6 +28,7 @@ enum PassApplyTestSlot : int32_t
     kApplyTestSetStencil = 20,
     kApplyTestSetPassCalls = 83,
     kApplyTestSetShadersThreadable = 252,
+    kApplyTestSetStencilRef = 253,
 };
 
 // Remembers the objects last set, which the call log shows only as "set".
@@ -54,6 +55,11 @@ public:
         m_Stencil = state;
         m_StencilRef = stencilRef;
         TracingGfxDevice::SetStencilState(state, stencilRef);
+    }
+    void SetStencilRef(int32_t stencilRef) override
+    {
+        m_StencilRef = stencilRef;
+        TracingGfxDevice::SetStencilRef(stencilRef);
     }
 
     const DeviceBlendState* m_Blend = nullptr;
@@ -87,7 +93,7 @@ protected:
         for (const TracedGfxCall& call : m_ApplyDevice.GetTrace().GetCalls())
         {
             if ((call.slot >= kApplyTestSetBlend && call.slot <= kApplyTestSetStencil) || call.slot == kApplyTestSetShadersThreadable ||
-                call.slot == kApplyTestSetPassCalls)
+                call.slot == kApplyTestSetPassCalls || call.slot == kApplyTestSetStencilRef)
                 slots.push_back(call.slot);
         }
         return slots;
@@ -114,15 +120,48 @@ TEST_F(ShaderStateApply, SetsProgramsThenBlendDepthRasterStencil)
     EXPECT_EQ(StateCallSlots(), expected);
 }
 
-TEST_F(ShaderStateApply, WithoutTheStencilSwitchOnlyTheOtherStatesAreSet)
+// The device keeps the stencil object someone else set and gets only the resolved reference, the
+// override's when its stencil bit is set.
+TEST_F(ShaderStateApply, WithoutTheStencilSwitchOnlyTheReferenceReachesTheDevice)
 {
-    m_Pass->GetState().GetOrCreateDeviceStates(0, nullptr, nullptr);
+    const int32_t ref = PropertyNameToId("_ApplyTestSwitchStencilRef");
+    ShaderState& state = m_Pass->GetState();
+    state.GetValues().m_StencilRef = {0.0f, ref};
+    state.GetOrCreateDeviceStates(0, nullptr, nullptr);
+    ShaderParameterSheet material;
+    material.SetFloat(ref, 6.7f);
+    GfxStencilState masked;
+    masked.stencilEnable = true;
+    const DeviceStencilState* kept = m_ApplyDevice.CreateStencilState(masked);
+    m_ApplyDevice.SetStencilState(kept, 1);
+    RenderStateOverride override;
+    override.m_StencilState = m_ApplyDevice.CreateStencilState(GfxStencilState());
+    override.m_StencilRef = 12;
     m_Context.SetApplyPassStencil(false);
-    m_ApplyDevice.GetTrace().Clear();
-    Apply(0, nullptr);
-    const std::vector<int32_t> expected = {kApplyTestSetPassCalls, kApplyTestSetShadersThreadable, kApplyTestSetBlend,
-        kApplyTestSetDepth, kApplyTestSetRaster};
-    EXPECT_EQ(StateCallSlots(), expected);
+
+    struct Row
+    {
+        const char* what;
+        uint32_t overrideMask;
+        const char* reference;
+    };
+    const Row rows[] = {
+        {"the material's reference, truncated", 0, "6"},
+        {"the override's reference", RenderStateOverride::kStencil, "12"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        override.m_Mask = row.overrideMask;
+        m_ApplyDevice.GetTrace().Clear();
+        Apply(0, &material, &override);
+        const std::vector<int32_t> expected = {kApplyTestSetPassCalls, kApplyTestSetShadersThreadable, kApplyTestSetBlend,
+            kApplyTestSetDepth, kApplyTestSetRaster, kApplyTestSetStencilRef};
+        EXPECT_EQ(StateCallSlots(), expected);
+        ASSERT_EQ(m_ApplyDevice.GetTrace().CountCalls(kApplyTestSetStencilRef), 1);
+        EXPECT_EQ(m_ApplyDevice.GetTrace().FindLastCall(kApplyTestSetStencilRef)->arguments, row.reference);
+        EXPECT_EQ(m_ApplyDevice.m_Stencil, kept);
+    }
 }
 
 TEST_F(ShaderStateApply, KeyNeverPreparedAppliesTheFirstEntry)
