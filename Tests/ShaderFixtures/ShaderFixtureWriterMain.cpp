@@ -22,7 +22,9 @@ int main(int argc, char** argv)
     const bool seeds = mode == "--fuzz-seeds";
     const bool builtin = mode == "--builtin-resources";
     const bool buildSeeds = mode == "--build-fuzz-seeds";
-    if (argc != 2 && !seeds && !builtin && !buildSeeds)
+    // A lone option lacks its folder: it names no file to write.
+    const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
+    if (!fileOnly && !seeds && !builtin && !buildSeeds)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
                    "--builtin-resources DATA_FOLDER\n",

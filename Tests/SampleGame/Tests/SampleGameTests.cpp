@@ -468,4 +468,6 @@ TEST(SampleGameRun, ThePlayerBesideTheBuiltGameRunsItHeadlessUntilItsScriptQuits
     EXPECT_NE(status, 124) << "the player did not quit within " << kRunLimitSeconds << " s\n" << run.output;
     EXPECT_EQ(status, 0) << run.output;
     EXPECT_NE(run.output.find("Player quits after"), std::string::npos) << run.output;
+    // The built-in shaders come from the resources file the build placed in the game's folder.
+    EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
 }

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -603,4 +605,29 @@ TEST(ShaderDumpProgram, PrintsTheBuiltinShadersWithTheClearShadersEightPasses)
         EXPECT_NE(output.find(line), std::string::npos) << line << "\nin:\n" << output;
     // A message of the log would name its source file (the shader's own name holds "rror").
     EXPECT_EQ(output.find("(Filename:"), std::string::npos) << output;
+}
+
+// An option without its folder is a usage error, not the name of a fixture file to write.
+TEST(ShaderFixtureWriterProgram, AnOptionWithoutItsFolderPrintsTheUsageAndWritesNothing)
+{
+    const std::string folder = testing::TempDir() + "/h81-fixture-writer-usage";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    for (const char* option : {"--fuzz-seeds", "--build-fuzz-seeds", "--builtin-resources"})
+    {
+        SCOPED_TRACE(option);
+        const std::string command = "cd '" + folder + "' && '" + TestProgramPath("QueltShaderFixtureWriter") + "' " + option + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[1024];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, read);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_EQ(output.rfind("usage: QueltShaderFixtureWriter ", 0), 0u) << output;
+        EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a file named after the option was written";
+    }
+    std::filesystem::remove_all(folder);
 }
