@@ -97,7 +97,13 @@ void LoadErrorShader()
     Shader* shader = LoadBuiltinShader(kErrorShaderPath, s_ErrorShaderMissing);
     if (shader == nullptr)
         return;
-    InstallErrorShader(shader);
+    // Loaded again after its object was unloaded: the form lent out so far stays the error form.
+    // Its borrowers hold it (a borrower's pass may be the one being drawn now), and the release
+    // frees it; the new object keeps the form it parsed as its own.
+    if (s_ErrorParsedForm != nullptr)
+        s_ErrorShader = shader;
+    else
+        InstallErrorShader(shader);
 }
 
 Shader* GetCachedErrorShader()

@@ -227,4 +227,35 @@ TEST_F(ErrorShaderFromTheBuiltinTable, AMissingBuiltinShaderIsReportedOncePerGra
         GetEngineGraphicsServices().ReleaseErrorShader();
     }
 }
+
+// The error shader unloaded while shaders borrow its form and then loaded again (its object made
+// anew from the file): the form lent out stays the error form, so that its borrowers stay
+// unsupported, none of them frees it, and the release frees it once.
+TEST_F(ErrorShaderFromTheBuiltinTable, AnErrorShaderLoadedAgainKeepsTheFormItsBorrowersHold)
+{
+    Shader* first = MakeBuiltinErrorShader();
+    ASSERT_EQ(GetErrorShader(), first);
+    ParsedShader* lent = GetErrorParsedForm();
+    ASSERT_NE(lent, nullptr);
+    ConsoleCapture quiet;
+    Shader* borrower = MakeParsedShader("Test/BorrowerOne", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
+    Shader* otherBorrower = MakeParsedShader("Test/BorrowerTwo", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
+    ASSERT_EQ(borrower->GetParsedForm(), lent);
+    ASSERT_EQ(otherBorrower->GetParsedForm(), lent);
+
+    Destroy(first);
+    EXPECT_EQ(GetCachedErrorShader(), nullptr);
+    Shader* second = MakeBuiltinErrorShader();
+    ASSERT_EQ(GetErrorShader(), second);
+    EXPECT_EQ(GetErrorParsedForm(), lent);
+    EXPECT_FALSE(borrower->IsSupported());
+    EXPECT_FALSE(otherBorrower->IsSupported());
+    ASSERT_NE(second->GetParsedForm(), nullptr);
+    EXPECT_EQ(second->GetParsedForm()->GetSubShaderCount(), 1);
+
+    // Destroying the borrowers frees nothing of the lent form (the sanitizer build sees a second free).
+    Destroy(borrower);
+    Destroy(otherBorrower);
+    EXPECT_EQ(GetErrorParsedForm(), lent);
+}
 } // namespace
