@@ -21,6 +21,10 @@ constexpr const char* kClearShaderPath = "Internal-Clear.shader";
 Shader* s_ErrorShader = nullptr;
 ParsedShader* s_ErrorParsedForm = nullptr;
 Shader* s_ClearShader = nullptr;
+// A built-in shader the resources table does not give is looked for once per graphics life: the
+// lookup reports its failure, and a failing pass asks for the error shader at every draw.
+bool s_ErrorShaderMissing = false;
+bool s_ClearShaderMissing = false;
 
 struct PendingShaderLists
 {
@@ -45,12 +49,17 @@ void FreeList(dynamic_array<int32_t>& list)
     list.shrink_to_fit();
 }
 
-Shader* LoadBuiltinShader(const char* path)
+Shader* LoadBuiltinShader(const char* path, bool& missing)
 {
+    if (missing)
+        return nullptr;
     Shader* shader = static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(path)));
     // The lookup may hand the shader out before its load applied it: it is parsed here then.
     if (shader != nullptr)
         shader->EnsureParsed();
+    // Before the table is filled the lookup answers none without a message and is asked again.
+    else if (GetBuiltinResourceRegistry().IsReady())
+        missing = true;
     return shader;
 }
 
@@ -85,7 +94,15 @@ void LoadErrorShader()
     if (s_ErrorShader != nullptr)
         return;
     // While the error shader parses, the error form is still none: it parses its own stored form.
-    if (Shader* shader = LoadBuiltinShader(kErrorShaderPath))
+    Shader* shader = LoadBuiltinShader(kErrorShaderPath, s_ErrorShaderMissing);
+    if (shader == nullptr)
+        return;
+    // Loaded again after its object was unloaded: the form lent out so far stays the error form.
+    // Its borrowers hold it (a borrower's pass may be the one being drawn now), and the release
+    // frees it; the new object keeps the form it parsed as its own.
+    if (s_ErrorParsedForm != nullptr)
+        s_ErrorShader = shader;
+    else
         InstallErrorShader(shader);
 }
 
@@ -132,12 +149,14 @@ void ReleaseErrorShader()
     s_ErrorParsedForm = nullptr;
     DestroyParsedShader(errorForm);
     ResetShaderGlobalsOnce();
+    s_ErrorShaderMissing = false;
+    s_ClearShaderMissing = false;
 }
 
 Shader* GetClearShader()
 {
     if (s_ClearShader == nullptr)
-        s_ClearShader = LoadBuiltinShader(kClearShaderPath);
+        s_ClearShader = LoadBuiltinShader(kClearShaderPath, s_ClearShaderMissing);
     return s_ClearShader;
 }
 

@@ -16,7 +16,8 @@
 class ParsedShader;
 class Shader;
 
-/// The error shader, loaded on first use; null without the built-in resource.
+/// The error shader, loaded on first use; null without the built-in resource (looked for, and
+/// reported missing, once per graphics life).
 Shader* GetErrorShader();
 /// The same load without a result (graphics initialisation).
 void LoadErrorShader();
@@ -30,7 +31,7 @@ void InstallErrorShader(Shader* shader);
 /// Clears the cache when it holds `shader` (the shader's destructor).
 void ForgetErrorShader(Shader* shader);
 /// Frees the error form (the cached shader lets go of it) and lets the next shader-system life set
-/// the global maximum LOD again. Graphics clean-up.
+/// the global maximum LOD again and look again for missing built-in shaders. Graphics clean-up.
 void ReleaseErrorShader();
 
 /// The clear shader, loaded on first use; null without the built-in resource.

@@ -6,10 +6,12 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Shaders/LastScriptSetPass.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 namespace
 {
@@ -151,5 +153,109 @@ TEST_F(ErrorShaderQueues, ReleasingTheErrorShaderDetachesEveryBorrower)
     EXPECT_TRUE(waiting->IsSupported());
     Destroy(errorShader);
     EXPECT_EQ(GetCachedErrorShader(), nullptr);
+}
+
+// The built-in resources table filled (as engine start-up fills it) over no resources file: its
+// shader rows exist but load nothing unless a test registers an object under a row's instance ID,
+// as a load from the file would. The test runner's table is put back unfilled afterwards.
+class ErrorShaderFromTheBuiltinTable : public ShaderObjectTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ShaderObjectTestBase::SetUp();
+        m_MadeObjectManager = GetStoredObjectManager() == nullptr;
+        if (m_MadeObjectManager)
+            CreateStoredObjectManager();
+        GetBuiltinResourceRegistry().RegisterAll();
+    }
+    void TearDown() override
+    {
+        ReleaseErrorShader();
+        ShaderObjectTestBase::TearDown();
+        GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
+        if (m_MadeObjectManager)
+            DestroyStoredObjectManager();
+    }
+
+    /// The built-in error shader as a load from the file makes it: under its row's instance ID,
+    /// read, not yet applied.
+    Shader* MakeBuiltinErrorShader()
+    {
+        const int32_t instanceID = GetBuiltinResourceRegistry().FindInstanceID(Shader::GetClassTypeRecord(), core::string("Internal-ErrorShader.shader"));
+        EXPECT_NE(instanceID, 0);
+        Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord(), Shader::GetClassTypeRecord(), instanceID, kMemBaseObject, kCreateObjectDefault));
+        m_Shaders.push_back(shader);
+        SerializedShader& form = *shader->GetSerializedForm();
+        form.m_Name = "Hidden/InternalErrorShader";
+        form.m_SubShaders = {ShaderTestSubShader({ShaderTestGrabPass("E0"), ShaderTestGrabPass("E1")})};
+        shader->GetStoredForm().m_ShaderIsBaked = true;
+        shader->AfterStateRead();
+        return shader;
+    }
+
+    bool m_MadeObjectManager = false;
+};
+
+size_t CountOccurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A failing pass asks for the error shader at every draw: a missing built-in shader is reported
+// once per graphics life, not once per draw.
+TEST_F(ErrorShaderFromTheBuiltinTable, AMissingBuiltinShaderIsReportedOncePerGraphicsLife)
+{
+    const std::string errorMissing = "The resource Internal-ErrorShader.shader could not be loaded from the resource file!";
+    const std::string clearMissing = "The resource Internal-Clear.shader could not be loaded from the resource file!";
+    for (int32_t life = 0; life < 2; ++life)
+    {
+        SCOPED_TRACE(life);
+        ConsoleCapture console;
+        LoadErrorShader();
+        for (int32_t draw = 0; draw < 3; ++draw)
+        {
+            EXPECT_EQ(GetErrorShader(), nullptr);
+            EXPECT_EQ(GetClearShader(), nullptr);
+        }
+        EXPECT_EQ(CountOccurrences(console.Text(), errorMissing), 1u) << console.Text();
+        EXPECT_EQ(CountOccurrences(console.Text(), clearMissing), 1u) << console.Text();
+        // Graphics clean-up: the next graphics life looks again.
+        GetEngineGraphicsServices().ReleaseErrorShader();
+    }
+}
+
+// The error shader unloaded while shaders borrow its form and then loaded again (its object made
+// anew from the file): the form lent out stays the error form, so that its borrowers stay
+// unsupported, none of them frees it, and the release frees it once.
+TEST_F(ErrorShaderFromTheBuiltinTable, AnErrorShaderLoadedAgainKeepsTheFormItsBorrowersHold)
+{
+    Shader* first = MakeBuiltinErrorShader();
+    ASSERT_EQ(GetErrorShader(), first);
+    ParsedShader* lent = GetErrorParsedForm();
+    ASSERT_NE(lent, nullptr);
+    ConsoleCapture quiet;
+    Shader* borrower = MakeParsedShader("Test/BorrowerOne", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
+    Shader* otherBorrower = MakeParsedShader("Test/BorrowerTwo", {ShaderTestSubShader({ShaderTestProgramlessPass()})});
+    ASSERT_EQ(borrower->GetParsedForm(), lent);
+    ASSERT_EQ(otherBorrower->GetParsedForm(), lent);
+
+    Destroy(first);
+    EXPECT_EQ(GetCachedErrorShader(), nullptr);
+    Shader* second = MakeBuiltinErrorShader();
+    ASSERT_EQ(GetErrorShader(), second);
+    EXPECT_EQ(GetErrorParsedForm(), lent);
+    EXPECT_FALSE(borrower->IsSupported());
+    EXPECT_FALSE(otherBorrower->IsSupported());
+    ASSERT_NE(second->GetParsedForm(), nullptr);
+    EXPECT_EQ(second->GetParsedForm()->GetSubShaderCount(), 1);
+
+    // Destroying the borrowers frees nothing of the lent form (the sanitizer build sees a second free).
+    Destroy(borrower);
+    Destroy(otherBorrower);
+    EXPECT_EQ(GetErrorParsedForm(), lent);
 }
 } // namespace

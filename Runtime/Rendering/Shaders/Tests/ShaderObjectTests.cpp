@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -143,6 +144,38 @@ TEST_F(ShaderObject, ChainsThatComeBackToTheShaderBeingParsedEnd)
         EXPECT_FALSE(b->IsBeingParsed());
         EXPECT_FALSE(b->IsSupported()) << "B's use pass found A without a parsed form";
         EXPECT_FALSE(a->IsSupported()) << "A's use pass found B without a sub-shader of its own";
+    }
+}
+
+// A file's fallback chain through many shaders parses each fallback inside the parse of the shader
+// that names it: past a bounded depth the fallback is left waiting for its own apply (the shader
+// naming it gets none) instead of the parses running the stack out.
+TEST_F(ShaderObject, AVeryLongFallbackChainEndsWithoutRunningTheStackOut)
+{
+    const int32_t count = 100000;
+    std::vector<std::string> names;
+    names.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        names.push_back("Test/Chain" + std::to_string(i));
+    std::vector<Shader*> chain;
+    chain.reserve(size_t(count));
+    // Shaders that fail to build (no error shader: no form to merge), so that the chain stays small.
+    for (int32_t i = 0; i < count; ++i)
+        chain.push_back(MakeShader(names[size_t(i)].c_str(), {ShaderTestSubShader({ShaderTestProgramlessPass()})}, i + 1 < count ? names[size_t(i) + 1].c_str() : ""));
+    for (int32_t i = 0; i + 1 < count; ++i)
+        AddDependency(chain[size_t(i)], chain[size_t(i) + 1]);
+
+    ConsoleCapture quiet;
+    chain.front()->ApplyLoadedState(0);
+    EXPECT_EQ(chain.front()->GetSerializedForm(), nullptr);
+    EXPECT_EQ(chain[1]->GetSerializedForm(), nullptr) << "a near fallback is parsed within";
+    EXPECT_NE(chain.back()->GetSerializedForm(), nullptr) << "beyond the depth: waits for its own apply";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->ApplyLoadedState(0);
+    for (const Shader* shader : chain)
+    {
+        ASSERT_EQ(shader->GetSerializedForm(), nullptr);
+        ASSERT_FALSE(shader->NeedsParse());
     }
 }
 
