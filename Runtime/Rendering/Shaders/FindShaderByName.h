@@ -3,9 +3,8 @@
 // alone are searched (each parsed first when it waits for it), by their shader name byte for byte
 // or, for an old built-in name, by its current one; otherwise the shader name registry answers (its
 // own legacy rename included) and the found shader's instance ID is appended to `dependencies` when
-// absent. A found shader waiting for its parse is parsed first; one being parsed (or found inside
-// parses nested too deep, Shader::EnsureParsed) is returned as it is, without a parsed form. Main
-// thread.
+// absent. A found shader waiting for its parse is parsed first; one being parsed is returned as it
+// is, without a parsed form. Main thread.
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h" // ShaderReference
 

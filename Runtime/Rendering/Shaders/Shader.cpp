@@ -19,16 +19,6 @@
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(Shader, 48)
 
-namespace
-{
-// A fallback or dependency is parsed inside the parse of the shader that names it, so a file's
-// chain through many shaders nests that many parses. Real chains are a few shaders long; past
-// this depth the shader found is handed out unparsed (it parses at its own apply), so that a
-// crafted file cannot run the main thread's stack out.
-constexpr int32_t kMaxNestedShaderParses = 256;
-int32_t s_NestedShaderParses = 0;
-} // namespace
-
 Shader::Shader(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
     // The first shader of a shader-system life (the error shader, normally) sets the global LOD.
@@ -93,8 +83,6 @@ void Shader::EnsureParsed()
         return;
     if (!m_NeedsParse && m_ParsedForm != nullptr)
         return;
-    if (s_NestedShaderParses >= kMaxNestedShaderParses)
-        return;
     // Parsed before without a result (no error shader then): nothing is left to parse.
     if (GetSerializedForm() == nullptr)
     {
@@ -144,9 +132,7 @@ void Shader::ParseSerializedForm()
         m_ShaderName = source.m_Name;
 
     m_BeingParsed = true;
-    ++s_NestedShaderParses;
     ParsedShader* built = BuildParsedShader(source, GetDependencies(), IsBaked(), this);
-    --s_NestedShaderParses;
     m_BeingParsed = false;
 
     m_StoredForm.ReleaseParsedForm();

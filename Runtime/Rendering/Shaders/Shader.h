@@ -56,8 +56,8 @@ public:
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     /// Parses when the needs-parse flag is set or no parsed form is held, then sets up the form;
-    /// nothing while this shader is being parsed, once its stored form is gone, or inside a chain
-    /// of parses nested too deep (it parses at its own apply then).
+    /// nothing while this shader is being parsed or once its stored form is gone. (Nested parses
+    /// through a file's chains are bounded by the builder's lookups, FindShaderWhileBuilding.)
     void EnsureParsed();
     /// The parsed form's selection step with this shader, then the shadow-caster pass again.
     void PostLoad();
