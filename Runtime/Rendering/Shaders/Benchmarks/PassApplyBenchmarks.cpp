@@ -111,7 +111,7 @@ void BM_DirectPassDeviceCalls(benchmark::State& state)
         for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
         {
             starts[slot] = values.size();
-            if (stages.parameters[slot] != nullptr)
+            if (stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr)
                 WriteValues(*stages.parameters[slot], &scene.material, global, values, 0, nullptr, nullptr, &device.GetBuiltinParamValues());
         }
         PreparedShaderValues prepared;

@@ -269,14 +269,18 @@ uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialShe
             outPrograms[slot] = programs[slot];
     }
 
-    ShaderStagePrograms stages;
+    // Every element is written once: zeroing the record first costs more than the loop.
+    GpuProgram* gpuPrograms[kShaderStateStageCount];
+    const GpuProgramParameters* parameters[kShaderStateStageCount];
     for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
     {
-        if (programs[slot] == nullptr)
-            continue;
-        stages.programs[slot] = programs[slot]->GetGpuProgramAtomic();
-        stages.parameters[slot] = programs[slot]->GetParameters();
+        const ShaderProgram* program = programs[slot];
+        gpuPrograms[slot] = program != nullptr ? program->GetGpuProgramAtomic() : nullptr;
+        parameters[slot] = program != nullptr ? program->GetParameters() : nullptr;
     }
+    const ShaderStagePrograms stages {{gpuPrograms[0], gpuPrograms[1], gpuPrograms[2], gpuPrograms[3], gpuPrograms[4], gpuPrograms[5]},
+        {parameters[0], parameters[1], parameters[2], parameters[3], parameters[4], parameters[5]}};
+    static_assert(kShaderStateStageCount == 6, "one initializer per stage");
     const ShaderParameterSheet* globalSheet = &context.GetGlobalSheet();
     if (device.HasThreadableShaders())
     {
@@ -290,7 +294,8 @@ uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialShe
         for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
         {
             offsets[slot] = values.size();
-            if (stages.parameters[slot] != nullptr)
+            // A stage without a device program binds nothing, so it gets no values either.
+            if (stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr)
                 WriteValues(*stages.parameters[slot], materialSheet, globalSheet, values, 0, nullptr, nullptr, &device.GetBuiltinParamValues());
         }
         PreparedShaderValues prepared;

@@ -194,9 +194,12 @@ void ShaderState::SelectPrograms(Shader* shader, ShaderPass*, ShaderProgram** ou
             break;
     }
 
-    const GpuProgram* fragment = outPrograms[kShaderStateFragmentSlot] != nullptr ? outPrograms[kShaderStateFragmentSlot]->GetGpuProgramAtomic() : nullptr;
-    const bool glslWithoutVertex = outPrograms[kShaderStateVertexSlot] == nullptr && fragment != nullptr &&
-        fragment->GetKind() == kGpuProgramKindLinked;
+    bool glslWithoutVertex = false;
+    if (outPrograms[kShaderStateVertexSlot] == nullptr && outPrograms[kShaderStateFragmentSlot] != nullptr)
+    {
+        const GpuProgram* fragment = outPrograms[kShaderStateFragmentSlot]->GetGpuProgramAtomic();
+        glslWithoutVertex = fragment != nullptr && fragment->GetKind() == kGpuProgramKindLinked;
+    }
     if (!m_Unsupported && retries < kShaderStateMaxProgramRetries && !glslWithoutVertex)
         return;
     SelectErrorPrograms(outPrograms);

@@ -155,7 +155,9 @@ ShaderProgram* ShaderProgramSet::FindVariant(const ShaderKeywordBits& requested,
 
     // A plug-in that handles this stage and one of the requested keywords needs a variant that
     // has one of its keywords too; an earlier answer without one is chosen afresh.
-    const bool pluginKeywords = HasPluginKeyword(requested) && AnyShaderPluginHasFlagB(uint32_t(m_Stage));
+    // The union of the plug-ins' flags rules most passes out without walking the plug-in list.
+    const bool pluginKeywords = (GetShaderPluginKeywords().m_FlagsB & (1u << (uint32_t(m_Stage) % 32u))) != 0 &&
+        HasPluginKeyword(requested) && AnyShaderPluginHasFlagB(uint32_t(m_Stage));
     {
         ReadWriteSpinLock::ReadScope read(m_CacheLock);
         ShaderProgram* cached = nullptr;

@@ -7,10 +7,14 @@
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/Tests/PassStateTestFixture.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderProgramTestDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
 namespace
@@ -290,5 +294,51 @@ TEST_F(ShaderStateApply, OverrideReplacesTheObjectsItsMaskNames)
     EXPECT_EQ(m_ApplyDevice.m_Blend, state.GetDeviceStates().GetFirst()->m_Blend);
     EXPECT_EQ(m_ApplyDevice.m_Stencil, override.m_StencilState);
     EXPECT_EQ(m_ApplyDevice.m_StencilRef, 9);
+}
+
+// A null-renderer device that refuses every program type, so a chosen variant keeps no device
+// program, and remembers the values it was given.
+class PassApplyNullProgramDevice : public TracingGfxDevice
+{
+public:
+    PassApplyNullProgramDevice() : TracingGfxDevice(kGfxRendererNull) { SetAcceptedProgramTypes({-7}); }
+    void SetShadersThreadable(const ShaderStagePrograms& programs, const PreparedShaderValues& values) override
+    {
+        m_Programs = programs;
+        m_Values = values;
+        TracingGfxDevice::SetShadersThreadable(programs, values);
+    }
+
+    ShaderStagePrograms m_Programs;
+    PreparedShaderValues m_Values;
+};
+
+// The device layer reads values only for a stage with a program, as the recording device prepares
+// them: a stage whose variant has parameters but no device program gets none.
+TEST_F(PassStateTest, ApplyPreparesNoValuesForAStageWithoutADeviceProgram)
+{
+    PassApplyNullProgramDevice device;
+    SetThreadGfxDevice(&device);
+    ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+    ShaderProgramSet* set = ShaderProgramSet::Create(kMemShader, 1, kShaderStateVertexSlot);
+    ShaderProgram* variant = MakeProgramTestVariant(ShaderKeywordBits());
+    variant->GetParams().AddVectorParam("_ApplyNullProgramColor", 0, 0, 0, 4, -1, nullptr);
+    set->AddVariant(variant);
+    pass->GetState().SetStageProgram(kShaderStateVertexSlot, set, nullptr);
+    set->Release();
+    GlobalShaderState context {GlobalShaderState::WorkingCopy {}};
+
+    ShaderProgram* chosen[kShaderStateStageCount] = {};
+    pass->ApplyPass(0, nullptr, context, nullptr, nullptr, chosen, nullptr);
+    ASSERT_EQ(chosen[kShaderStateVertexSlot], variant);
+    ASSERT_EQ(variant->GetGpuProgramAtomic(), nullptr);
+    EXPECT_EQ(device.m_Programs.programs[kShaderStateVertexSlot], nullptr);
+    for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
+    {
+        EXPECT_EQ(device.m_Values.values[slot], nullptr) << "stage " << slot;
+        EXPECT_EQ(device.m_Values.sizes[slot], 0u) << "stage " << slot;
+    }
+    pass->Release();
+    SetThreadGfxDevice(m_Device);
 }
 } // namespace
