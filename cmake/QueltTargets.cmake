@@ -194,9 +194,12 @@ function(quelt_register_test_shards)
       list(JOIN desktop ":" joined)
       set(filter "-${joined}")
       add_test(NAME ${runner}.Desktop COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
+      # The desktop entries run one after another, so ctest starts them first (a fresh build folder
+      # has no measured costs): started in turn with the rest, the last ran alone at the end of the
+      # sanitizer tests while the other cores had nothing left to run.
       set_tests_properties(${runner}.Desktop PROPERTIES
         ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT}"
-        TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} RESOURCE_LOCK QueltDesktopFocus)
+        TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} RESOURCE_LOCK QueltDesktopFocus COST 1000)
     endif()
     quelt_sharded_test(${runner} $<TARGET_FILE:${runner}> ${shards} FILTER "${filter}"
       ENVIRONMENT ${environment})
@@ -212,13 +215,16 @@ function(quelt_test_program name)
 endfunction()
 
 # quelt_benchmark(NAME SOURCES... MODULES...): a Google Benchmark program; the library gives its
-# main, so a folder may hold several benchmark files.
+# main, so a folder may hold several benchmark files. They are compiled in batches as engine sources
+# are: each optimised benchmark file paid the benchmark library's and the engine's headers on its
+# own, and the benchmarks were 16 % of the normal build's compile time.
 function(quelt_benchmark name)
   if(NOT QUELT_BUILD_BENCHMARKS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;MODULES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name})
+  quelt_add_batched(${name} ${QUELT_SOURCE_BATCH_SIZE} ${ARG_SOURCES})
   quelt_project_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark_main)
 endfunction()
@@ -256,6 +262,19 @@ function(quelt_write_batches)
   foreach(target ${targets})
     get_target_property(sources ${target} QUELT_BATCH_SOURCES)
     get_target_property(batchSize ${target} QUELT_BATCH_SIZE)
+    # A source given definitions or options of its own (a program path only it needs) is compiled
+    # on its own: in a batch they would be lost.
+    set(batched "")
+    foreach(source ${sources})
+      get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+      get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+      if(definitions OR options)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY OFF)
+      else()
+        list(APPEND batched ${source})
+      endif()
+    endforeach()
+    set(sources ${batched})
     math(EXPR half "(${batchSize} + 1) / 2")
     math(EXPR most "${batchSize} * 2")
     list(LENGTH sources count)

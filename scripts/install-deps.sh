@@ -43,7 +43,9 @@ packages=(
   libjemalloc-dev libmimalloc-dev libisal-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
-  packages+=(clang-19 libclang-rt-19-dev)
+  # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the
+  # leak suppressions (by function name) at the end of every sanitizer test run.
+  packages+=(clang-19 libclang-rt-19-dev llvm)
 fi
 
 missing=()

@@ -93,7 +93,7 @@ ScriptFieldReadFixture* StartScriptFieldRead()
     return &fixture;
 }
 
-ScriptFieldReadFixture* Fixture()
+ScriptFieldReadFixture* ScriptFieldFixture()
 {
     static ScriptFieldReadFixture* fixture = StartScriptFieldRead();
     return fixture;
@@ -101,7 +101,7 @@ ScriptFieldReadFixture* Fixture()
 
 void BM_ScriptFieldRead_Managed(benchmark::State& state)
 {
-    ScriptFieldReadFixture* fixture = Fixture();
+    ScriptFieldReadFixture* fixture = ScriptFieldFixture();
     if (fixture == nullptr)
         return state.SkipWithError("the script objects could not be made or did not read their bytes");
     MemoryCacheReader source(fixture->stored);
@@ -117,7 +117,7 @@ void BM_ScriptFieldRead_Managed(benchmark::State& state)
 // as a load of many objects may hold it: the runtime calls of the commands then change no state.
 void BM_ScriptFieldRead_HeldState(benchmark::State& state)
 {
-    ScriptFieldReadFixture* fixture = Fixture();
+    ScriptFieldReadFixture* fixture = ScriptFieldFixture();
     if (fixture == nullptr)
         return state.SkipWithError("the script objects could not be made or did not read their bytes");
     MemoryCacheReader source(fixture->stored);
@@ -132,7 +132,7 @@ void BM_ScriptFieldRead_HeldState(benchmark::State& state)
 
 void BM_ScriptFieldRead_Native(benchmark::State& state)
 {
-    ScriptFieldReadFixture* fixture = Fixture();
+    ScriptFieldReadFixture* fixture = ScriptFieldFixture();
     if (fixture == nullptr)
         return state.SkipWithError("the script objects could not be made or did not read their bytes");
     MemoryCacheReader source(fixture->stored);

@@ -13,10 +13,13 @@
 // Entries the table holds as null stay null (callers test some of them for availability). Scopes
 // end in the reverse order of their making. The table is replaced on the thread that makes the
 // scope, before the code under test runs; the counts may be taken from any thread.
+//
+// The scopes over the whole table are made in CallSeam/VulkanCallSeam.cpp, compiled once into the target
+// QueltVulkanCallSeam that the users link: a scope per entry is a few hundred template
+// instantiations, which cost each file that included their definitions 4 s (13 s when it made the
+// scopes, unoptimised).
 #include <cstdint>
-#include <cstring>
-#include <optional>
-#include <string_view>
+#include <memory>
 
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 
@@ -25,85 +28,29 @@
 
 namespace vulkan_call_seam
 {
-struct CountTag;
-struct NoOpTag;
 struct OutOfDateTag;
-
-constexpr bool IsRecordingCommand(std::string_view name)
-{
-    return name.substr(0, 5) == "vkCmd";
-}
-
-template <typename Function>
-struct NoOp;
-// Recording commands return nothing; the general form only keeps the table's expansion whole.
-template <typename R, typename... A>
-struct NoOp<R (*)(A...)>
-{
-    static R VKAPI_CALL Call(A...) { return R(); }
-};
 } // namespace vulkan_call_seam
 
 /// Counts the calls of every entry that was set when the object was made.
 class QUELT_VK_SEAM_HIDDEN ScopedVulkanCallCounter
 {
 public:
-    ScopedVulkanCallCounter()
-    {
-#define QUELT_VK_ENTRY(name)                                                                                            \
-    if (name != nullptr)                                                                                               \
-        m_##name.emplace();
-#define QUELT_VK_BOOTSTRAP_FUNCTION(name) QUELT_VK_ENTRY(name)
-#define QUELT_VK_INSTANCE_FUNCTION(name) QUELT_VK_ENTRY(name)
-#include "Runtime/GfxDevice/vulkan/VKFunctions.def"
-#undef QUELT_VK_BOOTSTRAP_FUNCTION
-#undef QUELT_VK_INSTANCE_FUNCTION
-#undef QUELT_VK_ENTRY
-    }
+    ScopedVulkanCallCounter();
+    ~ScopedVulkanCallCounter();
     ScopedVulkanCallCounter(const ScopedVulkanCallCounter&) = delete;
     ScopedVulkanCallCounter& operator=(const ScopedVulkanCallCounter&) = delete;
 
     /// Calls of the named entry since the object was made (0 for a name the table lacks).
-    int64_t Calls(const char* name) const
-    {
-#define QUELT_VK_ENTRY(entry)                                                                                           \
-    if (std::strcmp(name, #entry) == 0)                                                                                \
-        return m_##entry.has_value() ? m_##entry->Calls() : 0;
-#define QUELT_VK_BOOTSTRAP_FUNCTION(entry) QUELT_VK_ENTRY(entry)
-#define QUELT_VK_INSTANCE_FUNCTION(entry) QUELT_VK_ENTRY(entry)
-#include "Runtime/GfxDevice/vulkan/VKFunctions.def"
-#undef QUELT_VK_BOOTSTRAP_FUNCTION
-#undef QUELT_VK_INSTANCE_FUNCTION
-#undef QUELT_VK_ENTRY
-        return 0;
-    }
+    int64_t Calls(const char* name) const;
     /// Calls of every entry together, and of the recording commands (vkCmd*) alone.
     int64_t TotalCalls() const { return Sum(false); }
     int64_t CommandCalls() const { return Sum(true); }
 
 private:
-    int64_t Sum(bool commandsOnly) const
-    {
-        int64_t sum = 0;
-#define QUELT_VK_ENTRY(entry)                                                                                           \
-    if (m_##entry.has_value() && (!commandsOnly || vulkan_call_seam::IsRecordingCommand(#entry)))                     \
-        sum += m_##entry->Calls();
-#define QUELT_VK_BOOTSTRAP_FUNCTION(entry) QUELT_VK_ENTRY(entry)
-#define QUELT_VK_INSTANCE_FUNCTION(entry) QUELT_VK_ENTRY(entry)
-#include "Runtime/GfxDevice/vulkan/VKFunctions.def"
-#undef QUELT_VK_BOOTSTRAP_FUNCTION
-#undef QUELT_VK_INSTANCE_FUNCTION
-#undef QUELT_VK_ENTRY
-        return sum;
-    }
+    int64_t Sum(bool commandsOnly) const;
 
-#define QUELT_VK_ENTRY(name) std::optional<ScopedVulkanEntry<name, vulkan_call_seam::CountTag>> m_##name;
-#define QUELT_VK_BOOTSTRAP_FUNCTION(name) QUELT_VK_ENTRY(name)
-#define QUELT_VK_INSTANCE_FUNCTION(name) QUELT_VK_ENTRY(name)
-#include "Runtime/GfxDevice/vulkan/VKFunctions.def"
-#undef QUELT_VK_BOOTSTRAP_FUNCTION
-#undef QUELT_VK_INSTANCE_FUNCTION
-#undef QUELT_VK_ENTRY
+    struct Entries;
+    std::unique_ptr<Entries> m_Entries;
 };
 
 /// Every set vkCmd* entry does nothing while the object lives: what is left of recording is the
@@ -111,28 +58,15 @@ private:
 class QUELT_VK_SEAM_HIDDEN ScopedVulkanCommandNoOps
 {
 public:
-    ScopedVulkanCommandNoOps()
-    {
-#define QUELT_VK_INSTANCE_FUNCTION(name)                                                                                \
-    if constexpr (vulkan_call_seam::IsRecordingCommand(#name))                                                         \
-    {                                                                                                                  \
-        if (name != nullptr)                                                                                           \
-        {                                                                                                              \
-            m_##name.emplace();                                                                                        \
-            name = &vulkan_call_seam::NoOp<PFN_##name>::Call;                                                          \
-        }                                                                                                              \
-    }
-#include "Runtime/GfxDevice/vulkan/VKFunctions.def"
-#undef QUELT_VK_INSTANCE_FUNCTION
-    }
+    ScopedVulkanCommandNoOps();
+    ~ScopedVulkanCommandNoOps();
     ScopedVulkanCommandNoOps(const ScopedVulkanCommandNoOps&) = delete;
     ScopedVulkanCommandNoOps& operator=(const ScopedVulkanCommandNoOps&) = delete;
 
 private:
     // Each scope restores its entry to what it was when the no-ops were made.
-#define QUELT_VK_INSTANCE_FUNCTION(name) std::optional<ScopedVulkanEntry<name, vulkan_call_seam::NoOpTag>> m_##name;
-#include "Runtime/GfxDevice/vulkan/VKFunctions.def"
-#undef QUELT_VK_INSTANCE_FUNCTION
+    struct Entries;
+    std::unique_ptr<Entries> m_Entries;
 };
 
 /// vkAcquireNextImageKHR answers VK_ERROR_OUT_OF_DATE_KHR at the given call (0 = the next), for
