@@ -210,6 +210,44 @@ TEST_F(RenderStateApplicationTest, StencilObjectsApplyOncePerObjectAndReference)
     EXPECT_EQ(m_Api.glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
 }
 
+// A reference alone re-issues each face's own comparison with the object's read mask, and the
+// object with its first reference set again afterwards is not taken for the applied state.
+TEST_F(RenderStateApplicationTest, AReferenceAloneKeepsEachFacesComparisonAndTheObjectReappliesAfterIt)
+{
+    GfxStencilState descriptor;
+    descriptor.stencilEnable = true;
+    descriptor.readMask = 0x3C;
+    descriptor.writeMask = 0xC3;
+    descriptor.front.compareFunction = 4; // less or equal
+    descriptor.back.compareFunction = 5;  // greater
+    descriptor.back.passOperation = 2;
+    const DeviceStencilState* state = m_States.CreateStencilState(descriptor);
+    m_States.SetStencilState(state, 1);
+
+    GLCallCounter<&GLApiWrapper::glStencilFuncSeparate> functions(m_Api);
+    GLCallCounter<&GLApiWrapper::glStencilOpSeparate> operations(m_Api);
+    m_States.SetStencilRef(2);
+    EXPECT_EQ(functions.Count(), 2);
+    EXPECT_EQ(operations.Count(), 0);
+    // (The context has no stencil bits, so GL reads every reference back as 0: the calls tell.)
+    EXPECT_EQ(m_Api.GetInteger(GL_STENCIL_FUNC), GL_LEQUAL);
+    EXPECT_EQ(m_Api.GetInteger(GL_STENCIL_BACK_FUNC), GL_GREATER);
+    EXPECT_EQ(m_Api.GetInteger(GL_STENCIL_VALUE_MASK), 0x3C);
+    EXPECT_EQ(m_Api.GetInteger(GL_STENCIL_BACK_VALUE_MASK), 0x3C);
+    EXPECT_EQ(m_Api.GetInteger(GL_STENCIL_BACK_PASS_DEPTH_PASS), GL_REPLACE);
+
+    m_States.SetStencilState(state, 1);
+    EXPECT_EQ(functions.Count(), 4) << "the first reference again is a change";
+    EXPECT_EQ(operations.Count(), 2);
+    m_States.SetStencilRef(1);
+    EXPECT_EQ(functions.Count(), 4) << "the reference the object was set with is the applied one";
+
+    m_States.SetStencilRef(3);
+    m_States.SetStencilState(m_States.GetDefaultStencilState(), 3);
+    EXPECT_EQ(m_Api.glIsEnabled(GL_STENCIL_TEST), GL_FALSE);
+    EXPECT_EQ(m_Api.GetInteger(GL_STENCIL_BACK_FUNC), GL_ALWAYS);
+}
+
 TEST_F(RenderStateApplicationTest, SeparateBlendingSetsEachTargetBelowTheCount)
 {
     GfxBlendState descriptor;
