@@ -176,6 +176,15 @@ const void* BlockingRingBuffer::GetReadDataPointerSlow(uint32_t start, uint32_t 
     return m_Reader.buffer + start;
 }
 
+BlockingRingBuffer::ReaderCursor BlockingRingBuffer::ReadItemFar(ReaderCursor cursor, uint64_t size, uint32_t alignment)
+{
+    m_Reader.position = cursor.position;
+    if (size > UINT32_MAX || !CanReadItem(size, alignment))
+        return {nullptr, cursor.position, cursor.availableEnd};
+    GetReadDataPointer(uint32_t(size), alignment);
+    return GetReaderCursor();
+}
+
 void BlockingRingBuffer::SubmitData()
 {
     FullFence();

@@ -81,19 +81,41 @@ public:
         m_Reader.position = end;
         return m_Reader.buffer + start;
     }
-    /// The next item of `size` bytes at `alignment` when it lies wholly inside the bytes this side
-    /// already knows to be readable; null otherwise, and then nothing is consumed. Such an item
-    /// passes CanReadItem in every mode (those bytes lie inside the reader's buffer), so a reader
-    /// of untrusted bytes asks CanReadItem only when this answers null. Reader thread.
-    [[gnu::always_inline]] const void* TryReadAvailableItem(uint64_t size, uint32_t alignment)
+    /// The reader's buffer, position and readable end, for a reader that keeps its own copy in
+    /// registers: it reads the items that lie inside the copy's readable end with TryReadItem,
+    /// hands the copy to ReadItemFar for the others, and stores its position back with
+    /// SetReaderPosition before any other reader-side call of this buffer. A growing buffer's copy
+    /// has no readable bytes, since its writer may move the buffer: every read asks the buffer.
+    struct ReaderCursor
     {
-        const uint32_t start = AlignPosition(m_Reader.position, alignment);
-        const uint32_t limit = m_Reader.availableEnd;
+        const uint8_t* buffer;
+        uint32_t position;
+        uint32_t availableEnd;
+    };
+    ReaderCursor GetReaderCursor() const
+    {
+        return {m_Reader.buffer, m_Reader.position, m_Mode == kModeGrowingBuffer ? 0 : m_Reader.availableEnd};
+    }
+    void SetReaderPosition(uint32_t position) { m_Reader.position = position; }
+    /// The next item of `size` bytes at `alignment` when it lies wholly inside the bytes the
+    /// reader's copy knows to be readable (advancing the copy); null otherwise, and then nothing is
+    /// consumed. Such an item passes CanReadItem in every mode (those bytes lie inside the reader's
+    /// buffer), so a reader of untrusted bytes asks CanReadItem (ReadItemFar) only when this
+    /// answers null. Reader thread.
+    [[gnu::always_inline]] static const void* TryReadItem(ReaderCursor& cursor, uint64_t size, uint32_t alignment)
+    {
+        const uint32_t start = AlignPosition(cursor.position, alignment);
+        const uint32_t limit = cursor.availableEnd;
         if (start > limit || size > limit - start)
             return nullptr;
-        m_Reader.position = start + uint32_t(size);
-        return m_Reader.buffer + start;
+        cursor.position = start + uint32_t(size);
+        return cursor.buffer + start;
     }
+    /// The next item of `size` bytes from `cursor`'s position when TryReadItem answered null:
+    /// waits for it and answers the copy after it (the item ends at its position). An item that
+    /// fails CanReadItem is not waited for: the answer then has a null buffer and nothing is
+    /// consumed. Taken and answered by value, so the caller's copy stays in registers. Reader thread.
+    ReaderCursor ReadItemFar(ReaderCursor cursor, uint64_t size, uint32_t alignment);
     /// Space for one T. Writer thread.
     template<typename T>
     T* WriteValueType() { return static_cast<T*>(GetWriteDataPointer(sizeof(T), alignof(T))); }

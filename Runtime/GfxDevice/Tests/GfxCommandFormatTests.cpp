@@ -64,7 +64,7 @@ const GfxRecordedBlockOps kTestBlockOps = {&TestPatchSizes, nullptr, nullptr, nu
 class KeepingSink final : public GfxStreamedSink
 {
 public:
-    void* GetStreamedDestination(uint32_t elementIndex, uint64_t size) override
+    void* GetStreamedDestination(GfxCommandReader&, uint32_t elementIndex, uint64_t size) override
     {
         m_Blocks[elementIndex].assign(size_t(size), 0);
         return m_Blocks[elementIndex].data();

@@ -30,7 +30,7 @@ struct MainQueue
 class CapturingSink final : public GfxStreamedSink
 {
 public:
-    void* GetStreamedDestination(uint32_t, uint64_t size) override
+    void* GetStreamedDestination(GfxCommandReader&, uint32_t, uint64_t size) override
     {
         m_Bytes.assign(size_t(size), 0);
         return m_Bytes.data();
@@ -185,6 +185,50 @@ JobStreamChunkPool* g_TestPool = nullptr;
 void* AllocateTestChunk(uint32_t size) { return g_TestPool->Allocate(size); }
 void FreeTestChunk(void* block, uint32_t size) { g_TestPool->Free(block, size); }
 } // namespace
+
+// The reader keeps its own copy of the queue's position: the queue must see it whenever another
+// reader takes over, and a recording that moves its buffer while being read must be read where
+// the bytes now are.
+TEST(GfxCommandStream, AReaderHandsItsPositionToTheQueueAndFollowsARecordingThatMoves)
+{
+    MainQueue queue;
+    for (uint32_t value = 1; value <= 4; ++value)
+        queue.writer.WriteU32(value);
+    queue.writer.Publish();
+    uint32_t read = 0;
+    {
+        GfxCommandReader first(queue.ring);
+        ASSERT_TRUE(first.ReadU32(read));
+        EXPECT_EQ(1u, read);
+        ASSERT_TRUE(first.ReadU32(read));
+        EXPECT_EQ(2u, read);
+    }
+    GfxCommandReader second(queue.ring);
+    ASSERT_TRUE(second.ReadU32(read));
+    EXPECT_EQ(3u, read) << "the next reader starts after what the last one read";
+    EXPECT_TRUE(second.HasData());
+    ASSERT_TRUE(second.ReadU32(read));
+    EXPECT_FALSE(second.HasData());
+
+    BlockingRingBuffer recording(BlockingRingBuffer::kModeGrowingBuffer, 0, kMemGfxThread);
+    GfxCommandWriter writer(recording);
+    GfxCommandReader reader(recording);
+    writer.WriteU32(11);
+    writer.WriteU32(12);
+    writer.Publish();
+    ASSERT_TRUE(reader.ReadU32(read));
+    EXPECT_EQ(11u, read);
+    // Far more than the first buffer held: the writer reallocates it under the reader, whose
+    // next item was already published in the old one.
+    const std::vector<uint8_t> bytes = MakePattern(1 << 20);
+    writer.WriteBytes(bytes.data(), bytes.size());
+    writer.Publish();
+    ASSERT_TRUE(reader.ReadU32(read));
+    EXPECT_EQ(12u, read);
+    const void* moved = reader.ReadBytes(bytes.size());
+    ASSERT_NE(nullptr, moved);
+    EXPECT_EQ(0, memcmp(bytes.data(), moved, bytes.size()));
+}
 
 TEST(GfxCommandStream, AJobStreamReservationOverAChunkGetsAChunkOfExactlyItsSizeThatIsNotPooled)
 {

@@ -159,21 +159,18 @@ namespace
 class ScratchSink final : public GfxStreamedSink
 {
 public:
-    ScratchSink(dynamic_array<uint8_t>& scratch, GfxCommandReader& reader)
-        : m_Scratch(scratch), m_Queue(reader.GetQueue()), m_Reader(reader)
-    {
-    }
+    explicit ScratchSink(dynamic_array<uint8_t>& scratch) : m_Scratch(scratch) {}
 
-    void* GetStreamedDestination(uint32_t, uint64_t size) override
+    void* GetStreamedDestination(GfxCommandReader& reader, uint32_t, uint64_t size) override
     {
-        const bool ring = m_Queue.GetMode() == BlockingRingBuffer::kModeBlockingRing ||
-            m_Queue.GetMode() == BlockingRingBuffer::kModeChainedBlocks;
-        if (size > UINT32_MAX || (!ring && !m_Queue.CanReadItem(4 + AlignGfxStreamSize(size), 4)))
+        const BlockingRingBuffer::Mode mode = reader.GetQueue().GetMode();
+        const bool ring = mode == BlockingRingBuffer::kModeBlockingRing || mode == BlockingRingBuffer::kModeChainedBlocks;
+        if (size > UINT32_MAX || (!ring && !reader.CanReadItem(4 + AlignGfxStreamSize(size), 4)))
             return nullptr;
         if (size > m_Scratch.capacity() && !m_Scratch.reserve(size_t(size)))
         {
             // Dropping the bytes would run the command on nothing: the stream cannot go on.
-            m_Reader.Fail("a streamed block does not fit in memory: out of memory");
+            reader.Fail("a streamed block does not fit in memory: out of memory");
             return nullptr;
         }
         m_Scratch.resize_uninitialized(size_t(size));
@@ -182,8 +179,6 @@ public:
 
 private:
     dynamic_array<uint8_t>& m_Scratch;
-    const BlockingRingBuffer& m_Queue;
-    GfxCommandReader& m_Reader;
 };
 
 // Uploads are rare and large: their scratch memory goes back at once (a view is only forgotten).
@@ -196,7 +191,7 @@ void GiveScratchBack(dynamic_array<uint8_t>& scratch)
 
 const void* GfxDeviceWorker::ReadDataBlock(GfxCommandReader& reader, uint64_t size, bool byReference)
 {
-    ScratchSink sink(m_Scratch, reader);
+    ScratchSink sink(m_Scratch);
     return reader.ReadDataBlock(size, byReference, sink, 0);
 }
 
@@ -217,7 +212,6 @@ const void* GfxDeviceWorker::ReadDataBlock(GfxCommandReader& reader, uint64_t si
 template<class Sink>
 [[gnu::always_inline]] inline int32_t GfxDeviceWorker::ExecuteCommand(GfxCommandReader& reader, Sink& sink)
 {
-    BlockingRingBuffer& queue = reader.GetQueue();
     const int32_t id = reader.ReadCommandId();
     auto Stop = [this](int32_t failedId, GfxCommandReader& failedReader) {
         StopOnBadInput(failedId, failedReader.HasFailed() ? failedReader.GetFailure() : "the payload is malformed");
@@ -234,7 +228,7 @@ template<class Sink>
     if (m_RealDevice == nullptr)
     {
         if (!GfxCommandHasEntry(id))
-            return StopOnUnknownCommand(id, queue);
+            return reader.OnCopy([&](GfxCommandReader& c) { return StopOnUnknownCommand(id, c); });
         StopOnBadInput(id, "the worker has no device");
         return kGfxCommandLoopStop;
     }
@@ -673,8 +667,11 @@ template<class Sink>
             chunk.m_Vertices = nullptr;
             chunk.m_Indices = nullptr;
         }
-        if ((vertexCount != 0 && !reader.ReadStreamed(chunk.m_Vertices, uint64_t(vertexCount) * stride)) ||
-            (indexCount != 0 && !reader.ReadStreamed(chunk.m_Indices, uint64_t(indexCount) * 2)))
+        const bool streamed = reader.OnCopy([&](GfxCommandReader& c) {
+            return (vertexCount == 0 || c.ReadStreamed(chunk.m_Vertices, uint64_t(vertexCount) * stride)) &&
+                (indexCount == 0 || c.ReadStreamed(chunk.m_Indices, uint64_t(indexCount) * 2));
+        });
+        if (!streamed)
             return Stop(id, reader);
         if (haveChunk)
             GetDeviceTransientGeometryBuffer(*m_RealDevice)->ReleaseChunk(chunk, vertexCount, indexCount);
@@ -929,31 +926,31 @@ template<class Sink>
             ::ProcessGpuProgramRequests(*m_ProgramRequests, device);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetTextureName)
-        const char* name = TerminatedName(reader, p.name, p.nameSize);
+        const char* name = reader.OnCopy([&](GfxCommandReader& c) { return TerminatedName(c, p.name, p.nameSize); });
         if (name == nullptr)
             return Stop(id, reader);
         device.SetTextureName(p.texture, name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetRenderSurfaceName)
-        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        const char* name = reader.OnCopy([&](GfxCommandReader& c) { return TerminatedName(c, p.name, p.head.U32(8)); });
         if (name == nullptr)
             return Stop(id, reader);
         device.SetRenderSurfaceName(RealSurface(p.head.Ptr(0)), name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetBufferName)
-        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        const char* name = reader.OnCopy([&](GfxCommandReader& c) { return TerminatedName(c, p.name, p.head.U32(8)); });
         if (name == nullptr)
             return Stop(id, reader);
         device.SetBufferName(RealBuffer(p.head.Ptr(0)), name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetGpuProgramName)
-        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        const char* name = reader.OnCopy([&](GfxCommandReader& c) { return TerminatedName(c, p.name, p.head.U32(8)); });
         if (name == nullptr)
             return Stop(id, reader);
         device.SetGpuProgramName(static_cast<GpuProgram*>(p.head.Ptr(0)), name);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetComputeProgramName)
-        const char* name = TerminatedName(reader, p.name, p.head.U32(8));
+        const char* name = reader.OnCopy([&](GfxCommandReader& c) { return TerminatedName(c, p.name, p.head.U32(8)); });
         if (name == nullptr)
             return Stop(id, reader);
         device.SetComputeProgramName(RealProgram(p.head.Ptr(0)), name);
@@ -969,7 +966,7 @@ template<class Sink>
     QUELT_GFX_EXECUTE(SetStencilRef) device.SetStencilRef(int32_t(p.stencilRef)); QUELT_GFX_END
     default:
         if (!GfxCommandHasEntry(id))
-            return StopOnUnknownCommand(id, queue);
+            return reader.OnCopy([&](GfxCommandReader& c) { return StopOnUnknownCommand(id, c); });
         // Every id with an entry has a case above; the table and this switch must agree.
         StopOnBadInput(id, "the command has no execution");
         return kGfxCommandLoopStop;
@@ -987,11 +984,13 @@ int32_t GfxDeviceWorker::RunCommandLoop(BlockingRingBuffer& queue)
 
 // One loop runs the commands of a stream with one reader, each command's execution inlined into
 // it: a call per command, with the large function's registers saved and restored, cost the worker
-// more than most commands' own reading and checks.
+// more than most commands' own reading and checks. Whatever takes the reader out of line does so
+// through reader.OnCopy, so the reader's position and readable end stay in registers across the
+// loop instead of being reloaded from memory for every item.
 int32_t GfxDeviceWorker::ExecuteCommands(BlockingRingBuffer& queue, GfxExecutionRun run)
 {
     GfxCommandReader reader(queue);
-    ScratchSink sink(m_Scratch, reader);
+    ScratchSink sink(m_Scratch);
     int sinceRelease = 0;
     for (;;)
     {
@@ -1000,23 +999,24 @@ int32_t GfxDeviceWorker::ExecuteCommands(BlockingRingBuffer& queue, GfxExecution
             // Between commands no in-place pointer is live: whenever the queue makes this side
             // wait, for the next command or for the rest of this one, it first gives back every
             // command executed before, since the writer may be waiting for exactly those bytes.
-            queue.MarkReadConsumed();
+            reader.MarkConsumed();
         }
         const int32_t answer = ExecuteCommand(reader, sink);
         if (answer != kGfxCommandLoopContinue || run == kGfxExecuteOneCommand)
             return answer;
         if (run == kGfxExecuteReleasingQueue && ++sinceRelease == kGfxWorkerReleaseInterval)
         {
-            queue.ReleaseReadData();
+            reader.Release();
             sinceRelease = 0;
         }
     }
 }
 
-int32_t GfxDeviceWorker::StopOnUnknownCommand(int32_t id, BlockingRingBuffer& queue)
+int32_t GfxDeviceWorker::StopOnUnknownCommand(int32_t id, GfxCommandReader& reader)
 {
     // The payload's size is unknown, so nothing after it can be read as a command: stop.
-    OnUnknownCommand(id, queue);
+    reader.Sync();
+    OnUnknownCommand(id, reader.GetQueue());
     m_LastCommand = id;
     m_StoppedOnBadInput.store(true, std::memory_order_release);
     return kGfxCommandLoopStop;

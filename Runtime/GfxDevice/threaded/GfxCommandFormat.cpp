@@ -18,7 +18,7 @@ constexpr uint64_t kMaxStreamedAttachments = 64;
 class DroppingSink final : public GfxStreamedSink
 {
 public:
-    void* GetStreamedDestination(uint32_t, uint64_t) override { return nullptr; }
+    void* GetStreamedDestination(GfxCommandReader&, uint32_t, uint64_t) override { return nullptr; }
 };
 
 void WriteIndexList(GfxCommandWriter& writer, const dynamic_array<int32_t>& indices)

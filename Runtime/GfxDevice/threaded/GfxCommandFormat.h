@@ -253,22 +253,22 @@ GfxCommandWriter WriteClientCommand(BlockingRingBuffer* queue, const Payload& pa
 #define GFX_DATA_IF(n, size, byRef, cond) \
     if (cond) \
     { \
-        p.n = r.ReadDataBlock(size, byRef, sink, streamedIndex++); \
+        p.n = r.OnCopy([&](GfxCommandReader& c) { return c.ReadDataBlock(size, byRef, sink, streamedIndex++); }); \
         QUELT_GFX_READ(!r.HasFailed()) \
     }
 #define GFX_STREAMED_IF(n, size, cond) \
     if (cond) \
     { \
         const uint64_t n##Bytes = size; \
-        void* n##Destination = sink.GetStreamedDestination(streamedIndex++, n##Bytes); \
-        QUELT_GFX_READ(r.ReadStreamed(n##Destination, n##Bytes)) \
+        void* n##Destination = r.OnCopy([&](GfxCommandReader& c) { return sink.GetStreamedDestination(c, streamedIndex++, n##Bytes); }); \
+        QUELT_GFX_READ(r.OnCopy([&](GfxCommandReader& c) { return c.ReadStreamed(n##Destination, n##Bytes); })) \
         p.n = n##Destination; \
     }
 #define GFX_U64_IF(n, cond) \
     if (cond) \
         QUELT_GFX_READ(r.ReadU64(p.n))
-#define GFX_RENDER_PASS(n) QUELT_GFX_READ(p.n != nullptr && ReadGfxRenderPass(r, *p.n))
-#define GFX_PATCHES(n, block) QUELT_GFX_READ(ReadGfxPatchSections(r, block, p.n))
+#define GFX_RENDER_PASS(n) QUELT_GFX_READ(p.n != nullptr && r.OnCopy([&](GfxCommandReader& c) { return ReadGfxRenderPass(c, *p.n); }))
+#define GFX_PATCHES(n, block) QUELT_GFX_READ(r.OnCopy([&](GfxCommandReader& c) { return ReadGfxPatchSections(c, block, p.n); }))
 
 /// Copies one item of the stream into `destination`.
 [[gnu::always_inline]] inline bool QueltGfxReadInto(GfxCommandReader& reader, void* destination, uint32_t size, uint32_t alignment)

@@ -65,15 +65,6 @@ void GfxCommandWriter::WriteStreamed(const void* bytes, uint64_t size)
     m_Queue->WriteStreamingData(bytes, uint32_t(size), 4, kGfxStreamPieceSize);
 }
 
-bool GfxCommandReader::ReadByte(uint8_t& out)
-{
-    const uint8_t* item = static_cast<const uint8_t*>(Read(4, 4));
-    if (item == nullptr)
-        return false;
-    out = item[0];
-    return true;
-}
-
 const void* GfxCommandReader::ReadDataBlock(uint64_t size, bool byReference, GfxStreamedSink& sink, uint32_t elementIndex)
 {
     if (m_Failure != nullptr)
@@ -88,7 +79,7 @@ const void* GfxCommandReader::ReadDataBlock(uint64_t size, bool byReference, Gfx
     }
     if (IsGfxDataBlockStreamed(*m_Queue, size))
     {
-        void* destination = sink.GetStreamedDestination(elementIndex, size);
+        void* destination = sink.GetStreamedDestination(*this, elementIndex, size);
         if (!ReadStreamed(destination, size))
             return nullptr;
         return destination;
@@ -110,11 +101,13 @@ bool GfxCommandReader::ReadStreamed(void* destination, uint64_t size)
     // them must lie before its end.
     if (m_Queue->GetMode() != BlockingRingBuffer::kModeBlockingRing &&
         m_Queue->GetMode() != BlockingRingBuffer::kModeChainedBlocks &&
-        !m_Queue->CanReadItem(4 + AlignGfxStreamSize(size), 4))
+        !CanReadItem(4 + AlignGfxStreamSize(size), 4))
     {
         Fail("a streamed block reaches past the end of the stream");
         return false;
     }
+    Sync();
     m_Queue->ReadStreamingData(destination, uint32_t(size), 4, kGfxStreamPieceSize);
+    m_Cursor = m_Queue->GetReaderCursor();
     return true;
 }

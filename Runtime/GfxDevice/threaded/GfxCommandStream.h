@@ -90,24 +90,49 @@ private:
     BlockingRingBuffer* m_Queue;
 };
 
-/// Where a streamed block's bytes go: asked once per streamed element with its size; null drops
-/// the bytes (they are still consumed).
+class GfxCommandReader;
+
+/// Where a streamed block's bytes go: asked once per streamed element with its size and the
+/// reader about to read it; null drops the bytes (they are still consumed).
 class GfxStreamedSink
 {
 public:
-    virtual void* GetStreamedDestination(uint32_t elementIndex, uint64_t size) = 0;
+    virtual void* GetStreamedDestination(GfxCommandReader& reader, uint32_t elementIndex, uint64_t size) = 0;
 
 protected:
     ~GfxStreamedSink() = default;
 };
 
-/// The reading end. One thread: the one that executes the queue's commands.
+/// The reading end. One thread: the one that executes the queue's commands. It keeps its own
+/// copy of the queue's read position and readable end, so the worker's loop does not reload them
+/// from the queue for every item; the copy goes back to the queue before every other reader-side
+/// call of it (those go through the reader) and when the reader ends.
 class GfxCommandReader
 {
 public:
-    explicit GfxCommandReader(BlockingRingBuffer& queue) : m_Queue(&queue) {}
+    explicit GfxCommandReader(BlockingRingBuffer& queue) : m_Queue(&queue), m_Cursor(queue.GetReaderCursor()) {}
+    ~GfxCommandReader() { Sync(); }
+    GfxCommandReader(const GfxCommandReader&) = delete;
+    GfxCommandReader& operator=(const GfxCommandReader&) = delete;
 
+    /// The queue, for its kind and sizes; reader-side calls of it go through the reader.
     BlockingRingBuffer& GetQueue() const { return *m_Queue; }
+    /// Stores the reader's position in the queue, for a caller that hands the queue on.
+    void Sync() { m_Queue->SetReaderPosition(m_Cursor.position); }
+    /// Answers `far(copy)` for a copy of this reader, whose state this reader then takes back:
+    /// out-of-line code gets the copy's address, never this reader's, so the worker's loop keeps
+    /// this reader's position and readable end in registers. The queue's position is current
+    /// while `far` runs.
+    template<class Far>
+    [[gnu::always_inline]] auto OnCopy(Far&& far)
+    {
+        Sync();
+        GfxCommandReader copy(*m_Queue, m_Cursor, m_Failure);
+        auto answer = far(copy);
+        m_Cursor = copy.m_Cursor;
+        m_Failure = copy.m_Failure;
+        return answer;
+    }
 
     /// The next item of `size` bytes at `alignment` (4 or 8), waiting for it to be published;
     /// null (and the reader failed) when such an item cannot be in the queue. Always inlined: the
@@ -117,17 +142,19 @@ public:
     {
         if (m_Failure != nullptr)
             return nullptr;
-        if (const void* item = m_Queue->TryReadAvailableItem(size, alignment))
+        if (const void* item = BlockingRingBuffer::TryReadItem(m_Cursor, size, alignment))
             return item;
-        if (size > UINT32_MAX || !m_Queue->CanReadItem(size, alignment))
+        const BlockingRingBuffer::ReaderCursor next = m_Queue->ReadItemFar(m_Cursor, size, alignment);
+        if (next.buffer == nullptr)
         {
             Fail("an item reaches past the end of the stream");
             return nullptr;
         }
-        return m_Queue->GetReadDataPointer(uint32_t(size), alignment);
+        m_Cursor = next;
+        return next.buffer + (next.position - uint32_t(size));
     }
     template<class T>
-    const T* Read() { return static_cast<const T*>(Read(AlignGfxStreamSize(sizeof(T)), alignof(T) > 4 ? 8 : 4)); }
+    [[gnu::always_inline]] const T* Read() { return static_cast<const T*>(Read(AlignGfxStreamSize(sizeof(T)), alignof(T) > 4 ? 8 : 4)); }
     /// The next command id; 0 when the reader failed (the stream ended or was cut).
     [[gnu::always_inline]] int32_t ReadCommandId()
     {
@@ -136,13 +163,20 @@ public:
             return 0;
         return id;
     }
-    bool ReadU32(uint32_t& out) { return ReadValue(out, 4); }
-    bool ReadI32(int32_t& out) { return ReadValue(out, 4); }
-    bool ReadF32(float& out) { return ReadValue(out, 4); }
+    [[gnu::always_inline]] bool ReadU32(uint32_t& out) { return ReadValue(out, 4); }
+    [[gnu::always_inline]] bool ReadI32(int32_t& out) { return ReadValue(out, 4); }
+    [[gnu::always_inline]] bool ReadF32(float& out) { return ReadValue(out, 4); }
     /// The first byte of a 4-byte item.
-    bool ReadByte(uint8_t& out);
-    bool ReadU64(uint64_t& out) { return ReadValue(out, 8); }
-    bool ReadRef(void*& out) { return ReadValue(out, 8); }
+    [[gnu::always_inline]] bool ReadByte(uint8_t& out)
+    {
+        const uint8_t* item = static_cast<const uint8_t*>(Read(4, 4));
+        if (item == nullptr)
+            return false;
+        out = item[0];
+        return true;
+    }
+    [[gnu::always_inline]] bool ReadU64(uint64_t& out) { return ReadValue(out, 8); }
+    [[gnu::always_inline]] bool ReadRef(void*& out) { return ReadValue(out, 8); }
     /// `size` raw bytes in place (see GfxCommandWriter::WriteBytes); an empty block gives a
     /// non-null address without reading.
     [[gnu::always_inline]] const void* ReadBytes(uint64_t size)
@@ -165,7 +199,29 @@ public:
     /// A streamed block into `destination` (null drops it); each piece is released once read.
     bool ReadStreamed(void* destination, uint64_t size);
     /// Gives everything read so far back to the writer and wakes it when it sleeps.
-    void Release() { m_Queue->ReleaseReadData(); }
+    void Release()
+    {
+        Sync();
+        m_Queue->ReleaseReadData();
+    }
+    /// BlockingRingBuffer::MarkReadConsumed at the reader's position.
+    void MarkConsumed()
+    {
+        Sync();
+        m_Queue->MarkReadConsumed();
+    }
+    /// BlockingRingBuffer::CanReadItem at the reader's position.
+    bool CanReadItem(uint64_t size, uint32_t alignment)
+    {
+        Sync();
+        return m_Queue->CanReadItem(size, alignment);
+    }
+    /// True when published bytes wait past the reader's position.
+    bool HasData()
+    {
+        Sync();
+        return m_Queue->HasData();
+    }
 
     /// The stream held something no writer produces; reading stopped there.
     bool HasFailed() const { return m_Failure != nullptr; }
@@ -179,6 +235,10 @@ public:
     }
 
 private:
+    GfxCommandReader(BlockingRingBuffer& queue, BlockingRingBuffer::ReaderCursor cursor, const char* failure)
+        : m_Queue(&queue), m_Cursor(cursor), m_Failure(failure)
+    {
+    }
     template<class T>
     [[gnu::always_inline]] bool ReadValue(T& out, uint32_t alignment)
     {
@@ -193,5 +253,6 @@ private:
     static constexpr uint32_t kNoBytes = 0;
 
     BlockingRingBuffer* m_Queue;
+    BlockingRingBuffer::ReaderCursor m_Cursor;
     const char* m_Failure = nullptr;
 };

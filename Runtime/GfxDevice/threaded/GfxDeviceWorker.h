@@ -120,7 +120,7 @@ private:
     template<class Sink>
     int32_t ExecuteCommand(GfxCommandReader& reader, Sink& sink);
     /// Reports an id without an entry through OnUnknownCommand and marks the worker stopped.
-    int32_t StopOnUnknownCommand(int32_t id, BlockingRingBuffer& queue);
+    int32_t StopOnUnknownCommand(int32_t id, GfxCommandReader& reader);
     static void* WorkerThreadMain(void* worker);
     static void WaitForSemaphore(Semaphore& semaphore) { semaphore.WaitForSignal(); }
     /// Reports the fatal error for `id` and marks the worker stopped.

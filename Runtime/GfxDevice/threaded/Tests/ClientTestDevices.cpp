@@ -66,7 +66,7 @@ std::vector<int32_t> ReadPublishedCommandIds(BlockingRingBuffer& queue)
 {
     std::vector<int32_t> ids;
     GfxCommandReader reader(queue);
-    while (queue.HasData())
+    while (reader.HasData())
     {
         const int32_t id = reader.ReadCommandId();
         ids.push_back(id);

@@ -18,7 +18,7 @@ namespace
 class TransientChunkSink final : public GfxStreamedSink
 {
 public:
-    void* GetStreamedDestination(uint32_t elementIndex, uint64_t size) override
+    void* GetStreamedDestination(GfxCommandReader&, uint32_t elementIndex, uint64_t size) override
     {
         m_Blocks[elementIndex].assign(size_t(size), 0);
         return m_Blocks[elementIndex].data();
@@ -41,7 +41,7 @@ PublishedTransientCommands ReadTransientCommands(RecordingGfxDevice& client)
     PublishedTransientCommands out;
     BlockingRingBuffer& queue = *client.GetMainQueue();
     GfxCommandReader reader(queue);
-    while (queue.HasData())
+    while (reader.HasData())
     {
         const int32_t id = reader.ReadCommandId();
         out.ids.push_back(id);
