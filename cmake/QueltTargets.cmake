@@ -248,6 +248,17 @@ function(quelt_add_batched target batchSize)
   endif()
 endfunction()
 
+# quelt_optimise_under_address_sanitizer(TARGET files...): in the address-sanitizer build, which
+# compiles the tree at -O0, these sources of TARGET (paths from the calling folder) compile at -O1:
+# the few whose code the tests spend most of their time in (a 3x3 product, the memory manager's
+# pool lookup), where every accessor left as a call and every value kept on the stack costs the
+# whole test step. Each then compiles on its own, outside the batches (quelt_write_batches).
+function(quelt_optimise_under_address_sanitizer target)
+  if(QUELT_SANITIZE MATCHES "address")
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O1)
+  endif()
+endfunction()
+
 # quelt_write_batches(): writes each batched target's batch files; each includes its sources by
 # their path from the source root. (The build system's own batching writes absolute paths into the
 # batch files, so a checkout in another folder could never reuse a cached object.)
