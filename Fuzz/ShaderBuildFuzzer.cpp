@@ -11,9 +11,10 @@
 // the fuzzer's per-input limit.
 //
 // Input: byte 0: bit 0 installs an error shader, bit 1 clears every shader's baked flag (lookups go
-// through the mapper). Then up to three records, each a little-endian 32-bit length and that many
-// bytes of a Shader's data; the rest is the ScriptMapper's data (none: no mapper). A reference with
-// the value v, in a dependency list or the mapper, names the input's shader v mod (record count).
+// through the mapper), bits 2-7 the global keywords (indices 0-5) of a second pass application.
+// Then up to three records, each a little-endian 32-bit length and that many bytes of a Shader's
+// data; the rest is the ScriptMapper's data (none: no mapper). A reference with the value v, in a
+// dependency list or the mapper, names the input's shader v mod (record count).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -100,18 +101,27 @@ void CheckBuildOutcome(const Shader& shader)
 }
 
 // Applies every pass of the shader's active sub-shader as a draw would, so that its variants are
-// chosen and their device programs made from what the input held.
-void ApplyActivePasses(Shader& shader)
+// chosen and their device programs made from what the input held: without keywords, then (when
+// `keywordIndices` has any bit) with the global keywords of those indices enabled.
+void ApplyActivePasses(Shader& shader, uint8_t keywordIndices)
 {
     ParsedShader* parsed = shader.GetParsedForm();
     if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
         return;
     SubShader& subShader = parsed->GetSubShader(parsed->GetActiveSubShaderIndex());
     GlobalShaderState context {GlobalShaderState::WorkingCopy {}};
-    for (int32_t i = 0; i < subShader.GetPassCount(); ++i)
+    for (int32_t round = 0; round < (keywordIndices != 0 ? 2 : 1); ++round)
     {
-        ShaderProgram* programs[kShaderStateStageCount] = {};
-        subShader.GetPass(i)->ApplyPass(0, nullptr, context, &shader, nullptr, programs, nullptr);
+        for (int32_t bit = 0; round == 1 && bit < 8; ++bit)
+        {
+            if ((keywordIndices >> bit) & 1)
+                context.GetKeywords().Enable(bit);
+        }
+        for (int32_t i = 0; i < subShader.GetPassCount(); ++i)
+        {
+            ShaderProgram* programs[kShaderStateStageCount] = {};
+            subShader.GetPass(i)->ApplyPass(0, nullptr, context, &shader, nullptr, programs, nullptr);
+        }
     }
 }
 
@@ -194,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (Shader* shader : shaders)
     {
         CheckBuildOutcome(*shader);
-        ApplyActivePasses(*shader);
+        ApplyActivePasses(*shader, uint8_t(flags >> 2));
     }
 
     if (mapper != nullptr)
