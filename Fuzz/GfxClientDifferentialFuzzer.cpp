@@ -112,7 +112,7 @@ private:
 // One call of the menu on `device`, its arguments from `input`.
 void RunCall(GfxDevice& device, FuzzInput& input)
 {
-    switch (input.Byte() % 14)
+    switch (input.Byte() % 15)
     {
     case 0:
         device.SetViewport(input.Rect());
@@ -176,8 +176,12 @@ void RunCall(GfxDevice& device, FuzzInput& input)
     case 12:
         device.CopyTexture(TextureID(input.Below(1000) + 1), TextureID(input.Below(1000) + 1));
         break;
-    default:
+    case 13:
         device.SetRandomWriteTargetTexture(int32_t(input.Below(8)), TextureID(input.Below(1000) + 1));
+        break;
+    default:
+        // Any value: the command carries it as 32 bits and the worker hands it back signed.
+        device.SetStencilRef(input.I32());
         break;
     }
 }

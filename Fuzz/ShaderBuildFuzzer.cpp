@@ -1,8 +1,9 @@
 // Shaders built from untrusted stored records on the null device: up to three Shader records,
 // read as a file would give them, whose dependency lists name each other (so that fallback and
 // use-pass chains may loop), and a ScriptMapper record that registers them under names. Each
-// shader is then applied (its run-time form built once), re-validated at the end of the frame, and
-// looked up by the names the mapper holds.
+// shader is then applied (its run-time form built once), re-validated at the end of the frame, every
+// pass of its active sub-shader applied on the device (choosing its variants, so making device
+// programs of the blob's entries), and looked up by the names the mapper holds.
 // Checked on every input: every build ends with a shader that is supported (a parsed form of its
 // own with a sub-shader), unsupported on the error form, or without a parsed form, and neither
 // still parsing nor holding its stored form; a lookup by name answers null or a shader registered
@@ -10,9 +11,10 @@
 // the fuzzer's per-input limit.
 //
 // Input: byte 0: bit 0 installs an error shader, bit 1 clears every shader's baked flag (lookups go
-// through the mapper). Then up to three records, each a little-endian 32-bit length and that many
-// bytes of a Shader's data; the rest is the ScriptMapper's data (none: no mapper). A reference with
-// the value v, in a dependency list or the mapper, names the input's shader v mod (record count).
+// through the mapper), bits 2-7 the global keywords (indices 0-5) of a second pass application.
+// Then up to three records, each a little-endian 32-bit length and that many bytes of a Shader's
+// data; the rest is the ScriptMapper's data (none: no mapper). A reference with the value v, in a
+// dependency list or the mapper, names the input's shader v mod (record count).
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,12 +23,16 @@
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/FindShaderByName.h"
 #include "Runtime/Rendering/Shaders/LegacyShaderNames.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -92,6 +98,31 @@ void CheckBuildOutcome(const Shader& shader)
     QUELT_FUZZ_CHECK(parsed->GetSubShaderCount() > 0, "a supported shader has no sub-shader");
     QUELT_FUZZ_CHECK(parsed->GetActiveSubShaderIndex() >= 0 && parsed->GetActiveSubShaderIndex() < parsed->GetSubShaderCount(),
         "the active sub-shader lies outside the sub-shaders");
+}
+
+// Applies every pass of the shader's active sub-shader as a draw would, so that its variants are
+// chosen and their device programs made from what the input held: without keywords, then (when
+// `keywordIndices` has any bit) with the global keywords of those indices enabled.
+void ApplyActivePasses(Shader& shader, uint8_t keywordIndices)
+{
+    ParsedShader* parsed = shader.GetParsedForm();
+    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
+        return;
+    SubShader& subShader = parsed->GetSubShader(parsed->GetActiveSubShaderIndex());
+    GlobalShaderState context {GlobalShaderState::WorkingCopy {}};
+    for (int32_t round = 0; round < (keywordIndices != 0 ? 2 : 1); ++round)
+    {
+        for (int32_t bit = 0; round == 1 && bit < 8; ++bit)
+        {
+            if ((keywordIndices >> bit) & 1)
+                context.GetKeywords().Enable(bit);
+        }
+        for (int32_t i = 0; i < subShader.GetPassCount(); ++i)
+        {
+            ShaderProgram* programs[kShaderStateStageCount] = {};
+            subShader.GetPass(i)->ApplyPass(0, nullptr, context, &shader, nullptr, programs, nullptr);
+        }
+    }
 }
 
 bool IsRegisteredUnder(const NameToObjectMap& map, const core::string& name, int32_t instanceID)
@@ -171,7 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QueueShaderForReplacement(shaders.front());
     ProcessPendingUnsupportedShaders();
     for (Shader* shader : shaders)
+    {
         CheckBuildOutcome(*shader);
+        ApplyActivePasses(*shader, uint8_t(flags >> 2));
+    }
 
     if (mapper != nullptr)
     {
