@@ -224,7 +224,7 @@ RenderPassSetup* MakePass(FuzzState& f)
 class KeepingSink final : public GfxStreamedSink
 {
 public:
-    void* GetStreamedDestination(uint32_t elementIndex, uint64_t size) override
+    void* GetStreamedDestination(GfxCommandReader& /*reader*/, uint32_t elementIndex, uint64_t size) override
     {
         if (elementIndex >= 8 || size > kMaxCommandBytes)
             return nullptr;
