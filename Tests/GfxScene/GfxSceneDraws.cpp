@@ -163,6 +163,21 @@ bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::ve
     return captured;
 }
 
+bool EndSceneFrame(GfxSceneContext& context, GfxDevice& device, bool vulkan, const char* scene, std::vector<uint8_t>& frame)
+{
+    if (vulkan)
+    {
+        device.EndFrame();
+        return true;
+    }
+    if (!CaptureSceneFrame(device, context.width, context.height, frame))
+    {
+        context.Log("%s: CaptureScreenshot failed\n", scene);
+        return false;
+    }
+    return true;
+}
+
 void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, GpuProgram* program,
     GpuProgramCreationRecord* record)
 {

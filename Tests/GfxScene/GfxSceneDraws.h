@@ -71,6 +71,10 @@ void SetSceneClipSpaceDrawing(GfxDevice& device);
 /// Reads the back buffer into the frame (rows bottom first), then ends the frame and waits for the
 /// device; false when the capture failed.
 bool CaptureSceneFrame(GfxDevice& device, int32_t width, int32_t height, std::vector<uint8_t>& frame);
+/// Ends a scene's frame. On Vulkan only the frame ends (the harness reads the target back itself);
+/// otherwise the back buffer is captured into `frame` as CaptureSceneFrame does, and a failed
+/// capture logs "<scene>: CaptureScreenshot failed" and answers false.
+bool EndSceneFrame(GfxSceneContext& context, GfxDevice& device, bool vulkan, const char* scene, std::vector<uint8_t>& frame);
 /// Deletes what a scene made through the device: the buffers (either may be null), the program and
 /// its record.
 void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indices, GpuProgram* program,

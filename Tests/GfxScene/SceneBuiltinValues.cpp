@@ -158,17 +158,7 @@ bool Run(GfxSceneContext& context)
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
     BindWithGlobalSheet(device, *parameters, local, global);
     device.DrawNullGeometry(0, 3, 1);
-    if (vulkan)
-    {
-        device.EndFrame();
-        return true;
-    }
-    if (!CaptureSceneFrame(device, context.width, context.height, s_Scene.frame))
-    {
-        context.Log("builtin-values: CaptureScreenshot failed\n");
-        return false;
-    }
-    return true;
+    return EndSceneFrame(context, device, vulkan, "builtin-values", s_Scene.frame);
 }
 
 bool ReadResult(GfxSceneContext& context, ComparedImage& image)

@@ -432,17 +432,7 @@ bool Run(GfxSceneContext& context)
         entry.mesh = nullptr;
     }
     context.Log("mesh: the meshes are destroyed with their draws queued\n");
-    if (vulkan)
-    {
-        device.EndFrame();
-        return true;
-    }
-    if (!CaptureSceneFrame(device, context.width, context.height, s_Scene.frame))
-    {
-        context.Log("mesh: CaptureScreenshot failed\n");
-        return false;
-    }
-    return true;
+    return EndSceneFrame(context, device, vulkan, "mesh", s_Scene.frame);
 }
 
 bool ReadResult(GfxSceneContext& context, ComparedImage& image)

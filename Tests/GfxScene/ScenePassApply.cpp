@@ -172,17 +172,7 @@ bool RunPassApply(GfxSceneContext& context)
     context.Log("pass-apply: set-pass calls %d for %d applies\n",
         device.GetFrameStats().GetCounters().m_SetPassCalls - setPassBefore, applies);
 
-    if (vulkan)
-    {
-        device.EndFrame();
-        return true;
-    }
-    if (!CaptureSceneFrame(device, context.width, context.height, s_PassApply.frame))
-    {
-        context.Log("pass-apply: CaptureScreenshot failed\n");
-        return false;
-    }
-    return true;
+    return EndSceneFrame(context, device, vulkan, "pass-apply", s_PassApply.frame);
 }
 
 bool ReadPassApplyResult(GfxSceneContext& context, ComparedImage& image)

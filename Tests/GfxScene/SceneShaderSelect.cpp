@@ -203,17 +203,7 @@ bool RunShaderSelect(GfxSceneContext& context)
     device.ImmediateVertex(1.0f, 1.0f, 0.0f);
     device.ImmediateVertex(1.0f, -1.0f, 0.0f);
     device.ImmediateEnd();
-    if (vulkan)
-    {
-        device.EndFrame();
-        return true;
-    }
-    if (!CaptureSceneFrame(device, context.width, context.height, s_ShaderSelect.frame))
-    {
-        context.Log("shader-select: CaptureScreenshot failed\n");
-        return false;
-    }
-    return true;
+    return EndSceneFrame(context, device, vulkan, "shader-select", s_ShaderSelect.frame);
 }
 
 bool ReadShaderSelectResult(GfxSceneContext& context, ComparedImage& image)
