@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
@@ -85,7 +86,10 @@ void SceneShaderData::Stop()
     if (!m_Started)
         return;
     m_Started = false;
+    // The shaders that borrow the error shader's form go before it, and it before the built-in
+    // objects.
     DestroyLoadedObjects();
+    ReleaseErrorShader();
     DestroyBuiltinResources();
     if (m_MadeObjectManager)
         DestroyStoredObjectManager();

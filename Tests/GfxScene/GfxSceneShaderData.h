@@ -21,8 +21,8 @@ public:
     Object* LoadFixtureObject(int64_t pathID);
     /// Destroys the fixture objects loaded so far.
     void DestroyLoadedObjects();
-    /// Destroys the loaded fixture objects, the built-in objects and what Start made. Before the
-    /// device goes.
+    /// Destroys the loaded fixture objects, releases the error shader, destroys the built-in
+    /// objects and what Start made. Before the device goes.
     void Stop();
 
 private:

@@ -241,9 +241,6 @@ bool DrawPassApplyVulkanReference(GfxSceneContext& context, ComparedImage& image
 
 void FinishPassApply(GfxSceneContext& context)
 {
-    // The shaders that borrow the error shader's form go before it, and it before the built-in objects.
-    s_PassApply.data.DestroyLoadedObjects();
-    ReleaseErrorShader();
     s_PassApply.data.Stop();
     s_PassApply.frame.clear();
 }

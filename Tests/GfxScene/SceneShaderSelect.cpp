@@ -235,9 +235,6 @@ bool DrawShaderSelectVulkanReference(GfxSceneContext& context, ComparedImage& im
 
 void FinishShaderSelect(GfxSceneContext& context)
 {
-    // The shaders that borrow the error shader's form go before it, and it before the built-in objects.
-    s_ShaderSelect.data.DestroyLoadedObjects();
-    ReleaseErrorShader();
     s_ShaderSelect.data.Stop();
     s_ShaderSelect.frame.clear();
 }

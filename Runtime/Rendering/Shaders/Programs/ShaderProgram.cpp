@@ -31,7 +31,8 @@ ShaderProgram::ShaderProgram(const char* name, int32_t gpuProgramType, const uin
 
 ShaderProgram::~ShaderProgram()
 {
-    // Devices release the parts before deleting; a variant deleted directly still frees them.
+    // Devices release the device program and tables before deleting; a variant deleted directly
+    // still frees them.
     ReleaseDeviceParts();
 }
 
