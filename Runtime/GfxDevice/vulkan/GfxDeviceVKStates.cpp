@@ -207,7 +207,7 @@ void GfxDeviceVK::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& pr
     // Into the bound program's constant data: binding it again would lay its buffers out afresh and
     // lose every value the sheet does not carry (the matrices, the other instancing arrays).
     m_RenderState->ApplyValues(m_FenceValue, *program->m_Parameters, values.data(), values.size());
-    m_RenderState->GetDrawState().key.specializationBits = program->EvaluateSpecializationBits(m_RenderState->GetConstantBuffers());
+    SetSpecializationBits(m_RenderState->GetDrawState(), program->EvaluateSpecializationBits(m_RenderState->GetConstantBuffers()));
 }
 
 bool GfxDeviceVK::IsShaderActive(int32_t shaderStage)

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/vulkan/VKDrawState.h"
 
+#include <atomic>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -8,6 +10,12 @@
 #include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
+
+VKKeyChangeCount::VKKeyChangeCount()
+{
+    static std::atomic<uint64_t> s_NextRange{0};
+    value = s_NextRange.fetch_add(uint64_t(1) << 32, std::memory_order_relaxed);
+}
 
 VKDrawState::VKDrawState()
 {
@@ -18,6 +26,7 @@ VKDrawState::VKDrawState()
 
 void VKDrawState::ResetKey()
 {
+    MarkKeyChanged(*this);
     key.program = nullptr;
     key.blendState = nullptr;
     key.rasterState = nullptr;
@@ -36,6 +45,7 @@ void VKDrawState::ResetSentState()
     scissor = {-1, -1, -1, -1};
     stencilReference = -1;
     boundPipeline = VK_NULL_HANDLE;
+    boundSource = nullptr;
 }
 
 namespace
@@ -82,10 +92,21 @@ bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VK
         stencilReference = wanted.stencilReference;
     }
     // The same key as the bound pipeline's finds the same pipeline, unless a program's pipelines
-    // were destroyed since (a new program may then sit at the old one's address).
+    // were destroyed since (a new program may then sit at the old one's address). The record
+    // whose key was bound, with no change counted since, skips even the compare, a fifth of a
+    // draw that changes nothing.
     const uint64_t destructions = GetPipelineDestructionCount();
-    if (boundPipeline != VK_NULL_HANDLE && boundDestructions == destructions && wanted.key == boundKey)
-        return true;
+    if (boundPipeline != VK_NULL_HANDLE && boundDestructions == destructions)
+    {
+        if (boundSource == &wanted && boundKeyChanges == wanted.keyChanges.value)
+            return true;
+        if (wanted.key == boundKey)
+        {
+            boundSource = &wanted;
+            boundKeyChanges = wanted.keyChanges.value;
+            return true;
+        }
+    }
     const VkPipeline pipeline = GetGraphicsPipeline(wanted.key, renderPasses);
     if (pipeline == VK_NULL_HANDLE)
         return false;
@@ -96,35 +117,47 @@ bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VK
     }
     CopyBoundKey(boundKey, wanted.key);
     boundDestructions = destructions;
+    boundSource = &wanted;
+    boundKeyChanges = wanted.keyChanges.value;
     return true;
 }
-
-void SetBlendState(VKDrawState& state, const DeviceBlendState* blend) { state.key.blendState = blend; }
-void SetRasterState(VKDrawState& state, const DeviceRasterState* raster) { state.key.rasterState = raster; }
-void SetDepthState(VKDrawState& state, const DeviceDepthState* depth) { state.key.depthState = depth; }
-
-void SetStencilState(VKDrawState& state, const DeviceStencilState* stencil, int32_t reference)
-{
-    state.key.stencilState = stencil;
-    state.stencilReference = reference;
-}
-
-void SetStencilReference(VKDrawState& state, int32_t reference) { state.stencilReference = reference; }
-
-void SetForceCullMode(VKDrawState& state, uint8_t mode) { state.key.cullOverride = mode; }
 
 namespace
 {
 // The per-draw writers store only what changed: ApplyStateAndPipeline compares the whole key with
 // wide loads right after them, and a load that spans a byte stored just before it waits for the
-// store to retire instead of taking its value from the store buffer.
+// store to retire instead of taking its value from the store buffer. A field written with its
+// own value is no change, so a draw that only repeats the state skips the compare.
+template<class T>
+void SetKeyField(VKDrawState& state, T& field, T value)
+{
+    if (field == value)
+        return;
+    field = value;
+    MarkKeyChanged(state);
+}
+
 void SetKeyFlag(VKDrawState& state, uint8_t bit, bool on)
 {
-    const uint8_t flags = on ? uint8_t(state.key.flags | bit) : uint8_t(state.key.flags & ~bit);
-    if (flags != state.key.flags)
-        state.key.flags = flags;
+    SetKeyField(state, state.key.flags, on ? uint8_t(state.key.flags | bit) : uint8_t(state.key.flags & ~bit));
 }
 } // namespace
+
+void SetProgram(VKDrawState& state, GraphicsProgramVK* program) { SetKeyField(state, state.key.program, program); }
+void SetSpecializationBits(VKDrawState& state, uint64_t bits) { SetKeyField(state, state.key.specializationBits, bits); }
+void SetBlendState(VKDrawState& state, const DeviceBlendState* blend) { SetKeyField(state, state.key.blendState, blend); }
+void SetRasterState(VKDrawState& state, const DeviceRasterState* raster) { SetKeyField(state, state.key.rasterState, raster); }
+void SetDepthState(VKDrawState& state, const DeviceDepthState* depth) { SetKeyField(state, state.key.depthState, depth); }
+
+void SetStencilState(VKDrawState& state, const DeviceStencilState* stencil, int32_t reference)
+{
+    SetKeyField(state, state.key.stencilState, stencil);
+    state.stencilReference = reference;
+}
+
+void SetStencilReference(VKDrawState& state, int32_t reference) { state.stencilReference = reference; }
+
+void SetForceCullMode(VKDrawState& state, uint8_t mode) { SetKeyField(state, state.key.cullOverride, mode); }
 
 void SetUserBackfaceMode(VKDrawState& state, bool enable) { SetKeyFlag(state, kPipelineKeyUserBackface, enable); }
 void SetOddNegativeScale(VKDrawState& state, bool enable) { SetKeyFlag(state, kPipelineKeyOddNegativeScale, enable); }
@@ -139,15 +172,20 @@ void SetWireframe(VKDrawState& state, bool enable)
 
 void SetGlobalDepthBias(VKDrawState& state, float bias, float slopeBias)
 {
+    // Compared as bits: the key is compared byte for byte, so -0 is not 0 and a NaN is itself.
+    uint32_t stored[2], wanted[2];
+    std::memcpy(&stored[0], &state.key.depthBias, 4);
+    std::memcpy(&stored[1], &state.key.slopeDepthBias, 4);
+    std::memcpy(&wanted[0], &bias, 4);
+    std::memcpy(&wanted[1], &slopeBias, 4);
+    if (stored[0] == wanted[0] && stored[1] == wanted[1])
+        return;
     state.key.depthBias = bias;
     state.key.slopeDepthBias = slopeBias;
+    MarkKeyChanged(state);
 }
 
-void SetTopology(VKDrawState& state, uint8_t topology)
-{
-    if (state.key.topology != topology)
-        state.key.topology = topology;
-}
+void SetTopology(VKDrawState& state, uint8_t topology) { SetKeyField(state, state.key.topology, topology); }
 
 void SetVertexStreams(VKDrawState& state, const uint32_t* strides, int count, const VertexChannelLayout* layout)
 {
@@ -160,9 +198,11 @@ void SetVertexStreams(VKDrawState& state, const uint32_t* strides, int count, co
     uint64_t stored[2];
     std::memcpy(stored, state.key.vertexStrides, sizeof(stored));
     if (stored[0] != wanted[0] || stored[1] != wanted[1])
+    {
         std::memcpy(state.key.vertexStrides, wanted, sizeof(wanted));
-    if (state.key.vertexLayout != layout)
-        state.key.vertexLayout = layout;
+        MarkKeyChanged(state);
+    }
+    SetKeyField(state, state.key.vertexLayout, layout);
 }
 
 void UpdateRenderTargetState(VKDrawState& state, const RenderPassSetup& setup, uint32_t flippedMask)
@@ -173,11 +213,12 @@ void UpdateRenderTargetState(VKDrawState& state, const RenderPassSetup& setup, u
     // pipeline creation for it fails and is skipped like any other failed creation.
     BuildCompatibleRenderPassKey(setup, state.key.renderPass);
     state.key.flags &= ~kPipelineKeySubpassMask;
+    MarkKeyChanged(state);
 }
 
 void SetSubpassIndex(VKDrawState& state, int subpass)
 {
-    state.key.flags = uint8_t((state.key.flags & ~kPipelineKeySubpassMask) | (subpass & kPipelineKeySubpassMask));
+    SetKeyField(state, state.key.flags, uint8_t((state.key.flags & ~kPipelineKeySubpassMask) | (subpass & kPipelineKeySubpassMask)));
 }
 
 void SetRandomWriteTexture(VKDrawState& state, int index, const void* texture)

@@ -103,6 +103,24 @@ struct VKRenderTargetState
 constexpr uint8_t kDrawStateScissorEnabled = 0x01;
 constexpr uint8_t kDrawStateSRGBWrite = 0x02;
 
+/// The count of a record's key changes. Each record counts in a range of its own (2^32 changes
+/// before the next record's first value), so a record made at a freed one's address is not
+/// mistaken for it; a copy gets a new range, and an assigned record counts the assignment as a
+/// change, so a record that bound the original or the assigned one does not take the key as
+/// the one it bound.
+struct VKKeyChangeCount
+{
+    VKKeyChangeCount();
+    VKKeyChangeCount(const VKKeyChangeCount&) : VKKeyChangeCount() {}
+    VKKeyChangeCount& operator=(const VKKeyChangeCount&)
+    {
+        ++value;
+        return *this;
+    }
+
+    uint64_t value;
+};
+
 struct VKDrawState
 {
     /// Key zero-filled, cull override 255, nothing sent.
@@ -125,7 +143,11 @@ struct VKDrawState
     /// the record that tracks the command buffer.
     bool ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VKDrawState& wanted, RenderPassCache& renderPasses);
 
+    /// Written only through the key writers below (or with MarkKeyChanged after it): each of them
+    /// counts a change in keyChanges, and a draw that finds the count as it was when it bound its
+    /// pipeline skips comparing the key.
     VKPipelineKey key;
+    VKKeyChangeCount keyChanges;
     VKRenderTargetState renderTargets;
     VKRandomWriteTarget randomWrites[kVKRandomWriteTargetCount];
     bool hasRandomWrites = false;
@@ -140,9 +162,18 @@ struct VKDrawState
     /// hashing the key again.
     VKPipelineKey boundKey;
     uint64_t boundDestructions = 0;
+    /// The record boundKey came from and its count of key changes then.
+    const VKDrawState* boundSource = nullptr;
+    uint64_t boundKeyChanges = 0;
 };
 
-/// Key writers: each changes its field of the key and nothing else.
+/// Counts a change of `state`'s key made other than through a writer below.
+inline void MarkKeyChanged(VKDrawState& state) { ++state.keyChanges.value; }
+
+/// Key writers: each changes its field of the key and nothing else, and counts the change when the
+/// value differs.
+void SetProgram(VKDrawState& state, GraphicsProgramVK* program);
+void SetSpecializationBits(VKDrawState& state, uint64_t bits);
 void SetBlendState(VKDrawState& state, const DeviceBlendState* blend);
 void SetRasterState(VKDrawState& state, const DeviceRasterState* raster);
 void SetDepthState(VKDrawState& state, const DeviceDepthState* depth);

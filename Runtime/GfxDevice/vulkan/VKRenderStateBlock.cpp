@@ -287,7 +287,7 @@ void VKRenderStateBlock::BindProgram(uint64_t frame, GraphicsProgramVK* program,
     const uint8_t* values, size_t valuesSize)
 {
     m_Program = program;
-    m_DrawState.key.program = program;
+    SetProgram(m_DrawState, program);
     m_Parameters = parameters;
     ResolveStageConstantBuffers();
     if (program == nullptr)
@@ -323,7 +323,7 @@ void VKRenderStateBlock::BindProgram(uint64_t frame, GraphicsProgramVK* program,
     m_Descriptors.SetPushConstantWord(program->GetPushConstantWord());
     // Every program gets its own bits, also one whose expressions read nothing: a constant
     // expression is evaluated rather than the previous program's bits kept.
-    m_DrawState.key.specializationBits = program->EvaluateSpecializationBits(*m_ConstantBuffers);
+    SetSpecializationBits(m_DrawState, program->EvaluateSpecializationBits(*m_ConstantBuffers));
 }
 
 static_assert(kVKStageConstantBufferRecordCount == kGpuProgramStageDescriptionCount &&
@@ -434,7 +434,7 @@ void CopyRenderStateBlock(VKRenderStateBlock& to, const RectInt& viewport, const
     to.m_Scissor = scissor;
     to.m_ConstantBuffers = &constantBuffers;
     to.m_DrawState = from;
-    to.m_DrawState.key.program = nullptr;
+    SetProgram(to.m_DrawState, nullptr);
     to.m_Descriptors = descriptors;
     to.m_Program = nullptr;
     to.m_Parameters = nullptr;

@@ -88,14 +88,14 @@ struct PipelineBenchDevice
         pass.attachments[0].format = VK_FORMAT_R8G8B8A8_UNORM;
         pass.attachments[0].operations = kRenderPassKeyCompatibleOperations;
         pass.subpassCount = 1;
-        state.key.program = program.get();
+        SetProgram(state, program.get());
         // A table of 40 keys, as a program drawn with a few states holds.
         for (uint64_t bits = 0; bits < 40; ++bits)
         {
-            state.key.specializationBits = bits;
+            SetSpecializationBits(state, bits);
             GetGraphicsPipeline(state.key, *renderPasses);
         }
-        state.key.specializationBits = 7;
+        SetSpecializationBits(state, 7);
     }
     ~PipelineBenchDevice()
     {

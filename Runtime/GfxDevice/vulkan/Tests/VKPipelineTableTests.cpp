@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,7 @@ using PipelineTableTest = PipelineDeviceTest;
 
 TEST_F(PipelineTableTest, IdenticalDrawsShareOnePipelineAndEveryChangedFieldMakesAnother)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     const VkPipeline first = GetGraphicsPipeline(m_State.key, *m_RenderPasses);
     ASSERT_NE(first, VK_NULL_HANDLE);
@@ -33,7 +34,7 @@ TEST_F(PipelineTableTest, IdenticalDrawsShareOnePipelineAndEveryChangedFieldMake
     };
     const Change changes[] = {
         {"subpass index", [](VKDrawState& s) { SetSubpassIndex(s, 1); }},
-        {"specialization bit", [](VKDrawState& s) { s.key.specializationBits = 1; }},
+        {"specialization bit", [](VKDrawState& s) { SetSpecializationBits(s, 1); }},
         {"projection flip", [](VKDrawState& s) { SetProjectionFlip(s, true); }},
     };
     int expected = 1;
@@ -54,7 +55,7 @@ TEST_F(PipelineTableTest, IdenticalDrawsShareOnePipelineAndEveryChangedFieldMake
 
 TEST_F(PipelineTableTest, AFailedCreationIsReportedOnceAndItsDrawsAreSkipped)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     ScopedVulkanEntry<vkCmdBindPipeline> binds;
     creates.Inject(VK_ERROR_OUT_OF_DEVICE_MEMORY);
@@ -77,7 +78,7 @@ TEST_F(PipelineTableTest, AFailedCreationIsReportedOnceAndItsDrawsAreSkipped)
 
 TEST_F(PipelineTableTest, ApplyingSendsDynamicStateAndBindsOnlyOnChange)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     ScopedVulkanEntry<vkCmdBindPipeline> binds;
     ScopedVulkanEntry<vkCmdSetViewport> viewports;
     ScopedVulkanEntry<vkCmdSetScissor> scissors;
@@ -110,7 +111,7 @@ TEST_F(PipelineTableTest, ApplyingSendsDynamicStateAndBindsOnlyOnChange)
 // program made at a destroyed one's address would repeat the key with other pipelines.
 TEST_F(PipelineTableTest, ARepeatedKeyIsLookedUpAgainOncePipelinesWereDestroyed)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     m_State.viewport = {0, 0, int32_t(kSize), int32_t(kSize)};
     m_State.scissor = m_State.viewport;
     // Nothing is recorded: the command buffer must not hold the pipeline destroyed below.
@@ -139,7 +140,7 @@ TEST_F(PipelineTableTest, ARepeatedKeyIsLookedUpAgainOncePipelinesWereDestroyed)
 // find their own pipeline, and a key whose creation failed must stay without one.
 TEST_F(PipelineTableTest, KeysTakingTurnsEachFindTheirOwnPipeline)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     VkPipeline pipelines[3] = {};
     for (uint8_t topology = 0; topology < 3; ++topology)
@@ -167,13 +168,13 @@ TEST_F(PipelineTableTest, KeysTakingTurnsEachFindTheirOwnPipeline)
 
 TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStillHits)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     VKPipelineTableHolder& table = PipelineTableOf(*m_State.key.program);
     std::vector<VkPipeline> pipelines;
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     for (uint64_t bits = 0; bits < 17; ++bits)
     {
-        m_State.key.specializationBits = bits;
+        SetSpecializationBits(m_State, bits);
         pipelines.push_back(GetGraphicsPipeline(m_State.key, *m_RenderPasses));
         ASSERT_NE(pipelines.back(), VK_NULL_HANDLE);
         EXPECT_EQ(table.GetBucketCount(), bits < 16 ? 32u : 64u) << bits;
@@ -181,7 +182,7 @@ TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStil
     }
     for (uint64_t bits = 0; bits < 17; ++bits)
     {
-        m_State.key.specializationBits = bits;
+        SetSpecializationBits(m_State, bits);
         EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), pipelines[bits]);
     }
     EXPECT_EQ(creates.Calls(), 17);
@@ -193,7 +194,7 @@ TEST_F(PipelineTableTest, TheSeventeenthEntryGrowsTheTableAndEveryEarlierKeyStil
 // pipeline is bound) and a repeat must leave it as it is (nothing is bound again).
 TEST_F(PipelineTableTest, EachPerDrawWriterChangesTheBoundPipelineOnlyWhenItsValueChanges)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     m_State.viewport = {0, 0, int32_t(kSize), int32_t(kSize)};
     m_State.scissor = m_State.viewport;
     static const VertexChannelLayout s_Layout = [] {
@@ -271,6 +272,118 @@ TEST_F(PipelineTableTest, EachPerDrawWriterChangesTheBoundPipelineOnlyWhenItsVal
     EXPECT_EQ(std::memcmp(m_State.key.vertexStrides, one, sizeof(one)), 0);
 }
 
+// A draw skips comparing the key when its record counted no change since the bind, so a writer
+// that changed the key without counting it would leave the old pipeline bound. Every writer is
+// here; a repeated value counts nothing, or the skip would never happen.
+TEST_F(PipelineTableTest, EveryKeyWriterCountsItsChangeAndARepeatedValueNone)
+{
+    alignas(8) static const uint8_t s_KeyWriterStateObjects[4][8] = {};
+    static const VertexChannelLayout s_KeyWriterLayout{};
+    static GraphicsProgramVK* s_KeyWriterProgram;
+    s_KeyWriterProgram = Program();
+    struct Writer
+    {
+        const char* name;
+        void (*apply)(VKDrawState&);
+        bool repeatCounts;
+    };
+    const Writer writers[] = {
+        {"program", [](VKDrawState& s) { SetProgram(s, s_KeyWriterProgram); }, false},
+        {"specialization bits", [](VKDrawState& s) { SetSpecializationBits(s, 5); }, false},
+        {"blend state", [](VKDrawState& s) { SetBlendState(s, reinterpret_cast<const DeviceBlendState*>(s_KeyWriterStateObjects[0])); }, false},
+        {"raster state", [](VKDrawState& s) { SetRasterState(s, reinterpret_cast<const DeviceRasterState*>(s_KeyWriterStateObjects[1])); }, false},
+        {"depth state", [](VKDrawState& s) { SetDepthState(s, reinterpret_cast<const DeviceDepthState*>(s_KeyWriterStateObjects[2])); }, false},
+        {"stencil state", [](VKDrawState& s) { SetStencilState(s, reinterpret_cast<const DeviceStencilState*>(s_KeyWriterStateObjects[3]), 2); }, false},
+        {"cull override", [](VKDrawState& s) { SetForceCullMode(s, 1); }, false},
+        {"user backface", [](VKDrawState& s) { SetUserBackfaceMode(s, true); }, false},
+        {"odd negative scale", [](VKDrawState& s) { SetOddNegativeScale(s, true); }, false},
+        {"wireframe", [](VKDrawState& s) { SetWireframe(s, true); }, false},
+        {"depth bias", [](VKDrawState& s) { SetGlobalDepthBias(s, 1.0f, 0.0f); }, false},
+        {"slope depth bias", [](VKDrawState& s) { SetGlobalDepthBias(s, 1.0f, -0.0f); }, false},
+        {"projection flip", [](VKDrawState& s) { SetProjectionFlip(s, true); }, false},
+        {"topology", [](VKDrawState& s) { SetTopology(s, 4); }, false},
+        {"vertex strides", [](VKDrawState& s) {
+             const uint32_t strides[2] = {12, 20};
+             SetVertexStreams(s, strides, 2, nullptr);
+         }, false},
+        {"vertex layout", [](VKDrawState& s) {
+             const uint32_t strides[2] = {12, 20};
+             SetVertexStreams(s, strides, 2, &s_KeyWriterLayout);
+         }, false},
+        {"subpass index", [](VKDrawState& s) { SetSubpassIndex(s, 1); }, false},
+        {"render pass", [](VKDrawState& s) { UpdateRenderTargetState(s, RenderPassSetup(), 0); }, true},
+        {"key reset", [](VKDrawState& s) { s.ResetKey(); }, true},
+    };
+    VKCapabilities& vk = GetVulkanCapabilities();
+    const bool savedNonSolidFill = vk.nonSolidFill;
+    vk.nonSolidFill = true;
+    for (const Writer& writer : writers)
+    {
+        const VKPipelineKey before = m_State.key;
+        const uint64_t changes = m_State.keyChanges.value;
+        writer.apply(m_State);
+        EXPECT_FALSE(m_State.key == before) << writer.name;
+        EXPECT_NE(m_State.keyChanges.value, changes) << writer.name;
+        const VKPipelineKey changed = m_State.key;
+        const uint64_t counted = m_State.keyChanges.value;
+        writer.apply(m_State);
+        EXPECT_TRUE(m_State.key == changed) << writer.name << " repeated";
+        EXPECT_EQ(m_State.keyChanges.value != counted, writer.repeatCounts) << writer.name << " repeated";
+    }
+    vk.nonSolidFill = savedNonSolidFill;
+}
+
+// The skip is taken only for the record that was bound, as it was: a record assigned another
+// one's state, or made where a freed one was, binds its own pipeline.
+TEST_F(PipelineTableTest, ADrawSkipsTheKeyCompareOnlyForTheBoundRecordUnchanged)
+{
+    SetProgram(m_State, Program());
+    m_State.viewport = {0, 0, int32_t(kSize), int32_t(kSize)};
+    m_State.scissor = m_State.viewport;
+    ScopedVulkanCommandNoOps noOps;
+    ScopedVulkanEntry<vkCmdBindPipeline> binds;
+    VKDrawState applied;
+    applied.ResetSentState();
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 1);
+    EXPECT_EQ(applied.boundSource, &m_State);
+    EXPECT_EQ(applied.boundKeyChanges, m_State.keyChanges.value);
+
+    SetSpecializationBits(m_State, 1);
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 2) << "a program's new bits";
+
+    // Another record with the same key: compared, the same pipeline, nothing bound.
+    VKDrawState copy = m_State;
+    EXPECT_NE(copy.keyChanges.value, m_State.keyChanges.value);
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, copy, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 2);
+    EXPECT_EQ(applied.boundSource, &copy);
+
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(applied.boundSource, &m_State);
+    SetTopology(copy, 3);
+    m_State = copy;
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, m_State, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 3) << "an assigned record's key";
+
+    std::optional<VKDrawState> record;
+    record.emplace(m_State);
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, *record, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 3);
+    const VKDrawState* const address = &*record;
+    record.reset();
+    record.emplace();
+    ASSERT_EQ(&*record, address);
+    UpdateRenderTargetState(*record, m_Setup, 0);
+    SetProgram(*record, m_State.key.program);
+    record->viewport = m_State.viewport;
+    record->scissor = m_State.scissor;
+    ASSERT_TRUE(applied.ApplyStateAndPipeline(*m_CommandBuffer, *record, *m_RenderPasses));
+    EXPECT_EQ(binds.Calls(), 4) << "a record made where the bound one was";
+}
+
 TEST_F(PipelineTableTest, WireframeNeedsNonSolidFill)
 {
     VKCapabilities& vk = GetVulkanCapabilities();
@@ -287,7 +400,7 @@ TEST_F(PipelineTableTest, WireframeNeedsNonSolidFill)
 
 TEST_F(PipelineTableTest, ADestroyedProgramDestroysEachOfItsPipelinesOnce)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     std::vector<VkPipeline> made;
     for (uint8_t topology = 0; topology < 3; ++topology)
@@ -314,7 +427,7 @@ TEST_F(PipelineTableTest, ADestroyedProgramDestroysEachOfItsPipelinesOnce)
 
 TEST_F(PipelineTableTest, AStrideAboveTheDeviceLimitSkipsTheDrawWithOneReport)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     VertexChannelLayout layout;
     layout.channels[0] = {0, 0, 0, 3};
     const uint32_t limit = GetVulkanCapabilities().limits->maxVertexInputBindingStride;
@@ -333,7 +446,7 @@ TEST_F(PipelineTableTest, AStrideAboveTheDeviceLimitSkipsTheDrawWithOneReport)
 // driver must not be asked for a pipeline without one.
 TEST_F(PipelineTableTest, AKeyWithoutARenderPassMakesNoPipeline)
 {
-    m_State.key.program = Program();
+    SetProgram(m_State, Program());
     UpdateRenderTargetState(m_State, RenderPassSetup(), 0);
     ASSERT_EQ(m_State.key.renderPass.attachmentCount, 0);
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
@@ -349,7 +462,7 @@ TEST_F(PipelineTableTest, AKeyWithoutARenderPassMakesNoPipeline)
 TEST_F(PipelineTableTest, APlaceholderProgramHasNoPipelines)
 {
     GraphicsProgramVK placeholder(true);
-    m_State.key.program = &placeholder;
+    SetProgram(m_State, &placeholder);
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     EXPECT_EQ(GetGraphicsPipeline(m_State.key, *m_RenderPasses), VK_NULL_HANDLE);
     EXPECT_EQ(creates.Calls(), 0);
@@ -376,7 +489,7 @@ TEST(VulkanPipelineConcurrency, TwoThreadsMissingOnOneKeyMakeOnePipeline)
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     VKDrawState& m_State = device.m_State;
     RenderPassCache& renderPasses = *device.m_RenderPasses;
-    m_State.key.program = device.Program();
+    SetProgram(m_State, device.Program());
     ScopedVulkanEntry<vkCreateGraphicsPipelines> creates;
     for (uint64_t round = 0; round < 20; ++round)
     {
@@ -409,12 +522,12 @@ TEST(VulkanPipelineConcurrency, ReadersProbingDuringGrowthStillFindTheirKeys)
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     VKDrawState& m_State = device.m_State;
     RenderPassCache& renderPasses = *device.m_RenderPasses;
-    m_State.key.program = device.Program();
+    SetProgram(m_State, device.Program());
     VKPipelineTableHolder& table = PipelineTableOf(*m_State.key.program);
     std::vector<VkPipeline> known;
     for (uint64_t bits = 0; bits < 8; ++bits)
     {
-        m_State.key.specializationBits = bits;
+        SetSpecializationBits(m_State, bits);
         known.push_back(GetGraphicsPipeline(m_State.key, renderPasses));
     }
     std::atomic<bool> done {false};
@@ -437,7 +550,7 @@ TEST(VulkanPipelineConcurrency, ReadersProbingDuringGrowthStillFindTheirKeys)
     // From 8 entries to 70: the table is replaced at the 17th and the 33rd.
     for (uint64_t bits = 8; bits < 70; ++bits)
     {
-        m_State.key.specializationBits = bits;
+        SetSpecializationBits(m_State, bits);
         EXPECT_NE(GetGraphicsPipeline(m_State.key, renderPasses), VK_NULL_HANDLE);
     }
     done.store(true, std::memory_order_release);

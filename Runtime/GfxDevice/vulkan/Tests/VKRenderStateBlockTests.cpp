@@ -367,7 +367,7 @@ TEST_F(RenderStateBlockTest, ACopiedBlockTakesTheStateButNoProgram)
     m_Block->BindProgram(1, Program(), nullptr, nullptr, 0);
     m_Block->SetViewport({0, 100, 800, 200});
     SetTopology(m_Block->GetDrawState(), 4);
-    m_Block->GetDrawState().key.specializationBits = 6;
+    SetSpecializationBits(m_Block->GetDrawState(), 6);
     VKRenderStateBlock copy(*m_ConstantBuffers);
     CopyRenderStateBlock(copy, m_Block->GetViewport(), m_Block->GetScissor(), *m_ConstantBuffers, m_Block->GetDrawState(),
         m_Block->GetDescriptorState());
