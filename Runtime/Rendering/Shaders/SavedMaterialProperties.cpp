@@ -5,7 +5,7 @@
 
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/TextureSheetProperties.h"
@@ -16,12 +16,7 @@ namespace
 // names nothing and for an object that is not a texture.
 const Texture* ResolveSavedTexture(int32_t instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = DereferencePPtr(instanceID);
-    if (object == nullptr || !object->IsDerivedFrom(*Texture::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<const Texture*>(object);
+    return static_cast<const Texture*>(ResolveReferenceOfClass(instanceID, Texture::GetClassTypeRecord()));
 }
 
 template <typename Value>
