@@ -3,7 +3,9 @@
 // sorted tag overrides and unordered disabled passes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -252,5 +254,59 @@ TEST_F(MaterialPassApplication, AStoredCaptureIsReplayedInsteadOfApplyingOnlyWhe
     EXPECT_EQ(SetPassCalls(), before + 2);
     state.ClearStateCache();
     EXPECT_EQ(destroyed, 1);
+}
+}
+
+namespace
+{
+// Render threads let go of the states they were handed while the main thread keeps writing the
+// material: each write copies a held state, and whichever thread drops the last reference frees it.
+class MaterialSharedStateConcurrency : public MaterialTestBase
+{
+};
+
+TEST_F(MaterialSharedStateConcurrency, HoldersReleasingOnOtherThreadsFreeEveryStateOnce)
+{
+    Shader& shader = LoadShader(kShaderFixturePass);
+    Material& material = MakeMaterial(&shader);
+    const int32_t srcBlend = PropertyNameToId("_SrcBlend");
+    constexpr int32_t kRounds = 2000;
+    constexpr int32_t kThreads = 3;
+    std::vector<std::atomic<MaterialSharedState*>> handed(kThreads);
+    for (auto& slot : handed)
+        slot.store(nullptr);
+    std::atomic<bool> done {false};
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&handed, &done, t] {
+            while (!done.load(std::memory_order_acquire) || handed[size_t(t)].load() != nullptr)
+            {
+                if (MaterialSharedState* state = handed[size_t(t)].exchange(nullptr))
+                {
+                    EXPECT_GE(state->GetSheet().GetCount(), 1);
+                    state->Release();
+                }
+            }
+        });
+    }
+    for (int32_t round = 0; round < kRounds; ++round)
+    {
+        for (auto& slot : handed)
+        {
+            MaterialSharedState* state = material.AcquireSharedData();
+            if (MaterialSharedState* previous = slot.exchange(state))
+                previous->Release();
+        }
+        material.UnshareSharedData();
+        material.GetSharedState()->GetSheet().SetFloat(srcBlend, float(round));
+    }
+    done.store(true, std::memory_order_release);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(material.GetSharedState()->GetRefCount(), 1);
+    EXPECT_FLOAT_EQ(material.GetSharedState()->GetSheet().GetFloatAt(
+                        material.GetSharedState()->GetSheet().Find(kShaderParamFloat, srcBlend)),
+        float(kRounds - 1));
 }
 }
