@@ -53,6 +53,8 @@ public:
     /// The current camera, loaded when it is persistent and not loaded; null for none.
     Object* GetCurrentCamera() const;
     int32_t GetCurrentCameraID() const { return m_CurrentCameraID; }
+    /// Puts back a current camera ID that was saved (RestoreRenderState), context kept.
+    void SetCurrentCameraID(int32_t instanceID) { m_CurrentCameraID = instanceID; }
     const CullingContext* GetCurrentCullingContext() const { return m_CurrentCullingContext; }
 
     /// Inserts `projector` under `renderQueue` (after the projectors already under it).

@@ -18,12 +18,12 @@ struct SavedRenderState
     Matrix4x4f view;
     Matrix4x4f projection;
     RectInt viewport;
-    /// Active colour surfaces (count 0..8), depth surface, and the instance ID of the render
-    /// texture of the first (0 for the back buffer).
+    /// Active colour surfaces (count 0..8), depth surface, and the instance IDs of the render
+    /// textures they belong to (0 for the back buffer's).
     RenderSurface* colors[8] = {};
     RenderSurface* depth = nullptr;
     int32_t colorCount = 0;
-    int32_t textureID = 0;
+    int32_t textureIDs[8] = {};
     int32_t mipLevel = 0;
     int32_t cubemapFace = -1;
     int32_t depthSlice = 0;

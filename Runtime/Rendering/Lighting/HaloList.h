@@ -3,7 +3,9 @@
 // renderer. The render manager creates it with itself and destroys it at its shutdown. A new
 // entry's handle is 1 in an empty list and one more than the last entry's otherwise. Main thread.
 #include <cstdint>
-#include <vector>
+#include <vector>  // the entries
+
+#include "Runtime/Memory/STLAllocator.h"
 
 #include "Runtime/Math/Color.h"
 
@@ -24,10 +26,10 @@ public:
     int32_t Add(const HaloEntry& entry);
     /// Takes the entry of `handle` out; false when there is none.
     bool Remove(int32_t handle);
-    const std::vector<HaloEntry>& GetEntries() const { return m_Entries; }
+    const std::vector<HaloEntry, stl_allocator<HaloEntry, kMemRenderer>>& GetEntries() const { return m_Entries; }
 
 private:
-    std::vector<HaloEntry> m_Entries;
+    std::vector<HaloEntry, stl_allocator<HaloEntry, kMemRenderer>> m_Entries;
 };
 
 /// Null before the render manager is created and after its shutdown.

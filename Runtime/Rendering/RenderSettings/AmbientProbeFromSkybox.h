@@ -38,14 +38,11 @@ const AmbientProbeFace& GetAmbientProbeFace(int32_t face);
 /// the active colour space (GetActiveColorSpace) is gamma (0).
 bool AmbientProbeNeedsLinearConversion(bool renderTextureIsSRGB, int32_t activeColorSpace);
 
-/// One read-back channel value made linear: the sRGB curve below 1, exactly 1 kept, v^2.2 above
-/// (an HDR value has no sRGB encoding to undo; the gamma curve stands in for it).
-float AmbientProbeValueToLinear(float value);
-
 /// Integrates one face's read-back into `output`: `pixels` holds kAmbientProbeFaceSize rows of
 /// kAmbientProbeFaceSize texels, row j (t) after row j - 1, in texture format `format` (ARGB32:
 /// colour in bytes 1, 2, 3 over 255; ARGBFloat: the floats at bytes 4, 8, 12). The face's
 /// coefficients, convolved, are added with the weight 4 pi / (sum of texel solid angles) / 6.
+/// Converting makes each channel linear as GammaToLinearSpace does (exactly 1 kept, v^2.2 above).
 /// False, adding nothing, for a face outside 0..5 or another format.
 bool AddAmbientProbeFace(int32_t face, const uint8_t* pixels, int32_t format, bool convertToLinear,
     SphericalHarmonicsL2& output);
