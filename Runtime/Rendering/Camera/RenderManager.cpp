@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
+#include "Runtime/Rendering/Materials/Material.h"
 
 namespace
 {
@@ -128,4 +129,9 @@ int32_t GetProjectorRenderQueue(bool hasMaterial, int32_t materialQueue)
     if (!hasMaterial || materialQueue == kGeometryQueue)
         return kProjectorQueueWithoutMaterial;
     return materialQueue;
+}
+
+int32_t GetProjectorRenderQueue(const Material* material)
+{
+    return GetProjectorRenderQueue(material != nullptr, material != nullptr ? material->GetActualRenderQueue() : 0);
 }

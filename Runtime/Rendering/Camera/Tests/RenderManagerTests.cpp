@@ -86,6 +86,7 @@ TEST(ProjectorRenderQueue, NoMaterialAndTheGeometryQueueFileUnder2501)
         SCOPED_TRACE(c.materialQueue);
         EXPECT_EQ(GetProjectorRenderQueue(c.hasMaterial, c.materialQueue), c.expected);
     }
+    EXPECT_EQ(GetProjectorRenderQueue(static_cast<const Material*>(nullptr)), 2501);
 }
 
 TEST_F(RenderManagerTest, TheCurrentCameraIsAnInstanceIDResolvedWhenAsked)
