@@ -4,15 +4,20 @@
 // coefficients and the colour formats of the render textures the probe drew into:
 //   "one-pass"        "Test/Skybox", white: drawn as a whole skybox for every face;
 //   "six-pass"        "Test/SkyboxSixSided", white: face by face with passes 2, 3, 4, 5, 0, 1;
-//   "six-pass faces"  the same with the pass of +X red, of +Y green, of +Z blue and the others
-//                     black, so each channel sees its own axis's positive face only and a face
-//                     drawn with another pass moves the light to another axis or side;
+//   "six-pass faces"  "Test/SkyboxFaces": the pass of +X red, of +Y green, of +Z blue and the
+//                     others black, so each channel sees its own axis's positive face only and a
+//                     face drawn with another pass moves the light to another axis or side;
 // then the same three with the half-float render-texture format switched off in the device's
 // capabilities ("argb32 ..."), and a null material. The lines read
 //   "ambient-probe: CASE: ok 1 formats F sh c0 c1 ... c26"
 // The frame is the back buffer cleared to the one-pass probe's constant terms; the GL reference
 // clears to white by raw GL.
+// Scene "ambient-probe-bench", for timing: the median milliseconds of the one-pass probe and of
+// six clears and 64 x 64 read-backs of a half-float target on the same device, logged as
+//   "ambient-probe-bench: probe P ms, six read-backs R ms (...)"
+// and a white frame.
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,7 @@ namespace
 {
 constexpr int32_t kAmbientProbeSceneSize = 64;
 constexpr float kAmbientProbeSceneWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr int32_t kAmbientProbeBenchRuns = 21;
 
 struct AmbientProbeScene
 {
@@ -100,24 +106,25 @@ SphericalHarmonicsL2 LogAmbientProbeCase(GfxSceneContext& context, const char* n
     return probe;
 }
 
-bool RunAmbientProbe(GfxSceneContext& context)
+// What both scenes stand on: the linear colour space, the shader data, the temporary pool, the
+// error shader and the two white skybox materials (the one-pass first).
+bool StartAmbientProbeScene(GfxSceneContext& context, const char* scene)
 {
-    GfxDevice& device = *context.device;
     const bool vulkan = context.deviceName == "vulkan";
     if (!vulkan && context.deviceName != "glcore")
     {
-        context.Log("ambient-probe: the fixture programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
+        context.Log("%s: the fixture programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n", scene);
         return false;
     }
     if (context.width != kAmbientProbeSceneSize || context.height != kAmbientProbeSceneSize)
     {
-        context.Log("ambient-probe: the frame is laid out for a 64x64 target\n");
+        context.Log("%s: the frame is laid out for a 64x64 target\n", scene);
         return false;
     }
     s_AmbientProbe.settings = dynamic_cast<PlayerSettings*>(GetGlobalManagerByIndex(kGlobalManagerPlayerSettings));
     if (s_AmbientProbe.settings == nullptr || !s_AmbientProbe.data.Start(context))
     {
-        context.Log("ambient-probe: no player settings or no shader data\n");
+        context.Log("%s: no player settings or no shader data\n", scene);
         return false;
     }
     s_AmbientProbe.previousColorSpace = s_AmbientProbe.settings->GetColorSpace();
@@ -129,19 +136,32 @@ bool RunAmbientProbe(GfxSceneContext& context)
         s_AmbientProbe.madePool = true;
     }
     LoadErrorShader();
-    Material* onePass = MakeAmbientProbeMaterial(context, kShaderFixtureSkybox);
-    Material* sixPass = MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxSixSided);
-    Material* faces = MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxSixSided);
-    if (onePass == nullptr || sixPass == nullptr || faces == nullptr)
+    return MakeAmbientProbeMaterial(context, kShaderFixtureSkybox) != nullptr &&
+           MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxSixSided) != nullptr;
+}
+
+// The back buffer cleared to `color` ends the frame.
+bool EndAmbientProbeFrame(GfxSceneContext& context, const char* scene, const ColorRGBAf& color)
+{
+    GfxDevice& device = *context.device;
+    RenderTexture::SetActive(nullptr);
+    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    device.Clear(7, color, 1.0f, 0);
+    return EndSceneFrame(context, device, context.deviceName == "vulkan", scene, s_AmbientProbe.frame);
+}
+
+bool RunAmbientProbe(GfxSceneContext& context)
+{
+    GfxDevice& device = *context.device;
+    if (!StartAmbientProbeScene(context, "ambient-probe"))
+        return false;
+    Material* onePass = s_AmbientProbe.materials[0];
+    Material* sixPass = s_AmbientProbe.materials[1];
+    Material* faces = MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxFaces);
+    if (faces == nullptr)
         return false;
     context.Log("ambient-probe: colour space %d, pass counts %d and %d\n", GetActiveColorSpace(), onePass->GetPassCount(),
         sixPass->GetPassCount());
-    // Passes 2, 4 and 0 draw +X, +Y and +Z when the table is followed.
-    const Vector4f black(0.0f, 0.0f, 0.0f, 1.0f);
-    const Vector4f lit[kSkyboxFixtureSixSidedPassCount] = {
-        Vector4f(0, 0, 1, 1), black, Vector4f(1, 0, 0, 1), black, Vector4f(0, 1, 0, 1), black};
-    for (int32_t pass = 0; pass < kSkyboxFixtureSixSidedPassCount; ++pass)
-        faces->SetColor(PropertyNameToId(GetSkyboxFixtureFaceColorName(pass).c_str()), lit[pass]);
 
     device.BeginFrame();
     const SphericalHarmonicsL2 shown = LogAmbientProbeCase(context, "one-pass", onePass);
@@ -156,12 +176,61 @@ bool RunAmbientProbe(GfxSceneContext& context)
     halfFloats = s_AmbientProbe.halfSupported;
     LogAmbientProbeCase(context, "null material", nullptr);
     GetTempRenderTexturePool()->DestroyAll();
-
-    RenderTexture::SetActive(nullptr);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
     const auto channel = [&shown](int32_t index) { return std::clamp(shown.m_Coefficients[index], 0.0f, 1.0f); };
-    device.Clear(7, ColorRGBAf(channel(0), channel(9), channel(18), 1.0f), 1.0f, 0);
-    return EndSceneFrame(context, device, vulkan, "ambient-probe", s_AmbientProbe.frame);
+    return EndAmbientProbeFrame(context, "ambient-probe", ColorRGBAf(channel(0), channel(9), channel(18), 1.0f));
+}
+
+// The median of `runs` timings of `step`, in milliseconds.
+template<typename Step>
+double MedianAmbientProbeMilliseconds(int32_t runs, Step step)
+{
+    std::vector<double> times;
+    for (int32_t run = 0; run < runs; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The probe of the one-pass white skybox, timed, against what bounds it on the same device: six
+// clears and read-backs of a 64 x 64 half-float target into float pixels, the probe's own reads.
+bool RunAmbientProbeBench(GfxSceneContext& context)
+{
+    GfxDevice& device = *context.device;
+    if (!StartAmbientProbeScene(context, "ambient-probe-bench"))
+        return false;
+    Material* onePass = s_AmbientProbe.materials[0];
+    device.BeginFrame();
+    SphericalHarmonicsL2 probe;
+    bool computed = true;
+    // The first probe makes the pooled texture and the programs; it is not timed.
+    computed = RenderSkyboxToAmbientProbe(onePass, probe);
+    const double probeTime =
+        MedianAmbientProbeMilliseconds(kAmbientProbeBenchRuns, [&] { computed = RenderSkyboxToAmbientProbe(onePass, probe) && computed; });
+
+    RenderTexture* target = GetTempRenderTexturePool()->GetTempBufferForEye(kAmbientProbeFaceSize, kAmbientProbeFaceSize, 1,
+        kRTFormatColorHalf4, 0, 0, 1, 0);
+    bool read = target != nullptr;
+    std::vector<uint8_t> pixels(size_t(kAmbientProbeFaceSize) * kAmbientProbeFaceSize * 16);
+    if (read)
+    {
+        RenderTexture::SetActive(target);
+        const double readTime = MedianAmbientProbeMilliseconds(kAmbientProbeBenchRuns, [&] {
+            for (int32_t face = 0; face < kAmbientProbeFaceCount; ++face)
+            {
+                device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+                read = device.ReadbackImage(0, 0, kAmbientProbeFaceSize, kAmbientProbeFaceSize, pixels.data(), kTexFormatARGBFloat) && read;
+            }
+        });
+        GetTempRenderTexturePool()->ReleaseTempBuffer(target);
+        context.Log("ambient-probe-bench: probe %.3f ms, six read-backs %.3f ms (%s)\n", probeTime, readTime,
+            computed && read ? "all computed and read" : "a probe or a read-back failed");
+    }
+    GetTempRenderTexturePool()->DestroyAll();
+    return EndAmbientProbeFrame(context, "ambient-probe-bench", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f)) && computed && read;
 }
 
 bool ReadAmbientProbeResult(GfxSceneContext& context, ComparedImage& image)
@@ -197,6 +266,10 @@ void FinishAmbientProbe(GfxSceneContext& context)
 } // namespace
 
 extern const GfxScene kSceneAmbientProbe;
+extern const GfxScene kSceneAmbientProbeBench;
 const GfxScene kSceneAmbientProbe = {"ambient-probe",
     "the ambient probe of one-pass and six-pass skybox materials in linear space, with and without half-float render textures",
     &RunAmbientProbe, &ReadAmbientProbeResult, &DrawAmbientProbeReference, &FinishAmbientProbe};
+const GfxScene kSceneAmbientProbeBench = {"ambient-probe-bench",
+    "the ambient probe of a one-pass white skybox timed against six raw 64x64 read-backs of the same device",
+    &RunAmbientProbeBench, &ReadAmbientProbeResult, &DrawAmbientProbeReference, &FinishAmbientProbe};

@@ -1,5 +1,6 @@
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -67,7 +68,9 @@ SerializedPass MakeSkyboxPass(const char* name, const std::string& colorName, ui
     return pass;
 }
 
-bool AddSkyboxShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, int32_t passCount, std::string& error)
+// Pass p's default colour: white, or with `faceLit` the colour of GetSkyboxFixtureFaceDefault.
+bool AddSkyboxShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, int32_t passCount, bool faceLit,
+    std::string& error)
 {
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = name;
@@ -84,8 +87,8 @@ bool AddSkyboxShader(SerializedFileFixture& fixture, int64_t pathID, const char*
         property.m_Name = colorName.c_str();
         property.m_Description = "Colour";
         property.m_Type = kSerializedPropertyColor;
-        for (float& value : property.m_DefValue)
-            value = 1.0f;
+        const std::array<float, 4> color = faceLit ? GetSkyboxFixtureFaceDefault(pass) : std::array<float, 4> {1, 1, 1, 1};
+        std::copy(color.begin(), color.end(), property.m_DefValue);
         shader->m_PropInfo.m_Props.push_back(property);
         subShader.m_Passes.push_back(
             MakeSkyboxPass(passCount == 1 ? "Sky" : kSkyboxFixturePassNames[pass], colorName, uint32_t(2 * pass)));
@@ -112,8 +115,24 @@ std::string GetSkyboxFixtureFaceColorName(int32_t pass)
     return "_FaceColor" + std::to_string(pass);
 }
 
+std::array<float, 4> GetSkyboxFixtureFaceDefault(int32_t pass)
+{
+    switch (pass)
+    {
+        case 0:
+            return {0, 0, 1, 1};
+        case 2:
+            return {1, 0, 0, 1};
+        case 4:
+            return {0, 1, 0, 1};
+        default:
+            return {0, 0, 0, 1};
+    }
+}
+
 bool AddSkyboxFixtureShaders(SerializedFileFixture& fixture, std::string& error)
 {
-    return AddSkyboxShader(fixture, kShaderFixtureSkybox, "Test/Skybox", 1, error) &&
-           AddSkyboxShader(fixture, kShaderFixtureSkyboxSixSided, "Test/SkyboxSixSided", kSkyboxFixtureSixSidedPassCount, error);
+    return AddSkyboxShader(fixture, kShaderFixtureSkybox, "Test/Skybox", 1, false, error) &&
+           AddSkyboxShader(fixture, kShaderFixtureSkyboxSixSided, "Test/SkyboxSixSided", kSkyboxFixtureSixSidedPassCount, false, error) &&
+           AddSkyboxShader(fixture, kShaderFixtureSkyboxFaces, "Test/SkyboxFaces", kSkyboxFixtureSixSidedPassCount, true, error);
 }

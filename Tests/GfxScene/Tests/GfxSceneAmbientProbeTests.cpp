@@ -62,19 +62,21 @@ void ExpectWhiteAmbientProbe(const AmbientProbeSceneCase& probe)
 }
 
 // Channel c lit from its own positive axis alone (red +X, green +Y, blue +Z): the face's solid
-// angle gives 1/6 in the constant term and 1/3 in the term of that axis; the other band-1 terms
-// and the cross terms xy, yz, xz stay 0. A face drawn with another pass lights another axis or
-// the negative side.
+// angle gives 1/6 in the constant term; the term of that axis is its basis and convolution
+// constants (0.488603 x 0.325735) times the integral of the axis over the face, 2 sqrt(2)
+// atan(1 / sqrt(2)); the other band-1 terms and the cross terms xy, yz, xz stay 0. A face drawn
+// with another pass lights another axis or the negative side.
 void ExpectFaceLitAmbientProbe(const AmbientProbeSceneCase& probe)
 {
     const int ownAxisTerm[3] = {3, 1, 2};
+    const float ownAxisValue = float(0.488603 * 0.325735 * 2.0 * std::sqrt(2.0) * std::atan(1.0 / std::sqrt(2.0)));
     for (int channel = 0; channel < 3; ++channel)
     {
         SCOPED_TRACE(channel);
         const float* sh = probe.sh.data() + channel * 9;
         EXPECT_NEAR(sh[0], 1.0f / 6.0f, 2e-3f);
         for (int term : {1, 2, 3})
-            EXPECT_NEAR(sh[term], term == ownAxisTerm[channel] ? 1.0f / 3.0f : 0.0f, 2e-3f) << "term " << term;
+            EXPECT_NEAR(sh[term], term == ownAxisTerm[channel] ? ownAxisValue : 0.0f, 2e-3f) << "term " << term;
         for (int term : {4, 5, 7})
             EXPECT_LT(std::fabs(sh[term]), 2e-3f) << "term " << term;
     }
