@@ -11,7 +11,8 @@ class Material;
 class SphericalHarmonicsL2;
 
 /// Clears `output`, then projects `skybox` into it. False, with `output` left zero, for a null
-/// material, a device in an invalid state or no render texture to draw into. No messages.
+/// material, a device in an invalid state, no render texture to draw into or a face that could
+/// not be read back (five faces would make a lopsided probe). No messages.
 bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output);
 
 // The steps the projection is made of, apart so that they can be checked alone.

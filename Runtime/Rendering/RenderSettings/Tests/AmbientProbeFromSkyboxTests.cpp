@@ -30,6 +30,24 @@ int ProbeTestColorSpace()
     return s_ProbeTestColorSpace;
 }
 
+// The recording device with a state that can be lost and read-backs that can fail.
+class FailingProbeDevice : public TargetKeepingGfxDevice
+{
+public:
+    bool IsValidState() override
+    {
+        TargetKeepingGfxDevice::IsValidState();
+        return m_Valid;
+    }
+    bool ReadbackImage(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* outPixels, int32_t format) override
+    {
+        const bool read = TargetKeepingGfxDevice::ReadbackImage(left, bottom, width, height, outPixels, format);
+        return read && m_ReadsLeft-- > 0;
+    }
+    bool m_Valid = true;
+    int32_t m_ReadsLeft = 6;
+};
+
 class AmbientProbeFromSkyboxTest : public RenderTextureTest
 {
 protected:
@@ -148,4 +166,42 @@ TEST_F(AmbientProbeFromSkyboxTest, WithoutAMaterialOrATemporaryTextureTheProbeIs
         EXPECT_EQ(coefficient, 0.0f);
     EXPECT_EQ(m_Device->GetTrace().CountCalls(kProbeSlotBeginFrame), m_Device->GetTrace().CountCalls(kProbeSlotEndFrame));
     EXPECT_EQ(m_Device->GetTrace().CountCalls(kProbeSlotReadbackImage), 0);
+}
+
+TEST_F(AmbientProbeFromSkyboxTest, ALostDeviceOrAFailedReadBackGivesNothingAndEndsWhatWasBegun)
+{
+    struct Case
+    {
+        const char* name;
+        bool valid;
+        int32_t readsThatSucceed;
+        int32_t expectedReads;
+    };
+    // Five faces are not a probe: without the sixth the light would lean to one side.
+    const Case cases[] = {{"lost device", false, 6, 0}, {"sixth read-back fails", true, 5, 6}, {"first read-back fails", true, 0, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FailingProbeDevice device;
+        device.SetCaps(GetGpuCapabilities());
+        device.m_Valid = c.valid;
+        device.m_ReadsLeft = c.readsThatSucceed;
+        SetGfxDevice(&device);
+        SphericalHarmonicsL2 probe;
+        FillProbe(probe, 7.0f);
+        EXPECT_FALSE(RenderSkyboxToAmbientProbe(m_Material, probe));
+        for (const float coefficient : probe.m_Coefficients)
+            EXPECT_EQ(coefficient, 0.0f);
+        const GfxCallTrace& trace = device.GetTrace();
+        EXPECT_EQ(trace.CountCalls(kProbeSlotBeginFrame), 1);
+        EXPECT_EQ(trace.CountCalls(kProbeSlotEndFrame), 1);
+        EXPECT_EQ(trace.CountCalls(kProbeSlotReadbackImage), c.expectedReads);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+        if (c.valid)
+        {
+            EXPECT_EQ(trace.FindLastCall(kProbeSlotSetUserBackfaceMode)->arguments, "false");
+        }
+        GetTempRenderTexturePool()->DestroyAll();
+        SetGfxDevice(m_Device);
+    }
 }
