@@ -22,17 +22,9 @@ Material* GetCachedBuiltinMaterial(Material*& cache, const char* shaderName)
         shader = mapper->FindShader(core::string(shaderName));
     if (shader == nullptr)
         shader = GetErrorShader();
-    if (shader != nullptr)
-    {
-        cache = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
-    }
-    else
-    {
-        // Without the built-in resources there is not even an error shader: a material without a
-        // shader still gives primitives and renderers something to hold, and draws nothing.
-        cache = Material::CreateWithoutShader();
-        cache->SetHideFlags(kBuiltinMaterialHideFlags);
-    }
+    // Without the built-in resources not even the error shader exists: the material then has no
+    // shader and draws nothing.
+    cache = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
     return cache;
 }
 } // namespace
@@ -67,7 +59,8 @@ void RegisterDefaultMaterialCreation()
 void CreateDefaultMaterial()
 {
     s_FallbackMaterial = Material::CreateWithoutShader();
-    s_FallbackMaterial->SetHideFlags(kBuiltinMaterialHideFlags);
+    if (s_FallbackMaterial != nullptr)
+        s_FallbackMaterial->SetHideFlags(kBuiltinMaterialHideFlags);
 }
 
 void ForgetDefaultMaterials()

@@ -24,6 +24,8 @@ constexpr int32_t kRunTimeMaterialApplyMode = 4;
 Material* Material::CreateWithoutShader()
 {
     Material* material = Produce(kMemBaseObject, kCreateObjectDefault);
+    if (material == nullptr)
+        return nullptr;
     AssignNewInstanceID(material);
     material->Reset();
     material->ApplyLoadedState(kRunTimeMaterialApplyMode);
@@ -36,6 +38,8 @@ Material* CloneMaterialInstance(Material* material, Object* owner, bool quiet)
         material = GetDefaultMaterialFromRenderPipeline(0);
     if (material == nullptr)
         material = GetStandardMaterial();
+    if (material == nullptr)
+        return nullptr;
     const int32_t ownerID = InstanceIDOrZero(owner);
     if (material->GetInstanceOwner() == ownerID)
         return material;
@@ -46,6 +50,8 @@ Material* CloneMaterialInstance(Material* material, Object* owner, bool quiet)
         material->BuildProperties();
     // The player has no procedural material class, so every clone is a plain material.
     Material* clone = Material::CreateWithoutShader();
+    if (clone == nullptr)
+        return nullptr;
     clone->SetName(ConcatenateCStrings(material->GetName(), kMaterialInstanceSuffix).c_str());
     clone->SetShaderID(material->GetShaderID());
     clone->SetInstanceOwner(ownerID);
@@ -66,6 +72,8 @@ Material* Material::CreateFromMaterial(Material& source, uint32_t hideFlags)
     // Built on the error shader first: its saved properties hold what the error shader declares,
     // and those names keep the error shader's values below.
     Material* material = CreateWithoutShader();
+    if (material == nullptr)
+        return nullptr;
     material->SetHideFlags(hideFlags);
     material->SetName(source.GetName());
     material->m_ShaderID = source.m_ShaderID;

@@ -18,6 +18,7 @@
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
