@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         MaterialCopyTest::SetUp();
-        m_ErrorShader = InstallTestErrorShader();
+        m_ErrorShader = LoadBuiltinErrorShader();
+        ASSERT_NE(m_ErrorShader, nullptr);
     }
     void TearDown() override
     {
@@ -36,8 +37,8 @@ protected:
         MaterialCopyTest::TearDown();
     }
 
-    /// A shader name registry that knows `shader` by its name.
-    void RegisterShaderName(Shader* shader)
+    /// A shader name registry that knows `shader` by `name`.
+    void RegisterShaderName(Shader* shader, const char* name)
     {
         if (m_Mapper == nullptr)
         {
@@ -45,7 +46,7 @@ protected:
             m_Mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
             ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_Mapper));
         }
-        m_Mapper->GetShaders().Add(shader->GetInstanceID(), core::string(shader->GetName()));
+        m_Mapper->GetShaders().Add(shader->GetInstanceID(), core::string(name));
     }
 
     Shader* m_ErrorShader = nullptr;
@@ -92,8 +93,8 @@ TEST_F(BuiltinMaterials, AFullGraphicsInitialisedListIsReportedAndGetsNoEntry)
 
 TEST_F(BuiltinMaterials, TheStandardAndStencilWriteMaterialsAreCachedOnTheirShadersOrTheErrorShader)
 {
-    Shader* standard = MakeParsedShader("Standard", {RunnableShaderTestSubShader()});
-    RegisterShaderName(standard);
+    Shader* standard = &LoadShader(kShaderFixtureColor);
+    RegisterShaderName(standard, "Standard");
 
     struct Row
     {
@@ -102,9 +103,9 @@ TEST_F(BuiltinMaterials, TheStandardAndStencilWriteMaterialsAreCachedOnTheirShad
         const char* name;
     };
     const Row rows[] = {
-        {&GetStandardMaterial, standard, "Standard"},
+        {&GetStandardMaterial, standard, "Test/Color"},
         // "Hidden/Internal-StencilWrite" is not registered.
-        {&GetStencilWriteMaterial, m_ErrorShader, "Hidden/TestError"},
+        {&GetStencilWriteMaterial, m_ErrorShader, "Hidden/InternalErrorShader"},
     };
     for (const Row& row : rows)
     {
@@ -131,10 +132,10 @@ TEST_F(BuiltinMaterials, PrimitivesAndOwnerlessInstancesStartFromTheStandardMate
     Material* standard = Track(GetStandardMaterial());
     EXPECT_EQ(GetPrimitiveServices().GetBuiltinStandardMaterial(), standard->GetInstanceID());
 
-    Shader* owner = MakeEmptyShader();
+    Material* owner = &MakeMaterial();
     Material* instance = Track(CloneMaterialInstance(nullptr, owner, true));
     ASSERT_NE(instance, standard);
-    EXPECT_STREQ(instance->GetName(), "Hidden/TestError (Instance)");
+    EXPECT_STREQ(instance->GetName(), "Hidden/InternalErrorShader (Instance)");
     EXPECT_EQ(instance->GetShaderID(), standard->GetShaderID());
     EXPECT_EQ(instance->GetHideFlags(), 0u);
 }

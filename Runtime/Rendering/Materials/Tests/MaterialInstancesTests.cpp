@@ -1,7 +1,8 @@
 // Materials made from other materials: an owner's instance (made once per owner, named with the
 // instance suffix, reported outside play mode), a new material copying another, and properties
 // copied into an existing material. Every copy starts with a state of its own and an empty
-// pass-state cache.
+// pass-state cache. The error shader is the project's own, which declares no property, except
+// where a test shows what a declaring one keeps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
 {
@@ -24,21 +26,23 @@ protected:
     void SetUp() override
     {
         MaterialCopyTest::SetUp();
-        m_ErrorShader = InstallTestErrorShader();
-        m_BrickShader = MakePropertyShader("Test/Brick", {{"_Color", kSerializedPropertyColor, {1.0f, 1.0f, 1.0f, 1.0f}},
-                                                             {"_Glossiness", kSerializedPropertyFloat, {0.5f, 0, 0, 0}}});
-        m_Brick = MakeMaterial(m_BrickShader, "Brick");
+        ASSERT_NE(UseErrorShader(), nullptr);
+        // "Test/Pass" declares "_Color", "_SrcBlend" (default 1) and "_DstBlend" (default 0).
+        m_BrickShader = &LoadShader(kShaderFixturePass);
+        m_Brick = MakeNamedMaterial(*m_BrickShader, "Brick");
         // Owners stand for renderers: any object with an instance ID.
-        m_OwnerA = MakeEmptyShader();
-        m_OwnerB = MakeEmptyShader();
+        m_OwnerA = &MakeMaterial();
+        m_OwnerB = &MakeMaterial();
     }
+    /// The project's own error shader.
+    virtual Shader* UseErrorShader() { return LoadBuiltinErrorShader(); }
 
     /// Gives `material` a keyword, an override tag, a disabled pass, the instancing bit, a saved
     /// float and a cached pass, written into its (unshared) state as the setters would leave it.
     void GiveSettings(Material& material)
     {
         material.SetKeywordString(core::string("BRICK_ON"));
-        material.GetSavedProperties().m_Floats[PropertyNameToId("_Glossiness")] = 0.25f;
+        material.GetSavedProperties().m_Floats[PropertyNameToId("_DstBlend")] = 0.25f;
         material.ApplyLoadedState(0);
         MaterialSharedState& state = *material.GetSharedState();
         ASSERT_EQ(state.GetRefCount(), 1);
@@ -67,14 +71,13 @@ protected:
         EXPECT_TRUE(state.IsPassDisabled(GetShaderTagID("Meta")));
         EXPECT_TRUE(state.HasFlag(kMaterialStateInstancing));
         EXPECT_EQ(copy.GetSavedProperties().m_Floats, source.GetSavedProperties().m_Floats);
-        EXPECT_EQ(SheetFloat(copy, "_Glossiness"), 0.25f);
+        EXPECT_EQ(SheetFloat(copy, "_DstBlend"), 0.25f);
     }
 
-    Shader* m_ErrorShader = nullptr;
     Shader* m_BrickShader = nullptr;
     Material* m_Brick = nullptr;
-    Shader* m_OwnerA = nullptr;
-    Shader* m_OwnerB = nullptr;
+    Material* m_OwnerA = nullptr;
+    Material* m_OwnerB = nullptr;
 };
 
 TEST_F(MaterialInstanceCopies, ASecondRequestForTheSameOwnerReturnsTheSameInstance)
@@ -118,7 +121,7 @@ TEST_F(MaterialInstanceCopies, TheEditModeMessageNeedsAStoppedWorldAndALoudCall)
     {
         SCOPED_TRACE(testing::Message() << "playing " << row.playing << ", quiet " << row.quiet);
         SetWorldPlaying(row.playing);
-        Shader* owner = MakeEmptyShader();
+        Material* owner = &MakeMaterial();
         LogCapture log;
         Material* clone = Track(CloneMaterialInstance(m_Brick, owner, row.quiet));
         ASSERT_NE(clone, m_Brick) << "the clone is made either way";
@@ -146,9 +149,10 @@ TEST_F(MaterialInstanceCopies, AnInstanceCopiesTheSettingsAndValuesIntoAStateOfI
     EXPECT_TRUE(clone->GetSharedState()->IsBuilt());
     EXPECT_EQ(m_Brick->GetSharedState()->GetPassCacheCount(), 1) << "the source keeps its cache";
 
-    clone->GetSharedState()->GetSheet().SetFloat(PropertyNameToId("_Glossiness"), 0.75f);
-    EXPECT_EQ(SheetFloat(*clone, "_Glossiness"), 0.75f);
-    EXPECT_EQ(SheetFloat(*m_Brick, "_Glossiness"), 0.25f) << "the states are separate from the start";
+    clone->SetFloat(PropertyNameToId("_DstBlend"), 0.75f);
+    EXPECT_EQ(SheetFloat(*clone, "_DstBlend"), 0.75f);
+    EXPECT_EQ(SheetFloat(*m_Brick, "_DstBlend"), 0.25f) << "the states are separate from the start";
+    EXPECT_EQ(m_Brick->GetSavedProperties().m_Floats.at(PropertyNameToId("_DstBlend")), 0.25f);
 }
 
 TEST_F(MaterialInstanceCopies, AnUnbuiltSourceIsBuiltBeforeItIsCloned)
@@ -158,7 +162,7 @@ TEST_F(MaterialInstanceCopies, AnUnbuiltSourceIsBuiltBeforeItIsCloned)
     Material* clone = Track(CloneMaterialInstance(m_Brick, m_OwnerA, true));
     EXPECT_TRUE(m_Brick->IsSharedStateBuilt());
     EXPECT_TRUE(clone->IsSharedStateBuilt());
-    EXPECT_EQ(SheetFloat(*clone, "_Glossiness"), 0.5f);
+    EXPECT_EQ(SheetFloat(*clone, "_SrcBlend"), 1.0f);
 }
 
 TEST_F(MaterialInstanceCopies, CreateFromMaterialCopiesTheSourceIntoANewMaterialWithStaleKeys)
@@ -177,35 +181,61 @@ TEST_F(MaterialInstanceCopies, CreateFromMaterialCopiesTheSourceIntoANewMaterial
     EXPECT_EQ(copy->GetSavedProperties().m_Floats.at(PropertyNameToId("_Undeclared")), 3.0f);
 }
 
-TEST_F(MaterialInstanceCopies, CreateFromMaterialKeepsTheErrorShadersDefaultsForTheNamesItDeclares)
+class MaterialCopyOverDeclaringErrorShader : public MaterialInstanceCopies
+{
+protected:
+    /// "_Color" (1, 0.5, 0.25, 1), "_Intensity" and "_MainTex".
+    Shader* UseErrorShader() override { return &InstallFixtureErrorShader(kShaderFixtureColor); }
+};
+
+TEST_F(MaterialCopyOverDeclaringErrorShader, CreateFromMaterialKeepsTheErrorShadersValuesForTheNamesItDeclares)
 {
     // The copy is first built on the error shader; names that shader declares keep its values.
-    ReleaseErrorShader();
-    InstallPropertyErrorShader({{"_Color", kSerializedPropertyColor, {1.0f, 0.0f, 1.0f, 1.0f}}});
     m_Brick->GetSavedProperties().m_Colors[PropertyNameToId("_Color")] = {0.2f, 0.4f, 0.6f, 1.0f};
-    m_Brick->GetSavedProperties().m_Floats[PropertyNameToId("_Glossiness")] = 0.25f;
+    m_Brick->GetSavedProperties().m_Floats[PropertyNameToId("_DstBlend")] = 0.25f;
     m_Brick->ApplyLoadedState(0);
     Material* copy = Track(Material::CreateFromMaterial(*m_Brick, 0));
     const QueltSavedColor color = copy->GetSavedProperties().m_Colors.at(PropertyNameToId("_Color"));
     EXPECT_EQ(color.r, 1.0f);
-    EXPECT_EQ(color.g, 0.0f);
-    EXPECT_EQ(SheetVector(*copy, "_Color").x, 1.0f);
-    EXPECT_EQ(SheetFloat(*copy, "_Glossiness"), 0.25f) << "names the error shader lacks keep the source's value";
+    EXPECT_EQ(color.g, 0.5f);
+    EXPECT_FLOAT_EQ(SheetVector(*copy, "_Color").y, 0.5f);
+    EXPECT_EQ(SheetFloat(*copy, "_DstBlend"), 0.25f) << "names the error shader lacks keep the source's value";
+    EXPECT_EQ(copy->GetSavedProperties().m_Floats.count(PropertyNameToId("_Intensity")), 1u)
+        << "the error shader's own names stay saved";
+}
+
+TEST_F(MaterialInstanceCopies, CreateFromMaterialOverTheProjectsErrorShaderKeepsEverySourceValue)
+{
+    const ShaderParameterSheet* errorDefaults = GetErrorShader()->GetParsedForm()->GetDefaultProperties();
+    ASSERT_TRUE(errorDefaults == nullptr || errorDefaults->GetCount() == 0) << "the error shader declares nothing";
+    QueltPropertySheet& saved = m_Brick->GetSavedProperties();
+    saved.m_Colors[PropertyNameToId("_Color")] = {0.6f, 0.6f, 0.6f, 1.0f};
+    saved.m_Floats[PropertyNameToId("_SrcBlend")] = 5.0f;
+    saved.m_Floats[PropertyNameToId("_DstBlend")] = 10.0f;
+    saved.m_Floats[PropertyNameToId("_Cutoff")] = 0.5f;
+    m_Brick->ApplyLoadedState(0);
+
+    Material* copy = Track(Material::CreateFromMaterial(*m_Brick, 0));
+    EXPECT_EQ(copy->GetSavedProperties().m_Floats, saved.m_Floats);
+    ASSERT_EQ(copy->GetSavedProperties().m_Colors.size(), 1u);
+    EXPECT_EQ(copy->GetSavedProperties().m_Colors.at(PropertyNameToId("_Color")).r, 0.6f);
+    EXPECT_FLOAT_EQ(SheetVector(*copy, "_Color").x, 0.6f);
+    EXPECT_EQ(SheetFloat(*copy, "_DstBlend"), 10.0f);
 }
 
 TEST_F(MaterialInstanceCopies, CopyingPropertiesKeepsTheTargetsShaderAndTakesTheSourcesValues)
 {
     GiveSettings(*m_Brick);
-    Shader* otherShader = MakePropertyShader("Test/Other", {{"_Other", kSerializedPropertyFloat, {9.0f, 0, 0, 0}}});
-    Material* target = MakeMaterial(otherShader, "Target");
+    Shader* otherShader = &LoadShader(kShaderFixtureColor);
+    Material* target = MakeNamedMaterial(*otherShader, "Target");
     target->GetSharedState()->FindPassCacheEntry(otherShader->GetParsedForm()->GetSubShader(0).GetPass(0));
 
     target->CopyPropertiesFromMaterial(*m_Brick);
     ExpectSettingsCopied(*target, *m_Brick);
     EXPECT_EQ(target->GetShaderID(), otherShader->GetInstanceID());
     EXPECT_EQ(target->GetSharedState()->GetShader(), otherShader);
-    EXPECT_EQ(target->GetSavedProperties().m_Floats.count(PropertyNameToId("_Other")), 0u) << "the saved maps are replaced";
-    EXPECT_EQ(SheetFloat(*target, "_Other"), -1.0f) << "the sheet is the source's";
+    EXPECT_EQ(target->GetSavedProperties().m_Floats.count(PropertyNameToId("_Intensity")), 0u) << "the saved maps are replaced";
+    EXPECT_EQ(SheetFloat(*target, "_Intensity"), -1.0f) << "the sheet is the source's";
     EXPECT_TRUE(target->GetSharedState()->HasFlag(kMaterialStateBuilt));
     EXPECT_TRUE(target->GetSharedState()->HasFlag(kMaterialStateKeysStale));
 }
@@ -213,16 +243,16 @@ TEST_F(MaterialInstanceCopies, CopyingPropertiesKeepsTheTargetsShaderAndTakesThe
 TEST_F(MaterialInstanceCopies, CopyingIntoAMaterialThatARenderNodeHoldsLeavesTheNodesStateAlone)
 {
     GiveSettings(*m_Brick);
-    Material* target = MakeMaterial(m_BrickShader, "Held");
+    Material* target = MakeNamedMaterial(*m_BrickShader, "Held");
     MaterialSharedState* held = target->AcquireSharedData();
     ASSERT_EQ(held->GetRefCount(), 2);
     target->CopyPropertiesFromMaterial(*m_Brick);
     EXPECT_NE(target->GetSharedState(), held);
     EXPECT_EQ(held->GetRefCount(), 1);
     EXPECT_TRUE(held->GetDisabledPasses().empty());
-    const int32_t index = held->GetSheet().Find(kShaderParamFloat, PropertyNameToId("_Glossiness"));
+    const int32_t index = held->GetSheet().Find(kShaderParamFloat, PropertyNameToId("_DstBlend"));
     ASSERT_GE(index, 0);
-    EXPECT_EQ(held->GetSheet().GetFloatAt(index), 0.5f) << "the node draws the value it took";
+    EXPECT_EQ(held->GetSheet().GetFloatAt(index), 0.0f) << "the node draws the value it took";
     held->Release();
 }
 
@@ -232,6 +262,6 @@ TEST_F(MaterialInstanceCopies, CopyingAMaterialOntoItselfChangesNothing)
     m_Brick->CopyPropertiesFromMaterial(*m_Brick);
     EXPECT_EQ(m_Brick->GetKeywordString(), core::string("BRICK_ON"));
     EXPECT_EQ(m_Brick->GetSharedState()->GetDisabledPasses().size(), 2u);
-    EXPECT_EQ(SheetFloat(*m_Brick, "_Glossiness"), 0.25f);
+    EXPECT_EQ(SheetFloat(*m_Brick, "_DstBlend"), 0.25f);
 }
 } // namespace
