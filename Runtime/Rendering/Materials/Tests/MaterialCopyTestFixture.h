@@ -1,14 +1,16 @@
 #pragma once
 // Test fixture of the material copy and built-in material tests, over the material tests' fixture
-// shaders: the built-in resources file the build writes can stand in for the error shader, the
-// world is put back to playing and the built-in materials are forgotten before the materials made
-// here are destroyed.
+// shaders: the error shader of the built-in resources file the build writes can be installed as
+// the error shader, the world is put back to playing and the built-in materials are forgotten
+// before the materials made here are destroyed.
 #include <gtest/gtest.h>
 
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include <cstring>
+#include <string>
+
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
-#include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -21,21 +23,27 @@ protected:
         SetWorldPlaying(true);
         ForgetDefaultMaterials();
         MaterialTestBase::TearDown();
-        if (m_LoadedBuiltins)
-        {
-            ReleaseErrorShader();
-            DestroyBuiltinResources();
-        }
     }
 
-    /// The project's own error shader, from the built-in resources file, as graphics
-    /// initialisation loads it.
+    /// The project's own error shader, read from the built-in resources file and installed. The
+    /// process's built-in table is left alone: once filled it stays ready, and an error shader
+    /// missing from it is not looked for again in the tests that follow.
     Shader* LoadBuiltinErrorShader()
     {
-        RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
-        InitializeBuiltinResources();
-        m_LoadedBuiltins = true;
-        return GetErrorShader();
+        BuiltinResourceRegistry table;
+        table.RegisterAll();
+        int64_t localIdentifier = 0;
+        for (const BuiltinResourceEntry& entry : table.GetEntries())
+        {
+            if (std::strcmp(entry.name, "Internal-ErrorShader.shader") == 0)
+                localIdentifier = entry.localIdentifier;
+        }
+        OpenFile(TestProgramPath(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder));
+        Shader& shader = LoadShader(localIdentifier);
+        OpenFile(TestProgramPath(std::string("ShaderFixtures/") + kShaderFixtureFileName));
+        InstallErrorShader(&shader);
+        m_InstalledErrorShader = true;
+        return &shader;
     }
     /// `material`, destroyed at the end of the test (null passes through).
     Material* Track(Material* material)
@@ -65,7 +73,4 @@ protected:
         const int32_t index = sheet.Find(kShaderParamVector, PropertyNameToId(name));
         return index < 0 ? Vector4f(-1.0f, -1.0f, -1.0f, -1.0f) : sheet.GetVectorAt(index);
     }
-
-private:
-    bool m_LoadedBuiltins = false;
 };
