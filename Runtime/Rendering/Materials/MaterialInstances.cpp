@@ -17,7 +17,7 @@ constexpr const char* kMaterialInstanceSuffix = " (Instance)";
 constexpr const char* kEditModeInstanceMessage =
     "Instantiating material due to calling renderer.material during edit mode. This will leak materials into the scene. "
     "You most likely want to use renderer.sharedMaterial instead.";
-// The mode Material::CreateMaterial applies a run-time material's state with.
+// The mode a run-time material's state is applied with.
 constexpr int32_t kRunTimeMaterialApplyMode = 4;
 } // namespace
 
@@ -59,8 +59,8 @@ Material* CloneMaterialInstance(Material* material, Object* owner, bool quiet)
     {
         MaterialSharedState* state = MaterialSharedState::CreateCopy(*source);
         state->SetOwner(clone->GetInstanceID());
+        // The clone takes over the one reference the copy is made with.
         clone->AdoptSharedState(state);
-        // AdoptSharedState took over the reference the copy was made with.
     }
     clone->CopySettingsFrom(*material);
     clone->GetSavedProperties() = material->GetSavedProperties();
