@@ -467,4 +467,26 @@ TEST_F(MaterialCore, ResetToAShaderEmptiesTheSavedValuesAndTheFlags)
     material.ApplyLoadedState(0);
     EXPECT_FALSE(material.GetSharedState()->HasFlag(kMaterialStateInstancing));
 }
+
+// The end-of-frame replacement of failing shaders: no material keeps a cached pass of a replaced
+// form, and a state left without a shader takes the error shader.
+TEST_F(MaterialCore, ReplacingShadersAtTheEndOfTheFrameClearsTheMaterialsCaches)
+{
+    Shader& pass = LoadShader(kShaderFixturePass);
+    LogCapture log;
+    Material& withoutShader = MakeMaterial();
+    ASSERT_EQ(withoutShader.GetSharedState()->GetShader(), nullptr);
+    Shader& error = InstallFixtureErrorShader(kShaderFixtureColor);
+    Material& material = MakeMaterial(&pass);
+    ApplyFirstPass(material);
+    ASSERT_EQ(material.GetSharedState()->GetPassCacheCount(), 1);
+
+    QueueShaderForReplacement(&pass);
+    ProcessPendingUnsupportedShaders();
+
+    EXPECT_EQ(pass.GetParsedForm(), GetErrorParsedForm());
+    EXPECT_EQ(material.GetSharedState()->GetPassCacheCount(), 0);
+    EXPECT_EQ(material.GetSharedState()->GetShader(), &pass) << "the shader object stays; its form changed";
+    EXPECT_EQ(withoutShader.GetSharedState()->GetShader(), &error);
+}
 }
