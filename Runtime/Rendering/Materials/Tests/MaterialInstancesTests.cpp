@@ -37,24 +37,27 @@ protected:
     /// The project's own error shader.
     virtual Shader* UseErrorShader() { return LoadBuiltinErrorShader(); }
 
-    /// Gives `material` a keyword, an override tag, a disabled pass, the instancing bit, a saved
-    /// float and a cached pass, written into its (unshared) state as the setters would leave it.
+    /// Gives `material` a keyword, an override tag, two disabled passes, a saved float, the small
+    /// settings and a cached pass.
     void GiveSettings(Material& material)
     {
         material.SetKeywordString(core::string("BRICK_ON"));
         material.GetSavedProperties().m_Floats[PropertyNameToId("_DstBlend")] = 0.25f;
         material.ApplyLoadedState(0);
+        material.SetEnableInstancing(true);
+        material.SetDoubleSidedGI(true);
+        material.SetCustomRenderQueue(2450);
+        material.SetLightmapFlags(2);
         MaterialSharedState& state = *material.GetSharedState();
         ASSERT_EQ(state.GetRefCount(), 1);
         state.SetTagOverride(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
         state.DisablePass(GetShaderTagID("ShadowCaster"));
         state.DisablePass(GetShaderTagID("Meta"));
-        state.SetFlag(kMaterialStateInstancing, true);
         state.FindPassCacheEntry(m_BrickShader->GetParsedForm()->GetSubShader(0).GetPass(0));
         ASSERT_EQ(state.GetPassCacheCount(), 1);
     }
-    /// The copy's keywords, tags, disabled passes, instancing bit and values are the source's; its
-    /// state is its own, with an empty cache.
+    /// The copy's keywords, tags, disabled passes, settings and values are the source's; its state
+    /// is its own, with an empty cache.
     static void ExpectSettingsCopied(const Material& copy, const Material& source)
     {
         const MaterialSharedState& state = *copy.GetSharedState();
@@ -70,6 +73,10 @@ protected:
         EXPECT_TRUE(state.IsPassDisabled(GetShaderTagID("ShadowCaster")));
         EXPECT_TRUE(state.IsPassDisabled(GetShaderTagID("Meta")));
         EXPECT_TRUE(state.HasFlag(kMaterialStateInstancing));
+        EXPECT_TRUE(copy.GetEnableInstancing());
+        EXPECT_TRUE(copy.GetDoubleSidedGI());
+        EXPECT_EQ(copy.GetCustomRenderQueue(), 2450);
+        EXPECT_EQ(copy.GetLightmapFlags(), 2u);
         EXPECT_EQ(copy.GetSavedProperties().m_Floats, source.GetSavedProperties().m_Floats);
         EXPECT_EQ(SheetFloat(copy, "_DstBlend"), 0.25f);
     }
