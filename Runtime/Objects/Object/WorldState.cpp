@@ -1,8 +1,11 @@
 #include "Runtime/Objects/Object/WorldState.h"
 
+#include <atomic>
+
 namespace
 {
 uint32_t g_DestroyRestrictionFlags = 0;
+std::atomic<bool> g_WorldPlaying {true};
 } // namespace
 
 uint32_t GetDestroyRestrictionFlags()
@@ -19,5 +22,10 @@ uint32_t SetDestroyRestrictionFlags(uint32_t flags)
 
 bool IsWorldPlaying()
 {
-    return true;
+    return g_WorldPlaying.load(std::memory_order_relaxed);
+}
+
+void SetWorldPlaying(bool playing)
+{
+    g_WorldPlaying.store(playing, std::memory_order_relaxed);
 }

@@ -12,3 +12,5 @@ uint32_t GetDestroyRestrictionFlags();
 uint32_t SetDestroyRestrictionFlags(uint32_t flags);
 /// True for the whole run of the player (a player's world always plays). Any thread.
 bool IsWorldPlaying();
+/// Only tests of edit-mode behaviour set it false; the player never does. Main thread.
+void SetWorldPlaying(bool playing);

@@ -19,8 +19,6 @@
 
 namespace
 {
-/// The mode CreateMaterial applies its new material's state with.
-constexpr int32_t kMaterialCreateApplyMode = 4;
 /// The "Geometry" queue, a parsed shader's own before its tags say otherwise.
 constexpr int32_t kMaterialGeometryQueue = 2000;
 
@@ -63,12 +61,9 @@ Material* Material::Produce(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Material* Material::CreateMaterial(Shader* shader, uint32_t hideFlags)
 {
-    Material* material = Produce(kMemBaseObject, kCreateObjectDefault);
+    Material* material = CreateWithoutShader();
     if (material == nullptr)
         return nullptr;
-    AssignNewInstanceID(material);
-    material->Reset();
-    material->ApplyLoadedState(kMaterialCreateApplyMode);
     material->SetHideFlags(hideFlags);
     if (shader != nullptr)
         material->SetName(shader->GetName());

@@ -54,6 +54,9 @@ public:
     /// A run-time material on `shader` (a real shader: callers without one pass the error
     /// shader), named after it, built, with an instance ID and the hide flags.
     static Material* CreateMaterial(Shader* shader, uint32_t hideFlags);
+    /// A run-time material with an instance ID, reset and applied (mode 4) without a shader, so
+    /// built on the error shader; no name, the hide flags of a new object.
+    static Material* CreateWithoutShader();
 
     /// Clears the state's built bit (also while others hold it), then lets go of it.
     void ReleaseBeforeDestroy() override;

@@ -5,15 +5,20 @@
 // quit, the built-in time values once the device exists and in every frame's time slot, the
 // meshes' static vertex layouts at graphics initialisation; the temporary render-texture pool
 // (creation, per-frame upkeep, scene activation, release and deletion at quit), making the back
-// buffer active, and the surface registry that lives as long as the device. Installed while the
-// engine core starts; removed at its shutdown.
+// buffer active, and the surface registry that lives as long as the device; the built-in default
+// material that primitives are made with. Installed while the engine core starts; removed at its
+// shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
+#include "Runtime/Player/Geometry/PrimitiveServices.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Rendering/Materials/DefaultMaterials.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
@@ -53,6 +58,12 @@ public:
     void ProcessShaderEndOfFrame() override { ProcessPendingUnsupportedShaders(); }
 };
 
+class RenderingPrimitiveServices final : public PrimitiveServices
+{
+public:
+    int32_t GetBuiltinStandardMaterial() override { return InstanceIDOrZero(::GetBuiltinStandardMaterial()); }
+};
+
 void SetBackBufferActiveForDevice()
 {
     RenderTexture::SetActive(nullptr);
@@ -66,6 +77,7 @@ void ReleaseAllTempRenderTextures()
 
 constinit RenderingEngineGraphicsServices s_EngineGraphicsServices;
 constinit RenderingFrameServices s_FrameRenderingServices;
+constinit RenderingPrimitiveServices s_PrimitiveServices;
 constinit RenderTextureServices s_RenderTextureServices {&CreateRenderSurfaceRegistry, &DestroyRenderSurfaceRegistry,
     &SetBackBufferActiveForDevice};
 // Copies of the seams that other subsystems fill as well, with this layer's members added.
@@ -77,6 +89,7 @@ void InstallRenderingPlayerServices(void*)
     SetEngineGraphicsServices(&s_EngineGraphicsServices);
     SetFrameRenderingServices(&s_FrameRenderingServices);
     SetRenderTextureServices(&s_RenderTextureServices);
+    SetPrimitiveServices(&s_PrimitiveServices);
     s_EngineCleanupServices = GetEngineCleanupServices();
     s_EngineCleanupServices.releaseTempRenderTextures = &ReleaseAllTempRenderTextures;
     s_EngineCleanupServices.destroyTempRenderTexturePool = &DestroyTempRenderTexturePool;
@@ -97,6 +110,7 @@ void RemoveRenderingPlayerServices(void*)
     }
     if (&GetEngineCleanupServices() == &s_EngineCleanupServices)
         SetEngineCleanupServices(nullptr);
+    SetPrimitiveServices(nullptr);
     SetRenderTextureServices(nullptr);
     SetFrameRenderingServices(nullptr);
     SetEngineGraphicsServices(nullptr);
