@@ -448,3 +448,20 @@ TEST_F(RenderSettingsTest, TruncatedStoredSettingsFailWithoutReadingPastTheirByt
         EXPECT_TRUE(capture.Contains("Mismatched serialization in the builtin class 'RenderSettings'."));
     }
 }
+
+TEST_F(RenderSettingsTest, OutOfRangeStoredValuesAreClampedAsTheyLoad)
+{
+    RenderSettings* original = Make<RenderSettings>();
+    // The setters that do not clamp store what a hand-edited or damaged file could hold.
+    original->SetLinearFogStart(10.0f);
+    original->SetLinearFogEnd(5.0f);
+    original->SetFogDensity(3.0f);
+    original->SetHaloStrength(-1.0f);
+    SerializedFileFixture fixture;
+    fixture.AddObject(*original, 1);
+    RenderSettings* loaded = LoadLevel("clamped", fixture);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FLOAT_EQ(loaded->GetLinearFogEnd(), 10.01f);
+    EXPECT_EQ(loaded->GetFogDensity(), 1.0f);
+    EXPECT_EQ(loaded->GetHaloStrength(), 0.0f);
+}
