@@ -166,6 +166,10 @@ public:
     /// Built, keys fresh (flags AND 5 equal 1).
     bool IsReady() const { return (m_Flags & (kMaterialStateBuilt | kMaterialStateKeysStale)) == kMaterialStateBuilt; }
 
+    /// Empties the sheet (freeing its storage) and the pass-state cache and clears the built
+    /// bit; keys, keywords, tags and passes stay.
+    void ClearBuiltSheet();
+
     int32_t GetOwner() const { return m_Owner; }
     void SetOwner(int32_t instanceID) { m_Owner = instanceID; }
 
