@@ -20,6 +20,7 @@
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 #include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
 #include "Tests/ShaderFixtures/Shaders/PassTriangle.vert.h"
 #include "Tests/ShaderFixtures/Shaders/PassRedOn.frag.h"
@@ -456,7 +457,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
     AddOldStateShader(fixture, kShaderFixtureOldState);
     return AddPassShader(fixture, error)
         && AddColorShader(fixture, kShaderFixtureVulkanOnly, "Test/VulkanOnly", "COLOR", false, true, false, error)
-        && AddFallbackShaders(fixture, error);
+        && AddFallbackShaders(fixture, error)
+        && AddSkyboxFixtureShaders(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -1,0 +1,34 @@
+#pragma once
+// The reflection-probe manager: the default reflection that every renderer samples where no
+// probe reaches (a cubemap's instance ID and its intensity). Created and destroyed by the render
+// settings' class hooks (GetReflectionProbes is null outside them).
+//
+// No probe class exists yet: the manager holds the default reflection alone; the probes
+// subsystem adds the probes, their queries and their captures in place.
+//
+// Main thread only.
+#include <cstdint>
+
+class ReflectionProbes
+{
+public:
+    ReflectionProbes() = default;
+    ReflectionProbes(const ReflectionProbes&) = delete;
+    ReflectionProbes& operator=(const ReflectionProbes&) = delete;
+
+    /// The default reflection: a cubemap's instance ID (0: none) and its intensity.
+    void SetDefaultTexture(int32_t textureInstanceID, float intensity);
+    int32_t GetDefaultTextureID() const { return m_DefaultTextureID; }
+    float GetDefaultIntensity() const { return m_DefaultIntensity; }
+
+private:
+    int32_t m_DefaultTextureID = 0;
+    float m_DefaultIntensity = 1.0f;
+};
+
+/// The manager, or null before CreateReflectionProbes and after DestroyReflectionProbes.
+ReflectionProbes* GetReflectionProbes();
+/// Makes the manager unless it exists.
+void CreateReflectionProbes();
+/// Frees the manager (nothing when there is none).
+void DestroyReflectionProbes();
