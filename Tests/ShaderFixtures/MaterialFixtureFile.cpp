@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Materials/Tests/OldSheetMaterialRecord.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -146,6 +147,17 @@ bool BuildMaterialFixture(SerializedFileFixture& fixture, std::string& error)
 
     fixture.AddObject(*texture, kMaterialFixtureBrickTexture);
     DestroyObjectInstance(texture);
+
+    // The reader looks objects up by ascending path ID: a shader fixture that grows into the
+    // materials' path IDs must move them.
+    for (size_t i = 1; i < fixture.objects.size(); ++i)
+    {
+        if (fixture.objects[i].pathID <= fixture.objects[i - 1].pathID)
+        {
+            error = "material fixture: path ID " + std::to_string(fixture.objects[i].pathID) + " is not above the one before it";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -182,23 +194,28 @@ bool WriteMaterialFixtureFuzzSeeds(const std::string& folder, std::string& error
         {kMaterialFixtureNoShader, "noshader-binary", kMaterialFuzzBinaryRead},
         {kMaterialFixtureNoShader, "noshader-typechecked", kMaterialFuzzTypeCheckedRead},
     };
+    const auto writeSeed = [&](const char* name, uint8_t selector, const std::vector<uint8_t>& bytes) {
+        const std::string path = folder + "/" + name;
+        std::ofstream file(path, std::ios::binary);
+        file.put(char(selector));
+        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!file)
+            error = "cannot write " + path;
+        return bool(file);
+    };
     for (const Seed& seed : seeds)
     {
-        const FixtureObject* object = nullptr;
-        for (const FixtureObject& candidate : fixture.objects)
-            if (candidate.pathID == seed.pathID)
-                object = &candidate;
-        if (object == nullptr)
-            continue;
-        const std::string path = folder + "/" + seed.name;
-        std::ofstream file(path, std::ios::binary);
-        file.put(char(seed.selector));
-        file.write(reinterpret_cast<const char*>(object->data.data()), std::streamsize(object->data.size()));
-        if (!file)
+        for (const FixtureObject& object : fixture.objects)
         {
-            error = "cannot write " + path;
-            return false;
+            if (object.pathID == seed.pathID && !writeSeed(seed.name, seed.selector, object.data))
+                return false;
         }
     }
-    return true;
+    // The render settings the target reads too, at their defaults.
+    RenderSettings* settings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
+    settings->Reset();
+    const std::vector<uint8_t> settingsBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*settings);
+    DestroyObjectInstance(settings);
+    return writeSeed("settings-binary", kMaterialFuzzRenderSettings | kMaterialFuzzBinaryRead, settingsBytes)
+        && writeSeed("settings-typechecked", kMaterialFuzzRenderSettings | kMaterialFuzzTypeCheckedRead, settingsBytes);
 }
