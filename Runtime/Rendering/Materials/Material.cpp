@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Materials/Material.h"
 
+#include <atomic>
 #include <bit>
 
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -35,11 +36,16 @@ public:
 private:
     uint32_t m_Crc = Crc32Begin();
 };
+/// Materials constructed and not yet destroyed. Shaders detach from all materials whenever one is
+/// released; with no material alive that walk over every object is skipped.
+std::atomic<int32_t> s_LiveMaterialCount {0};
+
 static_assert(std::endian::native == std::endian::little, "the fingerprint hashes words as they lie in memory");
 }
 
 Material::Material(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
+    s_LiveMaterialCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 Material::~Material()
@@ -47,6 +53,7 @@ Material::~Material()
     if (m_SharedState != nullptr)
         m_SharedState->Release();
     m_SharedState = nullptr;
+    s_LiveMaterialCount.fetch_sub(1, std::memory_order_relaxed);
 }
 
 Material* Material::Produce(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -281,6 +288,8 @@ void Material::InvalidateProperties()
 
 void Material::DetachShaderFromAllMaterials(Shader* shader)
 {
+    if (s_LiveMaterialCount.load(std::memory_order_relaxed) == 0)
+        return;
     dynamic_array<Object*> materials(kMemTempAlloc);
     FindObjectsOfType(GetClassTypeRecord(), materials);
     // The error shader itself going away leaves its materials with no shader, not with a pointer
