@@ -63,7 +63,7 @@ void ExpectPassApply(const char* device)
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(ShaderSceneCleanLine(device)), std::string::npos) << run.Report();
     for (const char* line : {"pass-apply: column 0 variant {}: first apply ", "pass-apply: column 1 variant {RED_ON}: first apply ",
-             "pass-apply: column 2 variant {RED_ON}: first apply ", "pass-apply: set-pass calls 6 for 6 applies\n"})
+             "pass-apply: column 2 variant {}: first apply ", "pass-apply: set-pass calls 6 for 6 applies\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\nin:\n" << run.Report();
     // The second of two identical applies reaches the graphics API not at all; on GL the first
     // apply of the frame does (the counter sees the calls).
