@@ -70,16 +70,24 @@ uint64_t ComputeStreamBytes(const GpuProgramParameters& params)
 }
 } // namespace
 
-void PropertyNameSet::Add(int32_t nameID)
+namespace
 {
-    if (nameID != kNonInitializedPropertyId && GetBuiltinPropertyKind(nameID) != kBuiltinPropertyNone)
-        return;
+void LockPropertyNameSet(std::atomic<uint64_t>& lock)
+{
     uint64_t expected = 0;
-    while (!m_Lock.compare_exchange_weak(expected, kNameSetLocked, std::memory_order_acquire))
+    while (!lock.compare_exchange_weak(expected, kNameSetLocked, std::memory_order_acquire))
     {
         expected = 0;
         __builtin_ia32_pause();
     }
+}
+}
+
+void PropertyNameSet::Add(int32_t nameID)
+{
+    if (nameID != kNonInitializedPropertyId && GetBuiltinPropertyKind(nameID) != kBuiltinPropertyNone)
+        return;
+    LockPropertyNameSet(m_Lock);
     int32_t* at = std::lower_bound(m_Names.begin(), m_Names.end(), nameID);
     if (at == m_Names.end() || *at != nameID)
     {
@@ -88,6 +96,14 @@ void PropertyNameSet::Add(int32_t nameID)
             std::rotate(m_Names.begin() + position, m_Names.end() - 1, m_Names.end());
     }
     m_Lock.store(0, std::memory_order_release);
+}
+
+bool PropertyNameSet::Contains(int32_t nameID) const
+{
+    LockPropertyNameSet(m_Lock);
+    const bool found = std::binary_search(m_Names.begin(), m_Names.end(), nameID);
+    m_Lock.store(0, std::memory_order_release);
+    return found;
 }
 
 GpuProgramParameters::GpuProgramParameters() = default;

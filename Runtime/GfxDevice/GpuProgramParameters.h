@@ -181,9 +181,11 @@ public:
     void Add(int32_t nameID);
     /// The names; read only while nobody adds.
     const dynamic_array<int32_t>& GetNames() const { return m_Names; }
+    /// Whether `nameID` is in the set, looked up under the spin lock. Any thread.
+    bool Contains(int32_t nameID) const;
 
 private:
-    std::atomic<uint64_t> m_Lock {0};
+    mutable std::atomic<uint64_t> m_Lock {0};
     dynamic_array<int32_t> m_Names;
 };
 

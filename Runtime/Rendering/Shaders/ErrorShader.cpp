@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
@@ -202,7 +203,9 @@ void ProcessPendingUnsupportedShaders()
             shader->SwitchToErrorParsedForm();
     }
     FreeList(lists.replacement);
-    // No material class exists yet whose shared states would follow the replaced shaders.
+    // States left without a shader take the error shader, and no cached pass survives the
+    // replaced forms.
+    Material::DetachShaderFromAllMaterials(nullptr);
 }
 
 void ClearPendingShaderLists()

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/FindShaderByName.h"
 #include "Runtime/Rendering/Shaders/LastScriptSetPass.h"
@@ -50,7 +51,8 @@ void Shader::ReleaseBeforeDestroy()
     ForgetLastScriptSetPassOf(GetInstanceID());
     DestroyOwnParsedForm();
     m_StoredForm.ReleaseParsedForm();
-    // No material class exists yet to move its materials off this shader.
+    // Materials drawing with this shader move to the error shader and drop their cached passes.
+    Material::DetachShaderFromAllMaterials(this);
 }
 
 void Shader::ApplyLoadedState(int32_t mode)
