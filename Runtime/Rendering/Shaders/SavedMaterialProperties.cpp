@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
-#include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/Texture.h"
+#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
 
 namespace
 {
-constinit SeamSlot<SavedTextureResolver> s_SavedTextureResolverSlot;
-
-// The id of a texture's scale-and-offset vector, "<name>_ST".
-int32_t ScaleOffsetName(int32_t textureName)
+// The texture a saved entry names: registered, or loaded from its file; none for 0, for an ID that
+// names nothing and for an object that is not a texture.
+const Texture* ResolveSavedTexture(int32_t instanceID)
 {
-    const std::string name = std::string(GetPropertyNameString(textureName)) + "_ST";
-    return PropertyNameToId(name.c_str());
+    return static_cast<const Texture*>(ResolveReferenceOfClass(instanceID, Texture::GetClassTypeRecord()));
 }
 
 template <typename Value>
@@ -30,11 +30,6 @@ std::vector<std::pair<int32_t, Value>> SortedByName(const std::map<int32_t, Valu
 }
 } // namespace
 
-void SetSavedTextureResolver(SavedTextureResolver resolver)
-{
-    s_SavedTextureResolverSlot.Set(resolver);
-}
-
 void QueltPropertySheet::AssignDefinedPropertiesTo(ShaderParameterSheet& sheet) const
 {
     for (const auto& [name, value] : m_Floats)
@@ -43,21 +38,12 @@ void QueltPropertySheet::AssignDefinedPropertiesTo(ShaderParameterSheet& sheet) 
     for (const auto& [name, color] : m_Colors)
         if (sheet.Find(kShaderParamVector, name) >= 0)
             sheet.SetVector(name, Vector4f(color.r, color.g, color.b, color.a));
-    const SavedTextureResolver resolve = s_SavedTextureResolverSlot.Get();
+    // Through the texture setter, so the entry's texel-size and HDR vectors follow the texture and
+    // the tiling lands in the vector the entry links (snapped like every tiling write).
     for (const auto& [name, env] : m_TexEnvs)
-    {
-        const int32_t index = sheet.Find(kShaderParamTexture, name);
-        if (index < 0)
-            continue;
-        ShaderTextureValue texture = LoadShaderTextureValue(sheet.GetValueData(index));
-        texture.textureID = 0;
-        if (env.m_Texture != 0 && resolve != nullptr)
-            texture = resolve(env.m_Texture);
-        sheet.SetTextureProperty(name, texture.textureID, texture.dimension);
-        const int32_t scaleOffset = ScaleOffsetName(name);
-        if (sheet.Find(kShaderParamVector, scaleOffset) >= 0)
-            sheet.SetVector(scaleOffset, Vector4f(env.m_Scale[0], env.m_Scale[1], env.m_Offset[0], env.m_Offset[1]));
-    }
+        if (sheet.Find(kShaderParamTexture, name) >= 0)
+            SetTextureWithScaleOffset(sheet, TexturePropertyNames(name, -1, -1, -1), ResolveSavedTexture(env.m_Texture),
+                Vector2f(env.m_Scale[0], env.m_Scale[1]), Vector2f(env.m_Offset[0], env.m_Offset[1]), true);
 }
 
 bool QueltPropertySheet::AddNewShaderProperties(const ShaderParameterSheet& sheet)
@@ -77,16 +63,17 @@ bool QueltPropertySheet::AddNewShaderProperties(const ShaderParameterSheet& shee
         const int32_t name = sheet.GetNameID(i);
         if (m_TexEnvs.count(name) != 0)
             continue;
+        // The tiling the shader's default sheet linked to the texture; (1, 1, 0, 0) without one.
         QueltTexEnv env;
-        const int32_t scaleOffset = sheet.Find(kShaderParamVector, ScaleOffsetName(name));
-        if (scaleOffset >= 0)
+        const int32_t link = sheet.GetTextureEntryAt(sheet.FindTextureEntry(name)).scaleOffsetLink;
+        const int32_t scaleOffset = sheet.GetSectionBegin(kShaderParamVector) + link;
+        if (link >= 0 && scaleOffset < sheet.GetSectionEnd(kShaderParamVector))
         {
-            float stored[4];
-            std::memcpy(stored, sheet.GetValueData(scaleOffset), sizeof(stored));
-            env.m_Scale[0] = stored[0];
-            env.m_Scale[1] = stored[1];
-            env.m_Offset[0] = stored[2];
-            env.m_Offset[1] = stored[3];
+            const Vector4f stored = sheet.GetVectorAt(scaleOffset);
+            env.m_Scale[0] = stored.x;
+            env.m_Scale[1] = stored.y;
+            env.m_Offset[0] = stored.z;
+            env.m_Offset[1] = stored.w;
         }
         m_TexEnvs.emplace(name, env);
         added = true;
@@ -94,7 +81,7 @@ bool QueltPropertySheet::AddNewShaderProperties(const ShaderParameterSheet& shee
     return added;
 }
 
-void QueltPropertySheet::AddMissingFrom(const QueltPropertySheet& other)
+void QueltPropertySheet::AddMissingPropertiesFrom(const QueltPropertySheet& other)
 {
     m_Floats.insert(other.m_Floats.begin(), other.m_Floats.end());
     m_Colors.insert(other.m_Colors.begin(), other.m_Colors.end());

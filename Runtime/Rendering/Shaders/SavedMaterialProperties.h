@@ -25,11 +25,6 @@ struct QueltSavedColor
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
 };
 
-/// What a texture's instance ID stands for on the device; the textures subsystem installs it.
-/// Without it, and for instance ID 0, a saved texture is no texture.
-using SavedTextureResolver = ShaderTextureValue (*)(int32_t instanceID);
-void SetSavedTextureResolver(SavedTextureResolver resolver);
-
 class QueltPropertySheet
 {
 public:
@@ -38,14 +33,18 @@ public:
     std::map<int32_t, float> m_Floats;
     std::map<int32_t, QueltSavedColor> m_Colors;
 
-    /// Pushes the saved floats, colours and textures (with their scale-and-offset vector,
-    /// "<name>_ST") into `sheet`, only where it declares them. Saved entries it lacks stay.
+    /// Pushes the saved floats, colours and textures into `sheet`, only where it declares them in
+    /// the same section. A texture is the object its instance ID names (registered or loaded; none
+    /// for 0 or a non-texture) and goes in with its saved scale and offset. Saved entries the sheet
+    /// lacks stay.
     void AssignDefinedPropertiesTo(ShaderParameterSheet& sheet) const;
     /// Adds every float, non-derived vector and texture `sheet` declares that this lacks, with
-    /// the sheet's values (gamma for colours); true when anything was added.
+    /// the sheet's values (gamma for colours; a texture: none, with the tiling of its linked
+    /// name_ST); true when anything was added.
     bool AddNewShaderProperties(const ShaderParameterSheet& sheet);
     /// Adds every entry of `other` that this lacks, with the other's value.
-    void AddMissingFrom(const QueltPropertySheet& other);
+    void AddMissingPropertiesFrom(const QueltPropertySheet& other);
+    void AddMissingFrom(const QueltPropertySheet& other) { AddMissingPropertiesFrom(other); }
 
     /// The entries sorted by their names' texts, bytewise ascending (the order they are written).
     std::vector<std::pair<int32_t, float>> GetSortedFloats() const;

@@ -1,0 +1,203 @@
+// Material property values: the setters keep the saved value of a property the material saves and
+// write the built sheet of a private state; the getters read the built sheet (textures: the saved
+// properties). A name the shader does not declare lives in the sheet only, until the next build.
+#include "Runtime/Rendering/Materials/Material.h"
+
+#include <cstring>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture.h"
+#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
+
+namespace
+{
+const float kIdentityTextureTiling[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+
+// The saved entry of `name` in one of the saved maps, or null: a setter never adds one.
+template <typename Map>
+typename Map::mapped_type* FindSavedEntry(Map& entries, int32_t nameID)
+{
+    const auto found = entries.find(nameID);
+    return found != entries.end() ? &found->second : nullptr;
+}
+
+// Every reader's first step: the sheet built for the material's shader (or the error shader).
+const ShaderParameterSheet& MaterialBuiltSheet(Material& material)
+{
+    material.EnsureSharedState();
+    if (!material.IsSharedStateBuilt())
+        material.BuildProperties();
+    return material.GetSharedState()->GetSheet();
+}
+
+// Every writer's: built, private, its cached pass applications dropped (they captured old values).
+ShaderParameterSheet& MaterialSheetForWriting(Material& material)
+{
+    MaterialBuiltSheet(material);
+    material.UnshareSharedData();
+    MaterialSharedState& state = *material.GetSharedState();
+    state.ClearStateCache();
+    return state.GetSheet();
+}
+} // namespace
+
+void Material::SetFloat(int32_t nameID, float value)
+{
+    if (float* saved = FindSavedEntry(m_SavedProperties.m_Floats, nameID))
+        *saved = value;
+    MaterialSheetForWriting(*this).SetFloat(nameID, value, 0);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetColor(int32_t nameID, const Vector4f& value)
+{
+    if (QueltSavedColor* saved = FindSavedEntry(m_SavedProperties.m_Colors, nameID))
+        *saved = QueltSavedColor {value.x, value.y, value.z, value.w};
+    MaterialSheetForWriting(*this).SetVector(nameID, value, 0);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetColorComponent(int32_t nameID, int32_t component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    if (QueltSavedColor* saved = FindSavedEntry(m_SavedProperties.m_Colors, nameID))
+    {
+        float* channels[4] = {&saved->r, &saved->g, &saved->b, &saved->a};
+        *channels[component] = value;
+    }
+    MaterialSheetForWriting(*this).SetVectorComponent(nameID, component, Vector4f(0, 0, 0, 0), 0, value);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetVector(int32_t nameID, const Vector4f& value)
+{
+    MaterialSheetForWriting(*this).SetVector(nameID, value, 0);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetMatrix(int32_t nameID, const Matrix4x4f& value)
+{
+    MaterialSheetForWriting(*this).SetMatrix(nameID, value);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetBuffer(int32_t nameID, ComputeBufferID buffer)
+{
+    MaterialSheetForWriting(*this).SetBuffer(nameID, buffer);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetFloatArrayProperty(int32_t nameID, const float* values, int32_t count)
+{
+    MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamFloat, values, uint64_t(count < 0 ? 0 : count));
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetVectorArrayProperty(int32_t nameID, const Vector4f* values, int32_t count)
+{
+    MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamVector, values, uint64_t(count < 0 ? 0 : count));
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetMatrixArrayProperty(int32_t nameID, const Matrix4x4f* values, int32_t count)
+{
+    MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamMatrix, values, uint64_t(count < 0 ? 0 : count));
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetTexture(int32_t nameID, Texture* texture)
+{
+    if (QueltTexEnv* saved = FindSavedEntry(m_SavedProperties.m_TexEnvs, nameID))
+        saved->m_Texture = texture != nullptr ? texture->GetInstanceID() : 0;
+    // Without a parsed shader there is nothing to build the sheet from; the saved entry carries the
+    // texture to the build that follows.
+    const Shader* shader = GetReferencedShader();
+    if (shader != nullptr && shader->GetParsedForm() != nullptr)
+        ::SetTexture(MaterialSheetForWriting(*this), TexturePropertyNames(nameID, -1, -1, -1), texture);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetTextureScaleAndOffset(int32_t nameID, const Vector2f& scale, const Vector2f& offset)
+{
+    if (QueltTexEnv* saved = FindSavedEntry(m_SavedProperties.m_TexEnvs, nameID))
+    {
+        saved->m_Scale[0] = scale.x;
+        saved->m_Scale[1] = scale.y;
+        saved->m_Offset[0] = offset.x;
+        saved->m_Offset[1] = offset.y;
+    }
+    MaterialSheetForWriting(*this).SetTextureScaleOffset(TexturePropertyNames(nameID, -1, -1, -1), scale, offset);
+    NotifyPropertyChanged(nameID);
+}
+
+void Material::SetTextureScaleOffsetComponent(int32_t nameID, int32_t component, float value)
+{
+    if (component < 0 || component > 3)
+        return;
+    if (QueltTexEnv* saved = FindSavedEntry(m_SavedProperties.m_TexEnvs, nameID))
+        (component < 2 ? saved->m_Scale[component] : saved->m_Offset[component - 2]) = value;
+    MaterialSheetForWriting(*this).SetTextureScaleOffsetComponent(TexturePropertyNames(nameID, -1, -1, -1), component, value);
+    NotifyPropertyChanged(nameID);
+}
+
+float Material::GetFloat(int32_t nameID)
+{
+    const ShaderParameterSheet& sheet = MaterialBuiltSheet(*this);
+    const int32_t index = sheet.Find(kShaderParamFloat, nameID);
+    return index >= 0 ? sheet.GetFloatAt(index) : 0.0f;
+}
+
+Vector4f Material::GetVector(int32_t nameID)
+{
+    const ShaderParameterSheet& sheet = MaterialBuiltSheet(*this);
+    const int32_t index = sheet.Find(kShaderParamVector, nameID);
+    return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(0, 0, 0, 0);
+}
+
+Matrix4x4f Material::GetMatrix(int32_t nameID)
+{
+    const ShaderParameterSheet& sheet = MaterialBuiltSheet(*this);
+    const int32_t index = sheet.Find(kShaderParamMatrix, nameID);
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    if (index >= 0)
+        std::memcpy(&matrix, sheet.GetValueData(index), sizeof(float) * 16);
+    return matrix;
+}
+
+Texture* Material::GetTexture(int32_t nameID)
+{
+    MaterialBuiltSheet(*this);
+    const QueltTexEnv* saved = FindSavedEntry(m_SavedProperties.m_TexEnvs, nameID);
+    if (saved == nullptr)
+        return nullptr;
+    return static_cast<Texture*>(ResolveReferenceOfClass(saved->m_Texture, Texture::GetClassTypeRecord()));
+}
+
+Vector4f Material::GetTextureScaleAndOffset(int32_t nameID)
+{
+    const ShaderParameterSheet& sheet = MaterialBuiltSheet(*this);
+    if (sheet.Find(kShaderParamTexture, nameID) >= 0)
+    {
+        // The sheet's own tiling: the vector its entry links, counted from the vector section.
+        const int32_t link = sheet.GetTextureEntryAt(sheet.FindTextureEntry(nameID)).scaleOffsetLink;
+        const int32_t index = sheet.GetSectionBegin(kShaderParamVector) + link;
+        if (link < 0 || index >= sheet.GetSectionEnd(kShaderParamVector))
+            return Vector4f(kIdentityTextureTiling);
+        return Vector4f(reinterpret_cast<const float*>(sheet.GetValueData(index)));
+    }
+    if (const QueltTexEnv* saved = FindSavedEntry(m_SavedProperties.m_TexEnvs, nameID))
+        return Vector4f(saved->m_Scale[0], saved->m_Scale[1], saved->m_Offset[0], saved->m_Offset[1]);
+    return Vector4f(kIdentityTextureTiling);
+}
+
+bool Material::HasProperty(int32_t nameID)
+{
+    return MaterialBuiltSheet(*this).HasProperty(nameID);
+}
