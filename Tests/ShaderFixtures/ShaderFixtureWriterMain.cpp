@@ -5,6 +5,8 @@
 //     QueltShaderFixtureWriter --build-fuzz-seeds FOLDER    (the shader build target's seeds)
 //     QueltShaderFixtureWriter --builtin-resources DATA_FOLDER
 //                              (the built-in resources file, DATA_FOLDER/Resources/quelt default resources)
+//     QueltShaderFixtureWriter --material-file OUT.assets    (the material fixture file)
+//     QueltShaderFixtureWriter --material-fuzz-seeds FOLDER  (the material read target's seeds)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -13,6 +15,7 @@
 
 #include "Runtime/Player/Startup/EngineTool.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+#include "Tests/ShaderFixtures/MaterialFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -22,12 +25,14 @@ int main(int argc, char** argv)
     const bool seeds = mode == "--fuzz-seeds";
     const bool builtin = mode == "--builtin-resources";
     const bool buildSeeds = mode == "--build-fuzz-seeds";
+    const bool materialFile = mode == "--material-file";
+    const bool materialSeeds = mode == "--material-fuzz-seeds";
     // A lone option lacks its folder: it names no file to write.
     const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
-    if (!fileOnly && !seeds && !builtin && !buildSeeds)
+    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
-                   "--builtin-resources DATA_FOLDER\n",
+                   "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER\n",
             stderr);
         return 1;
     }
@@ -36,6 +41,10 @@ int main(int argc, char** argv)
             return WriteBuiltinResourcesFile(argv[2], error);
         if (buildSeeds)
             return WriteShaderBuildFuzzSeeds(argv[2], error);
+        if (materialFile)
+            return WriteMaterialFixtureFile(argv[2], error);
+        if (materialSeeds)
+            return WriteMaterialFixtureFuzzSeeds(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the stored shader records share in their field lists: explicit instantiation for every
 // transfer kind, one-byte stored fields of 32-bit members and property names stored as text.
-// Included only by the records' .cpp files.
+// Included only by the .cpp files of stored records (the shader's and the material's).
 #include <cstdint>
 #include <utility>  // the element a map is described with
 
