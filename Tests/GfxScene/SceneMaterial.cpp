@@ -1,5 +1,6 @@
-// Scene "material" (GL core and Vulkan): the material "Mat/Gray" on the fixture shader "Test/Pass"
-// ("_Color" 0.6 gray, "_SrcBlend" One, "_DstBlend" Zero) drawn with Material::SetPass into four
+// Scene "material" (GL core and Vulkan): the material "Mat/Gray" of the material fixture file, on
+// the fixture shader "Test/Pass" of the same file ("_Color" 0.6 gray, "_SrcBlend" One, "_DstBlend"
+// Zero), loaded through the stored-object manager and drawn with Material::SetPass into four
 // 64 x 64 RGBA8 render textures, one per case, each cleared to (0, 0, 64) first; every draw is
 // one triangle over the target without geometry:
 //   tile 0, as loaded: the gray, which a gamma-space target stores as 153 in gamma space and as
@@ -59,6 +60,7 @@
 #include "Tests/GfxScene/Shaders/BuiltinValues.vert.h"
 #include "Tests/GfxScene/Shaders/MaterialReference.frag.h"
 #include "Tests/GfxScene/Shaders/MaterialReferenceLinear.frag.h"
+#include "Tests/ShaderFixtures/MaterialFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -66,6 +68,7 @@ namespace
 constexpr int32_t kMaterialSceneSize = 64;
 constexpr int32_t kMaterialSceneTiles = 4;
 constexpr float kMaterialSceneClear[4] = {0.0f, 0.0f, 64.0f / 255.0f, 1.0f};
+// "Mat/Gray"'s colour as the fixture stores it.
 constexpr float kMaterialSceneGray[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 constexpr float kMaterialSceneGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr int32_t kMaterialSceneTriangles = 0;
@@ -92,7 +95,6 @@ const MaterialSceneDraw kMaterialSceneDraws[] = {
 struct MaterialScene
 {
     SceneShaderData data;
-    Material* material = nullptr;
     std::vector<RenderTexture*> targets;
 } s_MaterialScene;
 
@@ -128,16 +130,6 @@ RenderTexture* MakeMaterialTarget()
     return texture->Create() ? texture : nullptr;
 }
 
-// "Mat/Gray" as the material file holds it: "Test/Pass" with the gray colour.
-Material* MakeGrayMaterial(Shader& shader)
-{
-    Material* material = Material::CreateMaterial(&shader, 0);
-    material->SetName("Mat/Gray");
-    material->SetColor(MaterialSceneName("_Color"),
-        Vector4f(kMaterialSceneGray[0], kMaterialSceneGray[1], kMaterialSceneGray[2], kMaterialSceneGray[3]));
-    return material;
-}
-
 // Binds the tile's target, clears it and limits the viewport to the columns.
 void BeginMaterialTile(GfxDevice& device, int32_t tile)
 {
@@ -164,13 +156,15 @@ bool RunMaterial(GfxSceneContext& context)
     if (!s_MaterialScene.data.Start(context))
         return false;
     LoadErrorShader();
-    Shader* shader = dynamic_cast<Shader*>(s_MaterialScene.data.LoadFixtureObject(kShaderFixturePass));
-    if (shader == nullptr || !shader->IsSupported())
+    // The shader first, so that it goes after the material when the loaded objects are destroyed.
+    Shader* shader = dynamic_cast<Shader*>(s_MaterialScene.data.LoadFixtureObject(kMaterialFixtureFileName, kShaderFixturePass));
+    auto* loaded = dynamic_cast<Material*>(s_MaterialScene.data.LoadFixtureObject(kMaterialFixtureFileName, kMaterialFixtureGray));
+    if (shader == nullptr || !shader->IsSupported() || loaded == nullptr || loaded->GetShader() != shader)
     {
-        context.Log("material: Test/Pass did not load as a supported shader\n");
+        context.Log("material: Mat/Gray did not load on a supported Test/Pass from %s\n", kMaterialFixtureFileName);
         return false;
     }
-    Material& material = *(s_MaterialScene.material = MakeGrayMaterial(*shader));
+    Material& material = *loaded;
 
     CreateRenderSurfaceRegistry();
     device.BeginFrame();
@@ -390,9 +384,6 @@ bool DrawMaterialVulkanReference(GfxSceneContext& context, ComparedImage& image)
 void FinishMaterial(GfxSceneContext& context)
 {
     (void)context;
-    if (s_MaterialScene.material != nullptr)
-        DestroyObjectInstance(s_MaterialScene.material);
-    s_MaterialScene.material = nullptr;
     RenderTexture::ReleaseAll();
     for (RenderTexture* texture : s_MaterialScene.targets)
         if (texture != nullptr)
