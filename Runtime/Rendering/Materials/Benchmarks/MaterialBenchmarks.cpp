@@ -84,7 +84,10 @@ struct MaterialBenchScene
 {
     NullGfxDevice* device = nullptr;
     Shader* shader = nullptr;
+    /// The written material; the drawn one is never written, so its pass cache stays warm
+    /// whatever runs between its repetitions.
     Material* material = nullptr;
+    Material* drawn = nullptr;
     int32_t written = -1;
     /// The material's properties in a sheet of their own.
     ShaderParameterSheet bare;
@@ -110,10 +113,11 @@ MaterialBenchScene& GetMaterialBenchScene()
         made->shader->AfterStateRead();
         made->shader->ApplyLoadedState(0);
         made->material = Material::CreateMaterial(made->shader, 0);
+        made->drawn = Material::CreateMaterial(made->shader, 0);
         made->written = PropertyNameToId(kMaterialBenchWritten);
         made->bare.CopyFrom(made->material->GetSharedState()->GetSheet());
         // Warm: built, keys fresh, the pass's programs made and its device states cached.
-        made->material->SetPass(0, GetGlobalShaderState(), 0, true);
+        made->drawn->SetPass(0, GetGlobalShaderState(), 0, true);
         return made;
     }();
     SetThreadGfxDevice(scene->device);
@@ -199,7 +203,7 @@ void BM_SheetCopyThenSetFloat(benchmark::State& state)
 void BM_MaterialSetPassWarm(benchmark::State& state)
 {
     MaterialBenchScene& scene = GetMaterialBenchScene();
-    Material& material = *scene.material;
+    Material& material = *scene.drawn;
     GlobalShaderState& global = GetGlobalShaderState();
     const uint64_t before = GetThreadAllocationCount();
     for (auto _ : state)
@@ -210,7 +214,7 @@ void BM_MaterialSetPassWarm(benchmark::State& state)
 void BM_MaterialPassApplyPass(benchmark::State& state)
 {
     MaterialBenchScene& scene = GetMaterialBenchScene();
-    MaterialSharedState& shared = *scene.material->GetSharedState();
+    MaterialSharedState& shared = *scene.drawn->GetSharedState();
     ShaderPass& pass = *scene.shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
     GlobalShaderState& global = GetGlobalShaderState();
     const int32_t key = int32_t(shared.GetRenderStateKey());
@@ -224,7 +228,7 @@ void BM_MaterialPassApplyPass(benchmark::State& state)
 void BM_MaterialPassDeviceCalls(benchmark::State& state)
 {
     MaterialBenchScene& scene = GetMaterialBenchScene();
-    MaterialSharedState& shared = *scene.material->GetSharedState();
+    MaterialSharedState& shared = *scene.drawn->GetSharedState();
     ShaderPass& pass = *scene.shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
     DirectPassDeviceCalls direct(pass, int32_t(shared.GetRenderStateKey()), &shared.GetSheet(), GetGlobalShaderState(), scene.shader);
     const uint64_t before = GetThreadAllocationCount();
