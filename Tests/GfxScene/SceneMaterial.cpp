@@ -18,7 +18,7 @@
 //   "material: keyword string \"S\""
 //   "material: after SetFloat(_DstBlend, 1) the keys are stale S, after SetPass stale S"
 //   "material: the held state is the material's S, held \"_Color\" R G B A, the material's R G B A"
-//   "material: the global keywords are as before every SetPass: B"
+//   "material: the global keywords are as before every pass application: B"
 // The frame is the four targets read back one under the other (64 x 256): GL core reads the
 // device's GL names, Vulkan copies the device's images with the harness's own commands. The GL
 // reference draws the same tiles with the variants' own GLSL through raw GL (uniform and blend
@@ -227,7 +227,7 @@ bool RunMaterial(GfxSceneContext& context)
     held->Release();
     SetMaterialColumns(device, kMaterialSceneSize / 2, kMaterialSceneSize);
     setPass();
-    context.Log("material: the global keywords are as before every SetPass: %d\n", keywordsKept ? 1 : 0);
+    context.Log("material: the global keywords are as before every pass application: %d\n", keywordsKept ? 1 : 0);
 
     RenderTexture::SetActive(nullptr);
     device.EndFrame();

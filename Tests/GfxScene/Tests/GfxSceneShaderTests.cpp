@@ -152,7 +152,7 @@ void ExpectMaterialScene(const char* device)
                  std::string("material: after SetFloat(_DstBlend, 1) the keys are stale 1, after SetPass stale 0\n"),
                  "material: the held state is the material's 0, held \"_Color\" " + stored +
                      ", the material's 0.00000 1.00000 0.00000 1.00000\n",
-                 std::string("material: the global keywords are as before every SetPass: 1\n")})
+                 std::string("material: the global keywords are as before every pass application: 1\n")})
             EXPECT_NE(run.log.find(line), std::string::npos) << line << "\nin:\n" << run.Report();
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
