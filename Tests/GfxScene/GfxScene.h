@@ -50,7 +50,7 @@ struct GfxSceneContext
     int32_t shownWidth = 0;
     int32_t shownHeight = 0;
     int32_t frame = 0;
-    /// Vulkan: the player settings' colour space is linear (the swap chain takes an sRGB format).
+    /// The player settings' colour space is linear (on Vulkan the swap chain takes an sRGB format).
     bool linearColorSpace = false;
     /// The folder the images and the log go to (--out); scenes that need a data folder make it there.
     std::string outFolder;

@@ -3,15 +3,16 @@
 //     QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt]
 //                   [--size WxH] --scene NAME --out DIR [-engine-option ...]
 //                   [--jobs off|native] [--frames N] [--resize WxH] [--msaa N] [--vsync N]
-//                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]
-//                   [--color-space gamma|linear]                            (Vulkan only)
+//                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]     (Vulkan only)
+//                   [--color-space gamma|linear]
 //                   [--draw-variant same|texture|program]                   (scene "drawcost")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
 // writes DIR/frame.png, DIR/reference.png and DIR/scene.log (the engine's log and the scene's
 // lines). Arguments that start with a single '-' go to the engine's command line
-// ("-force-clamped").
+// ("-force-clamped"). --color-space linear sets the player settings' colour space to linear (the
+// active colour space colour properties are stored in), on every device.
 //
 // GL devices: an offscreen window (SDL2's offscreen driver, debug GL contexts); the frame is read
 // back with the harness's own GL calls and the reference drawn by direct GL calls.
@@ -26,9 +27,8 @@
 // that many times, each presented; --resize gives the window a new size after the first frame
 // and rebuilds the swap chain for it (at least one frame follows); --msaa asks for back-buffer
 // samples; --vsync 0 turns vertical sync off; --out-of-date-at N makes the N-th acquire (0 the
-// first) answer out of date once; --color-space linear sets the player settings' colour space to
-// linear, so the swap chain takes an sRGB format. The validation layer's messages (the environment turns it on)
-// are counted on both paths.
+// first) answer out of date once; under --color-space linear the swap chain takes an sRGB format.
+// The validation layer's messages (the environment turns it on) are counted on both paths.
 //
 // Exit status: 0 the images were written; 1 bad arguments; 2 the window, device or scene failed;
 // 3 the images were written but GL reported an error or the validation layer a message on the way.
@@ -72,8 +72,9 @@ void PrintUsage()
     std::fprintf(stderr,
         "usage: QueltGfxScene --device glcore|gles3|gles2|vulkan [--level N] [--threading direct|st|mt] [--size WxH]\n"
         "                     --scene NAME --out DIR [-engine-option ...]\n"
+        "                     [--color-space gamma|linear]\n"
         "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
-        "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops] [--color-space gamma|linear]\n"
+        "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
         "       drawcost: [--draw-variant same|texture|program]\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
@@ -201,7 +202,6 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
                 return false;
             }
             options.linearColorSpace = space == "linear";
-            options.vulkanOptionGiven = true;
         }
         else if (argument == "--draw-variant")
         {
@@ -232,7 +232,7 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     const bool vulkan = options.device == "vulkan";
     if (!vulkan && (options.vulkanOptionGiven || !options.jobs.empty() || options.resizeWidth != 0 || options.windowWidth != 0))
     {
-        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at, --vkcmd-noops and --color-space are Vulkan options\n");
+        std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at and --vkcmd-noops are Vulkan options\n");
         return false;
     }
     if (vulkan && options.level != 0)
@@ -359,7 +359,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
 {
     const int32_t renderer = RendererOfDevice(options.device);
     HarnessSettings settings;
-    if (!settings.Make(renderer))
+    if (!settings.Make(renderer, options.linearColorSpace))
     {
         PrintConsole("QueltGfxScene: cannot make the player and build settings\n");
         return kHarnessFailed;
@@ -400,8 +400,10 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.outFolder = options.out;
         context.level = GetGpuCapabilities().gles.contextLevel;
         context.drawVariant = options.drawVariant;
-        context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d\n", scene.name, options.device.c_str(),
-            GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode());
+        context.linearColorSpace = options.linearColorSpace;
+        context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d%s\n", scene.name, options.device.c_str(),
+            GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode(),
+            options.linearColorSpace ? ", linear colour space" : "");
 
         // The device's own thread, when it has one, installs the guard through its context too.
         if (!threaded)

@@ -32,6 +32,8 @@ struct HarnessOptions
     std::string out;
     std::vector<std::string> engineArguments;
     std::string drawVariant = "same";
+    /// The player settings' colour space: linear instead of gamma.
+    bool linearColorSpace = false;
     // Vulkan only.
     std::string jobs;
     int32_t frames = 1;
@@ -43,8 +45,6 @@ struct HarnessOptions
     int32_t msaa = 1;
     int32_t vsync = 1;
     int32_t outOfDateAt = -1;
-    /// The player settings' colour space: linear instead of gamma.
-    bool linearColorSpace = false;
     bool commandNoOps = false;
     bool vulkanOptionGiven = false;
 };

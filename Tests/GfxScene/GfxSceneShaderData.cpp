@@ -37,10 +37,12 @@ bool SceneShaderData::Start(const GfxSceneContext& context)
     // The harness program lies among the test programs, beside the fixture folder.
     std::error_code failure;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
-    m_FixturePath = (program.parent_path() / "ShaderFixtures" / kShaderFixtureFileName).string();
-    if (failure || !std::filesystem::is_regular_file(m_FixturePath))
+    m_FixtureFolder = (program.parent_path() / "ShaderFixtures").string();
+    const std::string shaderFixture = m_FixtureFolder + "/" + kShaderFixtureFileName;
+    if (failure || !std::filesystem::is_regular_file(shaderFixture))
     {
-        context.Log("shader data: no fixture file at %s\n", m_FixturePath.c_str());
+        context.Log("shader data: no fixture file at %s\n", shaderFixture.c_str());
+        m_FixtureFolder.clear();
         return false;
     }
 
@@ -58,10 +60,16 @@ bool SceneShaderData::Start(const GfxSceneContext& context)
 
 Object* SceneShaderData::LoadFixtureObject(int64_t pathID)
 {
+    return LoadFixtureObject(kShaderFixtureFileName, pathID);
+}
+
+Object* SceneShaderData::LoadFixtureObject(const char* fileName, int64_t pathID)
+{
     StoredObjectManager* manager = GetStoredObjectManager();
-    if (manager == nullptr || m_FixturePath.empty())
+    if (manager == nullptr || m_FixtureFolder.empty())
         return nullptr;
-    const int32_t instanceID = manager->GetInstanceIDForPathAndLocalID(core::string(m_FixturePath.c_str()), pathID);
+    const std::string path = m_FixtureFolder + "/" + fileName;
+    const int32_t instanceID = manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), pathID);
     Object* object = FindRegisteredObject(instanceID);
     if (object != nullptr)
         return object;
@@ -73,9 +81,10 @@ Object* SceneShaderData::LoadFixtureObject(int64_t pathID)
 
 void SceneShaderData::DestroyLoadedObjects()
 {
-    for (const int32_t instanceID : m_Loaded)
+    // What was loaded on top of another (a material on its shader) goes first.
+    for (auto instanceID = m_Loaded.rbegin(); instanceID != m_Loaded.rend(); ++instanceID)
     {
-        if (Object* object = FindRegisteredObject(instanceID))
+        if (Object* object = FindRegisteredObject(*instanceID))
             DestroyObjectInstance(object);
     }
     m_Loaded.clear();

@@ -2,9 +2,9 @@
 // file through the stored-object manager and parsed, is applied with ShaderPass::ApplyPass into
 // three columns of the 64 x 64 back buffer (21, 21 and 22 pixels wide), which is cleared to
 // (0, 0, 64) first; each column is one triangle over the target drawn without geometry:
-//   column 0: variant {}, blend One/Zero                        -> (0, 0, 255, 255)
-//   column 1: variant {RED_ON}, "_Color" (1, 0, 0, 1), One/Zero -> (255, 0, 0, 255)
-//   column 2: variant {RED_ON}, "_Color" (0.25, 0, 0, 1), One/One over the clear -> (64, 0, 64, 255)
+//   column 0: variant {}, "_Color" (0, 0, 1, 1), blend One/Zero    -> (0, 0, 255, 255)
+//   column 1: variant {RED_ON}, One/Zero                           -> (255, 0, 0, 255)
+//   column 2: variant {}, "_Color" (0.25, 0, 0, 1), One/One over the clear -> (64, 0, 64, 255)
 // The blend factors come from the material floats "_SrcBlend" and "_DstBlend" through the pass's
 // render-state key. Each column's pass is applied twice; the calls each apply makes to the graphics
 // API (the GL wrapper's entries in direct threading, the Vulkan function table) are counted and
@@ -63,9 +63,9 @@ struct PassApplyColumn
     float dstBlend;
 };
 const PassApplyColumn kPassApplyColumns[3] = {
-    {false, {1.0f, 0.0f, 0.0f, 1.0f}, kPassApplyBlendOne, kPassApplyBlendZero},
-    {true, {1.0f, 0.0f, 0.0f, 1.0f}, kPassApplyBlendOne, kPassApplyBlendZero},
-    {true, {0.25f, 0.0f, 0.0f, 1.0f}, kPassApplyBlendOne, kPassApplyBlendOne},
+    {false, {0.0f, 0.0f, 1.0f, 1.0f}, kPassApplyBlendOne, kPassApplyBlendZero},
+    {true, {0.0f, 1.0f, 0.0f, 1.0f}, kPassApplyBlendOne, kPassApplyBlendZero},
+    {false, {0.25f, 0.0f, 0.0f, 1.0f}, kPassApplyBlendOne, kPassApplyBlendOne},
 };
 
 struct PassApplyScene
@@ -209,7 +209,7 @@ bool DrawPassApplyReference(GfxSceneContext& context, ComparedImage& image)
         const PassApplyColumn& values = kPassApplyColumns[column];
         const uint32_t program = variants[values.redOn ? 1 : 0].program;
         gl.glUseProgram(program);
-        if (values.redOn)
+        if (!values.redOn)
             gl.glUniform4fv(gl.glGetUniformLocation(program, "_Color"), 1, values.color);
         const GLenum destination = values.dstBlend == kPassApplyBlendOne ? GL_ONE : GL_ZERO;
         gl.glBlendFuncSeparate(GL_ONE, destination, GL_ONE, destination);

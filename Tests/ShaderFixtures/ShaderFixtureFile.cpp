@@ -155,8 +155,8 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     return true;
 }
 
-// "Test/Pass"'s GLSL: a triangle over the whole target from the vertex index; the {} fragment blue,
-// the {RED_ON} one the material colour.
+// "Test/Pass"'s GLSL: a triangle over the whole target from the vertex index; the {} fragment the
+// material colour, the {RED_ON} one red.
 constexpr const char* kPassFixtureGLSL = R"(#ifdef VERTEX
 #version 330
 void main()
@@ -190,9 +190,9 @@ bool AddPassShader(SerializedFileFixture& fixture, std::string& error)
         const bool redOn = index % 2 == 1;
         const char* keyword = redOn ? kPassFixtureKeyword : nullptr;
         gl.second.push_back(MakeFixtureGLSLEntry(GetPassFixtureGLSL(redOn), keyword, 0,
-            redOn ? colorParam : std::vector<SubProgramBlobParam>()));
+            redOn ? std::vector<SubProgramBlobParam>() : colorParam));
         std::vector<FixtureVulkanBlock> blocks;
-        if (redOn)
+        if (!redOn)
         {
             FixtureVulkanBlock block;
             block.group.name = "PassFragment";
@@ -435,8 +435,8 @@ std::string GetPassFixtureGLSL(bool redOn)
 {
     std::string text = kPassFixtureGLSL;
     const auto replace = [&text](const std::string& from, const std::string& to) { text.replace(text.find(from), from.size(), to); };
-    replace("$DECLARATION", redOn ? "uniform vec4 _Color;" : "");
-    replace("$COLOR", redOn ? "_Color" : "vec4(0.0, 0.0, 1.0, 1.0)");
+    replace("$DECLARATION", redOn ? "" : "uniform vec4 _Color;");
+    replace("$COLOR", redOn ? "vec4(1.0, 0.0, 0.0, 1.0)" : "_Color");
     return text;
 }
 

@@ -15,8 +15,8 @@
 //                                 {} and {RED_ON} on both platforms. The vertex stage makes one
 //                                 triangle over the whole target from the vertex index (no vertex
 //                                 input: drawn as three vertices without geometry); the {} fragment
-//                                 writes (0, 0, 1, 1), the {RED_ON} fragment writes the colour
-//                                 "_Color" (default (1, 0, 0, 1));
+//                                 writes the colour "_Color" (default (1, 0, 0, 1)), the {RED_ON}
+//                                 fragment writes (1, 0, 0, 1);
 //   path ID 5 "Test/VulkanOnly"   "Test/Color"'s pass without a "LIGHTMODE" tag, in one sub-shader,
 //                                 with programs for platform 18 only;
 //   path ID 6 "Test/FallbackA"    one pass "A", falling back to "Test/FallbackB" (listed among its

@@ -3,7 +3,10 @@
 // (GL) or the harness's own Vulkan reference (Vulkan), every column's colour exact, one set-pass
 // call per apply and no API call from a second identical apply. "shader-select": support, queue
 // and sub-shader selection of "Test/Color", the other platform's shader refused with its messages
-// byte for byte, and the error shader drawing it.
+// byte for byte, and the error shader drawing it. "material": a material drawn with
+// Material::SetPass in the gamma and the linear colour space (its colour as stored and as drawn, a
+// keyword's variant, a blend factor that makes the keys stale, a held state keeping the old
+// colour), every tile exact and equal to the reference.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,10 +36,11 @@ const char* ShaderSceneCleanLine(const char* device)
                                            : "QueltGfxScene: status 0, 0 GL errors";
 }
 
-// Every pixel of the columns [left, right) of the frame has the colour.
-void ExpectShaderSceneColumns(const ComparedImage& frame, uint32_t left, uint32_t right, const uint8_t (&rgba)[4])
+// Every pixel of the rows [top, bottom) and columns [left, right) of the frame has the colour.
+void ExpectShaderSceneRegion(const ComparedImage& frame, uint32_t top, uint32_t bottom, uint32_t left, uint32_t right,
+    const uint8_t (&rgba)[4])
 {
-    for (uint32_t y = 0; y < frame.height; ++y)
+    for (uint32_t y = top; y < bottom; ++y)
     {
         for (uint32_t x = left; x < right; ++x)
         {
@@ -46,6 +50,12 @@ void ExpectShaderSceneColumns(const ComparedImage& frame, uint32_t left, uint32_
                 << int(pixel[2]) << ", " << int(pixel[3]);
         }
     }
+}
+
+// Every pixel of the columns [left, right) of the frame has the colour.
+void ExpectShaderSceneColumns(const ComparedImage& frame, uint32_t left, uint32_t right, const uint8_t (&rgba)[4])
+{
+    ExpectShaderSceneRegion(frame, 0, frame.height, left, right, rgba);
 }
 
 std::string ReadShaderSceneFile(const std::string& path)
@@ -63,7 +73,7 @@ void ExpectPassApply(const char* device)
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(ShaderSceneCleanLine(device)), std::string::npos) << run.Report();
     for (const char* line : {"pass-apply: column 0 variant {}: first apply ", "pass-apply: column 1 variant {RED_ON}: first apply ",
-             "pass-apply: column 2 variant {RED_ON}: first apply ", "pass-apply: set-pass calls 6 for 6 applies\n"})
+             "pass-apply: column 2 variant {}: first apply ", "pass-apply: set-pass calls 6 for 6 applies\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\nin:\n" << run.Report();
     // The second of two identical applies reaches the graphics API not at all; on GL the first
     // apply of the frame does (the counter sees the calls).
@@ -113,6 +123,53 @@ void ExpectShaderSelect(const char* device, const std::string& otherLine, const 
     ExpectShaderSceneColumns(frame, 0, frame.width, {255, 0, 255, 255});
     RemoveGfxSceneRun(run);
 }
+
+// The material scene in one colour space: the gray "_Color" 0.6 as the sheet stores it and as an
+// RGBA8 target holds it, alone and added to the (0, 0, 64) clear.
+struct MaterialSceneSpace
+{
+    const char* space;
+    const char* storedColor;
+    uint8_t gray;
+    uint8_t grayOverClear;
+};
+const MaterialSceneSpace kMaterialSceneSpaces[] = {
+    {"gamma", "0.60000 0.60000 0.60000 1.00000", 153, 217},
+    {"linear", "0.31855 0.31855 0.31855 1.00000", 81, 145},
+};
+
+void ExpectMaterialScene(const char* device)
+{
+    for (const MaterialSceneSpace& space : kMaterialSceneSpaces)
+    {
+        SCOPED_TRACE(std::string(device) + " " + space.space);
+        const GfxSceneRun run = RunGfxScene("material", ShaderSceneDevice(device) + " --color-space " + space.space);
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find(ShaderSceneCleanLine(device)), std::string::npos) << run.Report();
+        const std::string stored = space.storedColor;
+        for (const std::string& line : {"material: Mat/Gray on Test/Pass, \"_Color\" stored " + stored + "\n",
+                 std::string("material: keyword string \"RED_ON\"\n"),
+                 std::string("material: after SetFloat(_DstBlend, 1) the keys are stale 1, after SetPass stale 0\n"),
+                 "material: the held state is the material's 0, held \"_Color\" " + stored +
+                     ", the material's 0.00000 1.00000 0.00000 1.00000\n",
+                 std::string("material: the global keywords are as before every pass application: 1\n")})
+            EXPECT_NE(run.log.find(line), std::string::npos) << line << "\nin:\n" << run.Report();
+        const ImageCompareResult reference = run.Compare();
+        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+
+        ComparedImage frame;
+        ASSERT_TRUE(run.ReadFrame(frame));
+        ASSERT_EQ(frame.width, 64u);
+        ASSERT_EQ(frame.height, 256u);
+        const uint8_t gray = space.gray;
+        ExpectShaderSceneRegion(frame, 0, 64, 0, 64, {gray, gray, gray, 255});
+        ExpectShaderSceneRegion(frame, 64, 128, 0, 64, {255, 0, 0, 255});
+        ExpectShaderSceneRegion(frame, 128, 192, 0, 64, {gray, gray, space.grayOverClear, 255});
+        ExpectShaderSceneRegion(frame, 192, 256, 0, 32, {gray, gray, gray, 255});
+        ExpectShaderSceneRegion(frame, 192, 256, 32, 64, {0, 255, 0, 255});
+        RemoveGfxSceneRun(run);
+    }
+}
 } // namespace
 
 TEST(GfxSceneShaders, PassApplyOnTheGLDeviceDrawsBothVariantsAndTheBoundBlendFactors)
@@ -142,4 +199,14 @@ TEST(GfxSceneShaders, ShaderSelectOnTheVulkanDeviceRefusesTheGLOnlyShaderWithIts
         "WARNING: Shader Unsupported: 'Test/GLOnly' - Pass 'P' has no vertex shader\n"
         "ERROR: Shader Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"
         "WARNING: Shader Unsupported: 'Test/GLOnly' - Setting to default shader.\n");
+}
+
+TEST(GfxSceneShaders, MaterialOnTheGLDeviceDrawsItsColourKeywordBlendAndHeldStateInBothColourSpaces)
+{
+    ExpectMaterialScene("glcore");
+}
+
+TEST(GfxSceneShaders, MaterialOnTheVulkanDeviceDrawsTheSameWithoutValidationMessages)
+{
+    ExpectMaterialScene("vulkan");
 }

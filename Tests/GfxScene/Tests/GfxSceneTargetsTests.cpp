@@ -70,7 +70,7 @@ TEST(GfxSceneTargets, BadArgumentsEndWithTheUsageAndWriteNoImage)
         "--device vulkan --jobs sometimes",
         "--device vulkan --frames 0",
         "--device vulkan --resize 0x600",
-        "--device glcore --color-space linear",
+        "--device glcore --color-space srgb",
         "--device vulkan --color-space srgb",
         "--device glcore --draw-variant sampler",
         // A scene that draws one frame cannot be repeated or resized.

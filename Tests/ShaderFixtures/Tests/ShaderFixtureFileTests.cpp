@@ -310,9 +310,9 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
     const std::vector<std::vector<uint32_t>> modules = GetPassFixtureSpirvModules();
     const FixtureEntryExpectation expected[] = {
         {0, nullptr, "gl_Position = vec4(corners[gl_VertexID % 3], 0.0, 1.0);", 1},
-        {1, "RED_ON", "SV_Target0 = _Color;", 2},
-        {2, nullptr, "SV_Target0 = vec4(0.0, 0.0, 1.0, 1.0);", 1},
-        {3, "RED_ON", "uniform vec4 _Color;", 2},
+        {1, "RED_ON", "SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0);", 2},
+        {2, nullptr, "SV_Target0 = _Color;", 1},
+        {3, "RED_ON", "SV_Target0 = vec4(1.0, 0.0, 0.0, 1.0);", 2},
     };
     for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
     {
@@ -324,22 +324,27 @@ TEST_F(ShaderFixtureFileTest, ThePassShaderCarriesBothVariantsOfEachStageOnBothP
         for (const FixtureEntryExpectation& entry : expected)
             ExpectFixtureEntry(Entry(shader, entry.index).get(), renderer == kGfxRendererVulkan, entry, modules);
         EXPECT_EQ(Entry(shader, 4), nullptr);
-        // The {RED_ON} fragment reads the colour: loose on GL, in its block on Vulkan.
-        std::unique_ptr<SerializedSubProgram> red = Entry(shader, 3);
-        ASSERT_NE(red, nullptr);
+        // The {} fragment reads the colour: loose on GL, in its block on Vulkan; the {RED_ON} one
+        // reads nothing.
+        std::unique_ptr<SerializedSubProgram> colored = Entry(shader, 2);
+        ASSERT_NE(colored, nullptr);
         if (renderer == kGfxRendererVulkan)
         {
-            ASSERT_EQ(red->m_ConstantBuffers.size(), 1u);
-            EXPECT_EQ(NameOf(red->m_ConstantBuffers[0].m_NameID), "PassFragment");
-            EXPECT_EQ(red->m_ConstantBuffers[0].m_Size, 16);
-            ASSERT_EQ(red->m_ConstantBuffers[0].m_ValueParams.size(), 1u);
-            EXPECT_EQ(NameOf(red->m_ConstantBuffers[0].m_ValueParams[0].m_NameID), "_Color");
+            ASSERT_EQ(colored->m_ConstantBuffers.size(), 1u);
+            EXPECT_EQ(NameOf(colored->m_ConstantBuffers[0].m_NameID), "PassFragment");
+            EXPECT_EQ(colored->m_ConstantBuffers[0].m_Size, 16);
+            ASSERT_EQ(colored->m_ConstantBuffers[0].m_ValueParams.size(), 1u);
+            EXPECT_EQ(NameOf(colored->m_ConstantBuffers[0].m_ValueParams[0].m_NameID), "_Color");
         }
         else
         {
-            ASSERT_EQ(red->m_VectorParams.size(), 1u);
-            EXPECT_EQ(NameOf(red->m_VectorParams[0].m_NameID), "_Color");
+            ASSERT_EQ(colored->m_VectorParams.size(), 1u);
+            EXPECT_EQ(NameOf(colored->m_VectorParams[0].m_NameID), "_Color");
         }
+        std::unique_ptr<SerializedSubProgram> red = Entry(shader, 3);
+        ASSERT_NE(red, nullptr);
+        EXPECT_TRUE(red->m_ConstantBuffers.empty());
+        EXPECT_TRUE(red->m_VectorParams.empty());
         // No vertex input: drawn without geometry.
         std::unique_ptr<SerializedSubProgram> vertex = Entry(shader, 0);
         ASSERT_NE(vertex, nullptr);

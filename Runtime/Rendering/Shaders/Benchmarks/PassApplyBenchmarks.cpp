@@ -10,12 +10,10 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Shaders/Benchmarks/DirectPassDeviceCalls.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
@@ -83,53 +81,11 @@ void BM_ApplyPassCacheHit(benchmark::State& state)
 void BM_DirectPassDeviceCalls(benchmark::State& state)
 {
     ApplyBenchScene& scene = GetApplyBenchScene();
-    ShaderProgram* programs[kShaderStateStageCount] = {};
-    scene.pass->ApplyPass(kApplyBenchKey, &scene.material, scene.context, nullptr, nullptr, programs, nullptr);
-    ShaderStagePrograms stages;
-    for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
-    {
-        if (programs[slot] != nullptr)
-        {
-            stages.programs[slot] = programs[slot]->GetGpuProgramAtomic();
-            stages.parameters[slot] = programs[slot]->GetParameters();
-        }
-    }
-    const DeviceStateSet entry = *scene.pass->GetState().GetDeviceStates().Find(kApplyBenchKey);
-    NullGfxDevice& device = *scene.device;
-    const ShaderParameterSheet* global = &scene.context.GetGlobalSheet();
-    // A caller of the device binds programs with their values, prepared from the two sheets into
-    // a buffer of its own, as every draw must.
-    alignas(16) uint8_t valueBytes[2048];
+    DirectPassDeviceCalls direct(*scene.pass, kApplyBenchKey, &scene.material, scene.context, nullptr);
     const uint64_t before = GetThreadAllocationCount();
     for (auto _ : state)
     {
-        device.IncrementSetPassCalls();
-        dynamic_array<uint8_t> values(kMemTempAlloc);
-        values.assign_external(valueBytes, sizeof(valueBytes));
-        values.resize_uninitialized(0);
-        size_t starts[kShaderStateStageCount] = {};
-        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
-        {
-            starts[slot] = values.size();
-            if (stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr)
-                WriteValues(*stages.parameters[slot], &scene.material, global, values, 0, nullptr, nullptr, &device.GetBuiltinParamValues());
-        }
-        PreparedShaderValues prepared;
-        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
-        {
-            const size_t end = slot + 1 < kShaderStateStageCount ? starts[slot + 1] : values.size();
-            if (end != starts[slot])
-            {
-                prepared.values[slot] = values.data() + starts[slot];
-                prepared.sizes[slot] = uint32_t(end - starts[slot]);
-            }
-        }
-        device.SetShadersThreadable(stages, prepared);
-        device.ClearTransformChangedBits();
-        device.SetBlendState(entry.m_Blend);
-        device.SetDepthState(entry.m_Depth);
-        device.SetRasterState(entry.m_Raster);
-        device.SetStencilState(entry.m_Stencil, 0);
+        direct.Issue(*scene.device);
         benchmark::ClobberMemory();
     }
     ReportApplyBenchAllocations(state, before);
