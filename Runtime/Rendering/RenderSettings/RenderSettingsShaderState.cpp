@@ -134,9 +134,14 @@ bool ProbesDiffer(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b)
 }
 } // namespace
 
+bool RenderSettings::IsFogOn() const
+{
+    return m_Fog && m_FogMode != kFogNone;
+}
+
 void RenderSettings::UpdateFog()
 {
-    const bool fogOn = m_Fog && m_FogMode != kFogNone;
+    const bool fogOn = IsFogOn();
     float start = kFogOffStart;
     float end = kFogOffEnd;
     float density = 0.0f;
@@ -295,7 +300,7 @@ float ComputeExp2FogAmount(float density, float distance)
 
 float RenderSettings::ComputeExp2FogAmount(float distance) const
 {
-    if (!m_Fog)
+    if (!IsFogOn())
         return 0.0f;
     return ::ComputeExp2FogAmount(m_FogDensity, distance);
 }

@@ -361,6 +361,9 @@ TEST_F(RenderSettingsTest, ExponentialSquaredFogAmountIsZeroWhileFogIsOff)
         // 1 - exp(-1) at density times distance 1.
         EXPECT_NEAR(settings->ComputeExp2FogAmount(10.0f), 0.63212056f, 1e-6f) << mode;
     }
+    // Fog on with mode 0 draws no fog, so it attenuates nothing either.
+    settings->SetFogMode(RenderSettings::kFogNone);
+    EXPECT_EQ(settings->ComputeExp2FogAmount(10.0f), 0.0f);
     EXPECT_EQ(ComputeExp2FogAmount(0.5f, 0.0f), 0.0f);
 }
 
