@@ -127,7 +127,9 @@ bool ProbesDiffer(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b)
 {
     for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
     {
-        if (std::fabs(a.m_Coefficients[i] - b.m_Coefficients[i]) > kAmbientProbeTolerance)
+        // Written so that a coefficient that is not a number differs: a damaged stored probe must
+        // not outlive every probe that replaces it.
+        if (!(std::fabs(a.m_Coefficients[i] - b.m_Coefficients[i]) <= kAmbientProbeTolerance))
             return true;
     }
     return false;
