@@ -115,7 +115,9 @@ public:
     /// The light defaults of the global sheet, the spot cookie fallback, then the probe, fog, halo
     /// texture, halos and flares, default reflection and indirect specular colour, in that order.
     void ApplyAll();
-    /// 0 while fog is off, else 1 - exp(-(m_FogDensity * distance)^2) whatever the fog mode.
+    /// Fog is drawn: enabled, with a mode other than kFogNone.
+    bool IsFogOn() const;
+    /// 0 while fog is off (IsFogOn), else 1 - exp(-(m_FogDensity * distance)^2) whatever the fog mode.
     float ComputeExp2FogAmount(float distance) const;
 
     // Setters, each followed by what it re-applies.

@@ -127,16 +127,23 @@ bool ProbesDiffer(const SphericalHarmonicsL2& a, const SphericalHarmonicsL2& b)
 {
     for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
     {
-        if (std::fabs(a.m_Coefficients[i] - b.m_Coefficients[i]) > kAmbientProbeTolerance)
+        // Written so that a coefficient that is not a number differs: a damaged stored probe must
+        // not outlive every probe that replaces it.
+        if (!(std::fabs(a.m_Coefficients[i] - b.m_Coefficients[i]) <= kAmbientProbeTolerance))
             return true;
     }
     return false;
 }
 } // namespace
 
+bool RenderSettings::IsFogOn() const
+{
+    return m_Fog && m_FogMode != kFogNone;
+}
+
 void RenderSettings::UpdateFog()
 {
-    const bool fogOn = m_Fog && m_FogMode != kFogNone;
+    const bool fogOn = IsFogOn();
     float start = kFogOffStart;
     float end = kFogOffEnd;
     float density = 0.0f;
@@ -295,7 +302,7 @@ float ComputeExp2FogAmount(float density, float distance)
 
 float RenderSettings::ComputeExp2FogAmount(float distance) const
 {
-    if (!m_Fog)
+    if (!IsFogOn())
         return 0.0f;
     return ::ComputeExp2FogAmount(m_FogDensity, distance);
 }

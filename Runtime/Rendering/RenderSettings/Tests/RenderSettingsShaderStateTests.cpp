@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "Runtime/Rendering/RenderSettings/Tests/RenderSettingsTestSupport.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -290,6 +293,47 @@ TEST_F(RenderSettingsTest, AnAmbientProbeWithinTheToleranceChangesNothing)
     EXPECT_EQ(settings->GetIndirectSpecularColor().r, 0.5f);
 }
 
+TEST_F(RenderSettingsTest, AStoredProbeThatIsNotANumberIsReplacedByTheNextOne)
+{
+    // A damaged file stores a probe with a coefficient that is not a number; no comparison with it
+    // holds, yet a new probe that matches the others must still replace it.
+    constexpr float kRenderSettingsTestMarker = 123.25f;
+    RenderSettings* original = Make<RenderSettings>();
+    SphericalHarmonicsL2 marked;
+    marked.SetZero();
+    marked.m_Coefficients[4] = kRenderSettingsTestMarker;
+    original->SetAmbientProbe(marked);
+    SerializedFileFixture fixture;
+    fixture.AddObject(*original, 1);
+    std::vector<uint8_t>& bytes = fixture.objects[0].data;
+    uint8_t pattern[4];
+    std::memcpy(pattern, &kRenderSettingsTestMarker, 4);
+    size_t found = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+    {
+        if (std::memcmp(&bytes[i], pattern, 4) == 0)
+        {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            std::memcpy(&bytes[i], &nan, 4);
+            ++found;
+        }
+    }
+    ASSERT_EQ(found, 1u);
+    RenderSettings* loaded = LoadLevel("nan-probe", fixture);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(std::isnan(loaded->GetAmbientProbe().m_Coefficients[4]));
+
+    loaded->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
+    SphericalHarmonicsL2 replacement;
+    replacement.SetZero();
+    loaded->SetAmbientProbe(replacement);
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+    {
+        EXPECT_EQ(loaded->GetAmbientProbe().m_Coefficients[i], replacement.m_Coefficients[i]) << i;
+        EXPECT_EQ(loaded->GetAmbientProbeInUse().m_Coefficients[i], replacement.m_Coefficients[i]) << i;
+    }
+}
+
 TEST_F(RenderSettingsTest, TheDefaultReflectionReachesTheReflectionProbes)
 {
     ReflectionProbes* probes = GetReflectionProbes();
@@ -361,6 +405,9 @@ TEST_F(RenderSettingsTest, ExponentialSquaredFogAmountIsZeroWhileFogIsOff)
         // 1 - exp(-1) at density times distance 1.
         EXPECT_NEAR(settings->ComputeExp2FogAmount(10.0f), 0.63212056f, 1e-6f) << mode;
     }
+    // Fog on with mode 0 draws no fog, so it attenuates nothing either.
+    settings->SetFogMode(RenderSettings::kFogNone);
+    EXPECT_EQ(settings->ComputeExp2FogAmount(10.0f), 0.0f);
     EXPECT_EQ(ComputeExp2FogAmount(0.5f, 0.0f), 0.0f);
 }
 
