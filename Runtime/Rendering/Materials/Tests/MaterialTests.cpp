@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 
 namespace
 {
@@ -174,6 +176,23 @@ TEST_F(MaterialCore, AnUnsharedStateIsWrittenInPlaceWithoutAllocating)
     material.GetSharedState()->GetSheet().SetFloat(Name("_DstBlend"), 1.0f);
     EXPECT_EQ(GetThreadAllocationCount(), allocations);
     EXPECT_EQ(material.GetSharedState(), before);
+}
+
+// Through the setters, as scripts write: the cache is dropped and the keys marked in place.
+TEST_F(MaterialCore, SettersOnAnUnsharedMaterialWriteInPlaceWithoutAllocating)
+{
+    Shader& pass = LoadShader(kShaderFixturePass);
+    Material& material = MakeMaterial(&pass);
+    ApplyFirstPass(material);
+    MaterialSharedState* before = material.GetSharedState();
+
+    const uint64_t allocations = GetThreadAllocationCount();
+    material.SetFloat(Name("_DstBlend"), 1.0f);
+    material.SetColor(Name("_Color"), Vector4f(1, 0, 0, 1));
+    EXPECT_EQ(GetThreadAllocationCount(), allocations);
+    EXPECT_EQ(material.GetSharedState(), before);
+    EXPECT_EQ(before->GetPassCacheCount(), 0);
+    EXPECT_FLOAT_EQ(SheetFloat(material, "_DstBlend"), 1.0f);
 }
 
 TEST_F(MaterialCore, AHolderThatLetsGoFirstLeavesTheCopyingMaterialTheOnlyOwner)
@@ -488,5 +507,40 @@ TEST_F(MaterialCore, ReplacingShadersAtTheEndOfTheFrameClearsTheMaterialsCaches)
     EXPECT_EQ(material.GetSharedState()->GetPassCacheCount(), 0);
     EXPECT_EQ(material.GetSharedState()->GetShader(), &pass) << "the shader object stays; its form changed";
     EXPECT_EQ(withoutShader.GetSharedState()->GetShader(), &error);
+}
+
+// A shader whose only sub-shader holds a shadow-caster pass that reads "_MaterialCasterRead".
+TEST_F(MaterialCore, TheShadowCasterKeyFollowsTheKeywordsAndOnlyTheCastersPropertiesMakeItStale)
+{
+    Shader* caster = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    m_Shaders.push_back(caster);
+    SerializedShader& form = *caster->GetSerializedForm();
+    form.m_Name = "Test/MaterialCaster";
+    form.m_SubShaders = {ShaderTestSubShader({ShaderTestGrabPass("G0"), ShaderTestGrabPass("Caster", {{"LIGHTMODE", "ShadowCaster"}})})};
+    caster->GetStoredForm().m_ShaderIsBaked = true;
+    caster->AfterStateRead();
+    caster->ApplyLoadedState(0);
+    ShaderPass* casterPass = caster->GetShaderWideShadowCasterPass();
+    ASSERT_NE(casterPass, nullptr);
+    casterPass->GetUsedPropertyNames().Add(Name("_MaterialCasterRead"));
+
+    Material& material = MakeMaterial(caster);
+    MaterialSharedState* state = material.GetSharedState();
+    ASSERT_TRUE(state->IsReady());
+    const uint32_t plainKey = state->GetShadowCasterKey();
+    EXPECT_NE(plainKey, 0u);
+
+    material.SetFloat(Name("_MaterialCasterUnread"), 1.0f);
+    EXPECT_FALSE(material.GetSharedState()->HasFlag(kMaterialStateKeysStale));
+    material.SetFloat(Name("_MaterialCasterRead"), 1.0f);
+    EXPECT_TRUE(material.GetSharedState()->HasFlag(kMaterialStateKeysStale));
+    material.AcquireSharedData()->Release();
+    EXPECT_EQ(material.GetSharedState()->GetShadowCasterKey(), plainKey) << "no program reads the value";
+
+    material.EnableKeyword("MATERIAL_CASTER_ON");
+    ASSERT_TRUE(material.GetSharedState()->HasFlag(kMaterialStateKeysStale));
+    MaterialSharedState* keyed = material.AcquireSharedData();
+    EXPECT_NE(keyed->GetShadowCasterKey(), plainKey) << "the keywords enter the key";
+    keyed->Release();
 }
 }
