@@ -239,6 +239,9 @@ TEST_F(TextureBase, AnisotropicModesSetTheLimitsAndReapplyEveryTexture)
     Texture2D* texture = MakeTexture2D();
     ASSERT_TRUE(texture->CreatePixelStorage(8, 8, 4, 0, 1, -1, 0));
     texture->SetAnisoLevel(2);
+    // The mode is process-wide and a mode set again changes nothing: start from a known one, as
+    // suites that load quality settings before this leave theirs behind.
+    Texture::SetAnisotropicFilteringMode(0, false);
     Texture::SetAnisotropicFilteringMode(2, false);
     EXPECT_EQ(LastSampler().anisoLevel, 9);
     Texture::SetAnisotropicFilteringMode(0, false);
