@@ -7,7 +7,10 @@
 //   "six-pass faces"  "Test/SkyboxFaces": the pass of +X red, of +Y green, of +Z blue and the
 //                     others black, so each channel sees its own axis's positive face only and a
 //                     face drawn with another pass moves the light to another axis or side;
-// then the same three with the half-float render-texture format switched off in the device's
+//   "upper half"      "Test/SkyboxUpperHalf": white above the horizon (object-space height above
+//                     0) and black below, drawn as a whole skybox, so a face read back upside
+//                     down puts the light of the four side faces below the horizon;
+// then the same four with the half-float render-texture format switched off in the device's
 // capabilities ("argb32 ..."), and a null material. The lines read
 //   "ambient-probe: CASE: ok 1 formats F sh c0 c1 ... c26"
 // The frame is the back buffer cleared to the one-pass probe's constant terms; the GL reference
@@ -155,7 +158,8 @@ bool RunAmbientProbe(GfxSceneContext& context)
     Material* onePass = s_AmbientProbe.materials[0];
     Material* sixPass = s_AmbientProbe.materials[1];
     Material* faces = MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxFaces);
-    if (faces == nullptr)
+    Material* upperHalf = MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxUpperHalf);
+    if (faces == nullptr || upperHalf == nullptr)
         return false;
     context.Log("ambient-probe: colour space %d, pass counts %d and %d\n", GetActiveColorSpace(), onePass->GetPassCount(),
         sixPass->GetPassCount());
@@ -164,12 +168,14 @@ bool RunAmbientProbe(GfxSceneContext& context)
     const SphericalHarmonicsL2 shown = LogAmbientProbeCase(context, "one-pass", onePass);
     LogAmbientProbeCase(context, "six-pass", sixPass);
     LogAmbientProbeCase(context, "six-pass faces", faces);
+    LogAmbientProbeCase(context, "upper half", upperHalf);
     bool& halfFloats = GetGpuCapabilities().supportsRenderTextureFormat[kRTFormatColorHalf4];
     s_AmbientProbe.halfSupported = halfFloats;
     halfFloats = false;
     LogAmbientProbeCase(context, "argb32 one-pass", onePass);
     LogAmbientProbeCase(context, "argb32 six-pass", sixPass);
     LogAmbientProbeCase(context, "argb32 six-pass faces", faces);
+    LogAmbientProbeCase(context, "argb32 upper half", upperHalf);
     halfFloats = s_AmbientProbe.halfSupported;
     LogAmbientProbeCase(context, "null material", nullptr);
     GetTempRenderTexturePool()->DestroyAll();

@@ -1,6 +1,7 @@
 // The "ambient-probe" scene: the probe of white one-pass and six-pass skyboxes in linear space is
 // about 1 in the constant terms and 0 elsewhere, the six-pass material's faces are drawn with the
-// passes of their table entries (each channel lit from its own positive axis), the 8-bit path
+// passes of their table entries (each channel lit from its own positive axis), a sky lit above
+// the horizon only is read back the right way up (the y term), the 8-bit path
 // taken without half-float render textures agrees within 1/255, and a null material gives
 // nothing. The same on the GL device and on the Vulkan device with no validation message.
 #include <gtest/gtest.h>
@@ -82,6 +83,20 @@ void ExpectFaceLitAmbientProbe(const AmbientProbeSceneCase& probe)
     }
 }
 
+// White above the horizon: half the sphere gives 0.282095^2 x 2 pi = 1/2 in the constant term, and
+// the y term (basis -0.488603 y, convolution -0.325735) integrates y over the upper half, pi, to
+// 1/2 as well; every other term is odd in x or z or, for z^2 - 1/3 and x^2 - y^2, integrates to 0
+// over the half. Faces read back upside down would light the sides' lower halves instead.
+void ExpectUpperHalfAmbientProbe(const AmbientProbeSceneCase& probe)
+{
+    for (int index = 0; index < 27; ++index)
+    {
+        SCOPED_TRACE(index);
+        const int term = index % 9;
+        EXPECT_NEAR(probe.sh[size_t(index)], term == 0 || term == 1 ? 0.5f : 0.0f, 2e-3f);
+    }
+}
+
 void ExpectAmbientProbeScene(const char* device)
 {
     SCOPED_TRACE(device);
@@ -101,9 +116,10 @@ void ExpectAmbientProbeScene(const char* device)
     struct Pair
     {
         const char* name;
-        bool faceLit;
+        void (*expect)(const AmbientProbeSceneCase&);
     };
-    for (const Pair& pair : {Pair {"one-pass", false}, Pair {"six-pass", false}, Pair {"six-pass faces", true}})
+    for (const Pair& pair : {Pair {"one-pass", &ExpectWhiteAmbientProbe}, Pair {"six-pass", &ExpectWhiteAmbientProbe},
+             Pair {"six-pass faces", &ExpectFaceLitAmbientProbe}, Pair {"upper half", &ExpectUpperHalfAmbientProbe}})
     {
         SCOPED_TRACE(pair.name);
         const AmbientProbeSceneCase half = ReadAmbientProbeSceneCase(run.log, pair.name);
@@ -114,10 +130,7 @@ void ExpectAmbientProbeScene(const char* device)
         // Half floats (format 2) when the device has them; the 8-bit colour format (0) without.
         EXPECT_EQ(half.formats, "2");
         EXPECT_EQ(bytes.formats, "0");
-        if (pair.faceLit)
-            ExpectFaceLitAmbientProbe(half);
-        else
-            ExpectWhiteAmbientProbe(half);
+        pair.expect(half);
         for (size_t index = 0; index < 27; ++index)
             EXPECT_NEAR(bytes.sh[index], half.sh[index], 1.0f / 255.0f) << "coefficient " << index;
     }
