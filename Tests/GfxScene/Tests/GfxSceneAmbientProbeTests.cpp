@@ -147,8 +147,10 @@ void ExpectAmbientProbeScene(const char* device)
         EXPECT_EQ(half.formats, "2");
         EXPECT_EQ(bytes.formats, "0");
         pair.expect(half);
-        // The GL device's read-back of an 8-bit sRGB target answers linear values already (the
-        // Vulkan device's the stored sRGB bytes), so a tinted sky's 8-bit path differs on GL.
+        // On GL an sRGB render texture is encoded only while the device's sRGB writes are on, and
+        // nothing turns them on in linear space yet: the 8-bit target holds the linear values
+        // unencoded, which the probe, told the target is sRGB, decodes once more. Vulkan's sRGB
+        // image encodes whatever the switch says.
         if (!vulkan && pair.expect == &ExpectTintedAmbientProbe)
             continue;
         for (size_t index = 0; index < 27; ++index)
