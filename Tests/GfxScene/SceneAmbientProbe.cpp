@@ -7,7 +7,14 @@
 //   "six-pass faces"  "Test/SkyboxFaces": the pass of +X red, of +Y green, of +Z blue and the
 //                     others black, so each channel sees its own axis's positive face only and a
 //                     face drawn with another pass moves the light to another axis or side;
-// then the same three with the half-float render-texture format switched off in the device's
+//   "one-pass tinted" "Test/Skybox" with "_Color" (0.5, 0.25, 0.75) set in gamma space: its
+//                     linear values in the constant terms, which only a read-back made linear
+//                     exactly when the target stores sRGB gives (white and black read the same
+//                     either way);
+//   "upper half"      "Test/SkyboxUpperHalf": white above the horizon (object-space height above
+//                     0) and black below, drawn as a whole skybox, so a face read back upside
+//                     down puts the light of the four side faces below the horizon;
+// then the same four with the half-float render-texture format switched off in the device's
 // capabilities ("argb32 ..."), and a null material. The lines read
 //   "ambient-probe: CASE: ok 1 formats F sh c0 c1 ... c26"
 // The frame is the back buffer cleared to the one-pass probe's constant terms; the GL reference
@@ -28,6 +35,7 @@
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -35,6 +43,7 @@
 #include "Runtime/Rendering/RenderSettings/AmbientProbeFromSkybox.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -155,8 +164,11 @@ bool RunAmbientProbe(GfxSceneContext& context)
     Material* onePass = s_AmbientProbe.materials[0];
     Material* sixPass = s_AmbientProbe.materials[1];
     Material* faces = MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxFaces);
-    if (faces == nullptr)
+    Material* upperHalf = MakeAmbientProbeMaterial(context, kShaderFixtureSkyboxUpperHalf);
+    Material* tinted = MakeAmbientProbeMaterial(context, kShaderFixtureSkybox);
+    if (faces == nullptr || upperHalf == nullptr || tinted == nullptr)
         return false;
+    tinted->SetColor(PropertyNameToId("_Color"), Vector4f(0.5f, 0.25f, 0.75f, 1.0f));
     context.Log("ambient-probe: colour space %d, pass counts %d and %d\n", GetActiveColorSpace(), onePass->GetPassCount(),
         sixPass->GetPassCount());
 
@@ -164,12 +176,16 @@ bool RunAmbientProbe(GfxSceneContext& context)
     const SphericalHarmonicsL2 shown = LogAmbientProbeCase(context, "one-pass", onePass);
     LogAmbientProbeCase(context, "six-pass", sixPass);
     LogAmbientProbeCase(context, "six-pass faces", faces);
+    LogAmbientProbeCase(context, "one-pass tinted", tinted);
+    LogAmbientProbeCase(context, "upper half", upperHalf);
     bool& halfFloats = GetGpuCapabilities().supportsRenderTextureFormat[kRTFormatColorHalf4];
     s_AmbientProbe.halfSupported = halfFloats;
     halfFloats = false;
     LogAmbientProbeCase(context, "argb32 one-pass", onePass);
     LogAmbientProbeCase(context, "argb32 six-pass", sixPass);
     LogAmbientProbeCase(context, "argb32 six-pass faces", faces);
+    LogAmbientProbeCase(context, "argb32 one-pass tinted", tinted);
+    LogAmbientProbeCase(context, "argb32 upper half", upperHalf);
     halfFloats = s_AmbientProbe.halfSupported;
     LogAmbientProbeCase(context, "null material", nullptr);
     GetTempRenderTexturePool()->DestroyAll();

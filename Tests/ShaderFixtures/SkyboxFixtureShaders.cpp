@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/GfxScene/Shaders/SkyboxUpperHalf.frag.h"
+#include "Tests/GfxScene/Shaders/SkyboxUpperHalf.vert.h"
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -17,21 +19,34 @@ namespace
 {
 const char* const kSkyboxFixturePassNames[kSkyboxFixtureSixSidedPassCount] = {"Front", "Back", "Left", "Right", "Up", "Down"};
 
-// The unlit GLSL with its colour uniform renamed, both stages in one text.
-SubProgramBlobDescription SkyboxGLSLEntry(const std::string& colorName, bool vertexStage)
+// The unlit GLSL with its colour uniform renamed, both stages in one text; `upperHalf` keeps the
+// colour to object-space heights above 0 and draws black below.
+SubProgramBlobDescription SkyboxGLSLEntry(const std::string& colorName, bool vertexStage, bool upperHalf)
 {
     std::string text = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text;
     GLSLTestVariantText::ReplaceAll(text, "_Color", colorName);
+    if (upperHalf)
+    {
+        GLSLTestVariantText::ReplaceAll(text, "in vec4 in_POSITION0;", "in vec4 in_POSITION0;\nout float vs_HEIGHT0;");
+        GLSLTestVariantText::ReplaceAll(text, "    gl_Position = ", "    vs_HEIGHT0 = in_POSITION0.y;\n    gl_Position = ");
+        GLSLTestVariantText::ReplaceAll(text, ("uniform vec4 " + colorName + ";").c_str(), "uniform vec4 " + colorName + ";\nin float vs_HEIGHT0;");
+        GLSLTestVariantText::ReplaceAll(text, ("SV_Target0 = " + colorName + ";").c_str(), "SV_Target0 = vs_HEIGHT0 > 0.0 ? " + colorName + " : vec4(0.0);");
+    }
     return MakeFixtureGLSLEntry(text, nullptr, vertexStage ? 1u : 0u,
         {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {colorName, 0, 1, 4, 0, 0, 2}});
 }
 
 // The unlit SPIR-V: the block members are bound by the names the entry gives them, so one module
 // serves every colour name.
-bool SkyboxVulkanEntry(const std::string& colorName, bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+bool SkyboxVulkanEntry(const std::string& colorName, bool vertexStage, bool upperHalf, SubProgramBlobDescription& entry,
+    std::string& error)
 {
-    const std::vector<uint32_t> vertexModule(std::begin(kUnlit_vert), std::end(kUnlit_vert));
-    const std::vector<uint32_t> fragmentModule(std::begin(kUnlit_frag), std::end(kUnlit_frag));
+    const std::vector<uint32_t> vertexModule = upperHalf
+        ? std::vector<uint32_t>(std::begin(kSkyboxUpperHalf_vert), std::end(kSkyboxUpperHalf_vert))
+        : std::vector<uint32_t>(std::begin(kUnlit_vert), std::end(kUnlit_vert));
+    const std::vector<uint32_t> fragmentModule = upperHalf
+        ? std::vector<uint32_t>(std::begin(kSkyboxUpperHalf_frag), std::end(kSkyboxUpperHalf_frag))
+        : std::vector<uint32_t>(std::begin(kUnlit_frag), std::end(kUnlit_frag));
     FixtureVulkanBlock vertex;
     vertex.group.name = "UnlitVertex";
     vertex.group.size = 128;
@@ -70,7 +85,7 @@ SerializedPass MakeSkyboxPass(const char* name, const std::string& colorName, ui
 
 // Pass p's default colour: white, or with `faceLit` the colour of GetSkyboxFixtureFaceDefault.
 bool AddSkyboxShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, int32_t passCount, bool faceLit,
-    std::string& error)
+    bool upperHalf, std::string& error)
 {
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = name;
@@ -94,9 +109,9 @@ bool AddSkyboxShader(SerializedFileFixture& fixture, int64_t pathID, const char*
             MakeSkyboxPass(passCount == 1 ? "Sky" : kSkyboxFixturePassNames[pass], colorName, uint32_t(2 * pass)));
         for (const bool vertexStage : {true, false})
         {
-            gl.second.push_back(SkyboxGLSLEntry(colorName, vertexStage));
+            gl.second.push_back(SkyboxGLSLEntry(colorName, vertexStage, upperHalf));
             SubProgramBlobDescription entry;
-            if (!SkyboxVulkanEntry(colorName, vertexStage, entry, error))
+            if (!SkyboxVulkanEntry(colorName, vertexStage, upperHalf, entry, error))
             {
                 SerializedShader::Destroy(shader);
                 return false;
@@ -132,7 +147,10 @@ std::array<float, 4> GetSkyboxFixtureFaceDefault(int32_t pass)
 
 bool AddSkyboxFixtureShaders(SerializedFileFixture& fixture, std::string& error)
 {
-    return AddSkyboxShader(fixture, kShaderFixtureSkybox, "Test/Skybox", 1, false, error) &&
-           AddSkyboxShader(fixture, kShaderFixtureSkyboxSixSided, "Test/SkyboxSixSided", kSkyboxFixtureSixSidedPassCount, false, error) &&
-           AddSkyboxShader(fixture, kShaderFixtureSkyboxFaces, "Test/SkyboxFaces", kSkyboxFixtureSixSidedPassCount, true, error);
+    return AddSkyboxShader(fixture, kShaderFixtureSkybox, "Test/Skybox", 1, false, false, error) &&
+           AddSkyboxShader(fixture, kShaderFixtureSkyboxSixSided, "Test/SkyboxSixSided", kSkyboxFixtureSixSidedPassCount, false,
+               false, error) &&
+           AddSkyboxShader(fixture, kShaderFixtureSkyboxFaces, "Test/SkyboxFaces", kSkyboxFixtureSixSidedPassCount, true, false,
+               error) &&
+           AddSkyboxShader(fixture, kShaderFixtureSkyboxUpperHalf, "Test/SkyboxUpperHalf", 1, false, true, error);
 }

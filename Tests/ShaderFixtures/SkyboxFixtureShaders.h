@@ -10,7 +10,10 @@
 //                                     GetSkyboxFixtureFaceDefault: pass 2 red, pass 4 green, pass 0
 //                                     blue, the others black, so that with the six-sided table
 //                                     (+X pass 2, +Y pass 4, +Z pass 0) each channel is lit from its
-//                                     own positive axis alone.
+//                                     own positive axis alone;
+//   path ID 23 "Test/SkyboxUpperHalf" as "Test/Skybox", but its colour only where the cube's
+//                                     object-space height is above 0 and black below, so a face
+//                                     read back upside down moves the light below the horizon.
 // Every pass: ZTest Always, no depth write, no culling, LIGHTMODE Always; programs for platforms
 // 15 (GLSL) and 18 (SPIR-V). Test programs and tools only; main thread.
 #include <array>
@@ -24,6 +27,7 @@ enum SkyboxFixturePathID : int64_t
     kShaderFixtureSkybox = 20,
     kShaderFixtureSkyboxSixSided = 21,
     kShaderFixtureSkyboxFaces = 22,
+    kShaderFixtureSkyboxUpperHalf = 23,
 };
 constexpr int32_t kSkyboxFixtureSixSidedPassCount = 6;
 

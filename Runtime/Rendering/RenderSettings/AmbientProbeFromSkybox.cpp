@@ -98,7 +98,10 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
     builtins.GetWritableVectorParam(lightColor) = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     builtins.SetDirty();
 
-    const bool convert = AmbientProbeNeedsLinearConversion(target->UsesSRGB(), GetActiveColorSpace());
+    // A half-float target holds linear values whatever its sRGB flag says: float formats have no
+    // sRGB storage (the flag only drops for the device's default high-range format).
+    const bool storesSRGB = imageFormat == kTexFormatARGB32 && target->UsesSRGB();
+    const bool convert = AmbientProbeNeedsLinearConversion(storesSRGB, GetActiveColorSpace());
     const bool sixSided = skybox->GetPassCount() == kSixSidedSkyboxPassCount;
     const bool flip = !GetGpuCapabilities().uvStartsAtBottom;
     bool readAll = true;
