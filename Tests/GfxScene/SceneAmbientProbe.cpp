@@ -135,6 +135,9 @@ bool StartAmbientProbeScene(GfxSceneContext& context, const char* scene)
     }
     s_AmbientProbe.previousColorSpace = s_AmbientProbe.settings->GetColorSpace();
     s_AmbientProbe.settings->SetColorSpace(1);
+    // A linear-space frame renders with sRGB writes on, which the camera sets for the frames of a
+    // running player; the 8-bit probe target is encoded only while they are.
+    context.device->SetSRGBWrite(true);
     CreateRenderSurfaceRegistry();
     if (GetTempRenderTexturePool() == nullptr)
     {

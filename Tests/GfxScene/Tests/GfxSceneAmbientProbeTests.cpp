@@ -147,12 +147,6 @@ void ExpectAmbientProbeScene(const char* device)
         EXPECT_EQ(half.formats, "2");
         EXPECT_EQ(bytes.formats, "0");
         pair.expect(half);
-        // On GL an sRGB render texture is encoded only while the device's sRGB writes are on, and
-        // nothing turns them on in linear space yet: the 8-bit target holds the linear values
-        // unencoded, which the probe, told the target is sRGB, decodes once more. Vulkan's sRGB
-        // image encodes whatever the switch says.
-        if (!vulkan && pair.expect == &ExpectTintedAmbientProbe)
-            continue;
         for (size_t index = 0; index < 27; ++index)
             EXPECT_NEAR(bytes.sh[index], half.sh[index], 1.0f / 255.0f) << "coefficient " << index;
     }
