@@ -10,7 +10,8 @@
 //
 // Input: byte 0 picks the class (bits 0-2, modulo the count: 0 the material, 1 the render
 // settings) and the read (bit 3: type-checked; bit 4 with it, for a material: under the old sheet
-// layout); the rest is the object's bytes.
+// layout; bit 5 with it, for a material: under that layout altered as a hostile file could alter
+// it, by the next kMaterialFuzzLayoutEditCount byte pairs); the rest is the object's bytes.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -30,10 +31,13 @@
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeValidation.h"
 
 namespace
 {
 constexpr uint8_t kMaterialFuzzClassCount = 2;
+constexpr size_t kMaterialFuzzLayoutEditCount = 4;
 
 // The shader every read material is built on: a colour, two floats, a range and a texture, and
 // two grab passes (what the null device always runs).
@@ -112,13 +116,54 @@ void ResetFuzzedMaterial(Material& material)
     material.Reset();
 }
 
-bool ReadFuzzedMaterial(MaterialFuzzState& state, bool typeChecked, bool oldLayout, const uint8_t* data, size_t size)
+// Alters `layout` by byte pairs (node, edit): a node takes another node's type or field name, a
+// version (small, negative ones included), a byte size, or loses or gains its alignment flag.
+// False when the altered tree breaks the rules every stored tree is checked against on loading
+// (such a tree never reaches a read).
+bool EditFuzzedLayout(TypeTree& layout, const uint8_t* edits)
+{
+    const size_t count = layout.NodeCount();
+    for (size_t i = 0; i < kMaterialFuzzLayoutEditCount; ++i)
+    {
+        const uint8_t edit = edits[2 * i + 1];
+        TypeTreeNode& node = layout.GetNode(TypeTreeIterator(&layout, edits[2 * i] % count));
+        const TypeTreeNode& other = layout.Nodes()[(edit >> 3) % count];
+        switch (edit % 5)
+        {
+        case 0: node.m_TypeStrOffset = other.m_TypeStrOffset; break;
+        case 1: node.m_NameStrOffset = other.m_NameStrOffset; break;
+        case 2: node.m_Version = int16_t(int8_t(edit) >> 3); break;
+        case 3:
+        {
+            constexpr int32_t kSizes[] = {-1, 0, 1, 4, 8, 12, 16, 28};
+            node.m_ByteSize = kSizes[(edit >> 3) % 8];
+            break;
+        }
+        default: node.m_MetaFlag ^= 0x4000; break;
+        }
+    }
+    return IsValidStoredTypeTree(layout.Nodes().data(), layout.NodeCount(), layout.StringBuffer().data(),
+        layout.StringBuffer().size());
+}
+
+bool ReadFuzzedMaterial(MaterialFuzzState& state, bool typeChecked, bool oldLayout, bool editedLayout,
+    const uint8_t* data, size_t size)
 {
     Material& material = *state.material.read;
     ResetFuzzedMaterial(material);
-    if (!oldLayout)
-        return state.material.Read(material, typeChecked, data, size);
-    return ReadTypeCheckedFuzzRoot(state.oldLayout, material, "Material", data, size, 0);
+    if (!editedLayout)
+    {
+        if (!oldLayout)
+            return state.material.Read(material, typeChecked, data, size);
+        return ReadTypeCheckedFuzzRoot(state.oldLayout, material, "Material", data, size, 0);
+    }
+    if (size < 2 * kMaterialFuzzLayoutEditCount)
+        return false;
+    TypeTree layout(oldLayout ? state.oldLayout : state.material.layout);
+    if (!EditFuzzedLayout(layout, data))
+        return false;
+    const size_t edits = 2 * kMaterialFuzzLayoutEditCount;
+    return ReadTypeCheckedFuzzRoot(layout, material, "Material", data + edits, size - edits, 0);
 }
 
 // The read material on the target's shader, built, and its first pass applied.
@@ -153,9 +198,10 @@ void BuildFuzzedMaterial(MaterialFuzzState& state, Material& material)
     QUELT_FUZZ_CHECK(context.GetKeywords() == before, "a pass application changed the global keywords");
 }
 
-void RunMaterial(MaterialFuzzState& state, bool typeChecked, bool oldLayout, const uint8_t* data, size_t size)
+void RunMaterial(MaterialFuzzState& state, bool typeChecked, bool oldLayout, bool editedLayout, const uint8_t* data,
+    size_t size)
 {
-    if (!ReadFuzzedMaterial(state, typeChecked, oldLayout, data, size))
+    if (!ReadFuzzedMaterial(state, typeChecked, oldLayout, editedLayout, data, size))
         return;
     Material& read = *state.material.read;
     Material& again = *state.material.again;
@@ -175,8 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t target = static_cast<uint8_t>((data[0] & 7) % kMaterialFuzzClassCount);
     const bool typeChecked = (data[0] & 8) != 0;
     const bool oldLayout = typeChecked && (data[0] & 16) != 0;
+    const bool editedLayout = typeChecked && (data[0] & 32) != 0;
     if (target == 0)
-        RunMaterial(state, typeChecked, oldLayout, data + 1, size - 1);
+        RunMaterial(state, typeChecked, oldLayout, editedLayout, data + 1, size - 1);
     else
         state.settings.RoundTrip(typeChecked, data + 1, size - 1);
     return 0;

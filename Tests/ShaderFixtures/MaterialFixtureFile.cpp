@@ -193,11 +193,17 @@ bool WriteMaterialFixtureFuzzSeeds(const std::string& folder, std::string& error
         {kMaterialFixtureOldSheet, "oldsheet-typechecked", kMaterialFuzzOldSheetRead},
         {kMaterialFixtureNoShader, "noshader-binary", kMaterialFuzzBinaryRead},
         {kMaterialFixtureNoShader, "noshader-typechecked", kMaterialFuzzTypeCheckedRead},
+        {kMaterialFixtureGray, "gray-edited", kMaterialFuzzTypeCheckedRead | kMaterialFuzzEditedLayout},
+        {kMaterialFixtureOldSheet, "oldsheet-edited", kMaterialFuzzOldSheetRead | kMaterialFuzzEditedLayout},
     };
+    // Four edits of the root that toggle its alignment flag, so the layout is the unaltered one.
+    const uint8_t kNeutralLayoutEdits[] = {0, 4, 0, 4, 0, 4, 0, 4};
     const auto writeSeed = [&](const char* name, uint8_t selector, const std::vector<uint8_t>& bytes) {
         const std::string path = folder + "/" + name;
         std::ofstream file(path, std::ios::binary);
         file.put(char(selector));
+        if ((selector & kMaterialFuzzEditedLayout) != 0)
+            file.write(reinterpret_cast<const char*>(kNeutralLayoutEdits), sizeof(kNeutralLayoutEdits));
         file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!file)
             error = "cannot write " + path;

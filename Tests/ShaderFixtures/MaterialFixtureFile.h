@@ -38,13 +38,14 @@ enum MaterialFixturePathID : int64_t
 
 /// The material read fuzz target's selector byte (bits 0-2: the class, 0 the material, 1 the
 /// render settings; bit 3: the type-checked read; bit 4 with it: under the layout of a version-2
-/// sheet).
+/// sheet; bit 5 with it: under that layout altered by the byte pairs that follow).
 enum MaterialFuzzSelector : uint8_t
 {
     kMaterialFuzzRenderSettings = 0x01,
     kMaterialFuzzBinaryRead = 0x00,
     kMaterialFuzzTypeCheckedRead = 0x08,
     kMaterialFuzzOldSheetRead = 0x18,
+    kMaterialFuzzEditedLayout = 0x20,
 };
 
 /// Fills `fixture` with the shaders, materials and the texture (classes registered, engine core
@@ -54,6 +55,7 @@ bool BuildMaterialFixture(SerializedFileFixture& fixture, std::string& error);
 bool WriteMaterialFixtureFile(const std::string& path, std::string& error);
 /// Writes the seeds of the material read fuzz target into `folder`: each fixture material's bytes
 /// behind the target's selector byte, once for the binary read and once type-checked (the
-/// old-sheet material only type-checked, under the old layout), and the default render settings'
-/// bytes for both reads.
+/// old-sheet material only type-checked, under the old layout; "Mat/Gray" and the old-sheet
+/// material also under their layouts altered by edits that cancel out), and the default render
+/// settings' bytes for both reads.
 bool WriteMaterialFixtureFuzzSeeds(const std::string& folder, std::string& error);

@@ -46,7 +46,7 @@ Material* CloneMaterialInstance(Material* material, Object* owner, bool quiet)
     if (!quiet && !IsWorldPlaying())
         ReportLogEntry(kEditModeInstanceMessage, 0, __FILE__, __LINE__, kLogModeError, ownerID);
 
-    if (material->GetSharedState() != nullptr && !material->IsSharedStateBuilt())
+    if (!material->IsSharedStateBuilt())
         material->BuildProperties();
     // The player has no procedural material class, so every clone is a plain material.
     Material* clone = Material::CreateWithoutShader();

@@ -170,6 +170,17 @@ TEST_F(MaterialInstanceCopies, AnUnbuiltSourceIsBuiltBeforeItIsCloned)
     EXPECT_TRUE(m_Brick->IsSharedStateBuilt());
     EXPECT_TRUE(clone->IsSharedStateBuilt());
     EXPECT_EQ(SheetFloat(*clone, "_SrcBlend"), 1.0f);
+
+    // A source the object model made and nothing built yet has no state at all: the clone still
+    // draws on the source's shader with the source's saved values, not on the error shader.
+    Material* bare = Track(static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord())));
+    bare->SetShaderID(m_BrickShader->GetInstanceID());
+    bare->GetSavedProperties().m_Floats[PropertyNameToId("_DstBlend")] = 0.5f;
+    ASSERT_EQ(bare->GetSharedState(), nullptr);
+    Material* bareClone = Track(CloneMaterialInstance(bare, m_OwnerA, true));
+    ASSERT_NE(bareClone->GetSharedState(), nullptr);
+    EXPECT_EQ(bareClone->GetSharedState()->GetShader(), m_BrickShader);
+    EXPECT_EQ(SheetFloat(*bareClone, "_DstBlend"), 0.5f);
 }
 
 TEST_F(MaterialInstanceCopies, CreateFromMaterialCopiesTheSourceIntoANewMaterialWithStaleKeys)
