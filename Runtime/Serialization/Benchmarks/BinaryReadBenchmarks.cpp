@@ -12,7 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -176,28 +178,30 @@ class BenchmarkStreamFile
 {
 public:
     BenchmarkStreamFile()
+        : m_Path(WriteStream(m_Written))
+        , m_Reader(kMemDefault, core::string(m_Path.c_str()), FileCacheReader::kSerializedFileBlockSize, false)
+    {
+    }
+    ~BenchmarkStreamFile() { unlink(m_Path.c_str()); }
+    FileCacheReader& GetReader() { return m_Reader; }
+    bool IsWritten() const { return m_Written; }
+
+private:
+    // Writes the stream to a new scratch file; answers its path.
+    static std::string WriteStream(bool& written)
     {
         char path[] = "/tmp/quelt-binaryread-XXXXXX";
         const int descriptor = mkstemp(path);
         const dynamic_array<uint8_t>& bytes = GetBenchmarkStream().m_Bytes;
-        m_Written = descriptor >= 0 && write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        written = descriptor >= 0 && write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         if (descriptor >= 0)
             close(descriptor);
-        m_Path = path;
-        m_Reader = new FileCacheReader(kMemDefault, core::string(path), FileCacheReader::kSerializedFileBlockSize, false);
+        return path;
     }
-    ~BenchmarkStreamFile()
-    {
-        delete m_Reader;
-        unlink(m_Path.c_str());
-    }
-    FileCacheReader& GetReader() { return *m_Reader; }
-    bool IsWritten() const { return m_Written; }
 
-private:
+    bool m_Written = false;
     std::string m_Path;
-    FileCacheReader* m_Reader;
-    bool m_Written;
+    FileCacheReader m_Reader;
 };
 
 BenchmarkStreamFile& GetBenchmarkStreamFile()
@@ -206,21 +210,10 @@ BenchmarkStreamFile& GetBenchmarkStreamFile()
     return s_File;
 }
 
-void ReadFromFileEachPin(MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects)
-{
-    BenchmarkStream& stream = GetBenchmarkStream();
-    FileCacheReader& source = GetBenchmarkStreamFile().GetReader();
-    for (int i = 0; i < kBenchmarkObjectCount; ++i)
-    {
-        BinaryStreamReadTransfer transfer;
-        BlockCacheReader& reader = transfer.Init(0, kMemDefault);
-        reader.Init(source, stream.m_Offsets[i], stream.m_Offsets[i + 1] - stream.m_Offsets[i]);
-        transfer.TransferRoot(objects[i], "BenchmarkSmallObject");
-        benchmark::DoNotOptimize(reader.End());
-    }
-}
-
-void ReadFromFileKeptBlock(MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects)
+// One transfer per object from the scratch file; kKeepBlock keeps the block from one object to the
+// next as the loader does.
+template<bool kKeepBlock>
+void ReadFromFile(MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects)
 {
     BenchmarkStream& stream = GetBenchmarkStream();
     FileCacheReader& source = GetBenchmarkStreamFile().GetReader();
@@ -229,9 +222,14 @@ void ReadFromFileKeptBlock(MemoryCacheReader&, std::vector<BenchmarkSmallObject>
     {
         BinaryStreamReadTransfer transfer;
         BlockCacheReader& reader = transfer.Init(0, kMemDefault);
-        reader.Init(source, stream.m_Offsets[i], stream.m_Offsets[i + 1] - stream.m_Offsets[i], kept);
+        const uint64_t start = stream.m_Offsets[i];
+        const uint64_t size = stream.m_Offsets[i + 1] - start;
+        if constexpr (kKeepBlock)
+            reader.Init(source, start, size, kept);
+        else
+            reader.Init(source, start, size);
         transfer.TransferRoot(objects[i], "BenchmarkSmallObject");
-        benchmark::DoNotOptimize(reader.End(kept));
+        benchmark::DoNotOptimize(kKeepBlock ? reader.End(kept) : reader.End());
     }
 }
 
@@ -293,7 +291,7 @@ void BinaryReadObjectsEachOwnTransfer(benchmark::State& state)
     SetCounters(state);
 }
 
-// One pass of `read` per iteration, over the memory source.
+// One pass of `read` per iteration (handed the memory source, which the file readers ignore).
 void RunReader(benchmark::State& state, void (*read)(MemoryCacheReader&, std::vector<BenchmarkSmallObject>&))
 {
     MemoryCacheReader source(GetBenchmarkStream().m_Bytes);
@@ -308,12 +306,12 @@ void RunReader(benchmark::State& state, void (*read)(MemoryCacheReader&, std::ve
 
 void BinaryReadObjectsFromFileEachPin(benchmark::State& state)
 {
-    RunReader(state, ReadFromFileEachPin);
+    RunReader(state, ReadFromFile<false>);
 }
 
 void BinaryReadObjectsFromFileKeptBlock(benchmark::State& state)
 {
-    RunReader(state, ReadFromFileKeptBlock);
+    RunReader(state, ReadFromFile<true>);
 }
 
 void BinaryReadObjectsOneTransfer(benchmark::State& state)
@@ -377,8 +375,8 @@ bool CheckAllReaders()
     const Check checks[] = {
         {"one transfer per object", ReadEachOwnTransfer},
         {"one transfer", ReadOneTransfer},
-        {"one transfer per object from the file", ReadFromFileEachPin},
-        {"one transfer per object from the file, block kept", ReadFromFileKeptBlock},
+        {"one transfer per object from the file", ReadFromFile<false>},
+        {"one transfer per object from the file, block kept", ReadFromFile<true>},
         {"by hand per object", [](MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects) { ReadByHandEachObject(objects); }},
         {"by hand, one stream", [](MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects) { ReadByHandOneStream(objects); }},
     };
