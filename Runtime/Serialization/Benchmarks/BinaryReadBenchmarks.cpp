@@ -4,20 +4,30 @@
 //   EachOwnTransfer / ByHandEachObject: one transfer (one reader) per object, bounded by the
 //     object's own byte range, as objects are read from a serialized file.
 //   OneTransfer / ByHandOneStream: every object through one reader: the cost of the fields alone.
+//   FromFileKeptBlock / FromFileEachPin: one transfer per object over the serialized files' own
+//     source (the same bytes in a scratch file, 7168-byte blocks), the block kept pinned from one
+//     object to the next as the loader keeps it, against pinning and unpinning it per object.
 // Every reader's objects are checked against the written ones before anything is timed; ratios
 // come from the medians of the repetitions, after the run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/CacheIO/FileCacheReader.h"
+#include "Runtime/Serialization/CacheIO/KeptCacheBlock.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -162,6 +172,67 @@ void ReadEachOwnTransfer(MemoryCacheReader& source, std::vector<BenchmarkSmallOb
     }
 }
 
+/// The stream's bytes in a scratch file, read through the serialized files' source; the file is
+/// removed at exit.
+class BenchmarkStreamFile
+{
+public:
+    BenchmarkStreamFile()
+        : m_Path(WriteStream(m_Written))
+        , m_Reader(kMemDefault, core::string(m_Path.c_str()), FileCacheReader::kSerializedFileBlockSize, false)
+    {
+    }
+    ~BenchmarkStreamFile() { unlink(m_Path.c_str()); }
+    FileCacheReader& GetReader() { return m_Reader; }
+    bool IsWritten() const { return m_Written; }
+
+private:
+    // Writes the stream to a new scratch file; answers its path.
+    static std::string WriteStream(bool& written)
+    {
+        char path[] = "/tmp/quelt-binaryread-XXXXXX";
+        const int descriptor = mkstemp(path);
+        const dynamic_array<uint8_t>& bytes = GetBenchmarkStream().m_Bytes;
+        written = descriptor >= 0 && write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (descriptor >= 0)
+            close(descriptor);
+        return path;
+    }
+
+    bool m_Written = false;
+    std::string m_Path;
+    FileCacheReader m_Reader;
+};
+
+BenchmarkStreamFile& GetBenchmarkStreamFile()
+{
+    static BenchmarkStreamFile s_File;
+    return s_File;
+}
+
+// One transfer per object from the scratch file; kKeepBlock keeps the block from one object to the
+// next as the loader does.
+template<bool kKeepBlock>
+void ReadFromFile(MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects)
+{
+    BenchmarkStream& stream = GetBenchmarkStream();
+    FileCacheReader& source = GetBenchmarkStreamFile().GetReader();
+    KeptCacheBlock kept;
+    for (int i = 0; i < kBenchmarkObjectCount; ++i)
+    {
+        BinaryStreamReadTransfer transfer;
+        BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+        const uint64_t start = stream.m_Offsets[i];
+        const uint64_t size = stream.m_Offsets[i + 1] - start;
+        if constexpr (kKeepBlock)
+            reader.Init(source, start, size, kept);
+        else
+            reader.Init(source, start, size);
+        transfer.TransferRoot(objects[i], "BenchmarkSmallObject");
+        benchmark::DoNotOptimize(kKeepBlock ? reader.End(kept) : reader.End());
+    }
+}
+
 void ReadOneTransfer(MemoryCacheReader& source, std::vector<BenchmarkSmallObject>& objects)
 {
     BinaryStreamReadTransfer transfer;
@@ -218,6 +289,29 @@ void BinaryReadObjectsEachOwnTransfer(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     SetCounters(state);
+}
+
+// One pass of `read` per iteration (handed the memory source, which the file readers ignore).
+void RunReader(benchmark::State& state, void (*read)(MemoryCacheReader&, std::vector<BenchmarkSmallObject>&))
+{
+    MemoryCacheReader source(GetBenchmarkStream().m_Bytes);
+    std::vector<BenchmarkSmallObject> objects(kBenchmarkObjectCount);
+    for (auto _ : state)
+    {
+        read(source, objects);
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state);
+}
+
+void BinaryReadObjectsFromFileEachPin(benchmark::State& state)
+{
+    RunReader(state, ReadFromFile<false>);
+}
+
+void BinaryReadObjectsFromFileKeptBlock(benchmark::State& state)
+{
+    RunReader(state, ReadFromFile<true>);
 }
 
 void BinaryReadObjectsOneTransfer(benchmark::State& state)
@@ -281,6 +375,8 @@ bool CheckAllReaders()
     const Check checks[] = {
         {"one transfer per object", ReadEachOwnTransfer},
         {"one transfer", ReadOneTransfer},
+        {"one transfer per object from the file", ReadFromFile<false>},
+        {"one transfer per object from the file, block kept", ReadFromFile<true>},
         {"by hand per object", [](MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects) { ReadByHandEachObject(objects); }},
         {"by hand, one stream", [](MemoryCacheReader&, std::vector<BenchmarkSmallObject>& objects) { ReadByHandOneStream(objects); }},
     };
@@ -319,6 +415,8 @@ protected:
             PrintRatio(pair.engine, engine, pair.peer, TimeByPrefix(std::string(pair.peer) + "/"));
             PrintRatio(pair.engine, engine, "MemcpyOfTheSameBytes", TimeByPrefix("MemcpyOfTheSameBytes/"));
         }
+        PrintRatio("BinaryReadObjectsFromFileKeptBlock", TimeByPrefix("BinaryReadObjectsFromFileKeptBlock/"),
+            "BinaryReadObjectsFromFileEachPin", TimeByPrefix("BinaryReadObjectsFromFileEachPin/"));
     }
 };
 } // namespace
@@ -328,9 +426,19 @@ BENCHMARK(BinaryReadObjectsEachOwnTransfer)->Unit(benchmark::kMicrosecond)->Repe
 BENCHMARK(ByHandReadObjectsEachObject)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BinaryReadObjectsOneTransfer)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ByHandReadObjectsOneStream)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BinaryReadObjectsFromFileEachPin)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BinaryReadObjectsFromFileKeptBlock)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
+    // The file source reads through the process's file system and read service.
+    CreateFileSystem();
+    CreateAsyncReadManager();
+    if (!GetBenchmarkStreamFile().IsWritten())
+    {
+        std::fprintf(stderr, "the scratch file of the stream could not be written\n");
+        return 1;
+    }
     // Timings of readers that read something else compare nothing.
     if (!CheckAllReaders())
         return 1;

@@ -16,6 +16,7 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 #include "Runtime/Serialization/CacheIO/CacheReaderBase.h"
+#include "Runtime/Serialization/CacheIO/KeptCacheBlock.h"  // handed over inline by End
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"  // the image references it carries
 
 /// Reads an object's bytes from a cache source through its blocks.
@@ -41,6 +42,16 @@ public:
     {
         Bind(source, start, size);
     }
+    /// The same, taking over the block `kept` holds when it is the one holding start and the
+    /// source still holds it (`kept` is then empty); any other kept block is released first, one
+    /// the source no longer holds only forgotten. Pair with End(kept).
+    template<class Source>
+        requires(std::is_final_v<Source> && std::is_base_of_v<CacheReaderBase, Source> &&
+                 requires(const Source& held, const uint8_t* begin) { held.HoldsBlock(int32_t(0), begin); })
+    void Init(Source& source, uint64_t start, uint64_t size, KeptCacheBlock& kept)
+    {
+        Bind(source, start, size, &kept);
+    }
     /// Unpins the block and answers the position reached (the caller compares it with the size).
     /// Inline: it ends every object's read.
     uint64_t End()
@@ -49,6 +60,21 @@ public:
         if (!m_OutOfRange)
             CheckRange(position, 0);
         m_Source->UnlockCacheBlock(m_BlockIndex);
+        m_BlockIndex = -1;
+        return position;
+    }
+    /// End that hands the pinned block to `kept` (releasing what it held first) instead of
+    /// unpinning it.
+    uint64_t End(KeptCacheBlock& kept)
+    {
+        const uint64_t position = GetPosition();
+        if (!m_OutOfRange)
+            CheckRange(position, 0);
+        kept.Release();
+        kept.m_Source = m_Source;
+        kept.m_BlockIndex = m_BlockIndex;
+        kept.m_Begin = m_Begin;
+        kept.m_End = m_PinnedEnd;
         m_BlockIndex = -1;
         return position;
     }
@@ -228,7 +254,7 @@ private:
     // a member just stored (the range, stored as one vector) back after it stalls every object's
     // set-up on the store.
     template<class Source>
-    void Bind(Source& source, uint64_t start, uint64_t size)
+    void Bind(Source& source, uint64_t start, uint64_t size, KeptCacheBlock* kept = nullptr)
     {
         const uint64_t blockSize = source.GetCacheSize();
         const uint64_t rangeEnd = start + size;
@@ -246,7 +272,34 @@ private:
             oneRun = static_cast<const uint8_t*>(source.GetAddressOfMemory());
         m_OneRun = oneRun;
         const int32_t blockIndex = BlockOf(start);
-        uint8_t* begin = PinBlock(source, blockIndex, rangeEnd, fileLength, oneRun);
+        uint8_t* begin = nullptr;
+        bool taken = false;
+        if constexpr (requires { source.HoldsBlock(blockIndex, begin); })
+        {
+            if (kept != nullptr && kept->m_Source == &source)
+            {
+                kept->m_Source = nullptr;
+                if (source.HoldsBlock(kept->m_BlockIndex, kept->m_Begin))
+                {
+                    if (kept->m_BlockIndex == blockIndex)
+                    {
+                        // The pin moves from `kept` to the reader.
+                        begin = NarrowPinned(blockIndex, kept->m_Begin, kept->m_End, rangeEnd, fileLength, oneRun);
+                        taken = true;
+                    }
+                    else
+                    {
+                        source.UnlockCacheBlock(kept->m_BlockIndex);
+                    }
+                }
+            }
+            else if (kept != nullptr)
+            {
+                kept->Release();
+            }
+        }
+        if (!taken)
+            begin = PinBlock(source, blockIndex, rangeEnd, fileLength, oneRun);
         m_Current = begin;
         // CheckRange(start, 0) over the locals.
         if (!m_OutOfRange && (start > fileLength || start > rangeEnd))
@@ -263,12 +316,20 @@ private:
     template<class Source>
     uint8_t* PinBlock(Source& source, int32_t blockIndex, uint64_t rangeEnd, uint64_t fileLength, const uint8_t* oneRun)
     {
-        const int64_t blockStart = static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
         uint8_t* begin = nullptr;
         uint8_t* end = nullptr;
         source.LockCacheBlock(blockIndex, &begin, &end);
+        return NarrowPinned(blockIndex, begin, end, rangeEnd, fileLength, oneRun);
+    }
+    // Takes a block pinned with the source's bounds [begin, end) as the current one, its inline
+    // window set as PinBlock describes.
+    uint8_t* NarrowPinned(int32_t blockIndex, uint8_t* begin, uint8_t* end, uint64_t rangeEnd, uint64_t fileLength,
+        const uint8_t* oneRun)
+    {
+        const int64_t blockStart = static_cast<int64_t>(blockIndex) * static_cast<int64_t>(m_BlockSize);
         m_BlockIndex = blockIndex;
         m_Begin = begin;
+        m_PinnedEnd = end;
         if (begin != nullptr)
         {
             if (oneRun != nullptr && begin == oneRun + blockStart && blockStart < static_cast<int64_t>(fileLength))
@@ -311,4 +372,6 @@ private:
     uint64_t m_FileLength;
     // The source's bytes when it holds them in one run (the memory source), else null.
     const uint8_t* m_OneRun;
+    // The pinned block's end as the source gave it (m_End is narrowed to the range).
+    uint8_t* m_PinnedEnd;
 };

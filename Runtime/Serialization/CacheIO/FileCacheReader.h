@@ -42,6 +42,18 @@ public:
     /// when the block starts at or past the file's end).
     void LockCacheBlock(int32_t blockIndex, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(int32_t blockIndex) override;
+    /// True while the buffer at `begin` that LockCacheBlock handed out for `blockIndex` still holds
+    /// that block: a later lock of another block may have loaded over it (a block a loader keeps
+    /// pinned between objects is taken back only then).
+    bool HoldsBlock(int32_t blockIndex, const uint8_t* begin) const
+    {
+        for (int32_t slot = 0; slot < kSlotCount; ++slot)
+        {
+            if (m_Slots[slot].block == blockIndex && m_Slots[slot].buffer == begin)
+                return !IsPending(slot);
+        }
+        return false;
+    }
     uint64_t GetCacheSize() const override { return m_BlockSize; }
     core::string GetPathName() const override { return m_Path; }
     uint64_t GetFileLength() const override { return m_FileSize; }

@@ -26,14 +26,20 @@ SerializedFile::SerializedFile(MemLabelIdentifier label)
 {
 }
 
-SerializedFile::~SerializedFile()
+void SerializedFile::DestroyReader()
 {
+    m_KeptBlock.Release();
     if (m_Reader != nullptr)
     {
         m_Reader->~FileCacheReader();
         FreeMemory(m_Reader, m_Label);
         m_Reader = nullptr;
     }
+}
+
+SerializedFile::~SerializedFile()
+{
+    DestroyReader();
     for (ResourceImage*& image : m_ResourceImages.images)
     {
         if (image != nullptr)
@@ -211,11 +217,7 @@ int32_t SerializedFile::Open(const core::string& path, const ResourceImageGroup&
     // The images are the file's from here on, whatever the answer: the caller releases a file
     // that did not open, and that is what frees them.
     m_ResourceImages = resourceImages;
-    if (m_Reader != nullptr)
-    {
-        m_Reader->~FileCacheReader();
-        FreeMemory(m_Reader, m_Label);
-    }
+    DestroyReader();
     void* memory = AllocateMemory(sizeof(FileCacheReader), alignof(FileCacheReader), m_Label, kAllocateOptionNone,
         __FILE__, __LINE__);
     m_Reader = new (memory) FileCacheReader(m_Label, path, cacheBlockSize, readAhead);

@@ -23,6 +23,7 @@
 #include "Runtime/Memory/Hashing/Hash128.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Values/GUID.h"
+#include "Runtime/Serialization/CacheIO/KeptCacheBlock.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 
 class FileCacheReader;
@@ -216,6 +217,8 @@ private:
     void DestroyTypeTreesFrom(size_t first);
     // Grows the externals to `count` records, adding blocks as needed.
     void ResizeExternals(size_t count);
+    // Releases the kept block, then destroys and frees the reader (none after).
+    void DestroyReader();
 
     dynamic_array<SerializedTypeEntry> m_Types;
     MemLabelIdentifier m_Label;
@@ -239,6 +242,8 @@ private:
     };
     dynamic_array<MovedTypeEntry> m_MovedTypeEntries;
     FileCacheReader* m_Reader = nullptr;
+    // The block of m_Reader the last object read ended in, kept pinned for the next object.
+    KeptCacheBlock m_KeptBlock;
     ResourceImageGroup m_ResourceImages;
     bool m_KeepLoaded = false;
     int32_t m_SceneHandle = 0;

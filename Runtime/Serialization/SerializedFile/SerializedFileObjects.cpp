@@ -184,13 +184,13 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         TypeCheckedReadTransfer transfer;
         BlockCacheReader& reader =
             transfer.Init(typeEntry.typeTree->Root(), position, size, options, object.GetMemoryLabel());
-        reader.Init(*m_Reader, position, size);
+        reader.Init(*m_Reader, position, size, m_KeptBlock);
         // Fields the stored data lacks keep the defaults Reset gives them.
         object.Reset();
         TransferTypeCheckedRoot(object, transfer);
         // The reader never moves past the object's range: a read that wanted more is flagged instead.
         const bool overran = reader.IsOutOfRange();
-        const uint64_t bytesRead = reader.End() - position;
+        const uint64_t bytesRead = reader.End(m_KeptBlock) - position;
         if (overran || bytesRead > size)
             CheckSerializedReadSize(typeEntry.type, size, static_cast<uint32_t>(bytesRead), object);
         if (readTypeChecked != nullptr)
@@ -202,11 +202,12 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         // Objects of big-endian files are read type-checked only; without a tree they stay unread.
         BinaryStreamReadTransfer transfer;
         BlockCacheReader& reader = transfer.Init(options, object.GetMemoryLabel());
-        reader.Init(*m_Reader, position, size);
+        // The object's neighbours mostly share its block: it stays pinned from one to the next.
+        reader.Init(*m_Reader, position, size, m_KeptBlock);
         reader.SetResourceImages(m_ResourceImages);
         object.TransferBinaryRead(transfer);
         const bool overran = reader.IsOutOfRange();
-        const uint64_t bytesRead = reader.End() - position;
+        const uint64_t bytesRead = reader.End(m_KeptBlock) - position;
         if (overran || bytesRead != size)
             CheckSerializedReadSize(typeEntry.type, size, static_cast<uint32_t>(bytesRead), object);
     }

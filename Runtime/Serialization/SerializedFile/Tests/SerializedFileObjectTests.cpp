@@ -359,6 +359,30 @@ TEST_F(SerializedFileObjectTest, TheCurrentTreeIsBuiltOncePerTypeEntry)
     }
 }
 
+// The file's release at the test's end unpins the kept block before the reader goes (the
+// sanitizer build sees a use after free otherwise).
+TEST_F(SerializedFileObjectTest, TheBlockTheLastObjectEndedInStaysPinnedUntilTheFileIsReleased)
+{
+    SerializedFileFixture fixture;
+    for (int64_t pathID : {1, 2, 3})
+    {
+        TestFieldsObject* stored = Make<TestFieldsObject>();
+        FillStored(*stored, "Kept", int32_t(pathID), {int32_t(pathID)});
+        fixture.AddObject(*stored, pathID);
+    }
+    SerializedFile* file = Open(fixture);
+    ASSERT_NE(file, nullptr);
+    for (int64_t pathID : {1, 2, 3, 1})
+    {
+        SCOPED_TRACE(pathID);
+        TestFieldsObject* object = Make<TestFieldsObject>();
+        file->ReadObject(pathID, 1, true, nullptr, nullptr, *object);
+        EXPECT_EQ(object->m_Value, int32_t(pathID));
+        EXPECT_EQ(ItemsOf(*object), (std::vector<int32_t>{int32_t(pathID)}));
+        EXPECT_EQ(file->GetReader()->GetSlotLockCount(1), 1);
+    }
+}
+
 TEST_F(SerializedFileObjectTest, AnEntryWithTheFastPathClearedIsAlwaysReadTypeChecked)
 {
     SerializedFileFixture fixture;
