@@ -36,14 +36,25 @@ public:
     uint32_t Size(uint32_t limit) { return (Byte() & 1) != 0 ? Below(64) : Below(limit); }
 };
 
+// The bytes every block points at, made once: filled a byte at a time for each input, unoptimised,
+// they were nearly half of the target's run.
+const std::vector<uint8_t>& PoolPattern()
+{
+    static const std::vector<uint8_t> pattern = [] {
+        std::vector<uint8_t> bytes(kMaxCommandBytes);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 31 + 7);
+        return bytes;
+    }();
+    return pattern;
+}
+
 // What the payloads point at: a pool of bytes for every block, one client buffer record whose
 // size the buffer commands read, the patch sizes a recorded block asks for, and render passes.
 struct FuzzState
 {
     explicit FuzzState(FuzzInput& input) : in(input)
     {
-        for (size_t i = 0; i < pool.size(); ++i)
-            pool[i] = uint8_t(i * 31 + 7);
         buffer.m_Desc.m_Size = in.Size(uint32_t(kMaxCommandBytes / 2));
         for (uint32_t& size : patchSizes)
             size = in.Size(2048);
@@ -52,7 +63,7 @@ struct FuzzState
     void* Ref() { return (in.Byte() & 3) == 0 ? nullptr : &buffer; }
 
     FuzzInput& in;
-    std::vector<uint8_t> pool = std::vector<uint8_t>(kMaxCommandBytes);
+    std::vector<uint8_t> pool = PoolPattern();
     ClientBufferSlots buffer;
     uint32_t patchSizes[GfxPatchSections::kSectionCount] = {};
     std::vector<std::unique_ptr<RenderPassSetup>> passes;

@@ -42,24 +42,38 @@ class LayeringCheckTests(unittest.TestCase):
             ("Runtime/Unlisted/Scratch.cpp", '#include "Runtime/Memory/Allocation.h"',
              "Runtime/Unlisted/Scratch.cpp: belongs to no module"),
         ]
-        for path, include, expected in cases:
-            with self.subTest(path=path, include=include), tempfile.TemporaryDirectory() as scratch:
-                for top in check_layering.SOURCE_FOLDERS:
-                    shutil.copytree(os.path.join(TREE, top), os.path.join(scratch, top))
-                os.makedirs(os.path.join(scratch, "scripts"))
-                shutil.copy(os.path.join(TREE, check_layering.MATRIX), os.path.join(scratch, "scripts"))
-                os.makedirs(os.path.dirname(os.path.join(scratch, path)), exist_ok=True)
-                with open(os.path.join(scratch, path), "w", encoding="utf-8") as source:
-                    source.write("// scratch\n" + include + "\n")
+        # One copy of the tree serves every case: each adds its file, and the folders it made, and
+        # takes them away again (a copy per case was most of the test step's slowest entry).
+        with tempfile.TemporaryDirectory() as scratch:
+            for top in check_layering.SOURCE_FOLDERS:
+                shutil.copytree(os.path.join(TREE, top), os.path.join(scratch, top))
+            os.makedirs(os.path.join(scratch, "scripts"))
+            shutil.copy(os.path.join(TREE, check_layering.MATRIX), os.path.join(scratch, "scripts"))
+            for path, include, expected in cases:
+                with self.subTest(path=path, include=include):
+                    scratch_file = os.path.join(scratch, path)
+                    self.assertFalse(os.path.exists(scratch_file), "the tree has a file of the scratch file's name")
+                    made = os.path.dirname(scratch_file)
+                    while not os.path.isdir(os.path.dirname(made)):
+                        made = os.path.dirname(made)
+                    made = None if os.path.isdir(made) else made
+                    os.makedirs(os.path.dirname(scratch_file), exist_ok=True)
+                    try:
+                        with open(scratch_file, "w", encoding="utf-8") as source:
+                            source.write("// scratch\n" + include + "\n")
 
-                problems = check_layering.check(scratch)
-                if expected is None:
-                    self.assertEqual(problems, [])
-                else:
-                    self.assertEqual(len(problems), 1, problems)
-                    self.assertIn(expected, problems[0])
-                    if "may include only" in problems[0]:
-                        self.assertIn("(scripts/layering.txt:", problems[0])
+                        problems = check_layering.check(scratch)
+                    finally:
+                        os.remove(scratch_file)
+                        if made is not None:
+                            shutil.rmtree(made)
+                    if expected is None:
+                        self.assertEqual(problems, [])
+                    else:
+                        self.assertEqual(len(problems), 1, problems)
+                        self.assertIn(expected, problems[0])
+                        if "may include only" in problems[0]:
+                            self.assertIn("(scripts/layering.txt:", problems[0])
 
     def test_an_unreadable_matrix_line_is_reported(self):
         with tempfile.TemporaryDirectory() as scratch:
