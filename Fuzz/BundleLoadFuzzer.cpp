@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +71,11 @@ void StartBundleLoadFuzzing()
     char pattern[] = "/tmp/QueltBundleLoadFuzzXXXXXX";
     QUELT_FUZZ_CHECK(mkdtemp(pattern) != nullptr, "no scratch folder");
     ScratchFolder() = pattern;
+    // The fuzzer ends through exit(): the folder goes then, so runs leave nothing in /tmp.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(ScratchFolder(), ignored);
+    });
 }
 
 size_t CountMemoryBundleFolders()
