@@ -35,6 +35,7 @@ void ExpectBuiltinValuesFrame(const std::string& arguments, const char* cleanLin
         ASSERT_EQ(frame.rgba[pixel + 2], 153);
         ASSERT_EQ(frame.rgba[pixel + 3], 255);
     }
+    RemoveGfxSceneRun(run);
 }
 } // namespace
 

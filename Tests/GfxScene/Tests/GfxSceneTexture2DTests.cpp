@@ -19,6 +19,7 @@ TEST(GfxSceneTexture2D, EveryUploadedLevelReadsBackAsTheTexturesOwnPixels)
         EXPECT_EQ(run.Compare().status, kImagesMatch) << run.Report();
         EXPECT_NE(run.log.find("texture2d: rgba32: id"), std::string::npos) << run.Report();
         EXPECT_NE(run.log.find("4 levels from level 1"), std::string::npos) << run.Report();
+        RemoveGfxSceneRun(run);
     }
 }
 

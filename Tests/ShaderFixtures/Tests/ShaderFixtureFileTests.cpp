@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -520,7 +521,8 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
 // Written again in process, the file is the one the build wrote.
 TEST_F(ShaderFixtureFileTest, TheBuiltinResourcesWriterWritesTheFileTheBuildPlaced)
 {
-    const std::string folder = testing::TempDir() + "/h81-builtin-resources";
+    // One folder per process: runs of other checkouts share the temporary folder.
+    const std::string folder = testing::TempDir() + "/quelt-builtin-resources-" + std::to_string(getpid());
     std::string error;
     ASSERT_TRUE(WriteBuiltinResourcesFile(folder, error)) << error;
     const auto bytesOf = [](const std::string& path) {
@@ -537,6 +539,7 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinResourcesWriterWritesTheFileTheBuildPlac
     const std::vector<uint8_t> written = bytesOf(folder + "/" + kBuiltinResourcesFileInDataFolder);
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written, bytesOf(TestProgramPath(std::string("BuiltinResources/") + kBuiltinResourcesFileInDataFolder)));
+    std::filesystem::remove_all(folder);
 }
 
 namespace
@@ -615,7 +618,7 @@ TEST(ShaderDumpProgram, PrintsTheBuiltinShadersWithTheClearShadersEightPasses)
 // An option without its folder is a usage error, not the name of a fixture file to write.
 TEST(ShaderFixtureWriterProgram, AnOptionWithoutItsFolderPrintsTheUsageAndWritesNothing)
 {
-    const std::string folder = testing::TempDir() + "/h81-fixture-writer-usage";
+    const std::string folder = testing::TempDir() + "/quelt-fixture-writer-usage-" + std::to_string(getpid());
     std::filesystem::remove_all(folder);
     ASSERT_TRUE(std::filesystem::create_directories(folder));
     for (const char* option : {"--fuzz-seeds", "--build-fuzz-seeds", "--builtin-resources"})
