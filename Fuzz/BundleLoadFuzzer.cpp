@@ -17,13 +17,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzFileServices.h"
+#include "Fuzz/FuzzScratchFolder.h"
 #include "Runtime/Bundles/AssetBundle.h"
 #include "Runtime/Bundles/AssetBundleLoadFromFileOperation.h"
 #include "Runtime/Bundles/AssetBundleLoadFromMemoryOperation.h"
@@ -68,14 +68,8 @@ void StartBundleLoadFuzzing()
     table.Build();
     Transform::InitializeClass();
     CreateBackgroundWorker();
-    char pattern[] = "/tmp/QueltBundleLoadFuzzXXXXXX";
-    QUELT_FUZZ_CHECK(mkdtemp(pattern) != nullptr, "no scratch folder");
-    ScratchFolder() = pattern;
-    // The fuzzer ends through exit(): the folder goes then, so runs leave nothing in /tmp.
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(ScratchFolder(), ignored);
-    });
+    ScratchFolder() = MakeFuzzScratchFolder("QueltBundleLoadFuzz");
+    QUELT_FUZZ_CHECK(!ScratchFolder().empty(), "no scratch folder");
 }
 
 size_t CountMemoryBundleFolders()

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzScratchFolder.h"
 #include "Runtime/Bundles/CachePaths.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -53,9 +54,8 @@ void StartCacheWalkFuzzing()
         return;
     s_Started = true;
     CreateFileSystem();
-    char pattern[] = "/tmp/QueltCacheWalkFuzzXXXXXX";
-    QUELT_FUZZ_CHECK(mkdtemp(pattern) != nullptr, "no scratch folder");
-    ScratchRoot() = pattern;
+    ScratchRoot() = MakeFuzzScratchFolder("QueltCacheWalkFuzz");
+    QUELT_FUZZ_CHECK(!ScratchRoot().empty(), "no scratch folder");
 }
 
 void RemoveBelowScratchRoot()

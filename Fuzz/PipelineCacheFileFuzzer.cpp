@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzScratchFolder.h"
 #include "Runtime/Core/Application/ApplicationFolders.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -46,11 +47,11 @@ VKContext* BringUpDevice()
     if (state != 0)
         return state > 0 ? context : nullptr;
     state = -1;
-    char folder[] = "/tmp/quelt-fuzz-pso-XXXXXX";
-    if (mkdtemp(folder) != nullptr)
+    const std::string folder = MakeFuzzScratchFolder("quelt-fuzz-pso-");
+    if (!folder.empty())
     {
-        setenv("HOME", folder, 1);
-        setenv("XDG_CACHE_HOME", folder, 1);
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CACHE_HOME", folder.c_str(), 1);
     }
     if (!LoadVulkanLibrary())
         return nullptr;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzScratchFolder.h"
 #include "Runtime/GfxDevice/opengles/ProgramBinaryFileGLES.h"
 
 namespace
@@ -23,9 +24,8 @@ namespace
 const std::string& FilePath()
 {
     static const std::string path = [] {
-        char folder[] = "/tmp/quelt-fuzz-program-binary-XXXXXX";
-        const char* made = mkdtemp(folder);
-        return std::string(made != nullptr ? made : "/tmp") + "/file";
+        const std::string folder = MakeFuzzScratchFolder("quelt-fuzz-program-binary-");
+        return (folder.empty() ? std::string("/tmp") : folder) + "/file";
     }();
     return path;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzScratchFolder.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
@@ -53,11 +54,11 @@ bool BringUpDevice()
     if (state != 0)
         return state > 0;
     state = -1;
-    char folder[] = "/tmp/quelt-fuzz-vulkan-XXXXXX";
-    if (mkdtemp(folder) != nullptr)
+    const std::string folder = MakeFuzzScratchFolder("quelt-fuzz-vulkan-");
+    if (!folder.empty())
     {
-        setenv("HOME", folder, 1);
-        setenv("XDG_CACHE_HOME", folder, 1);
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CACHE_HOME", folder.c_str(), 1);
     }
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     if (!LoadVulkanLibrary())

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzScratchFolder.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
@@ -54,11 +55,11 @@ ValueStreamTarget* BringUpDevice()
     if (state != 0)
         return state > 0 ? target : nullptr;
     state = -1;
-    char folder[] = "/tmp/quelt-fuzz-values-XXXXXX";
-    if (mkdtemp(folder) != nullptr)
+    const std::string folder = MakeFuzzScratchFolder("quelt-fuzz-values-");
+    if (!folder.empty())
     {
-        setenv("HOME", folder, 1);
-        setenv("XDG_CACHE_HOME", folder, 1);
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CACHE_HOME", folder.c_str(), 1);
     }
     if (!LoadVulkanLibrary())
         return nullptr;
