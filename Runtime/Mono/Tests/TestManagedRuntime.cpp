@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ bool StartTestManagedRuntime()
     char pattern[] = "/tmp/QueltManagedRuntimeXXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return false;
+    // The runtime stays loaded until the runner exits; its folder goes then.
+    static std::string s_TestRuntimeFolder;
+    s_TestRuntimeFolder = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(s_TestRuntimeFolder, ignored);
+    });
     const std::string dataFolder = std::string(pattern) + "/Game_Data";
     ManagedRuntimeFolderOptions options;
     options.extraAssembly = kTestScriptsAssembly;

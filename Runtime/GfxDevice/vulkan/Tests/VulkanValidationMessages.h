@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -80,6 +81,11 @@ inline void SetVulkanValidationEnvironment()
         if (mkdtemp(folder) != nullptr)
             scratch = folder;
         std::filesystem::create_directories(scratch + "/cache");
+        // Every runner that draws makes one; it goes when the runner exits.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch, ignored);
+        });
     }
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     // Layout and barrier faults are reported as hazards only with synchronisation validation on.
