@@ -73,6 +73,8 @@ TEST_F(RenderSettingsTest, TheEnvironmentUpdateStoresTheProbeProjectedFromTheSky
     SphericalHarmonicsL2 projected;
     const bool projectedOK = RenderSkyboxToAmbientProbe(skybox, projected);
     DynamicGI::UpdateEnvironment();
+    // The pool's textures go with it: left alive, later suites' texture walks would reach them.
+    GetTempRenderTexturePool()->DestroyAll();
     DestroyTempRenderTexturePool();
     ASSERT_TRUE(projectedOK);
     EXPECT_GT(projected.m_Coefficients[0], 0.0f);
