@@ -1,7 +1,9 @@
 #pragma once
 // The fixture of the tests that read shaders out of a written file: every class registered, the
 // test file system and the read manager up, "shadertest.assets" open (OpenFile opens another), and
-// the shaders read by ReadShader destroyed at the end.
+// the shaders read by ReadShader destroyed at the end. Fixtures that load objects and draw call
+// KeepObjectManagerAndDevices from their SetUp: the stored-object manager is made when absent and
+// the devices they install are replaced by the previous ones at the end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,12 +11,14 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/TestPaths.h"
 
@@ -37,12 +41,35 @@ protected:
         for (Shader* shader : m_Shaders)
             DestroyObjectInstance(shader);
         m_Shaders.clear();
+        if (m_KeptDevices)
+        {
+            SetGfxDevice(m_PreviousDevice);
+            SetExecutingGfxDevice(m_PreviousExecuting);
+        }
+        if (m_MadeObjectManager)
+            DestroyStoredObjectManager();
         if (m_File != nullptr)
             m_File->Release();
         m_File = nullptr;
         if (m_MadeReadManager)
             DestroyAsyncReadManager();
         m_FileSystem.Release();
+    }
+
+    void KeepObjectManagerAndDevices()
+    {
+        m_MadeObjectManager = GetStoredObjectManager() == nullptr;
+        if (m_MadeObjectManager)
+            CreateStoredObjectManager();
+        m_PreviousDevice = GetMainGfxDevice();
+        m_PreviousExecuting = GetExecutingGfxDevice();
+        m_KeptDevices = true;
+    }
+    /// `device` as the main and the executing device until the end (KeepObjectManagerAndDevices first).
+    static void InstallDevice(GfxDevice* device)
+    {
+        SetGfxDevice(device);
+        SetExecutingGfxDevice(device);
     }
 
     void OpenFile(const std::string& path)
@@ -67,4 +94,10 @@ protected:
     bool m_MadeReadManager = false;
     SerializedFile* m_File = nullptr;
     std::vector<Shader*> m_Shaders;
+
+private:
+    bool m_MadeObjectManager = false;
+    bool m_KeptDevices = false;
+    GfxDevice* m_PreviousDevice = nullptr;
+    GfxDevice* m_PreviousExecuting = nullptr;
 };

@@ -52,11 +52,7 @@ protected:
     void SetUp() override
     {
         ShaderFixtureFileReading::SetUp();
-        m_MadeObjectManager = GetStoredObjectManager() == nullptr;
-        if (m_MadeObjectManager)
-            CreateStoredObjectManager();
-        m_PreviousDevice = GetMainGfxDevice();
-        m_PreviousExecuting = GetExecutingGfxDevice();
+        KeepObjectManagerAndDevices();
         ClearPendingShaderLists();
     }
     void TearDown() override
@@ -70,10 +66,6 @@ protected:
             GetEngineGraphicsServices().ReleaseErrorShader();
             DestroyBuiltinResources();
         }
-        SetGfxDevice(m_PreviousDevice);
-        SetExecutingGfxDevice(m_PreviousExecuting);
-        if (m_MadeObjectManager)
-            DestroyStoredObjectManager();
         SetGLGpuProgramCreation(nullptr);
         s_RefusePassPrograms = false;
         ShaderFixtureFileReading::TearDown();
@@ -83,8 +75,7 @@ protected:
     void UseNullDevice()
     {
         m_NullDevice.reset(CreateNullGfxDevice());
-        SetGfxDevice(m_NullDevice.get());
-        SetExecutingGfxDevice(m_NullDevice.get());
+        InstallDevice(m_NullDevice.get());
     }
     TracingGfxDevice& UseTracingDevice()
     {
@@ -95,8 +86,7 @@ protected:
         caps.supportedGpuProgramTypeCount = 1;
         m_TracingDevice->SetCaps(caps);
         SetGLGpuProgramCreation(&MakeFixtureTestGpuProgram);
-        SetGfxDevice(m_TracingDevice.get());
-        SetExecutingGfxDevice(m_TracingDevice.get());
+        InstallDevice(m_TracingDevice.get());
         return *m_TracingDevice;
     }
     /// Graphics initialisation's step over the built-in resources file the build placed.
@@ -117,11 +107,8 @@ protected:
         return *shader;
     }
 
-    bool m_MadeObjectManager = false;
     bool m_LoadedBuiltins = false;
     bool m_BlobWasRead = false;
-    GfxDevice* m_PreviousDevice = nullptr;
-    GfxDevice* m_PreviousExecuting = nullptr;
     std::unique_ptr<NullGfxDevice> m_NullDevice;
     std::unique_ptr<TracingGfxDevice> m_TracingDevice;
 };

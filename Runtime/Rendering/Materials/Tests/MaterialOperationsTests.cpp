@@ -47,14 +47,9 @@ protected:
     void SetUp() override
     {
         ShaderFixtureFileReading::SetUp();
-        m_MadeObjectManager = GetStoredObjectManager() == nullptr;
-        if (m_MadeObjectManager)
-            CreateStoredObjectManager();
-        m_PreviousDevice = GetMainGfxDevice();
-        m_PreviousExecuting = GetExecutingGfxDevice();
+        KeepObjectManagerAndDevices();
         m_Device.reset(CreateNullGfxDevice());
-        SetGfxDevice(m_Device.get());
-        SetExecutingGfxDevice(m_Device.get());
+        InstallDevice(m_Device.get());
     }
     void TearDown() override
     {
@@ -70,12 +65,8 @@ protected:
             GetEngineGraphicsServices().ReleaseErrorShader();
             DestroyBuiltinResources();
         }
-        SetGfxDevice(m_PreviousDevice);
-        SetExecutingGfxDevice(m_PreviousExecuting);
-        m_Device.reset();
-        if (m_MadeObjectManager)
-            DestroyStoredObjectManager();
         ShaderFixtureFileReading::TearDown();
+        m_Device.reset();
     }
 
     void LoadBuiltinErrorShader()
@@ -126,10 +117,7 @@ protected:
         return index < 0 ? Vector4f(-1, -1, -1, -1) : Vector4f(reinterpret_cast<const float*>(sheet.GetValueData(index)));
     }
 
-    bool m_MadeObjectManager = false;
     bool m_LoadedBuiltins = false;
-    GfxDevice* m_PreviousDevice = nullptr;
-    GfxDevice* m_PreviousExecuting = nullptr;
     std::unique_ptr<NullGfxDevice> m_Device;
     std::vector<Object*> m_Objects;
 };

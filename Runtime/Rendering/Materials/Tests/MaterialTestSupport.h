@@ -32,11 +32,7 @@ protected:
     void SetUp() override
     {
         ShaderFixtureFileReading::SetUp();
-        m_MadeObjectManager = GetStoredObjectManager() == nullptr;
-        if (m_MadeObjectManager)
-            CreateStoredObjectManager();
-        m_PreviousDevice = GetMainGfxDevice();
-        m_PreviousExecuting = GetExecutingGfxDevice();
+        KeepObjectManagerAndDevices();
         m_Device = std::make_unique<TracingGfxDevice>(kGfxRendererOpenGLCore);
         GpuCapabilities caps;
         MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
@@ -44,8 +40,7 @@ protected:
         caps.supportedGpuProgramTypeCount = 1;
         m_Device->SetCaps(caps);
         SetGLGpuProgramCreation(&MakeMaterialTestGpuProgram);
-        SetGfxDevice(m_Device.get());
-        SetExecutingGfxDevice(m_Device.get());
+        InstallDevice(m_Device.get());
         ClearPendingShaderLists();
         m_MaterialBytesBefore = GetMemoryLabelLiveBytes(kMemMaterial);
     }
@@ -61,11 +56,7 @@ protected:
         for (Shader* shader : m_Shaders)
             DestroyObjectInstance(shader);
         m_Shaders.clear();
-        SetGfxDevice(m_PreviousDevice);
-        SetExecutingGfxDevice(m_PreviousExecuting);
         SetGLGpuProgramCreation(nullptr);
-        if (m_MadeObjectManager)
-            DestroyStoredObjectManager();
         ShaderFixtureFileReading::TearDown();
     }
 
@@ -107,8 +98,5 @@ protected:
     bool m_InstalledErrorShader = false;
 
 private:
-    bool m_MadeObjectManager = false;
-    GfxDevice* m_PreviousDevice = nullptr;
-    GfxDevice* m_PreviousExecuting = nullptr;
     int64_t m_MaterialBytesBefore = 0;
 };
