@@ -7,7 +7,9 @@
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
+struct CullingOutput;
 struct LogEntry;
+struct SceneNodeList;
 class ApplyLoadedStateQueue;
 class GameObject;
 class SceneRecord;
@@ -102,6 +104,8 @@ struct CallbackRegistry
     CallbackArray<SceneRecord*, SceneRecord*> scenesMerged;
     /// The screen manager applied a new mode: (width, height, fullscreen).
     CallbackArray<int32_t, int32_t, bool> resolutionChanged;
+    /// One view was culled: (its culling output, its five scene node lists).
+    CallbackArray<const CullingOutput&, const SceneNodeList*> cullingOutput;
 };
 
 /// The process-wide registry; valid from static initialisation on. Main thread (see above).
