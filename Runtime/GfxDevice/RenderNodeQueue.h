@@ -56,6 +56,12 @@ private:
     PageAllocatorCursor m_Cursors[kRenderNodeQueueMaxCursors];
 };
 
+/// Drops one reference of a node's material entry. The rendering core, which owns the material
+/// states, installs it when it starts; without it entries are not released (no node of this layer
+/// holds any).
+using RenderNodeMaterialReleaseHook = void (*)(MaterialSharedState* state);
+void SetRenderNodeMaterialReleaseHook(RenderNodeMaterialReleaseHook hook);
+
 /// `count` entries of T, 16-byte rounded, from `cursor`; null when no page can be had.
 template <class T>
 T* AllocateFromPageCursor(PageAllocatorCursor& cursor, uint32_t count)
