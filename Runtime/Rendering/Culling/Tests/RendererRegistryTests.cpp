@@ -1,4 +1,4 @@
-// The renderer registry with real renderers: mesh renderers on active GameObjects join the one
+// The renderer registry with real renderer components: renderers on active GameObjects join the one
 // registry as they are created, so every case reads handles from the renderers themselves and
 // leaves the registry as it found it.
 #include <gtest/gtest.h>
@@ -10,10 +10,25 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
 #include "Runtime/Rendering/Culling/OcclusionCullingInterface.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
+
+namespace
+{
+// The plainest renderer kind: the shared component and nothing drawn.
+class RegistryTestRenderer final : public Renderer
+{
+    QUELT_DECLARE_OBJECT_CLASS(RegistryTestRenderer, Renderer)
+public:
+    RegistryTestRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(0, label, mode) {}
+};
+} // namespace
+
+QUELT_IMPLEMENT_OBJECT_CLASS(RegistryTestRenderer, 1822008401, false)
 
 namespace
 {
@@ -60,6 +75,7 @@ class RendererRegistryTest : public testing::Test
 protected:
     void SetUp() override
     {
+        EnsureAllClassesRegistered();
         ASSERT_TRUE(HasRendererRegistry());
         m_StartCount = GetRendererRegistry().GetNodeCount();
     }
@@ -79,7 +95,7 @@ protected:
 
     Renderer& MakeRenderer(const char* name)
     {
-        GameObject& gameObject = CreateGameObject(name, {"Transform", "MeshRenderer"});
+        GameObject& gameObject = CreateGameObject(name, {"Transform", "RegistryTestRenderer"});
         m_GameObjects.push_back(&gameObject);
         auto* renderer = static_cast<Renderer*>(FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord()));
         EXPECT_NE(renderer, nullptr);
