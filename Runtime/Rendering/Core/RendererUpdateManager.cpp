@@ -147,10 +147,14 @@ void UpdateAllRendererTypes(RendererRegistry& scene)
 
 void DispatchTransformChanges(RendererRegistry& scene)
 {
-    RendererUpdateManager* table = GetRendererUpdateManager();
+    if (RendererUpdateManager* table = GetRendererUpdateManager())
+        DispatchTransformChanges(*table, scene);
+}
+
+void DispatchTransformChanges(RendererUpdateManager& tableRef, RendererRegistry& scene)
+{
+    RendererUpdateManager* table = &tableRef;
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (table == nullptr)
-        return;
     void* jobData[kRendererTypeCount] = {};
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
     {

@@ -78,7 +78,7 @@ public:
 private:
     friend void RegisterRendererTypeUpdates(RendererUpdateManager&, uint32_t, RendererTypeChangeCallback,
         RendererTypeBeginCallback, RendererTypeSingleBeginCallback, RendererTypeEndCallback);
-    friend void DispatchTransformChanges(RendererRegistry&);
+    friend void DispatchTransformChanges(RendererUpdateManager&, RendererRegistry&);
 
     RendererTypeUpdateSlot m_Slots[kRendererTypeCount];
     uint64_t m_BoundsSystemMask = 0;
@@ -103,6 +103,8 @@ void UpdateAllRendererTypes(RendererRegistry& scene);
 /// then, when the stamp advanced, KeepPreviousFrameTransform on every renderer of the scene that
 /// still carries the last processed stamp. Main thread.
 void DispatchTransformChanges(RendererRegistry& scene);
+/// The same with a given table (the global one above).
+void DispatchTransformChanges(RendererUpdateManager& table, RendererRegistry& scene);
 /// Brings one renderer's caches up to date unless its transform has no pending change for the
 /// type's system. Main thread.
 void UpdateRendererNow(RendererUpdateManager& table, Renderer& renderer, RendererRegistry& scene);

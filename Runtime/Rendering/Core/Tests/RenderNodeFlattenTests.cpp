@@ -262,7 +262,9 @@ TEST_F(RenderNodeFlatten, ProbeUsageWithoutProbesOrVolumes)
         EXPECT_EQ(node.m_ReflectionProbeIndices[0], -1);
         EXPECT_EQ(node.m_ReflectionProbeIndices[1], -1);
         if (probeCase.usage == kLightProbeUsageBlendProbes && !probeCase.fixedIndex)
+        {
             EXPECT_EQ(data.m_LightProbeHint, -1) << "the search result becomes the next hint";
+        }
     }
 }
 
