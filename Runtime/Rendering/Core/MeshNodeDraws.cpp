@@ -19,12 +19,12 @@ constexpr size_t kLineBatchStackRanges = kLineBatchStackBytes / sizeof(Transient
 
 const MeshDrawData* NodeMeshDrawData(const RenderNode& node)
 {
-    return static_cast<const MeshDrawData*>(node.m_RendererData);
+    return static_cast<const MeshDrawData*>(node.m_CustomData);
 }
 
 const LineGeometryRecord* NodeLineGeometry(const RenderNode& node)
 {
-    return static_cast<const LineGeometryRecord*>(node.m_RendererData);
+    return static_cast<const LineGeometryRecord*>(node.m_CustomData);
 }
 
 TransientGeometryDrawRange LineSubDraw(const LineGeometryRecord& record, int32_t stride)
@@ -60,17 +60,17 @@ void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t ch
     DrawBuffersRange range;
     if (!FillDrawBuffersForSubMesh(*device, *data, channelMask, subMeshIndex, buffers, range, false) || range.m_IndexCount == 0)
         return;
-    if (node.m_PropertyBlock != nullptr)
-        device->ApplySharedPropertiesToCurrentProgram(*node.m_PropertyBlock);
+    if (node.m_RendererData.m_CustomProperties != nullptr)
+        device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
     device->DrawBuffers(buffers.m_IndexBuffer, buffers.m_Streams, buffers.m_StreamCount, &range, 1, buffers.m_Declaration,
         channelMask);
 }
 
 void ReleaseMeshRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
-    if (int32_t(nodeIndex) >= queue.GetNodeCount())
+    if (nodeIndex >= queue.GetNodeCount())
         return;
-    if (MeshDrawData* data = static_cast<MeshDrawData*>(queue.GetNode(int32_t(nodeIndex)).m_RendererData))
+    if (MeshDrawData* data = static_cast<MeshDrawData*>(queue.GetNode(nodeIndex).m_CustomData))
         ReleaseMeshDrawData(*data);
 }
 
@@ -82,8 +82,8 @@ void DrawLineGeometryRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uin
     if (device == nullptr || record == nullptr)
         return;
     device->SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    if (node.m_PropertyBlock != nullptr)
-        device->ApplySharedPropertiesToCurrentProgram(*node.m_PropertyBlock);
+    if (node.m_RendererData.m_CustomProperties != nullptr)
+        device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
     const int32_t stride = record->m_HasNormalsAndTangents ? kLineGeometryLitVertexStride : kLineGeometryVertexStride;
     const TransientGeometryDrawRange range = LineSubDraw(*record, stride);
     DrawLineChunk(*device, *record, channelMask, &range, 1);
@@ -115,8 +115,8 @@ void DrawLineGeometryRenderNodes(const RenderNode* nodes, const RenderNodeList& 
         const LineGeometryRecord* record = NodeLineGeometry(node);
         if (record == nullptr)
             continue;
-        if (node.m_PropertyBlock != nullptr)
-            device->ApplySharedPropertiesToCurrentProgram(*node.m_PropertyBlock);
+        if (node.m_RendererData.m_CustomProperties != nullptr)
+            device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
         ranges[count++] = LineSubDraw(*record, stride);
     }
     DrawLineChunk(*device, *first, channelMask, ranges, count);
