@@ -8,12 +8,13 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
-#include "Runtime/Rendering/Culling/OcclusionCullingInterface.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -58,12 +59,13 @@ public:
     bool loaded = true;
     int32_t data = 0;
 
-    const void* LoadActiveSceneData(dynamic_array<int32_t>& instanceIDs) override
+    bool IsModulePresent() const override { return true; }
+    const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table) override
     {
         if (!loaded)
             return nullptr;
         for (int32_t id : rendererIDs)
-            instanceIDs.push_back(id);
+            addRendererID(table, id);
         return &data;
     }
     int32_t GetObjectCount(const void*) const override { return int32_t(userIndices.size()); }
