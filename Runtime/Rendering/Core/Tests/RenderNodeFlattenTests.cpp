@@ -201,7 +201,16 @@ TEST_F(RenderNodeFlatten, TheQueueRunsCleanUpCallbacksBeforeDroppingReferences)
     EXPECT_EQ(s_RefsSeenByCleanup, (std::vector<int32_t>{refs + 2, refs + 1}));
     EXPECT_EQ(state->GetRefCount(), refs);
     EXPECT_EQ(m_Queue.GetNodeCount(), 0u);
-    EXPECT_EQ(m_Queue.GetPageAllocator().GetPageCount(), 0u);
+
+    // The next frame of the same work carves from the kept pages.
+    const uint32_t pages = m_Queue.GetPageAllocator().GetPageCount();
+    EXPECT_GE(pages, 1u);
+    const uint32_t index = static_cast<uint32_t>(m_Queue.AddNode());
+    RenderNodeFlattenContext context;
+    context.m_Renderer = &renderer;
+    context.m_NodeIndex = index;
+    renderer.AddAsRenderNode(m_Queue, context);
+    EXPECT_EQ(m_Queue.GetPageAllocator().GetPageCount(), pages);
 }
 
 TEST_F(RenderNodeFlatten, TheCopyTakesTheBlockAndClearsTheNodeWords)
