@@ -134,7 +134,7 @@ uint32_t GetBatchTransformFlags(const RenderNode& node, uint32_t channelMask, ui
     flags |= (synthesisMask & kBatchChannelColorBit) != 0 ? kBatchSynthesizeColor : 0u;
     flags |= (synthesisMask & kBatchChannelTexCoord0Bit) != 0 ? kBatchSynthesizeTexCoord0 : 0u;
     flags |= (synthesisMask & kBatchChannelTangentBit) != 0 ? kBatchSynthesizeTangents : 0u;
-    if ((node.m_TransformType & kTransformTypeNonUniformScale) != 0 && (channelMask & kBatchChannelNormalBit) != 0)
+    if ((node.m_RendererData.m_TransformType & kTransformTypeNonUniformScale) != 0 && (channelMask & kBatchChannelNormalBit) != 0)
         flags |= kBatchRenormalizeNormals;
     return flags;
 }
@@ -160,8 +160,8 @@ void SubmitDynamicBatch(GfxDevice& device, DynamicBatchJobBlock* block, uint32_t
     device.ScheduleDynamicVBOGeometryJobs(DynamicBatchJob, FreeBatchJobRecords, nullptr, block->m_Jobs, recordCount,
         chunkTopology, &chunk);
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
-    if (firstNode.m_PropertyBlock != nullptr)
-        device.ApplySharedPropertiesToCurrentProgram(*firstNode.m_PropertyBlock);
+    if (firstNode.m_RendererData.m_CustomProperties != nullptr)
+        device.ApplySharedPropertiesToCurrentProgram(*firstNode.m_RendererData.m_CustomProperties);
     Matrix4x4f identity;
     identity.SetIdentity();
     device.SetWorldMatrixAndType(identity, 0);
@@ -285,7 +285,7 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
                 open->m_Topology = topology;
             }
             DynamicBatchMeshRecord& record = block->m_Meshes[meshCount++];
-            record.m_WorldMatrix = node.m_WorldMatrix;
+            record.m_WorldMatrix = node.m_RendererData.m_WorldMatrix;
             record.m_Source = *services->m_GetVertexData(mesh);
             record.m_Flags = GetBatchTransformFlags(node, channelMask, synthesisMask);
             size_t indexBytes = 0;

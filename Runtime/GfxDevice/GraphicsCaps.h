@@ -125,7 +125,10 @@ struct GpuCapabilities
     bool isGLESContext = false;
     bool isGLES2Context = false;
     bool isCoreLevel = false;
+    /// The device's clear covers only the viewport (else a smaller viewport is cleared by a quad).
     bool clearsHonourViewport = false;
+    /// Every clear is drawn as a quad; no device of this system asks for it.
+    bool clearsAlwaysWithQuad = false;
     /// Depth textures can be sampled.
     bool hasNativeDepthTexture = false;
     bool hasShadowMaps = false;

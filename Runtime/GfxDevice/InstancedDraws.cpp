@@ -78,7 +78,7 @@ void RenderInstancedBatches(const InstancingProps& layout, const RenderNode* nod
     if (device == nullptr || count == 0 || maxInstances == 0 || setup == nullptr)
         return;
     const InstancingPropertyNames& names = GetInstancingPropertyNames();
-    device->SetOddNegativeScale((nodes[entries[0].m_NodeIndex].m_TransformType & kTransformTypeOddNegativeScale) != 0);
+    device->SetOddNegativeScale((nodes[entries[0].m_NodeIndex].m_RendererData.m_TransformType & kTransformTypeOddNegativeScale) != 0);
 
     // Splitting into property runs and draw runs.
     dynamic_array<InstancedPropertyRun> propertyRuns(kMemTempAlloc);
@@ -87,14 +87,14 @@ void RenderInstancedBatches(const InstancingProps& layout, const RenderNode* nod
     InstancedDrawRun drawRun;
     drawRun.m_SetupNeeded = true;
     const RenderNode& first = nodes[entries[0].m_NodeIndex];
-    uint32_t runValueSize = first.m_PropertyBlockValueSize;
-    uint64_t runLayoutHash = first.m_PropertyBlockLayoutHash;
-    uint64_t runDrawKey = first.m_MeshDrawKey;
+    uint32_t runValueSize = first.m_CustomPropertiesValueSize;
+    uint64_t runLayoutHash = first.m_CustomPropertiesLayoutHash;
+    uint64_t runDrawKey = first.m_MeshBatchID;
     uint32_t runSubMesh = entries[0].m_SubMeshIndex;
     for (uint32_t i = 1; i < count; ++i)
     {
         const RenderNode& node = nodes[entries[i].m_NodeIndex];
-        const bool changed = node.m_MeshDrawKey != runDrawKey || entries[i].m_SubMeshIndex != runSubMesh;
+        const bool changed = node.m_MeshBatchID != runDrawKey || entries[i].m_SubMeshIndex != runSubMesh;
         if (propertyRun.m_Slot + (i - propertyRun.m_First) == maxInstances)
         {
             propertyRun.m_Count = i - propertyRun.m_First;
@@ -103,26 +103,26 @@ void RenderInstancedBatches(const InstancingProps& layout, const RenderNode* nod
             drawRun.m_Count = i - drawRun.m_First;
             drawRuns.push_back(drawRun);
             drawRun = {i, 0, 0, changed};
-            runValueSize = node.m_PropertyBlockValueSize;
-            runLayoutHash = node.m_PropertyBlockLayoutHash;
-            runDrawKey = node.m_MeshDrawKey;
+            runValueSize = node.m_CustomPropertiesValueSize;
+            runLayoutHash = node.m_CustomPropertiesLayoutHash;
+            runDrawKey = node.m_MeshBatchID;
             runSubMesh = entries[i].m_SubMeshIndex;
             continue;
         }
-        if (node.m_PropertyBlockValueSize != runValueSize || node.m_PropertyBlockLayoutHash != runLayoutHash)
+        if (node.m_CustomPropertiesValueSize != runValueSize || node.m_CustomPropertiesLayoutHash != runLayoutHash)
         {
             propertyRun.m_Count = i - propertyRun.m_First;
             propertyRuns.push_back(propertyRun);
             propertyRun = {i, 0, propertyRun.m_Slot + propertyRun.m_Count};
-            runValueSize = node.m_PropertyBlockValueSize;
-            runLayoutHash = node.m_PropertyBlockLayoutHash;
+            runValueSize = node.m_CustomPropertiesValueSize;
+            runLayoutHash = node.m_CustomPropertiesLayoutHash;
         }
         if (changed)
         {
             drawRun.m_Count = i - drawRun.m_First;
             drawRuns.push_back(drawRun);
             drawRun = {i, 0, drawRun.m_FirstInstance + drawRun.m_Count, true};
-            runDrawKey = node.m_MeshDrawKey;
+            runDrawKey = node.m_MeshBatchID;
             runSubMesh = entries[i].m_SubMeshIndex;
         }
     }

@@ -289,7 +289,7 @@ void InstancingProps::FillInstanceData(ShaderParameterSheet& sheet, int32_t firs
     const RenderNodeQueueEntry* entries, int32_t count, const RenderNode* nodes) const
 {
     const InstancingPropertyNames& names = GetInstancingPropertyNames();
-    const ShaderParameterSheet* runBlock = nodes[entries[0].m_NodeIndex].m_PropertyBlock;
+    const ShaderParameterSheet* runBlock = nodes[entries[0].m_NodeIndex].m_RendererData.m_CustomProperties;
     bool worldToObjectWritten = false;
     for (int32_t index = 0; index < sheet.GetCount(); ++index)
     {
@@ -313,7 +313,7 @@ void InstancingProps::FillInstanceData(ShaderParameterSheet& sheet, int32_t firs
             for (int32_t j = 0; j < count; ++j)
             {
                 const SpriteRenderNodeData* sprite =
-                    static_cast<const SpriteRenderNodeData*>(nodes[entries[j].m_NodeIndex].m_RendererData);
+                    static_cast<const SpriteRenderNodeData*>(nodes[entries[j].m_NodeIndex].m_CustomData);
                 float value[4] = {};
                 if (sprite != nullptr && color)
                     std::memcpy(value, sprite->m_Color, sizeof(value));
@@ -332,7 +332,7 @@ void InstancingProps::FillInstanceData(ShaderParameterSheet& sheet, int32_t firs
             uint8_t* inverses = inverseIndex >= 0 ? sheet.GetWritableValueData(inverseIndex) + 64 * static_cast<size_t>(firstSlot) : nullptr;
             for (int32_t j = 0; j < count; ++j)
             {
-                const Matrix4x4f* world = &nodes[entries[j].m_NodeIndex].m_WorldMatrix;
+                const Matrix4x4f* world = &nodes[entries[j].m_NodeIndex].m_RendererData.m_WorldMatrix;
                 std::memcpy(out + 64 * static_cast<size_t>(j), world, 64);
                 if (inverses != nullptr)
                     WriteInverseMatrices(inverses + 64 * static_cast<size_t>(j), &world, 1);
@@ -345,7 +345,7 @@ void InstancingProps::FillInstanceData(ShaderParameterSheet& sheet, int32_t firs
                 continue;
             for (int32_t j = 0; j < count; ++j)
             {
-                const Matrix4x4f* world = &nodes[entries[j].m_NodeIndex].m_WorldMatrix;
+                const Matrix4x4f* world = &nodes[entries[j].m_NodeIndex].m_RendererData.m_WorldMatrix;
                 WriteInverseMatrices(out + 64 * static_cast<size_t>(j), &world, 1);
             }
         }
@@ -358,7 +358,7 @@ void InstancingProps::FillInstanceData(ShaderParameterSheet& sheet, int32_t firs
                 const uint32_t offset = GetShaderParamOffset(runBlock->GetPackedWord(blockIndex));
                 for (int32_t j = 0; j < count; ++j)
                 {
-                    const ShaderParameterSheet* own = nodes[entries[j].m_NodeIndex].m_PropertyBlock;
+                    const ShaderParameterSheet* own = nodes[entries[j].m_NodeIndex].m_RendererData.m_CustomProperties;
                     if (own != nullptr && offset + elementSize <= own->GetValueByteSize())
                         std::memcpy(out + elementSize * j, own->GetValueBytes() + offset, elementSize);
                     else

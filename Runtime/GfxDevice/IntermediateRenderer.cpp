@@ -57,45 +57,33 @@ int32_t IntermediateRendererMesh::GetIntermediateUserCount() const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Node queue
+// Flattening
 
-RenderNodeQueue::RenderNodeQueue() : m_Nodes(kMemRenderer)
+int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer)
 {
-    m_Pages.Init("RenderNodeData", kMemRenderer);
-    m_Cursor.Init(m_Pages);
-}
-
-RenderNodeQueue::~RenderNodeQueue()
-{
-    for (RenderNode& node : m_Nodes)
-    {
-        if (node.m_Cleanup != nullptr)
-            node.m_Cleanup(node);
-        ReleaseSharedParameterSheet(node.m_PropertyBlock);
-    }
-    m_Cursor.Clear();
-    m_Pages.ReleaseAllPages();
-}
-
-void* RenderNodeQueue::AllocateNodeData(uint32_t size)
-{
-    return m_Cursor.Allocate((size + 15u) & ~15u);
-}
-
-int32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer)
-{
-    RenderNode& node = *queue.m_Nodes.emplace_back();
-    node.m_WorldMatrix = renderer.GetTransform();
-    node.m_RendererType = kRendererTypeFirstMeshCarrying;
+    const int32_t index = queue.AddNode();
+    if (index < 0)
+        return -1;
+    RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
+    RendererData& data = node.m_RendererData;
+    data.m_WorldMatrix = renderer.GetTransform();
+    data.m_PreviousWorldMatrix = renderer.GetTransform();
+    data.m_LocalBounds = renderer.GetLocalBounds();
+    data.m_WorldBounds = renderer.GetWorldBounds();
+    data.m_TypeByte = static_cast<uint8_t>(kRendererTypeIntermediate |
+        ((static_cast<uint32_t>(renderer.GetShadowCastingMode()) & 3u) << kRendererShadowCastingShift));
+    if (!renderer.GetReceiveShadows())
+        data.m_FlagsA &= static_cast<uint8_t>(~kRendererReceiveShadows);
+    node.m_Layer = renderer.GetLayer();
     if (ShaderParameterSheet* block = renderer.GetPropertyBlock())
     {
         block->AddRef();
-        node.m_PropertyBlock = block;
-        node.m_PropertyBlockHash = block->GetHash();
-        node.m_PropertyBlockLayoutHash = block->GetLayoutHash();
-        node.m_PropertyBlockValueSize = block->GetValueByteSize();
+        data.m_CustomProperties = block;
+        node.m_CustomPropertiesHash = block->GetHash();
+        node.m_CustomPropertiesLayoutHash = block->GetLayoutHash();
+        node.m_CustomPropertiesValueSize = block->GetValueByteSize();
     }
-    return queue.GetNodeCount() - 1;
+    return index;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/Pools/PageAllocator.h"
 
 class IntermediateRenderer;
 class IntermediateRendererMesh;
@@ -63,7 +63,8 @@ public:
     IntermediateRendererMesh& operator=(const IntermediateRendererMesh&) = delete;
 
     virtual AABB GetLocalBounds() const = 0;
-    virtual uint64_t GetDrawKey() const = 0;
+    /// The mesh's draw ID: nodes with the same ID draw the same mesh.
+    virtual uint32_t GetDrawKey() const = 0;
     /// Readies the mesh's buffers, as mesh renderers do before they flatten.
     virtual void PrepareForDrawing() {}
     /// Fills a node's draw data with the mesh's shared data (null when it has none); the node
@@ -76,29 +77,6 @@ public:
 
 private:
     MeshIntermediateUser* m_FirstUser = nullptr;
-};
-
-/// The frame's render nodes and the pages their data blocks live on.
-class RenderNodeQueue
-{
-public:
-    RenderNodeQueue();
-    /// Runs every node's clean-up and drops the property-block references the nodes hold.
-    ~RenderNodeQueue();
-    RenderNodeQueue(const RenderNodeQueue&) = delete;
-    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
-
-    RenderNode& GetNode(int32_t index) { return m_Nodes[static_cast<size_t>(index)]; }
-    const RenderNode* GetNodes() const { return m_Nodes.data(); }
-    int32_t GetNodeCount() const { return static_cast<int32_t>(m_Nodes.size()); }
-    /// `size` bytes for a node's data block, on a new 32 KiB page when the current one is full.
-    void* AllocateNodeData(uint32_t size);
-
-private:
-    friend int32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer);
-    dynamic_array<RenderNode> m_Nodes;
-    PageAllocator m_Pages;
-    PageAllocatorCursor m_Cursor;
 };
 
 class IntermediateRenderer
@@ -148,9 +126,12 @@ private:
     ShaderParameterSheet* m_PropertyBlock = nullptr;
 };
 
-/// Appends a node filled from the renderer (world matrix, its property block with one more
-/// reference and its hashes) and returns its index.
-int32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer);
+/// Appends a node filled from what an intermediate renderer of the device layer has (world matrix
+/// and bounds, layer, shadow flags, its property block with one more reference and its hashes)
+/// and returns its index. The rendering core's FlattenRendererToRenderNode is the flatten path of
+/// renderer components; this one serves the device layer's intermediate renderers until they
+/// derive from the renderer interface.
+int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer);
 /// The renderers that joined this frame's scene, oldest first.
 const dynamic_array<IntermediateRenderer*>& GetFrameIntermediateRenderers();
 /// Deletes every renderer of the frame's scene (end of frame). Main thread.

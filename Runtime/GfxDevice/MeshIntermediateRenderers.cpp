@@ -106,19 +106,19 @@ void DrawInstancedIntermediateNodes(const RenderNode* nodes, const RenderNodeLis
     for (uint32_t i = 0; i < list.m_Count; ++i)
     {
         const RenderNode& node = nodes[list.m_Entries[i].m_NodeIndex];
-        const InstancedNodeData& data = *static_cast<const InstancedNodeData*>(node.m_RendererData);
+        const InstancedNodeData& data = *static_cast<const InstancedNodeData*>(node.m_CustomData);
         MeshDrawBuffers buffers;
         DrawBuffersRange range;
         if (data.m_MeshData.m_SharedMeshData == nullptr ||
-            !GetInstancedMeshBuffers(node, channelMask, node.m_SubMeshIndex, buffers, range))
+            !GetInstancedMeshBuffers(node, channelMask, node.m_RendererData.m_StaticBatchFirstSubMesh, buffers, range))
             continue;
         list.m_Instancing->DrawFromArrays(*data.m_Sheet, buffers, range, channelMask);
     }
 }
 
-void CleanupInstancedIntermediateNode(RenderNode& node)
+void CleanupInstancedIntermediateNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
-    InstancedNodeData& data = *static_cast<InstancedNodeData*>(node.m_RendererData);
+    InstancedNodeData& data = *static_cast<InstancedNodeData*>(queue.GetNode(nodeIndex).m_CustomData);
     ReleaseNodeMeshDrawData(data.m_MeshData);
     ReleaseSharedParameterSheet(data.m_Sheet);
     data.m_Sheet = nullptr;
@@ -127,14 +127,14 @@ void CleanupInstancedIntermediateNode(RenderNode& node)
 void DrawIndirectIntermediateNode(const RenderNode& node, uint32_t channelMask, int32_t subMeshIndex)
 {
     GfxDevice* device = GetGfxDevice();
-    const IndirectNodeData& data = *static_cast<const IndirectNodeData*>(node.m_RendererData);
+    const IndirectNodeData& data = *static_cast<const IndirectNodeData*>(node.m_CustomData);
     MeshDrawBuffers buffers;
     DrawBuffersRange range;
     if (device == nullptr || data.m_MeshData.m_SharedMeshData == nullptr ||
         !GetInstancedMeshBuffers(node, channelMask, subMeshIndex, buffers, range))
         return;
-    if (node.m_PropertyBlock != nullptr)
-        device->ApplySharedPropertiesToCurrentProgram(*node.m_PropertyBlock);
+    if (node.m_RendererData.m_CustomProperties != nullptr)
+        device->ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
     device->DrawBuffersIndirect(buffers.m_IndexBuffer, buffers.m_Streams, buffers.m_StreamCount, range.m_Topology,
         data.m_ArgumentBuffer, data.m_ArgumentOffset, buffers.m_Declaration, channelMask);
 }
@@ -164,9 +164,9 @@ void DrawIndirectIntermediateNodes(const RenderNode* nodes, const RenderNodeList
             static_cast<int32_t>(list.m_Entries[i].m_SubMeshIndex));
 }
 
-void CleanupIndirectIntermediateNode(RenderNode& node)
+void CleanupIndirectIntermediateNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 {
-    IndirectNodeData& data = *static_cast<IndirectNodeData*>(node.m_RendererData);
+    IndirectNodeData& data = *static_cast<IndirectNodeData*>(queue.GetNode(nodeIndex).m_CustomData);
     ReleaseNodeMeshDrawData(data.m_MeshData);
 }
 
@@ -176,17 +176,19 @@ Data* FlattenMeshIntermediate(RenderNodeQueue& queue, const IntermediateRenderer
     int32_t subMeshIndex, int32_t& outIndex)
 {
     mesh.PrepareForDrawing();
-    outIndex = FlattenRendererToRenderNode(queue, renderer);
-    RenderNode& node = queue.GetNode(outIndex);
-    node.m_MeshDrawKey = mesh.GetDrawKey();
-    node.m_SubMeshIndex = static_cast<uint16_t>(subMeshIndex);
+    outIndex = FlattenIntermediateRendererToRenderNode(queue, renderer);
+    if (outIndex < 0)
+        return nullptr;
+    RenderNode& node = queue.GetNode(static_cast<uint32_t>(outIndex));
+    node.m_MeshBatchID = mesh.GetDrawKey();
+    node.m_RendererData.m_StaticBatchFirstSubMesh = static_cast<uint16_t>(subMeshIndex);
     void* block = queue.AllocateNodeData(sizeof(Data));
     if (block == nullptr)
         return nullptr;
     Data* data = new (block) Data();
     mesh.InitMeshDrawData(data->m_MeshData);
     RetainNodeMeshDrawData(data->m_MeshData);
-    node.m_RendererData = data;
+    node.m_CustomData = data;
     node.m_Mesh.m_SharedMeshData = data->m_MeshData.m_SharedMeshData;
     node.m_Mesh.m_DrawData = &data->m_MeshData;
     return data;
@@ -267,15 +269,17 @@ int32_t InstancedMeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queu
         return -1;
     int32_t index = -1;
     InstancedNodeData* data = FlattenMeshIntermediate<InstancedNodeData>(queue, *this, *m_Mesh, m_SubMeshIndex, index);
-    RenderNode& node = queue.GetNode(index);
-    node.m_NodeKind = kRenderNodeKindInstancedIntermediate;
+    if (index < 0)
+        return -1;
+    RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
+    node.m_RendererWord = kRenderNodeKindInstancedIntermediate;
     if (data == nullptr)
         return index;
     m_Sheet->AddRef();
     data->m_Sheet = m_Sheet;
-    node.m_DrawOne = DrawNothing;
-    node.m_DrawList = DrawInstancedIntermediateNodes;
-    node.m_Cleanup = CleanupInstancedIntermediateNode;
+    node.m_DrawCallback = DrawNothing;
+    node.m_BatchedDrawCallback = DrawInstancedIntermediateNodes;
+    node.m_CleanupCallback = CleanupInstancedIntermediateNode;
     return index;
 }
 
@@ -337,14 +341,16 @@ int32_t IndirectMeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue
         return -1;
     int32_t index = -1;
     IndirectNodeData* data = FlattenMeshIntermediate<IndirectNodeData>(queue, *this, *m_Mesh, m_SubMeshIndex, index);
-    RenderNode& node = queue.GetNode(index);
-    node.m_NodeKind = kRenderNodeKindIndirectIntermediate;
+    if (index < 0)
+        return -1;
+    RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
+    node.m_RendererWord = kRenderNodeKindIndirectIntermediate;
     if (data == nullptr)
         return index;
     data->m_ArgumentBuffer = m_ArgumentBuffer;
     data->m_ArgumentOffset = m_ArgumentOffset;
-    node.m_DrawOne = DrawOneIndirectIntermediateNode;
-    node.m_DrawList = DrawIndirectIntermediateNodes;
-    node.m_Cleanup = CleanupIndirectIntermediateNode;
+    node.m_DrawCallback = DrawOneIndirectIntermediateNode;
+    node.m_BatchedDrawCallback = DrawIndirectIntermediateNodes;
+    node.m_CleanupCallback = CleanupIndirectIntermediateNode;
     return index;
 }

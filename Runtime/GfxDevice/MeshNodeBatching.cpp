@@ -16,7 +16,7 @@ namespace
 {
 bool IsMeshCarryingNode(const RenderNode& node)
 {
-    return node.m_RendererType == kRendererTypeMesh || node.m_RendererType >= kRendererTypeFirstMeshCarrying;
+    return node.GetRendererType() == kRendererTypeMesh || node.GetRendererType() >= kRendererTypeFirstMeshCarrying;
 }
 
 // What the walk reads of one entry's mesh.
@@ -60,20 +60,20 @@ bool FitsDynamicBatch(const BatchCandidate& candidate, uint32_t attributeCount)
 
 bool HasOddNegativeScale(const RenderNode& node)
 {
-    return (node.m_TransformType & kTransformTypeOddNegativeScale) != 0;
+    return (node.m_RendererData.m_TransformType & kTransformTypeOddNegativeScale) != 0;
 }
 
 bool HasAdditionalStreams(const RenderNode& node)
 {
-    return node.m_RendererType == kRendererTypeMesh && node.m_Mesh.m_AdditionalVertexStreams != nullptr;
+    return node.GetRendererType() == kRendererTypeMesh && node.m_Mesh.m_AdditionalVertexStreams != nullptr;
 }
 
 void DrawNodeAlone(const RenderNode* nodes, const RenderNodeQueueEntry& entry, uint32_t channelMask)
 {
     const RenderNode& node = nodes[entry.m_NodeIndex];
-    SetWorldMatrixAndType(node.m_WorldMatrix, node.m_TransformType);
-    if (node.m_DrawOne != nullptr)
-        node.m_DrawOne(nodes, entry.m_NodeIndex, channelMask, static_cast<int32_t>(entry.m_SubMeshIndex));
+    SetWorldMatrixAndType(node.m_RendererData.m_WorldMatrix, node.m_RendererData.m_TransformType);
+    if (node.m_DrawCallback != nullptr)
+        node.m_DrawCallback(nodes, entry.m_NodeIndex, channelMask, static_cast<int32_t>(entry.m_SubMeshIndex));
 }
 } // namespace
 
@@ -109,8 +109,8 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
     if (device == nullptr)
         return;
     const RenderNode& first = nodes[list.m_Entries[0].m_NodeIndex];
-    if (first.m_PropertyBlock != nullptr)
-        device->ApplySharedPropertiesToCurrentProgram(*first.m_PropertyBlock);
+    if (first.m_RendererData.m_CustomProperties != nullptr)
+        device->ApplySharedPropertiesToCurrentProgram(*first.m_RendererData.m_CustomProperties);
 
     const uint32_t filledMask = FillChannelMaskGaps(channelMask);
     const uint32_t attributeCount = static_cast<uint32_t>(std::popcount(filledMask));
@@ -138,7 +138,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
         const bool strip = topology == kMeshTopologyTriangleStrip;
         const uint32_t intersection = channelMask & head.m_VertexData->m_ChannelMask;
 
-        if (node.m_StaticBatchIndex != 0)
+        if (node.m_RendererData.m_StaticBatchSubMeshCount != 0)
         {
             uint32_t total = subMesh.m_IndexCount + (strip ? 1u : 0u);
             uint32_t end = p + 1;
@@ -146,7 +146,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
             {
                 BatchCandidate next;
                 const RenderNode& nextNode = nodes[list.m_Entries[end].m_NodeIndex];
-                if (nextNode.m_StaticBatchId != node.m_StaticBatchId ||
+                if (nextNode.m_MeshBatchID != node.m_MeshBatchID ||
                     !ReadBatchCandidate(*services, nodes, list.m_Entries[end], channelMask, next))
                     break;
                 if (next.m_Buffers.m_IndexBuffer != head.m_Buffers.m_IndexBuffer ||
@@ -158,7 +158,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
                 total += added;
             }
             DrawStaticBatchRanges(head.m_Mesh, head.m_SubMeshes, head.m_SubMeshCount, head.m_Buffers, list.m_Entries + p, end - p,
-                channelMask, node.m_WorldMatrix);
+                channelMask, node.m_RendererData.m_WorldMatrix);
             p = end;
             continue;
         }
@@ -177,7 +177,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
             {
                 BatchCandidate next;
                 const RenderNode& nextNode = nodes[list.m_Entries[end].m_NodeIndex];
-                if (nextNode.m_RendererType != kRendererTypeMesh || HasAdditionalStreams(nextNode) ||
+                if (nextNode.GetRendererType() != kRendererTypeMesh || HasAdditionalStreams(nextNode) ||
                     !ReadBatchCandidate(*services, nodes, list.m_Entries[end], channelMask, next))
                     break;
                 const uint32_t nextVertices = next.m_SubMesh->m_VertexCount;
@@ -186,7 +186,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
                     vertexTotal + nextVertices > kDynamicBatchMaxBatchVertices ||
                     indexTotal + nextIndices > kDynamicBatchMaxIndices || next.m_Buffers.m_IndexBuffer == nullptr ||
                     !AreChannelFormatsCompatible(channelMask, *next.m_VertexData, formats) ||
-                    (channelMask & next.m_VertexData->m_ChannelMask) != intersection || nextNode.m_StaticBatchIndex != 0 ||
+                    (channelMask & next.m_VertexData->m_ChannelMask) != intersection || nextNode.m_RendererData.m_StaticBatchSubMeshCount != 0 ||
                     HasOddNegativeScale(nextNode))
                     break;
                 vertexTotal += nextVertices;

@@ -1,9 +1,12 @@
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 
 #include <atomic>
+#include <new>
 
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -57,11 +60,59 @@ bool IsChunkValid(const TransientGeometryBuffer& buffer, const TransientGeometry
 }
 
 TransientGeometryBuffer::TransientGeometryBuffer(bool drawsQuads)
-    : m_QuadIndices(kMemTempAlloc), m_RenderThread(!CurrentThread::IsMainThread()), m_DrawsQuads(drawsQuads)
+    : m_QuadScratch(kMemTempAlloc), m_RenderThread(!CurrentThread::IsMainThread()), m_DrawsQuads(drawsQuads)
 {
 }
 
-TransientGeometryBuffer::~TransientGeometryBuffer() = default;
+TransientGeometryBuffer::~TransientGeometryBuffer()
+{
+    for (QuadScratch* scratch : m_QuadScratch)
+    {
+        scratch->~QuadScratch();
+        FreeMemory(scratch, kMemTempAlloc);
+    }
+}
+
+TransientGeometryBuffer::QuadScratch* TransientGeometryBuffer::FindQuadScratch(const TransientGeometryChunk& chunk, bool create)
+{
+    QuadScratch* reusable = nullptr;
+    for (QuadScratch* scratch : m_QuadScratch)
+    {
+        if (scratch->m_Id == chunk.m_Id && scratch->m_Stamp == chunk.m_Stamp)
+            return scratch;
+        // A chunk of an ended frame can no longer be released: its scratch is free again.
+        const bool stale = scratch->m_Id == -1 || (scratch->m_Stamp & kTransientChunkFrameMask) !=
+            (GetTransientGeometryFrame(m_RenderThread) & kTransientChunkFrameMask);
+        if (reusable == nullptr && stale)
+            reusable = scratch;
+    }
+    if (!create)
+        return nullptr;
+    if (reusable == nullptr)
+    {
+        void* block = AllocateMemory(sizeof(QuadScratch), alignof(QuadScratch), kMemTempAlloc,
+            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (block == nullptr)
+            return nullptr;
+        reusable = new (block) QuadScratch();
+        if (!m_QuadScratch.push_back(reusable))
+        {
+            reusable->~QuadScratch();
+            FreeMemory(block, kMemTempAlloc);
+            return nullptr;
+        }
+    }
+    reusable->m_Id = chunk.m_Id;
+    reusable->m_Stamp = chunk.m_Stamp;
+    return reusable;
+}
+
+void TransientGeometryBuffer::ReleaseQuadScratch(QuadScratch& scratch)
+{
+    dynamic_array<uint16_t>(kMemTempAlloc).swap(scratch.m_Indices);
+    scratch.m_Id = -1;
+    scratch.m_Stamp = 0;
+}
 
 void* TransientGeometryBuffer::operator new(size_t size)
 {
@@ -101,10 +152,15 @@ bool TransientGeometryBuffer::GetChunk(uint32_t stride, uint32_t maxVertices, ui
         // Quad indices wait in the scratch array; the triangles take device memory at release.
         if (maxIndices != 0)
         {
-            if (m_QuadIndices.resize_uninitialized(maxIndices) && m_QuadIndices.data() != nullptr)
-                chunk.m_Indices = m_QuadIndices.data();
+            QuadScratch* scratch = FindQuadScratch(chunk, true);
+            if (scratch != nullptr && scratch->m_Indices.resize_uninitialized(maxIndices) && scratch->m_Indices.data() != nullptr)
+                chunk.m_Indices = scratch->m_Indices.data();
             else
+            {
+                if (scratch != nullptr)
+                    ReleaseQuadScratch(*scratch);
                 failed = true;
+            }
         }
     }
     else
@@ -126,6 +182,8 @@ bool TransientGeometryBuffer::GetChunk(uint32_t stride, uint32_t maxVertices, ui
         // Nothing was written, so a draw of the chunk must find nothing to draw.
         record->m_VertexCount = 0;
         record->m_IndexCount = 0;
+        if (QuadScratch* scratch = FindQuadScratch(chunk, false))
+            ReleaseQuadScratch(*scratch);
         ReleaseChunkImpl(chunk, 0, 0);
         chunk.m_Vertices = nullptr;
         chunk.m_Indices = nullptr;
@@ -140,18 +198,29 @@ void TransientGeometryBuffer::ReleaseChunk(TransientGeometryChunk& chunk, uint32
     if (record == nullptr)
         return;
     // The counts written can only shrink what was reserved: more would run past the chunk's memory.
-    record->m_VertexCount = int32_t(vertexCount) < record->m_VertexCount ? int32_t(vertexCount) : record->m_VertexCount;
-    record->m_IndexCount = int32_t(indexCount) < record->m_IndexCount ? int32_t(indexCount) : record->m_IndexCount;
+    const uint32_t reservedVertices = uint32_t(record->m_VertexCount > 0 ? record->m_VertexCount : 0);
+    const uint32_t reservedIndices = uint32_t(record->m_IndexCount > 0 ? record->m_IndexCount : 0);
+    if (vertexCount > reservedVertices || indexCount > reservedIndices)
+        ReportError("A transient geometry chunk was released with more vertices or indices than it reserved; "
+                    "the counts are clamped to the reserved ones");
+    record->m_VertexCount = int32_t(vertexCount < reservedVertices ? vertexCount : reservedVertices);
+    record->m_IndexCount = int32_t(indexCount < reservedIndices ? indexCount : reservedIndices);
     if (UsesQuadScratch(record->m_Topology))
     {
-        ConvertQuadsToTriangles(chunk, *record);
-        dynamic_array<uint16_t>(kMemTempAlloc).swap(m_QuadIndices);
+        QuadScratch* scratch = FindQuadScratch(chunk, false);
+        ConvertQuadsToTriangles(chunk, *record, scratch);
+        if (scratch != nullptr)
+            ReleaseQuadScratch(*scratch);
     }
     ReleaseChunkImpl(chunk, uint32_t(record->m_VertexCount), uint32_t(record->m_IndexCount));
 }
 
-void TransientGeometryBuffer::ConvertQuadsToTriangles(const TransientGeometryChunk& chunk, TransientGeometryChunkRecord& record)
+void TransientGeometryBuffer::ConvertQuadsToTriangles(const TransientGeometryChunk& chunk, TransientGeometryChunkRecord& record,
+    const QuadScratch* scratch)
 {
+    // An indexed chunk whose scratch is gone (released twice) has no quad indices left to convert.
+    if (record.m_Indexed && scratch == nullptr)
+        record.m_IndexCount = 0;
     const bool fromScratch = record.m_Indexed;
     const int32_t count = fromScratch ? record.m_IndexCount : record.m_VertexCount;
     const int32_t quads = count / 4; // a trailing partial quad is dropped
@@ -172,7 +241,7 @@ void TransientGeometryBuffer::ConvertQuadsToTriangles(const TransientGeometryChu
         uint16_t a, b, c, d;
         if (fromScratch)
         {
-            const uint16_t* quad = m_QuadIndices.data() + q * 4;
+            const uint16_t* quad = scratch->m_Indices.data() + q * 4;
             a = quad[0], b = quad[1], c = quad[2], d = quad[3];
         }
         else

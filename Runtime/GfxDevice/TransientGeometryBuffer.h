@@ -86,11 +86,26 @@ protected:
     virtual void ReleaseChunkImpl(const TransientGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount) = 0;
 
 private:
-    bool UsesQuadScratch(int32_t topology) const { return topology == kTransientTopologyQuads && !m_DrawsQuads; }
-    void ConvertQuadsToTriangles(const TransientGeometryChunk& chunk, TransientGeometryChunkRecord& record);
+    /// The user's quad indices of one open chunk until ReleaseChunk turns them into triangles.
+    struct QuadScratch
+    {
+        /// The chunk's id and stamp; id -1 for a free scratch.
+        int32_t m_Id = -1;
+        uint32_t m_Stamp = 0;
+        dynamic_array<uint16_t> m_Indices{kMemTempAlloc};
+    };
 
-    /// The user's quad indices until ReleaseChunk turns them into triangles.
-    dynamic_array<uint16_t> m_QuadIndices;
+    bool UsesQuadScratch(int32_t topology) const { return topology == kTransientTopologyQuads && !m_DrawsQuads; }
+    void ConvertQuadsToTriangles(const TransientGeometryChunk& chunk, TransientGeometryChunkRecord& record,
+        const QuadScratch* scratch);
+    /// The chunk's scratch; with `create`, a free one (or one of a chunk of an ended frame) is
+    /// claimed, else a new one made. Null when none is found or can be made.
+    QuadScratch* FindQuadScratch(const TransientGeometryChunk& chunk, bool create);
+    /// Frees the scratch's storage and makes it free for another chunk.
+    static void ReleaseQuadScratch(QuadScratch& scratch);
+
+    /// One scratch per open quad chunk, so chunks written at the same time keep their indices apart.
+    dynamic_array<QuadScratch*> m_QuadScratch;
     bool m_RenderThread;
     bool m_DrawsQuads;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/BucketAllocator.h"
 #include "Runtime/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
@@ -11,7 +12,20 @@ namespace
 {
 // Constant-initialised, so it is usable before main and on threads that never set it up.
 constinit thread_local uint64_t t_AllocationCalls = 0;
+constinit SeamSlot<AllocationCountHook> s_AllocationCountHook;
+
+inline void NoteAllocationCall(size_t size, MemLabelIdentifier label)
+{
+    ++t_AllocationCalls;
+    if (AllocationCountHook hook = s_AllocationCountHook.Get())
+        hook(size, label);
+}
 } // namespace
+
+void SetAllocationCountHook(AllocationCountHook hook)
+{
+    s_AllocationCountHook.Set(hook);
+}
 
 uint64_t GetThreadAllocationCount()
 {
@@ -62,21 +76,21 @@ void* AllocateUncounted(MemoryManager& manager, size_t size, size_t alignment, M
 void* AllocateMemory(size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
-    ++t_AllocationCalls;
+    NoteAllocationCall(size, label);
     MemoryManager& manager = GetMemoryManager();
     return CountAllocated(manager, AllocateUncounted(manager, size, alignment, label, options, file, line), label);
 }
 
 void* AllocateMemoryForLabel(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
-    ++t_AllocationCalls;
+    NoteAllocationCall(size, label);
     MemoryManager& manager = GetMemoryManager();
     return CountAllocated(manager, manager.Allocate(size, alignment, label, kAllocateOptionNone, file, line), label);
 }
 
 void* AllocateMemoryForLabelVR(size_t size, size_t alignment, MemLabelIdentifier label, const char* file, int32_t line)
 {
-    ++t_AllocationCalls;
+    NoteAllocationCall(size, label);
     MemoryManager& manager = GetMemoryManager();
     return CountAllocated(manager, manager.Allocate(size, alignment, label, kAllocateOptionNone, file, line), label);
 }
@@ -84,7 +98,7 @@ void* AllocateMemoryForLabelVR(size_t size, size_t alignment, MemLabelIdentifier
 void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabelIdentifier label,
     AllocateOptions options, const char* file, int32_t line)
 {
-    ++t_AllocationCalls;
+    NoteAllocationCall(count * size, label);
     // A product that wraps would hand out a block smaller than the caller believes.
     MemoryManager& manager = GetMemoryManager();
     if (size != 0 && count > SIZE_MAX / size)
@@ -99,7 +113,7 @@ void* AllocateZeroedMemory(size_t count, size_t size, size_t alignment, MemLabel
 void* ReallocateMemory(void* pointer, size_t size, size_t alignment, MemLabelIdentifier label, AllocateOptions options,
     const char* file, int32_t line)
 {
-    ++t_AllocationCalls;
+    NoteAllocationCall(size, label);
     MemoryManager& manager = GetMemoryManager();
     // The old block's bytes leave the count only once it is gone: a failed move keeps it.
     const size_t oldSize = MemoryManager::CountsLiveBytes(label) ? manager.GetBlockSize(pointer, label) : 0;

@@ -38,6 +38,11 @@ constexpr size_t kDefaultMemoryAlignment = 16;
 /// AllocateMemory) the calling thread has made since it started; frees are not counted. Compare
 /// two readings to see whether a stretch of code allocated.
 uint64_t GetThreadAllocationCount();
+/// Hears every allocation call that GetThreadAllocationCount counts, on the thread that makes it:
+/// (requested size, label). It must not allocate. Null: none.
+using AllocationCountHook = void (*)(size_t size, MemLabelIdentifier label);
+/// Installs the hook for every thread (a profiling or test tool counting a whole frame's calls).
+void SetAllocationCountHook(AllocationCountHook hook);
 /// Bytes of the blocks allocated under a label through these functions and not yet freed (their
 /// usable sizes); custom labels share one count. A suite that frees what it made leaves its labels
 /// where it found them. The general-purpose labels (Default, NewDelete, STL, String, DynamicArray,

@@ -7,6 +7,7 @@
 //                              (the built-in resources file, DATA_FOLDER/Resources/quelt default resources)
 //     QueltShaderFixtureWriter --material-file OUT.assets    (the material fixture file)
 //     QueltShaderFixtureWriter --material-fuzz-seeds FOLDER  (the material read target's seeds)
+//     QueltShaderFixtureWriter --renderer-fuzz-seeds FOLDER  (the renderer read target's seeds)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -16,6 +17,7 @@
 #include "Runtime/Player/Startup/EngineTool.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/MaterialFixtureFile.h"
+#include "Tests/ShaderFixtures/RendererFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -27,12 +29,14 @@ int main(int argc, char** argv)
     const bool buildSeeds = mode == "--build-fuzz-seeds";
     const bool materialFile = mode == "--material-file";
     const bool materialSeeds = mode == "--material-fuzz-seeds";
+    const bool rendererSeeds = mode == "--renderer-fuzz-seeds";
     // A lone option lacks its folder: it names no file to write.
     const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
-    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds)
+    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
-                   "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER\n",
+                   "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER | "
+                   "--renderer-fuzz-seeds FOLDER\n",
             stderr);
         return 1;
     }
@@ -45,6 +49,8 @@ int main(int argc, char** argv)
             return WriteMaterialFixtureFile(argv[2], error);
         if (materialSeeds)
             return WriteMaterialFixtureFuzzSeeds(argv[2], error);
+        if (rendererSeeds)
+            return WriteRendererFuzzSeeds(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

@@ -85,10 +85,10 @@ std::vector<RenderNode> MakeCubeNodes(SharedMeshData& cube, int count)
     std::vector<RenderNode> nodes(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
-        nodes[i].m_WorldMatrix.SetTranslate(Vector3f(static_cast<float>(i % 16), static_cast<float>(i / 16), 0.0f));
-        nodes[i].m_RendererType = kRendererTypeMesh;
+        nodes[i].m_RendererData.m_WorldMatrix.SetTranslate(Vector3f(static_cast<float>(i % 16), static_cast<float>(i / 16), 0.0f));
+        nodes[i].m_RendererData.m_TypeByte = kRendererTypeMesh;
         nodes[i].m_Mesh.m_SharedMeshData = &cube;
-        nodes[i].m_MeshDrawKey = 1;
+        nodes[i].m_MeshBatchID = 1;
     }
     return nodes;
 }
@@ -142,8 +142,8 @@ void BM_PlainVertexTransformLoop(benchmark::State& state)
             for (uint32_t v = 0; v < kBenchBatchMeshVertices; ++v, write += stride)
             {
                 const uint8_t* vertex = source + v * stride;
-                const Vector3f position = node.m_WorldMatrix.MultiplyPoint3(Vector3f(reinterpret_cast<const float*>(vertex)));
-                const Vector3f normal = node.m_WorldMatrix.MultiplyVector3(Vector3f(reinterpret_cast<const float*>(vertex + 12)));
+                const Vector3f position = node.m_RendererData.m_WorldMatrix.MultiplyPoint3(Vector3f(reinterpret_cast<const float*>(vertex)));
+                const Vector3f normal = node.m_RendererData.m_WorldMatrix.MultiplyVector3(Vector3f(reinterpret_cast<const float*>(vertex + 12)));
                 std::memcpy(write, &position, 12);
                 std::memcpy(write + 12, &normal, 12);
                 std::memcpy(write + 24, vertex + 24, 8);
@@ -214,9 +214,9 @@ void BM_MemcpyAndInvertAffine(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kBenchFillInstances; ++i)
-            std::memcpy(&worlds[i], &nodes[i].m_WorldMatrix, 64);
+            std::memcpy(&worlds[i], &nodes[i].m_RendererData.m_WorldMatrix, 64);
         for (int i = 0; i < kBenchFillInstances; ++i)
-            nodes[i].m_WorldMatrix.InvertAffine(inverses[i]);
+            nodes[i].m_RendererData.m_WorldMatrix.InvertAffine(inverses[i]);
         benchmark::DoNotOptimize(worlds.data());
         benchmark::DoNotOptimize(inverses.data());
         benchmark::ClobberMemory();
@@ -255,7 +255,7 @@ void BM_CopyNodeMatrices(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kBenchInstancedNodes; ++i)
-            std::memcpy(&matrices[i], &nodes[entries[i].m_NodeIndex].m_WorldMatrix, 64);
+            std::memcpy(&matrices[i], &nodes[entries[i].m_NodeIndex].m_RendererData.m_WorldMatrix, 64);
         benchmark::DoNotOptimize(matrices.data());
         benchmark::ClobberMemory();
     }

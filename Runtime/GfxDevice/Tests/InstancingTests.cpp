@@ -310,9 +310,9 @@ TEST(InstancingPropsTest, NodesFillMatricesInversesSpritesAndTheirBlocksValues)
     std::vector<RenderNode> nodes(2);
     for (int i = 0; i < 2; ++i)
     {
-        nodes[i].m_WorldMatrix.SetTranslate(Vector3f(2.0f * static_cast<float>(i + 1), 0.0f, 0.0f));
-        nodes[i].m_PropertyBlock = &blocks[i];
-        nodes[i].m_RendererData = &sprites[i];
+        nodes[i].m_RendererData.m_WorldMatrix.SetTranslate(Vector3f(2.0f * static_cast<float>(i + 1), 0.0f, 0.0f));
+        nodes[i].m_RendererData.m_CustomProperties = &blocks[i];
+        nodes[i].m_CustomData = &sprites[i];
     }
     const RenderNodeQueueEntry entries[] = {{0, 0}, {1, 0}};
     ShaderParameterSheet* sheet = layout.CreateInstanceSheet(4);
@@ -355,10 +355,10 @@ protected:
     RenderNode& AddNode(SharedMeshData* mesh, uint64_t drawKey)
     {
         RenderNode& node = m_Nodes.emplace_back();
-        node.m_RendererType = kRendererTypeMesh;
+        node.m_RendererData.m_TypeByte = kRendererTypeMesh;
         node.m_Mesh.m_SharedMeshData = mesh;
-        node.m_MeshDrawKey = drawKey;
-        node.m_WorldMatrix.SetTranslate(Vector3f(static_cast<float>(m_Nodes.size()), 0.0f, 0.0f));
+        node.m_MeshBatchID = drawKey;
+        node.m_RendererData.m_WorldMatrix.SetTranslate(Vector3f(static_cast<float>(m_Nodes.size()), 0.0f, 0.0f));
         m_Entries.push_back({static_cast<uint32_t>(m_Nodes.size() - 1), 0});
         return node;
     }
@@ -462,9 +462,9 @@ TEST_F(InstancedDrawTest, APropertyLayoutChangeStartsANewRunButNotANewBatchOrDra
     for (ShaderParameterSheet& block : tinted)
     {
         RenderNode& node = AddNode(&m_Cube, 1);
-        node.m_PropertyBlock = &block;
-        node.m_PropertyBlockValueSize = block.GetValueByteSize();
-        node.m_PropertyBlockLayoutHash = block.GetLayoutHash();
+        node.m_RendererData.m_CustomProperties = &block;
+        node.m_CustomPropertiesValueSize = block.GetValueByteSize();
+        node.m_CustomPropertiesLayoutHash = block.GetLayoutHash();
     }
     DrawList();
 

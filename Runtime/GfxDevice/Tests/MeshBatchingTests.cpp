@@ -218,10 +218,10 @@ protected:
     RenderNode& AddNode(SharedMeshData* mesh, const Vector3f& translation = Vector3f())
     {
         RenderNode& node = m_Nodes.emplace_back();
-        node.m_WorldMatrix.SetTranslate(translation);
-        node.m_RendererType = kRendererTypeMesh;
+        node.m_RendererData.m_WorldMatrix.SetTranslate(translation);
+        node.m_RendererData.m_TypeByte = kRendererTypeMesh;
         node.m_Mesh.m_SharedMeshData = mesh;
-        node.m_DrawOne = CountDrawOne;
+        node.m_DrawCallback = CountDrawOne;
         m_Entries.push_back({static_cast<uint32_t>(m_Nodes.size() - 1), 0});
         return node;
     }
@@ -524,12 +524,12 @@ TEST_F(MeshBatchingTest, NodesThatCannotJoinABatchAreDrawnAloneWithTheirOwnMatri
     SharedMeshData noCpuIndices;
     MakeTestCube(noCpuIndices);
     noCpuIndices.m_Indices.clear();
-    AddNode(&cube).m_TransformType = kTransformTypeOddNegativeScale;  // mirrored: never batched
+    AddNode(&cube).m_RendererData.m_TransformType = kTransformTypeOddNegativeScale;  // mirrored: never batched
     AddNode(&cube);
     AddNode(nullptr);                                                  // mesh gone
     AddNode(&noCpuIndices);
     AddNode(&noCpuIndices);
-    AddNode(&cube).m_RendererType = 5;                                 // not a mesh node: skipped
+    AddNode(&cube).m_RendererData.m_TypeByte = 5;                 // not a mesh node: skipped
     AddNode(&cube, Vector3f(3.0f, 0.0f, 0.0f));                      // a run of one
     Draw(kPositionNormalUV);
 
@@ -598,8 +598,8 @@ TEST_F(MeshBatchingTest, StaticBatchMembersAreDrawnAsOneCallJoiningTouchingTrian
     for (uint32_t s = 0; s < 4; ++s)
     {
         RenderNode& node = AddNode(&batch, Vector3f(static_cast<float>(s), 0.0f, 0.0f));
-        node.m_StaticBatchIndex = 1;
-        node.m_StaticBatchId = 7;
+        node.m_RendererData.m_StaticBatchSubMeshCount = 1;
+        node.m_MeshBatchID = 7;
         m_Entries.back().m_SubMeshIndex = s;
     }
     Draw(kTestMeshPosition);

@@ -46,7 +46,7 @@ public:
     }
 
     AABB GetLocalBounds() const override { return m_Bounds; }
-    uint64_t GetDrawKey() const override { return 77; }
+    uint32_t GetDrawKey() const override { return 77; }
     void PrepareForDrawing() override { ++m_Prepared; }
     void InitMeshDrawData(MeshDrawData& data) override { data.m_SharedMeshData = &m_Shared; }
 
@@ -178,7 +178,7 @@ TEST_F(MeshIntermediateRendererTest, NodesDrawAndCleanUpAfterTheirMeshObjectIsDe
     mesh.reset();
     ClearFrameIntermediateRenderers();
     const RenderNode& indirect = queue->GetNode(0);
-    indirect.m_DrawOne(queue->GetNodes(), 0, 1, 2);
+    indirect.m_DrawCallback(queue->GetNodes(), 0, 1, 2);
     ASSERT_EQ(m_Device.GetTrace().CountCalls(74), 1);
     EXPECT_EQ(m_Device.GetTrace().FindLastCall(74)->arguments, "set, set, 1, 0, 12, 0, null, 1");
 
@@ -199,7 +199,7 @@ TEST_F(MeshIntermediateRendererTest, NodesDrawAndCleanUpAfterTheirMeshObjectIsDe
     list.m_Entries = &entry;
     list.m_Count = 1;
     list.m_Instancing = &layout;
-    queue->GetNode(1).m_DrawList(queue->GetNodes(), list, 1);
+    queue->GetNode(1).m_BatchedDrawCallback(queue->GetNodes(), list, 1);
     ASSERT_FALSE(m_Device.m_Draws.empty());
     EXPECT_EQ(m_Device.m_Draws.back().m_Ranges.at(0).m_IndexCount, 9) << "sub-mesh 3 of the shared data";
 
@@ -224,13 +224,13 @@ TEST_F(MeshIntermediateRendererTest, InstancedNodesDrawOnlyThroughAnInstancedLis
     const int32_t index = GetFrameIntermediateRenderers()[0]->AddAsRenderNode(*queue);
     ASSERT_EQ(index, 0);
     const RenderNode& node = queue->GetNode(index);
-    EXPECT_EQ(node.m_NodeKind, kRenderNodeKindInstancedIntermediate);
-    EXPECT_EQ(node.m_MeshDrawKey, 77u);
-    EXPECT_EQ(node.m_SubMeshIndex, 3);
+    EXPECT_EQ(node.m_RendererWord, kRenderNodeKindInstancedIntermediate);
+    EXPECT_EQ(node.m_MeshBatchID, 77u);
+    EXPECT_EQ(node.m_RendererData.m_StaticBatchFirstSubMesh, 3);
     EXPECT_EQ(mesh.m_Prepared, 1);
     EXPECT_EQ(sheet->GetRefCount(), 2);
 
-    node.m_DrawOne(queue->GetNodes(), 0, 1, 3);
+    node.m_DrawCallback(queue->GetNodes(), 0, 1, 3);
     EXPECT_TRUE(m_Device.m_Draws.empty());
 
     // The node's reference keeps the sheet after the renderer is gone.
@@ -253,7 +253,7 @@ TEST_F(MeshIntermediateRendererTest, InstancedNodesDrawOnlyThroughAnInstancedLis
     list.m_Entries = &entry;
     list.m_Count = 1;
     list.m_Instancing = &layout;
-    node.m_DrawList(queue->GetNodes(), list, 1);
+    node.m_BatchedDrawCallback(queue->GetNodes(), list, 1);
     ASSERT_EQ(m_Device.m_Draws.size(), 3u);
     EXPECT_EQ(m_Device.m_Draws[2].m_Ranges.at(0).m_InstanceCount, 1);
     EXPECT_EQ(m_Device.m_Draws[0].m_Ranges.at(0).m_IndexCount, 9) << "the node's sub-mesh 3";
@@ -280,13 +280,13 @@ TEST_F(MeshIntermediateRendererTest, IndirectNodesDrawFromTheArgumentsBufferWith
     RenderNodeQueue queue;
     const int32_t first = renderer->AddAsRenderNode(queue);
     const int32_t second = renderer->AddAsRenderNode(queue);
-    EXPECT_EQ(queue.GetNode(first).m_NodeKind, kRenderNodeKindIndirectIntermediate);
-    EXPECT_EQ(queue.GetNode(first).m_PropertyBlockLayoutHash, block->GetLayoutHash());
+    EXPECT_EQ(queue.GetNode(first).m_RendererWord, kRenderNodeKindIndirectIntermediate);
+    EXPECT_EQ(queue.GetNode(first).m_CustomPropertiesLayoutHash, block->GetLayoutHash());
     const RenderNodeQueueEntry entries[] = {{static_cast<uint32_t>(first), 1}, {static_cast<uint32_t>(second), 1}};
     RenderNodeList list;
     list.m_Entries = entries;
     list.m_Count = 2;
-    queue.GetNode(first).m_DrawList(queue.GetNodes(), list, 3);
+    queue.GetNode(first).m_BatchedDrawCallback(queue.GetNodes(), list, 3);
 
     EXPECT_EQ(m_Device.GetTrace().CountCalls(74), 2);
     EXPECT_EQ(m_Device.GetTrace().FindLastCall(74)->arguments, "set, set, 1, 0, 12, 32, null, 3");
@@ -298,7 +298,7 @@ TEST_F(MeshIntermediateRendererTest, IndirectNodesDrawFromTheArgumentsBufferWith
 
     EXPECT_EQ(mesh.m_Shared.m_RefCount.load(), 3) << "one reference per node";
     mesh.m_Shared.m_IndexBuffer = nullptr;  // undrawable
-    queue.GetNode(first).m_DrawOne(queue.GetNodes(), static_cast<uint32_t>(first), 3, 1);
+    queue.GetNode(first).m_DrawCallback(queue.GetNodes(), static_cast<uint32_t>(first), 3, 1);
     EXPECT_EQ(m_Device.GetTrace().CountCalls(74), 2);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 
@@ -203,10 +204,44 @@ TEST_F(TransientGeometryBufferTest, ReleasedCountsNeverExceedWhatWasReserved)
     RecordingTransientBuffer buffer;
     TransientGeometryChunk chunk;
     ASSERT_TRUE(buffer.GetChunk(12, 4, 6, 0, chunk));
-    buffer.ReleaseChunk(chunk, 400, 600);
+    {
+        LogCapture log;
+        buffer.ReleaseChunk(chunk, 400, 600);
+        EXPECT_EQ(log.CountContaining("released with more vertices or indices than it reserved"), 1u);
+    }
     EXPECT_EQ(buffer.releases.back(), std::make_pair(4u, 6u));
+    LogCapture quiet;
     buffer.ReleaseChunk(chunk, 3, 0);
     EXPECT_EQ(buffer.releases.back(), std::make_pair(3u, 0u));
+    EXPECT_EQ(quiet.CountContaining("released with more"), 0u);
+}
+
+TEST_F(TransientGeometryBufferTest, QuadChunksOpenAtTheSameTimeKeepTheirOwnIndices)
+{
+    RecordingTransientBuffer buffer;
+    TransientGeometryChunk first, second;
+    ASSERT_TRUE(buffer.GetChunk(12, 4, 4, kTransientTopologyQuads, first));
+    ASSERT_TRUE(buffer.GetChunk(12, 8, 4, kTransientTopologyQuads, second));
+    ASSERT_NE(first.m_Indices, second.m_Indices);
+    const uint16_t firstQuad[4] = {0, 1, 2, 3};
+    const uint16_t secondQuad[4] = {7, 6, 5, 4};
+    std::copy(firstQuad, firstQuad + 4, first.m_Indices);
+    std::copy(secondQuad, secondQuad + 4, second.m_Indices);
+    buffer.ReleaseChunk(second, 8, 4);
+    const uint16_t* triangles = reinterpret_cast<const uint16_t*>(buffer.blocks.back().data());
+    EXPECT_EQ(std::vector<uint16_t>(triangles, triangles + 6), (std::vector<uint16_t>{7, 6, 5, 7, 5, 4}));
+    buffer.ReleaseChunk(first, 4, 4);
+    triangles = reinterpret_cast<const uint16_t*>(buffer.blocks.back().data());
+    EXPECT_EQ(std::vector<uint16_t>(triangles, triangles + 6), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+
+    // An open chunk of an ended frame leaves its scratch to the next frame's chunks.
+    TransientGeometryChunk abandoned, later;
+    ASSERT_TRUE(buffer.GetChunk(12, 4, 4, kTransientTopologyQuads, abandoned));
+    buffer.AdvanceFrame(AdvanceMainThreadFrame());
+    ASSERT_TRUE(buffer.GetChunk(12, 4, 4, kTransientTopologyQuads, later));
+    std::copy(firstQuad, firstQuad + 4, later.m_Indices);
+    buffer.ReleaseChunk(later, 4, 4);
+    EXPECT_EQ(buffer.GetChunkRecord(later, false)->m_IndexCount, 6);
 }
 
 TEST_F(TransientGeometryBufferTest, DrawsBuildOneDeviceRangePerChunkRange)

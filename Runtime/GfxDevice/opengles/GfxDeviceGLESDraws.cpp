@@ -10,10 +10,10 @@
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/PooledTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/DynamicVertexBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
@@ -256,6 +256,7 @@ void GfxDeviceGLES::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer*
 TransientGeometryBuffer* GfxDeviceGLES::CreateDynamicVBO()
 {
     if (GetGpuCapabilities().gles.hasMapBufferRangeForUpdates)
-        return new DynamicVertexBufferGLES(*this, kDynamicVBOVertexChunkSize, kDynamicVBOIndexChunkSize, DynamicVertexBufferGLES::kModeStream);
-    return new DynamicVertexBufferGLES(*this, 0, 0, DynamicVertexBufferGLES::kModeDynamic);
+        return new PooledTransientGeometryBuffer(*this, PooledTransientGeometryBuffer::kModePacked, kDynamicVBOVertexChunkSize,
+            kDynamicVBOIndexChunkSize);
+    return new PooledTransientGeometryBuffer(*this, PooledTransientGeometryBuffer::kModePerAllocation, 0, 0);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/StageParameterBlocks.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
@@ -177,20 +178,8 @@ void RecordingGfxDevice::SetShadersMainThread(const ShaderStagePrograms& stages,
         if (ThreadCapableGfxDevice* threadable = dynamic_cast<ThreadCapableGfxDevice*>(m_RealDevice))
         {
             dynamic_array<uint8_t> scratch(kMemTempAlloc);
-            size_t starts[kShaderStageCount] = {};
             PreparedShaderValues prepared;
-            for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
-            {
-                starts[stage] = scratch.size();
-                if (stages.programs[stage] != nullptr && stages.parameters[stage] != nullptr)
-                    WriteValues(*stages.parameters[stage], localProperties, globalProperties, scratch, 0, nullptr, nullptr,
-                        &GetBuiltinParamValues());
-                prepared.sizes[stage] = uint32_t(scratch.size() - starts[stage]);
-            }
-            // The scratch array may have moved while it grew: point into it only now.
-            for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
-                if (prepared.sizes[stage] != 0)
-                    prepared.values[stage] = scratch.data() + starts[stage];
+            PrepareStageParameterBlocks(scratch, stages, localProperties, globalProperties, &GetBuiltinParamValues(), prepared);
             threadable->SetShadersThreadable(stages, prepared);
         }
         else

@@ -299,6 +299,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     // max are core operations, per-target blending and logic operations device features.
     caps.hasSeparateBlending = vk.independentBlend;
     caps.hasBlendMinMax = true;
+    // A clear inside a render pass covers the viewport rectangle only.
+    caps.clearsHonourViewport = true;
     caps.hasBlendLogicOps = vk.logicOp;
     caps.supportsMemorylessRenderBuffers = vk.hasLazilyAllocatedMemory;
     // Every Vulkan device resolves through a subpass's resolve attachments.

@@ -473,6 +473,39 @@ TEST(MemoryManager, EveryAllocationPathCountsOneCallOnTheCallingThreadAndFreesCo
     EXPECT_EQ(GetThreadAllocationCount(), before);
 }
 
+namespace
+{
+std::atomic<uint64_t> g_HookedUtilityCalls{0};
+std::atomic<uint64_t> g_HookedUtilityBytes{0};
+
+void CountUtilityCalls(size_t size, MemLabelIdentifier label)
+{
+    if (label != kMemUtility)
+        return;
+    g_HookedUtilityCalls.fetch_add(1, std::memory_order_relaxed);
+    g_HookedUtilityBytes.fetch_add(size, std::memory_order_relaxed);
+}
+} // namespace
+
+TEST(MemoryManager, TheAllocationCountHookHearsTheCallsOfEveryThreadUntilItIsRemoved)
+{
+    g_HookedUtilityCalls = 0;
+    g_HookedUtilityBytes = 0;
+    SetAllocationCountHook(&CountUtilityCalls);
+    FreeMemory(AllocateMemory(40, 16, kMemUtility), kMemUtility);
+    FreeMemory(AllocateZeroedMemory(3, 8, 16, kMemUtility), kMemUtility);
+    std::thread other([] {
+        for (int i = 0; i < 5; ++i)
+            FreeMemory(AllocateMemory(16, 16, kMemUtility), kMemUtility);
+    });
+    other.join();
+    SetAllocationCountHook(nullptr);
+    FreeMemory(AllocateMemory(40, 16, kMemUtility), kMemUtility);
+
+    EXPECT_EQ(g_HookedUtilityCalls.load(), 7u) << "frees are not calls; nothing after removal";
+    EXPECT_EQ(g_HookedUtilityBytes.load(), 40u + 24u + 5u * 16u);
+}
+
 TEST(MemoryManager, LiveBytesOfALabelFollowEveryAllocationPathBackToWhereTheyStarted)
 {
     // Texture's blocks come from the graphics split allocator: small ones from the bucket pages,

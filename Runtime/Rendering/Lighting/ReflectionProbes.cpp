@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -36,4 +37,15 @@ void DestroyReflectionProbes()
     g_ReflectionProbes->~ReflectionProbes();
     FreeMemory(g_ReflectionProbes, kMemRenderer);
     g_ReflectionProbes = nullptr;
+}
+
+void QueryRenderNodeReflectionProbes(const Vector3f* anchorPosition, const AABB& worldBounds, AABB& outSamplingBounds,
+    int16_t outProbeIndices[2])
+{
+    outSamplingBounds = worldBounds;
+    if (anchorPosition != nullptr)
+        outSamplingBounds.m_Center = *anchorPosition;
+    // No probe exists yet that a node could sample.
+    outProbeIndices[0] = -1;
+    outProbeIndices[1] = -1;
 }

@@ -6,8 +6,11 @@
 // No probe class exists yet: the manager holds the default reflection alone; the probes
 // subsystem adds the probes, their queries and their captures in place.
 //
-// Main thread only.
+// Main thread only, except QueryRenderNodeReflectionProbes (any thread).
 #include <cstdint>
+
+struct AABB;
+struct Vector3f;
 
 class ReflectionProbes
 {
@@ -32,3 +35,8 @@ ReflectionProbes* GetReflectionProbes();
 void CreateReflectionProbes();
 /// Frees the manager (nothing when there is none).
 void DestroyReflectionProbes();
+
+/// Where a render node samples reflection probes: the world bounds, re-centred on the anchor's
+/// world position when `anchorPosition` is given, and the two probe indices (-1: none).
+void QueryRenderNodeReflectionProbes(const Vector3f* anchorPosition, const AABB& worldBounds, AABB& outSamplingBounds,
+    int16_t outProbeIndices[2]);

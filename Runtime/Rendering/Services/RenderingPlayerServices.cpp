@@ -6,17 +6,21 @@
 // meshes' static vertex layouts at graphics initialisation; the temporary render-texture pool
 // (creation, per-frame upkeep, scene activation, release and deletion at quit), making the back
 // buffer active, and the surface registry that lives as long as the device; the built-in default
-// material that primitives are made with. Installed while the engine core starts; removed at its
+// material that primitives are made with; the renderer registry's pending changes, end-of-frame
+// visibility and the frame's intermediate renderers. Installed while the engine core starts; removed at its
 // shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
 #include "Runtime/Player/Geometry/PrimitiveServices.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
@@ -47,6 +51,11 @@ public:
     void ReleaseErrorShader() override { ::ReleaseErrorShader(); }
     void UpdateBuiltinTimeParams(float time) override { ::UpdateBuiltinTimeParams(time); }
     void InitializeMeshGraphics() override { ResolveStaticVertexLayouts(); }
+    void UpdateRendererRegistry() override
+    {
+        if (HasRendererRegistry())
+            GetRendererRegistry().ApplyPendingChangesAndRebuild();
+    }
 };
 
 class RenderingFrameServices final : public FrameRenderingServices
@@ -56,6 +65,18 @@ public:
     void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
     void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }
     void ProcessShaderEndOfFrame() override { ProcessPendingUnsupportedShaders(); }
+    void UpdateRendererVisibility() override
+    {
+        if (HasRendererRegistry() && IsRenderingEnabled())
+            GetRendererRegistry().UpdateEndOfFrameVisibility();
+    }
+    void EndRendererRegistryFrame() override
+    {
+        if (HasRendererRegistry())
+            GetRendererRegistry().ClearIntermediateRenderers();
+        // The device layer still keeps the frame's intermediate renderers in a list of its own.
+        ClearFrameIntermediateRenderers();
+    }
 };
 
 class RenderingPrimitiveServices final : public PrimitiveServices

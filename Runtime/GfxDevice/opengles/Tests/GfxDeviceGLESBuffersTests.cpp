@@ -25,7 +25,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/DynamicVertexBufferGLES.h"
+#include "Runtime/GfxDevice/PooledTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributeBindingGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
@@ -862,14 +862,14 @@ TEST_F(GLBufferDeviceTest, IndirectProceduralDrawsTakeTheirArgumentsFromTheBuffe
 
 // [SECTION] The dynamic vertex buffer
 
-TEST_F(GLBufferDeviceTest, TransientChunksAreAppendedToSharedStreamBuffersAndDrawn)
+TEST_F(GLBufferDeviceTest, TransientChunksArePackedIntoPowerOfTwoBuffersAndDrawn)
 {
     UseAttributeProgram();
     TransientGeometryBuffer* transient = m_Device->CreateDynamicVBO();
     std::unique_ptr<TransientGeometryBuffer> owner(transient);
-    auto* dynamic = dynamic_cast<DynamicVertexBufferGLES*>(transient);
-    ASSERT_NE(dynamic, nullptr);
-    EXPECT_EQ(dynamic->GetMode(), DynamicVertexBufferGLES::kModeStream) << "core contexts map ranges for updates";
+    auto* pooled = dynamic_cast<PooledTransientGeometryBuffer*>(transient);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pooled->GetMode(), PooledTransientGeometryBuffer::kModePacked) << "core contexts map ranges for updates";
     VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
 
     auto writeTriangle = [&](TransientGeometryChunk& chunk, uint8_t red, uint8_t green, bool indexed) {
@@ -886,9 +886,10 @@ TEST_F(GLBufferDeviceTest, TransientChunksAreAppendedToSharedStreamBuffersAndDra
     TransientGeometryChunk first, second;
     writeTriangle(first, 255, 0, true);
     writeTriangle(second, 0, 255, false);
-    ASSERT_NE(dynamic->GetSharedVertexBuffer(), nullptr);
-    EXPECT_EQ(GL(dynamic->GetSharedVertexBuffer()).GetSize(), 0x100000u);
-    EXPECT_EQ(GL(dynamic->GetSharedIndexBuffer()).GetSize(), 0x10000u);
+    ASSERT_EQ(pooled->GetVertexBufferCount(), 1u);
+    ASSERT_EQ(pooled->GetIndexBufferCount(), 1u);
+    EXPECT_EQ(GL(pooled->GetVertexBuffer(0)).GetSize(), 0x100000u);
+    EXPECT_EQ(GL(pooled->GetIndexBuffer(0)).GetSize(), 0x10000u);
     TransientGeometryChunkRecord* secondRecord = transient->GetChunkRecord(second, false);
     ASSERT_NE(secondRecord, nullptr);
     EXPECT_EQ(secondRecord->m_VertexByteOffset, int32_t(3 * sizeof(ColoredVertex))) << "appended after the first chunk";
@@ -896,20 +897,20 @@ TEST_F(GLBufferDeviceTest, TransientChunksAreAppendedToSharedStreamBuffersAndDra
     EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(second, 0b101, 0b101, declaration, nullptr, 0); }), 0xFF00FF00u);
     // Drawn, so in flight: the next frame's first chunk starts fresh storage instead of waiting.
     GetGpuCapabilities().gles.hasFenceSync = false;
-    const uint32_t usedName = GL(dynamic->GetSharedVertexBuffer()).GetGLName();
+    const uint32_t usedName = GL(pooled->GetVertexBuffer(0)).GetGLName();
     transient->AdvanceFrame(AdvanceMainThreadFrame());
     TransientGeometryChunk next;
     writeTriangle(next, 255, 255, false);
-    EXPECT_NE(GL(dynamic->GetSharedVertexBuffer()).GetGLName(), usedName);
+    EXPECT_NE(GL(pooled->GetVertexBuffer(0)).GetGLName(), usedName);
+    EXPECT_EQ(pooled->GetVertexBufferCount(), 1u) << "the next frame reuses the buffer";
     EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(next, 0b101, 0b101, declaration, nullptr, 0); }), 0xFF00FFFFu);
-    // A chunk that does not fit what is left moves the frame's appends to a buffer twice as large;
-    // the chunks already written keep the buffer they were written to until the frame ends.
-    GfxBuffer* before = dynamic->GetSharedVertexBuffer();
+    // A chunk that does not fit what is left moves on to a new buffer of the next power of two;
+    // the chunks already written keep the buffer they were written to.
     TransientGeometryChunk large;
-    ASSERT_TRUE(transient->GetChunk(sizeof(ColoredVertex), 0x100000 / sizeof(ColoredVertex), 0, kTriangles, large));
+    ASSERT_TRUE(transient->GetChunk(sizeof(ColoredVertex), 0x180000 / sizeof(ColoredVertex), 0, kTriangles, large));
     transient->ReleaseChunk(large, 0, 0);
-    EXPECT_NE(dynamic->GetSharedVertexBuffer(), before);
-    EXPECT_EQ(GL(dynamic->GetSharedVertexBuffer()).GetSize(), 0x200000u);
+    ASSERT_EQ(pooled->GetVertexBufferCount(), 2u);
+    EXPECT_EQ(GL(pooled->GetVertexBuffer(1)).GetSize(), 0x200000u);
     EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(next, 0b101, 0b101, declaration, nullptr, 0); }), 0xFF00FFFFu);
     owner.reset();
 }
@@ -919,9 +920,9 @@ TEST_F(GLBufferDeviceTest, WithoutRangeMappingForUpdatesEachChunkHasItsOwnDynami
     UseAttributeProgram();
     GetGpuCapabilities().gles.hasMapBufferRangeForUpdates = false;
     std::unique_ptr<TransientGeometryBuffer> transient(m_Device->CreateDynamicVBO());
-    auto* dynamic = dynamic_cast<DynamicVertexBufferGLES*>(transient.get());
-    ASSERT_NE(dynamic, nullptr);
-    EXPECT_EQ(dynamic->GetMode(), DynamicVertexBufferGLES::kModeDynamic);
+    auto* pooled = dynamic_cast<PooledTransientGeometryBuffer*>(transient.get());
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pooled->GetMode(), PooledTransientGeometryBuffer::kModePerAllocation);
     VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
     TransientGeometryChunk chunks[2];
     for (int c = 0; c < 2; ++c)

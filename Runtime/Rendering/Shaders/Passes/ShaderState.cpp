@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ShaderValueLookup.h"
+#include "Runtime/GfxDevice/StageParameterBlocks.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
@@ -290,23 +291,8 @@ uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialShe
         dynamic_array<uint8_t> values(kMemTempAlloc);
         values.assign_external(stackValues, sizeof(stackValues));
         values.resize_uninitialized(0);
-        uint64_t offsets[kShaderStateStageCount] = {};
-        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
-        {
-            offsets[slot] = values.size();
-            // A stage without a device program binds nothing, so it gets no values either.
-            if (stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr)
-                WriteValues(*stages.parameters[slot], materialSheet, globalSheet, values, 0, nullptr, nullptr, &device.GetBuiltinParamValues());
-        }
         PreparedShaderValues prepared;
-        for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
-        {
-            const uint64_t end = slot + 1 < kShaderStateStageCount ? offsets[slot + 1] : values.size();
-            if (end == offsets[slot])
-                continue;
-            prepared.values[slot] = values.data() + offsets[slot];
-            prepared.sizes[slot] = uint32_t(end - offsets[slot]);
-        }
+        PrepareStageParameterBlocks(values, stages, materialSheet, globalSheet, &device.GetBuiltinParamValues(), prepared);
         direct->SetShadersThreadable(stages, prepared);
     }
     else

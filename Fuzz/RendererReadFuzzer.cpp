@@ -1,0 +1,133 @@
+// The stored forms of mesh renderers (class 23) and mesh filters (class 33) from untrusted bytes,
+// each read by the binary read or type-checked under its current layout. Checked on every input:
+// - no read runs past its bytes or leaves a field open, and an accepted record written back reads
+//   again to the same bytes;
+// - an accepted renderer given the target's mesh (two sub-meshes) holds a static-batch range
+//   inside that mesh, and its node, flattened on the null device, carries one material entry
+//   per slot and draws, for every slot, only sub-meshes the mesh has.
+//
+// Input: byte 0 picks the class (bit 0: 0 the renderer, 1 the filter) and the read (bit 1:
+// type-checked); the rest is the object's bytes.
+#include <cstdint>
+#include <cstring>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTransfers.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+
+namespace
+{
+// Every channel a draw may ask for.
+constexpr uint32_t kRendererFuzzAllChannels = 0xFFu;
+
+// Two sub-meshes of one triangle each over three positions.
+Mesh* MakeRendererFuzzMesh(GfxDevice& device)
+{
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->ResizeVertices(3, 0x01);
+    dynamic_array<uint8_t> indices(kMemVertexData);
+    for (uint16_t index : {0, 1, 2, 2, 1, 0})
+    {
+        indices.push_back(uint8_t(index));
+        indices.push_back(0);
+    }
+    dynamic_array<SubMesh> subMeshes;
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SubMesh subMesh;
+        subMesh.firstByte = i * 6;
+        subMesh.indexCount = 3;
+        subMesh.vertexCount = 3;
+        subMeshes.push_back(subMesh);
+    }
+    mesh->SetIndexData(indices, subMeshes);
+    mesh->UpdateDeviceBuffers(device);
+    return mesh;
+}
+
+struct RendererFuzzState
+{
+    RendererFuzzState()
+    {
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        device = CreateNullGfxDevice();
+        SetGfxDevice(device);
+        SetExecutingGfxDevice(device);
+        SetWorldPlaying(true);
+        mesh = MakeRendererFuzzMesh(*device);
+    }
+
+    NullGfxDevice* device = nullptr;
+    Mesh* mesh = nullptr;
+    FuzzObjectTarget<MeshRenderer> renderer{"MeshRenderer", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<MeshFilter> filter{"MeshFilter", FuzzObjectReset::kBeforeEachRead};
+    RenderNodeQueue queue;
+};
+
+void FlattenFuzzedRenderer(RendererFuzzState& state, MeshRenderer& renderer)
+{
+    // A read reference may name any object: the renderer is kept off every GameObject.
+    renderer.SetGameObjectInternal(nullptr);
+    renderer.SetCachedMeshID(state.mesh->GetInstanceID());
+    const uint32_t subMeshCount = uint32_t(state.mesh->GetSubMeshCount());
+    const StaticBatchInfo range = renderer.GetStaticBatchInfo();
+    QUELT_FUZZ_CHECK(range.subMeshCount == 0 || uint32_t(range.firstSubMesh) + range.subMeshCount <= subMeshCount,
+        "a static-batch range passes the mesh's sub-meshes");
+
+    RenderBatchItem item;
+    item.m_Renderer = &renderer;
+    RenderBatchBuilder builder;
+    builder.m_Queue = &state.queue;
+    builder.m_FirstNode = uint32_t(state.queue.AddNodes(1));
+    builder.m_PageCursor = &state.queue.GetPageCursor(0);
+    builder.m_Items = &item;
+    builder.m_ItemCount = 1;
+    MeshRenderer::FlattenNodesMainThread(builder);
+    QUELT_FUZZ_CHECK(builder.m_NodeCount == 1 && builder.m_Deferred.empty(), "a renderer with a mesh got no node");
+    const RenderNode* nodes = state.queue.GetNodes();
+    const RenderNode& node = nodes[builder.m_FirstNode];
+    const int32_t materials = renderer.GetMaterialCount();
+    QUELT_FUZZ_CHECK(node.m_MaterialCount == materials, "a node carries another material count");
+    QUELT_FUZZ_CHECK((materials == 0) == (node.m_Materials == nullptr), "a node's material entries do not match its count");
+    for (int32_t slot = 0; slot < materials; ++slot)
+    {
+        const int32_t subMesh = renderer.GetSubMeshForMaterial(slot);
+        QUELT_FUZZ_CHECK(subMesh >= 0, "a material slot maps to a negative sub-mesh");
+        QUELT_FUZZ_CHECK(range.subMeshCount == 0 || uint32_t(subMesh) < subMeshCount,
+            "a statically batched slot maps past the mesh's sub-meshes");
+        // The draw holds every other index inside the mesh; the sanitizers see any read past it.
+        node.m_DrawCallback(nodes, builder.m_FirstNode, kRendererFuzzAllChannels, subMesh);
+    }
+    state.queue.Cleanup();
+    renderer.SetCachedMeshID(0);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RendererFuzzState& state = FuzzObjectState<RendererFuzzState>();
+    if (size == 0)
+        return 0;
+    const bool filter = (data[0] & 1) != 0;
+    const bool typeChecked = (data[0] & 2) != 0;
+    if (filter)
+    {
+        if (state.filter.RoundTrip(typeChecked, data + 1, size - 1))
+            state.filter.read->SetGameObjectInternal(nullptr);
+        return 0;
+    }
+    if (state.renderer.RoundTrip(typeChecked, data + 1, size - 1))
+        FlattenFuzzedRenderer(state, *state.renderer.read);
+    state.renderer.read->SetGameObjectInternal(nullptr);
+    state.renderer.again->SetGameObjectInternal(nullptr);
+    return 0;
+}

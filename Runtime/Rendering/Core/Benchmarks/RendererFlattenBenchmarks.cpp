@@ -1,0 +1,231 @@
+// Renderers against their plain peers in the same run, on the null device:
+// - 100,000 mesh renderers of the registry flattened into render nodes on 1 and 7 workers, in
+//   nodes per second per core, against memcpy of 100,000 node-sized records; each reports the heap
+//   allocations a frame makes on every thread (counted by the allocation count hook after the
+//   first, warming frame: the aim is 0);
+// - the transform-change dispatch and renderer update for 10,000 moved renderers against a plain
+//   loop that moves the same transforms and recomputes their world bounds from the world matrices.
+// This program's main runs every benchmark file of the folder.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+
+namespace
+{
+constexpr int kFlattenBenchRenderers = 100000;
+constexpr int kDispatchBenchMoved = 10000;
+
+std::atomic<uint64_t> g_FlattenBenchAllocations{0};
+
+void CountFlattenBenchAllocation(size_t, MemLabelIdentifier)
+{
+    g_FlattenBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A unit quad of positions only: what each renderer draws matters nothing to the flatten.
+Mesh* MakeFlattenBenchQuad()
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->ResizeVertices(4, 0x01);
+    VertexData& data = mesh->GetGeometry().m_VertexData;
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        const float position[3] = {(v & 1) ? 0.5f : -0.5f, (v & 2) ? 0.5f : -0.5f, 0.0f};
+        std::memcpy(data.GetDataPtr() + size_t(v) * data.GetStream(0).stride + data.GetChannel(0).offset, position, 12);
+    }
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    dynamic_array<uint8_t> bytes(kMemVertexData);
+    for (size_t b = 0; b < sizeof(indices); ++b)
+        bytes.push_back(reinterpret_cast<const uint8_t*>(indices)[b]);
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh subMesh;
+    subMesh.indexCount = 6;
+    subMesh.vertexCount = 4;
+    subMeshes.push_back(subMesh);
+    mesh->SetIndexData(bytes, subMeshes);
+    return mesh;
+}
+
+struct FlattenBenchScene
+{
+    NullGfxDevice* device = nullptr;
+    Mesh* mesh = nullptr;
+    Material* material = nullptr;
+    std::vector<Transform*> transforms;
+    std::vector<AABB> plainBounds;
+    RegistryFlattenRun run;
+    RenderNodeQueue queue;
+};
+
+FlattenBenchScene& GetFlattenBenchScene()
+{
+    static FlattenBenchScene* scene = [] {
+        auto* made = new FlattenBenchScene();
+        made->device = CreateNullGfxDevice();
+        SetThreadGfxDevice(made->device);
+        made->mesh = MakeFlattenBenchQuad();
+        made->material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+        for (int i = 0; i < kFlattenBenchRenderers; ++i)
+        {
+            GameObject& gameObject = CreateGameObject("Bench", {"Transform", "MeshFilter", "MeshRenderer"});
+            static_cast<MeshFilter*>(FindComponentOfType(gameObject, *MeshFilter::GetClassTypeRecord()))
+                ->SetSharedMesh(made->mesh->GetInstanceID());
+            static_cast<MeshRenderer*>(FindComponentOfType(gameObject, *MeshRenderer::GetClassTypeRecord()))
+                ->SetMaterial(made->material->GetInstanceID(), 0);
+            auto* transform = static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+            transform->SetLocalPosition(Vector3f(float(i % 100), float(i / 100 % 100), float(i / 10000)));
+            made->transforms.push_back(transform);
+        }
+        made->plainBounds.resize(kDispatchBenchMoved);
+        UpdateAllRendererTypes(GetRendererRegistry());
+        // The first flatten uploads the mesh on the main thread; later ones run in the jobs.
+        made->run.Flatten(GetRendererRegistry(), made->queue);
+        made->queue.Cleanup();
+        return made;
+    }();
+    SetThreadGfxDevice(scene->device);
+    return *scene;
+}
+
+void BM_FlattenMeshRenderers(benchmark::State& state)
+{
+    const int32_t workers = int32_t(state.range(0));
+    FlattenBenchScene& scene = GetFlattenBenchScene();
+    CreateJobQueue("Flatten Bench Jobs", "Flatten Worker", workers);
+    // One warming frame: its allocations (first pages, first deferral lists) are not counted.
+    scene.run.Flatten(GetRendererRegistry(), scene.queue);
+    scene.queue.Cleanup();
+    g_FlattenBenchAllocations = 0;
+    SetAllocationCountHook(&CountFlattenBenchAllocation);
+    uint64_t nodes = 0;
+    for (auto _ : state)
+    {
+        nodes += scene.run.Flatten(GetRendererRegistry(), scene.queue);
+        benchmark::DoNotOptimize(scene.queue.GetNodes());
+        state.PauseTiming();
+        scene.queue.Cleanup();
+        state.ResumeTiming();
+    }
+    SetAllocationCountHook(nullptr);
+    DestroyJobQueue();
+    const double frames = double(state.iterations());
+    state.counters["nodes/s/core"] = benchmark::Counter(double(nodes) / double(workers), benchmark::Counter::kIsRate);
+    state.counters["allocs/frame"] = frames == 0 ? 0.0 : double(g_FlattenBenchAllocations.load()) / frames;
+    if (nodes != uint64_t(kFlattenBenchRenderers) * state.iterations())
+        state.SkipWithError("not every renderer gave a node");
+}
+
+void BM_MemcpyNodeRecords(benchmark::State& state)
+{
+    std::vector<RenderNode> source(kFlattenBenchRenderers);
+    std::vector<RenderNode> target(kFlattenBenchRenderers);
+    g_FlattenBenchAllocations = 0;
+    SetAllocationCountHook(&CountFlattenBenchAllocation);
+    for (auto _ : state)
+    {
+        std::memcpy(static_cast<void*>(target.data()), static_cast<const void*>(source.data()),
+            sizeof(RenderNode) * kFlattenBenchRenderers);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    SetAllocationCountHook(nullptr);
+    state.counters["nodes/s/core"] =
+        benchmark::Counter(double(kFlattenBenchRenderers) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["allocs/frame"] = double(g_FlattenBenchAllocations.load()) / double(state.iterations());
+}
+
+void MoveBenchTransforms(FlattenBenchScene& scene, int64_t frame)
+{
+    for (int i = 0; i < kDispatchBenchMoved; ++i)
+        scene.transforms[size_t(i)]->SetLocalPosition(Vector3f(float(i % 100), float(frame % 7), float(i / 100)));
+}
+
+void BM_DispatchMovedRenderers(benchmark::State& state)
+{
+    FlattenBenchScene& scene = GetFlattenBenchScene();
+    int64_t frame = 0;
+    for (auto _ : state)
+    {
+        MoveBenchTransforms(scene, ++frame);
+        UpdateAllRendererTypes(GetRendererRegistry());
+    }
+    state.counters["renderers/s"] =
+        benchmark::Counter(double(kDispatchBenchMoved) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PlainBoundsLoop(benchmark::State& state)
+{
+    FlattenBenchScene& scene = GetFlattenBenchScene();
+    const AABB local = scene.mesh->GetBounds();
+    int64_t frame = 0;
+    for (auto _ : state)
+    {
+        MoveBenchTransforms(scene, ++frame);
+        for (int i = 0; i < kDispatchBenchMoved; ++i)
+            TransformAABB(local, scene.transforms[size_t(i)]->GetLocalToWorldMatrix(), scene.plainBounds[size_t(i)]);
+        benchmark::DoNotOptimize(scene.plainBounds.data());
+    }
+    state.counters["renderers/s"] =
+        benchmark::Counter(double(kDispatchBenchMoved) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+class RendererRatioReporter : public BenchmarkTimesReporter
+{
+protected:
+    void PrintRatios() override
+    {
+        PrintRatio("BM_FlattenMeshRenderers/1", TimeByPrefix("BM_FlattenMeshRenderers/1"), "BM_MemcpyNodeRecords",
+            TimeByPrefix("BM_MemcpyNodeRecords"));
+        PrintRatio("BM_FlattenMeshRenderers/7", TimeByPrefix("BM_FlattenMeshRenderers/7"), "BM_MemcpyNodeRecords",
+            TimeByPrefix("BM_MemcpyNodeRecords"));
+        PrintRatio("BM_DispatchMovedRenderers", TimeByPrefix("BM_DispatchMovedRenderers"), "BM_PlainBoundsLoop",
+            TimeByPrefix("BM_PlainBoundsLoop"));
+    }
+};
+} // namespace
+
+BENCHMARK(BM_FlattenMeshRenderers)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyNodeRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DispatchMovedRenderers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBoundsLoop)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    StoreCommandLine(argc, argv);
+    MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    EnsureAllClassesRegistered();
+    InitializeInterleavedBenchmarks(argc, argv);
+    RendererRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

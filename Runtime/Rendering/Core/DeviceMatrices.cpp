@@ -1,0 +1,71 @@
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+
+namespace
+{
+constexpr float kOverlayOrthoNear = -1.0f;
+constexpr float kOverlayOrthoFar = 100.0f;
+} // namespace
+
+void LoadOrthoForRect(float x, float y, float width, float height, GfxDevice& device, bool setIdentityView)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(x, x + width, y, y + height, kOverlayOrthoNear, kOverlayOrthoFar);
+    device.SetProjectionMatrix(projection);
+    if (setIdentityView)
+        device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void LoadFullScreenOrtho(GfxDevice& device, float zNear, float zFar)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, zNear, zFar);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
+}
+
+void LoadPixelOrthoForDisplay(int32_t displayIndex)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    // Only the main display's size is known to the screen services; other displays draw at it.
+    (void)displayIndex;
+    const FrameScreenServices& screen = GetFrameScreenServices();
+    const Rectf rect(0.0f, 0.0f, float(screen.GetScreenWidth()), float(screen.GetScreenHeight()));
+    device->SetViewport(RectfToRectInt(rect));
+    LoadOrthoForRect(rect.x, rect.y, rect.width, rect.height, *device, true);
+}
+
+void SaveDeviceMatrices(SavedDeviceMatrices& saved, GfxDevice& device)
+{
+    saved.m_Device = &device;
+    saved.m_World = device.GetWorldMatrix();
+    saved.m_View = device.GetViewMatrix();
+    saved.m_Projection = device.GetProjectionMatrix();
+}
+
+void RestoreDeviceMatrices(const SavedDeviceMatrices& saved)
+{
+    if (saved.m_Device == nullptr)
+        return;
+    // The view setter derives the world-view product from the current world matrix, so the world
+    // matrix is set last, once projection and view are back.
+    saved.m_Device->SetProjectionMatrix(saved.m_Projection);
+    saved.m_Device->SetViewMatrix(saved.m_View);
+    saved.m_Device->SetWorldMatrix(saved.m_World);
+}
+
+namespace GL
+{
+void Viewport(float x, float y, float width, float height)
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetViewport(RectfToRectInt(Rectf(x, y, width, height)));
+}
+} // namespace GL

@@ -1,0 +1,37 @@
+#pragma once
+// Two-dimensional projections loaded into the graphics device for a moment of overlay or
+// off-screen drawing, the viewport from a float rectangle, and saving and restoring the device's
+// world, view and projection matrices around such drawing. Thread of the device.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+
+class GfxDevice;
+
+/// The device's matrices at SaveDeviceMatrices; a local of the caller.
+struct SavedDeviceMatrices
+{
+    GfxDevice* m_Device = nullptr;
+    Matrix4x4f m_World{};
+    Matrix4x4f m_View{};
+    Matrix4x4f m_Projection{};
+};
+
+/// Projection = orthographic over (x .. x + width, y .. y + height), near -1, far 100; with
+/// `setIdentityView` the view becomes the identity, else it is left as it is.
+void LoadOrthoForRect(float x, float y, float width, float height, GfxDevice& device, bool setIdentityView);
+/// Projection = orthographic over the unit square with the given near and far; view = identity.
+void LoadFullScreenOrtho(GfxDevice& device, float zNear, float zFar);
+/// Viewport = the display's pixel rectangle (rounded), projection = orthographic over it in
+/// pixels, view = identity, on the calling thread's device.
+void LoadPixelOrthoForDisplay(int32_t displayIndex);
+
+void SaveDeviceMatrices(SavedDeviceMatrices& saved, GfxDevice& device);
+/// Sets the projection, then the view, then the world matrix from `saved` on its device.
+void RestoreDeviceMatrices(const SavedDeviceMatrices& saved);
+
+namespace GL
+{
+/// The calling thread's device viewport = the rectangle rounded to whole pixels (RectfToRectInt).
+void Viewport(float x, float y, float width, float height);
+}

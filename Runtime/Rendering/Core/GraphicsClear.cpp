@@ -1,0 +1,87 @@
+#include "Runtime/Rendering/Core/GraphicsClear.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+
+namespace
+{
+// One pass per combination of the three clear flags.
+constexpr int32_t kClearShaderPassCount = 8;
+constexpr float kClearQuadDepth = -100.0f;
+} // namespace
+
+bool GraphicsClearNeedsQuad()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return false;
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    if (caps.clearsAlwaysWithQuad)
+        return true;
+    if (caps.clearsHonourViewport)
+        return false;
+    const RectInt viewport = device->GetViewport();
+    const int32_t mip = std::clamp(device->GetActiveMipLevel(), 0, 31);
+    const int32_t width = std::max(1, device->GetCurrentTargetWidth() >> mip);
+    const int32_t height = std::max(1, device->GetCurrentTargetHeight() >> mip);
+    return viewport.x != 0 || viewport.y != 0 || viewport.width != width || viewport.height != height;
+}
+
+void GraphicsClear(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stencil, GlobalShaderState& state, float depth)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    if (GraphicsClearNeedsQuad())
+        ClearWithQuad(clearFlags, color, state);
+    else
+        device->Clear(clearFlags, color, depth, stencil);
+}
+
+void ClearWithQuad(uint32_t clearFlags, const ColorRGBAf& color, GlobalShaderState& state)
+{
+    GfxDevice* device = GetGfxDevice();
+    Shader* shader = GetClearShader();
+    if (device == nullptr || shader == nullptr || shader->GetParsedForm() == nullptr)
+        return;
+    SubShader& subShader = shader->GetParsedForm()->GetActiveSubShader();
+    if (subShader.GetPassCount() != kClearShaderPassCount)
+        return;
+    ShaderPass* pass = subShader.GetPass(int32_t(clearFlags & 7));
+    if (pass == nullptr)
+        return;
+
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved, *device);
+    LoadFullScreenOrtho(*device, -1.0f, 100.0f);
+    const bool applyPassStencil = state.GetApplyPassStencil();
+    state.SetApplyPassStencil(true);
+    const uint32_t channels = pass->ApplyPass(0, nullptr, state, shader, nullptr, nullptr, nullptr);
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+
+    device->ImmediateBegin(kImmediateQuads, int32_t(channels));
+    device->ImmediateColor(color.r, color.g, color.b, color.a);
+    device->ImmediateVertex(0.0f, 0.0f, kClearQuadDepth);
+    device->ImmediateVertex(0.0f, 1.0f, kClearQuadDepth);
+    device->ImmediateVertex(1.0f, 1.0f, kClearQuadDepth);
+    device->ImmediateVertex(1.0f, 0.0f, kClearQuadDepth);
+    device->ImmediateEnd();
+
+    device->SetWireframe(wireframe);
+    state.SetApplyPassStencil(applyPassStencil);
+    RestoreDeviceMatrices(saved);
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Clearing the current render target: through the device's own clear, or with a quad of the
+// built-in clear shader when the device's clear cannot keep to a viewport smaller than the target.
+// Thread of the calling thread's device.
+#include <cstdint>
+
+class GlobalShaderState;
+struct ColorRGBAf;
+
+/// Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
+constexpr uint32_t kGraphicsClearColor = 1;
+constexpr uint32_t kGraphicsClearDepth = 2;
+constexpr uint32_t kGraphicsClearStencil = 4;
+
+/// Clears what `clearFlags` names within the device's viewport.
+void GraphicsClear(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stencil, GlobalShaderState& state, float depth);
+/// Draws a viewport-filling quad with the clear shader's pass for `clearFlags`; nothing without
+/// the clear shader. Depth and stencil values come from the shader's passes.
+void ClearWithQuad(uint32_t clearFlags, const ColorRGBAf& color, GlobalShaderState& state);
+/// Whether GraphicsClear takes the quad path for the device's current viewport and target.
+bool GraphicsClearNeedsQuad();

@@ -1,0 +1,37 @@
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+
+namespace
+{
+RenderNodeCallbacks g_RenderNodeCallbacks[kRendererTypeCount];
+const RenderNodeCallbacks kNoRenderNodeCallbacks;
+} // namespace
+
+RenderNode& RenderBatchBuilder::GetNextNode() const
+{
+    return m_Queue->GetNode(GetNextNodeIndex());
+}
+
+void RegisterRenderNodeCallbacks(uint32_t type, RenderNodeFlattenCallback mainThread, RenderNodeFlattenCallback job,
+    RenderNodeTypeCallback extra0, RenderNodeTypeCallback extra1)
+{
+    if (type >= kRendererTypeCount)
+        return;
+    RenderNodeCallbacks& entry = g_RenderNodeCallbacks[type];
+    entry.m_MainThread = mainThread;
+    entry.m_Job = job;
+    entry.m_Extra[0] = extra0;
+    entry.m_Extra[1] = extra1;
+}
+
+const RenderNodeCallbacks& GetRenderNodeCallbacks(uint32_t type)
+{
+    return type < kRendererTypeCount ? g_RenderNodeCallbacks[type] : kNoRenderNodeCallbacks;
+}
+
+float ComputeLODFade(uint8_t, uint8_t, float)
+{
+    // LOD groups do not exist yet, so no item fades.
+    return 0.0f;
+}

@@ -1,0 +1,250 @@
+// Flattening renderers into render nodes: the data copy, the probe sample and the material entries.
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Materials/DefaultMaterials.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+namespace
+{
+bool IsComponentRenderer(const RendererInterface& renderer)
+{
+    return renderer.GetRendererType() <= kRendererTypeLastComponent;
+}
+
+// Types 0 to 10 are renderer components (a Renderer's second base).
+const Renderer& AsComponent(const RendererInterface& renderer)
+{
+    return static_cast<const Renderer&>(renderer);
+}
+
+// The registered object of an ID, never loaded: under the registry lock off the main thread.
+Object* FindRegisteredObjectAnyThread(int32_t instanceID)
+{
+    ObjectRegistryAutoLock lock;
+    return FindRegisteredObject(instanceID);
+}
+
+void ReleaseMaterialEntries(RenderNodeMaterial* entries, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (entries[i].m_SharedState != nullptr)
+            entries[i].m_SharedState->Release();
+        entries[i].m_SharedState = nullptr;
+    }
+}
+
+// Carves the node's n material entries; null (and the node without entries) when no page can be had.
+RenderNodeMaterial* ReserveMaterialEntries(PageAllocatorCursor& cursor, RenderNode& node, int32_t count)
+{
+    node.m_MaterialCount = count;
+    node.m_Materials = nullptr;
+    if (count < 1)
+    {
+        node.m_MaterialCount = 0;
+        return nullptr;
+    }
+    RenderNodeMaterial* entries = AllocateFromPageCursor<RenderNodeMaterial>(cursor, static_cast<uint32_t>(count));
+    if (entries == nullptr)
+    {
+        node.m_MaterialCount = 0;
+        return nullptr;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        entries[i] = RenderNodeMaterial();
+    return entries;
+}
+
+// A failed worker flatten gives its slot back holding nothing: the material references taken so
+// far and the custom-properties reference the copy took.
+bool FailWorkerFlatten(RenderNode& node, RenderNodeMaterial* entries, int32_t taken)
+{
+    ReleaseMaterialEntries(entries, taken);
+    node.m_Materials = nullptr;
+    node.m_MaterialCount = 0;
+    ReleaseSharedParameterSheet(node.m_RendererData.m_CustomProperties);
+    node.m_RendererData.m_CustomProperties = nullptr;
+    node.m_CustomPropertiesHash = 0;
+    node.m_CustomPropertiesLayoutHash = 0;
+    node.m_CustomPropertiesValueSize = 0;
+    return false;
+}
+
+void ReleaseNodeMaterialState(MaterialSharedState* state)
+{
+    state->Release();
+}
+
+void InstallNodeMaterialRelease(void*)
+{
+    SetRenderNodeMaterialReleaseHook(&ReleaseNodeMaterialState);
+}
+
+void RemoveNodeMaterialRelease(void*)
+{
+    SetRenderNodeMaterialReleaseHook(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_NodeMaterialReleaseRegistration(&InstallNodeMaterialRelease,
+    &RemoveNodeMaterialRelease, 0);
+} // namespace
+
+void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode& node, float lodFade)
+{
+    node.m_MeshBatchID = 0;
+    node.m_RendererHalfword = 0;
+    node.m_RendererWord = 0;
+    node.m_LightProbeProxyVolumeIndex = -1;
+    node.m_ReflectionProbeIndices[0] = -1;
+    node.m_DrawFlags = 0;
+    node.m_ClearedWord1 = 0;
+
+    node.m_RendererData = renderer.GetRendererData();
+    if (ShaderParameterSheet* sheet = node.m_RendererData.m_CustomProperties)
+    {
+        sheet->AddRef();
+        node.m_CustomPropertiesHash = sheet->GetHash();
+        node.m_CustomPropertiesLayoutHash = sheet->GetLayoutHash();
+        node.m_CustomPropertiesValueSize = sheet->GetValueByteSize();
+    }
+    else
+    {
+        node.m_CustomPropertiesHash = 0;
+        node.m_CustomPropertiesLayoutHash = 0;
+        node.m_CustomPropertiesValueSize = 0;
+    }
+
+    node.m_ClearedWord0 = 0;
+    node.m_LODFade = lodFade;
+    node.m_Layer = renderer.GetLayer();
+    node.m_ComponentInstanceID = IsComponentRenderer(renderer) ? AsComponent(renderer).GetInstanceID() : 0;
+    node.m_Renderer = &renderer;
+}
+
+void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeContext& context, RenderNode& node)
+{
+    RendererData& data = renderer.GetRendererData();
+    const AABB worldBounds = node.m_RendererData.m_WorldBounds;
+
+    Vector3f anchorPosition;
+    bool hasAnchor = false;
+    if (data.m_ProbeAnchor != 0)
+    {
+        if (const Transform* anchor = dynamic_cast<const Transform*>(FindRegisteredObjectAnyThread(data.m_ProbeAnchor)))
+        {
+            anchorPosition = anchor->GetPosition();
+            hasAnchor = true;
+        }
+    }
+    QueryRenderNodeReflectionProbes(hasAnchor ? &anchorPosition : nullptr, worldBounds, node.m_ProbeSamplingBounds,
+        node.m_ReflectionProbeIndices);
+
+    uint32_t usage = node.m_RendererData.GetLightProbeUsage();
+    const int32_t gameObjectID = IsComponentRenderer(renderer) ? AsComponent(renderer).GetGameObjectInstanceID() : 0;
+    const int32_t volumeIndex = FindLightProbeProxyVolumeIndex(usage, gameObjectID, data.m_LightProbeVolumeOverride);
+    node.m_LightProbeProxyVolumeIndex = static_cast<int16_t>(volumeIndex);
+    if (usage == kLightProbeUsageProxyVolume && volumeIndex == -1)
+    {
+        usage = kLightProbeUsageBlendProbes;
+        node.m_RendererData.m_FlagsB =
+            static_cast<uint8_t>((node.m_RendererData.m_FlagsB & ~kRendererLightProbeUsageMask) | usage);
+    }
+    if (usage == kLightProbeUsageOff || usage == kLightProbeUsageCustom)
+        return;
+
+    if ((data.m_FlagsA & kRendererFixedLightProbeIndex) != 0)
+    {
+        node.m_LightProbeSample = LightProbeSample();
+        node.m_LightProbeSample.m_TetrahedronIndex = data.m_LightProbeHint;
+        return;
+    }
+    const Vector3f position = hasAnchor ? anchorPosition : worldBounds.m_Center;
+    data.m_LightProbeHint = InterpolateLightProbes(context, position, data.m_LightProbeHint, node.m_LightProbeSample);
+}
+
+uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context)
+{
+    RenderNode& node = queue.GetNode(context.m_NodeIndex);
+    RendererInterface& renderer = *context.m_Renderer;
+    CopyRendererDataToRenderNode(renderer, node, context.m_LODFade);
+
+    LightProbeContext probes;
+    InitLightProbeContext(probes, GetLightmapSettings(), GetRenderSettings());
+    FillRenderNodeLightProbes(renderer, probes, node);
+
+    PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
+    FlattenRendererMaterialsShared(renderer, cursor, node);
+
+    node.m_CustomData = nullptr;
+    node.m_DrawCallback = nullptr;
+    node.m_AlternativeDrawCallback = nullptr;
+    node.m_BatchedDrawCallback = nullptr;
+    node.m_CleanupCallback = nullptr;
+    node.m_DrawFlags = 0;
+    node.m_ClearedWord1 = 0;
+    return context.m_NodeIndex;
+}
+
+bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node)
+{
+    const int32_t count = renderer.GetMaterialCount();
+    RenderNodeMaterial* entries = ReserveMaterialEntries(cursor, node, count);
+    if (count < 1)
+        return true;
+    if (entries == nullptr)
+        return FailWorkerFlatten(node, nullptr, 0);
+
+    ObjectRegistryAutoLock lock;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t instanceID = renderer.GetMaterialID(i);
+        Material* material = nullptr;
+        if (instanceID == 0)
+            material = GetFallbackMaterial();
+        else
+            material = dynamic_cast<Material*>(FindRegisteredObject(instanceID));
+        MaterialSharedState* state = material != nullptr ? material->GetSharedDataIfReady() : nullptr;
+        if (state == nullptr && !(instanceID == 0 && material == nullptr))
+            return FailWorkerFlatten(node, entries, i);
+        entries[i].m_SharedState = state;
+        entries[i].m_CustomRenderQueue = instanceID == 0 ? -1 : material->GetCustomRenderQueue();
+    }
+    node.m_Materials = entries;
+    return true;
+}
+
+bool FlattenRendererMaterialsShared(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node)
+{
+    const int32_t count = renderer.GetMaterialCount();
+    RenderNodeMaterial* entries = ReserveMaterialEntries(cursor, node, count);
+    if (entries == nullptr)
+        return true;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t instanceID = renderer.GetMaterialID(i);
+        Material* material = instanceID != 0 ? dynamic_cast<Material*>(ResolveInstanceID(instanceID)) : nullptr;
+        if (material == nullptr)
+        {
+            Material* fallback = GetFallbackMaterial();
+            entries[i].m_SharedState = fallback != nullptr ? fallback->AcquireSharedData() : nullptr;
+            entries[i].m_CustomRenderQueue = -1;
+            continue;
+        }
+        entries[i].m_SharedState = material->AcquireSharedData();
+        entries[i].m_CustomRenderQueue = material->GetCustomRenderQueue();
+    }
+    node.m_Materials = entries;
+    return true;
+}

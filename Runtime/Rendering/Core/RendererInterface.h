@@ -1,0 +1,124 @@
+#pragma once
+// What culling and the render loops see of any drawable thing: the renderer data block copied
+// into each render node, the type byte, the lightmap and probe settings, the sorting words and the
+// virtual operations the flattening uses. It is the second base of every renderer component and
+// the whole base of the intermediate renderers.
+//
+// Flattening: CopyRendererDataToRenderNode, FillRenderNodeLightProbes and the material routines
+// run on render jobs (FlattenRendererMaterials) or on the main thread (FlattenRendererMaterialsShared,
+// FlattenRendererToRenderNode, AddAsRenderNode). Nodes hold counted references (custom properties,
+// material shared states) that the queue's Cleanup drops.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/RenderNode.h"
+
+class RenderNodeQueue;
+class ShaderParameterSheet;
+struct LightProbeContext;
+struct PageAllocatorCursor;
+
+/// What a building job hands to AddAsRenderNode: the renderer, the LOD fade, the node's index in
+/// the queue's array (already there) and the page cursor material entries and custom data come from.
+struct RenderNodeFlattenContext
+{
+    RendererInterface* m_Renderer = nullptr;
+    float m_LODFade = 0.0f;
+    uint32_t m_NodeIndex = 0;
+    PageAllocatorCursor* m_PageCursor = nullptr;
+};
+
+/// The node index AddAsRenderNode returns when the renderer has nothing to draw.
+constexpr uint32_t kNoRenderNode = 0xFFFFFFFFu;
+
+class RendererInterface
+{
+public:
+    /// The defaults of the renderer data block; `type` is masked to six bits, shadow casting on.
+    explicit RendererInterface(uint32_t type);
+    virtual ~RendererInterface() = default;
+    RendererInterface(const RendererInterface&) = delete;
+    RendererInterface& operator=(const RendererInterface&) = delete;
+
+    /// FlattenRendererToRenderNode; types override it to add custom data and callbacks and
+    /// return kNoRenderNode when they have nothing to draw. Main thread.
+    virtual uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context);
+    /// Runs this type's preparation callbacks for this renderer alone, with the current camera's
+    /// culling parameters and world-to-camera matrix (zero and identity without a camera).
+    virtual void InvokeRendererTypeCallbacks();
+    virtual void BecameVisible() { m_Data.m_FlagsA |= kRendererVisible; }
+    virtual void BecameInvisible() { m_Data.m_FlagsA &= static_cast<uint8_t>(~kRendererVisible); }
+    virtual int32_t GetLayer() const = 0;
+    virtual int32_t GetMaterialCount() const = 0;
+    /// The instance ID in slot `index` (0 for an empty slot).
+    virtual int32_t GetMaterialID(int32_t index) const = 0;
+    virtual int32_t GetSubMeshForMaterial(int32_t index) const { return index; }
+    /// The mesh's instance ID while statically batched; 0 otherwise.
+    virtual int32_t GetStaticBatchMeshID() const { return 0; }
+    virtual void KeepPreviousFrameTransform() { m_Data.m_PreviousWorldMatrix = m_Data.m_WorldMatrix; }
+    virtual int32_t GetSortingEntryCount() const { return 1; }
+    virtual uint32_t GetSortingGroupID(int32_t entry) const;
+    virtual void SetSortingGroupID(uint32_t id, int32_t entry);
+    virtual uint32_t GetSortingGroupOrder(int32_t entry) const;
+    virtual void SetSortingGroupOrder(uint32_t order, int32_t entry);
+    virtual uint64_t GetSortingData(int32_t entry) const;
+    virtual void SetSortingData(uint64_t value, int32_t entry);
+
+    uint32_t GetRendererType() const { return m_Data.GetRendererType(); }
+    uint8_t GetTypeByte() const { return m_Data.m_TypeByte; }
+    /// 0 off, 1 on, 2 and 3 for the shadow code.
+    uint32_t GetShadowCastingMode() const { return m_Data.GetShadowCastingMode(); }
+    void SetShadowCastingMode(uint32_t mode);
+    bool IsVisibleInScene() const { return (m_Data.m_FlagsA & kRendererVisible) != 0; }
+
+    /// Lightmap 0 (static) or 1 (realtime); none reads as -1.
+    int32_t GetLightmapIndex(int32_t which) const;
+    /// Stores -1 (none) or a value up to 65535 (65535 itself means none); anything else stores
+    /// none and reports "Lightmap index must be less than 65535".
+    void SetLightmapIndex(int32_t value, int32_t which);
+    const Vector4f& GetLightmapST(int32_t which) const { return m_Data.m_LightmapST[which & 1]; }
+    void SetLightmapST(int32_t which, const Vector4f& scaleOffset) { m_Data.m_LightmapST[which & 1] = scaleOffset; }
+
+    /// Takes one reference on `sheet` (may be null) and drops the one held.
+    void SetCustomProperties(ShaderParameterSheet* sheet);
+    ShaderParameterSheet* GetCustomProperties() const { return m_Data.m_CustomProperties; }
+
+    /// The renderer data block; renderer types write their matrices, bounds and flags here.
+    RendererData& GetRendererData() { return m_Data; }
+    const RendererData& GetRendererData() const { return m_Data; }
+    /// Renderer-update stamp of the last transform change written here.
+    int32_t GetTransformStamp() const { return m_TransformStamp; }
+    void SetTransformStamp(int32_t stamp) { m_TransformStamp = stamp; }
+
+    /// Writes a new placement: when `stamp` differs from the transform stamp the previous world
+    /// matrix first takes the current one (or `matrix` itself when the stamp is -1) and the stamp
+    /// becomes `stamp`; then matrix, type and world bounds take the new values.
+    void SetTransformInfo(int32_t stamp, const Matrix4x4f& matrix, uint32_t transformType, const AABB& worldBounds);
+
+protected:
+    /// Drops the custom-properties reference (renderer destructors).
+    void ReleaseCustomProperties();
+
+private:
+    int32_t m_TransformStamp = -1;
+    RendererData m_Data;
+};
+
+/// Copies the renderer data block into `node` (one more reference on the custom properties),
+/// clears the node's renderer-specific words, and sets LOD fade, layer, component instance ID
+/// and back pointer. Any thread.
+void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode& node, float lodFade);
+/// Probe sampling bounds, reflection-probe indices, proxy-volume index and light-probe sample.
+/// Stores the tetrahedron found back into the renderer's hint. Any thread, one renderer per job.
+void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeContext& context, RenderNode& node);
+/// Copy, probes (every renderer), shared materials; custom data, callbacks and draw flags
+/// cleared. Returns the context's node index. Main thread.
+uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context);
+/// Material entries from `cursor` without loading or building anything. False when a material
+/// is not in memory or not ready: then the node holds nothing (the material references taken
+/// here and the custom-properties reference CopyRendererDataToRenderNode took are released, the
+/// material pointer is null), so the caller may reuse the slot and retry on the main thread. A
+/// component renderer (type 0 to 10) must be a Renderer. Any thread.
+bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node);
+/// As FlattenRendererMaterials, loading and building as needed; a material that cannot be had
+/// draws with the fallback material. Always true. Main thread.
+bool FlattenRendererMaterialsShared(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node);

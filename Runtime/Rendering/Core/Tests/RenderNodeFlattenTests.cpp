@@ -1,0 +1,425 @@
+// Flattening renderers into render nodes: material entries on the main thread and on workers
+// (fallbacks, failures that leave no reference behind), the probe sample without light probes,
+// the queue's clean-up, and the renderer interface's lightmap and sorting words.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Materials/DefaultMaterials.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Materials/Tests/MaterialCopyTestFixture.h"
+
+namespace
+{
+// A renderer with no component behind it (the intermediate type), listing material IDs.
+class FlattenTestRenderer : public RendererInterface
+{
+public:
+    FlattenTestRenderer() : RendererInterface(kRendererTypeIntermediate) {}
+    ~FlattenTestRenderer() override { ReleaseCustomProperties(); }
+
+    int32_t GetLayer() const override { return 7; }
+    int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_MaterialIDs.size()); }
+    int32_t GetMaterialID(int32_t index) const override { return m_MaterialIDs[static_cast<size_t>(index)]; }
+
+    std::vector<int32_t> m_MaterialIDs;
+};
+
+// An instance ID that names no object.
+constexpr int32_t kFlattenTestMissingMaterialID = 0x7FFFFF01;
+
+class RenderNodeFlatten : public MaterialCopyTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialCopyTest::SetUp();
+        ASSERT_NE(LoadBuiltinErrorShader(), nullptr);
+        RegisterDefaultMaterialCreation();
+        GetCallbackRegistry().engineGraphicsInitialized.Invoke();
+        m_Fallback = Track(GetFallbackMaterial());
+        ASSERT_NE(m_Fallback, nullptr);
+        m_Shader = &LoadShader(kShaderFixtureColor);
+    }
+    void TearDown() override
+    {
+        m_Queue.Cleanup();
+        GetCallbackRegistry().engineGraphicsInitialized.Unregister(&CreateDefaultMaterial);
+        ForgetDefaultMaterials();
+        MaterialCopyTest::TearDown();
+    }
+
+    /// A material whose shared state is built and current.
+    Material& MakeReadyMaterial(int32_t queue)
+    {
+        Material& material = MakeMaterial(m_Shader);
+        material.SetCustomRenderQueue(queue);
+        MaterialSharedState* state = material.AcquireSharedData();
+        state->Release();
+        return material;
+    }
+    RenderNode& NewNode()
+    {
+        const int32_t index = m_Queue.AddNode();
+        EXPECT_GE(index, 0);
+        return m_Queue.GetNode(static_cast<uint32_t>(index));
+    }
+
+    Material* m_Fallback = nullptr;
+    Shader* m_Shader = nullptr;
+    RenderNodeQueue m_Queue;
+};
+
+TEST_F(RenderNodeFlatten, ZeroMaterialsGiveCountZeroAndNoEntriesOnBothPaths)
+{
+    FlattenTestRenderer renderer;
+    RenderNode& worker = NewNode();
+    EXPECT_TRUE(FlattenRendererMaterials(renderer, m_Queue.GetPageCursor(1), worker));
+    EXPECT_EQ(worker.m_MaterialCount, 0);
+    EXPECT_EQ(worker.m_Materials, nullptr);
+
+    RenderNode& main = NewNode();
+    EXPECT_TRUE(FlattenRendererMaterialsShared(renderer, m_Queue.GetPageCursor(0), main));
+    EXPECT_EQ(main.m_MaterialCount, 0);
+    EXPECT_EQ(main.m_Materials, nullptr);
+}
+
+TEST_F(RenderNodeFlatten, EmptyAndMissingSlotsDrawWithTheFallbackAtQueueMinusOne)
+{
+    Material& ready = MakeReadyMaterial(2500);
+    m_Fallback->AcquireSharedData()->Release(); // built, so a worker may use it
+    FlattenTestRenderer renderer;
+    renderer.m_MaterialIDs = {0, ready.GetInstanceID()};
+
+    RenderNode& worker = NewNode();
+    ASSERT_TRUE(FlattenRendererMaterials(renderer, m_Queue.GetPageCursor(1), worker));
+    ASSERT_EQ(worker.m_MaterialCount, 2);
+    EXPECT_EQ(worker.m_Materials[0].m_SharedState, m_Fallback->GetSharedState());
+    EXPECT_EQ(worker.m_Materials[0].m_CustomRenderQueue, -1);
+    EXPECT_EQ(worker.m_Materials[1].m_SharedState, ready.GetSharedState());
+    EXPECT_EQ(worker.m_Materials[1].m_CustomRenderQueue, 2500);
+
+    // The main thread also turns an ID that resolves to nothing into the fallback.
+    renderer.m_MaterialIDs = {kFlattenTestMissingMaterialID};
+    RenderNode& main = NewNode();
+    ASSERT_TRUE(FlattenRendererMaterialsShared(renderer, m_Queue.GetPageCursor(0), main));
+    ASSERT_EQ(main.m_MaterialCount, 1);
+    EXPECT_EQ(main.m_Materials[0].m_SharedState, m_Fallback->GetSharedState());
+    EXPECT_EQ(main.m_Materials[0].m_CustomRenderQueue, -1);
+}
+
+TEST_F(RenderNodeFlatten, AFailedWorkerFlattenLeavesNoReferenceAndTheMainPassTakesOver)
+{
+    Material& ready = MakeReadyMaterial(2000);
+    Material& stale = MakeReadyMaterial(3000);
+    stale.InvalidateProperties(); // not ready: a worker must not build it
+    MaterialSharedState* readyState = ready.GetSharedState();
+    const int32_t readyRefs = readyState->GetRefCount();
+
+    FlattenTestRenderer renderer;
+    ShaderParameterSheet* properties = new (AllocateMemory(sizeof(ShaderParameterSheet), alignof(ShaderParameterSheet),
+        kMemMaterial)) ShaderParameterSheet(kMemMaterial);
+    properties->SetFloat(1, 2.0f);
+    renderer.SetCustomProperties(properties);
+    ReleaseSharedParameterSheet(properties);
+    const int32_t propertyRefs = properties->GetRefCount();
+
+    struct FailureCase
+    {
+        const char* name;
+        std::vector<int32_t> slots;
+    };
+    const FailureCase cases[] = {
+        {"a slot that is not ready after one that is", {ready.GetInstanceID(), stale.GetInstanceID()}},
+        {"an ID that names nothing after one that is ready", {ready.GetInstanceID(), kFlattenTestMissingMaterialID}},
+    };
+    for (const FailureCase& failure : cases)
+    {
+        SCOPED_TRACE(failure.name);
+        renderer.m_MaterialIDs = failure.slots;
+        const uint32_t slot = m_Queue.GetNodeCount();
+        RenderNode& node = NewNode();
+        CopyRendererDataToRenderNode(renderer, node, 0.0f);
+        EXPECT_EQ(properties->GetRefCount(), propertyRefs + 1) << "the copy holds the properties";
+        EXPECT_FALSE(FlattenRendererMaterials(renderer, m_Queue.GetPageCursor(1), node));
+        EXPECT_EQ(readyState->GetRefCount(), readyRefs) << "the first slot's reference is given back";
+        EXPECT_EQ(properties->GetRefCount(), propertyRefs) << "so is the copy's properties reference";
+        EXPECT_EQ(node.m_Materials, nullptr);
+        EXPECT_EQ(node.m_MaterialCount, 0);
+        EXPECT_EQ(node.GetCustomProperties(), nullptr);
+        // The slot is reused: cleaning it up must not release anything a second time.
+        m_Queue.TruncateNodes(slot);
+    }
+
+    // The main-thread pass builds what the worker could not.
+    renderer.m_MaterialIDs = {ready.GetInstanceID(), stale.GetInstanceID()};
+    RenderNode& node = NewNode();
+    CopyRendererDataToRenderNode(renderer, node, 0.0f);
+    ASSERT_TRUE(FlattenRendererMaterialsShared(renderer, m_Queue.GetPageCursor(0), node));
+    ASSERT_EQ(node.m_MaterialCount, 2);
+    EXPECT_EQ(node.m_Materials[1].m_SharedState, stale.GetSharedState());
+    EXPECT_TRUE(stale.GetSharedState()->IsReady());
+    EXPECT_EQ(readyState->GetRefCount(), readyRefs + 1);
+
+    m_Queue.Cleanup();
+    EXPECT_EQ(readyState->GetRefCount(), readyRefs) << "the queue's clean-up drops the node's references";
+    EXPECT_EQ(properties->GetRefCount(), propertyRefs);
+}
+
+TEST_F(RenderNodeFlatten, TheQueueRunsCleanUpCallbacksBeforeDroppingReferences)
+{
+    static std::vector<int32_t> s_RefsSeenByCleanup;
+    s_RefsSeenByCleanup.clear();
+    Material& ready = MakeReadyMaterial(2000);
+    MaterialSharedState* state = ready.GetSharedState();
+    const int32_t refs = state->GetRefCount();
+
+    FlattenTestRenderer renderer;
+    renderer.m_MaterialIDs = {ready.GetInstanceID()};
+    for (int i = 0; i < 2; ++i)
+    {
+        const uint32_t index = static_cast<uint32_t>(m_Queue.AddNode());
+        RenderNodeFlattenContext context;
+        context.m_Renderer = &renderer;
+        context.m_NodeIndex = index;
+        ASSERT_EQ(renderer.AddAsRenderNode(m_Queue, context), index);
+        m_Queue.GetNode(index).m_CleanupCallback = [](RenderNodeQueue& queue, uint32_t nodeIndex) {
+            s_RefsSeenByCleanup.push_back(queue.GetNode(nodeIndex).m_Materials[0].m_SharedState->GetRefCount());
+        };
+    }
+    EXPECT_EQ(state->GetRefCount(), refs + 2);
+    m_Queue.Cleanup();
+    EXPECT_EQ(s_RefsSeenByCleanup, (std::vector<int32_t>{refs + 2, refs + 1}));
+    EXPECT_EQ(state->GetRefCount(), refs);
+    EXPECT_EQ(m_Queue.GetNodeCount(), 0u);
+
+    // The next frame of the same work carves from the kept pages.
+    const uint32_t pages = m_Queue.GetPageAllocator().GetPageCount();
+    EXPECT_GE(pages, 1u);
+    const uint32_t index = static_cast<uint32_t>(m_Queue.AddNode());
+    RenderNodeFlattenContext context;
+    context.m_Renderer = &renderer;
+    context.m_NodeIndex = index;
+    renderer.AddAsRenderNode(m_Queue, context);
+    EXPECT_EQ(m_Queue.GetPageAllocator().GetPageCount(), pages);
+}
+
+TEST_F(RenderNodeFlatten, TheCopyTakesTheBlockAndClearsTheNodeWords)
+{
+    FlattenTestRenderer renderer;
+    renderer.SetLightmapIndex(3, 0);
+    renderer.GetRendererData().m_WorldBounds = AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    RenderNode& node = NewNode();
+    node.m_MeshBatchID = 9;
+    node.m_DrawFlags = 3;
+    node.m_RendererWord = 4;
+    node.m_ReflectionProbeIndices[0] = 2;
+    CopyRendererDataToRenderNode(renderer, node, 0.25f);
+    EXPECT_EQ(node.m_MeshBatchID, 0u);
+    EXPECT_EQ(node.m_DrawFlags, 0u);
+    EXPECT_EQ(node.m_RendererWord, 0u);
+    EXPECT_EQ(node.m_ReflectionProbeIndices[0], -1);
+    EXPECT_EQ(node.m_LODFade, 0.25f);
+    EXPECT_EQ(node.m_Layer, 7);
+    EXPECT_EQ(node.m_ComponentInstanceID, 0) << "no component behind an intermediate renderer";
+    EXPECT_EQ(node.m_Renderer, &renderer);
+    EXPECT_EQ(node.m_RendererData.m_LightmapIndex[0], 3);
+    EXPECT_EQ(node.m_RendererData.m_WorldBounds.m_Center, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(node.m_CustomPropertiesHash, 0u);
+}
+
+TEST_F(RenderNodeFlatten, ProbeUsageWithoutProbesOrVolumes)
+{
+    LightProbeContext probes;
+    InitLightProbeContext(probes, nullptr, nullptr);
+    struct ProbeCase
+    {
+        uint8_t usage;
+        bool fixedIndex;
+        uint8_t flattenedUsage;
+        int32_t tetrahedron;
+    };
+    const ProbeCase cases[] = {
+        {kLightProbeUsageProxyVolume, false, kLightProbeUsageBlendProbes, -1}, // no volume: interpolate
+        {kLightProbeUsageBlendProbes, false, kLightProbeUsageBlendProbes, -1},
+        {kLightProbeUsageBlendProbes, true, kLightProbeUsageBlendProbes, 12}, // the fixed index itself
+        {kLightProbeUsageOff, false, kLightProbeUsageOff, -1},
+    };
+    for (const ProbeCase& probeCase : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "usage " << int(probeCase.usage) << " fixed " << probeCase.fixedIndex);
+        FlattenTestRenderer renderer;
+        RendererData& data = renderer.GetRendererData();
+        data.m_FlagsB = static_cast<uint8_t>((data.m_FlagsB & ~kRendererLightProbeUsageMask) | probeCase.usage);
+        data.m_LightProbeHint = probeCase.fixedIndex ? 12 : 5;
+        if (probeCase.fixedIndex)
+            data.m_FlagsA |= kRendererFixedLightProbeIndex;
+        RenderNode& node = NewNode();
+        CopyRendererDataToRenderNode(renderer, node, 0.0f);
+        FillRenderNodeLightProbes(renderer, probes, node);
+        EXPECT_EQ(node.m_RendererData.GetLightProbeUsage(), probeCase.flattenedUsage);
+        EXPECT_EQ(node.m_LightProbeProxyVolumeIndex, -1);
+        EXPECT_EQ(node.m_LightProbeSample.m_TetrahedronIndex, probeCase.tetrahedron);
+        EXPECT_EQ(node.m_ReflectionProbeIndices[0], -1);
+        EXPECT_EQ(node.m_ReflectionProbeIndices[1], -1);
+        if (probeCase.usage == kLightProbeUsageBlendProbes && !probeCase.fixedIndex)
+        {
+            EXPECT_EQ(data.m_LightProbeHint, -1) << "the search result becomes the next hint";
+        }
+    }
+}
+
+TEST_F(RenderNodeFlatten, DisablingProbesClearsTheUsagesAndIndices)
+{
+    RenderNode node;
+    node.m_RendererData.m_FlagsA = 0xFF;
+    node.m_RendererData.m_FlagsB = 0xFF;
+    node.m_LightProbeProxyVolumeIndex = 3;
+    node.m_ReflectionProbeIndices[0] = 4;
+    node.DisableProbes();
+    EXPECT_EQ(node.m_RendererData.m_FlagsA, 0x3F);
+    EXPECT_EQ(node.m_RendererData.m_FlagsB, 0xFC);
+    EXPECT_EQ(node.m_LightProbeProxyVolumeIndex, -1);
+    EXPECT_EQ(node.m_ReflectionProbeIndices[0], -1);
+}
+
+TEST(RendererInterfaceWords, LightmapIndexLimits)
+{
+    struct LightmapCase
+    {
+        int32_t stored;
+        int32_t read;
+        bool reported;
+    };
+    const LightmapCase cases[] = {
+        {65534, 65534, false},
+        {65535, -1, false}, // accepted; 0xFFFF is none
+        {65536, -1, true},
+        {-1, -1, false},
+        {-2, -1, true},
+        {0, 0, false},
+    };
+    for (const LightmapCase& lightmap : cases)
+    {
+        SCOPED_TRACE(lightmap.stored);
+        FlattenTestRenderer renderer;
+        LogCapture capture;
+        renderer.SetLightmapIndex(lightmap.stored, 1);
+        EXPECT_EQ(renderer.GetLightmapIndex(1), lightmap.read);
+        EXPECT_EQ(renderer.GetLightmapIndex(0), -1) << "the other lightmap is untouched";
+        EXPECT_EQ(capture.Contains("Lightmap index must be less than 65535"), lightmap.reported);
+    }
+}
+
+TEST(RendererInterfaceWords, DefaultsAndSortingGroupWord)
+{
+    FlattenTestRenderer renderer;
+    const RendererData& data = renderer.GetRendererData();
+    EXPECT_EQ(renderer.GetRendererType(), kRendererTypeIntermediate);
+    EXPECT_EQ(renderer.GetShadowCastingMode(), 1u);
+    EXPECT_EQ(data.m_FlagsA, 5);
+    EXPECT_EQ(data.m_FlagsB & 7, kRendererDynamicOccludee);
+    EXPECT_EQ(data.m_SortingValue, 0x80008000u);
+    EXPECT_EQ(data.m_SortingGroupWord, 0xFFFFF000u);
+    EXPECT_EQ(renderer.GetSortingGroupID(0), 0xFFFFFu);
+    EXPECT_EQ(renderer.GetSortingGroupOrder(0), 0u);
+    EXPECT_EQ(renderer.GetSortingData(0), 0xFFFFF00080008000ull);
+
+    renderer.SetSortingGroupID(0x12345, 0);
+    renderer.SetSortingGroupOrder(0xABCD, 0); // only 12 bits fit
+    EXPECT_EQ(renderer.GetSortingGroupID(0), 0x12345u) << "the order keeps the group ID";
+    EXPECT_EQ(renderer.GetSortingGroupOrder(0), 0xBCDu);
+    renderer.SetSortingData(0x0000100280017FFFull, 0);
+    EXPECT_EQ(data.m_SortingValue, 0x80017FFFu);
+    EXPECT_EQ(renderer.GetSortingGroupID(0), 0x1u);
+    EXPECT_EQ(renderer.GetSortingGroupOrder(0), 2u);
+
+    renderer.BecameVisible();
+    EXPECT_TRUE(renderer.IsVisibleInScene());
+    renderer.BecameInvisible();
+    EXPECT_FALSE(renderer.IsVisibleInScene());
+}
+
+TEST(RendererInterfaceWords, PreviousWorldMatrixFollowsTheStamp)
+{
+    FlattenTestRenderer renderer;
+    renderer.SetTransformStamp(-1); // just entered the scene
+    Matrix4x4f a = Matrix4x4f::identity;
+    a.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    Matrix4x4f b = Matrix4x4f::identity;
+    b.SetTranslate(Vector3f(2.0f, 0.0f, 0.0f));
+    Matrix4x4f c = Matrix4x4f::identity;
+    c.SetTranslate(Vector3f(3.0f, 0.0f, 0.0f));
+    const RendererData& data = renderer.GetRendererData();
+
+    renderer.SetTransformInfo(4, a, 0, AABB());
+    EXPECT_EQ(data.m_PreviousWorldMatrix.GetPosition(), a.GetPosition()) << "entering: previous equals current";
+    renderer.SetTransformInfo(4, b, 0, AABB());
+    EXPECT_EQ(data.m_PreviousWorldMatrix.GetPosition(), a.GetPosition()) << "same stamp: previous stays";
+    renderer.SetTransformInfo(5, c, 0, AABB());
+    EXPECT_EQ(data.m_PreviousWorldMatrix.GetPosition(), b.GetPosition()) << "new stamp: the old current";
+    EXPECT_EQ(data.m_WorldMatrix.GetPosition(), c.GetPosition());
+    EXPECT_EQ(renderer.GetTransformStamp(), 5);
+}
+} // namespace
+
+namespace
+{
+// A line-type renderer interface (no component is read by the preparation path).
+class PreparationTestRenderer : public RendererInterface
+{
+public:
+    PreparationTestRenderer() : RendererInterface(kRendererTypeLine) {}
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterialID(int32_t) const override { return 0; }
+};
+
+std::vector<std::string>& PreparationCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void PrepareWithoutUserData(RendererInterface* const* renderers, int32_t count, const CullingParameters* parameters,
+    const Matrix4x4f& worldToCamera)
+{
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(parameters, nullptr) << "no camera is rendering";
+    EXPECT_TRUE(worldToCamera.IsIdentity());
+    PreparationCalls().push_back(renderers[0]->GetRendererType() == kRendererTypeLine ? "plain" : "wrong renderer");
+}
+
+void PrepareWithUserData(const void* userData, RendererInterface* const*, int32_t, const CullingParameters*,
+    const Matrix4x4f&)
+{
+    PreparationCalls().push_back(static_cast<const char*>(userData));
+}
+} // namespace
+
+TEST(RendererInterfaceWords, PreparationListsRunInOrderForTheRendererAlone)
+{
+    PreparationCalls().clear();
+    CallbackRegistry::RendererPreparationList& lines = GetCallbackRegistry().shadowCasterCulling[kRendererTypeLine];
+    static const char kTag[] = "tagged";
+    lines.Register(&PrepareWithUserData, kTag);
+    lines.Register(&PrepareWithoutUserData);
+    PreparationTestRenderer renderer;
+    renderer.InvokeRendererTypeCallbacks();
+    lines.Unregister(&PrepareWithUserData, kTag);
+    lines.Unregister(&PrepareWithoutUserData);
+    EXPECT_EQ(PreparationCalls(), (std::vector<std::string>{"tagged", "plain"}));
+
+    FlattenTestRenderer intermediate; // type 11 has no list
+    intermediate.InvokeRendererTypeCallbacks();
+    EXPECT_EQ(PreparationCalls().size(), 2u);
+}

@@ -1,0 +1,122 @@
+#pragma once
+// Test, benchmark and harness helper: every renderer of the registry flattened into one
+// render-node queue as the frame's queue building will do it, which comes with the cameras: the
+// visible items split into job ranges, each job running its renderer type's job callback on its
+// own nodes and page cursor (on the job queue's workers, or on the calling thread without any), the
+// items a job defers flattened afterwards by the type's main-thread callback into the job's next
+// nodes, and the nodes of all jobs packed to the front, job by job. The item and range storage is kept between runs, so a
+// warm run allocates only what the callbacks do. Main thread.
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+
+class RegistryFlattenRun
+{
+public:
+    /// Flattens every node with a renderer (placeholders and queued removals are skipped) into
+    /// `queue`, which is cleaned up first; answers the node count. At most 16 jobs, `minimumPerJob`
+    /// items each.
+    uint32_t Flatten(RendererRegistry& registry, RenderNodeQueue& queue, int64_t minimumPerJob = 64)
+    {
+        queue.Cleanup();
+        m_Items.resize_uninitialized(0);
+        for (const CullingNode& node : registry.GetNodes())
+        {
+            if (node.m_Renderer == nullptr || node.IsPendingRemoval())
+                continue;
+            RenderBatchItem item;
+            item.m_Renderer = node.m_Renderer;
+            m_Items.push_back(item);
+        }
+        const uint32_t itemCount = static_cast<uint32_t>(m_Items.size());
+        if (itemCount == 0 || queue.AddNodes(itemCount) < 0)
+            return 0;
+
+        JobRange ranges[kMaxJobRanges];
+        const int32_t jobCount = CalculateJobRanges(ranges, itemCount, minimumPerJob);
+        for (int32_t job = 0; job < jobCount; ++job)
+        {
+            RenderBatchBuilder& builder = m_Builders[job];
+            builder.m_Queue = &queue;
+            builder.m_FirstNode = static_cast<uint32_t>(ranges[job].m_Start);
+            builder.m_PageCursor = &queue.GetPageCursor(static_cast<uint32_t>(job) + 1);
+            builder.m_Items = m_Items.data() + ranges[job].m_Start;
+            builder.m_ItemCount = static_cast<uint32_t>(ranges[job].m_Count);
+            builder.m_Position = 0;
+            builder.m_NodeCount = 0;
+            builder.m_Deferred.resize_uninitialized(0);
+        }
+        JobFence fence;
+        ScheduleJobForEach(fence, &RunJob, this, static_cast<uint32_t>(jobCount));
+        SyncFence(fence);
+
+        // The deferred items of each job, on this thread, into the job's next free nodes; then
+        // each job's nodes moved down behind the previous job's.
+        uint32_t written = 0;
+        for (int32_t job = 0; job < jobCount; ++job)
+        {
+            RenderBatchBuilder& builder = m_Builders[job];
+            for (const uint32_t deferred : builder.m_Deferred)
+            {
+                RenderBatchBuilder single;
+                single.m_Queue = &queue;
+                single.m_FirstNode = builder.m_FirstNode + builder.m_NodeCount;
+                single.m_PageCursor = &queue.GetPageCursor(0);
+                single.m_Items = builder.m_Items + deferred;
+                single.m_ItemCount = 1;
+                const RenderNodeCallbacks& callbacks = GetRenderNodeCallbacks(single.m_Items->m_Renderer->GetRendererType());
+                if (callbacks.m_MainThread != nullptr)
+                    callbacks.m_MainThread(single);
+                builder.m_NodeCount += single.m_NodeCount;
+            }
+            if (builder.m_FirstNode != written && builder.m_NodeCount != 0)
+                std::memmove(static_cast<void*>(queue.GetNodes() + written),
+                    static_cast<const void*>(queue.GetNodes() + builder.m_FirstNode), sizeof(RenderNode) * builder.m_NodeCount);
+            written += builder.m_NodeCount;
+        }
+        queue.TruncateNodes(written);
+        m_LastJobCount = jobCount;
+        return written;
+    }
+
+    int32_t GetLastJobCount() const { return m_LastJobCount; }
+    /// Items deferred to the main thread in the last run.
+    uint32_t GetLastDeferredCount() const
+    {
+        uint32_t count = 0;
+        for (int32_t job = 0; job < m_LastJobCount; ++job)
+            count += static_cast<uint32_t>(m_Builders[job].m_Deferred.size());
+        return count;
+    }
+
+private:
+    static void RunJob(void* userData, uint32_t job)
+    {
+        RenderBatchBuilder& builder = static_cast<RegistryFlattenRun*>(userData)->m_Builders[job];
+        while (builder.HasItem())
+        {
+            const uint32_t before = builder.m_Position;
+            const RenderNodeCallbacks& callbacks = GetRenderNodeCallbacks(builder.GetCurrentItem().m_Renderer->GetRendererType());
+            if (callbacks.m_Job != nullptr)
+                callbacks.m_Job(builder);
+            // A type without a job callback, or one that handled nothing, goes to the main thread.
+            if (builder.m_Position == before)
+            {
+                builder.AppendNode();
+                ++builder.m_Position;
+            }
+        }
+    }
+
+    dynamic_array<RenderBatchItem> m_Items{kMemRenderer};
+    RenderBatchBuilder m_Builders[kMaxJobRanges];
+    int32_t m_LastJobCount = 0;
+};

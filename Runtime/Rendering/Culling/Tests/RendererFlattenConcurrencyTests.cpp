@@ -1,0 +1,156 @@
+// Mesh renderers of the registry flattened by seven workers against the same flatten on the
+// calling thread: every renderer's node must carry the same matrices, bounds, materials and draw
+// data. The first round meets a mesh whose changes are not uploaded yet, so every job defers to
+// the main thread; in the later rounds the workers flatten what they can.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
+
+namespace
+{
+#if defined(QUELT_TSAN)
+constexpr int kFlattenConcurrencyRenderers = 96;
+#else
+constexpr int kFlattenConcurrencyRenderers = 640;
+#endif
+constexpr int kFlattenConcurrencyRounds = 3;
+
+// What two flattens of the same renderers must agree on, node by node.
+struct FlattenedNodeSummary
+{
+    const RendererInterface* renderer;
+    int32_t componentInstanceID;
+    float world[16];
+    Vector3f center;
+    Vector3f extent;
+    int32_t materialCount;
+    std::vector<const void*> sharedStates;
+    bool hasCustomData;
+    bool hasDrawCallback;
+
+    bool operator==(const FlattenedNodeSummary& other) const
+    {
+        return renderer == other.renderer && componentInstanceID == other.componentInstanceID &&
+            std::memcmp(world, other.world, sizeof(world)) == 0 && center == other.center && extent == other.extent &&
+            materialCount == other.materialCount && sharedStates == other.sharedStates &&
+            hasCustomData == other.hasCustomData && hasDrawCallback == other.hasDrawCallback;
+    }
+};
+
+std::vector<FlattenedNodeSummary> SummariseFlattenedNodes(const RenderNodeQueue& queue)
+{
+    std::vector<FlattenedNodeSummary> nodes;
+    for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        FlattenedNodeSummary summary{};
+        summary.renderer = node.m_Renderer;
+        summary.componentInstanceID = node.m_ComponentInstanceID;
+        std::memcpy(summary.world, &node.GetWorldMatrix(), sizeof(summary.world));
+        summary.center = node.m_RendererData.m_WorldBounds.m_Center;
+        summary.extent = node.m_RendererData.m_WorldBounds.m_Extent;
+        summary.materialCount = node.m_MaterialCount;
+        for (int32_t m = 0; m < node.m_MaterialCount; ++m)
+            summary.sharedStates.push_back(node.m_Materials[m].m_SharedState);
+        summary.hasCustomData = node.m_CustomData != nullptr;
+        summary.hasDrawCallback = node.m_DrawCallback != nullptr;
+        nodes.push_back(std::move(summary));
+    }
+    // Where a deferred item's node lands depends on how the items were split between jobs.
+    std::sort(nodes.begin(), nodes.end(), [](const FlattenedNodeSummary& a, const FlattenedNodeSummary& b) {
+        return a.componentInstanceID < b.componentInstanceID;
+    });
+    return nodes;
+}
+
+class RendererFlattenConcurrency : public MeshRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshRendererTest::SetUp();
+        Mesh& mesh = MakeCubeMesh(false);
+        m_Material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+        Adopt(m_Material);
+        for (int i = 0; i < kFlattenConcurrencyRenderers; ++i)
+        {
+            GameObject& gameObject = MakeGameObjectWith(
+                {Transform::GetClassTypeRecord(), MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+            gameObject.Activate();
+            FilterOf(gameObject).SetSharedMesh(mesh.GetInstanceID());
+            // Every third renderer has no material: its node has none either.
+            if (i % 3 != 0)
+                RendererOf(gameObject).SetMaterial(m_Material->GetInstanceID(), 0);
+            TransformOf(gameObject).SetLocalPosition(Vector3f(float(i % 17), float(i / 17), float(i % 5) * 0.5f));
+        }
+    }
+    void TearDown() override
+    {
+        m_Queue.Cleanup();
+        MeshRendererTest::TearDown();
+    }
+
+    static Transform& TransformOf(GameObject& gameObject)
+    {
+        return *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+    }
+
+    std::vector<FlattenedNodeSummary> FlattenOnce(int32_t workers)
+    {
+        if (workers > 0)
+            CreateJobQueue("Flatten Test Jobs", "Flatten Worker", workers);
+        UpdateAllRendererTypes(GetRendererRegistry());
+        m_Run.Flatten(GetRendererRegistry(), m_Queue, 16);
+        std::vector<FlattenedNodeSummary> nodes = SummariseFlattenedNodes(m_Queue);
+        m_Queue.Cleanup();
+        if (workers > 0)
+            DestroyJobQueue();
+        return nodes;
+    }
+
+    Material* m_Material = nullptr;
+    RegistryFlattenRun m_Run;
+    RenderNodeQueue m_Queue;
+};
+
+TEST_F(RendererFlattenConcurrency, SevenWorkersFlattenTheSameNodesAsTheCallingThread)
+{
+    for (int round = 0; round < kFlattenConcurrencyRounds; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Moving a few renderers between rounds gives the workers new matrices to copy.
+        for (size_t i = 0; i < m_GameObjects.size(); i += 7)
+            TransformOf(*m_GameObjects[i]).SetLocalPosition(Vector3f(float(round), float(i), -1.0f));
+        const std::vector<FlattenedNodeSummary> alone = FlattenOnce(0);
+        ASSERT_EQ(alone.size(), size_t(kFlattenConcurrencyRenderers));
+        const std::vector<FlattenedNodeSummary> shared = FlattenOnce(7);
+        EXPECT_GT(m_Run.GetLastJobCount(), 1) << "the renderers were split between jobs";
+        ASSERT_EQ(shared.size(), alone.size());
+        for (size_t i = 0; i < alone.size(); ++i)
+        {
+            if (!(alone[i] == shared[i]))
+            {
+                ADD_FAILURE() << "the node of renderer " << alone[i].componentInstanceID << " differs";
+                break;
+            }
+        }
+        if (round > 0)
+        {
+            EXPECT_LT(m_Run.GetLastDeferredCount(), alone.size()) << "an uploaded mesh flattens on the workers";
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,313 @@
+// The renderer registry with real renderer components: renderers on active GameObjects join the one
+// registry as they are created, so every case reads handles from the renderers themselves and
+// leaves the registry as it found it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+namespace
+{
+// The plainest renderer kind: the shared component and nothing drawn.
+class RegistryTestRenderer final : public Renderer
+{
+    QUELT_DECLARE_OBJECT_CLASS(RegistryTestRenderer, Renderer)
+public:
+    RegistryTestRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(0, label, mode) {}
+};
+} // namespace
+
+QUELT_IMPLEMENT_OBJECT_CLASS(RegistryTestRenderer, 1822008401, false)
+
+namespace
+{
+// Counts the renderer's visibility events (0 became visible, 1 became invisible), which the
+// renderer fires beside "OnBecameVisible" and "OnBecameInvisible".
+struct RegistryVisibilityEvents
+{
+    int32_t visible = 0;
+    int32_t invisible = 0;
+
+    static void Hear(void* userData, Object*, int32_t eventCode)
+    {
+        auto* events = static_cast<RegistryVisibilityEvents*>(userData);
+        if (eventCode == 0)
+            ++events->visible;
+        else if (eventCode == 1)
+            ++events->invisible;
+    }
+};
+
+// An occlusion back end over a list of objects, each naming a user index, with a renderer table.
+class RegistryFakeOcclusion final : public OcclusionCullingInterface
+{
+public:
+    std::vector<int32_t> userIndices;
+    std::vector<int32_t> rendererIDs;
+    bool loaded = true;
+    int32_t data = 0;
+
+    bool IsModulePresent() const override { return true; }
+    const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table) override
+    {
+        if (!loaded)
+            return nullptr;
+        for (int32_t id : rendererIDs)
+            addRendererID(table, id);
+        return &data;
+    }
+    int32_t GetObjectCount(const void*) const override { return int32_t(userIndices.size()); }
+    int32_t GetObjectUserIndex(const void*, int32_t object) const override { return userIndices[size_t(object)]; }
+};
+
+class RendererRegistryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        ASSERT_TRUE(HasRendererRegistry());
+        m_StartCount = GetRendererRegistry().GetNodeCount();
+    }
+    void TearDown() override
+    {
+        RendererRegistry& registry = GetRendererRegistry();
+        while (registry.IsBusy())
+            registry.SetBusy(false);
+        registry.ApplyPendingChanges();
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        SetOcclusionCullingInterface(nullptr);
+        registry.InvalidateOcclusionData();
+        registry.ApplyPendingChangesAndRebuild();
+        EXPECT_EQ(registry.GetNodeCount(), m_StartCount);
+    }
+
+    Renderer& MakeRenderer(const char* name)
+    {
+        GameObject& gameObject = CreateGameObject(name, {"Transform", "RegistryTestRenderer"});
+        m_GameObjects.push_back(&gameObject);
+        auto* renderer = static_cast<Renderer*>(FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord()));
+        EXPECT_NE(renderer, nullptr);
+        return *renderer;
+    }
+
+    static RendererInterface* InterfaceOf(Renderer& renderer) { return &static_cast<RendererInterface&>(renderer); }
+    static const CullingNode& NodeOf(const Renderer& renderer)
+    {
+        return GetRendererRegistry().GetNodes()[size_t(renderer.GetSceneHandle())];
+    }
+
+    int32_t m_StartCount = 0;
+    std::vector<GameObject*> m_GameObjects;
+};
+
+TEST_F(RendererRegistryTest, AnActiveRendererHoldsOneNewNodeAtItsHandle)
+{
+    Renderer& renderer = MakeRenderer("Joined");
+    ASSERT_TRUE(renderer.IsInScene());
+    const CullingNode& node = NodeOf(renderer);
+    EXPECT_EQ(node.m_Renderer, InterfaceOf(renderer));
+    EXPECT_EQ(node.m_OcclusionObjectIndex, -1);
+    EXPECT_EQ(node.m_LodDataIndex, 0);
+    EXPECT_EQ(node.m_AllowOcclusionWhenDynamic, 1);
+    EXPECT_FALSE(node.IsPendingRemoval());
+    EXPECT_EQ(GetRendererRegistry().GetVisibility()[size_t(renderer.GetSceneHandle())], 0);
+    EXPECT_EQ(GetRendererRegistry().GetBounds().size(), GetRendererRegistry().GetNodes().size());
+}
+
+TEST_F(RendererRegistryTest, ANodeRemovedTwiceWhileBusyIsQueuedOnceAndStaysUntilApplied)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    Renderer& renderer = MakeRenderer("Leaving");
+    const int32_t handle = renderer.GetSceneHandle();
+    const int32_t count = registry.GetNodeCount();
+
+    registry.SetBusy(true);
+    EXPECT_EQ(registry.RemoveRenderer(handle), InterfaceOf(renderer));
+    EXPECT_EQ(registry.RemoveRenderer(handle), InterfaceOf(renderer));
+    EXPECT_EQ(registry.GetNodeCount(), count);
+    EXPECT_EQ(registry.GetPendingRemovalCount(), 1);
+    EXPECT_TRUE(registry.GetNodes()[size_t(handle)].IsPendingRemoval());
+    EXPECT_NE(registry.GetNodes()[size_t(handle)].m_Packed & (1u << 29), 0u);
+    registry.SetBusy(false);
+
+    registry.ApplyPendingChanges();
+    EXPECT_EQ(registry.GetNodeCount(), count - 1);
+    EXPECT_EQ(registry.GetPendingRemovalCount(), 0);
+    for (const CullingNode& node : registry.GetNodes())
+        EXPECT_NE(node.m_Renderer, InterfaceOf(renderer));
+    renderer.SetSceneHandle(-1);
+}
+
+TEST_F(RendererRegistryTest, ARendererThatLeavesAndComesBackInOneBusyWindowEndsWithOneNode)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    Renderer& renderer = MakeRenderer("Flicker");
+    Renderer& other = MakeRenderer("Steady");
+    const int32_t count = registry.GetNodeCount();
+
+    registry.SetBusy(true);
+    renderer.SetEnabled(false);
+    renderer.SetEnabled(true);
+    EXPECT_EQ(registry.GetNodeCount(), count) << "both changes wait for the busy window to close";
+    registry.SetBusy(false);
+    registry.ApplyPendingChanges();
+
+    EXPECT_EQ(registry.GetNodeCount(), count);
+    int32_t nodesOfRenderer = 0;
+    for (const CullingNode& node : registry.GetNodes())
+        nodesOfRenderer += node.m_Renderer == InterfaceOf(renderer) ? 1 : 0;
+    EXPECT_EQ(nodesOfRenderer, 1);
+    ASSERT_TRUE(renderer.IsInScene());
+    EXPECT_EQ(NodeOf(renderer).m_Renderer, InterfaceOf(renderer));
+    EXPECT_FALSE(NodeOf(renderer).IsPendingRemoval());
+    EXPECT_EQ(NodeOf(other).m_Renderer, InterfaceOf(other));
+}
+
+TEST_F(RendererRegistryTest, RemovingMovesTheLastNodeIntoTheSlotAndRewritesItsHandle)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    Renderer& first = MakeRenderer("First");
+    Renderer& middle = MakeRenderer("Middle");
+    Renderer& last = MakeRenderer("Last");
+    const int32_t slot = first.GetSceneHandle();
+    ASSERT_EQ(last.GetSceneHandle(), registry.GetNodeCount() - 1);
+    registry.GetVisibility()[size_t(last.GetSceneHandle())] = kVisibleLastFrame;
+    registry.GetBounds()[size_t(last.GetSceneHandle())] = AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6));
+
+    EXPECT_EQ(registry.RemoveRenderer(slot), InterfaceOf(first));
+    first.SetSceneHandle(-1);
+    EXPECT_EQ(last.GetSceneHandle(), slot);
+    EXPECT_EQ(registry.GetNodes()[size_t(slot)].m_Renderer, InterfaceOf(last));
+    EXPECT_EQ(registry.GetVisibility()[size_t(slot)], kVisibleLastFrame);
+    EXPECT_EQ(registry.GetBounds()[size_t(slot)].m_Center, Vector3f(1, 2, 3));
+    EXPECT_EQ(NodeOf(middle).m_Renderer, InterfaceOf(middle));
+
+    // The last node itself just goes; nothing else moves.
+    const int32_t count = registry.GetNodeCount();
+    ASSERT_EQ(middle.GetSceneHandle(), count - 1);
+    EXPECT_EQ(registry.RemoveRenderer(middle.GetSceneHandle()), InterfaceOf(middle));
+    middle.SetSceneHandle(-1);
+    EXPECT_EQ(registry.GetNodeCount(), count - 1);
+    EXPECT_EQ(last.GetSceneHandle(), slot);
+}
+
+TEST_F(RendererRegistryTest, AnOutOfRangeHandleIsReportedAndChangesNothing)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    const int32_t count = registry.GetNodeCount();
+    for (const int32_t handle : {-1, count, count + 5})
+    {
+        SCOPED_TRACE(handle);
+        LogCapture capture;
+        EXPECT_EQ(registry.RemoveRenderer(handle), nullptr);
+        EXPECT_TRUE(capture.Contains("Invalid SceneHandle"));
+        EXPECT_EQ(registry.GetNodeCount(), count);
+    }
+}
+
+TEST_F(RendererRegistryTest, TwoViewsSendOneBecameVisibleAndANodeNoViewSeesBecomesInvisibleAtTheFrameEnd)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    Renderer& renderer = MakeRenderer("Seen");
+    RegistryVisibilityEvents events;
+    renderer.AddEventCallback(&RegistryVisibilityEvents::Hear, &events);
+    const size_t handle = size_t(renderer.GetSceneHandle());
+
+    int32_t visibleIndex = int32_t(handle) - registry.GetStaticNodeCount();
+    CullingOutput view;
+    view.m_Visible[kSceneNodeListDynamic] = IndexList{&visibleIndex, 1, 1};
+    // Scene culling hands each view's output to the registry through the culling-output list.
+    GetCallbackRegistry().cullingOutput.Invoke(view, nullptr);
+    GetCallbackRegistry().cullingOutput.Invoke(view, nullptr);
+    EXPECT_EQ(events.visible, 1);
+    EXPECT_EQ(registry.GetVisibility()[handle], kVisibleThisFrame | kBecameVisibleSent);
+    EXPECT_TRUE(renderer.IsVisibleInScene());
+
+    registry.UpdateEndOfFrameVisibility();
+    EXPECT_EQ(events.invisible, 0);
+    EXPECT_EQ(registry.GetVisibility()[handle], kVisibleLastFrame);
+
+    // Seen again in the next frame: no second BecameVisible.
+    registry.UpdateVisibilityAfterCulling(view);
+    EXPECT_EQ(events.visible, 1);
+    registry.UpdateEndOfFrameVisibility();
+
+    // A frame in which no view sees it.
+    registry.UpdateEndOfFrameVisibility();
+    EXPECT_EQ(events.invisible, 1);
+    EXPECT_EQ(registry.GetVisibility()[handle], 0);
+    EXPECT_FALSE(renderer.IsVisibleInScene());
+    renderer.RemoveEventCallback(&RegistryVisibilityEvents::Hear, &events);
+}
+
+TEST_F(RendererRegistryTest, TheStaticRebuildGivesEveryOcclusionObjectOneNodeInObjectOrder)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    Renderer& known = MakeRenderer("Baked");
+    Renderer& dynamic = MakeRenderer("Moving");
+    const int32_t before = registry.GetNodeCount();
+
+    // Object 0 and object 2 both name the baked renderer; object 1 names a user index past the
+    // table; object 3 an entry without renderer.
+    RegistryFakeOcclusion occlusion;
+    occlusion.rendererIDs = {known.GetInstanceID(), 1};
+    occlusion.userIndices = {0, 7, 0, 1};
+    SetOcclusionCullingInterface(&occlusion);
+    registry.InvalidateOcclusionData();
+    registry.ApplyPendingChangesAndRebuild();
+
+    ASSERT_EQ(registry.GetStaticNodeCount(), 4);
+    ASSERT_EQ(registry.GetNodeCount(), before + 3);
+    EXPECT_EQ(registry.GetDynamicNodeCount(), before - 1);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(registry.GetNodes()[size_t(i)].m_OcclusionObjectIndex, i);
+    EXPECT_EQ(known.GetSceneHandle(), 0);
+    EXPECT_EQ(registry.GetNodes()[0].m_Renderer, InterfaceOf(known));
+    for (size_t placeholder = 1; placeholder < 4; ++placeholder)
+    {
+        EXPECT_EQ(registry.GetNodes()[placeholder].m_Renderer, nullptr);
+        EXPECT_EQ(registry.GetBounds()[placeholder].m_Extent, Vector3f(0, 0, 0));
+    }
+    ASSERT_GE(dynamic.GetSceneHandle(), 4);
+    EXPECT_EQ(NodeOf(dynamic).m_Renderer, InterfaceOf(dynamic));
+    // Every renderer the reordering moved carries its new index.
+    for (int32_t i = 0; i < registry.GetNodeCount(); ++i)
+    {
+        RendererInterface* owner = registry.GetNodes()[size_t(i)].m_Renderer;
+        if (owner != nullptr)
+        {
+            EXPECT_EQ(static_cast<Renderer*>(owner)->GetSceneHandle(), i);
+        }
+    }
+
+    // A static node that leaves keeps its slot as a placeholder.
+    known.SetEnabled(false);
+    EXPECT_EQ(registry.GetNodeCount(), before + 3);
+    EXPECT_EQ(registry.GetNodes()[0].m_Renderer, nullptr);
+    EXPECT_EQ(registry.GetNodes()[0].m_OcclusionObjectIndex, 0);
+    EXPECT_EQ(NodeOf(dynamic).m_Renderer, InterfaceOf(dynamic));
+
+    // Without data the placeholders go and every node is dynamic again.
+    occlusion.loaded = false;
+    registry.InvalidateOcclusionData();
+    registry.ApplyPendingChangesAndRebuild();
+    EXPECT_EQ(registry.GetStaticNodeCount(), 0);
+    EXPECT_EQ(registry.GetNodeCount(), before - 1);
+    EXPECT_EQ(NodeOf(dynamic).m_Renderer, InterfaceOf(dynamic));
+    EXPECT_EQ(NodeOf(dynamic).m_OcclusionObjectIndex, -1);
+}
+} // namespace

@@ -1,0 +1,229 @@
+// Mesh renderers into render nodes (one at a time on the main thread, or a run of items in the
+// render-node builder's jobs) and the transform update of moved mesh renderers.
+#include <cmath>
+#include <new>
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/MeshBatching.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Rendering/Core/MeshNodeDraws.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Meshes/MeshDrawData.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+
+namespace
+{
+bool HasPendingMeshChanges(const Mesh& mesh)
+{
+    return (mesh.GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged)) != 0;
+}
+
+void UploadPendingMeshChanges(Mesh& mesh)
+{
+    if (!HasPendingMeshChanges(mesh))
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        mesh.UpdateDeviceBuffers(*device);
+}
+
+// Room for a node's draw data; null when no page could be had.
+MeshDrawData* AllocateMeshDrawData(PageAllocatorCursor& cursor)
+{
+    void* memory = AllocateFromPageCursor<MeshDrawData>(cursor, 1);
+    return memory != nullptr ? new (memory) MeshDrawData() : nullptr;
+}
+
+// A job may share a mesh's device view only while it is current: rebuilding it is main-thread
+// work (another job may be reading the same geometry).
+bool IsDeviceViewCurrent(Mesh& mesh)
+{
+    return mesh.GetGeometry().m_DeviceView.m_Current;
+}
+
+// The job form of BuildMeshDrawData for current views: references only, nothing rebuilt.
+void TakeMeshDrawData(MeshDrawData& data, Mesh& mesh, Mesh* additionalStreams, int32_t rendererInstanceID)
+{
+    data.m_SharedMeshData = &mesh.AcquireSharedGeometry()->m_DeviceView;
+    data.m_Buffers = mesh.AcquireMeshBuffers();
+    if (additionalStreams != nullptr)
+    {
+        data.m_AdditionalSharedMeshData = &additionalStreams->AcquireSharedGeometry()->m_DeviceView;
+        data.m_AdditionalBuffers = additionalStreams->AcquireMeshBuffers();
+    }
+    data.m_RendererInstanceID = rendererInstanceID;
+}
+
+// The mesh part of a node: mesh ID, draw data and the mesh node callbacks.
+void AttachMeshDrawData(Mesh& mesh, MeshDrawData& data, RenderNode& node)
+{
+    node.m_MeshBatchID = mesh.GetMeshID();
+    node.m_CustomData = &data;
+    node.m_Mesh.m_SharedMeshData = data.m_SharedMeshData;
+    node.m_Mesh.m_DrawData = &data;
+    node.m_Mesh.m_AdditionalVertexStreams = data.m_AdditionalSharedMeshData;
+    node.m_DrawCallback = &DrawMeshRenderNode;
+    node.m_BatchedDrawCallback = &RenderMeshNodesBatched;
+    node.m_CleanupCallback = &ReleaseMeshRenderNode;
+}
+
+// Drops the custom-properties reference the copy took, so that a node slot given up holds
+// nothing when it is reused (the material flatten releases its own references on failure).
+void ReleaseUnfinishedNode(RenderNode& node)
+{
+    ReleaseSharedParameterSheet(node.m_RendererData.m_CustomProperties);
+    node = RenderNode();
+}
+
+template<bool kMainThread>
+void FlattenMeshRendererItems(RenderBatchBuilder& builder)
+{
+    PageAllocatorCursor& cursor = *builder.m_PageCursor;
+    for (; builder.HasItem(); ++builder.m_Position)
+    {
+        const RenderBatchItem& item = builder.GetCurrentItem();
+        if (item.m_Renderer == nullptr || item.m_Renderer->GetRendererType() != MeshRenderer::kRendererType)
+            return;
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(static_cast<Renderer&>(*item.m_Renderer));
+        Mesh* mesh = renderer.GetCachedMesh();
+        if ((item.m_Flags & kRenderBatchItemNoNode) != 0 || mesh == nullptr)
+            continue;
+        Mesh* streams = renderer.GetDrawnAdditionalStreams();
+        if constexpr (kMainThread)
+        {
+            UploadPendingMeshChanges(*mesh);
+            if (streams != nullptr)
+                UploadPendingMeshChanges(*streams);
+        }
+        else if (HasPendingMeshChanges(*mesh) || !IsDeviceViewCurrent(*mesh) ||
+            (streams != nullptr && (HasPendingMeshChanges(*streams) || !IsDeviceViewCurrent(*streams))))
+        {
+            builder.m_Deferred.push_back(builder.m_Position);
+            continue;
+        }
+        MeshDrawData* data = AllocateMeshDrawData(cursor);
+        if (data == nullptr)
+        {
+            builder.m_Deferred.push_back(builder.m_Position);
+            continue;
+        }
+        const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
+        const float fade = inLODGroup && item.m_LODFadeMode != 0
+            ? ComputeLODFade(item.m_LODFadeMode, item.m_LODMask, item.m_LODFadeValue)
+            : 0.0f;
+        RenderNode& node = builder.GetNextNode();
+        CopyRendererDataToRenderNode(renderer, node, fade);
+        if ((builder.m_Options & kRenderBatchOptionLightProbes) != 0 && builder.m_LightProbes != nullptr)
+            FillRenderNodeLightProbes(renderer, *builder.m_LightProbes, node);
+        bool flattened;
+        if constexpr (kMainThread)
+            flattened = FlattenRendererMaterialsShared(renderer, cursor, node);
+        else
+            flattened = FlattenRendererMaterials(renderer, cursor, node);
+        if (!flattened)
+        {
+            ReleaseUnfinishedNode(node);
+            builder.m_Deferred.push_back(builder.m_Position);
+            continue;
+        }
+        if constexpr (kMainThread)
+            BuildMeshDrawData(*data, *mesh, streams, renderer.GetInstanceID(), nullptr, nullptr);
+        else
+            TakeMeshDrawData(*data, *mesh, streams, renderer.GetInstanceID());
+        AttachMeshDrawData(*mesh, *data, node);
+        node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
+        if (!renderer.IsStaticBatched())
+            node.m_DrawFlags |= kRenderNodeDrawFlagNotStaticBatched;
+        ++builder.m_NodeCount;
+    }
+}
+} // namespace
+
+uint32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context)
+{
+    if (m_CachedMesh == nullptr)
+        return kNoRenderNode;
+    UploadPendingMeshChanges(*m_CachedMesh);
+    const uint32_t index = FlattenRendererToRenderNode(queue, context);
+    RenderNode& node = queue.GetNode(index);
+    PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
+    // Without a page the node keeps no draw data and no draw callback: it draws nothing.
+    if (MeshDrawData* data = AllocateMeshDrawData(cursor))
+    {
+        BuildMeshDrawData(*data, *m_CachedMesh, GetDrawnAdditionalStreams(), GetInstanceID(), nullptr, nullptr);
+        AttachMeshDrawData(*m_CachedMesh, *data, node);
+    }
+    return index;
+}
+
+void MeshRenderer::FlattenNodesMainThread(RenderBatchBuilder& builder)
+{
+    FlattenMeshRendererItems<true>(builder);
+}
+
+void MeshRenderer::FlattenNodesJob(RenderBatchBuilder& builder)
+{
+    FlattenMeshRendererItems<false>(builder);
+}
+
+namespace
+{
+AABB TransformMeshRendererBounds(const AABB& local, const Matrix4x4f& matrix)
+{
+    const Vector3f& e = local.m_Extent;
+    Vector3f extent;
+    for (int row = 0; row < 3; ++row)
+        extent[row] = std::fabs(matrix.Get(row, 0)) * e.x + std::fabs(matrix.Get(row, 1)) * e.y +
+            std::fabs(matrix.Get(row, 2)) * e.z;
+    return AABB(matrix.MultiplyPoint3(local.m_Center), extent);
+}
+} // namespace
+
+void MeshRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const TransformHandle* handles,
+    const uint64_t* masks, int32_t count)
+{
+    (void)firstIndex;
+    (void)masks;
+    RendererUpdateJobData& data = *static_cast<RendererUpdateJobData*>(jobData);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Transform* changed = handles[i].hierarchy->transformObjects[handles[i].index];
+        GameObject* gameObject = changed != nullptr ? changed->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(FindComponentOfType(*gameObject, *MeshRenderer::GetClassTypeRecord()));
+        if (renderer == nullptr)
+            continue;
+        const Transform* placement = changed;
+        if (renderer->IsStaticBatched())
+        {
+            placement = renderer->GetBatchRootTransform();
+            if (placement == nullptr)
+                continue;
+        }
+        Matrix4x4f matrix;
+        placement->ComputeWorldMatrix(matrix);
+        const AABB bounds = TransformMeshRendererBounds(renderer->GetRendererData().m_LocalBounds, matrix);
+        renderer->SetTransformInfo(data.m_Stamp, matrix, uint32_t(placement->ComputeTransformType()), bounds);
+        if (data.m_Bounds != nullptr)
+            data.m_Bounds[renderer->GetSceneHandle()] = bounds;
+    }
+}
+
+void MeshRenderer::RegisterMeshRendererTypeCallbacks()
+{
+    RegisterRenderNodeCallbacks(kRendererType, &MeshRenderer::FlattenNodesMainThread, &MeshRenderer::FlattenNodesJob);
+    // Registering again would take another dispatch system for the same callbacks.
+    RendererUpdateManager* updates = GetRendererUpdateManager();
+    if (updates != nullptr && updates->GetSlot(kRendererType).m_Change != &MeshRenderer::UpdateTransforms)
+        RegisterRendererTypeUpdates(*updates, kRendererType, &MeshRenderer::UpdateTransforms,
+            &BeginStandardRendererUpdate, &BeginStandardSingleRendererUpdate, &EndStandardRendererUpdate);
+}

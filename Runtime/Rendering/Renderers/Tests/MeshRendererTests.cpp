@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Rendering/Core/MeshNodeDraws.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
+
+namespace
+{
+const AABB kMeshRendererTestEmptyBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+class MeshRendererNodeTest : public MeshRendererTest
+{
+protected:
+    void TearDown() override
+    {
+        m_Queue.Cleanup();
+        MeshRendererTest::TearDown();
+    }
+
+    /// A GameObject whose filter names `mesh` (null: no filter at all).
+    MeshRenderer& MakeRendererOf(Mesh* mesh)
+    {
+        if (mesh == nullptr)
+            return RendererOf(MakeGameObjectWith({MeshRenderer::GetClassTypeRecord()}));
+        GameObject& gameObject =
+            MakeGameObjectWith({MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+        FilterOf(gameObject).SetSharedMesh(mesh->GetInstanceID());
+        return RendererOf(gameObject);
+    }
+
+    /// A builder over `renderers`, with one node of room per item.
+    RenderBatchBuilder& Builder(const std::vector<MeshRenderer*>& renderers)
+    {
+        m_Items.clear();
+        for (MeshRenderer* renderer : renderers)
+        {
+            RenderBatchItem item;
+            item.m_Renderer = renderer;
+            m_Items.push_back(item);
+        }
+        m_Builder.m_Queue = &m_Queue;
+        m_Builder.m_FirstNode = uint32_t(m_Queue.AddNodes(uint32_t(m_Items.size())));
+        m_Builder.m_PageCursor = &m_Queue.GetPageCursor(1);
+        m_Builder.m_Items = m_Items.data();
+        m_Builder.m_ItemCount = uint32_t(m_Items.size());
+        m_Builder.m_Position = 0;
+        m_Builder.m_NodeCount = 0;
+        m_Builder.m_Deferred.clear();
+        return m_Builder;
+    }
+
+    /// The main-thread pass over one deferred item, as the queue builder runs it after the jobs.
+    void RunDeferredOnMainThread(uint32_t item)
+    {
+        RenderBatchBuilder single;
+        single.m_Queue = &m_Queue;
+        single.m_FirstNode = m_Builder.m_FirstNode + m_Builder.m_NodeCount;
+        single.m_PageCursor = &m_Queue.GetPageCursor(0);
+        single.m_Items = m_Items.data();
+        single.m_ItemCount = item + 1;
+        single.m_Position = item;
+        MeshRenderer::FlattenNodesMainThread(single);
+        m_Builder.m_NodeCount += single.m_NodeCount;
+    }
+
+    RenderNodeQueue m_Queue;
+    RenderBatchBuilder m_Builder;
+    std::vector<RenderBatchItem> m_Items;
+};
+} // namespace
+
+TEST_F(MeshRendererNodeTest, ARendererWithoutMeshNeverGetsANode)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    MeshRenderer& withoutFilter = MakeRendererOf(nullptr);
+    GameObject& emptyFilter = MakeGameObjectWith({MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+    MeshRenderer& deleted = MakeRendererOf(&mesh);
+    deleted.OnMeshDeleted(&mesh);
+    for (MeshRenderer* renderer : {&withoutFilter, &RendererOf(emptyFilter), &deleted})
+    {
+        ExpectBoundsNear(renderer->GetRendererData().m_LocalBounds, kMeshRendererTestEmptyBox);
+        RenderNodeFlattenContext context;
+        context.m_Renderer = renderer;
+        EXPECT_EQ(renderer->AddAsRenderNode(m_Queue, context), kNoRenderNode);
+    }
+    RenderBatchBuilder& builder = Builder({&withoutFilter, &RendererOf(emptyFilter), &deleted});
+    MeshRenderer::FlattenNodesJob(builder);
+    EXPECT_EQ(builder.m_NodeCount, 0u);
+    EXPECT_EQ(builder.m_Position, 3u);
+    EXPECT_TRUE(builder.m_Deferred.empty());
+    builder.m_Position = 0;
+    MeshRenderer::FlattenNodesMainThread(builder);
+    EXPECT_EQ(builder.m_NodeCount, 0u);
+}
+
+TEST_F(MeshRendererNodeTest, PendingChangesAreDeferredByTheJobAndFlattenedByTheMainThreadInTheSameFrame)
+{
+    Mesh& pending = MakeCubeMesh(false);
+    Mesh& drawn = MakeCubeMesh(true);
+    MeshRenderer& waiting = MakeRendererOf(&pending);
+    MeshRenderer& ready = MakeRendererOf(&drawn);
+    // One main-thread pass first, as the frame before: the ready mesh's view is built.
+    RenderBatchBuilder& warmUp = Builder({&ready});
+    MeshRenderer::FlattenNodesMainThread(warmUp);
+    m_Queue.Cleanup();
+
+    RenderBatchBuilder& builder = Builder({&waiting, &ready});
+    MeshRenderer::FlattenNodesJob(builder);
+    ASSERT_EQ(builder.m_Deferred.size(), 1u);
+    EXPECT_EQ(builder.m_Deferred[0], 0u);
+    EXPECT_EQ(builder.m_NodeCount, 1u);
+    EXPECT_EQ(m_Queue.GetNode(builder.m_FirstNode).m_ComponentInstanceID, ready.GetInstanceID());
+    EXPECT_NE(pending.GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0);
+
+    RunDeferredOnMainThread(builder.m_Deferred[0]);
+    EXPECT_EQ(builder.m_NodeCount, 2u);
+    EXPECT_EQ(pending.GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0);
+    const RenderNode& node = m_Queue.GetNode(builder.m_FirstNode + 1);
+    EXPECT_EQ(node.m_ComponentInstanceID, waiting.GetInstanceID());
+    EXPECT_EQ(node.m_MeshBatchID, pending.GetMeshID());
+    EXPECT_NE(node.m_CustomData, nullptr);
+    EXPECT_EQ(node.m_DrawCallback, &DrawMeshRenderNode);
+    EXPECT_EQ(node.m_CleanupCallback, &ReleaseMeshRenderNode);
+    EXPECT_NE(node.m_BatchedDrawCallback, nullptr);
+}
+
+TEST_F(MeshRendererNodeTest, FlattenCallbacksMarkNodesBatchableAndSingleNodesCarryNoBatchingFlags)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    MeshRenderer& plain = MakeRendererOf(&mesh);
+    MeshRenderer& batched = MakeRendererOf(&mesh);
+    batched.SetMaterialCount(1);
+    batched.SetStaticBatchInfo(1, 1);
+    for (bool mainThread : {true, false})
+    {
+        SCOPED_TRACE(mainThread ? "main thread" : "job");
+        RenderBatchBuilder& builder = Builder({&plain, &batched});
+        if (mainThread)
+            MeshRenderer::FlattenNodesMainThread(builder);
+        else
+            MeshRenderer::FlattenNodesJob(builder);
+        ASSERT_EQ(builder.m_NodeCount, 2u);
+        EXPECT_EQ(m_Queue.GetNode(builder.m_FirstNode).m_DrawFlags,
+            kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched);
+        EXPECT_EQ(m_Queue.GetNode(builder.m_FirstNode + 1).m_DrawFlags, kRenderNodeDrawFlagBatchable);
+        m_Queue.Cleanup();
+    }
+    RenderNodeFlattenContext context;
+    context.m_Renderer = &plain;
+    context.m_NodeIndex = uint32_t(m_Queue.AddNode());
+    context.m_PageCursor = &m_Queue.GetPageCursor(0);
+    const uint32_t index = plain.AddAsRenderNode(m_Queue, context);
+    ASSERT_EQ(index, context.m_NodeIndex);
+    EXPECT_EQ(m_Queue.GetNode(index).m_DrawFlags, 0u);
+    EXPECT_EQ(m_Queue.GetNode(index).m_MeshBatchID, mesh.GetMeshID());
+    EXPECT_EQ(m_Queue.GetNode(index).m_DrawCallback, &DrawMeshRenderNode);
+}
+
+TEST_F(MeshRendererNodeTest, ItemsMarkedForNoNodeAreSkippedAndAnotherTypeEndsTheRun)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    MeshRenderer& first = MakeRendererOf(&mesh);
+    MeshRenderer& skipped = MakeRendererOf(&mesh);
+    RenderBatchBuilder& builder = Builder({&first, &skipped, &first});
+    m_Items[1].m_Flags = kRenderBatchItemNoNode;
+    m_Items[2].m_Renderer = nullptr;
+    MeshRenderer::FlattenNodesMainThread(builder);
+    EXPECT_EQ(builder.m_NodeCount, 1u);
+    EXPECT_EQ(builder.m_Position, 2u);
+}
+
+TEST_F(MeshRendererTest, StaticBatchRangesGiveTheBoundsOfTheirSubMeshesAndAreHeldInsideTheMesh)
+{
+    Mesh& mesh = MakeBoxesMesh(5);
+    struct Case
+    {
+        uint16_t first;
+        uint16_t count;
+        uint16_t heldFirst;
+        uint16_t heldCount;
+        AABB bounds;
+    };
+    // Sub-mesh i spans x in [-0.5, 2i + 0.5].
+    const Case cases[] = {
+        {0, 0, 0, 0, mesh.GetBounds()},
+        {2, 1, 2, 1, AABB(Vector3f(2.0f, 0.0f, 0.0f), Vector3f(2.5f, 0.5f, 0.5f))},
+        {2, 3, 2, 3, AABB(Vector3f(4.0f, 0.0f, 0.0f), Vector3f(4.5f, 0.5f, 0.5f))},
+        // Stored ranges past the five sub-meshes.
+        {3, 4, 3, 2, AABB(Vector3f(4.0f, 0.0f, 0.0f), Vector3f(4.5f, 0.5f, 0.5f))},
+        {9, 2, 4, 1, AABB(Vector3f(4.0f, 0.0f, 0.0f), Vector3f(4.5f, 0.5f, 0.5f))},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "range " << row.first << ", " << row.count);
+        GameObject& gameObject = MakeGameObjectWith({MeshRenderer::GetClassTypeRecord()});
+        MeshRenderer& renderer = RendererOf(gameObject);
+        renderer.SetMaterialCount(8);
+        renderer.SetStaticBatchInfo(row.first, row.count);
+        renderer.SetCachedMeshID(mesh.GetInstanceID());
+        EXPECT_EQ(renderer.GetStaticBatchInfo().firstSubMesh, row.heldFirst);
+        EXPECT_EQ(renderer.GetStaticBatchInfo().subMeshCount, row.heldCount);
+        ExpectBoundsNear(renderer.GetRendererData().m_LocalBounds, row.bounds);
+        EXPECT_EQ(renderer.GetStaticBatchMeshID(), row.count == 0 ? 0 : mesh.GetInstanceID());
+    }
+}
+
+TEST_F(MeshRendererTest, AnotherMeshClearsTheStaticBatchRangeAndTheSameMeshKeepsIt)
+{
+    Mesh& mesh = MakeBoxesMesh(3);
+    Mesh& other = MakeBoxesMesh(3);
+    MeshRenderer& renderer = RendererOf(MakeGameObjectWith({MeshRenderer::GetClassTypeRecord()}));
+    renderer.SetMaterialCount(2);
+    renderer.SetCachedMeshID(mesh.GetInstanceID());
+    renderer.SetStaticBatchInfo(1, 2);
+    renderer.SetCachedMeshID(mesh.GetInstanceID());
+    EXPECT_EQ(renderer.GetStaticBatchInfo().subMeshCount, 2);
+    renderer.SetCachedMeshID(other.GetInstanceID());
+    EXPECT_EQ(renderer.GetStaticBatchInfo().firstSubMesh, 0);
+    EXPECT_EQ(renderer.GetStaticBatchInfo().subMeshCount, 0);
+}
+
+TEST_F(MeshRendererTest, DeletingOneMeshForgetsOnlyThatMesh)
+{
+    struct Case
+    {
+        const char* name;
+        bool deleteStreams;
+    };
+    for (const Case& row : {Case{"the streams mesh", true}, Case{"the mesh", false}})
+    {
+        SCOPED_TRACE(row.name);
+        Mesh* mesh = MakeMesh();
+        MakeCube(*mesh);
+        Mesh* streams = MakeMesh();
+        MakeCube(*streams);
+        MeshRenderer& renderer = RendererOf(MakeGameObjectWith({MeshRenderer::GetClassTypeRecord()}));
+        renderer.SetCachedMeshID(mesh->GetInstanceID());
+        renderer.SetAdditionalVertexStreams(streams);
+        ASSERT_EQ(renderer.GetDrawnAdditionalStreams(), streams);
+        Mesh* gone = row.deleteStreams ? streams : mesh;
+        Mesh* kept = row.deleteStreams ? mesh : streams;
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), gone));
+        DestroyObjectInstance(gone);
+        if (row.deleteStreams)
+        {
+            EXPECT_EQ(renderer.GetCachedMesh(), kept);
+            EXPECT_EQ(renderer.GetCachedAdditionalStreams(), nullptr);
+            ExpectBoundsNear(renderer.GetRendererData().m_LocalBounds, kept->GetBounds());
+        }
+        else
+        {
+            EXPECT_EQ(renderer.GetCachedMesh(), nullptr);
+            EXPECT_EQ(renderer.GetCachedAdditionalStreams(), kept);
+            ExpectBoundsNear(renderer.GetRendererData().m_LocalBounds, kMeshRendererTestEmptyBox);
+        }
+    }
+}
+
+TEST_F(MeshRendererNodeTest, AdditionalStreamsAreBoundOnlyWhenTheyCoverEveryVertex)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    struct Case
+    {
+        uint32_t streamVertices;
+        bool bound;
+    };
+    for (const Case& row : {Case{23, false}, Case{24, true}, Case{30, true}})
+    {
+        SCOPED_TRACE(testing::Message() << row.streamVertices << " stream vertices");
+        Mesh* streams = MakeMesh();
+        streams->ResizeVertices(row.streamVertices, 0x20);
+        streams->UpdateDeviceBuffers(*m_Device);
+        MeshRenderer& renderer = MakeRendererOf(&mesh);
+        renderer.SetAdditionalVertexStreams(streams);
+        EXPECT_EQ(renderer.GetCachedAdditionalStreams(), streams);
+        EXPECT_EQ(renderer.GetDrawnAdditionalStreams(), row.bound ? streams : nullptr);
+        RenderBatchBuilder& builder = Builder({&renderer});
+        MeshRenderer::FlattenNodesMainThread(builder);
+        ASSERT_EQ(builder.m_NodeCount, 1u);
+        const RenderNode& node = m_Queue.GetNode(builder.m_FirstNode);
+        EXPECT_EQ(node.m_Mesh.m_AdditionalVertexStreams != nullptr, row.bound);
+        m_Queue.Cleanup();
+    }
+}
+
+TEST_F(MeshRendererTest, TransformUpdatesPlaceTheBoundsAndKeepThePreviousMatrixOncePerStamp)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    GameObject& gameObject = MakeGameObjectWith(
+        {Transform::GetClassTypeRecord(), MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+    Transform& transform = *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+    ASSERT_NE(transform.GetHierarchy(), nullptr);
+    FilterOf(gameObject).SetSharedMesh(mesh.GetInstanceID());
+    MeshRenderer& renderer = RendererOf(gameObject);
+    // Local box: centre 0, extent 0.5. Quarter turn about z, scale (2, 1, 3), moved to (1, 2, 3).
+    const float half = std::sqrt(0.5f);
+    transform.SetLocalPositionRotationScale(Vector3f(1.0f, 2.0f, 3.0f), Quaternionf(0.0f, 0.0f, half, half),
+        Vector3f(2.0f, 1.0f, 3.0f));
+
+    AABB bounds[2] = {};
+    RendererUpdateJobData data;
+    data.m_Bounds = bounds + 1;
+    data.m_Stamp = 4;
+    const TransformHandle handle = transform.GetTransformAccess();
+    renderer.SetSceneHandle(0);
+    MeshRenderer::UpdateTransforms(&data, 0, &handle, nullptr, 1);
+    renderer.SetSceneHandle(-1);
+    const RendererData& block = renderer.GetRendererData();
+    const AABB expected(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 1.0f, 1.5f));
+    ExpectBoundsNear(block.m_WorldBounds, expected);
+    ExpectBoundsNear(bounds[1], expected);
+    Matrix4x4f world;
+    transform.ComputeWorldMatrix(world);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(block.m_WorldMatrix[i], world[i]) << i;
+        EXPECT_FLOAT_EQ(block.m_PreviousWorldMatrix[i], world[i]) << "first update, " << i;
+    }
+
+    const Matrix4x4f before = block.m_WorldMatrix;
+    transform.SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    data.m_Stamp = 5;
+    MeshRenderer::UpdateTransforms(&data, 0, &handle, nullptr, 1);
+    EXPECT_FLOAT_EQ(block.m_WorldMatrix.Get(0, 3), 5.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(block.m_PreviousWorldMatrix[i], before[i]) << "new stamp, " << i;
+    transform.SetLocalPosition(Vector3f(6.0f, 0.0f, 0.0f));
+    MeshRenderer::UpdateTransforms(&data, 0, &handle, nullptr, 1);
+    EXPECT_FLOAT_EQ(block.m_WorldMatrix.Get(0, 3), 6.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(block.m_PreviousWorldMatrix[i], before[i]) << "same stamp, " << i;
+}
+
+TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreamsReference)
+{
+    Mesh& streams = MakeCubeMesh(true);
+    MeshRenderer& stored = *static_cast<MeshRenderer*>(CreateObjectOfType(MeshRenderer::GetClassTypeRecord()));
+    Adopt(&stored);
+    stored.SetAdditionalVertexStreams(&streams);
+    TypeTree tree;
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &stored, int32_t(sizeof(MeshRenderer)));
+    build.TransferRoot(stored, "MeshRenderer");
+    TypeTreeIterator last = tree.Root().FirstChild();
+    while (!last.Next().IsNull())
+        last = last.Next();
+    EXPECT_STREQ(tree.Root().Type(), "MeshRenderer");
+    EXPECT_STREQ(last.Name(), "m_AdditionalVertexStreams");
+    EXPECT_STREQ(last.Type(), "PPtr<Mesh>");
+    EXPECT_EQ(last.GetNode().m_MetaFlag & 1u, 1u);
+
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+    MeshRenderer& read = *static_cast<MeshRenderer*>(CreateObjectOfType(MeshRenderer::GetClassTypeRecord()));
+    Adopt(&read);
+    EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read).outOfRange);
+    EXPECT_EQ(read.GetAdditionalVertexStreamsID(), streams.GetInstanceID());
+    EXPECT_EQ(read.GetCachedMeshID(), 0);
+}

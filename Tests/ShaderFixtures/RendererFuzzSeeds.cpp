@@ -1,0 +1,73 @@
+#include "Tests/ShaderFixtures/RendererFuzzSeeds.h"
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+
+namespace
+{
+// The target's selector byte: bit 0 the filter, bit 1 the type-checked read.
+constexpr uint8_t kRendererSeedFilter = 1;
+constexpr uint8_t kRendererSeedTypeChecked = 2;
+
+bool WriteRendererSeed(const std::string& folder, const std::string& name, uint8_t selector,
+    const std::vector<uint8_t>& bytes, std::string& error)
+{
+    const std::string path = folder + "/" + name;
+    std::ofstream file(path, std::ios::binary);
+    file.put(char(selector));
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!file)
+        error = "cannot write " + path;
+    return bool(file);
+}
+
+// Both reads of one stored record.
+bool WriteRendererSeedPair(const std::string& folder, const std::string& name, uint8_t selector,
+    const std::vector<uint8_t>& bytes, std::string& error)
+{
+    return WriteRendererSeed(folder, name + "-binary", selector, bytes, error)
+        && WriteRendererSeed(folder, name + "-typechecked", uint8_t(selector | kRendererSeedTypeChecked), bytes, error);
+}
+} // namespace
+
+bool WriteRendererFuzzSeeds(const std::string& folder, std::string& error)
+{
+    struct RendererSeed
+    {
+        const char* name;
+        int32_t materialCount;
+        uint16_t firstSubMesh;
+        uint16_t subMeshCount;
+        int32_t lightmapIndex;
+    };
+    const RendererSeed renderers[] = {
+        {"renderer-plain", 1, 0, 0, -1},
+        {"renderer-batched", 2, 0, 2, -1},
+        {"renderer-range-past-mesh", 4, 3, 4, -1},
+        {"renderer-materials-lightmap", 5, 0, 0, 3},
+        {"renderer-no-materials", 0, 0, 0, -1},
+    };
+    for (const RendererSeed& seed : renderers)
+    {
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(CreateObjectOfType(MeshRenderer::GetClassTypeRecord()));
+        renderer->Reset();
+        renderer->SetMaterialCount(seed.materialCount);
+        renderer->SetStaticBatchInfo(seed.firstSubMesh, seed.subMeshCount);
+        renderer->SetLightmapIndex(seed.lightmapIndex, 0);
+        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*renderer);
+        DestroyObjectInstance(renderer);
+        if (!WriteRendererSeedPair(folder, seed.name, 0, bytes, error))
+            return false;
+    }
+    MeshFilter* filter = static_cast<MeshFilter*>(CreateObjectOfType(MeshFilter::GetClassTypeRecord()));
+    filter->Reset();
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*filter);
+    DestroyObjectInstance(filter);
+    return WriteRendererSeedPair(folder, "filter", kRendererSeedFilter, bytes, error);
+}
