@@ -6,19 +6,25 @@
 //   shader never has a ready state, so it would send every node to the main thread;
 // - the transform-change dispatch and renderer update for 10,000 moved renderers against a plain
 //   loop that moves the same transforms and recomputes their world bounds from the world matrices.
-// This program's main runs every benchmark file of the folder.
+// This program's main opens the offscreen GL context of the node-draw benchmarks beside it and runs
+// every benchmark file of the folder.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
@@ -41,20 +47,11 @@
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
-namespace
-{
-constexpr int kFlattenBenchRenderers = 100000;
-constexpr int kDispatchBenchMoved = 10000;
+bool g_RendererBenchHasGL = false;
 
-std::atomic<uint64_t> g_FlattenBenchAllocations{0};
-
-void CountFlattenBenchAllocation(size_t, MemLabelIdentifier)
-{
-    g_FlattenBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-// A unit quad of positions only: what each renderer draws matters nothing to the flatten.
-Mesh* MakeFlattenBenchQuad()
+// A unit quad of positions only: what each renderer draws matters nothing to the flatten, and
+// the node-draw benchmarks draw it into a 1 x 1 target.
+Mesh* MakeRendererBenchQuad()
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     mesh->ResizeVertices(4, 0x01);
@@ -77,6 +74,18 @@ Mesh* MakeFlattenBenchQuad()
     return mesh;
 }
 
+namespace
+{
+constexpr int kFlattenBenchRenderers = 100000;
+constexpr int kDispatchBenchMoved = 10000;
+
+std::atomic<uint64_t> g_FlattenBenchAllocations{0};
+
+void CountFlattenBenchAllocation(size_t, MemLabelIdentifier)
+{
+    g_FlattenBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
 struct FlattenBenchScene
 {
     NullGfxDevice* device = nullptr;
@@ -92,7 +101,6 @@ FlattenBenchScene& GetFlattenBenchScene()
     static FlattenBenchScene* scene = [] {
         auto* made = new FlattenBenchScene();
         made->device = CreateNullGfxDevice();
-        SetGfxDevice(made->device);
         // What the player's start-up gives renderers: a playing world, the active GameObject
         // lists, the message table and the two classes' set-up (their flatten and update entries).
         SetWorldPlaying(true);
@@ -103,7 +111,7 @@ FlattenBenchScene& GetFlattenBenchScene()
         MeshFilter::InitializeClass();
         MeshRenderer::InitializeClass();
         table.Build();
-        made->mesh = MakeFlattenBenchQuad();
+        made->mesh = MakeRendererBenchQuad();
         for (int i = 0; i < kFlattenBenchRenderers; ++i)
         {
             GameObject& gameObject = CreateGameObject("Bench", {"Transform", "MeshFilter", "MeshRenderer"});
@@ -120,6 +128,7 @@ FlattenBenchScene& GetFlattenBenchScene()
         made->queue.Cleanup();
         return made;
     }();
+    SetGfxDevice(scene->device);
     return *scene;
 }
 
@@ -232,8 +241,14 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     EnsureAllClassesRegistered();
     InitializeInterleavedBenchmarks(argc, argv);
+    GLOffscreenContext context;
+    g_RendererBenchHasGL = context.Open(kGLContextLevelCore45, false);
+    if (!g_RendererBenchHasGL)
+        std::fprintf(stderr, "No offscreen GL context: the node-draw benchmarks are skipped\n");
     RendererRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    // The GL device stays: its teardown would take the context it runs on with it.
+    std::fflush(nullptr);
+    _exit(0);
 }
