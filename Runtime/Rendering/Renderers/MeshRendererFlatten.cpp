@@ -1,6 +1,5 @@
 // Mesh renderers into render nodes (one at a time on the main thread, or a run of items in the
 // render-node builder's jobs) and the transform update of moved mesh renderers.
-#include <cmath>
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -173,18 +172,6 @@ void MeshRenderer::FlattenNodesJob(RenderBatchBuilder& builder)
     FlattenMeshRendererItems<false>(builder);
 }
 
-namespace
-{
-AABB TransformMeshRendererBounds(const AABB& local, const Matrix4x4f& matrix)
-{
-    const Vector3f& e = local.m_Extent;
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(matrix.Get(row, 0)) * e.x + std::fabs(matrix.Get(row, 1)) * e.y +
-            std::fabs(matrix.Get(row, 2)) * e.z;
-    return AABB(matrix.MultiplyPoint3(local.m_Center), extent);
-}
-} // namespace
 
 void MeshRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const TransformHandle* handles,
     const uint64_t* masks, int32_t count)
@@ -211,7 +198,9 @@ void MeshRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const Tra
         }
         Matrix4x4f matrix;
         placement->ComputeWorldMatrix(matrix);
-        const AABB bounds = TransformMeshRendererBounds(renderer->GetRendererData().m_LocalBounds, matrix);
+        // |M| e around the moved centre, not the eight corners.
+        AABB bounds;
+        TransformAABB(renderer->GetRendererData().m_LocalBounds, matrix, bounds);
         renderer->SetTransformInfo(data.m_Stamp, matrix, uint32_t(placement->ComputeTransformType()), bounds);
         if (data.m_Bounds != nullptr)
             data.m_Bounds[renderer->GetSceneHandle()] = bounds;
