@@ -4,40 +4,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
-#include <tuple>
 #include <vector>
 
 #include "Runtime/Rendering/Textures/Kinds/CubemapSeams.h"
+#include "Runtime/Rendering/Textures/Kinds/Tests/CubeFaceGeometry.h"
 
 namespace
 {
-struct SeamVector
-{
-    int32_t x, y, z;
-};
-
-// Each face's u axis, v axis and normal.
-constexpr SeamVector kSeamFaceAxes[6][3] = {
-    {{0, 0, -1}, {0, -1, 0}, {1, 0, 0}},
-    {{0, 0, 1}, {0, -1, 0}, {-1, 0, 0}},
-    {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-    {{1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
-    {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-    {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
-};
-
-// The centre of texel (x, y) of a face on the cube [-size, size]^3, in half-texel units.
-SeamVector SeamTexelCentre(int32_t face, int32_t x, int32_t y, int32_t size)
-{
-    const SeamVector& u = kSeamFaceAxes[face][0];
-    const SeamVector& v = kSeamFaceAxes[face][1];
-    const SeamVector& n = kSeamFaceAxes[face][2];
-    const int32_t a = 2 * x + 1 - size;
-    const int32_t b = 2 * y + 1 - size;
-    return {n.x * size + u.x * a + v.x * b, n.y * size + u.y * a + v.y * b, n.z * size + u.z * a + v.z * b};
-}
-
 struct SeamFaces
 {
     FloatFaceImage faces[6];
@@ -108,29 +81,21 @@ TEST(CubeEdgeFixup, TheThreeTexelsAtEachCubeCornerTakeTheirMean)
         SCOPED_TRACE(size);
         SeamFaces level(size, 2);
         level.Fill(SeamNoise);
-        // The corner texels grouped by the cube corner they lie at.
-        std::map<std::tuple<int, int, int>, std::vector<std::pair<int32_t, SeamVector>>> corners;
-        const int32_t last = size - 1;
-        for (int32_t f = 0; f < 6; ++f)
-            for (SeamVector at : {SeamVector {0, 0, 0}, SeamVector {last, 0, 0}, SeamVector {0, last, 0}, SeamVector {last, last, 0}})
-            {
-                const SeamVector p = SeamTexelCentre(f, at.x, at.y, size);
-                corners[{p.x > 0, p.y > 0, p.z > 0}].push_back({f, at});
-            }
+        const std::vector<std::vector<CubeTexelRef>> corners = CubeCornerTexels(size);
         ASSERT_EQ(corners.size(), 8u);
-        std::map<std::tuple<int, int, int>, float> means;
-        for (const auto& [corner, texels] : corners)
+        std::vector<float> means;
+        for (const std::vector<CubeTexelRef>& texels : corners)
         {
             ASSERT_EQ(texels.size(), 3u);
             float sum = 0.0f;
-            for (const auto& [face, at] : texels)
-                sum += level.faces[face].Texel(at.x, at.y)[1];
-            means[corner] = sum / 3.0f;
+            for (const CubeTexelRef& t : texels)
+                sum += level.faces[t.face].Texel(t.x, t.y)[1];
+            means.push_back(sum / 3.0f);
         }
         CubeEdgeFixup(level.faces, 1);
-        for (const auto& [corner, texels] : corners)
-            for (const auto& [face, at] : texels)
-                EXPECT_NEAR(level.faces[face].Texel(at.x, at.y)[1], means[corner], 1e-6f) << "face " << face;
+        for (size_t corner = 0; corner < corners.size(); ++corner)
+            for (const CubeTexelRef& t : corners[corner])
+                EXPECT_NEAR(level.faces[t.face].Texel(t.x, t.y)[1], means[corner], 1e-6f) << "face " << t.face;
         if (size == 2)
         {
             // Every texel of a 2 x 2 level is a corner: nothing else changes it.
@@ -150,41 +115,13 @@ TEST(CubeEdgeFixup, EdgeTexelsFacingEachOtherAcrossEverySeamEndEqualAtTheirMean)
     SeamFaces original(kSize, 1);
     original.Fill(SeamNoise);
     CubeEdgeFixup(level.faces, 1);
-
-    // The texel across an edge: one half texel further out, on the face the edge leads to.
-    std::map<std::tuple<int, int, int>, std::pair<int32_t, SeamVector>> byCentre;
-    for (int32_t f = 0; f < 6; ++f)
-        for (int32_t y = 0; y < kSize; ++y)
-            for (int32_t x = 0; x < kSize; ++x)
-            {
-                const SeamVector p = SeamTexelCentre(f, x, y, kSize);
-                byCentre[{p.x, p.y, p.z}] = {f, SeamVector {x, y, 0}};
-            }
-    int32_t pairs = 0;
-    for (int32_t f = 0; f < 6; ++f)
-        for (int32_t y = 0; y < kSize; ++y)
-            for (int32_t x = 0; x < kSize; ++x)
-            {
-                const bool onEdgeX = x == 0 || x == kSize - 1;
-                const bool onEdgeY = y == 0 || y == kSize - 1;
-                if (onEdgeX == onEdgeY)
-                    continue; // inner texels and corners
-                const SeamVector& u = kSeamFaceAxes[f][0];
-                const SeamVector& v = kSeamFaceAxes[f][1];
-                const SeamVector& n = kSeamFaceAxes[f][2];
-                const int32_t sign = onEdgeX ? (x == 0 ? -1 : 1) : (y == 0 ? -1 : 1);
-                const SeamVector out = onEdgeX ? SeamVector {u.x * sign, u.y * sign, u.z * sign}
-                                               : SeamVector {v.x * sign, v.y * sign, v.z * sign};
-                const SeamVector p = SeamTexelCentre(f, x, y, kSize);
-                const auto other = byCentre.find({p.x + out.x - n.x, p.y + out.y - n.y, p.z + out.z - n.z});
-                ASSERT_NE(other, byCentre.end()) << "face " << f << " (" << x << ", " << y << ")";
-                const auto& [g, at] = other->second;
-                const float mean = (original.faces[f].Texel(x, y)[0] + original.faces[g].Texel(at.x, at.y)[0]) * 0.5f;
-                EXPECT_FLOAT_EQ(level.faces[f].Texel(x, y)[0], mean) << "face " << f << " (" << x << ", " << y << ")";
-                EXPECT_FLOAT_EQ(level.faces[g].Texel(at.x, at.y)[0], mean);
-                ++pairs;
-            }
-    EXPECT_EQ(pairs, 6 * 4 * (kSize - 2));
+    const auto pairs = CubeSeamNeighbours(kSize);
+    ASSERT_EQ(pairs.size(), size_t(6 * 4 * (kSize - 2)));
+    for (const auto& [a, b] : pairs)
+    {
+        const float mean = (original.faces[a.face].Texel(a.x, a.y)[0] + original.faces[b.face].Texel(b.x, b.y)[0]) * 0.5f;
+        EXPECT_FLOAT_EQ(level.faces[a.face].Texel(a.x, a.y)[0], mean) << "face " << a.face << " (" << a.x << ", " << a.y << ")";
+    }
 }
 
 TEST(CubeEdgeFixup, TheChangeFadesIntoBothFacesOverTheBandOfTheWidth)
