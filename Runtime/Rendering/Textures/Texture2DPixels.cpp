@@ -153,42 +153,39 @@ bool Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
 
 namespace
 {
-// The checks the two rectangle reads share; the level found when they pass.
-template<class Check>
-bool FindReadLevel(const SharedPixelData* pixels, int32_t mip, int32_t mipCount, int32_t image, int32_t instanceID,
-    Check checkPixelData, PixelLevel& level)
+// The two rectangle reads: nothing to do for an empty rectangle; then the pixel-data, mip and
+// image checks, each failing the call, and the image-level read of the colour type.
+template<class Color, class ReadRectangle>
+bool ReadPixelRectangle(const Texture2D& texture, int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip,
+    Color* destination, int32_t image, ReadRectangle read)
 {
-    if (!checkPixelData())
+    if (width == 0 || height == 0)
+        return true;
+    if (!texture.CheckPixelData())
         return false;
-    if (mip < 0 || mip >= mipCount)
+    if (mip < 0 || mip >= texture.GetMipmapCount())
     {
-        ReportPixelError("Invalid mip level", instanceID);
+        ReportPixelError("Invalid mip level", texture.GetInstanceID());
         return false;
     }
-    return CheckPixelImage(pixels, image, "GetPixels", instanceID) && FindPixelLevel(*pixels, image, mip, level);
+    PixelLevel level;
+    if (!CheckPixelImage(texture.GetPixelData(), image, "GetPixels", texture.GetInstanceID()) ||
+        !FindPixelLevel(*texture.GetPixelData(), image, mip, level))
+        return false;
+    return read(level.data, level.width, level.height, level.format, x, y, width, height, destination);
 }
 } // namespace
 
 bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip,
     FloatColorRGBA* destination, int32_t image) const
 {
-    if (width == 0 || height == 0)
-        return true;
-    PixelLevel level;
-    if (!FindReadLevel(m_PixelData, mip, GetMipmapCount(), image, GetInstanceID(), [this] { return CheckPixelData(); }, level))
-        return false;
-    return GetImageRectangle(level.data, level.width, level.height, level.format, x, y, width, height, destination);
+    return ReadPixelRectangle(*this, x, y, width, height, mip, destination, image, GetImageRectangle);
 }
 
 bool Texture2D::GetPixelBlock32(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip,
     ByteColorRGBA* destination, int32_t image) const
 {
-    if (width == 0 || height == 0)
-        return true;
-    PixelLevel level;
-    if (!FindReadLevel(m_PixelData, mip, GetMipmapCount(), image, GetInstanceID(), [this] { return CheckPixelData(); }, level))
-        return false;
-    return GetImageRectangle32(level.data, level.width, level.height, level.format, x, y, width, height, destination);
+    return ReadPixelRectangle(*this, x, y, width, height, mip, destination, image, GetImageRectangle32);
 }
 
 bool Texture2D::GetPixels32(int32_t mip, ByteColorRGBA* destination, int64_t capacity) const

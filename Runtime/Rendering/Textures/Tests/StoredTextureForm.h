@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/StreamingInfo.h"
@@ -84,3 +86,12 @@ struct ResourceFile
     bool ownsFileSystem = false;
 };
 
+
+/// Every image's bytes of a texture's pixel data; empty without one.
+inline std::vector<uint8_t> StoredPixelBytes(const Texture2D& texture)
+{
+    const SharedPixelData* data = texture.GetPixelData();
+    if (data == nullptr)
+        return {};
+    return std::vector<uint8_t>(data->GetBytes(), data->GetBytes() + data->m_ImageSize * uint64_t(data->m_ImageCount));
+}

@@ -21,17 +21,6 @@
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
-namespace
-{
-std::vector<uint8_t> PixelBytes(const Texture2D& texture)
-{
-    const SharedPixelData* data = texture.GetPixelData();
-    if (data == nullptr)
-        return {};
-    return std::vector<uint8_t>(data->GetBytes(), data->GetBytes() + data->m_ImageSize * uint64_t(data->m_ImageCount));
-}
-} // namespace
-
 using Texture2DStoredForm = TextureTestBase;
 
 TEST_F(Texture2DStoredForm, FixturesRoundTripByteIdenticallyInBothByteOrders)
@@ -61,7 +50,7 @@ TEST_F(Texture2DStoredForm, FixturesRoundTripByteIdenticallyInBothByteOrders)
         EXPECT_TRUE(capture.Empty());
         EXPECT_FALSE(result.outOfRange);
         EXPECT_EQ(result.endPosition, stored.size());
-        EXPECT_EQ(PixelBytes(*read), PixelBytes(*source));
+        EXPECT_EQ(StoredPixelBytes(*read), StoredPixelBytes(*source));
         EXPECT_EQ(read->GetMipmapCount(), 4);
         EXPECT_EQ(read->GetSettings().m_WrapV, 2);
         EXPECT_STREQ(read->GetName(), "fixture");

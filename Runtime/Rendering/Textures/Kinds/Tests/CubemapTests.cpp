@@ -62,14 +62,6 @@ protected:
         return cubemap;
     }
 };
-
-std::vector<uint8_t> CubemapPixelBytes(const Texture2D& texture)
-{
-    const SharedPixelData* data = texture.GetPixelData();
-    if (data == nullptr)
-        return {};
-    return std::vector<uint8_t>(data->GetBytes(), data->GetBytes() + data->m_ImageSize * uint64_t(data->m_ImageCount));
-}
 } // namespace
 
 TEST_F(CubemapTest, FacesMustBeSquareAndNonPowerOfTwoSidesNeedTheDevicesSupport)
@@ -146,7 +138,7 @@ TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
                                                 : ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
         EXPECT_TRUE(capture.Empty());
         EXPECT_EQ(result.endPosition, stored.size());
-        EXPECT_EQ(CubemapPixelBytes(*read), CubemapPixelBytes(*source));
+        EXPECT_EQ(StoredPixelBytes(*read), StoredPixelBytes(*source));
         EXPECT_EQ(read->GetSourceTextures().size(), 6u);
         EXPECT_EQ(read->GetMipmapCount(), 4);
         EXPECT_EQ(read->GetDimension(), int32_t(kTexDimCube));
@@ -164,7 +156,7 @@ TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
         EXPECT_EQ(upload.width, 8);
         EXPECT_EQ(upload.mipCount, 4);
         EXPECT_EQ(upload.flags, 1u);
-        EXPECT_EQ(upload.bytes, CubemapPixelBytes(*source));
+        EXPECT_EQ(upload.bytes, StoredPixelBytes(*source));
         // Clamp on every axis after the upload, whatever was set before.
         EXPECT_EQ(read->GetSettings().m_WrapU, 1);
         EXPECT_EQ(read->GetSettings().m_WrapV, 1);
@@ -178,7 +170,7 @@ TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
 TEST_F(CubemapTest, StreamedFacesReachTheDeviceAsTheInlineOnesDo)
 {
     Cubemap* inlineCubemap = MakePatternCubemap(8, 4, true);
-    const std::vector<uint8_t> pixels = CubemapPixelBytes(*inlineCubemap);
+    const std::vector<uint8_t> pixels = StoredPixelBytes(*inlineCubemap);
     inlineCubemap->UploadAllMips();
     std::vector<uint8_t> file(64, 0xEE);
     file.insert(file.end(), pixels.begin(), pixels.end());
@@ -316,11 +308,11 @@ TEST_F(CubemapTest, MipRebuildsRunPerFaceAndRefuseCompressedOrIncompleteCubemaps
     for (const Row& row : {Row {compressed, "Rebuilding mipmaps of compressed textures is not supported"},
              Row {oneImage, "Cubemap must have 6 faces"}})
     {
-        const std::vector<uint8_t> before = CubemapPixelBytes(*row.cubemap);
+        const std::vector<uint8_t> before = StoredPixelBytes(*row.cubemap);
         LogCapture refused;
         row.cubemap->RegenerateMips();
         EXPECT_EQ(refused.Messages(), std::vector<std::string> {row.message});
-        EXPECT_EQ(CubemapPixelBytes(*row.cubemap), before);
+        EXPECT_EQ(StoredPixelBytes(*row.cubemap), before);
     }
 }
 
@@ -347,11 +339,11 @@ TEST_F(CubemapTest, SmoothingOnlyTouchesMipMappedCubemapsItCanDrawInto)
         SharedPixelData& data = *cubemap->GetPixelData();
         for (uint64_t i = 0; i < data.m_ImageSize * 6; ++i)
             data.GetBytes()[i] = uint8_t(i * 31 + 7);
-        const std::vector<uint8_t> before = CubemapPixelBytes(*cubemap);
+        const std::vector<uint8_t> before = StoredPixelBytes(*cubemap);
         LogCapture capture;
         cubemap->SmoothEdges(row.width);
         EXPECT_EQ(capture.Messages(), std::vector<std::string>(size_t(row.messages), "Can't draw into cubemap"));
-        EXPECT_EQ(CubemapPixelBytes(*cubemap), before);
+        EXPECT_EQ(StoredPixelBytes(*cubemap), before);
     }
 }
 
@@ -380,9 +372,9 @@ TEST_F(CubemapTest, SmoothingAveragesTheSmallestLevelAndKeepsContinuousSRGBFaces
         const uint8_t texel[4] = {200, 255, 17, 128};
         std::memcpy(srgbData.GetBytes() + i, texel, 4);
     }
-    const std::vector<uint8_t> before = CubemapPixelBytes(*srgb);
+    const std::vector<uint8_t> before = StoredPixelBytes(*srgb);
     LogCapture capture;
     srgb->SmoothEdges(3);
     EXPECT_TRUE(capture.Empty());
-    EXPECT_EQ(CubemapPixelBytes(*srgb), before);
+    EXPECT_EQ(StoredPixelBytes(*srgb), before);
 }
