@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
@@ -377,4 +378,28 @@ TEST_F(CubemapTest, SmoothingAveragesTheSmallestLevelAndKeepsContinuousSRGBFaces
     srgb->SmoothEdges(3);
     EXPECT_TRUE(capture.Empty());
     EXPECT_EQ(StoredPixelBytes(*srgb), before);
+}
+
+TEST_F(CubemapTest, ACrunchedPayloadIsDecrunchedIntoSixFacesAndSentWithoutTheCopyFlag)
+{
+    std::vector<uint8_t> payload(size_t(CrunchContainerSize(kCrunchKitDXT1, 8, 8, 4, 6)));
+    std::vector<uint8_t> blocks(payload.size() - kCrunchContainerHeaderSize);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i * 3 + 1);
+    WriteCrunchContainer(kCrunchKitDXT1, 8, 8, 4, 6, blocks.data(), payload.data());
+    ASSERT_TRUE(UploadCubemapPixels(7, payload.data(), payload.size(), payload.size(), 8, 8, 4, 28, 1u, 0, m_Device));
+    ASSERT_EQ(m_Device.cubeUploads.size(), 1u);
+    const RecordedCubeUpload& upload = m_Device.cubeUploads[0];
+    const uint64_t chain = ComputeMipLevelOffset(8, 8, 10, 4);
+    EXPECT_EQ(upload.dataSize, 6 * chain);
+    EXPECT_EQ(upload.faceSize, chain);
+    EXPECT_EQ(upload.flags, 0u);
+    // Face 1's level 0 follows face 0's whole chain.
+    ASSERT_EQ(upload.bytes.size(), 6 * chain);
+    EXPECT_EQ(std::memcmp(upload.bytes.data() + chain, blocks.data() + 32, 32), 0);
+
+    // A payload the kit does not recognise is refused with nothing sent.
+    payload[0] = 'X';
+    EXPECT_FALSE(UploadCubemapPixels(7, payload.data(), payload.size(), payload.size(), 8, 8, 4, 28, 1u, 0, m_Device));
+    EXPECT_EQ(m_Device.cubeUploads.size(), 1u);
 }
