@@ -212,7 +212,9 @@ void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipSki
 
 void Cubemap::SmoothEdges(int32_t width)
 {
-    if (!MakePixelDataUnique() || !HasMipMap() || width == 0)
+    // Without pixel data every level reports that it cannot be drawn into, below.
+    MakePixelDataUnique();
+    if (!HasMipMap() || width == 0)
         return;
     const int32_t size = GetWidth();
     FloatFaceImage faces[kCubemapFaceCount];
@@ -225,14 +227,14 @@ void Cubemap::SmoothEdges(int32_t width)
         }
     }
     const bool sRGB = GetStoredColorSpace() == 1;
-    const SharedPixelData& data = *m_PixelData;
+    const SharedPixelData* data = m_PixelData;
     int32_t levelSize = size;
     for (int32_t level = 0; level < GetMipmapCount(); ++level, levelSize = std::max(1, levelSize / 2))
     {
         ImageView views[kCubemapFaceCount] = {};
-        bool haveViews = level < data.m_MipCount && data.m_ImageCount == kCubemapFaceCount;
+        bool haveViews = data != nullptr && level < data->m_MipCount && data->m_ImageCount == kCubemapFaceCount;
         for (int32_t f = 0; f < kCubemapFaceCount && haveViews; ++f)
-            haveViews = data.GetImageView(f, level, views[f]) && views[f].width == levelSize && views[f].height == levelSize;
+            haveViews = data->GetImageView(f, level, views[f]) && views[f].width == levelSize && views[f].height == levelSize;
         if (!haveViews)
         {
             ReportCubemapError("Can't draw into cubemap", GetInstanceID());

@@ -53,11 +53,15 @@ protected:
             data.GetBytes()[i] = uint8_t(i * 29 + 3);
         return cubemap;
     }
-    Cubemap* LoadStoredCubemap(StoredCubemapForm& stored)
+    Cubemap* LoadStoredCubemap(StoredCubemapForm& stored, bool swapped = false)
     {
-        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+        const std::vector<uint8_t> bytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(stored)
+                                                   : WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
         Cubemap* cubemap = MakeCubemap();
-        ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *cubemap);
+        if (swapped)
+            ReadStoredBytes<SwappedBinaryStreamReadTransfer>(bytes, *cubemap);
+        else
+            ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *cubemap);
         cubemap->ApplyLoadedStateThreaded();
         cubemap->ApplyLoadedState(0);
         return cubemap;
@@ -168,7 +172,7 @@ TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
     }
 }
 
-TEST_F(CubemapTest, StreamedFacesReachTheDeviceAsTheInlineOnesDo)
+TEST_F(CubemapTest, StreamedFacesInBothByteOrdersReachTheDeviceAsTheInlineOnesDo)
 {
     Cubemap* inlineCubemap = MakePatternCubemap(8, 4, true);
     const std::vector<uint8_t> pixels = StoredPixelBytes(*inlineCubemap);
@@ -190,15 +194,20 @@ TEST_F(CubemapTest, StreamedFacesReachTheDeviceAsTheInlineOnesDo)
     stored.texture.stream.size = uint32_t(pixels.size());
     stored.texture.stream.path.assign(resource.path.c_str());
     stored.sources.resize_initialized(6);
-    LogCapture capture;
-    Cubemap* streamed = LoadStoredCubemap(stored);
-    EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages()[0]);
-    ASSERT_EQ(m_Device.cubeUploads.size(), 2u);
-    EXPECT_EQ(m_Device.cubeUploads[1].bytes, m_Device.cubeUploads[0].bytes);
-    EXPECT_EQ(m_Device.cubeUploads[1].texture, streamed->GetOwnTextureID());
-    EXPECT_EQ(m_Device.cubeUploads[1].mipCount, 4);
-    EXPECT_EQ(streamed->GetPixelData(), nullptr);
-    EXPECT_EQ(streamed->GetSettings().m_WrapU, 1);
+    Cubemap* streamed = nullptr;
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        LogCapture capture;
+        streamed = LoadStoredCubemap(stored, swapped);
+        EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages()[0]);
+        ASSERT_EQ(m_Device.cubeUploads.size(), swapped ? 3u : 2u);
+        EXPECT_EQ(m_Device.cubeUploads.back().bytes, m_Device.cubeUploads[0].bytes);
+        EXPECT_EQ(m_Device.cubeUploads.back().texture, streamed->GetOwnTextureID());
+        EXPECT_EQ(m_Device.cubeUploads.back().mipCount, 4);
+        EXPECT_EQ(streamed->GetPixelData(), nullptr);
+        EXPECT_EQ(streamed->GetSettings().m_WrapU, 1);
+    }
 
     // The request a streamed cubemap fills: six faces' bytes in one read, one image, clamp.
     AsyncUploadRequest request;
@@ -331,6 +340,7 @@ TEST_F(CubemapTest, SmoothingOnlyTouchesMipMappedCubemapsItCanDrawInto)
         {"one level", 4, false, 4, 0},
         {"width 0", 4, true, 0, 0},
         {"DXT1 with three levels", 10, true, 2, 3},
+        {"no CPU copy", 4, true, 2, 3},
     };
     for (const Row& row : rows)
     {
@@ -340,6 +350,12 @@ TEST_F(CubemapTest, SmoothingOnlyTouchesMipMappedCubemapsItCanDrawInto)
         SharedPixelData& data = *cubemap->GetPixelData();
         for (uint64_t i = 0; i < data.m_ImageSize * 6; ++i)
             data.GetBytes()[i] = uint8_t(i * 31 + 7);
+        if (std::string(row.what) == "no CPU copy")
+        {
+            cubemap->SetIsReadable(false);
+            cubemap->UploadAllMips();
+            ASSERT_EQ(cubemap->GetPixelData(), nullptr);
+        }
         const std::vector<uint8_t> before = StoredPixelBytes(*cubemap);
         LogCapture capture;
         cubemap->SmoothEdges(row.width);
