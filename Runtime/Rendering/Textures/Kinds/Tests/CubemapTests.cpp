@@ -16,6 +16,9 @@
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 
 namespace
 {
@@ -125,6 +128,37 @@ TEST_F(CubemapTest, ANewCubemapStoresSixNullSourceTextures)
     }
     ASSERT_GE(bytes.size(), tail.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - long(tail.size()), bytes.end()), tail);
+}
+
+TEST_F(CubemapTest, TheSourceTexturesFollowTexture2DsFieldsAlignedInTheTypeTree)
+{
+    Cubemap* cubemap = MakePatternCubemap(4, 4, false);
+    StoredObject stored;
+    TypeTreeBuildTransfer build;
+    build.Init(&stored.tree, 0, cubemap, int32_t(sizeof(Cubemap)));
+    build.TransferRoot(*cubemap, "Cubemap");
+    stored.bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*cubemap);
+    const TypeTreeIterator root = stored.tree.Root();
+    ASSERT_FALSE(root.IsNull());
+    TypeTreeIterator last = root.FirstChild();
+    ASSERT_FALSE(last.IsNull());
+    while (!last.Next().IsNull())
+        last = last.Next();
+    EXPECT_STREQ(last.Name(), "m_SourceTextures");
+    EXPECT_NE(last.GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+    EXPECT_NE(last.GetNode().m_MetaFlag & kTransferMetaAnyChildAligned, 0u);
+    EXPECT_NE(root.GetNode().m_MetaFlag & kTransferMetaAnyChildAligned, 0u);
+    const TypeTreeIterator array = last.FirstChild();
+    ASSERT_FALSE(array.IsNull());
+    EXPECT_STREQ(array.Name(), "Array");
+    EXPECT_NE(array.GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+    // The type-checked read of that tree gives the same pixels.
+    Cubemap* read = MakeCubemap();
+    LogCapture capture;
+    ReadTypeChecked(stored.tree, stored.bytes, *read, 0, nullptr, "Cubemap");
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(StoredPixelBytes(*read), StoredPixelBytes(*cubemap));
+    EXPECT_EQ(read->GetSourceTextures().size(), 6u);
 }
 
 TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
