@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Textures/Kinds/CubemapSeams.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(Cubemap, 89)
 
@@ -240,15 +241,18 @@ void Cubemap::SmoothEdges(int32_t width)
             ReportCubemapError("Can't draw into cubemap", GetInstanceID());
             continue;
         }
+        const int64_t texelBytes = BytesPerPixelOfFormat(data->m_Format);
         for (int32_t f = 0; f < kCubemapFaceCount; ++f)
         {
             faces[f].SetShape(levelSize, levelSize, 4);
             const ImageView& view = views[f];
+            // Every position lies inside the level, so texels are read where they lie.
             for (int32_t y = 0; y < levelSize; ++y)
             {
+                const uint8_t* row = static_cast<const uint8_t*>(view.data) + int64_t(y) * view.rowBytes;
                 for (int32_t x = 0; x < levelSize; ++x)
                 {
-                    const FloatColorRGBA c = GetImageTexel(view.data, view.width, view.height, view.format, true, true, x, y);
+                    const FloatColorRGBA c = DecodeTexelFloat(row + int64_t(x) * texelBytes, view.format);
                     float* texel = faces[f].Texel(x, y);
                     texel[0] = sRGB ? CubemapSRGBToLinear(c.r) : c.r;
                     texel[1] = sRGB ? CubemapSRGBToLinear(c.g) : c.g;
@@ -260,8 +264,10 @@ void Cubemap::SmoothEdges(int32_t width)
         CubeEdgeFixup(faces, width);
         for (int32_t f = 0; f < kCubemapFaceCount; ++f)
         {
+            uint8_t* const start = static_cast<uint8_t*>(views[f].data);
             for (int32_t y = 0; y < levelSize; ++y)
             {
+                uint8_t* row = start + int64_t(y) * views[f].rowBytes;
                 for (int32_t x = 0; x < levelSize; ++x)
                 {
                     const float* texel = faces[f].Texel(x, y);
@@ -269,7 +275,7 @@ void Cubemap::SmoothEdges(int32_t width)
                         ? FloatColorRGBA {CubemapLinearToSRGB(texel[0]), CubemapLinearToSRGB(texel[1]),
                               CubemapLinearToSRGB(texel[2]), texel[3]}
                         : FloatColorRGBA {texel[0], texel[1], texel[2], texel[3]};
-                    SetTexel(views[f], x, y, true, true, c);
+                    EncodeTexelFloat(row + int64_t(x) * texelBytes, c, views[f].format);
                 }
             }
         }
