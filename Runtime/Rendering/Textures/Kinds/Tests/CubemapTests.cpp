@@ -93,7 +93,10 @@ TEST_F(CubemapTest, FacesMustBeSquareAndNonPowerOfTwoSidesNeedTheDevicesSupport)
     {
         SCOPED_TRACE(testing::Message() << row.width << " x " << row.height << ", mips " << row.mipCount << ", npot "
                                         << row.npotSupport);
-        Caps().npotSupport = row.npotSupport;
+        // Restricted support is the preset's; none is the llvmpipe record without it.
+        UseCaps(row.npotSupport == 1 ? GpuCapabilitiesPreset::kRestrictedNonPowerOfTwo : GpuCapabilitiesPreset::kLlvmpipeLike);
+        if (row.npotSupport == 0)
+            Caps().npotSupport = 0;
         Cubemap* cubemap = MakeCubemap();
         LogCapture capture;
         // The image count given is ignored: a cubemap always has six.
