@@ -130,5 +130,19 @@ void MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset preset, GpuCapabilities& ca
         caps.supportsMultisampleArrayRenderTextures = false;
         caps.hasMultisampling = false;
         break;
+    case GpuCapabilitiesPreset::kNoVolumeTextures:
+        caps.supports3DTextures = false;
+        caps.supports3DRenderTextures = false;
+        break;
+    case GpuCapabilitiesPreset::kNoArrayTextures:
+        caps.supports2DArrayTextures = false;
+        caps.supportsCubemapArrayTextures = false;
+        caps.supportsMultisampleArrayRenderTextures = false;
+        caps.supportsMultisampleArrayAutoResolve = false;
+        caps.hasMultisampled2DArrayTextures = false;
+        break;
+    case GpuCapabilitiesPreset::kSparseTextures:
+        caps.sparseTextureSupport = 1;
+        break;
     }
 }

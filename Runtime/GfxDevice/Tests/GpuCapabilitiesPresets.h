@@ -27,7 +27,19 @@ enum class GpuCapabilitiesPreset : int32_t
     kSampleMasks1And4,
     /// llvmpipe without multisampling: sample count 1 only, no multisampled render textures.
     kSampleMasks1,
+    /// llvmpipe without volume textures: no 3D textures and no 3D render textures.
+    kNoVolumeTextures,
+    /// llvmpipe without 2D array or cubemap array textures (and so no multisampled arrays).
+    kNoArrayTextures,
+    /// llvmpipe with sparse textures; the tracing device answers their creation with tiles of
+    /// kSparsePresetTileSize texels a side. (Restricted non-power-of-two support is
+    /// kRestrictedNonPowerOfTwo above.)
+    kSparseTextures,
 };
+
+/// Tile width and height that the tracing device gives a sparse texture on a device that reports
+/// sparse textures (kSparseTextures).
+constexpr int32_t kSparsePresetTileSize = 128;
 
 /// Overwrites `caps` with the preset's record.
 void MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset preset, GpuCapabilities& caps);

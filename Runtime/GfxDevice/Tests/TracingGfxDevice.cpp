@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderSubProgram.h"
+#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -216,6 +217,11 @@ Result TracingGfxDevice::Pass(BaseBody&& baseBody, Arguments&... arguments)
         auto argumentTuple = std::forward_as_tuple(arguments...);
         if (RefusesProgram(std::get<0>(argumentTuple), std::get<1>(argumentTuple), std::get<2>(argumentTuple)))
             return nullptr;
+    }
+    if constexpr (Slot == 140)
+    {
+        if (GetGpuCapabilities().sparseTextureSupport != 0)
+            return SparseTextureInfo{kSparsePresetTileSize, kSparsePresetTileSize};
     }
     return baseBody();
 }

@@ -10,6 +10,8 @@
 //   - the four state-object creators intern their descriptors like a real device: equal
 //     descriptors give the same object, which begins with its descriptor;
 //   - DestroySubProgram releases the sub-program's device parts through this device and deletes it;
+//   - CreateSparseTexture gives kSparsePresetTileSize tiles when the record reports sparse
+//     textures, else the base body's answer;
 //   - other results are 0, false or null, except IsValidState (true);
 //   - CreateGpuProgram refuses (null) a program of a type outside the accepted list, when one is
 //     set, and a program whose source is one of the rejected ones; others go to the base body.

@@ -265,6 +265,31 @@ TEST(TracingGfxDeviceTest, PresetsDifferFromTheSoftwareRasteriserInTheirOneRestr
     EXPECT_EQ(masks1.formatCaps[kFormatR8G8B8A8_UNorm] & (0xFu << 3), 1u << 3);
 }
 
+TEST(TracingGfxDeviceTest, TextureKindPresetsTakeAwayOneKindOrAddSparseTiles)
+{
+    GpuCapabilities noVolumes, noArrays, sparse;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kNoVolumeTextures, noVolumes);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kNoArrayTextures, noArrays);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kSparseTextures, sparse);
+    EXPECT_FALSE(noVolumes.supports3DTextures || noVolumes.supports3DRenderTextures);
+    EXPECT_TRUE(noVolumes.supports2DArrayTextures && noVolumes.supportsCubemapArrayTextures);
+    EXPECT_FALSE(noArrays.supports2DArrayTextures || noArrays.supportsCubemapArrayTextures ||
+        noArrays.supportsMultisampleArrayRenderTextures);
+    EXPECT_TRUE(noArrays.supports3DTextures && noArrays.supports3DRenderTextures);
+    EXPECT_EQ(noVolumes.sparseTextureSupport, 0);
+    EXPECT_NE(sparse.sparseTextureSupport, 0);
+
+    // Sparse creation answers the preset's tiles only while the record reports sparse textures.
+    TracingGfxDevice device;
+    device.SetCaps(noVolumes);
+    EXPECT_EQ(device.CreateSparseTexture(5, 1000, 300, 4, 1).tileWidth, 1);
+    device.SetCaps(sparse);
+    const SparseTextureInfo tile = device.CreateSparseTexture(5, 1000, 300, 4, 1);
+    EXPECT_EQ(tile.tileWidth, 128);
+    EXPECT_EQ(tile.tileHeight, 128);
+    EXPECT_EQ(device.GetTrace().CountCalls(140), 2);
+}
+
 TEST(TracingGfxDeviceTest, ProgramsOfTypesNotAcceptedOrRejectedByTheirSourceAreRefused)
 {
     TracingGfxDevice device;
