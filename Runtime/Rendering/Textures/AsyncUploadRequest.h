@@ -1,10 +1,13 @@
 #pragma once
 // One texture's upload from its streamed data, as the texture kinds fill it, and the handle a
-// texture keeps to it. Until the asynchronous upload manager exists, a synchronous stand-in
-// carries a request out in the frame that needs it (Texture::UploadFromStreamedData): the bytes
-// are read at once through the file system and uploaded like inline pixels.
+// texture keeps to it. The records come from the asynchronous upload manager's pool
+// (AsyncUploadManager::AcquireRequest), which reads the bytes into its ring buffer, runs the
+// decrunch or conversion job and uploads them (Streaming/AsyncUploadManager.h).
+#include <atomic>
 #include <cstdint>
 
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Memory/Containers/String.h"
 
 class Texture;
@@ -21,8 +24,21 @@ struct AsyncUploadImage
     int32_t mipCount = 0;
 };
 
+/// What the request's job state says was scheduled for it.
+enum AsyncUploadJobState : uint8_t
+{
+    kAsyncUploadNoJob = 0,
+    kAsyncUploadConversionJob = 1,
+    kAsyncUploadDecrunchJob = 2,
+};
+
+/// Requests larger than this are refused when queued: ring positions and read sizes stay exact.
+constexpr uint64_t kAsyncUploadMaxRequestSize = 0x7FFFFFFF;
+
 struct AsyncUploadRequest
 {
+    /// Used while the record sits on the manager's pool; must stay the first member.
+    AtomicNode link {};
     uint32_t textureID = 0;
     uint32_t secondTextureID = 0;
     uint64_t byteSize = 0;
@@ -51,19 +67,33 @@ struct AsyncUploadRequest
     uint8_t needsScaledCopy : 1 = 0;
     uint8_t hasSecondTexture : 1 = 0;
     uint8_t hasMips : 1 = 0;
+    /// Where the file bytes lie (inside the ring buffer).
     uint8_t* data = nullptr;
+    /// Owned result of decrunching (label TempJobAlloc), or null.
     uint8_t* decrunchedData = nullptr;
     AsyncUploadImage paddedImage;
     AsyncUploadImage scaledImage;
     Texture* texture = nullptr;
     uint64_t fileOffset = 0;
-    /// 1 for a new record, incremented when the request finishes.
-    uint32_t sequenceNumber = 1;
-    uint32_t reservedBytes = 0;
+    /// 1 for a new record, incremented when the request finishes; never 0 while in use. Read by
+    /// any thread that holds a handle, written by the thread that runs the uploads.
+    std::atomic<uint32_t> sequenceNumber {1};
+    /// Ring-buffer bytes reserved for this request (64-bit: a reservation with scaled copies may
+    /// pass 4 GiB).
+    uint64_t reservedBytes = 0;
     int32_t mipSkip = 0;
+    /// The decrunch or conversion job of this request.
+    JobFence jobFence;
+    /// Native path of the resource file.
     core::string filePath;
+    /// The device texture's debug name.
     core::string name;
-    uint8_t jobState = 0;
+    uint8_t jobState = kAsyncUploadNoJob;
+    /// The read failed: the request finishes in its turn without an upload.
+    bool readFailed = false;
+    /// 0 waiting for its read, 1 read started, 2 withdrawn before its read (the manager then
+    /// finishes it without touching the texture). Set by compare-exchange from either side.
+    std::atomic<uint8_t> readState {0};
 };
 
 /// The request and the sequence number it had when queued: done once they differ.
@@ -72,5 +102,6 @@ struct AsyncUploadHandle
     AsyncUploadRequest* request = nullptr;
     uint32_t sequenceNumber = 0;
 
+    /// True for the empty handle too.
     bool IsDone() const { return request == nullptr || request->sequenceNumber != sequenceNumber; }
 };

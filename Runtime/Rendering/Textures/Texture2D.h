@@ -116,8 +116,6 @@ protected:
     /// The storage initialisation shared with the readers.
     void InitTextureInternal(int32_t width, int32_t height, int32_t format, uint64_t imageSize, uint32_t flags,
         int32_t imageCount, int32_t mipCount);
-    /// Reads the streamed bytes now and uploads them: the synchronous stand-in of the upload manager.
-    void RunPendingUploadNow() override;
 
 private:
     SharedPixelData* CreateDeviceSizedPixelData(int32_t format) const;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
@@ -305,7 +307,7 @@ TEST_F(Texture2DStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
 namespace
 {
 // A resource file of `bytes` in the temporary folder, removed with the holder; the file system
-// front end is made for it when the runner has none.
+// front end and the asynchronous reader are made for it when the runner has none.
 struct ResourceFile
 {
     explicit ResourceFile(const std::vector<uint8_t>& bytes, const char* name)
@@ -314,6 +316,11 @@ struct ResourceFile
         {
             CreateFileSystem();
             ownsFileSystem = true;
+        }
+        if (GetAsyncReadManager() == nullptr)
+        {
+            CreateAsyncReadManager();
+            ownsReader = true;
         }
         path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
         FILE* file = std::fopen(path.c_str(), "wb");
@@ -325,12 +332,15 @@ struct ResourceFile
     }
     ~ResourceFile()
     {
+        if (ownsReader)
+            DestroyAsyncReadManager();
         std::remove(path.c_str());
         if (ownsFileSystem)
             DestroyFileSystem();
     }
     std::string path;
     bool ownsFileSystem = false;
+    bool ownsReader = false;
 };
 
 // Reads `stored` into a new texture and applies its loaded state as the loader does: the read,
@@ -399,9 +409,15 @@ TEST_F(Texture2DStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixe
         stored.stream.size = 64;
         stored.stream.path.assign(row.path.c_str());
         LogCapture capture;
+        ConsoleCapture console;
         Texture2D* texture = LoadStored(*this, MakeTexture2D(), stored);
-        EXPECT_EQ(capture.Messages(),
-            std::vector<std::string> {"async texture load: failed to load streamed from " + row.path});
+        // One line of its own, whatever the reader reported about the file before it.
+        const std::string line = "async texture load: failed to load streamed from " + row.path + "\n";
+        const std::string text = console.Text();
+        ASSERT_GE(text.size(), line.size());
+        EXPECT_EQ(text.substr(text.size() - line.size()), line);
+        EXPECT_EQ(text.find("async texture load"), text.size() - line.size());
+        EXPECT_TRUE(texture->GetPendingUpload().IsDone());
         EXPECT_EQ(texture->GetPixelData(), nullptr);
     }
     EXPECT_TRUE(m_Device.uploads.empty());
