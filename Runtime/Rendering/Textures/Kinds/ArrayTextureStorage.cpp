@@ -5,8 +5,6 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/FileSystem/File.h"
-#include "Runtime/FileSystem/FileModes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -204,28 +202,4 @@ void ReportStoredArrayMismatch(const char* kind, const char* name, const core::s
                                 kind, name, what.c_str())
                                 .c_str(),
         instanceID);
-}
-
-uint8_t* ReadStreamedArrayPixels(const Texture& texture, uint64_t expected)
-{
-    const StreamingInfo& stream = texture.GetStreamData();
-    uint8_t* block = nullptr;
-    // The stored size is the only size the pixels may have.
-    if (expected != 0 && uint64_t(stream.size) == expected)
-    {
-        block = ArrayTextureStorage::AllocateBlock(expected);
-        File file;
-        const bool read = block != nullptr && file.Open(stream.path, kFileAccessRead, 0) &&
-            file.Read(stream.offset, block, expected) == expected;
-        if (!read && block != nullptr)
-        {
-            FreeMemory(block, kMemTexture);
-            block = nullptr;
-        }
-    }
-    if (block == nullptr)
-        ReportArrayTextureError(
-            FormatString("async texture load: failed to load %s from %s", texture.GetName(), stream.path.c_str()).c_str(),
-            texture.GetInstanceID());
-    return block;
 }

@@ -97,7 +97,3 @@ struct StoredArrayGeometry
 core::string CheckStoredArrayGeometry(const StoredArrayGeometry& stored, uint64_t& layerSize);
 /// The message of a stored array texture loaded without its pixels.
 void ReportStoredArrayMismatch(const char* kind, const char* name, const core::string& what, int32_t instanceID);
-
-/// Reads the streamed bytes of `texture` (path, offset and size of its stream data) into a new
-/// block of `expected` bytes; null after the read-failure message when the file is short or missing.
-uint8_t* ReadStreamedArrayPixels(const Texture& texture, uint64_t expected);

@@ -45,6 +45,7 @@ CubemapArray::~CubemapArray()
 
 void CubemapArray::ReleaseBeforeDestroy()
 {
+    ReleasePendingUpload();
     m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
     Texture::ReleaseBeforeDestroy();
 }
@@ -310,24 +311,6 @@ void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t a
     request.hasSecondTexture = 0;
     request.hasMips = HasMipMap() ? 1 : 0;
     m_Storage.uploaded = true;
-}
-
-void CubemapArray::RunPendingUploadNow()
-{
-    m_Storage.uploaded = false;
-    const uint64_t expected = m_Storage.layerSize * uint64_t(std::max(GetSliceCount(), 0));
-    uint8_t* block = ReadStreamedArrayPixels(*this, expected);
-    if (block == nullptr)
-        return;
-    const bool readable = m_Storage.readable;
-    m_Storage.Adopt(block, expected, m_Storage.layerSize);
-    if (GetGpuCapabilities().supportsCubemapArrayTextures)
-    {
-        m_Storage.readable = false;
-        UploadToDevice();
-        m_Storage.readable = readable;
-    }
-    m_Storage.FreeBlock();
 }
 
 // "CubemapArray" version 1: the base part, "m_Width" (the face size), "m_CubemapCount" (int,

@@ -64,7 +64,6 @@ public:
     bool IsUploaded() const { return m_Storage.uploaded; }
 
 private:
-    void RunPendingUploadNow() override;
     ArrayTextureLevel FindLevel(int32_t face, int32_t element, int32_t mip) const;
 
     int32_t m_FaceSize = 0;

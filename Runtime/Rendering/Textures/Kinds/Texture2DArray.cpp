@@ -39,6 +39,7 @@ Texture2DArray::~Texture2DArray()
 
 void Texture2DArray::ReleaseBeforeDestroy()
 {
+    ReleasePendingUpload();
     m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
     Texture::ReleaseBeforeDestroy();
 }
@@ -299,23 +300,3 @@ void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t
     m_Storage.uploaded = true;
 }
 
-void Texture2DArray::RunPendingUploadNow()
-{
-    // The request marked the device texture the manager would have made; here the upload below
-    // makes it, or nothing does.
-    m_Storage.uploaded = false;
-    const uint64_t expected = m_Storage.layerSize * uint64_t(std::max(m_Depth, 0));
-    uint8_t* block = ReadStreamedArrayPixels(*this, expected);
-    if (block == nullptr)
-        return;
-    const bool readable = m_Storage.readable;
-    m_Storage.Adopt(block, expected, m_Storage.layerSize);
-    if (GetGpuCapabilities().supports2DArrayTextures)
-    {
-        // The streamed bytes take the path inline pixels take and are dropped afterwards.
-        m_Storage.readable = false;
-        UploadToDevice();
-        m_Storage.readable = readable;
-    }
-    m_Storage.FreeBlock();
-}

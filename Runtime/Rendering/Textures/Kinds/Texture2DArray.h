@@ -64,7 +64,6 @@ public:
     bool IsUploaded() const { return m_Storage.uploaded; }
 
 private:
-    void RunPendingUploadNow() override;
     /// The level's texels, or data null (after "Texture2DArray has no data") without pixels.
     ArrayTextureLevel FindLevel(int32_t element, int32_t mip) const;
 

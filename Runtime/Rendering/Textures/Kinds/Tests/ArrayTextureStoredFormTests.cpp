@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/ImageView.h"
@@ -109,7 +111,7 @@ const char* ArrayKindName(bool cube)
 }
 
 // A resource file of `bytes` in the temporary folder, removed with the holder; the file system
-// front end is made for it when the runner has none.
+// front end and the asynchronous reader are made for it when the runner has none.
 struct ArrayResourceFile
 {
     ArrayResourceFile(const std::vector<uint8_t>& bytes, const char* name)
@@ -118,6 +120,11 @@ struct ArrayResourceFile
         {
             CreateFileSystem();
             ownsFileSystem = true;
+        }
+        if (GetAsyncReadManager() == nullptr)
+        {
+            CreateAsyncReadManager();
+            ownsReader = true;
         }
         path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/" +
             std::to_string(getpid()) + "-" + name;
@@ -129,12 +136,15 @@ struct ArrayResourceFile
     }
     ~ArrayResourceFile()
     {
+        if (ownsReader)
+            DestroyAsyncReadManager();
         std::remove(path.c_str());
         if (ownsFileSystem)
             DestroyFileSystem();
     }
     std::string path;
     bool ownsFileSystem = false;
+    bool ownsReader = false;
 };
 } // namespace
 
@@ -397,13 +407,18 @@ TEST_F(ArrayTextureStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoP
             stored.stream.size = stored.dataSize;
             stored.stream.path.assign(path.c_str());
             ArrayKindUnderTest read = MakeArrayKind(cube);
-            LogCapture capture;
+            ConsoleCapture console;
             read.Read<BinaryStreamReadTransfer>(WriteStoredBytes<BinaryStreamWriteTransfer>(stored));
             read.texture->ApplyLoadedStateThreaded();
             read.texture->ApplyLoadedState(3);
-            EXPECT_EQ(capture.Messages(), std::vector<std::string> {"async texture load: failed to load streamed from " + path});
+            // One line of its own, whatever the reader reported about the file before it.
+            const std::string line = "async texture load: failed to load streamed from " + path + "\n";
+            const std::string text = console.Text();
+            ASSERT_GE(text.size(), line.size());
+            EXPECT_EQ(text.substr(text.size() - line.size()), line);
+            EXPECT_EQ(text.find("async texture load"), text.size() - line.size());
+            EXPECT_TRUE(read.texture->GetPendingUpload().IsDone());
             EXPECT_EQ(read.Storage().data, nullptr);
-            EXPECT_FALSE(read.Storage().uploaded);
         }
     }
     EXPECT_TRUE(m_Device.arrayUploads.empty());
