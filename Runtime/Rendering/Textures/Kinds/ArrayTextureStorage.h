@@ -49,8 +49,14 @@ public:
     /// Level `mip` of layer `layer` of a chain of `width` x `height` texels.
     ArrayTextureLevel GetLevel(int64_t layer, int32_t width, int32_t height, int32_t format, int32_t mip) const;
 
-    /// The three conditions under which an array texture uploads.
-    bool CanUpload(bool deviceSupportsKind) const { return deviceSupportsKind && data != nullptr && layerSize != 0; }
+    /// The block holds `layers` whole layers. A readable texture whose pixels were streamed has an
+    /// empty block with the layer size of its stream: it holds none.
+    bool HoldsLayers(int64_t layers) const
+    {
+        return data != nullptr && layerSize != 0 && layers > 0 && dataSize == layerSize * uint64_t(layers);
+    }
+    /// When an array texture uploads: on a device with the kind, from a block of all its layers.
+    bool CanUpload(bool deviceSupportsKind, int64_t layers) const { return deviceSupportsKind && HoldsLayers(layers); }
     /// After the device call: registers the id, pushes the sampler settings, names the device
     /// texture, marks it uploaded, and frees the block of a texture that is not readable.
     void FinishUpload(Texture& texture);

@@ -56,7 +56,7 @@ void CubemapArray::ApplyLoadedState(int32_t mode)
         return;
     if (UploadFromStreamedData())
         return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures))
+    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
         UploadToDevice();
 }
 
@@ -139,13 +139,15 @@ void CubemapArray::UpdateImageData(bool updateMipmaps)
 {
     if (updateMipmaps)
         RebuildMips();
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures))
+    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
         UploadToDevice();
 }
 
 void CubemapArray::RebuildMips()
 {
     if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
+        return;
+    if (!m_Storage.HoldsLayers(GetSliceCount()))
         return;
     if (IsCompressedTextureFormat(m_Format))
     {
@@ -154,8 +156,6 @@ void CubemapArray::RebuildMips()
     }
     for (int32_t face = 0; face < GetSliceCount(); ++face)
     {
-        if (m_Storage.GetLevel(face, m_FaceSize, m_FaceSize, m_Format, 0).data == nullptr)
-            break;
         BuildMipChain(m_Storage.data + uint64_t(face) * m_Storage.layerSize, m_FaceSize, m_FaceSize, 1, m_Format);
     }
 }
@@ -270,7 +270,7 @@ void CubemapArray::UploadPixelsToDevice()
         return;
     if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
         return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures))
+    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
         UploadToDevice();
 }
 

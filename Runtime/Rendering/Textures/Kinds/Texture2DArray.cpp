@@ -50,7 +50,7 @@ void Texture2DArray::ApplyLoadedState(int32_t mode)
         return;
     if (UploadFromStreamedData())
         return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures))
+    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
         UploadToDevice();
 }
 
@@ -134,13 +134,15 @@ void Texture2DArray::UpdateImageData(bool updateMipmaps)
 {
     if (updateMipmaps)
         RebuildMips();
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures))
+    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
         UploadToDevice();
 }
 
 void Texture2DArray::RebuildMips()
 {
     if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
+        return;
+    if (!m_Storage.HoldsLayers(m_Depth))
         return;
     if (IsCompressedTextureFormat(m_Format))
     {
@@ -149,10 +151,6 @@ void Texture2DArray::RebuildMips()
     }
     for (int32_t element = 0; element < m_Depth; ++element)
     {
-        // A stored block that describes fewer elements than the depth (a texture written without
-        // pixels) has nothing to rebuild past its end.
-        if (m_Storage.GetLevel(element, m_Width, m_Height, m_Format, 0).data == nullptr)
-            break;
         BuildMipChain(m_Storage.data + uint64_t(element) * m_Storage.layerSize, m_Width, m_Height, 1, m_Format);
     }
 }
@@ -257,7 +255,7 @@ void Texture2DArray::UploadPixelsToDevice()
         return;
     if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
         return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures))
+    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
         UploadToDevice();
 }
 

@@ -289,32 +289,37 @@ TEST_F(ArrayTextureStoredForm, RecordsThatDisagreeLoadWithoutPixelsAndNameWhatDi
     EXPECT_TRUE(m_Device.arrayUploads.empty());
 }
 
-TEST_F(ArrayTextureStoredForm, ATextureWrittenWithoutPixelsIsNeverUploadedNorAddressed)
+TEST_F(ArrayTextureStoredForm, AnEmptyBlockIsNeverUploadedNorAddressed)
 {
+    // Written without pixels (no m_DataSize), or a readable record whose pixels were streamed: the
+    // block is empty either way, whatever layer size the record describes.
     for (bool cube : {false, true})
     {
-        SCOPED_TRACE(ArrayKindName(cube));
-        StoredArrayRecord stored;
-        stored.cube = cube;
-        stored.dataSize = 0;
-        stored.pixels.clear();
-        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
-        ArrayKindUnderTest read = MakeArrayKind(cube);
-        LogCapture capture;
-        read.Read<BinaryStreamReadTransfer>(bytes);
-        EXPECT_TRUE(capture.Empty());
-        // A readable texture gets an empty block, which no level lies in.
-        ASSERT_NE(read.Storage().data, nullptr);
-        EXPECT_EQ(read.Storage().layerSize, 0u);
-        read.texture->ApplyLoadedState(3);
-        if (read.array != nullptr)
-            read.array->UpdateImageData(true);
-        else
-            read.cube->UpdateImageData(true);
-        EXPECT_TRUE(m_Device.arrayUploads.empty());
-        ColorRGBA32 colors[16];
-        EXPECT_FALSE(read.Read32(colors, 16));
-        EXPECT_EQ(capture.Messages(), std::vector<std::string> {std::string(ArrayKindName(cube)) + " has no data"});
+        for (bool describesStream : {false, true})
+        {
+            SCOPED_TRACE(std::string(ArrayKindName(cube)) + (describesStream ? " with m_DataSize" : ""));
+            StoredArrayRecord stored;
+            stored.cube = cube;
+            stored.dataSize = describesStream ? (cube ? 768 : 128) : 0;
+            stored.pixels.clear();
+            const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+            ArrayKindUnderTest read = MakeArrayKind(cube);
+            LogCapture capture;
+            read.Read<BinaryStreamReadTransfer>(bytes);
+            EXPECT_TRUE(capture.Empty());
+            ASSERT_NE(read.Storage().data, nullptr);
+            EXPECT_EQ(read.Storage().dataSize, 0u);
+            EXPECT_EQ(read.Storage().layerSize, describesStream ? 64u : 0u);
+            read.texture->ApplyLoadedState(3);
+            if (read.array != nullptr)
+                read.array->UpdateImageData(true);
+            else
+                read.cube->UpdateImageData(true);
+            EXPECT_TRUE(m_Device.arrayUploads.empty());
+            ColorRGBA32 colors[16];
+            EXPECT_FALSE(read.Read32(colors, 16));
+            EXPECT_EQ(capture.Messages(), std::vector<std::string> {std::string(ArrayKindName(cube)) + " has no data"});
+        }
     }
 }
 
@@ -440,13 +445,15 @@ TEST_F(ArrayTextureStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         bool mipmap;
         uint8_t selector;
     };
-    // Selector: bits 0-2 the kind (1 a 2D array, 2 a cubemap array), bit 3 the other byte order.
+    // Selector: bits 0-2 the kind (1 a 2D array, 2 a cubemap array), bit 3 the other byte order,
+    // bit 4 the type-checked read.
     const Seed seeds[] = {
         {"array-rgba32-mips", false, 8, 3, 4, true, 1},
         {"array-swapped-rgb565", false, 4, 2, 7, false, 1 | 8},
         {"array-dxt1-mips", false, 8, 2, 10, true, 1},
         {"cubearray-rgba32-mips", true, 4, 2, 4, true, 2},
         {"cubearray-swapped-alpha8", true, 2, 1, 1, false, 2 | 8},
+        {"array-typechecked-rgbahalf", false, 4, 2, 17, true, 1 | 16},
     };
     for (const Seed& seed : seeds)
     {
