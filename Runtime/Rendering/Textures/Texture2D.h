@@ -22,6 +22,9 @@ enum Texture2DCreationFlags : uint32_t
 /// The largest side CreatePixelStorage accepts.
 constexpr int32_t kTexture2DMaxSide = 16384;
 
+struct FloatColorRGBA;
+struct ByteColorRGBA;
+
 class Texture2D : public Texture, public AtlasTexture
 {
     QUELT_DECLARE_OBJECT_CLASS(Texture2D, Texture)
@@ -99,6 +102,29 @@ public:
     int32_t GetImageCount() const { return m_ImageCount; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
+    // Pixel access of the CPU copy (Texture2DPixels.cpp): the image index is the cube face of a
+    // cubemap; the device texture changes only on Apply. Positions and sizes are checked in
+    // 64 bits against the level they address.
+    /// Pixel data with both sides non-zero; otherwise false after a message made once.
+    bool CheckPixelData() const;
+    /// Level 0 with the wrap modes; reads that fail return white.
+    void SetPixel(int32_t image, int32_t x, int32_t y, const FloatColorRGBA& color);
+    FloatColorRGBA GetPixel(int32_t image, int32_t x, int32_t y) const;
+    FloatColorRGBA GetPixelBilinear(int32_t image, float u, float v) const;
+    bool SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int64_t colorCount, const FloatColorRGBA* colors,
+        int32_t mip, int32_t image);
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, FloatColorRGBA* destination,
+        int32_t image) const;
+    bool GetPixelBlock32(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, ByteColorRGBA* destination,
+        int32_t image) const;
+    /// A whole level of image 0; block formats fill at least one block in each direction.
+    bool GetPixels32(int32_t mip, ByteColorRGBA* destination, int64_t capacity) const;
+    void SetPixels32(int32_t mip, const ByteColorRGBA* colors, int64_t count);
+    void SetPixelBlock32(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, const ByteColorRGBA* colors);
+    /// Copies a rectangle of the active render target into level 0 of the image, clipped to both.
+    void ReadPixels(int32_t image, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
+        int32_t destinationX, int32_t destinationY, bool flip, bool recalculateMips);
+
     // AtlasTexture.
     const char* GetName() const override { return NamedObject::GetName(); }
     bool GetPixelData(AtlasPixelData& out) const override;
@@ -116,6 +142,9 @@ protected:
     /// The storage initialisation shared with the readers.
     void InitTextureInternal(int32_t width, int32_t height, int32_t format, uint64_t imageSize, uint32_t flags,
         int32_t imageCount, int32_t mipCount);
+    /// For kinds that upload themselves (the cubemap).
+    void MarkUploaded() { m_Uploaded = true; }
+    void SetStoredDimension(int32_t dimension) { m_TextureDimension = dimension; }
 
 private:
     SharedPixelData* CreateDeviceSizedPixelData(int32_t format) const;

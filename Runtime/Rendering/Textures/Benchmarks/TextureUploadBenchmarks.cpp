@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Rendering/Textures/Benchmarks/TextureBenchmarkCore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -66,6 +67,8 @@ void UseDevice(GfxDevice* device)
     SetExecutingGfxDevice(device);
 }
 
+} // namespace
+
 // The engine core, the classes and the two devices, made on first use and kept for the program.
 void StartUploadBenchmarks()
 {
@@ -89,6 +92,9 @@ void StartUploadBenchmarks()
     }();
     (void)started;
 }
+
+namespace
+{
 
 Texture2D* MakeFilledTexture(int32_t side, uint32_t flags)
 {

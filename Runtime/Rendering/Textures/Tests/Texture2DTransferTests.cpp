@@ -15,66 +15,13 @@
 #include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Tests/StoredTextureForm.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
-
-namespace
-{
-// The stored fields of a Texture2D, any values allowed: what a file may hold. Version 1 stores
-// "m_MipMap" in place of "m_MipCount".
-struct StoredTexture2D
-{
-    int32_t version = 2;
-    core::string name;
-    int32_t width = 4, height = 4, completeImageSize = 64, format = 4, mipCount = 1;
-    bool mipMap = false;
-    bool readable = true;
-    int32_t imageCount = 1, dimension = 2;
-    GLTextureSettings settings;
-    int32_t lightmapFormat = 0, colorSpace = 1;
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(64, 0x44);
-    StreamingInfo stream;
-
-    static const char* GetTypeString() { return "Texture2D"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        transfer.Transfer(name, "m_Name", kTransferMetaHidden);
-        transfer.Transfer(width, "m_Width", 16);
-        transfer.Transfer(height, "m_Height", 16);
-        transfer.Transfer(completeImageSize, "m_CompleteImageSize", 16);
-        transfer.Transfer(format, "m_TextureFormat", 1);
-        if (version == 1)
-            transfer.Transfer(mipMap, "m_MipMap", 16);
-        else
-            transfer.Transfer(mipCount, "m_MipCount", 16);
-        transfer.Transfer(readable, "m_IsReadable", kTransferMetaAlignBytes);
-        transfer.Align();
-        transfer.Transfer(imageCount, "m_ImageCount", 16);
-        transfer.Transfer(dimension, "m_TextureDimension", 1);
-        transfer.Transfer(settings, "m_TextureSettings");
-        transfer.Transfer(lightmapFormat, "m_LightmapFormat");
-        transfer.Transfer(colorSpace, "m_ColorSpace");
-        uint32_t count = uint32_t(pixels.size());
-        transfer.TransferTypelessData(count, "image data", 1);
-        transfer.TransferTypelessDataBytes(count, pixels.data(), 1);
-        transfer.TransferStreamingInfo("m_StreamData", stream);
-    }
-};
-
-std::vector<uint8_t> PixelBytes(const Texture2D& texture)
-{
-    const SharedPixelData* data = texture.GetPixelData();
-    if (data == nullptr)
-        return {};
-    return std::vector<uint8_t>(data->GetBytes(), data->GetBytes() + data->m_ImageSize * uint64_t(data->m_ImageCount));
-}
-} // namespace
 
 using Texture2DStoredForm = TextureTestBase;
 
@@ -105,7 +52,7 @@ TEST_F(Texture2DStoredForm, FixturesRoundTripByteIdenticallyInBothByteOrders)
         EXPECT_TRUE(capture.Empty());
         EXPECT_FALSE(result.outOfRange);
         EXPECT_EQ(result.endPosition, stored.size());
-        EXPECT_EQ(PixelBytes(*read), PixelBytes(*source));
+        EXPECT_EQ(StoredPixelBytes(*read), StoredPixelBytes(*source));
         EXPECT_EQ(read->GetMipmapCount(), 4);
         EXPECT_EQ(read->GetSettings().m_WrapV, 2);
         EXPECT_STREQ(read->GetName(), "fixture");
@@ -306,43 +253,6 @@ TEST_F(Texture2DStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
 
 namespace
 {
-// A resource file of `bytes` in the temporary folder, removed with the holder; the file system
-// front end and the asynchronous reader are made for it when the runner has none.
-struct ResourceFile
-{
-    explicit ResourceFile(const std::vector<uint8_t>& bytes, const char* name)
-    {
-        if (GetFileSystem() == nullptr)
-        {
-            CreateFileSystem();
-            ownsFileSystem = true;
-        }
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            ownsReader = true;
-        }
-        path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file != nullptr)
-        {
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
-    }
-    ~ResourceFile()
-    {
-        if (ownsReader)
-            DestroyAsyncReadManager();
-        std::remove(path.c_str());
-        if (ownsFileSystem)
-            DestroyFileSystem();
-    }
-    std::string path;
-    bool ownsFileSystem = false;
-    bool ownsReader = false;
-};
-
 // Reads `stored` into a new texture and applies its loaded state as the loader does: the read,
 // AfterRead on the reading thread, then the loaded state.
 Texture2D* LoadStored(TextureTestBase& test, Texture2D* texture, StoredTexture2D& stored)

@@ -43,6 +43,16 @@ struct RecordedArrayUpload
     std::vector<uint8_t> bytes;
 };
 
+/// One UploadTextureCube call, with the bytes it was given.
+struct RecordedCubeUpload
+{
+    TextureID texture;
+    size_t dataSize, faceSize;
+    int32_t width, format, mipCount;
+    uint32_t flags;
+    std::vector<uint8_t> bytes;
+};
+
 class TextureRecordingDevice : public TracingGfxDevice
 {
 public:
@@ -83,6 +93,15 @@ public:
         TracingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
             uploadFlags, passThrough);
     }
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width,
+        int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        RecordedCubeUpload upload {texture, dataSize, faceSize, width, format, mipCount, uploadFlags, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + dataSize);
+        cubeUploads.push_back(std::move(upload));
+        TracingGfxDevice::UploadTextureCube(texture, data, dataSize, faceSize, width, format, mipCount, uploadFlags);
+    }
     void DeleteTexture(TextureID texture) override
     {
         deleted.push_back(texture);
@@ -92,6 +111,7 @@ public:
     std::vector<RecordedSampler> samplers;
     std::vector<RecordedUpload> uploads;
     std::vector<RecordedArrayUpload> arrayUploads;
+    std::vector<RecordedCubeUpload> cubeUploads;
     std::vector<TextureID> deleted;
 };
 

@@ -6,18 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
+#include "Runtime/Rendering/Textures/Tests/StoredTextureForm.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -110,42 +108,6 @@ const char* ArrayKindName(bool cube)
     return cube ? "CubemapArray" : "Texture2DArray";
 }
 
-// A resource file of `bytes` in the temporary folder, removed with the holder; the file system
-// front end and the asynchronous reader are made for it when the runner has none.
-struct ArrayResourceFile
-{
-    ArrayResourceFile(const std::vector<uint8_t>& bytes, const char* name)
-    {
-        if (GetFileSystem() == nullptr)
-        {
-            CreateFileSystem();
-            ownsFileSystem = true;
-        }
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            ownsReader = true;
-        }
-        path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/" +
-            std::to_string(getpid()) + "-" + name;
-        if (FILE* file = std::fopen(path.c_str(), "wb"))
-        {
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-        }
-    }
-    ~ArrayResourceFile()
-    {
-        if (ownsReader)
-            DestroyAsyncReadManager();
-        std::remove(path.c_str());
-        if (ownsFileSystem)
-            DestroyFileSystem();
-    }
-    std::string path;
-    bool ownsFileSystem = false;
-    bool ownsReader = false;
-};
 } // namespace
 
 class ArrayTextureStoredForm : public TextureTestBase
@@ -360,7 +322,7 @@ TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceConten
             pixels[i] = uint8_t(i * 13 + 5);
         std::vector<uint8_t> file(100, 0xEE);
         file.insert(file.end(), pixels.begin(), pixels.end());
-        ArrayResourceFile resource(file, "quelt-array-stream-test.resS");
+        ResourceFile resource(file, "quelt-array-stream-test.resS");
 
         StoredArrayRecord inlineForm;
         inlineForm.cube = cube;
@@ -397,7 +359,7 @@ TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceConten
 
 TEST_F(ArrayTextureStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixels)
 {
-    ArrayResourceFile resource(std::vector<uint8_t>(40, 0x11), "quelt-array-short-test.resS");
+    ResourceFile resource(std::vector<uint8_t>(40, 0x11), "quelt-array-short-test.resS");
     for (bool cube : {false, true})
     {
         for (const std::string& path : {std::string("/nonexistent/quelt-missing.resS"), resource.path})

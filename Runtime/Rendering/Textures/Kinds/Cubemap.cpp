@@ -1,0 +1,275 @@
+#include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Textures/Compression/TextureDecrunch.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/Kinds/CubemapSeams.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(Cubemap, 89)
+
+namespace
+{
+void ReportCubemapError(const char* message, int32_t instanceID)
+{
+    ReportFixedPlace(message, kLogModeError, "", 0, instanceID);
+}
+
+bool CubemapSideIsPowerOfTwo(int32_t value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+float CubemapSRGBToLinear(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 2.2f);
+}
+
+float CubemapLinearToSRGB(float c)
+{
+    if (c <= 0.0f)
+        return 0.0f;
+    if (c <= 0.0031308f)
+        return 12.92f * c;
+    if (c < 1.0f)
+        return 1.055f * std::pow(c, 0.4166667f) - 0.055f;
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 0.45454547f);
+}
+
+// The device's graphics format for a texture format in a colour space.
+int32_t CubemapGraphicsFormat(int32_t format, int32_t colorSpace)
+{
+    return int32_t(GetGraphicsFormatForTextureFormat(format, colorSpace));
+}
+} // namespace
+
+Cubemap::Cubemap(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Texture2D(label, mode), m_SourceTextures(label)
+{
+    m_SourceTextures.resize_initialized(kCubemapFaceCount);
+}
+
+Cubemap::~Cubemap() = default;
+
+bool Cubemap::CreatePixelStorage(int32_t width, int32_t height, int32_t format, uint32_t creationFlags,
+    int32_t imageCount, int32_t mipCount, intptr_t nativeTexture)
+{
+    (void)imageCount;
+    if (!CubemapSideIsPowerOfTwo(width) || !CubemapSideIsPowerOfTwo(height))
+    {
+        const int32_t support = GetGpuCapabilities().npotSupport;
+        if (mipCount > 1 ? support != 2 : support <= 0)
+        {
+            ReportCubemapError("NPOT Cubemaps are not supported", GetInstanceID());
+            return false;
+        }
+    }
+    if (width != height)
+    {
+        ReportCubemapError("Cubemap faces must be square", GetInstanceID());
+        return false;
+    }
+    if (!Texture2D::CreatePixelStorage(width, width, format, creationFlags, kCubemapFaceCount, mipCount, nativeTexture))
+        return false;
+    SetStoredDimension(kTexDimCube);
+    return true;
+}
+
+void Cubemap::RegenerateMips()
+{
+    if (!HasMipMap())
+        return;
+    if (IsCompressedTextureFormat(GetEffectiveFormat()))
+    {
+        ReportCubemapError("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    if (m_PixelData == nullptr || m_PixelData->m_ImageCount != kCubemapFaceCount)
+    {
+        ReportCubemapError("Cubemap must have 6 faces", GetInstanceID());
+        return;
+    }
+    if (!MakePixelDataUnique())
+        return;
+    SharedPixelData& data = *m_PixelData;
+    // The full chain of each face must lie inside its image (a stored image size never says less).
+    if (ComputeMipChainSize(data.m_Width, data.m_Width, data.m_Format) > data.m_ImageSize ||
+        data.m_ImageSize * kCubemapFaceCount > data.GetByteSize())
+        return;
+    for (int32_t face = 0; face < kCubemapFaceCount; ++face)
+        BuildMipChain(data.GetBytes() + uint64_t(face) * data.m_ImageSize, data.m_Width, data.m_Width, 1, data.m_Format);
+}
+
+void Cubemap::UploadAllMips()
+{
+    // A cubemap without six square faces has no cube to send: nothing is uploaded.
+    if (m_PixelData == nullptr || GetPixelDataWidth() != GetPixelDataHeight() ||
+        m_PixelData->m_ImageCount != kCubemapFaceCount)
+    {
+        ReportCubemapError("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6", 0);
+        return;
+    }
+    if (!MakePixelDataUnique())
+        return;
+    SharedPixelData* data = m_PixelData;
+    data->Retain();
+    GfxDevice* device = GetGfxDeviceOrMainDevice();
+    if (device == nullptr)
+    {
+        data->Release();
+        return;
+    }
+    const int32_t format = data->m_Format;
+    const uint64_t imageSize = data->m_ImageSize;
+    uint64_t dataSize = IsCrunchedTextureFormat(format) ? imageSize : imageSize * kCubemapFaceCount;
+    // Never more than the record holds (a crunched payload shorter than its image size included).
+    dataSize = std::min<uint64_t>(dataSize, data->GetByteSize());
+    const uint64_t faceDataSize = std::min<uint64_t>(imageSize, data->GetByteSize());
+    const int32_t colorSpace = GetActiveColorSpace() == 1 ? GetStoredColorSpace() : 0;
+    if (!UploadCubemapPixels(m_TextureID, data->GetBytes(), size_t(dataSize), size_t(faceDataSize),
+            GetPixelDataWidth(), GetPixelDataHeight(), GetMipmapCount(), format, 1u, colorSpace, *device))
+    {
+        ReportCubemapError("Decrunching failed.", GetInstanceID());
+        data->Release();
+        return;
+    }
+    device->ReleaseSharedTextureData(data);
+    RegisterTextureID(m_TextureID, this);
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = 1;
+    PushSamplerSettings();
+    MarkUploaded();
+    device->SetTextureName(m_TextureID, NamedObject::GetName());
+    if (!IsReadable() && m_PixelData != nullptr)
+    {
+        m_PixelData->Release();
+        m_PixelData = nullptr;
+    }
+}
+
+bool UploadCubemapPixels(TextureID textureID, const uint8_t* data, size_t dataSize, size_t faceDataSize, int32_t width,
+    int32_t height, int32_t mipCount, int32_t format, uint32_t uploadFlags, int32_t colorSpace, GfxDevice& device)
+{
+    uint8_t* decrunched = nullptr;
+    if (IsCrunchedTextureFormat(format))
+    {
+        uint64_t size = dataSize;
+        decrunched = DecrunchTextureData(data, size, format, mipCount, width, height, kCubemapFaceCount, kMemTempAlloc);
+        if (decrunched == nullptr)
+            return false;
+        data = decrunched;
+        dataSize = size_t(size);
+        faceDataSize = size_t(size / kCubemapFaceCount);
+        uploadFlags &= ~1u;
+    }
+    int32_t graphicsFormat = CubemapGraphicsFormat(format, colorSpace);
+    if (graphicsFormat == 0)
+        graphicsFormat = CubemapGraphicsFormat(format, 0);
+    device.UploadTextureCube(textureID, data, dataSize, faceDataSize, width, graphicsFormat, mipCount, uploadFlags);
+    if (decrunched != nullptr)
+        FreeMemory(decrunched, kMemTempAlloc);
+    return true;
+}
+
+void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipSkip)
+{
+    (void)mipSkip;
+    const StreamingInfo& stream = GetStreamData();
+    request.format = GetTextureFormat();
+    FileSystem* files = GetFileSystem();
+    request.filePath = files != nullptr ? files->ToNativePath(stream.path.c_str()) : stream.path;
+    request.fileOffset = stream.offset;
+    request.byteSize = uint64_t(std::max(GetCompleteImageSize(), 0)) * uint64_t(std::max(GetImageCount(), 0));
+    request.faceSize = uint64_t(std::max(GetCompleteImageSize(), 0));
+    request.imageCount = 1;
+    request.uploadWidth = GetWidth();
+    request.uploadHeight = GetHeight();
+    request.wrapU = request.wrapV = request.wrapW = 1;
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = 1;
+    request.hasMips = HasMipMap() ? 1 : 0;
+    MarkUploaded();
+}
+
+void Cubemap::SmoothEdges(int32_t width)
+{
+    if (!MakePixelDataUnique() || !HasMipMap() || width == 0)
+        return;
+    const int32_t size = GetWidth();
+    FloatFaceImage faces[kCubemapFaceCount];
+    for (FloatFaceImage& face : faces)
+    {
+        if (!face.Resize(size, size, 4))
+        {
+            ReportCubemapError("Unable to allocate enough memory to process 'Fixup Edge Seemless' operation", GetInstanceID());
+            return;
+        }
+    }
+    const bool sRGB = GetStoredColorSpace() == 1;
+    const SharedPixelData& data = *m_PixelData;
+    int32_t levelSize = size;
+    for (int32_t level = 0; level < GetMipmapCount(); ++level, levelSize = std::max(1, levelSize / 2))
+    {
+        ImageView views[kCubemapFaceCount] = {};
+        bool haveViews = level < data.m_MipCount && data.m_ImageCount == kCubemapFaceCount;
+        for (int32_t f = 0; f < kCubemapFaceCount && haveViews; ++f)
+            haveViews = data.GetImageView(f, level, views[f]) && views[f].width == levelSize && views[f].height == levelSize;
+        if (!haveViews)
+        {
+            ReportCubemapError("Can't draw into cubemap", GetInstanceID());
+            continue;
+        }
+        for (int32_t f = 0; f < kCubemapFaceCount; ++f)
+        {
+            faces[f].SetShape(levelSize, levelSize, 4);
+            const ImageView& view = views[f];
+            for (int32_t y = 0; y < levelSize; ++y)
+            {
+                for (int32_t x = 0; x < levelSize; ++x)
+                {
+                    const FloatColorRGBA c = GetImageTexel(view.data, view.width, view.height, view.format, true, true, x, y);
+                    float* texel = faces[f].Texel(x, y);
+                    texel[0] = sRGB ? CubemapSRGBToLinear(c.r) : c.r;
+                    texel[1] = sRGB ? CubemapSRGBToLinear(c.g) : c.g;
+                    texel[2] = sRGB ? CubemapSRGBToLinear(c.b) : c.b;
+                    texel[3] = c.a;
+                }
+            }
+        }
+        CubeEdgeFixup(faces, width);
+        for (int32_t f = 0; f < kCubemapFaceCount; ++f)
+        {
+            for (int32_t y = 0; y < levelSize; ++y)
+            {
+                for (int32_t x = 0; x < levelSize; ++x)
+                {
+                    const float* texel = faces[f].Texel(x, y);
+                    const FloatColorRGBA c = sRGB
+                        ? FloatColorRGBA {CubemapLinearToSRGB(texel[0]), CubemapLinearToSRGB(texel[1]),
+                              CubemapLinearToSRGB(texel[2]), texel[3]}
+                        : FloatColorRGBA {texel[0], texel[1], texel[2], texel[3]};
+                    SetTexel(views[f], x, y, true, true, c);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,380 @@
+// The cubemap on the recording device: creation rules, its stored form (inline and streamed, both
+// byte orders) and refusals, the cube upload with its clamp, mip rebuilds and edge smoothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
+#include "Runtime/Rendering/Textures/Tests/StoredTextureForm.h"
+#include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+
+namespace
+{
+// A stored cubemap as a file may hold it: Texture2D's fields, then the source textures.
+struct StoredCubemapForm
+{
+    StoredTexture2D texture;
+    dynamic_array<CubemapSourceTexture> sources {kMemTempAlloc};
+
+    static const char* GetTypeString() { return "Cubemap"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        texture.Transfer(transfer);
+        transfer.Transfer(sources, "m_SourceTextures");
+    }
+};
+
+class CubemapTest : public TextureTestBase
+{
+protected:
+    Cubemap* MakeCubemap()
+    {
+        Cubemap* cubemap = static_cast<Cubemap*>(CreateObjectOfType(Cubemap::GetClassTypeRecord()));
+        m_Objects.push_back(cubemap);
+        return cubemap;
+    }
+    // A cubemap whose bytes are a pattern that differs per face and level.
+    Cubemap* MakePatternCubemap(int32_t size, int32_t format, bool mips)
+    {
+        Cubemap* cubemap = MakeCubemap();
+        EXPECT_TRUE(cubemap->CreatePixelStorage(size, size, format, mips ? kTexCreateMipMaps : 0u, 6, -1, 0));
+        SharedPixelData& data = *cubemap->GetPixelData();
+        for (uint64_t i = 0; i < data.m_ImageSize * 6; ++i)
+            data.GetBytes()[i] = uint8_t(i * 29 + 3);
+        return cubemap;
+    }
+    Cubemap* LoadStoredCubemap(StoredCubemapForm& stored)
+    {
+        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+        Cubemap* cubemap = MakeCubemap();
+        ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *cubemap);
+        cubemap->ApplyLoadedStateThreaded();
+        cubemap->ApplyLoadedState(0);
+        return cubemap;
+    }
+};
+} // namespace
+
+TEST_F(CubemapTest, FacesMustBeSquareAndNonPowerOfTwoSidesNeedTheDevicesSupport)
+{
+    struct Row
+    {
+        int32_t width, height, mipCount, npotSupport;
+        const char* message; // null: accepted
+    };
+    const Row rows[] = {
+        {64, 32, 1, 2, "Cubemap faces must be square"},
+        {64, 64, -1, 0, nullptr},
+        {48, 48, 1, 0, "NPOT Cubemaps are not supported"},
+        {48, 48, 1, 1, nullptr},
+        {48, 48, -1, 1, nullptr},
+        {48, 48, 7, 1, "NPOT Cubemaps are not supported"},
+        {48, 48, 6, 2, nullptr},
+        {20000, 20000, 1, 2, "Texture has out of range width / height"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.width << " x " << row.height << ", mips " << row.mipCount << ", npot "
+                                        << row.npotSupport);
+        Caps().npotSupport = row.npotSupport;
+        Cubemap* cubemap = MakeCubemap();
+        LogCapture capture;
+        // The image count given is ignored: a cubemap always has six.
+        const bool created = cubemap->CreatePixelStorage(row.width, row.height, 4, 0, 1, row.mipCount, 0);
+        EXPECT_EQ(created, row.message == nullptr);
+        if (row.message != nullptr)
+        {
+            EXPECT_EQ(capture.Messages(), std::vector<std::string> {row.message});
+            ASSERT_FALSE(capture.Entries().empty());
+            EXPECT_EQ(capture.Entries()[0].instanceID, cubemap->GetInstanceID());
+            EXPECT_EQ(cubemap->GetPixelData(), nullptr);
+            continue;
+        }
+        EXPECT_TRUE(capture.Empty());
+        ASSERT_NE(cubemap->GetPixelData(), nullptr);
+        EXPECT_EQ(cubemap->GetPixelData()->m_ImageCount, 6);
+        EXPECT_EQ(cubemap->GetDimension(), int32_t(kTexDimCube));
+        EXPECT_EQ(cubemap->GetSliceCount(), 6);
+    }
+}
+
+TEST_F(CubemapTest, ANewCubemapStoresSixNullSourceTextures)
+{
+    Cubemap* cubemap = MakeCubemap();
+    ASSERT_EQ(cubemap->GetSourceTextures().size(), 6u);
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*cubemap);
+    std::vector<uint8_t> tail = StoredBytes(false).I32(6).Bytes();
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::vector<uint8_t> null = StoredBytes(false).I32(0).Value(int64_t(0)).Bytes();
+        tail.insert(tail.end(), null.begin(), null.end());
+    }
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - long(tail.size()), bytes.end()), tail);
+}
+
+TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
+{
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        Cubemap* source = MakePatternCubemap(8, 4, true);
+        source->SetName("sky");
+        const std::vector<uint8_t> stored = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*source)
+                                                    : WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+        Cubemap* read = MakeCubemap();
+        read->GetSourceTextures().clear();
+        LogCapture capture;
+        const StoredReadResult result = swapped ? ReadStoredBytes<SwappedBinaryStreamReadTransfer>(stored, *read)
+                                                : ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+        EXPECT_TRUE(capture.Empty());
+        EXPECT_EQ(result.endPosition, stored.size());
+        EXPECT_EQ(StoredPixelBytes(*read), StoredPixelBytes(*source));
+        EXPECT_EQ(read->GetSourceTextures().size(), 6u);
+        EXPECT_EQ(read->GetMipmapCount(), 4);
+        EXPECT_EQ(read->GetDimension(), int32_t(kTexDimCube));
+
+        m_Device.cubeUploads.clear();
+        read->GetSettingsForWrite().m_WrapU = 0;
+        read->GetSettingsForWrite().m_WrapV = 2;
+        read->ApplyLoadedState(0);
+        ASSERT_EQ(m_Device.cubeUploads.size(), 1u);
+        const RecordedCubeUpload& upload = m_Device.cubeUploads[0];
+        const uint64_t imageSize = read->GetPixelData()->m_ImageSize;
+        EXPECT_EQ(upload.texture, read->GetOwnTextureID());
+        EXPECT_EQ(upload.dataSize, 6 * imageSize);
+        EXPECT_EQ(upload.faceSize, imageSize);
+        EXPECT_EQ(upload.width, 8);
+        EXPECT_EQ(upload.mipCount, 4);
+        EXPECT_EQ(upload.flags, 1u);
+        EXPECT_EQ(upload.bytes, StoredPixelBytes(*source));
+        // Clamp on every axis after the upload, whatever was set before.
+        EXPECT_EQ(read->GetSettings().m_WrapU, 1);
+        EXPECT_EQ(read->GetSettings().m_WrapV, 1);
+        EXPECT_EQ(read->GetSettings().m_WrapW, 1);
+        EXPECT_EQ(m_Device.samplers.back().texture, read->GetOwnTextureID());
+        EXPECT_TRUE(read->IsUploaded());
+        EXPECT_EQ(Texture::LookupByTextureID(read->GetOwnTextureID()), read);
+    }
+}
+
+TEST_F(CubemapTest, StreamedFacesReachTheDeviceAsTheInlineOnesDo)
+{
+    Cubemap* inlineCubemap = MakePatternCubemap(8, 4, true);
+    const std::vector<uint8_t> pixels = StoredPixelBytes(*inlineCubemap);
+    inlineCubemap->UploadAllMips();
+    std::vector<uint8_t> file(64, 0xEE);
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    ResourceFile resource(file, "quelt-cubemap-stream-test.resS");
+
+    StoredCubemapForm stored;
+    stored.texture.name.assign("streamed sky");
+    stored.texture.width = stored.texture.height = 8;
+    stored.texture.mipCount = 4;
+    stored.texture.imageCount = 6;
+    stored.texture.dimension = kTexDimCube;
+    stored.texture.completeImageSize = int32_t(pixels.size() / 6);
+    stored.texture.readable = false;
+    stored.texture.pixels.clear();
+    stored.texture.stream.offset = 64;
+    stored.texture.stream.size = uint32_t(pixels.size());
+    stored.texture.stream.path.assign(resource.path.c_str());
+    stored.sources.resize_initialized(6);
+    LogCapture capture;
+    Cubemap* streamed = LoadStoredCubemap(stored);
+    EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages()[0]);
+    ASSERT_EQ(m_Device.cubeUploads.size(), 2u);
+    EXPECT_EQ(m_Device.cubeUploads[1].bytes, m_Device.cubeUploads[0].bytes);
+    EXPECT_EQ(m_Device.cubeUploads[1].texture, streamed->GetOwnTextureID());
+    EXPECT_EQ(m_Device.cubeUploads[1].mipCount, 4);
+    EXPECT_EQ(streamed->GetPixelData(), nullptr);
+    EXPECT_EQ(streamed->GetSettings().m_WrapU, 1);
+
+    // The request a streamed cubemap fills: six faces' bytes in one read, one image, clamp.
+    AsyncUploadRequest request;
+    streamed->FillAsyncUploadRequest(request, 2);
+    EXPECT_EQ(request.byteSize, pixels.size());
+    EXPECT_EQ(request.faceSize, pixels.size() / 6);
+    EXPECT_EQ(request.imageCount, 1);
+    EXPECT_EQ(request.fileOffset, 64u);
+    EXPECT_EQ(request.uploadWidth, 8);
+    EXPECT_EQ(request.wrapU, 1u);
+    EXPECT_EQ(request.hasMips, 1);
+}
+
+TEST_F(CubemapTest, AStoredCubemapWithoutSixSquareFacesIsRefusedBeforeAnyUpload)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t width, height, imageCount, dimension;
+    };
+    const Row rows[] = {{"one image", 8, 8, 1, kTexDim2D}, {"not square", 8, 4, 1, kTexDim2D}};
+    for (const Row& row : rows)
+    {
+        for (bool streamed : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << row.what << (streamed ? ", streamed" : ", inline"));
+            StoredCubemapForm stored;
+            stored.texture.name.assign("odd");
+            stored.texture.width = row.width;
+            stored.texture.height = row.height;
+            stored.texture.imageCount = row.imageCount;
+            stored.texture.dimension = row.dimension;
+            stored.texture.completeImageSize = row.width * row.height * 4;
+            stored.texture.pixels.assign(size_t(row.width * row.height * 4 * row.imageCount), 0x55);
+            if (streamed)
+            {
+                stored.texture.pixels.clear();
+                stored.texture.readable = false;
+                stored.texture.stream.size = uint32_t(row.width * row.height * 4);
+                stored.texture.stream.path.assign("odd.resS");
+            }
+            LogCapture capture;
+            Cubemap* cubemap = LoadStoredCubemap(stored);
+            ASSERT_FALSE(capture.Empty());
+            EXPECT_EQ(capture.Messages()[0],
+                "Cubemap 'odd' was stored with 1 images of " + std::to_string(row.width) + "x" + std::to_string(row.height) +
+                    "; a cubemap needs six square faces, it is loaded without pixels");
+            EXPECT_EQ(cubemap->GetPixelData(), nullptr);
+            EXPECT_TRUE(cubemap->GetStreamData().path.empty());
+        }
+    }
+    EXPECT_TRUE(m_Device.cubeUploads.empty());
+    EXPECT_TRUE(m_Device.uploads.empty());
+}
+
+TEST_F(CubemapTest, AnUploadWithoutSixSquareFacesReportsItAndSendsNothing)
+{
+    // Texture2D's own storage gives the cubemap one image: what a caller of the base can do.
+    Cubemap* oneImage = MakeCubemap();
+    ASSERT_TRUE(oneImage->Texture2D::CreatePixelStorage(8, 8, 4, 0, 1, 1, 0));
+    Cubemap* empty = MakeCubemap();
+    for (Cubemap* cubemap : {oneImage, empty})
+    {
+        LogCapture capture;
+        cubemap->UploadAllMips();
+        EXPECT_EQ(capture.Messages(), std::vector<std::string> {"GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6"});
+        ASSERT_FALSE(capture.Entries().empty());
+        EXPECT_EQ(capture.Entries()[0].instanceID, 0);
+    }
+    EXPECT_TRUE(m_Device.cubeUploads.empty());
+}
+
+TEST_F(CubemapTest, ANonReadableCubemapDropsItsPixelsAfterTheUpload)
+{
+    Cubemap* cubemap = MakePatternCubemap(4, 4, false);
+    cubemap->SetIsReadable(false);
+    cubemap->UploadAllMips();
+    ASSERT_EQ(m_Device.cubeUploads.size(), 1u);
+    EXPECT_EQ(cubemap->GetPixelData(), nullptr);
+    EXPECT_TRUE(cubemap->IsUploaded());
+}
+
+TEST_F(CubemapTest, MipRebuildsRunPerFaceAndRefuseCompressedOrIncompleteCubemaps)
+{
+    Cubemap* cubemap = MakeCubemap();
+    ASSERT_TRUE(cubemap->CreatePixelStorage(4, 4, 4, kTexCreateMipMaps, 6, -1, 0));
+    SharedPixelData& data = *cubemap->GetPixelData();
+    for (int32_t face = 0; face < 6; ++face)
+        std::memset(data.GetBytes() + uint64_t(face) * data.m_ImageSize, 10 * (face + 1), 4 * 4 * 4);
+    LogCapture capture;
+    cubemap->RegenerateMips();
+    EXPECT_TRUE(capture.Empty());
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const uint8_t* last = data.GetBytes() + uint64_t(face) * data.m_ImageSize + ComputeMipLevelOffset(4, 4, 4, 2);
+        EXPECT_EQ(last[0], 10 * (face + 1)) << face;
+    }
+
+    Cubemap* compressed = MakeCubemap();
+    ASSERT_TRUE(compressed->CreatePixelStorage(8, 8, 10, kTexCreateMipMaps, 6, -1, 0));
+    Cubemap* oneImage = MakeCubemap();
+    ASSERT_TRUE(oneImage->Texture2D::CreatePixelStorage(8, 8, 4, kTexCreateMipMaps, 1, -1, 0));
+    struct Row
+    {
+        Cubemap* cubemap;
+        const char* message;
+    };
+    for (const Row& row : {Row {compressed, "Rebuilding mipmaps of compressed textures is not supported"},
+             Row {oneImage, "Cubemap must have 6 faces"}})
+    {
+        const std::vector<uint8_t> before = StoredPixelBytes(*row.cubemap);
+        LogCapture refused;
+        row.cubemap->RegenerateMips();
+        EXPECT_EQ(refused.Messages(), std::vector<std::string> {row.message});
+        EXPECT_EQ(StoredPixelBytes(*row.cubemap), before);
+    }
+}
+
+TEST_F(CubemapTest, SmoothingOnlyTouchesMipMappedCubemapsItCanDrawInto)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t format;
+        bool mips;
+        int32_t width;
+        int32_t messages; // "Can't draw into cubemap" reports
+    };
+    const Row rows[] = {
+        {"one level", 4, false, 4, 0},
+        {"width 0", 4, true, 0, 0},
+        {"DXT1 with three levels", 10, true, 2, 3},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Cubemap* cubemap = MakeCubemap();
+        ASSERT_TRUE(cubemap->CreatePixelStorage(4, 4, row.format, row.mips ? kTexCreateMipMaps : 0u, 6, -1, 0));
+        SharedPixelData& data = *cubemap->GetPixelData();
+        for (uint64_t i = 0; i < data.m_ImageSize * 6; ++i)
+            data.GetBytes()[i] = uint8_t(i * 31 + 7);
+        const std::vector<uint8_t> before = StoredPixelBytes(*cubemap);
+        LogCapture capture;
+        cubemap->SmoothEdges(row.width);
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>(size_t(row.messages), "Can't draw into cubemap"));
+        EXPECT_EQ(StoredPixelBytes(*cubemap), before);
+    }
+}
+
+TEST_F(CubemapTest, SmoothingAveragesTheSmallestLevelAndKeepsContinuousSRGBFaces)
+{
+    // Faces of one grey each: every level's seams differ, the 1 x 1 level becomes the mean.
+    Cubemap* grey = MakeCubemap();
+    ASSERT_TRUE(grey->CreatePixelStorage(4, 4, 4, kTexCreateMipMaps, 6, -1, 0));
+    SharedPixelData& greyData = *grey->GetPixelData();
+    for (int32_t face = 0; face < 6; ++face)
+        std::memset(greyData.GetBytes() + uint64_t(face) * greyData.m_ImageSize, 30 * face, size_t(greyData.m_ImageSize));
+    grey->SmoothEdges(1);
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const uint8_t* last = greyData.GetBytes() + uint64_t(face) * greyData.m_ImageSize + ComputeMipLevelOffset(4, 4, 4, 2);
+        EXPECT_EQ(last[0], 75) << face; // (0 + 30 + ... + 150) / 6
+    }
+
+    // sRGB faces that already agree stay as they are; 255 survives both conversions exactly.
+    Cubemap* srgb = MakeCubemap();
+    ASSERT_TRUE(srgb->CreatePixelStorage(8, 8, 4, kTexCreateMipMaps, 6, -1, 0));
+    srgb->StoreColorSpace(1);
+    SharedPixelData& srgbData = *srgb->GetPixelData();
+    for (uint64_t i = 0; i < srgbData.m_ImageSize * 6; i += 4)
+    {
+        const uint8_t texel[4] = {200, 255, 17, 128};
+        std::memcpy(srgbData.GetBytes() + i, texel, 4);
+    }
+    const std::vector<uint8_t> before = StoredPixelBytes(*srgb);
+    LogCapture capture;
+    srgb->SmoothEdges(3);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(StoredPixelBytes(*srgb), before);
+}
