@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
+#include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/Tests/StoredTextureForm.h"
@@ -407,8 +408,8 @@ TEST_F(ArrayTextureStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         bool mipmap;
         uint8_t selector;
     };
-    // Selector: bits 0-2 the kind (1 a 2D array, 2 a cubemap array), bit 3 the other byte order,
-    // bit 4 the type-checked read.
+    // Selector: bits 0-2 the kind (0 a cubemap, 1 a 2D array, 2 a cubemap array), bit 3 the
+    // other byte order, bit 4 the type-checked read.
     const Seed seeds[] = {
         {"array-rgba32-mips", false, 8, 3, 4, true, 1},
         {"array-swapped-rgb565", false, 4, 2, 7, false, 1 | 8},
@@ -423,6 +424,25 @@ TEST_F(ArrayTextureStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         ASSERT_TRUE(texture.Create(seed.size, seed.count, seed.format, seed.mipmap));
         std::vector<uint8_t> bytes = (seed.selector & 8) ? texture.Write<SwappedBinaryStreamWriteTransfer>()
                                                          : texture.Write<BinaryStreamWriteTransfer>();
+        bytes.insert(bytes.begin(), seed.selector);
+        const std::string path = std::string(folder) + "/" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    struct CubemapSeed
+    {
+        const char* name;
+        int32_t size, format;
+        uint8_t selector;
+    };
+    for (const CubemapSeed& seed : {CubemapSeed {"cubemap-rgba32-mips", 8, 4, 0}, CubemapSeed {"cubemap-swapped-dxt5", 8, 12, 8}})
+    {
+        Cubemap* cubemap = MakeTexture<Cubemap>();
+        ASSERT_TRUE(cubemap->CreatePixelStorage(seed.size, seed.size, seed.format, kTexCreateMipMaps, 6, -1, 0));
+        std::vector<uint8_t> bytes = (seed.selector & 8) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*cubemap)
+                                                         : WriteStoredBytes<BinaryStreamWriteTransfer>(*cubemap);
         bytes.insert(bytes.begin(), seed.selector);
         const std::string path = std::string(folder) + "/" + seed.name;
         FILE* file = std::fopen(path.c_str(), "wb");
