@@ -313,9 +313,18 @@ TEST_F(ArrayTextureStoredForm, ANonReadableStreamedTextureKeepsNoPixelMemoryUnle
 
 TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceContents)
 {
-    for (bool cube : {false, true})
+    for (int run = 0; run < 4; ++run)
     {
-        SCOPED_TRACE(ArrayKindName(cube));
+        const bool cube = (run & 1) != 0;
+        const bool swapped = (run & 2) != 0;
+        SCOPED_TRACE(std::string(ArrayKindName(cube)) + (swapped ? " swapped" : ""));
+        const auto write = [swapped](StoredArrayRecord& record) {
+            return swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(record)
+                           : WriteStoredBytes<BinaryStreamWriteTransfer>(record);
+        };
+        const auto read = [swapped](ArrayKindUnderTest& kind, const std::vector<uint8_t>& bytes) {
+            return swapped ? kind.Read<SwappedBinaryStreamReadTransfer>(bytes) : kind.Read<BinaryStreamReadTransfer>(bytes);
+        };
         m_Device.arrayUploads.clear();
         const uint32_t layers = cube ? 12 : 2;
         std::vector<uint8_t> pixels(size_t(ComputeMipLevelOffset(4, 4, 4, 3)) * layers);
@@ -332,7 +341,7 @@ TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceConten
         inlineForm.pixels = pixels;
         inlineForm.readable = false;
         ArrayKindUnderTest inlineRead = MakeArrayKind(cube);
-        inlineRead.Read<BinaryStreamReadTransfer>(WriteStoredBytes<BinaryStreamWriteTransfer>(inlineForm));
+        read(inlineRead, write(inlineForm));
         inlineRead.texture->ApplyLoadedStateThreaded();
         inlineRead.texture->ApplyLoadedState(3);
 
@@ -343,7 +352,7 @@ TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceConten
         streamedForm.stream.path.assign(resource.path.c_str());
         ArrayKindUnderTest streamed = MakeArrayKind(cube);
         LogCapture capture;
-        streamed.Read<BinaryStreamReadTransfer>(WriteStoredBytes<BinaryStreamWriteTransfer>(streamedForm));
+        read(streamed, write(streamedForm));
         streamed.texture->ApplyLoadedStateThreaded();
         streamed.texture->ApplyLoadedState(3);
         EXPECT_TRUE(capture.Empty());
