@@ -19,6 +19,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTexturePixels.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -99,24 +100,6 @@ void CheckRenderTexture(TextureFuzzState& state, RenderTexture& texture)
     QUELT_FUZZ_CHECK(bytes == before, "the release left bytes charged");
 }
 
-void CheckPixelStorage(const Texture2D& texture)
-{
-    const SharedPixelData* data = texture.GetPixelData();
-    if (data == nullptr)
-        return;
-    const int32_t format = data->m_Format;
-    QUELT_FUZZ_CHECK(IsValidTextureFormat(format), "pixel storage of an invalid format");
-    uint64_t imageSize = data->m_ImageSize;
-    if (!IsCrunchedTextureFormat(format))
-    {
-        imageSize = data->m_MipCount > 1 ? ComputeMipLevelOffset(data->m_Width, data->m_Height, format, data->m_MipCount)
-                                         : ComputeImageByteSize(data->m_Width, data->m_Height, format);
-        QUELT_FUZZ_CHECK(imageSize == data->m_ImageSize, "pixel storage of another image size");
-    }
-    const uint64_t slack = IsCompressedTextureFormat(format) ? 0 : uint64_t(BytesPerPixelOfFormat(format));
-    QUELT_FUZZ_CHECK(data->GetByteSize() == imageSize * uint64_t(data->m_ImageCount) + slack,
-        "pixel storage of another size than recomputed");
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -141,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     texture.Reset();
     texture.GetStreamDataForWrite() = StreamingInfo();
     ReadTextureInput(state.target, texture, "Texture2D", swapped, typeChecked, data + 1, size - 1);
-    CheckPixelStorage(texture);
+    CheckTexture2DPixelStorage(texture);
     // Streamed pixels are not fetched here: the file names in fuzzed bytes go nowhere.
     texture.GetStreamDataForWrite() = StreamingInfo();
     state.device.uploaded = texture.GetPixelData();

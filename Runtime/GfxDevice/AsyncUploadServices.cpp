@@ -8,8 +8,8 @@ class IdleAsyncUploads final : public AsyncUploadServices
 {
 public:
     constexpr IdleAsyncUploads() = default;
-    void ProcessUploads(GfxDevice&, int32_t, int32_t, bool) override {}
-    bool IsUploadComplete(AsyncUploadRequest*, int32_t) override { return true; }
+    void ProcessUploads(GfxDevice&, int32_t, int32_t, TextureID) override {}
+    bool IsUploadComplete(AsyncUploadRequest*, uint32_t) override { return true; }
     void WaitBetweenRounds() override {}
 };
 

@@ -4,6 +4,8 @@
 // a wait for an upload never blocks. The thread that drives the device.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
+
 class GfxDevice;
 struct AsyncUploadRequest;
 
@@ -12,11 +14,12 @@ class AsyncUploadServices
 public:
     constexpr AsyncUploadServices() = default;
     constexpr virtual ~AsyncUploadServices() = default;
-    /// Runs queued uploads on `device` for at most `timeSliceMilliseconds`.
-    virtual void ProcessUploads(GfxDevice& device, int32_t timeSliceMilliseconds, int32_t bufferSize, bool persistentBuffer) = 0;
-    /// Whether `upload` has finished.
-    virtual bool IsUploadComplete(AsyncUploadRequest* upload, int32_t bufferSize) = 0;
-    /// Waits a little between two processing rounds.
+    /// Runs queued uploads on `device` for at most `timeSliceMilliseconds`, stopping early once the
+    /// request of `stopTextureID` is uploaded (0 stops nothing).
+    virtual void ProcessUploads(GfxDevice& device, int32_t timeSliceMilliseconds, int32_t bufferSize, TextureID stopTextureID) = 0;
+    /// Whether the upload queued as (`upload`, `sequenceNumber`) has finished.
+    virtual bool IsUploadComplete(AsyncUploadRequest* upload, uint32_t sequenceNumber) = 0;
+    /// Waits for the oldest read in flight between two processing rounds.
     virtual void WaitBetweenRounds() = 0;
 };
 

@@ -199,20 +199,22 @@ void GfxDevice::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinW
         m_GeometryJobs->SkinOnGPUWithCompute(sourceVertices, skinWeights, bones, destination, vertexCount, bonesPerVertex, channelMask);
 }
 
+// The frame's pass stops at no texture; the third argument is not used by the manager.
 void GfxDevice::ProcessAsyncUploads(int32_t timeSliceMilliseconds, int32_t bufferSize, bool persistentBuffer)
 {
-    GetAsyncUploadServices().ProcessUploads(*this, timeSliceMilliseconds, bufferSize, persistentBuffer);
+    (void)persistentBuffer;
+    GetAsyncUploadServices().ProcessUploads(*this, timeSliceMilliseconds, bufferSize, 0);
 }
 
-// The recorded call carries its arguments in this order: the first goes on as the manager's
-// persistent-buffer choice, the third asks whether the upload is done, the last is the buffer
-// size each round runs with.
+// The recorded call carries its arguments in this order: the first is the texture whose upload
+// each round stops after, the second and third are the handle (request and its sequence number
+// when queued), the last is the ring size each round runs with.
 void GfxDevice::WaitForAsyncUpload(int32_t persistentBuffer, AsyncUploadRequest* upload, int32_t completionBufferSize, int32_t bufferSize)
 {
     AsyncUploadServices& uploads = GetAsyncUploadServices();
-    while (!uploads.IsUploadComplete(upload, completionBufferSize))
+    while (!uploads.IsUploadComplete(upload, uint32_t(completionBufferSize)))
     {
-        uploads.ProcessUploads(*this, 2, bufferSize, persistentBuffer != 0);
+        uploads.ProcessUploads(*this, 2, bufferSize, TextureID(persistentBuffer));
         uploads.WaitBetweenRounds();
     }
 }

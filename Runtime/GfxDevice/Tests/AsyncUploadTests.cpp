@@ -13,17 +13,17 @@ namespace
 class CountingUploads : public AsyncUploadServices
 {
 public:
-    void ProcessUploads(GfxDevice& device, int32_t slice, int32_t bufferSize, bool persistentBuffer) override
+    void ProcessUploads(GfxDevice& device, int32_t slice, int32_t bufferSize, TextureID stopTextureID) override
     {
         m_Devices.push_back(&device);
         m_Slices.push_back(slice);
         m_BufferSizes.push_back(bufferSize);
-        m_Persistent.push_back(persistentBuffer);
+        m_StopIDs.push_back(stopTextureID);
     }
-    bool IsUploadComplete(AsyncUploadRequest* upload, int32_t bufferSize) override
+    bool IsUploadComplete(AsyncUploadRequest* upload, uint32_t sequenceNumber) override
     {
         m_Asked.push_back(upload);
-        m_AskedSizes.push_back(bufferSize);
+        m_AskedSequences.push_back(sequenceNumber);
         return int32_t(m_Slices.size()) >= m_RoundsNeeded;
     }
     void WaitBetweenRounds() override { ++m_Waits; }
@@ -33,9 +33,9 @@ public:
     std::vector<GfxDevice*> m_Devices;
     std::vector<int32_t> m_Slices;
     std::vector<int32_t> m_BufferSizes;
-    std::vector<bool> m_Persistent;
+    std::vector<TextureID> m_StopIDs;
     std::vector<AsyncUploadRequest*> m_Asked;
-    std::vector<int32_t> m_AskedSizes;
+    std::vector<uint32_t> m_AskedSequences;
 };
 } // namespace
 
@@ -49,7 +49,7 @@ TEST(AsyncUploadTest, WaitingRunsShortRoundsUntilTheUploadIsDone)
     device.ProcessAsyncUploads(7, 4, true);
     EXPECT_EQ(uploads.m_Slices, std::vector<int32_t> {7});
     EXPECT_EQ(uploads.m_BufferSizes, std::vector<int32_t> {4});
-    EXPECT_EQ(uploads.m_Persistent, std::vector<bool> {true});
+    EXPECT_EQ(uploads.m_StopIDs, std::vector<TextureID> {0}); // the frame's pass stops at no texture
     uploads.m_RoundsNeeded = 4;
     device.WaitForAsyncUpload(1, nullptr, 4, 8);
     EXPECT_EQ(uploads.m_Slices, (std::vector<int32_t> {7, 2, 2, 2}));
@@ -58,8 +58,8 @@ TEST(AsyncUploadTest, WaitingRunsShortRoundsUntilTheUploadIsDone)
     SetAsyncUploadServices(nullptr);
 }
 
-// The wait asks about (upload, third argument) and runs each round with the last argument as the
-// buffer size and the first as the persistent-buffer choice.
+// The wait asks about the handle (upload, third argument) and runs each round with the last
+// argument as the ring size and the first as the texture to stop after.
 TEST(AsyncUploadTest, WaitingPassesEachArgumentToItsOwnPlace)
 {
     TracingGfxDevice device;
@@ -68,9 +68,8 @@ TEST(AsyncUploadTest, WaitingPassesEachArgumentToItsOwnPlace)
         int32_t first;
         int32_t completionSize;
         int32_t last;
-        bool persistent;
     };
-    const Row rows[] = {{1, 64, 4096, true}, {0, 128, 16, false}, {3, 0, 1, true}};
+    const Row rows[] = {{1, 64, 4096}, {0, 128, 16}, {3, 0, 1}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.completionSize);
@@ -82,8 +81,10 @@ TEST(AsyncUploadTest, WaitingPassesEachArgumentToItsOwnPlace)
         SetAsyncUploadServices(nullptr);
         EXPECT_EQ(uploads.m_Slices, (std::vector<int32_t> {2, 2}));
         EXPECT_EQ(uploads.m_BufferSizes, (std::vector<int32_t> {row.last, row.last}));
-        EXPECT_EQ(uploads.m_Persistent, (std::vector<bool> {row.persistent, row.persistent}));
+        const TextureID stop = TextureID(row.first);
+        EXPECT_EQ(uploads.m_StopIDs, (std::vector<TextureID> {stop, stop}));
         EXPECT_EQ(uploads.m_Asked, (std::vector<AsyncUploadRequest*> {upload, upload, upload}));
-        EXPECT_EQ(uploads.m_AskedSizes, (std::vector<int32_t> {row.completionSize, row.completionSize, row.completionSize}));
+        const uint32_t sequence = uint32_t(row.completionSize);
+        EXPECT_EQ(uploads.m_AskedSequences, (std::vector<uint32_t> {sequence, sequence, sequence}));
     }
 }

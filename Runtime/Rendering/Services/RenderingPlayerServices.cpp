@@ -31,6 +31,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 
 namespace
 {
@@ -61,6 +62,7 @@ public:
 class RenderingFrameServices final : public FrameRenderingServices
 {
 public:
+    void ProcessAsyncUploads() override { ProcessAsyncUploadsForFrame(); }
     void ReleaseUnusedTemporaryRenderTextures(int32_t frames) override { ReleaseUnusedTempRenderTextures(frames); }
     void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
     void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }

@@ -89,6 +89,8 @@ struct AsyncUploadRequest
     /// The device texture's debug name.
     core::string name;
     uint8_t jobState = kAsyncUploadNoJob;
+    /// The read failed: the request finishes in its turn without an upload.
+    bool readFailed = false;
     /// 0 waiting for its read, 1 read started, 2 withdrawn before its read (the manager then
     /// finishes it without touching the texture). Set by compare-exchange from either side.
     std::atomic<uint8_t> readState {0};

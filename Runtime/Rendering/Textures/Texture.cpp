@@ -18,6 +18,9 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Player/Settings/QualitySetting.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/Rendering/Textures/TextureReloadHooks.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/TransferOptions.h"
@@ -104,14 +107,33 @@ Texture::~Texture()
     ReleasePendingUpload();
 }
 
+namespace
+{
+int32_t CurrentUploadBufferMegabytes()
+{
+    const QualitySettings* quality = GetQualitySettingsForReading();
+    return quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : 4;
+}
+} // namespace
+
 void Texture::ReleasePendingUpload()
 {
-    delete m_PendingUpload.request;
+    const AsyncUploadHandle handle = m_PendingUpload;
     m_PendingUpload = AsyncUploadHandle();
+    if (handle.IsDone())
+        return;
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (manager == nullptr || manager->CancelRequest(handle))
+        return;
+    // Past its read: the upload still goes to this texture's id, which is freed only afterwards.
+    if (GfxDevice* device = GetGfxDevice())
+        device->WaitForAsyncUpload(int32_t(handle.request->textureID), handle.request, int32_t(handle.sequenceNumber),
+            CurrentUploadBufferMegabytes());
 }
 
 void Texture::ReleaseBeforeDestroy()
 {
+    ReleasePendingUpload();
     UnregisterTextureID(m_TextureID);
     if (m_TextureID != 0)
         GetGlobalShaderState().GetGlobalSheet().ClearTextureID(m_TextureID);
@@ -335,7 +357,10 @@ void Texture::QueueAsyncUpload(int32_t uploadFlags, int32_t argument)
     if (m_StreamData.path.empty())
         return;
     ReleasePendingUpload();
-    AsyncUploadRequest* request = new AsyncUploadRequest();
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    AsyncUploadRequest* request = manager != nullptr ? manager->AcquireRequest() : nullptr;
+    if (request == nullptr)
+        return;
     request->textureID = m_TextureID;
     request->name.assign(GetName());
     request->width = GetWidth();
@@ -354,13 +379,7 @@ void Texture::QueueAsyncUpload(int32_t uploadFlags, int32_t argument)
     request->mipSkip = argument;
     request->texture = this;
     FillAsyncUploadRequest(*request, argument);
-    m_PendingUpload = AsyncUploadHandle {request, request->sequenceNumber};
-}
-
-void Texture::CompletePendingUpload()
-{
-    if (m_PendingUpload.request != nullptr && m_PendingUpload.IsDone() == false)
-        ++m_PendingUpload.request->sequenceNumber;
+    m_PendingUpload = manager->QueueRequest(request);
 }
 
 bool Texture::UploadFromStreamedData()
@@ -376,10 +395,9 @@ bool Texture::UploadFromStreamedData()
     }
     if (m_PendingUpload.IsDone())
         return true;
-    // The asynchronous manager would process uploads until this one is done; its stand-in carries
-    // the request out now.
-    RunPendingUploadNow();
-    CompletePendingUpload();
+    if (GfxDevice* device = GetGfxDevice())
+        device->WaitForAsyncUpload(int32_t(m_TextureID), m_PendingUpload.request, int32_t(m_PendingUpload.sequenceNumber),
+            CurrentUploadBufferMegabytes());
     return true;
 }
 

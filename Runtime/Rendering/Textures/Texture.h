@@ -85,7 +85,8 @@ public:
         (void)request;
         (void)argument;
     }
-    /// Completes the upload queued from the streamed data; false when the texture has none.
+    /// Waits for the upload queued from the streamed data (the device runs the upload manager until
+    /// it is done); false when the texture has none.
     virtual bool UploadFromStreamedData();
     virtual bool IsReadable() const { return true; }
     virtual void ReleaseDeviceTexture(bool force) = 0;
@@ -166,8 +167,10 @@ protected:
         m_TexelSizeY = y;
     }
     void SetMipCount(int32_t count) { m_MipCount = count; }
-    /// Makes the queued upload count as done (the synchronous stand-in's completion).
-    void CompletePendingUpload();
+    /// Settles a queued upload before the texture's ids go: withdrawn when its read has not
+    /// started, else waited for, so nothing is uploaded under a freed id later. Each kind calls it
+    /// first in its ReleaseBeforeDestroy (the base's calls it too).
+    void ReleasePendingUpload();
 
     GLTextureSettings m_TextureSettings;
     TextureID m_TextureID = 0;
@@ -176,10 +179,6 @@ protected:
     int32_t m_ColorSpace = 0;
 
 private:
-    /// Carries out the pending upload now: the stand-in of the asynchronous manager's wait.
-    virtual void RunPendingUploadNow() {}
-    void ReleasePendingUpload();
-
     float m_TexelSizeX = 1.0f;
     float m_TexelSizeY = 1.0f;
     int32_t m_MipCount = 1;

@@ -64,6 +64,7 @@ Texture2D::~Texture2D()
 
 void Texture2D::ReleaseBeforeDestroy()
 {
+    ReleasePendingUpload();
     ReleaseDeviceTextures();
     UnregisterTextureID(m_SecondTextureID);
     if (GfxDevice* device = Texture2DResourcesDevice(); device != nullptr && m_SecondTextureID != 0)

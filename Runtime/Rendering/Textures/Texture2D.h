@@ -142,8 +142,6 @@ protected:
     /// The storage initialisation shared with the readers.
     void InitTextureInternal(int32_t width, int32_t height, int32_t format, uint64_t imageSize, uint32_t flags,
         int32_t imageCount, int32_t mipCount);
-    /// Reads the streamed bytes now and uploads them: the synchronous stand-in of the upload manager.
-    void RunPendingUploadNow() override;
     /// For kinds that upload themselves (the cubemap).
     void MarkUploaded() { m_Uploaded = true; }
     void SetStoredDimension(int32_t dimension) { m_TextureDimension = dimension; }

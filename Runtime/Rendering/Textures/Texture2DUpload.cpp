@@ -1,14 +1,12 @@
 // Texture2D's way to the device: from its CPU pixels (UploadAllMips, with the scaled and padded
 // device-sized copies where the device cannot take the texture's own size) and from its streamed
-// data (the request its AfterRead queued, carried out by the synchronous stand-in of the upload
-// manager in the frame that needs it).
+// data (the request its AfterRead queued, which the upload manager carries out; the frame that
+// needs the texture waits for it).
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/FileSystem/File.h"
-#include "Runtime/FileSystem/FileModes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -298,50 +296,4 @@ bool Texture2D::UploadFromStreamedData()
         m_PixelData->Release();
     m_PixelData = nullptr;
     return handled;
-}
-
-void Texture2D::RunPendingUploadNow()
-{
-    // The request marked the device textures the manager would have made; here the upload below
-    // makes them, or nothing does.
-    m_Uploaded = false;
-    m_HasSecondTexture = false;
-    const StreamingInfo& stream = GetStreamData();
-    const uint64_t expected = IsCrunchedTextureFormat(m_TextureFormat)
-        ? uint64_t(stream.size)
-        : uint64_t(std::max(m_CompleteImageSize, 0)) * uint64_t(std::max(m_ImageCount, 0));
-    const MemLabelIdentifier label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
-    SharedPixelData* streamed = nullptr;
-    // The stored size is the only size the pixels may have; a file that holds fewer bytes, or
-    // none, keeps the texture without pixels.
-    if (expected != 0 && stream.size == expected)
-    {
-        streamed = SharedPixelData::Create(label, m_Width, m_Height, m_TextureFormat,
-            uint64_t(std::max(m_CompleteImageSize, 0)), m_ImageCount, GetMipmapCount(), false, true);
-        File file;
-        const bool read = streamed != nullptr && file.Open(stream.path, kFileAccessRead, 0) &&
-            file.Read(stream.offset, streamed->GetBytes(), expected) == expected;
-        if (!read && streamed != nullptr)
-        {
-            streamed->Release();
-            streamed = nullptr;
-        }
-    }
-    if (streamed == nullptr)
-    {
-        ReportFixedPlace(FormatString("async texture load: failed to load %s from %s", NamedObject::GetName(),
-                             stream.path.c_str())
-                             .c_str(),
-            kLogModeError, "", 0, GetInstanceID());
-        return;
-    }
-    if (IsCrunchedTextureFormat(m_TextureFormat))
-        streamed->m_ImageSize = expected / uint64_t(std::max(m_ImageCount, 1));
-    if (m_PixelData != nullptr)
-        m_PixelData->Release();
-    m_PixelData = streamed;
-    // The streamed bytes take the path inline pixels take; the pixels are dropped afterwards.
-    const bool readable = m_IsReadable;
-    UploadAllMips();
-    m_IsReadable = readable;
 }

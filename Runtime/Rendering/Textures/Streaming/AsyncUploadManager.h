@@ -77,7 +77,10 @@ public:
     uint32_t GetReadsIssued() const { return m_ReadsIssued.load(); }
     uint32_t GetRequestsFinished() const { return m_RequestsFinished.load(); }
     uint32_t GetRequestsQueued() const { return m_RequestsQueued.load(); }
+    /// The size the ring was last made for (0 without a ring); the ring itself is the next power of
+    /// two (GetRingBufferSize).
     uint64_t GetRingSize() const { return m_RingSize; }
+    uint64_t GetRingBufferSize() const;
     uint64_t GetRequestedRingSize() const { return m_RequestedRingSize; }
     uint64_t GetPeakRingSize() const { return m_PeakRingSize; }
     /// Status of the read slot `index` (0 to 31).

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -58,7 +59,7 @@ struct StoredTexture2D
 };
 
 // A resource file of `bytes` in the temporary folder, removed with the holder; the file system
-// front end is made for it when the runner has none.
+// front end and the asynchronous reader are made for it when the runner has none.
 struct ResourceFile
 {
     explicit ResourceFile(const std::vector<uint8_t>& bytes, const char* name)
@@ -67,6 +68,11 @@ struct ResourceFile
         {
             CreateFileSystem();
             ownsFileSystem = true;
+        }
+        if (GetAsyncReadManager() == nullptr)
+        {
+            CreateAsyncReadManager();
+            ownsReader = true;
         }
         path = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") + "/" + name;
         FILE* file = std::fopen(path.c_str(), "wb");
@@ -78,12 +84,15 @@ struct ResourceFile
     }
     ~ResourceFile()
     {
+        if (ownsReader)
+            DestroyAsyncReadManager();
         std::remove(path.c_str());
         if (ownsFileSystem)
             DestroyFileSystem();
     }
     std::string path;
     bool ownsFileSystem = false;
+    bool ownsReader = false;
 };
 
 

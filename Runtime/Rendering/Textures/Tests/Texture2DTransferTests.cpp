@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
@@ -317,9 +319,15 @@ TEST_F(Texture2DStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixe
         stored.stream.size = 64;
         stored.stream.path.assign(row.path.c_str());
         LogCapture capture;
+        ConsoleCapture console;
         Texture2D* texture = LoadStored(*this, MakeTexture2D(), stored);
-        EXPECT_EQ(capture.Messages(),
-            std::vector<std::string> {"async texture load: failed to load streamed from " + row.path});
+        // One line of its own, whatever the reader reported about the file before it.
+        const std::string line = "async texture load: failed to load streamed from " + row.path + "\n";
+        const std::string text = console.Text();
+        ASSERT_GE(text.size(), line.size());
+        EXPECT_EQ(text.substr(text.size() - line.size()), line);
+        EXPECT_EQ(text.find("async texture load"), text.size() - line.size());
+        EXPECT_TRUE(texture->GetPendingUpload().IsDone());
         EXPECT_EQ(texture->GetPixelData(), nullptr);
     }
     EXPECT_TRUE(m_Device.uploads.empty());

@@ -34,6 +34,15 @@ struct RecordedUpload
     std::vector<uint8_t> bytes;
 };
 
+/// One UploadTexture2DArray or UploadTextureCubeArray call, with the bytes it was given.
+struct RecordedArrayUpload
+{
+    TextureID texture;
+    size_t layerSize;
+    int32_t width, height, layers, format, mipCount;
+    std::vector<uint8_t> bytes;
+};
+
 /// One UploadTextureCube call, with the bytes it was given.
 struct RecordedCubeUpload
 {
@@ -47,6 +56,28 @@ struct RecordedCubeUpload
 class TextureRecordingDevice : public TracingGfxDevice
 {
 public:
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height,
+        int32_t sliceCount, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        RecordArrayUpload(texture, data, sliceSize, width, height, sliceCount, format, mipCount);
+        TracingGfxDevice::UploadTexture2DArray(texture, data, sliceSize, width, height, sliceCount, format, mipCount,
+            uploadFlags);
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int32_t width,
+        int32_t cubemapCount, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        RecordArrayUpload(texture, data, faceSize, width, width, cubemapCount * 6, format, mipCount);
+        TracingGfxDevice::UploadTextureCubeArray(texture, data, faceSize, width, cubemapCount, format, mipCount,
+            uploadFlags);
+    }
+    void RecordArrayUpload(TextureID texture, const uint8_t* data, size_t layerSize, int32_t width, int32_t height,
+        int32_t layers, int32_t format, int32_t mipCount)
+    {
+        RecordedArrayUpload upload {texture, layerSize, width, height, layers, format, mipCount, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + layerSize * size_t(layers));
+        arrayUploads.push_back(std::move(upload));
+    }
     void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerSettings& settings) override
     {
         samplers.push_back({texture, settings});
@@ -79,6 +110,7 @@ public:
 
     std::vector<RecordedSampler> samplers;
     std::vector<RecordedUpload> uploads;
+    std::vector<RecordedArrayUpload> arrayUploads;
     std::vector<RecordedCubeUpload> cubeUploads;
     std::vector<TextureID> deleted;
 };
@@ -118,9 +150,12 @@ protected:
     }
     GpuCapabilities& Caps() { return GetGpuCapabilities(); }
 
-    Texture2D* MakeTexture2D()
+    Texture2D* MakeTexture2D() { return MakeTexture<Texture2D>(); }
+    /// A texture of any kind, made through the object registry and destroyed with the test.
+    template<class Kind>
+    Kind* MakeTexture()
     {
-        Texture2D* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        Kind* texture = static_cast<Kind*>(CreateObjectOfType(Kind::GetClassTypeRecord()));
         m_Objects.push_back(texture);
         return texture;
     }

@@ -1,0 +1,215 @@
+// The stored forms of the texture kinds beside Texture2D from untrusted bytes (the binary read in
+// either byte order, or the type-checked read under the class's own layout), then their upload to
+// the null device and GetPixels32 of every level of every layer. Checked on every input:
+// - the read is refused (no pixel data) or yields pixel data of exactly the recomputed size:
+//   layers x the chain of the stored width, height, format and mip count (or an empty block,
+//   which holds none; for a cubemap, its six images as a 2D texture's storage is checked);
+// - the upload hands the device a range that lies inside that pixel data;
+// - no pixel call reads outside it (the sanitizers watch the block's bounds).
+//
+// Input: byte 0 picks the kind (bits 0-2, modulo 5: 0 a cubemap, 1 a 2D array, 2 a cubemap array,
+// 3 a volume texture, 4 a sparse texture) and the read (bit 3 the other byte order, bit 4 the
+// type-checked kind); the rest is the object's bytes. The kinds this target does not read yet
+// (volume and sparse textures) leave their picks without a read.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTexturePixels.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
+#include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
+#include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Serialization/TransferOptions.h"
+
+namespace
+{
+constexpr uint8_t kTextureKindsFuzzKindCount = 5;
+// Small limits keep every accepted block within a few tens of MB.
+constexpr int32_t kTextureKindsFuzzMaxSize = 256;
+constexpr int32_t kTextureKindsFuzzMaxSlices = 32;
+
+// The null device, checking each array upload against the block of the texture being uploaded.
+class TextureKindsFuzzDevice : public NullGfxDevice
+{
+public:
+    void CheckUpload(const uint8_t* data, size_t layerSize, int64_t layers)
+    {
+        QUELT_FUZZ_CHECK(layers >= 1 && layerSize != 0, "an upload of no layers or empty layers");
+        QUELT_FUZZ_CHECK(storage != nullptr && data == storage->data, "an upload from another block than the texture's");
+        QUELT_FUZZ_CHECK(uint64_t(layerSize) * uint64_t(layers) <= storage->dataSize, "an upload that runs past the pixels");
+    }
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height,
+        int32_t sliceCount, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        CheckUpload(data, sliceSize, sliceCount);
+        NullGfxDevice::UploadTexture2DArray(texture, data, sliceSize, width, height, sliceCount, format, mipCount, uploadFlags);
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int32_t width,
+        int32_t cubemapCount, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        CheckUpload(data, faceSize, int64_t(cubemapCount) * 6);
+        NullGfxDevice::UploadTextureCubeArray(texture, data, faceSize, width, cubemapCount, format, mipCount, uploadFlags);
+    }
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, size_t faceSize, int32_t width,
+        int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        // Decrunched faces are the upload's own memory; an upload from the cubemap's pixels stays
+        // inside them.
+        if (data != nullptr && dataSize != 0 && pixels != nullptr)
+        {
+            const uint8_t* begin = pixels->GetBytes();
+            const uint8_t* end = begin + pixels->GetByteSize();
+            if (data >= begin && data < end)
+                QUELT_FUZZ_CHECK(dataSize <= size_t(end - data), "a cube upload that starts inside the pixels runs past them");
+        }
+        NullGfxDevice::UploadTextureCube(texture, data, dataSize, faceSize, width, format, mipCount, uploadFlags);
+    }
+    const ArrayTextureStorage* storage = nullptr;
+    const SharedPixelData* pixels = nullptr;
+};
+
+struct TextureKindsFuzzState
+{
+    TextureKindsFuzzState()
+    {
+        SetGfxDevice(&device);
+        SetExecutingGfxDevice(&device);
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        GpuCapabilities& caps = GetGpuCapabilities();
+        caps.supports2DArrayTextures = true;
+        caps.supportsCubemapArrayTextures = true;
+        caps.maxTextureSize = kTextureKindsFuzzMaxSize;
+        caps.maxTextureArraySlices = kTextureKindsFuzzMaxSlices;
+    }
+    TextureKindsFuzzDevice device;
+    FuzzObjectTarget<Cubemap> cubemap{"Cubemap", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<Texture2DArray> array{"Texture2DArray", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<CubemapArray> cubeArray{"CubemapArray", FuzzObjectReset::kBeforeEachRead};
+    std::vector<ColorRGBA32> colors;
+};
+
+template<class T>
+void ReadTextureKindInput(FuzzObjectTarget<T>& target, T& texture, bool swapped, bool typeChecked, const uint8_t* data,
+    size_t size)
+{
+    texture.ReleaseDeviceTexture(true);
+    texture.Reset();
+    texture.GetStreamDataForWrite() = StreamingInfo();
+    if (typeChecked)
+        ReadTypeCheckedFuzzRoot(target.layout, texture, target.rootName, data, size,
+            swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
+    else if (swapped)
+        ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(texture, target.rootName, data, size);
+    else
+        ReadFuzzRoot<BinaryStreamReadTransfer>(texture, target.rootName, data, size);
+    // Streamed pixels are not fetched here: the file names in fuzzed bytes go nowhere.
+    texture.GetStreamDataForWrite() = StreamingInfo();
+}
+
+void CheckArrayStorage(const ArrayTextureStorage& storage, int32_t width, int32_t height, int32_t format, int32_t mipCount,
+    int64_t layers)
+{
+    if (storage.layerSize == 0)
+    {
+        QUELT_FUZZ_CHECK(storage.dataSize == 0, "pixel data without a layer size");
+        return;
+    }
+    QUELT_FUZZ_CHECK(IsValidTextureFormat(format) && width >= 1 && height >= 1 && layers >= 1 && mipCount >= 1,
+        "a layer size for a geometry creation refuses");
+    QUELT_FUZZ_CHECK(storage.layerSize == ComputeMipLevelOffset(width, height, format, mipCount),
+        "a layer size other than the recomputed chain");
+    // An empty block (a readable texture whose pixels were streamed) holds no pixel data.
+    if (storage.data != nullptr && storage.dataSize != 0)
+        QUELT_FUZZ_CHECK(storage.dataSize == storage.layerSize * uint64_t(layers), "pixel data of another size than recomputed");
+}
+
+// GetPixels32 of every level of every layer into a buffer of exactly the level's size.
+template<class Read>
+void ReadEveryLevel(TextureKindsFuzzState& state, int32_t width, int32_t height, int32_t mipCount, int32_t layers, Read read,
+    int32_t minimumSide = 1)
+{
+    for (int32_t layer = 0; layer < layers; ++layer)
+    {
+        for (int32_t mip = 0; mip < mipCount; ++mip)
+        {
+            const int32_t w = std::max(minimumSide, width >> mip);
+            const int32_t h = std::max(minimumSide, height >> mip);
+            state.colors.resize(size_t(w) * size_t(h));
+            read(int32_t(state.colors.size()), state.colors.data(), layer, mip);
+        }
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    TextureKindsFuzzState& state = FuzzObjectState<TextureKindsFuzzState>();
+    const uint8_t kind = uint8_t((data[0] & 7) % kTextureKindsFuzzKindCount);
+    const bool swapped = (data[0] & 8) != 0;
+    const bool typeChecked = (data[0] & 16) != 0;
+    if (kind == 0)
+    {
+        Cubemap& texture = *state.cubemap.read;
+        ReadTextureKindInput(state.cubemap, texture, swapped, typeChecked, data + 1, size - 1);
+        CheckTexture2DPixelStorage(texture);
+        const SharedPixelData* pixels = texture.GetPixelData();
+        if (pixels == nullptr)
+            return 0;
+        state.device.pixels = pixels;
+        texture.UploadAllMips();
+        state.device.pixels = nullptr;
+        // Whole levels of every face; block formats fill at least a block each way.
+        ReadEveryLevel(state, pixels->m_Width, pixels->m_Height, texture.GetMipmapCount(),
+            kCubemapFaceCount, [&](int32_t count, ColorRGBA32* out, int32_t face, int32_t mip) {
+                ByteColorRGBA* colors = reinterpret_cast<ByteColorRGBA*>(out);
+                if (face == 0)
+                    texture.GetPixels32(mip, colors, count);
+                else
+                    texture.GetPixelBlock32(0, 0, std::max(1, pixels->m_Width >> mip), std::max(1, pixels->m_Height >> mip),
+                        mip, colors, face);
+            },
+            4);
+        texture.ReleaseDeviceTexture(true);
+    }
+    else if (kind == 1)
+    {
+        Texture2DArray& texture = *state.array.read;
+        ReadTextureKindInput(state.array, texture, swapped, typeChecked, data + 1, size - 1);
+        CheckArrayStorage(texture.GetStorage(), texture.GetWidth(), texture.GetHeight(), texture.GetTextureFormat(),
+            texture.GetMipmapCount(), texture.GetDepth());
+        state.device.storage = &texture.GetStorage();
+        texture.ApplyLoadedState(3);
+        state.device.storage = nullptr;
+        ReadEveryLevel(state, texture.GetWidth(), texture.GetHeight(), texture.GetMipmapCount(), texture.GetDepth(),
+            [&](int32_t count, ColorRGBA32* out, int32_t layer, int32_t mip) { texture.GetPixels32(count, out, layer, mip); });
+        texture.ReleaseDeviceTexture(true);
+    }
+    else if (kind == 2)
+    {
+        CubemapArray& texture = *state.cubeArray.read;
+        ReadTextureKindInput(state.cubeArray, texture, swapped, typeChecked, data + 1, size - 1);
+        CheckArrayStorage(texture.GetStorage(), texture.GetFaceSize(), texture.GetFaceSize(), texture.GetTextureFormat(),
+            texture.GetMipmapCount(), int64_t(texture.GetCubemapCount()) * 6);
+        state.device.storage = &texture.GetStorage();
+        texture.ApplyLoadedState(3);
+        state.device.storage = nullptr;
+        ReadEveryLevel(state, texture.GetFaceSize(), texture.GetFaceSize(), texture.GetMipmapCount(), texture.GetSliceCount(),
+            [&](int32_t count, ColorRGBA32* out, int32_t layer, int32_t mip) {
+                texture.GetPixels32(count, out, layer % 6, layer / 6, mip);
+            });
+        texture.ReleaseDeviceTexture(true);
+    }
+    return 0;
+}

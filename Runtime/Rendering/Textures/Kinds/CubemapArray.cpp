@@ -1,0 +1,360 @@
+#include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/Kinds/ArrayTextureStoredForm.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(CubemapArray, 188)
+
+namespace
+{
+constexpr int32_t kCubemapArrayFaces = 6;
+
+void ReportCubeArrayError(const core::string& message, int32_t instanceID)
+{
+    ReportFixedPlace(message.c_str(), kLogModeError, "", 0, instanceID);
+}
+} // namespace
+
+CubemapArray::CubemapArray(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Texture(label, mode)
+{
+}
+
+CubemapArray::~CubemapArray()
+{
+    m_Storage.FreeBlock();
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
+}
+
+void CubemapArray::ReleaseBeforeDestroy()
+{
+    ReleasePendingUpload();
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
+    Texture::ReleaseBeforeDestroy();
+}
+
+void CubemapArray::ApplyLoadedState(int32_t mode)
+{
+    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
+        return;
+    if (UploadFromStreamedData())
+        return;
+    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
+        UploadToDevice();
+}
+
+void CubemapArray::ApplyLoadedStateThreaded()
+{
+    QueueAsyncUpload(0, 0);
+}
+
+void CubemapArray::Reset()
+{
+    Texture::Reset();
+    m_TextureSettings.Reset();
+}
+
+bool CubemapArray::HasReloadableData() const
+{
+    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
+}
+
+bool CubemapArray::CreatePixelStorage(int32_t faceSize, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    const int32_t id = GetInstanceID();
+    if (!caps.supportsCubemapArrayTextures)
+    {
+        ReportCubeArrayError("TextureCubeArray is not supported on this platform/GPU", id);
+        return false;
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        ReportCubeArrayError(FormatString("Invalid texture format (%i) for TextureCubeArray", format), id);
+        return false;
+    }
+    if (faceSize <= 0 || faceSize > caps.maxTextureSize)
+    {
+        ReportCubeArrayError(FormatString("TextureCubeArray has out of range width (got %i max supported %i)", faceSize,
+                                 caps.maxTextureSize),
+            id);
+        return false;
+    }
+    if (height <= 0 || height > caps.maxTextureSize)
+    {
+        ReportCubeArrayError(FormatString("TextureCubeArray has out of range height (got %i max supported %i)", height,
+                                 caps.maxTextureSize),
+            id);
+        return false;
+    }
+    const int32_t maxCubemaps = caps.maxTextureArraySlices / kCubemapArrayFaces;
+    if (cubemapCount <= 0 || cubemapCount > maxCubemaps)
+    {
+        ReportCubeArrayError(FormatString("TextureCubeArray has out of range cubemap count (got %i max supported %i)",
+                                 cubemapCount, maxCubemaps),
+            id);
+        return false;
+    }
+    const int32_t mipCount = mipmap ? CountMipLevels(faceSize, faceSize, 1) : 1;
+    const uint64_t faceBytes = ComputeMipLevelOffset(faceSize, faceSize, format, mipCount);
+    const uint64_t total = uint64_t(cubemapCount) * kCubemapArrayFaces * faceBytes;
+    if (total > kArrayTextureMaxBytes)
+    {
+        ReportCubeArrayError("TextureCubeArray is too large; only support up to 2GB sizes", id);
+        return false;
+    }
+    uint8_t* block = ArrayTextureStorage::AllocateBlock(total);
+    if (block == nullptr)
+        return false;
+    std::memset(block, 0xFF, size_t(total));
+    // The geometry changes only with the block it describes (see Texture2DArray).
+    ReleasePixelData();
+    m_FaceSize = faceSize;
+    m_CubemapCount = cubemapCount;
+    m_Format = format;
+    SetMipCount(mipCount);
+    m_Storage.Adopt(block, total, faceBytes);
+    SetTexelSize(1.0f / float(faceSize), 1.0f / float(faceSize));
+    return true;
+}
+
+void CubemapArray::UpdateImageData(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMips();
+    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
+        UploadToDevice();
+}
+
+void CubemapArray::RebuildMips()
+{
+    if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
+        return;
+    if (!m_Storage.HoldsLayers(GetSliceCount()))
+        return;
+    if (IsCompressedTextureFormat(m_Format))
+    {
+        ReportCubeArrayError("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
+        return;
+    }
+    for (int32_t face = 0; face < GetSliceCount(); ++face)
+    {
+        BuildMipChain(m_Storage.data + uint64_t(face) * m_Storage.layerSize, m_FaceSize, m_FaceSize, 1, m_Format);
+    }
+}
+
+bool CubemapArray::CheckFaceElementAndMip(int32_t face, int32_t element, int32_t mip) const
+{
+    if (face < 0 || face >= kCubemapArrayFaces)
+    {
+        ReportCubeArrayError(FormatString("Invalid CubemapArray face %i", face), GetInstanceID());
+        return false;
+    }
+    if (element < 0 || element >= GetCubemapCount())
+    {
+        ReportCubeArrayError(FormatString("Invalid CubemapArray array element (has %i elements, got index %i)",
+                                 GetCubemapCount(), element),
+            GetInstanceID());
+        return false;
+    }
+    if (mip < 0 || mip >= GetMipmapCount())
+    {
+        ReportCubeArrayError(FormatString("Invalid CubemapArray mip level (has %i mips, got mip %i)", GetMipmapCount(), mip),
+            GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+uint64_t CubemapArray::GetFaceOffset(int32_t face, int32_t element) const
+{
+    return (uint64_t(std::max(element, 0)) * kCubemapArrayFaces + uint64_t(std::max(face, 0))) * m_Storage.layerSize;
+}
+
+ArrayTextureLevel CubemapArray::FindLevel(int32_t face, int32_t element, int32_t mip) const
+{
+    // The face is judged first, before anything else about the call.
+    if (face < 0 || face >= kCubemapArrayFaces || m_Storage.data != nullptr)
+    {
+        if (!CheckFaceElementAndMip(face, element, mip))
+            return ArrayTextureLevel();
+    }
+    const ArrayTextureLevel level =
+        m_Storage.GetLevel(int64_t(element) * kCubemapArrayFaces + face, m_FaceSize, m_FaceSize, m_Format, mip);
+    if (level.data == nullptr)
+        ReportCubeArrayError("CubemapArray has no data", GetInstanceID());
+    return level;
+}
+
+void CubemapArray::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t face, int32_t element, int32_t mip)
+{
+    if (colors == nullptr || count == 0)
+        return;
+    const ArrayTextureLevel level = FindLevel(face, element, mip);
+    if (level.data != nullptr)
+        WriteArrayLevel(level, count, colors, GetInstanceID());
+}
+
+void CubemapArray::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t face, int32_t element, int32_t mip)
+{
+    if (colors == nullptr || count == 0)
+        return;
+    const ArrayTextureLevel level = FindLevel(face, element, mip);
+    if (level.data != nullptr)
+        WriteArrayLevel32(level, count, colors, GetInstanceID());
+}
+
+bool CubemapArray::GetPixels(int32_t count, ColorRGBAf* out, int32_t face, int32_t element, int32_t mip) const
+{
+    if (out == nullptr || count == 0)
+        return false;
+    const ArrayTextureLevel level = FindLevel(face, element, mip);
+    return level.data != nullptr && ReadArrayLevel(level, count, out, GetInstanceID());
+}
+
+bool CubemapArray::GetPixels32(int32_t count, ColorRGBA32* out, int32_t face, int32_t element, int32_t mip) const
+{
+    if (out == nullptr || count == 0)
+        return false;
+    const ArrayTextureLevel level = FindLevel(face, element, mip);
+    return level.data != nullptr && ReadArrayLevel32(level, count, out, GetInstanceID());
+}
+
+void CubemapArray::UploadToDevice()
+{
+    GfxDevice* device = GetGfxDeviceOrMainDevice();
+    if (device == nullptr)
+        return;
+    const int32_t graphicsFormat = ArrayTextureGraphicsFormat(m_Format, GetActiveSamplingColorSpace());
+    device->UploadTextureCubeArray(GetOwnTextureID(), m_Storage.data, size_t(m_Storage.layerSize), m_FaceSize,
+        m_CubemapCount, graphicsFormat, GetMipmapCount(), 0);
+    m_Storage.FinishUpload(*this);
+}
+
+void CubemapArray::ReleasePixelData()
+{
+    m_Storage.ReleasePixelData(GetOwnTextureID());
+}
+
+void CubemapArray::MakeDeviceCopyOnly()
+{
+    m_Storage.readable = false;
+    m_Storage.deviceCopyOnly = true;
+}
+
+void CubemapArray::ReleaseDeviceTexture(bool force)
+{
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
+}
+
+void CubemapArray::UploadPixelsToDevice()
+{
+    if (m_Storage.deviceCopyOnly)
+        return;
+    if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
+        return;
+    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
+        UploadToDevice();
+}
+
+bool CubemapArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)
+{
+    (void)chooseLevelBySize;
+    (void)imageIndex;
+    const ArrayTextureLevel level = m_Storage.GetLevel(0, m_FaceSize, m_FaceSize, m_Format, 0);
+    if (level.data == nullptr)
+        return false;
+    ImageView source;
+    source.format = m_Format;
+    source.width = m_FaceSize;
+    source.height = m_FaceSize;
+    source.rowBytes = int32_t(int64_t(m_FaceSize) * BytesPerPixelOfFormat(m_Format));
+    source.data = level.data;
+    BlitImage(image, source, blitMode);
+    return true;
+}
+
+void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
+{
+    (void)argument;
+    const StreamingInfo& stream = GetStreamData();
+    request.format = m_Format;
+    request.filePath = stream.path;
+    request.fileOffset = stream.offset;
+    request.elementSize = m_Storage.layerSize;
+    request.uploadWidth = request.width;
+    request.uploadHeight = request.height;
+    request.depth = GetSliceCount();
+    request.cubemapCount = m_CubemapCount;
+    request.byteSize = IsCrunchedTextureFormat(m_Format)
+        ? uint64_t(stream.size)
+        : ComputeMipLevelOffset(request.uploadWidth, request.uploadHeight, m_Format, int32_t(request.mipCount)) *
+            uint64_t(std::max(GetSliceCount(), 0));
+    request.needsScaledCopy = 0;
+    request.hasSecondTexture = 0;
+    request.hasMips = HasMipMap() ? 1 : 0;
+    m_Storage.uploaded = true;
+}
+
+// "CubemapArray" version 1: the base part, "m_Width" (the face size), "m_CubemapCount" (int,
+// meta 16), "m_Format" (int), "m_MipCount", "m_DataSize" (unsigned int, 16), "m_TextureSettings",
+// "m_ColorSpace", "m_IsReadable" (bool, aligned), "image data" and "m_StreamData", checked as
+// Texture2DArray's are.
+template<class TransferFunction>
+void CubemapArray::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    int32_t mipCount = GetMipmapCount();
+    uint32_t storedDataSize = uint32_t(m_Storage.dataSize);
+    transfer.Transfer(m_FaceSize, "m_Width", kArrayTextureMetaSize);
+    transfer.Transfer(m_CubemapCount, "m_CubemapCount", kArrayTextureMetaSize);
+    transfer.Transfer(m_Format, "m_Format");
+    transfer.Transfer(mipCount, "m_MipCount", kArrayTextureMetaSize);
+    transfer.Transfer(storedDataSize, "m_DataSize", kArrayTextureMetaSize);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+    transfer.Transfer(m_Storage.readable, "m_IsReadable", kTransferMetaAlignBytes);
+    transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+    {
+        StoredArrayGeometry stored;
+        stored.width = stored.height = m_FaceSize;
+        stored.count = m_CubemapCount;
+        stored.layersPerCount = kCubemapArrayFaces;
+        stored.maxCount = GetGpuCapabilities().maxTextureArraySlices / kCubemapArrayFaces;
+        stored.format = m_Format;
+        stored.mipCount = mipCount;
+        stored.storedDataSize = storedDataSize;
+        if (!ReadArrayTexturePixels(transfer, *this, m_Storage, stored, "CubemapArray"))
+        {
+            m_FaceSize = m_CubemapCount = 0;
+            m_Format = 5;
+            mipCount = 1;
+        }
+        SetMipCount(mipCount);
+        if (m_FaceSize > 0)
+            SetTexelSize(1.0f / float(m_FaceSize), 1.0f / float(m_FaceSize));
+    }
+    else
+        WriteArrayTexturePixels(transfer, *this, m_Storage);
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(CubemapArray)

@@ -1,0 +1,300 @@
+#include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(Texture2DArray, 187)
+
+namespace
+{
+void Report2DArrayError(const core::string& message, int32_t instanceID)
+{
+    ReportFixedPlace(message.c_str(), kLogModeError, "", 0, instanceID);
+}
+} // namespace
+
+Texture2DArray::Texture2DArray(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Texture(label, mode)
+{
+}
+
+Texture2DArray::~Texture2DArray()
+{
+    m_Storage.FreeBlock();
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
+}
+
+void Texture2DArray::ReleaseBeforeDestroy()
+{
+    ReleasePendingUpload();
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
+    Texture::ReleaseBeforeDestroy();
+}
+
+void Texture2DArray::ApplyLoadedState(int32_t mode)
+{
+    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
+        return;
+    if (UploadFromStreamedData())
+        return;
+    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
+        UploadToDevice();
+}
+
+void Texture2DArray::ApplyLoadedStateThreaded()
+{
+    QueueAsyncUpload(0, 0);
+}
+
+void Texture2DArray::Reset()
+{
+    Texture::Reset();
+    m_TextureSettings.Reset();
+}
+
+bool Texture2DArray::HasReloadableData() const
+{
+    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
+}
+
+bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    const int32_t id = GetInstanceID();
+    if (!caps.supports2DArrayTextures)
+    {
+        Report2DArrayError("Texture2DArray is not supported on this platform/GPU", id);
+        return false;
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        Report2DArrayError(FormatString("Invalid texture format (%i) for Texture2DArray", format), id);
+        return false;
+    }
+    if (width <= 0 || width > caps.maxTextureSize)
+    {
+        Report2DArrayError(FormatString("Texture2DArray has out of range width (got %i max supported %i)", width,
+                               caps.maxTextureSize),
+            id);
+        return false;
+    }
+    if (height <= 0 || height > caps.maxTextureSize)
+    {
+        Report2DArrayError(FormatString("Texture2DArray has out of range height (got %i max supported %i)", height,
+                               caps.maxTextureSize),
+            id);
+        return false;
+    }
+    if (depth <= 0 || depth > caps.maxTextureArraySlices)
+    {
+        Report2DArrayError(FormatString("Texture2DArray has out of range depth (got %i max supported %i)", depth,
+                               caps.maxTextureArraySlices),
+            id);
+        return false;
+    }
+    const int32_t mipCount = mipmap ? CountMipLevels(width, height, 1) : 1;
+    const uint64_t elementSize = ComputeMipLevelOffset(width, height, format, mipCount);
+    const uint64_t total = elementSize * uint64_t(depth);
+    if (total > kArrayTextureMaxBytes)
+    {
+        Report2DArrayError("Texture2DArray is too large; only support up to 2GB sizes", id);
+        return false;
+    }
+    uint8_t* block = ArrayTextureStorage::AllocateBlock(total);
+    if (block == nullptr)
+        return false;
+    std::memset(block, 0xFF, size_t(total));
+    // The geometry changes only with the block it describes: a refused or failed creation leaves
+    // the texture as it was, so its pixel calls and uploads keep addressing the old block.
+    ReleasePixelData();
+    m_Width = width;
+    m_Height = height;
+    m_Depth = depth;
+    m_Format = format;
+    SetMipCount(mipCount);
+    m_Storage.Adopt(block, total, elementSize);
+    SetTexelSize(1.0f / float(width), 1.0f / float(height));
+    return true;
+}
+
+void Texture2DArray::UpdateImageData(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMips();
+    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
+        UploadToDevice();
+}
+
+void Texture2DArray::RebuildMips()
+{
+    if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
+        return;
+    if (!m_Storage.HoldsLayers(m_Depth))
+        return;
+    if (IsCompressedTextureFormat(m_Format))
+    {
+        Report2DArrayError("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
+        return;
+    }
+    for (int32_t element = 0; element < m_Depth; ++element)
+    {
+        BuildMipChain(m_Storage.data + uint64_t(element) * m_Storage.layerSize, m_Width, m_Height, 1, m_Format);
+    }
+}
+
+bool Texture2DArray::CheckElementAndMip(int32_t element, int32_t mip) const
+{
+    if (element < 0 || element >= GetSliceCount())
+    {
+        Report2DArrayError(FormatString("Invalid Texture2DArray array element (has %i elements, got index %i)",
+                               GetSliceCount(), element),
+            GetInstanceID());
+        return false;
+    }
+    if (mip < 0 || mip >= GetMipmapCount())
+    {
+        Report2DArrayError(FormatString("Invalid Texture2DArray mip level (has %i mips, got mip %i)", GetMipmapCount(), mip),
+            GetInstanceID());
+        return false;
+    }
+    return true;
+}
+
+ArrayTextureLevel Texture2DArray::FindLevel(int32_t element, int32_t mip) const
+{
+    if (m_Storage.data == nullptr)
+    {
+        Report2DArrayError("Texture2DArray has no data", GetInstanceID());
+        return ArrayTextureLevel();
+    }
+    if (!CheckElementAndMip(element, mip))
+        return ArrayTextureLevel();
+    const ArrayTextureLevel level = m_Storage.GetLevel(element, m_Width, m_Height, m_Format, mip);
+    if (level.data == nullptr)
+        Report2DArrayError("Texture2DArray has no data", GetInstanceID());
+    return level;
+}
+
+void Texture2DArray::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t element, int32_t mip)
+{
+    if (colors == nullptr || count == 0)
+        return;
+    const ArrayTextureLevel level = FindLevel(element, mip);
+    if (level.data != nullptr)
+        WriteArrayLevel(level, count, colors, GetInstanceID());
+}
+
+void Texture2DArray::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t element, int32_t mip)
+{
+    if (colors == nullptr || count == 0)
+        return;
+    const ArrayTextureLevel level = FindLevel(element, mip);
+    if (level.data != nullptr)
+        WriteArrayLevel32(level, count, colors, GetInstanceID());
+}
+
+bool Texture2DArray::GetPixels(int32_t count, ColorRGBAf* out, int32_t element, int32_t mip) const
+{
+    if (out == nullptr || count == 0)
+        return false;
+    const ArrayTextureLevel level = FindLevel(element, mip);
+    return level.data != nullptr && ReadArrayLevel(level, count, out, GetInstanceID());
+}
+
+bool Texture2DArray::GetPixels32(int32_t count, ColorRGBA32* out, int32_t element, int32_t mip) const
+{
+    if (out == nullptr || count == 0)
+        return false;
+    const ArrayTextureLevel level = FindLevel(element, mip);
+    return level.data != nullptr && ReadArrayLevel32(level, count, out, GetInstanceID());
+}
+
+void Texture2DArray::UploadToDevice()
+{
+    GfxDevice* device = GetGfxDeviceOrMainDevice();
+    if (device == nullptr)
+        return;
+    const int32_t graphicsFormat = ArrayTextureGraphicsFormat(m_Format, GetActiveSamplingColorSpace());
+    device->UploadTexture2DArray(GetOwnTextureID(), m_Storage.data, size_t(m_Storage.layerSize), m_Width, m_Height, m_Depth,
+        graphicsFormat, GetMipmapCount(), 0);
+    m_Storage.FinishUpload(*this);
+}
+
+void Texture2DArray::ReleasePixelData()
+{
+    m_Storage.ReleasePixelData(GetOwnTextureID());
+}
+
+void Texture2DArray::MakeDeviceCopyOnly()
+{
+    m_Storage.readable = false;
+    m_Storage.deviceCopyOnly = true;
+}
+
+void Texture2DArray::ReleaseDeviceTexture(bool force)
+{
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
+}
+
+void Texture2DArray::UploadPixelsToDevice()
+{
+    if (m_Storage.deviceCopyOnly)
+        return;
+    if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
+        return;
+    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
+        UploadToDevice();
+}
+
+bool Texture2DArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)
+{
+    (void)chooseLevelBySize;
+    (void)imageIndex;
+    const ArrayTextureLevel level = m_Storage.GetLevel(0, m_Width, m_Height, m_Format, 0);
+    if (level.data == nullptr)
+        return false;
+    ImageView source;
+    source.format = m_Format;
+    source.width = m_Width;
+    source.height = m_Height;
+    source.rowBytes = int32_t(int64_t(m_Width) * BytesPerPixelOfFormat(m_Format));
+    source.data = level.data;
+    BlitImage(image, source, blitMode);
+    return true;
+}
+
+void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
+{
+    (void)argument;
+    const StreamingInfo& stream = GetStreamData();
+    request.format = m_Format;
+    request.filePath = stream.path;
+    request.fileOffset = stream.offset;
+    request.elementSize = m_Storage.layerSize;
+    request.uploadWidth = request.width;
+    request.uploadHeight = request.height;
+    request.depth = GetSliceCount();
+    request.byteSize = IsCrunchedTextureFormat(m_Format)
+        ? uint64_t(stream.size)
+        : ComputeMipLevelOffset(request.uploadWidth, request.uploadHeight, m_Format, int32_t(request.mipCount)) *
+            uint64_t(std::max(GetSliceCount(), 0));
+    request.needsScaledCopy = 0;
+    request.hasSecondTexture = 0;
+    request.hasMips = HasMipMap() ? 1 : 0;
+    // The asynchronous upload creates the device texture.
+    m_Storage.uploaded = true;
+}
+
