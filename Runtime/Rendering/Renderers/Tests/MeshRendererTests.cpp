@@ -9,6 +9,9 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Player/Unloading/UnloadCandidates.h"
+#include "Runtime/Player/Unloading/UnloadClassScans.h"
+#include "Runtime/Player/Unloading/UnloadMarker.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -368,4 +371,38 @@ TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreamsReference)
     EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read).outOfRange);
     EXPECT_EQ(read.GetAdditionalVertexStreamsID(), streams.GetInstanceID());
     EXPECT_EQ(read.GetCachedMeshID(), 0);
+}
+
+TEST_F(MeshRendererTest, TheUnloadScansMarkTheMeshesTheComponentsName)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    Mesh& streams = MakeCubeMesh(true);
+    Mesh& unnamed = MakeCubeMesh(true);
+    GameObject& gameObject = MakeGameObjectWith({MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+    MeshFilter& filter = FilterOf(gameObject);
+    MeshRenderer& renderer = RendererOf(gameObject);
+    filter.SetSharedMesh(mesh.GetInstanceID());
+    renderer.SetAdditionalVertexStreams(&streams);
+
+    UnloadCandidateList candidates(kMemTempAlloc);
+    for (Object* object : {static_cast<Object*>(&mesh), static_cast<Object*>(&streams), static_cast<Object*>(&unnamed)})
+    {
+        UnloadCandidate candidate{};
+        candidate.object = object;
+        candidate.classIndex = object->GetTypeRecord()->runtimeTypeIndex;
+        candidates.push_back(candidate);
+    }
+    UnloadCandidateMap map;
+    map.Build(candidates);
+    UnloadMarker marker(candidates, map, false);
+    for (Component* component : {static_cast<Component*>(&filter), static_cast<Component*>(&renderer)})
+    {
+        const UnloadClassScan scan = GetUnloadClassScan(component->GetTypeRecord()->runtimeTypeIndex);
+        ASSERT_NE(scan, nullptr) << component->GetTypeRecord()->className;
+        scan(*component, false, marker);
+    }
+    EXPECT_TRUE(candidates[0].marked) << "the filter's mesh";
+    EXPECT_TRUE(candidates[1].marked) << "the renderer's additional streams";
+    EXPECT_FALSE(candidates[2].marked);
+    marker.Release();
 }
