@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
@@ -138,6 +140,34 @@ TEST_F(MeshRendererNodeTest, PendingChangesAreDeferredByTheJobAndFlattenedByTheM
     EXPECT_EQ(node.m_DrawCallback, &DrawMeshRenderNode);
     EXPECT_EQ(node.m_CleanupCallback, &ReleaseMeshRenderNode);
     EXPECT_NE(node.m_BatchedDrawCallback, nullptr);
+}
+
+TEST_F(MeshRendererNodeTest, AMaterialNotReadyDefersTheJobItemWithoutKeepingAReference)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    Adopt(material);
+    MeshRenderer& renderer = MakeRendererOf(&mesh);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    ShaderParameterSheet& block = renderer.GetWritablePropertyBlock();
+    // A main-thread pass builds the mesh's device view, as the frame before would have.
+    MeshRenderer::FlattenNodesMainThread(Builder({&renderer}));
+    m_Queue.Cleanup();
+    const int32_t references = block.GetRefCount();
+
+    RenderBatchBuilder& builder = Builder({&renderer});
+    MeshRenderer::FlattenNodesJob(builder);
+    EXPECT_EQ(builder.m_NodeCount, 0u);
+    ASSERT_EQ(builder.m_Deferred.size(), 1u);
+    EXPECT_EQ(block.GetRefCount(), references);
+    EXPECT_EQ(m_Queue.GetNode(builder.m_FirstNode).m_Materials, nullptr);
+    RunDeferredOnMainThread(builder.m_Deferred[0]);
+    ASSERT_EQ(builder.m_NodeCount, 1u);
+    const RenderNode& node = m_Queue.GetNode(builder.m_FirstNode);
+    EXPECT_EQ(node.m_MaterialCount, 1);
+    EXPECT_EQ(node.m_RendererData.m_CustomProperties, &block);
+    EXPECT_EQ(block.GetRefCount(), references + 1);
 }
 
 TEST_F(MeshRendererNodeTest, FlattenCallbacksMarkNodesBatchableAndSingleNodesCarryNoBatchingFlags)
