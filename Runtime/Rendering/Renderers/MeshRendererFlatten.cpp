@@ -3,7 +3,6 @@
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
@@ -73,14 +72,6 @@ void AttachMeshDrawData(Mesh& mesh, MeshDrawData& data, RenderNode& node)
     node.m_CleanupCallback = &ReleaseMeshRenderNode;
 }
 
-// Drops the custom-properties reference the copy took, so that a node slot given up holds
-// nothing when it is reused (the material flatten releases its own references on failure).
-void ReleaseUnfinishedNode(RenderNode& node)
-{
-    ReleaseSharedParameterSheet(node.m_RendererData.m_CustomProperties);
-    node = RenderNode();
-}
-
 template<bool kMainThread>
 void FlattenMeshRendererItems(RenderBatchBuilder& builder)
 {
@@ -128,7 +119,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
             flattened = FlattenRendererMaterials(renderer, cursor, node);
         if (!flattened)
         {
-            ReleaseUnfinishedNode(node);
+            // The failed material flatten left the slot holding nothing: the next item reuses it.
             builder.m_Deferred.push_back(builder.m_Position);
             continue;
         }
@@ -202,7 +193,8 @@ void MeshRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const Tra
         AABB bounds;
         TransformAABB(renderer->GetRendererData().m_LocalBounds, matrix, bounds);
         renderer->SetTransformInfo(data.m_Stamp, matrix, uint32_t(placement->ComputeTransformType()), bounds);
-        if (data.m_Bounds != nullptr)
+        // A renderer that left the scene has no entry to write.
+        if (data.m_Bounds != nullptr && renderer->GetSceneHandle() >= 0)
             data.m_Bounds[renderer->GetSceneHandle()] = bounds;
     }
 }
