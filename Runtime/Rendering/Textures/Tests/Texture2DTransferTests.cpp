@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -421,4 +422,54 @@ TEST_F(Texture2DStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixe
         EXPECT_EQ(texture->GetPixelData(), nullptr);
     }
     EXPECT_TRUE(m_Device.uploads.empty());
+}
+
+// Destroying a texture whose streamed upload is queued withdraws the request while its read has
+// not started, and otherwise waits for the upload: nothing reaches the device under the freed id.
+TEST_F(Texture2DStoredForm, DestroyingATextureSettlesItsQueuedUploadFirst)
+{
+    std::vector<uint8_t> pixels(size_t(ComputeImageByteSize(8, 8, 4)), 0x5A);
+    ResourceFile resource(pixels, "quelt-texture-destroy-test.resS");
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    struct Row
+    {
+        const char* what;
+        bool readStarted;
+        size_t uploads;
+    };
+    const Row rows[] = {{"withdrawn before its read", false, 0}, {"waited for after its read", true, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Device.uploads.clear();
+        StoredTexture2D stored;
+        stored.width = stored.height = 8;
+        stored.mipCount = 1;
+        stored.completeImageSize = int32_t(pixels.size());
+        stored.pixels.clear();
+        stored.readable = false;
+        stored.stream.size = uint32_t(pixels.size());
+        stored.stream.path.assign(resource.path.c_str());
+        Texture2D* texture = MakeTexture2D();
+        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+        ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *texture);
+        texture->ApplyLoadedStateThreaded();
+        const TextureID id = texture->GetFirstTextureID();
+        if (row.readStarted)
+            manager.ProcessUploads(m_Device, 0, 4, 0);
+        Forget(texture);
+        DestroyObjectInstance(texture);
+        ASSERT_EQ(m_Device.uploads.size(), row.uploads);
+        if (row.uploads != 0)
+        {
+            EXPECT_EQ(m_Device.uploads[0].texture, id);
+        }
+        for (int32_t round = 0; round < 100 && manager.GetRequestsQueued() != 0; ++round)
+        {
+            manager.ProcessUploads(m_Device, 2, 4, 0);
+            manager.WaitForOldestRead();
+        }
+        EXPECT_EQ(manager.GetRequestsQueued(), 0u);
+        EXPECT_EQ(m_Device.uploads.size(), row.uploads);
+    }
 }
