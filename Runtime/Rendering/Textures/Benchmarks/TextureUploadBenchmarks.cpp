@@ -49,6 +49,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Benchmarks/TextureBenchmarkDevices.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -64,6 +65,13 @@ void UseDevice(GfxDevice* device)
 {
     SetGfxDevice(device);
     SetExecutingGfxDevice(device);
+}
+} // namespace
+
+GfxDeviceGLES* GetUploadBenchmarkGLDevice()
+{
+    StartUploadBenchmarks();
+    return g_GLDevice;
 }
 
 // The engine core, the classes and the two devices, made on first use and kept for the program.
@@ -90,6 +98,8 @@ void StartUploadBenchmarks()
     (void)started;
 }
 
+namespace
+{
 Texture2D* MakeFilledTexture(int32_t side, uint32_t flags)
 {
     Texture2D* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Rendering/Textures/GLTextureSettings.h"
 #include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
