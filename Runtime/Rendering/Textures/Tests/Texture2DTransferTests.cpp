@@ -473,3 +473,91 @@ TEST_F(Texture2DStoredForm, DestroyingATextureSettlesItsQueuedUploadFirst)
         EXPECT_EQ(m_Device.uploads.size(), row.uploads);
     }
 }
+
+// Through the frames' passes (no wait), in both byte orders, streamed pixels reach the device as the
+// same pixels stored inline do: plain, crunched (a decrunch job) and 6 x 6 blocks the device takes
+// only as device-sized copies (a conversion job, crunched or not).
+TEST_F(Texture2DStoredForm, StreamedPixelsThroughTheFramesMatchInlinePixelsInBothByteOrders)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t side, format, mipCount;
+        bool swapped;
+    };
+    const Row rows[] = {{"rgba32 mips", 8, 4, 4, false}, {"rgba32 mips swapped", 8, 4, 4, true},
+        {"crunched dxt1 mips", 8, 28, 2, true}, {"dxt1 6x6", 6, 10, 1, false}, {"crunched dxt1 6x6", 6, 28, 1, false}};
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> payload;
+        if (row.format == 28)
+        {
+            payload.resize(size_t(CrunchContainerSize(kCrunchKitDXT1, uint32_t(row.side), uint32_t(row.side),
+                uint32_t(row.mipCount), 1)));
+            std::vector<uint8_t> blocks(payload.size() - kCrunchContainerHeaderSize);
+            for (size_t i = 0; i < blocks.size(); ++i)
+                blocks[i] = uint8_t(i * 13 + 1);
+            WriteCrunchContainer(kCrunchKitDXT1, uint32_t(row.side), uint32_t(row.side), uint32_t(row.mipCount), 1,
+                blocks.data(), payload.data());
+        }
+        else
+        {
+            payload.resize(size_t(ComputeMipLevelOffset(row.side, row.side, row.format, row.mipCount)));
+            for (size_t i = 0; i < payload.size(); ++i)
+                payload[i] = uint8_t(i * 7 + 3);
+        }
+        std::vector<uint8_t> file(40, 0xEE);
+        file.insert(file.end(), payload.begin(), payload.end());
+        ResourceFile resource(file, "quelt-texture-frames-test.resS");
+        StoredTexture2D inlineForm;
+        inlineForm.width = inlineForm.height = row.side;
+        inlineForm.format = row.format;
+        inlineForm.mipCount = row.mipCount;
+        inlineForm.completeImageSize = int32_t(payload.size());
+        inlineForm.pixels = payload;
+        inlineForm.readable = false;
+        StoredTexture2D streamedForm = inlineForm;
+        streamedForm.pixels.clear();
+        streamedForm.stream.offset = 40;
+        streamedForm.stream.size = uint32_t(payload.size());
+        streamedForm.stream.path.assign(resource.path.c_str());
+        auto read = [&](StoredTexture2D& stored) {
+            Texture2D* texture = MakeTexture2D();
+            if (row.swapped)
+                ReadStoredBytes<SwappedBinaryStreamReadTransfer>(WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(stored),
+                    *texture);
+            else
+                ReadStoredBytes<BinaryStreamReadTransfer>(WriteStoredBytes<BinaryStreamWriteTransfer>(stored), *texture);
+            texture->ApplyLoadedStateThreaded();
+            return texture;
+        };
+        m_Device.uploads.clear();
+        read(inlineForm)->ApplyLoadedState(0);
+        const std::vector<RecordedUpload> inlineUploads = m_Device.uploads;
+        m_Device.uploads.clear();
+        LogCapture capture;
+        Texture2D* streamed = read(streamedForm);
+        for (int32_t round = 0; round < 1000 && !streamed->GetPendingUpload().IsDone(); ++round)
+        {
+            manager.ProcessUploads(m_Device, 2, 4, 0);
+            manager.WaitForOldestRead();
+        }
+        EXPECT_TRUE(streamed->GetPendingUpload().IsDone());
+        streamed->ApplyLoadedState(0);
+        EXPECT_TRUE(capture.Empty());
+        ASSERT_FALSE(inlineUploads.empty());
+        ASSERT_EQ(m_Device.uploads.size(), inlineUploads.size());
+        for (size_t index = 0; index < inlineUploads.size(); ++index)
+        {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(m_Device.uploads[index].width, inlineUploads[index].width);
+            EXPECT_EQ(m_Device.uploads[index].height, inlineUploads[index].height);
+            EXPECT_EQ(m_Device.uploads[index].format, inlineUploads[index].format);
+            EXPECT_EQ(m_Device.uploads[index].mipCount, inlineUploads[index].mipCount);
+            EXPECT_EQ(m_Device.uploads[index].bytes, inlineUploads[index].bytes);
+        }
+        manager.ProcessUploads(m_Device, 2, 4, 0); // the idle point
+    }
+}
