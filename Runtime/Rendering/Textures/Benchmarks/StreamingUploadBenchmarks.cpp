@@ -7,7 +7,10 @@
 //     each texture into storage made once, on the same context.
 // Both finish with glFinish. The manager's run also reports its longest frame against the slice
 // and its longest one-upload frame (a frame's work stays within the slice plus one upload), and the
-// allocation calls the main thread made per frame once the first iteration has warmed the pools.
+// allocation calls the main thread made per frame once the first iteration has warmed the pools,
+// apart for frames that finished an upload (the device makes its texture record anew: the manager
+// deletes the device texture before each upload) and frames that only collected and started reads
+// (the ring is made when a burst of requests starts and freed when it ends).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,8 +103,11 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
     using Clock = std::chrono::steady_clock;
     double longestFrame = 0.0;
     double longestOneUploadFrame = 0.0;
-    uint64_t steadyFrames = 0;
-    uint64_t steadyAllocations = 0;
+    // Frames that finished an upload and frames that only collected and started reads.
+    uint64_t uploadFrames = 0;
+    uint64_t uploadFrameAllocations = 0;
+    uint64_t readFrames = 0;
+    uint64_t readFrameAllocations = 0;
     bool warm = false;
     for (auto _ : state)
     {
@@ -117,14 +123,20 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
             const Clock::time_point start = Clock::now();
             device->ProcessAsyncUploads(kStreamSliceMilliseconds, kStreamRingMegabytes, false);
             const double frame = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            if (warm)
-            {
-                steadyAllocations += GetThreadAllocationCount() - allocations;
-                ++steadyFrames;
-            }
+            const uint64_t frameAllocations = GetThreadAllocationCount() - allocations;
             done = 0;
             for (const Texture2D* texture : textures)
                 done += texture->GetPendingUpload().IsDone() ? 1 : 0;
+            if (warm && done != before)
+            {
+                uploadFrameAllocations += frameAllocations;
+                ++uploadFrames;
+            }
+            else if (warm)
+            {
+                readFrameAllocations += frameAllocations;
+                ++readFrames;
+            }
             longestFrame = std::max(longestFrame, frame);
             if (done - before == 1)
                 longestOneUploadFrame = std::max(longestOneUploadFrame, frame);
@@ -138,7 +150,8 @@ void BM_StreamTexturesThroughUploadManager(benchmark::State& state)
     state.counters["frame_ms_max"] = longestFrame;
     state.counters["slice_ms"] = kStreamSliceMilliseconds;
     state.counters["one_upload_frame_ms_max"] = longestOneUploadFrame;
-    state.counters["allocs_per_frame"] = steadyFrames != 0 ? double(steadyAllocations) / double(steadyFrames) : 0.0;
+    state.counters["allocs_per_upload_frame"] = uploadFrames != 0 ? double(uploadFrameAllocations) / double(uploadFrames) : 0.0;
+    state.counters["allocs_per_read_frame"] = readFrames != 0 ? double(readFrameAllocations) / double(readFrames) : 0.0;
     if (longestFrame > kStreamSliceMilliseconds + longestOneUploadFrame)
         std::fprintf(stderr, "streaming: a frame took %.3f ms, over the slice plus one upload (%.3f ms)\n", longestFrame,
             kStreamSliceMilliseconds + longestOneUploadFrame);
