@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Bundles/AssetBundleUnloading.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -19,6 +20,8 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Player/Loading/TextureUploadServices.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Textures/GLTextureSettings.h"
 #include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/Rendering/Textures/Streaming/UploadRingBuffer.h"
@@ -475,4 +478,48 @@ TEST(UploadRingBufferTest, BlocksWrapToTheStartAndTheReaderFollows)
     EXPECT_TRUE(ring.IsEmpty());
     EXPECT_EQ(ring.Allocate(64), base) << "an empty ring hands out its whole length";
     EXPECT_EQ(NextPowerOfTwo64(0x80000001), uint64_t(0x100000000)) << "sizes past 2 GiB keep 64 bits";
+}
+
+// The seams installed at runtime initialisation reach the process's manager: the frame's upload
+// step, the loading ticket of a texture whose upload is pending, and the bundle unloading's notice
+// that a file closes.
+TEST_F(AsyncUploadManagerTest, TheInstalledSeamsDriveTheProcesssManager)
+{
+    UploadTestResource file("quelt-upload-seams", 4096);
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(16, 16, 4, 0, 1, -1, 0));
+    texture->ReleasePixelDataAndDeviceTextures();
+    texture->SetIsReadable(false);
+    StreamingInfo& stream = texture->GetStreamDataForWrite();
+    stream.size = 1024;
+    stream.path.assign(file.Path().c_str());
+    texture->ApplyLoadedStateThreaded();
+
+    const TextureUploadServices* uploads = GetTextureUploadServices();
+    ASSERT_NE(uploads, nullptr);
+    TextureUploadTicket ticket;
+    ASSERT_TRUE(uploads->m_GetPendingUpload(*texture, ticket));
+    EXPECT_FALSE(uploads->m_IsUploadFinished(ticket));
+    const AssetBundleUnloadServices* unloading = GetAssetBundleUnloadServices();
+    ASSERT_NE(unloading, nullptr);
+    ASSERT_NE(unloading->m_NotifyFileClosing, nullptr);
+
+    GetFrameRenderingServices().ProcessAsyncUploads(); // the ring is made and the read starts
+    EXPECT_EQ(manager.GetReadsIssued(), 1u);
+    LogCapture log;
+    unloading->m_NotifyFileClosing(file.Path().c_str());
+    EXPECT_EQ(log.Messages().size(), 1u);
+    for (int32_t frame = 0; frame < 1000 && !uploads->m_IsUploadFinished(ticket); ++frame)
+    {
+        GetFrameRenderingServices().ProcessAsyncUploads();
+        manager.WaitForOldestRead();
+    }
+    EXPECT_TRUE(uploads->m_IsUploadFinished(ticket));
+    EXPECT_FALSE(uploads->m_GetPendingUpload(*texture, ticket));
+    EXPECT_EQ(UploadedIDs(), std::vector<TextureID> {texture->GetFirstTextureID()});
+    GetFrameRenderingServices().ProcessAsyncUploads(); // the idle point
+    EXPECT_EQ(manager.GetRingBufferSize(), 0u);
+    unloading->m_NotifyFileClosing(file.Path().c_str());
+    EXPECT_EQ(log.Messages().size(), 1u);
 }
