@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
+#include "Runtime/GfxDevice/opengles/Benchmarks/GLUnlitBenchmarkPass.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLAllCallsCounter.h"
@@ -33,15 +34,10 @@ namespace
 struct DrawBenchmarkScene
 {
     GfxDeviceGLES* device = nullptr;
-    GpuProgram* program = nullptr;
-    GpuProgramCreationRecord record;
+    GLUnlitBenchmarkPass pass;
     GfxBuffer* vertices = nullptr;
     GfxBuffer* indices = nullptr;
     VertexDeclaration* declaration = nullptr;
-    RenderSurface* target = nullptr;
-    ShaderStagePrograms stages;
-    dynamic_array<uint8_t> values {kMemDynamicArray};
-    PreparedShaderValues prepared;
     VertexStreamSource stream;
     DrawBuffersRange range;
 };
@@ -54,10 +50,7 @@ DrawBenchmarkScene* GetDrawBenchmarkScene()
             return nullptr;
         DrawBenchmarkScene* scene = new DrawBenchmarkScene();
         scene->device = device;
-        const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45);
-        scene->record.m_ShaderName = variant.name;
-        scene->program = device->CreateGpuProgram(6, variant.text.c_str(), variant.text.size(), scene->record);
-        if (scene->program == nullptr || !scene->program->IsSupported() || scene->record.m_CreatedParameters == nullptr)
+        if (!MakeGLUnlitBenchmarkPass(*device, scene->pass))
             return nullptr;
         const float positions[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -74,24 +67,6 @@ DrawBenchmarkScene* GetDrawBenchmarkScene()
         VertexChannelLayout layout;
         layout.channels[0] = {0, 0, 0, 3};
         scene->declaration = device->GetVertexDeclaration(layout);
-        scene->target = device->CreateRenderColorSurface(device->CreateTextureID(), 1, 1, 1, 1, 2, 0, 0);
-
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        device->SetViewMatrix(identity);
-        device->SetProjectionMatrix(identity);
-        device->UpdateViewProjectionMatrix();
-        device->SetWorldMatrix(identity);
-        int32_t color = -1;
-        InternPropertyName(color, "_Color");
-        ShaderParameterSheet sheet;
-        sheet.SetVector(color, Vector4f(1, 0.5f, 0.25f, 1));
-        WriteValues(*scene->record.m_CreatedParameters, &sheet, nullptr, scene->values, 0, nullptr, nullptr,
-            &device->GetBuiltinParamValues());
-        scene->stages.programs[1] = scene->program;
-        scene->stages.parameters[1] = scene->record.m_CreatedParameters;
-        scene->prepared.values[1] = scene->values.data();
-        scene->prepared.sizes[1] = uint32_t(scene->values.size());
         scene->stream.m_Buffer = scene->vertices;
         scene->stream.m_Stride = 12;
         scene->range.m_IndexCount = 6;
@@ -112,12 +87,7 @@ DrawBenchmarkScene* PrepareDrawBenchmark(benchmark::State& state)
         state.SkipWithError("no GL device or program on the offscreen context");
         return nullptr;
     }
-    RenderTargetSetup setup;
-    setup.color[0] = scene->target;
-    setup.colorCount = 1;
-    scene->device->SetRenderTargets(setup);
-    scene->device->SetViewport(RectInt {0, 0, 1, 1});
-    scene->device->SetShadersThreadable(scene->stages, scene->prepared);
+    BindGLUnlitBenchmarkPass(*scene->device, scene->pass);
     scene->device->DrawBuffers(scene->indices, &scene->stream, 1, &scene->range, 1, scene->declaration, 1);
     return scene;
 }
@@ -151,7 +121,7 @@ void BM_StaticDrawRebindingPassGLCalls(benchmark::State& state)
     GLAllCallsCounter calls(scene->device->GetApi());
     for (auto _ : state)
     {
-        scene->device->SetShadersThreadable(scene->stages, scene->prepared);
+        scene->device->SetShadersThreadable(scene->pass.stages, scene->pass.prepared);
         DrawStatic(*scene);
     }
     state.counters["glCallsPerDraw"] = double(calls.Count()) / double(state.iterations());

@@ -9,22 +9,12 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
-#include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Math/Rect.h"
+#include "Runtime/GfxDevice/opengles/Benchmarks/GLUnlitBenchmarkPass.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
@@ -43,12 +33,7 @@ constexpr uint32_t kNodeDrawBenchChannels = 0x01;
 struct NodeDrawBenchScene
 {
     GfxDeviceGLES* device = nullptr;
-    GpuProgram* program = nullptr;
-    GpuProgramCreationRecord record;
-    RenderSurface* target = nullptr;
-    ShaderStagePrograms stages;
-    dynamic_array<uint8_t> values{kMemDynamicArray};
-    PreparedShaderValues prepared;
+    GLUnlitBenchmarkPass pass;
     Mesh* mesh = nullptr;
     MeshDrawData data;
     RenderNode node;
@@ -64,29 +49,8 @@ NodeDrawBenchScene* GetNodeDrawBenchScene()
             return nullptr;
         auto* scene = new NodeDrawBenchScene();
         scene->device = device;
-        const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45);
-        scene->record.m_ShaderName = variant.name;
-        scene->program = device->CreateGpuProgram(6, variant.text.c_str(), variant.text.size(), scene->record);
-        if (scene->program == nullptr || !scene->program->IsSupported() || scene->record.m_CreatedParameters == nullptr)
+        if (!MakeGLUnlitBenchmarkPass(*device, scene->pass))
             return nullptr;
-        scene->target = device->CreateRenderColorSurface(device->CreateTextureID(), 1, 1, 1, 1, 2, 0, 0);
-        Matrix4x4f identity;
-        identity.SetIdentity();
-        device->SetViewMatrix(identity);
-        device->SetProjectionMatrix(identity);
-        device->UpdateViewProjectionMatrix();
-        device->SetWorldMatrix(identity);
-        int32_t color = -1;
-        InternPropertyName(color, "_Color");
-        ShaderParameterSheet sheet;
-        sheet.SetVector(color, Vector4f(1, 0.5f, 0.25f, 1));
-        WriteValues(*scene->record.m_CreatedParameters, &sheet, nullptr, scene->values, 0, nullptr, nullptr,
-            &device->GetBuiltinParamValues());
-        scene->stages.programs[1] = scene->program;
-        scene->stages.parameters[1] = scene->record.m_CreatedParameters;
-        scene->prepared.values[1] = scene->values.data();
-        scene->prepared.sizes[1] = uint32_t(scene->values.size());
-
         scene->mesh = MakeRendererBenchQuad();
         scene->mesh->UpdateDeviceBuffers(*device);
         BuildMeshDrawData(scene->data, *scene->mesh, nullptr, 0, nullptr, nullptr);
@@ -113,12 +77,7 @@ NodeDrawBenchScene* PrepareNodeDrawBench(benchmark::State& state)
         state.SkipWithError("no GL device, program or mesh buffers on the offscreen context");
         return nullptr;
     }
-    RenderTargetSetup setup;
-    setup.color[0] = scene->target;
-    setup.colorCount = 1;
-    scene->device->SetRenderTargets(setup);
-    scene->device->SetViewport(RectInt{0, 0, 1, 1});
-    scene->device->SetShadersThreadable(scene->stages, scene->prepared);
+    BindGLUnlitBenchmarkPass(*scene->device, scene->pass);
     DrawMeshRenderNode(&scene->node, 0, kNodeDrawBenchChannels, 0);
     return scene;
 }
