@@ -23,21 +23,27 @@ constexpr int32_t kClearShaderPassCount = 8;
 constexpr float kClearQuadDepth = -100.0f;
 } // namespace
 
+bool ClearNeedsQuad(const RectInt& viewport, int32_t mipLevel, int32_t targetWidth, int32_t targetHeight,
+    bool clearsHonourViewport, bool clearsAlwaysWithQuad)
+{
+    if (clearsAlwaysWithQuad)
+        return true;
+    if (clearsHonourViewport)
+        return false;
+    const int32_t mip = std::clamp(mipLevel, 0, 31);
+    const int32_t width = std::max(1, targetWidth >> mip);
+    const int32_t height = std::max(1, targetHeight >> mip);
+    return viewport.x != 0 || viewport.y != 0 || viewport.width != width || viewport.height != height;
+}
+
 bool GraphicsClearNeedsQuad()
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return false;
     const GpuCapabilities& caps = GetGpuCapabilities();
-    if (caps.clearsAlwaysWithQuad)
-        return true;
-    if (caps.clearsHonourViewport)
-        return false;
-    const RectInt viewport = device->GetViewport();
-    const int32_t mip = std::clamp(device->GetActiveMipLevel(), 0, 31);
-    const int32_t width = std::max(1, device->GetCurrentTargetWidth() >> mip);
-    const int32_t height = std::max(1, device->GetCurrentTargetHeight() >> mip);
-    return viewport.x != 0 || viewport.y != 0 || viewport.width != width || viewport.height != height;
+    return ClearNeedsQuad(device->GetViewport(), device->GetActiveMipLevel(), device->GetCurrentTargetWidth(),
+        device->GetCurrentTargetHeight(), caps.clearsHonourViewport, caps.clearsAlwaysWithQuad);
 }
 
 void GraphicsClear(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stencil, GlobalShaderState& state, float depth)

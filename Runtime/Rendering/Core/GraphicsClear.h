@@ -6,6 +6,7 @@
 
 class GlobalShaderState;
 struct ColorRGBAf;
+struct RectInt;
 
 /// Clear flags: bit 0 colour, bit 1 depth, bit 2 stencil.
 constexpr uint32_t kGraphicsClearColor = 1;
@@ -19,3 +20,6 @@ void GraphicsClear(uint32_t clearFlags, const ColorRGBAf& color, uint32_t stenci
 void ClearWithQuad(uint32_t clearFlags, const ColorRGBAf& color, GlobalShaderState& state);
 /// Whether GraphicsClear takes the quad path for the device's current viewport and target.
 bool GraphicsClearNeedsQuad();
+/// The same choice from its inputs: the viewport against the target's size at `mipLevel`.
+bool ClearNeedsQuad(const RectInt& viewport, int32_t mipLevel, int32_t targetWidth, int32_t targetHeight,
+    bool clearsHonourViewport, bool clearsAlwaysWithQuad);

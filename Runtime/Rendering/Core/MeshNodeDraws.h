@@ -1,6 +1,6 @@
 #pragma once
 // The render-node callbacks of mesh geometry and of line geometry. Mesh nodes carry a
-// MeshDrawData in their renderer data; line nodes carry a LineGeometryRecord telling where their
+// MeshDrawData in their custom data; line nodes carry a LineGeometryRecord telling where their
 // vertices sit in a chunk of the device's transient geometry buffer. Every callback runs on the
 // thread that owns the calling thread's device.
 #include <cstdint>
@@ -23,7 +23,7 @@ struct LineGeometryRecord
 };
 
 /// Draws sub-mesh `subMeshIndex` of the node's mesh draw data with `channelMask`, applying the
-/// node's property block to the current programs first. Nothing when the mesh cannot be drawn.
+/// node's custom properties to the current programs first. Nothing when the mesh cannot be drawn.
 void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
 /// Drops the references the node's mesh draw data holds.
 void ReleaseMeshRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);

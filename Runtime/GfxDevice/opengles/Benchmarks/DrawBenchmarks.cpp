@@ -19,7 +19,6 @@
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
-#include "Runtime/GfxDevice/opengles/Benchmarks/GLUnlitBenchmarkPass.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLAllCallsCounter.h"
@@ -34,10 +33,15 @@ namespace
 struct DrawBenchmarkScene
 {
     GfxDeviceGLES* device = nullptr;
-    GLUnlitBenchmarkPass pass;
+    GpuProgram* program = nullptr;
+    GpuProgramCreationRecord record;
     GfxBuffer* vertices = nullptr;
     GfxBuffer* indices = nullptr;
     VertexDeclaration* declaration = nullptr;
+    RenderSurface* target = nullptr;
+    ShaderStagePrograms stages;
+    dynamic_array<uint8_t> values {kMemDynamicArray};
+    PreparedShaderValues prepared;
     VertexStreamSource stream;
     DrawBuffersRange range;
 };
@@ -50,7 +54,10 @@ DrawBenchmarkScene* GetDrawBenchmarkScene()
             return nullptr;
         DrawBenchmarkScene* scene = new DrawBenchmarkScene();
         scene->device = device;
-        if (!MakeGLUnlitBenchmarkPass(*device, scene->pass))
+        const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45);
+        scene->record.m_ShaderName = variant.name;
+        scene->program = device->CreateGpuProgram(6, variant.text.c_str(), variant.text.size(), scene->record);
+        if (scene->program == nullptr || !scene->program->IsSupported() || scene->record.m_CreatedParameters == nullptr)
             return nullptr;
         const float positions[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
         const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -67,6 +74,24 @@ DrawBenchmarkScene* GetDrawBenchmarkScene()
         VertexChannelLayout layout;
         layout.channels[0] = {0, 0, 0, 3};
         scene->declaration = device->GetVertexDeclaration(layout);
+        scene->target = device->CreateRenderColorSurface(device->CreateTextureID(), 1, 1, 1, 1, 2, 0, 0);
+
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device->SetViewMatrix(identity);
+        device->SetProjectionMatrix(identity);
+        device->UpdateViewProjectionMatrix();
+        device->SetWorldMatrix(identity);
+        int32_t color = -1;
+        InternPropertyName(color, "_Color");
+        ShaderParameterSheet sheet;
+        sheet.SetVector(color, Vector4f(1, 0.5f, 0.25f, 1));
+        WriteValues(*scene->record.m_CreatedParameters, &sheet, nullptr, scene->values, 0, nullptr, nullptr,
+            &device->GetBuiltinParamValues());
+        scene->stages.programs[1] = scene->program;
+        scene->stages.parameters[1] = scene->record.m_CreatedParameters;
+        scene->prepared.values[1] = scene->values.data();
+        scene->prepared.sizes[1] = uint32_t(scene->values.size());
         scene->stream.m_Buffer = scene->vertices;
         scene->stream.m_Stride = 12;
         scene->range.m_IndexCount = 6;
@@ -87,7 +112,12 @@ DrawBenchmarkScene* PrepareDrawBenchmark(benchmark::State& state)
         state.SkipWithError("no GL device or program on the offscreen context");
         return nullptr;
     }
-    BindGLUnlitBenchmarkPass(*scene->device, scene->pass);
+    RenderTargetSetup setup;
+    setup.color[0] = scene->target;
+    setup.colorCount = 1;
+    scene->device->SetRenderTargets(setup);
+    scene->device->SetViewport(RectInt {0, 0, 1, 1});
+    scene->device->SetShadersThreadable(scene->stages, scene->prepared);
     scene->device->DrawBuffers(scene->indices, &scene->stream, 1, &scene->range, 1, scene->declaration, 1);
     return scene;
 }
@@ -121,7 +151,7 @@ void BM_StaticDrawRebindingPassGLCalls(benchmark::State& state)
     GLAllCallsCounter calls(scene->device->GetApi());
     for (auto _ : state)
     {
-        scene->device->SetShadersThreadable(scene->pass.stages, scene->pass.prepared);
+        scene->device->SetShadersThreadable(scene->stages, scene->prepared);
         DrawStatic(*scene);
     }
     state.counters["glCallsPerDraw"] = double(calls.Count()) / double(state.iterations());
