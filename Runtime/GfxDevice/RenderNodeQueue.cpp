@@ -71,5 +71,6 @@ void RenderNodeQueue::Cleanup()
         cursor.Clear();
         cursor.m_Allocator = &m_Pages;
     }
-    m_Pages.ReleaseAllPages();
+    // The pages stay for the next frame's nodes, which then allocate nothing new.
+    m_Pages.RecycleAllPages();
 }

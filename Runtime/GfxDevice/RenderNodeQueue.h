@@ -2,7 +2,8 @@
 // The render nodes of one frame and camera: the node array, the page memory that the nodes'
 // material entries and custom data are carved from, and one page cursor per building job (cursor
 // 0 is the main thread's). Cleanup runs each node's clean-up callback, drops the references the
-// node holds (custom properties, material entries) and discards the pages as a whole.
+// node holds (custom properties, material entries) and discards the pages' contents as a whole,
+// keeping the pages for the next frame.
 //
 // Growing the array and Cleanup happen on one thread; a building job writes only its own nodes
 // (indices handed to it) and its own cursor.
@@ -47,7 +48,9 @@ public:
 
     /// Each node's clean-up callback with (queue, index), then the release of its
     /// custom-properties reference and of each material entry's reference; then the nodes are
-    /// dropped, the pages discarded and the cursors reset. The queue is reusable afterwards.
+    /// dropped (the array keeps its storage), the pages' contents discarded (the pages are kept for
+    /// the next frame's data) and the cursors reset. The queue is reusable afterwards; its
+    /// destruction frees the pages.
     void Cleanup();
 
 private:

@@ -12,15 +12,13 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
-/// Transfers `value` as the field `name` with `metaFlags`; in a type tree its node alone also
-/// gets `nodeFlag`.
+/// Transfers `value` as the field `name`; in a type tree its node alone gets `nodeFlag`.
 template<class TransferFunction, class T>
-void TransferWithNodeFlag(TransferFunction& transfer, T& value, const char* name, uint32_t nodeFlag,
-    uint32_t metaFlags = kNoTransferMetaFlags)
+void TransferWithNodeFlag(TransferFunction& transfer, T& value, const char* name, uint32_t nodeFlag)
 {
     if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
     {
-        transfer.BeginField(name, SerializeTraits<T>::GetTypeString(), &value, metaFlags);
+        transfer.BeginField(name, SerializeTraits<T>::GetTypeString(), &value, kNoTransferMetaFlags);
         SerializeTraits<T>::Transfer(value, transfer);
         // Set once the children are described, so that none of them inherits it.
         transfer.GetTree()->GetNode(transfer.GetCurrentNode()).m_MetaFlag |= nodeFlag;
@@ -28,6 +26,6 @@ void TransferWithNodeFlag(TransferFunction& transfer, T& value, const char* name
     }
     else
     {
-        transfer.Transfer(value, name, metaFlags);
+        transfer.Transfer(value, name);
     }
 }

@@ -8,10 +8,13 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
 struct CullingOutput;
+struct CullingParameters;
 struct LogEntry;
 struct SceneNodeList;
 class ApplyLoadedStateQueue;
 class GameObject;
+class Matrix4x4f;
+class RendererInterface;
 class SceneRecord;
 class UnloadMarker;
 enum LogType : int32_t;
@@ -21,6 +24,10 @@ struct CallbackRegistry
 {
     /// Number of shadow-caster culling lists, one per renderer type.
     static constexpr int kShadowCasterCullingListCount = 12;
+    /// A renderer type's preparation list: (renderers, count, culling parameters (null without a
+    /// camera), world-to-camera matrix); it builds their camera-dependent data before they draw.
+    using RendererPreparationList =
+        CallbackArray<RendererInterface* const*, int32_t, const CullingParameters*, const Matrix4x4f&>;
 
     CallbackArray<> afterSceneActivation;               // 0
     CallbackArray<> scriptReloadCompleted;              // 1
@@ -70,7 +77,7 @@ struct CallbackRegistry
     CallbackArray<> cameraPreRender;                    // 39
     CallbackArray<> cameraRender;                       // 40
     CallbackArray<> cullingCustom;                      // 41
-    CallbackArray<> shadowCasterCulling[kShadowCasterCullingListCount]; // 42..53
+    RendererPreparationList shadowCasterCulling[kShadowCasterCullingListCount]; // 42..53
     /// Every log entry: (entry, log type, is-main-thread).
     CallbackArray<const LogEntry&, LogType, bool> logMessage; // 54
     /// The active scene changed: (previous or null, new).

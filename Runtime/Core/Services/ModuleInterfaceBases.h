@@ -113,9 +113,50 @@ class MultiplayerTransport : public ModuleInterface
 {
 };
 
-/// The occlusion culling back end, as core code sees it.
+/// The occlusion culling back end, as core code sees it: what the renderer registry needs to put
+/// the baked data's objects at the front of its nodes. Without a back end there is no data, so
+/// every registry node is dynamic and no portal state exists. Main thread.
 class OcclusionCullingInterface : public ModuleInterface
 {
+public:
+    /// The loaded back-end data of the active scene's occlusion settings, or null when there is
+    /// none (no settings, asset not loadable, empty or refused blob). On success the table holds
+    /// one entry per renderer index of the data: the instance ID of the static renderer the loaded
+    /// scenes put there, 1 (no object) where none did. `addRendererID` appends one entry.
+    virtual const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table)
+    {
+        (void)addRendererID;
+        (void)table;
+        return nullptr;
+    }
+    /// Number of objects in `data`; static registry node i belongs to object i.
+    virtual int32_t GetObjectCount(const void* data) const
+    {
+        (void)data;
+        return 0;
+    }
+    /// The object's user index: its renderer index, or the renderer count + its portal index.
+    virtual int32_t GetObjectUserIndex(const void* data, int32_t objectIndex) const
+    {
+        (void)data;
+        (void)objectIndex;
+        return -1;
+    }
+    /// The portal state of `data` (allocated under "Culling"), or null when it has no portals.
+    virtual void* CreatePortalState(const void* data)
+    {
+        (void)data;
+        return nullptr;
+    }
+    virtual void SetPortalOpen(const void* data, void* portalState, int32_t portalIndex, bool open)
+    {
+        (void)data;
+        (void)portalState;
+        (void)portalIndex;
+        (void)open;
+    }
+    /// Every active occlusion portal gives its portal index back (-1) as the data goes.
+    virtual void ForgetPortalIndices() {}
 };
 
 /// The global illumination runtime manager, as core code sees it.

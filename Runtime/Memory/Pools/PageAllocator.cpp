@@ -42,6 +42,16 @@ void* PageAllocator::AllocatePage()
 
 void* PageAllocator::AllocatePageOfSize(uint32_t size)
 {
+    // A recycled page that is large enough first; one too small stays held for a later round.
+    for (uint32_t reuse = m_NextReuse.load(std::memory_order_relaxed); reuse < m_ReusableCount;
+         reuse = m_NextReuse.load(std::memory_order_relaxed))
+    {
+        if (!m_NextReuse.compare_exchange_weak(reuse, reuse + 1, std::memory_order_acq_rel))
+            continue;
+        if (m_Pages[reuse] != nullptr && m_PageSizes[reuse] >= size)
+            return m_Pages[reuse];
+    }
+
     // Reserve a slot first; the thread that wins it is the only one to write it.
     uint32_t index = m_PageCount.load(std::memory_order_relaxed);
     do
@@ -56,6 +66,7 @@ void* PageAllocator::AllocatePageOfSize(uint32_t size)
     // A refusal by the manager is reported there; the null keeps its slot and frees as a no-op.
     void* page = AllocateMemory(size, kPageAlignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__);
     m_Pages[index] = page;
+    m_PageSizes[index] = page != nullptr ? size : 0;
     return page;
 }
 
@@ -65,7 +76,15 @@ uint32_t PageAllocator::ReleaseAllPages()
     for (uint32_t i = 0; i < count; ++i)
         FreeMemory(m_Pages[i], m_Label);
     m_PageCount.store(0, std::memory_order_release);
+    m_ReusableCount = 0;
+    m_NextReuse.store(0, std::memory_order_release);
     return count;
+}
+
+void PageAllocator::RecycleAllPages()
+{
+    m_ReusableCount = m_PageCount.load(std::memory_order_acquire);
+    m_NextReuse.store(0, std::memory_order_release);
 }
 
 void PageAllocatorCursor::Clear()

@@ -32,6 +32,10 @@ public:
     [[nodiscard]] void* AllocatePageOfSize(uint32_t size);
     /// Frees every page and returns how many there were. Not concurrently with allocation.
     uint32_t ReleaseAllPages();
+    /// Keeps every page but makes them all free again: later requests take a held page large
+    /// enough before allocating another, so a user that fills about the same pages each frame
+    /// stops allocating after its first frame. Not concurrently with allocation.
+    void RecycleAllPages();
 
     /// Pages held now.
     uint32_t GetPageCount() const { return m_PageCount.load(std::memory_order_acquire); }
@@ -44,7 +48,12 @@ private:
     MemLabelIdentifier m_Label = kMemDefault;
     const char* m_Name = "";
     void* m_Pages[kPageAllocatorMaxPages];
+    uint32_t m_PageSizes[kPageAllocatorMaxPages];
     std::atomic<uint32_t> m_PageCount{0};
+    /// Pages [0, m_ReusableCount) were handed out before the last RecycleAllPages; m_NextReuse is
+    /// the next of them to offer.
+    uint32_t m_ReusableCount = 0;
+    std::atomic<uint32_t> m_NextReuse{0};
 };
 
 /// A bump pointer over the current page of a PageAllocator; owned by one writer thread.

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/Rendering/Core/RendererTypePreparation.h"
 
 namespace
 {
@@ -25,7 +25,12 @@ uint32_t RendererInterface::AddAsRenderNode(RenderNodeQueue& queue, const Render
 
 void RendererInterface::InvokeRendererTypeCallbacks()
 {
-    InvokeRendererTypePreparation(*this);
+    const uint32_t type = GetRendererType();
+    if (type > kRendererTypeLastComponent)
+        return;
+    // No camera type exists yet to give culling parameters: the lists see none and the identity.
+    RendererInterface* const renderers[1] = {this};
+    GetCallbackRegistry().shadowCasterCulling[type].Invoke(renderers, 1, nullptr, Matrix4x4f::identity);
 }
 
 uint32_t RendererInterface::GetSortingGroupID(int32_t) const

@@ -113,9 +113,11 @@ void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeCont
 /// Copy, probes (every renderer), shared materials; custom data, callbacks and draw flags
 /// cleared. Returns the context's node index. Main thread.
 uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context);
-/// Material entries from `cursor` without loading or building anything; false, with every
-/// reference taken here released and the node's material pointer null, when a material is not
-/// in memory or not ready. Any thread.
+/// Material entries from `cursor` without loading or building anything. False when a material
+/// is not in memory or not ready: then the node holds nothing (the material references taken
+/// here and the custom-properties reference CopyRendererDataToRenderNode took are released, the
+/// material pointer is null), so the caller may reuse the slot and retry on the main thread. A
+/// component renderer (type 0 to 10) must be a Renderer. Any thread.
 bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node);
 /// As FlattenRendererMaterials, loading and building as needed; a material that cannot be had
 /// draws with the fallback material. Always true. Main thread.

@@ -37,6 +37,22 @@ Transform* GetRendererTransform(const Renderer& renderer)
     return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
 }
 
+// What the interest operations touch; false when the table, the dispatch or the transform is missing.
+struct RendererDispatchAccess
+{
+    RendererUpdateManager* m_Table = nullptr;
+    TransformChangeDispatch* m_Dispatch = nullptr;
+    Transform* m_Transform = nullptr;
+};
+
+bool GetRendererDispatchAccess(const Renderer& renderer, RendererDispatchAccess& access)
+{
+    access.m_Table = GetRendererUpdateManager();
+    access.m_Dispatch = GetTransformChangeDispatch();
+    access.m_Transform = GetRendererTransform(renderer);
+    return access.m_Table != nullptr && access.m_Dispatch != nullptr && access.m_Transform != nullptr;
+}
+
 void InitializeRendererUpdateManager(void*)
 {
     CreateRendererUpdateManager();
@@ -220,51 +236,45 @@ void UpdateRendererNow(RendererUpdateManager& table, Renderer& renderer, Rendere
 
 void FlagRendererBoundsChanged(Renderer& renderer)
 {
-    RendererUpdateManager* table = GetRendererUpdateManager();
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    Transform* transform = GetRendererTransform(renderer);
-    if (table == nullptr || dispatch == nullptr || transform == nullptr)
+    RendererDispatchAccess access;
+    if (!GetRendererDispatchAccess(renderer, access))
         return;
-    const TransformHandle handle = transform->GetTransformAccess();
+    const TransformHandle handle = access.m_Transform->GetTransformAccess();
     if (handle.hierarchy == nullptr)
         return;
-    const uint64_t bits = handle.hierarchy->interestedSystems[handle.index] & table->GetBoundsSystemMask();
+    const uint64_t bits = handle.hierarchy->interestedSystems[handle.index] & access.m_Table->GetBoundsSystemMask();
     if (bits == 0)
         return;
     SetChangedBits(*handle.hierarchy, static_cast<int32_t>(handle.index), bits, true);
-    dispatch->QueueHierarchy(handle.hierarchy);
+    access.m_Dispatch->QueueHierarchy(handle.hierarchy);
 }
 
 void AddRendererToDispatch(Renderer& renderer)
 {
-    RendererUpdateManager* table = GetRendererUpdateManager();
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    Transform* transform = GetRendererTransform(renderer);
-    if (table == nullptr || dispatch == nullptr || transform == nullptr)
+    RendererDispatchAccess access;
+    if (!GetRendererDispatchAccess(renderer, access))
         return;
-    const int32_t system = table->GetSlot(renderer.GetRendererType()).m_SystemHandle;
+    const int32_t system = access.m_Table->GetSlot(renderer.GetRendererType()).m_SystemHandle;
     if (system == -1)
         return;
-    EnsureTransformHierarchy(*transform);
-    const TransformHandle handle = transform->GetTransformAccess();
+    EnsureTransformHierarchy(*access.m_Transform);
+    const TransformHandle handle = access.m_Transform->GetTransformAccess();
     if (handle.hierarchy == nullptr)
         return;
-    dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, true);
+    access.m_Dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, true);
     FlagRendererBoundsChanged(renderer);
 }
 
 void RemoveRendererFromDispatch(Renderer& renderer)
 {
-    RendererUpdateManager* table = GetRendererUpdateManager();
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    Transform* transform = GetRendererTransform(renderer);
-    if (table == nullptr || dispatch == nullptr || transform == nullptr)
+    RendererDispatchAccess access;
+    if (!GetRendererDispatchAccess(renderer, access))
         return;
-    const int32_t system = table->GetSlot(renderer.GetRendererType()).m_SystemHandle;
-    const TransformHandle handle = transform->GetTransformAccess();
+    const int32_t system = access.m_Table->GetSlot(renderer.GetRendererType()).m_SystemHandle;
+    const TransformHandle handle = access.m_Transform->GetTransformAccess();
     if (system == -1 || handle.hierarchy == nullptr)
         return;
-    dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, false);
+    access.m_Dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, false);
 }
 
 void FillStandardRendererUpdateJobData(RendererRegistry& scene, RendererUpdateJobData& data)

@@ -9,12 +9,13 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
-#include "Runtime/Rendering/Culling/OcclusionCullingInterface.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
@@ -54,6 +55,11 @@ RegisterRuntimeInitializeAndCleanup s_RendererRegistryRegistration(&CreateRender
 Renderer* RendererOfNode(const CullingNode& node)
 {
     return node.m_Renderer != nullptr ? static_cast<Renderer*>(node.m_Renderer) : nullptr;
+}
+
+void AppendRendererID(void* table, int32_t instanceID)
+{
+    static_cast<dynamic_array<int32_t>*>(table)->push_back(instanceID);
 }
 
 void WriteHandle(const CullingNode& node, int32_t handle)
@@ -271,7 +277,7 @@ void RendererRegistry::RebuildStaticScene()
     ClearOcclusionData();
     OcclusionCullingInterface& backEnd = GetOcclusionCullingInterface();
     dynamic_array<int32_t> instanceIDs(kMemTempAlloc);
-    const void* data = backEnd.LoadActiveSceneData(instanceIDs);
+    const void* data = backEnd.LoadActiveSceneData(&AppendRendererID, &instanceIDs);
     if (data == nullptr)
         return;
 

@@ -1,10 +1,8 @@
 // Mesh renderers into render nodes (one at a time on the main thread, or a run of items in the
 // render-node builder's jobs) and the transform update of moved mesh renderers.
-#include <cmath>
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
@@ -74,14 +72,6 @@ void AttachMeshDrawData(Mesh& mesh, MeshDrawData& data, RenderNode& node)
     node.m_CleanupCallback = &ReleaseMeshRenderNode;
 }
 
-// Drops the custom-properties reference the copy took, so that a node slot given up holds
-// nothing when it is reused (the material flatten releases its own references on failure).
-void ReleaseUnfinishedNode(RenderNode& node)
-{
-    ReleaseSharedParameterSheet(node.m_RendererData.m_CustomProperties);
-    node = RenderNode();
-}
-
 template<bool kMainThread>
 void FlattenMeshRendererItems(RenderBatchBuilder& builder)
 {
@@ -129,7 +119,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
             flattened = FlattenRendererMaterials(renderer, cursor, node);
         if (!flattened)
         {
-            ReleaseUnfinishedNode(node);
+            // The failed material flatten left the slot holding nothing: the next item reuses it.
             builder.m_Deferred.push_back(builder.m_Position);
             continue;
         }
@@ -173,18 +163,6 @@ void MeshRenderer::FlattenNodesJob(RenderBatchBuilder& builder)
     FlattenMeshRendererItems<false>(builder);
 }
 
-namespace
-{
-AABB TransformMeshRendererBounds(const AABB& local, const Matrix4x4f& matrix)
-{
-    const Vector3f& e = local.m_Extent;
-    Vector3f extent;
-    for (int row = 0; row < 3; ++row)
-        extent[row] = std::fabs(matrix.Get(row, 0)) * e.x + std::fabs(matrix.Get(row, 1)) * e.y +
-            std::fabs(matrix.Get(row, 2)) * e.z;
-    return AABB(matrix.MultiplyPoint3(local.m_Center), extent);
-}
-} // namespace
 
 void MeshRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const TransformHandle* handles,
     const uint64_t* masks, int32_t count)
@@ -211,9 +189,12 @@ void MeshRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const Tra
         }
         Matrix4x4f matrix;
         placement->ComputeWorldMatrix(matrix);
-        const AABB bounds = TransformMeshRendererBounds(renderer->GetRendererData().m_LocalBounds, matrix);
+        // |M| e around the moved centre, not the eight corners.
+        AABB bounds;
+        TransformAABB(renderer->GetRendererData().m_LocalBounds, matrix, bounds);
         renderer->SetTransformInfo(data.m_Stamp, matrix, uint32_t(placement->ComputeTransformType()), bounds);
-        if (data.m_Bounds != nullptr)
+        // A renderer that left the scene has no entry to write.
+        if (data.m_Bounds != nullptr && renderer->GetSceneHandle() >= 0)
             data.m_Bounds[renderer->GetSceneHandle()] = bounds;
     }
 }

@@ -77,10 +77,11 @@ void Renderer::TransferLightmaps(TransferFunction& transfer)
     RendererData& data = GetRendererData();
     transfer.Transfer(data.m_LightmapIndex[0], "m_LightmapIndex", kRendererLightmapField);
     transfer.Transfer(data.m_LightmapIndex[1], "m_LightmapIndexDynamic", kRendererLightmapField);
-    TransferWithNodeFlag(transfer, data.m_LightmapST[0], "m_LightmapTilingOffset", kRendererVectorNodeFlag,
-        kRendererLightmapField);
-    TransferWithNodeFlag(transfer, data.m_LightmapST[1], "m_LightmapTilingOffsetDynamic", kRendererVectorNodeFlag,
-        kRendererLightmapField);
+    // The flags of the composite fields are their own nodes', not their children's.
+    TransferWithNodeFlag(transfer, data.m_LightmapST[0], "m_LightmapTilingOffset",
+        kRendererLightmapField | kRendererVectorNodeFlag);
+    TransferWithNodeFlag(transfer, data.m_LightmapST[1], "m_LightmapTilingOffsetDynamic",
+        kRendererLightmapField | kRendererVectorNodeFlag);
 }
 
 template<class TransferFunction>
@@ -104,7 +105,7 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Materials, "m_Materials");
     transfer.Align();
     StaticBatchInfo batch = GetStaticBatchInfo();
-    transfer.Transfer(batch, "m_StaticBatchInfo", kRendererHiddenField);
+    TransferWithNodeFlag(transfer, batch, "m_StaticBatchInfo", kRendererHiddenField);
     if constexpr (TransferFunction::kIsReading)
     {
         // A stored range wider than the material list would map materials past the renderer's own

@@ -24,6 +24,7 @@
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
@@ -83,6 +84,11 @@ class RenderingPrimitiveServices final : public PrimitiveServices
 {
 public:
     int32_t GetBuiltinStandardMaterial() override { return InstanceIDOrZero(::GetBuiltinStandardMaterial()); }
+    void SetSharedMesh(Component& meshFilter, int32_t meshID) override
+    {
+        if (meshFilter.IsDerivedFrom(*MeshFilter::GetClassTypeRecord()))
+            static_cast<MeshFilter&>(meshFilter).SetSharedMesh(meshID);
+    }
 };
 
 void SetBackBufferActiveForDevice()

@@ -68,6 +68,35 @@ TEST(PageAllocator, PagesAreAlignedWritableAndOfTheAskedSize)
     EXPECT_EQ(allocator.ReleaseAllPages(), 0u);
 }
 
+TEST(PageAllocator, RecycledPagesAreHandedOutAgainBeforeNewOnes)
+{
+    PageAllocator allocator;
+    allocator.Init("RenderNodeQueue", kMemDefault);
+    void* small = allocator.AllocatePage();
+    void* large = allocator.AllocatePageOfSize(4 * kPageAllocatorPageSize);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+
+    allocator.RecycleAllPages();
+    EXPECT_EQ(allocator.GetPageCount(), 2u) << "recycling keeps the pages";
+    EXPECT_EQ(allocator.AllocatePage(), small);
+    EXPECT_EQ(allocator.AllocatePageOfSize(2 * kPageAllocatorPageSize), large) << "a larger page serves a smaller request";
+    EXPECT_EQ(allocator.GetPageCount(), 2u);
+    void* fresh = allocator.AllocatePage();
+    EXPECT_NE(fresh, small);
+    EXPECT_NE(fresh, large);
+    EXPECT_EQ(allocator.GetPageCount(), 3u);
+
+    // A request no recycled page can hold skips the small ones (they stay held) and allocates.
+    allocator.RecycleAllPages();
+    void* huge = allocator.AllocatePageOfSize(8 * kPageAllocatorPageSize);
+    EXPECT_NE(huge, large);
+    EXPECT_EQ(allocator.GetPageCount(), 4u);
+    EXPECT_EQ(allocator.ReleaseAllPages(), 4u);
+    EXPECT_EQ(allocator.AllocatePage() != nullptr, true) << "after a release nothing is recycled";
+    EXPECT_EQ(allocator.GetPageCount(), 1u);
+}
+
 TEST(PageAllocatorCursor, NewPageGivesTheAskedCapacityAndStartsEmpty)
 {
     PageAllocator allocator;

@@ -2,7 +2,8 @@
 // - 100,000 mesh renderers of the registry flattened into render nodes on 1 and 7 workers, in
 //   nodes per second per core, against memcpy of 100,000 node-sized records; each reports the heap
 //   allocations a frame makes on every thread (counted by the allocation count hook after the
-//   first, warming frame: the aim is 0);
+//   first, warming frame: the aim is 0). The renderers hold no material: a material without a
+//   shader never has a ready state, so it would send every node to the main thread;
 // - the transform-change dispatch and renderer update for 10,000 moved renderers against a plain
 //   loop that moves the same transforms and recomputes their world bounds from the world matrices.
 // This program's main runs every benchmark file of the folder.
@@ -24,14 +25,16 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
-#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
@@ -40,18 +43,8 @@
 
 namespace
 {
-constexpr int kFlattenBenchRenderers = 100000;
-constexpr int kDispatchBenchMoved = 10000;
-
-std::atomic<uint64_t> g_FlattenBenchAllocations{0};
-
-void CountFlattenBenchAllocation(size_t, MemLabelIdentifier)
-{
-    g_FlattenBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
 // A unit quad of positions only: what each renderer draws matters nothing to the flatten.
-Mesh* MakeFlattenBenchQuad()
+Mesh* MakeRendererBenchQuad()
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     mesh->ResizeVertices(4, 0x01);
@@ -74,11 +67,20 @@ Mesh* MakeFlattenBenchQuad()
     return mesh;
 }
 
+constexpr int kFlattenBenchRenderers = 100000;
+constexpr int kDispatchBenchMoved = 10000;
+
+std::atomic<uint64_t> g_FlattenBenchAllocations{0};
+
+void CountFlattenBenchAllocation(size_t, MemLabelIdentifier)
+{
+    g_FlattenBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
 struct FlattenBenchScene
 {
     NullGfxDevice* device = nullptr;
     Mesh* mesh = nullptr;
-    Material* material = nullptr;
     std::vector<Transform*> transforms;
     std::vector<AABB> plainBounds;
     RegistryFlattenRun run;
@@ -90,16 +92,22 @@ FlattenBenchScene& GetFlattenBenchScene()
     static FlattenBenchScene* scene = [] {
         auto* made = new FlattenBenchScene();
         made->device = CreateNullGfxDevice();
-        SetThreadGfxDevice(made->device);
-        made->mesh = MakeFlattenBenchQuad();
-        made->material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+        // What the player's start-up gives renderers: a playing world, the active GameObject
+        // lists, the message table and the two classes' set-up (their flatten and update entries).
+        SetWorldPlaying(true);
+        CreateActiveGameObjectLists();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Clear();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        MeshFilter::InitializeClass();
+        MeshRenderer::InitializeClass();
+        table.Build();
+        made->mesh = MakeRendererBenchQuad();
         for (int i = 0; i < kFlattenBenchRenderers; ++i)
         {
             GameObject& gameObject = CreateGameObject("Bench", {"Transform", "MeshFilter", "MeshRenderer"});
             static_cast<MeshFilter*>(FindComponentOfType(gameObject, *MeshFilter::GetClassTypeRecord()))
                 ->SetSharedMesh(made->mesh->GetInstanceID());
-            static_cast<MeshRenderer*>(FindComponentOfType(gameObject, *MeshRenderer::GetClassTypeRecord()))
-                ->SetMaterial(made->material->GetInstanceID(), 0);
             auto* transform = static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
             transform->SetLocalPosition(Vector3f(float(i % 100), float(i / 100 % 100), float(i / 10000)));
             made->transforms.push_back(transform);
@@ -111,7 +119,7 @@ FlattenBenchScene& GetFlattenBenchScene()
         made->queue.Cleanup();
         return made;
     }();
-    SetThreadGfxDevice(scene->device);
+    SetGfxDevice(scene->device);
     return *scene;
 }
 

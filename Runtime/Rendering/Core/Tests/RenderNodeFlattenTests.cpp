@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -200,7 +201,16 @@ TEST_F(RenderNodeFlatten, TheQueueRunsCleanUpCallbacksBeforeDroppingReferences)
     EXPECT_EQ(s_RefsSeenByCleanup, (std::vector<int32_t>{refs + 2, refs + 1}));
     EXPECT_EQ(state->GetRefCount(), refs);
     EXPECT_EQ(m_Queue.GetNodeCount(), 0u);
-    EXPECT_EQ(m_Queue.GetPageAllocator().GetPageCount(), 0u);
+
+    // The next frame of the same work carves from the kept pages.
+    const uint32_t pages = m_Queue.GetPageAllocator().GetPageCount();
+    EXPECT_GE(pages, 1u);
+    const uint32_t index = static_cast<uint32_t>(m_Queue.AddNode());
+    RenderNodeFlattenContext context;
+    context.m_Renderer = &renderer;
+    context.m_NodeIndex = index;
+    renderer.AddAsRenderNode(m_Queue, context);
+    EXPECT_EQ(m_Queue.GetPageAllocator().GetPageCount(), pages);
 }
 
 TEST_F(RenderNodeFlatten, TheCopyTakesTheBlockAndClearsTheNodeWords)
@@ -361,3 +371,55 @@ TEST(RendererInterfaceWords, PreviousWorldMatrixFollowsTheStamp)
     EXPECT_EQ(renderer.GetTransformStamp(), 5);
 }
 } // namespace
+
+namespace
+{
+// A line-type renderer interface (no component is read by the preparation path).
+class PreparationTestRenderer : public RendererInterface
+{
+public:
+    PreparationTestRenderer() : RendererInterface(kRendererTypeLine) {}
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterialID(int32_t) const override { return 0; }
+};
+
+std::vector<std::string>& PreparationCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void PrepareWithoutUserData(RendererInterface* const* renderers, int32_t count, const CullingParameters* parameters,
+    const Matrix4x4f& worldToCamera)
+{
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(parameters, nullptr) << "no camera is rendering";
+    EXPECT_TRUE(worldToCamera.IsIdentity());
+    PreparationCalls().push_back(renderers[0]->GetRendererType() == kRendererTypeLine ? "plain" : "wrong renderer");
+}
+
+void PrepareWithUserData(const void* userData, RendererInterface* const*, int32_t, const CullingParameters*,
+    const Matrix4x4f&)
+{
+    PreparationCalls().push_back(static_cast<const char*>(userData));
+}
+} // namespace
+
+TEST(RendererInterfaceWords, PreparationListsRunInOrderForTheRendererAlone)
+{
+    PreparationCalls().clear();
+    CallbackRegistry::RendererPreparationList& lines = GetCallbackRegistry().shadowCasterCulling[kRendererTypeLine];
+    static const char kTag[] = "tagged";
+    lines.Register(&PrepareWithUserData, kTag);
+    lines.Register(&PrepareWithoutUserData);
+    PreparationTestRenderer renderer;
+    renderer.InvokeRendererTypeCallbacks();
+    lines.Unregister(&PrepareWithUserData, kTag);
+    lines.Unregister(&PrepareWithoutUserData);
+    EXPECT_EQ(PreparationCalls(), (std::vector<std::string>{"tagged", "plain"}));
+
+    FlattenTestRenderer intermediate; // type 11 has no list
+    intermediate.InvokeRendererTypeCallbacks();
+    EXPECT_EQ(PreparationCalls().size(), 2u);
+}

@@ -14,7 +14,10 @@
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
 
 namespace
 {
@@ -67,6 +70,7 @@ class RendererUpdateTable : public testing::Test
 protected:
     void SetUp() override
     {
+        EnsureAllClassesRegistered();
         ASSERT_NE(GetTransformChangeDispatch(), nullptr);
         UpdateTestBatches().clear();
     }
@@ -179,5 +183,67 @@ TEST_F(RendererUpdateTable, StandardJobDataStartsWithTheSceneBoundsAndNoStamp)
     EXPECT_EQ(data.m_Stamp, -1);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(jobData) % 16, 0u);
     EndStandardRendererUpdate(jobData, kMemTempAlloc);
+}
+
+} // namespace
+
+namespace
+{
+// The mesh renderer's own registration (type 1, made by its class initialisation in the fixture)
+// on the process-wide table and registry.
+class RendererUpdateNow : public MeshRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshRendererTest::SetUp();
+        ASSERT_NE(GetRendererUpdateManager(), nullptr);
+        ASSERT_TRUE(HasRendererRegistry());
+        ASSERT_GE(GetRendererUpdateManager()->GetSlot(MeshRenderer::kRendererType).m_SystemHandle, 0);
+    }
+    MeshRenderer& MakeActiveMeshRenderer()
+    {
+        GameObject& gameObject = MakeGameObjectWith({Transform::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+        gameObject.Activate();
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(gameObject, *MeshRenderer::GetClassTypeRecord()));
+        EXPECT_NE(renderer, nullptr);
+        return *renderer;
+    }
+    static Vector3f CachedPosition(const Renderer& renderer) { return renderer.GetRendererData().m_WorldMatrix.GetPosition(); }
+    static void Poison(Renderer& renderer)
+    {
+        Matrix4x4f far = Matrix4x4f::identity;
+        far.SetTranslate(Vector3f(100.0f, 0.0f, 0.0f));
+        renderer.SetTransformInfo(renderer.GetTransformStamp(), far, 0, AABB());
+    }
+};
+
+TEST_F(RendererUpdateNow, UpdatesOnlyWhatChangedAndWritesNoSceneEntryForARendererOutsideTheScene)
+{
+    RendererUpdateManager& table = *GetRendererUpdateManager();
+    RendererRegistry& scene = GetRendererRegistry();
+    MeshRenderer& inScene = MakeActiveMeshRenderer();
+    ASSERT_TRUE(inScene.IsInScene());
+    DispatchTransformChanges(table, scene);
+    EXPECT_EQ(CachedPosition(inScene), Vector3f(0.0f, 0.0f, 0.0f));
+
+    Poison(inScene);
+    UpdateRendererNow(table, inScene, scene);
+    EXPECT_EQ(CachedPosition(inScene), Vector3f(100.0f, 0.0f, 0.0f)) << "nothing changed since the dispatch";
+    inScene.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    UpdateRendererNow(table, inScene, scene);
+    EXPECT_EQ(CachedPosition(inScene), Vector3f(2.0f, 0.0f, 0.0f));
+
+    MeshRenderer& outside = MakeActiveMeshRenderer();
+    outside.SetAllowedInScene(false);
+    ASSERT_FALSE(outside.IsInScene());
+    const std::vector<AABB> boundsBefore(scene.GetBounds().begin(), scene.GetBounds().end());
+    outside.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 3.0f, 0.0f));
+    UpdateRendererNow(table, outside, scene);
+    EXPECT_EQ(CachedPosition(outside), Vector3f(0.0f, 3.0f, 0.0f)) << "brought up to date on demand";
+    ASSERT_EQ(scene.GetBounds().size(), boundsBefore.size());
+    for (size_t i = 0; i < boundsBefore.size(); ++i)
+        EXPECT_EQ(scene.GetBounds()[i].m_Center, boundsBefore[i].m_Center) << "scene entry " << i << " untouched";
+    DispatchTransformChanges(table, scene);
 }
 } // namespace

@@ -3,8 +3,8 @@
 // render-node queue as the frame's queue building will do it, which comes with the cameras: the
 // visible items split into job ranges, each job running its renderer type's job callback on its
 // own nodes and page cursor (on the job queue's workers, or on the calling thread without any), the
-// items a job defers flattened afterwards by the type's main-thread callback, and the nodes of all
-// jobs packed to the front in item order. The item and range storage is kept between runs, so a
+// items a job defers flattened afterwards by the type's main-thread callback into the job's next
+// nodes, and the nodes of all jobs packed to the front, job by job. The item and range storage is kept between runs, so a
 // warm run allocates only what the callbacks do. Main thread.
 #include <cstdint>
 #include <cstring>

@@ -8,12 +8,14 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
-#include "Runtime/Rendering/Culling/OcclusionCullingInterface.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -58,12 +60,13 @@ public:
     bool loaded = true;
     int32_t data = 0;
 
-    const void* LoadActiveSceneData(dynamic_array<int32_t>& instanceIDs) override
+    bool IsModulePresent() const override { return true; }
+    const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table) override
     {
         if (!loaded)
             return nullptr;
         for (int32_t id : rendererIDs)
-            instanceIDs.push_back(id);
+            addRendererID(table, id);
         return &data;
     }
     int32_t GetObjectCount(const void*) const override { return int32_t(userIndices.size()); }
@@ -250,6 +253,26 @@ TEST_F(RendererRegistryTest, TwoViewsSendOneBecameVisibleAndANodeNoViewSeesBecom
     EXPECT_EQ(registry.GetVisibility()[handle], 0);
     EXPECT_FALSE(renderer.IsVisibleInScene());
     renderer.RemoveEventCallback(&RegistryVisibilityEvents::Hear, &events);
+}
+
+TEST_F(RendererRegistryTest, OnlyRenderersCarryingTheStampKeepTheirMatrixAsThePreviousFrames)
+{
+    Renderer& stamped = MakeRenderer("Stamped");
+    Renderer& other = MakeRenderer("Other");
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.SetTranslate(Vector3f(3, 0, 0));
+    for (Renderer* renderer : {&stamped, &other})
+    {
+        RendererData& data = renderer->GetRendererData();
+        data.m_PreviousWorldMatrix = Matrix4x4f::identity;
+        data.m_WorldMatrix = moved;
+    }
+    stamped.SetTransformStamp(41);
+    other.SetTransformStamp(40);
+
+    GetRendererRegistry().KeepPreviousFrameTransforms(41);
+    EXPECT_EQ(stamped.GetRendererData().m_PreviousWorldMatrix.GetPosition(), Vector3f(3, 0, 0));
+    EXPECT_EQ(other.GetRendererData().m_PreviousWorldMatrix.GetPosition(), Vector3f(0, 0, 0));
 }
 
 TEST_F(RendererRegistryTest, TheStaticRebuildGivesEveryOcclusionObjectOneNodeInObjectOrder)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Player/Geometry/PrimitiveServices.h"
 #include "Runtime/Rendering/Renderers/MeshReference.h"
 #include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
@@ -62,6 +63,15 @@ TEST_F(MeshFilterTest, AFilterWithoutRendererStoresTheMeshAndStillAnnouncesIt)
     FilterOf(gameObject).SetSharedMesh(mesh.GetInstanceID());
     EXPECT_EQ(FilterOf(gameObject).GetSharedMesh(), mesh.GetInstanceID());
     EXPECT_EQ(MeshFilterChangedCount(), 1);
+}
+
+TEST_F(MeshFilterTest, PrimitiveCreationGivesTheFilterItsMeshThroughTheFilter)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    GameObject& gameObject = MakeGameObjectWith({MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+    GetPrimitiveServices().SetSharedMesh(FilterOf(gameObject), mesh.GetInstanceID());
+    EXPECT_EQ(FilterOf(gameObject).GetSharedMesh(), mesh.GetInstanceID());
+    EXPECT_EQ(RendererOf(gameObject).GetCachedMesh(), &mesh);
 }
 
 TEST_F(MeshFilterTest, ARendererAddedAfterTheFilterGetsTheFiltersMeshAtOnce)

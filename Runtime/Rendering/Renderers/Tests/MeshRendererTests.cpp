@@ -6,12 +6,17 @@
 
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Player/Unloading/UnloadCandidates.h"
+#include "Runtime/Player/Unloading/UnloadClassScans.h"
+#include "Runtime/Player/Unloading/UnloadMarker.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
@@ -135,6 +140,34 @@ TEST_F(MeshRendererNodeTest, PendingChangesAreDeferredByTheJobAndFlattenedByTheM
     EXPECT_EQ(node.m_DrawCallback, &DrawMeshRenderNode);
     EXPECT_EQ(node.m_CleanupCallback, &ReleaseMeshRenderNode);
     EXPECT_NE(node.m_BatchedDrawCallback, nullptr);
+}
+
+TEST_F(MeshRendererNodeTest, AMaterialNotReadyDefersTheJobItemWithoutKeepingAReference)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    Adopt(material);
+    MeshRenderer& renderer = MakeRendererOf(&mesh);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    ShaderParameterSheet& block = renderer.GetWritablePropertyBlock();
+    // A main-thread pass builds the mesh's device view, as the frame before would have.
+    MeshRenderer::FlattenNodesMainThread(Builder({&renderer}));
+    m_Queue.Cleanup();
+    const int32_t references = block.GetRefCount();
+
+    RenderBatchBuilder& builder = Builder({&renderer});
+    MeshRenderer::FlattenNodesJob(builder);
+    EXPECT_EQ(builder.m_NodeCount, 0u);
+    ASSERT_EQ(builder.m_Deferred.size(), 1u);
+    EXPECT_EQ(block.GetRefCount(), references);
+    EXPECT_EQ(m_Queue.GetNode(builder.m_FirstNode).m_Materials, nullptr);
+    RunDeferredOnMainThread(builder.m_Deferred[0]);
+    ASSERT_EQ(builder.m_NodeCount, 1u);
+    const RenderNode& node = m_Queue.GetNode(builder.m_FirstNode);
+    EXPECT_EQ(node.m_MaterialCount, 1);
+    EXPECT_EQ(node.m_RendererData.m_CustomProperties, &block);
+    EXPECT_EQ(block.GetRefCount(), references + 1);
 }
 
 TEST_F(MeshRendererNodeTest, FlattenCallbacksMarkNodesBatchableAndSingleNodesCarryNoBatchingFlags)
@@ -368,4 +401,38 @@ TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreamsReference)
     EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read).outOfRange);
     EXPECT_EQ(read.GetAdditionalVertexStreamsID(), streams.GetInstanceID());
     EXPECT_EQ(read.GetCachedMeshID(), 0);
+}
+
+TEST_F(MeshRendererTest, TheUnloadScansMarkTheMeshesTheComponentsName)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    Mesh& streams = MakeCubeMesh(true);
+    Mesh& unnamed = MakeCubeMesh(true);
+    GameObject& gameObject = MakeGameObjectWith({MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+    MeshFilter& filter = FilterOf(gameObject);
+    MeshRenderer& renderer = RendererOf(gameObject);
+    filter.SetSharedMesh(mesh.GetInstanceID());
+    renderer.SetAdditionalVertexStreams(&streams);
+
+    UnloadCandidateList candidates(kMemTempAlloc);
+    for (Object* object : {static_cast<Object*>(&mesh), static_cast<Object*>(&streams), static_cast<Object*>(&unnamed)})
+    {
+        UnloadCandidate candidate{};
+        candidate.object = object;
+        candidate.classIndex = object->GetTypeRecord()->runtimeTypeIndex;
+        candidates.push_back(candidate);
+    }
+    UnloadCandidateMap map;
+    map.Build(candidates);
+    UnloadMarker marker(candidates, map, false);
+    for (Component* component : {static_cast<Component*>(&filter), static_cast<Component*>(&renderer)})
+    {
+        const UnloadClassScan scan = GetUnloadClassScan(component->GetTypeRecord()->runtimeTypeIndex);
+        ASSERT_NE(scan, nullptr) << component->GetTypeRecord()->className;
+        scan(*component, false, marker);
+    }
+    EXPECT_TRUE(candidates[0].marked) << "the filter's mesh";
+    EXPECT_TRUE(candidates[1].marked) << "the renderer's additional streams";
+    EXPECT_FALSE(candidates[2].marked);
+    marker.Release();
 }

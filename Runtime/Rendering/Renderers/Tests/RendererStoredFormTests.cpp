@@ -295,7 +295,54 @@ TEST_F(RendererStoredFormTest, TheTypeTreeListsTheNineteenFieldsWithTheirFlags)
     BuildStoredTree(tree, *renderer, "Renderer");
     std::vector<std::string> lines;
     DescribeRendererLayout(tree.Root(), 0, lines);
-    const std::vector<std::string> expected = {};
+    // Alignment is recorded on the node before each align step; the composite fields carry their
+    // flags on their own node only.
+    const std::vector<std::string> expected = {
+        "Renderer Base 0x8000 -1",
+        " PPtr<GameObject> m_GameObject 0x41 12",
+        "  int m_FileID 0x41 4",
+        "  SInt64 m_PathID 0x41 8",
+        " bool m_Enabled 0x1 1",
+        " UInt8 m_CastShadows 1",
+        " UInt8 m_ReceiveShadows 0x100 1",
+        " UInt8 m_DynamicOccludee 0x100 1",
+        " UInt8 m_MotionVectors 1",
+        " UInt8 m_LightProbeUsage 1",
+        " UInt8 m_ReflectionProbeUsage 0x4000 1",
+        " UInt16 m_LightmapIndex 0x800001 2",
+        " UInt16 m_LightmapIndexDynamic 0x800001 2",
+        " Vector4f m_LightmapTilingOffset 0xa00001 16",
+        "  float x 4",
+        "  float y 4",
+        "  float z 4",
+        "  float w 4",
+        " Vector4f m_LightmapTilingOffsetDynamic 0xa00001 16",
+        "  float x 4",
+        "  float y 4",
+        "  float z 4",
+        "  float w 4",
+        " vector m_Materials 0xc000 -1",
+        "  Array Array 0x4000 -1",
+        "   int size 4",
+        "   PPtr<Material> data 12",
+        "    int m_FileID 0x1 4",
+        "    SInt64 m_PathID 0x1 8",
+        " StaticBatchInfo m_StaticBatchInfo 0x1 4",
+        "  UInt16 firstSubMesh 2",
+        "  UInt16 subMeshCount 2",
+        " PPtr<Transform> m_StaticBatchRoot 0x1 12",
+        "  int m_FileID 0x1 4",
+        "  SInt64 m_PathID 0x1 8",
+        " PPtr<Transform> m_ProbeAnchor 12",
+        "  int m_FileID 0x1 4",
+        "  SInt64 m_PathID 0x1 8",
+        " PPtr<GameObject> m_LightProbeVolumeOverride 0x4000 12",
+        "  int m_FileID 0x1 4",
+        "  SInt64 m_PathID 0x1 8",
+        " int m_SortingLayerID 0x800001 4",
+        " SInt16 m_SortingLayer 0x1 2",
+        " SInt16 m_SortingOrder 0x4001 2",
+    };
     EXPECT_EQ(lines, expected);
 }
 

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Unloading/UnloadClassScans.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -258,6 +259,22 @@ TEST_F(RendererTest, PostResetLeavesExactlyOneMaterialEntry)
     several->PostReset();
     ASSERT_EQ(several->GetMaterialCount(), 1);
     EXPECT_EQ(several->GetMaterial(0), 21);
+}
+
+TEST_F(RendererTest, AnInstantiatedMaterialTakesTheEntryOfTheSharedOneOnce)
+{
+    Material* shared = Make<Material>();
+    SceneTestRenderer* renderer = Make<SceneTestRenderer>();
+    const int32_t ids[] = {shared->GetInstanceID(), 0};
+    renderer->SetMaterialArray(ids, 2);
+    Material* instance = renderer->GetInstantiatedMaterial(0, true);
+    ASSERT_NE(instance, nullptr);
+    m_Objects.push_back(instance);
+    EXPECT_NE(instance, shared);
+    EXPECT_EQ(renderer->GetMaterial(0), instance->GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterial(1), 0);
+    EXPECT_EQ(renderer->GetInstantiatedMaterial(0, true), instance) << "the renderer's own instance is kept";
+    EXPECT_EQ(renderer->GetMaterialCount(), 2);
 }
 
 // ---------------------------------------------------------------------------------------------
