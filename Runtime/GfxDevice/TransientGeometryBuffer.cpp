@@ -200,11 +200,9 @@ void TransientGeometryBuffer::ReleaseChunk(TransientGeometryChunk& chunk, uint32
     // The counts written can only shrink what was reserved: more would run past the chunk's memory.
     const uint32_t reservedVertices = uint32_t(record->m_VertexCount > 0 ? record->m_VertexCount : 0);
     const uint32_t reservedIndices = uint32_t(record->m_IndexCount > 0 ? record->m_IndexCount : 0);
-    if (vertexCount > reservedVertices || indexCount > reservedIndices)
-        ReportError("A transient geometry chunk was released with more vertices or indices than it reserved; "
-                    "the counts are clamped to the reserved ones");
-    record->m_VertexCount = int32_t(vertexCount < reservedVertices ? vertexCount : reservedVertices);
-    record->m_IndexCount = int32_t(indexCount < reservedIndices ? indexCount : reservedIndices);
+    ClampReleasedCounts(reservedVertices, reservedIndices, vertexCount, indexCount);
+    record->m_VertexCount = int32_t(vertexCount);
+    record->m_IndexCount = int32_t(indexCount);
     if (UsesQuadScratch(record->m_Topology))
     {
         QuadScratch* scratch = FindQuadScratch(chunk, false);
@@ -213,6 +211,17 @@ void TransientGeometryBuffer::ReleaseChunk(TransientGeometryChunk& chunk, uint32
             ReleaseQuadScratch(*scratch);
     }
     ReleaseChunkImpl(chunk, uint32_t(record->m_VertexCount), uint32_t(record->m_IndexCount));
+}
+
+void TransientGeometryBuffer::ClampReleasedCounts(uint32_t reservedVertices, uint32_t reservedIndices, uint32_t& vertexCount,
+    uint32_t& indexCount)
+{
+    if (vertexCount <= reservedVertices && indexCount <= reservedIndices)
+        return;
+    ReportError("A transient geometry chunk was released with more vertices or indices than it reserved; "
+                "the counts are clamped to the reserved ones");
+    vertexCount = vertexCount < reservedVertices ? vertexCount : reservedVertices;
+    indexCount = indexCount < reservedIndices ? indexCount : reservedIndices;
 }
 
 void TransientGeometryBuffer::ConvertQuadsToTriangles(const TransientGeometryChunk& chunk, TransientGeometryChunkRecord& record,

@@ -75,6 +75,10 @@ public:
     bool IsRenderThreadBuffer() const { return m_RenderThread; }
 
 protected:
+    /// Lowers counts written past what was reserved to the reserved ones, with an error: more
+    /// would run past the chunk's memory.
+    static void ClampReleasedCounts(uint32_t reservedVertices, uint32_t reservedIndices, uint32_t& vertexCount,
+        uint32_t& indexCount);
     /// Memory for a chunk's vertices (`bytes` > 0); null when none can be had.
     virtual void* AllocateVertexMemory(size_t bytes, const TransientGeometryChunk& chunk) = 0;
     /// Memory for a chunk's indices (`bytes` > 0); null when none can be had.

@@ -64,9 +64,12 @@ void ClientTransientGeometryBuffer::ReleaseChunk(TransientGeometryChunk& chunk, 
             real->ReleaseChunk(chunk, vertexCount, indexCount);
         return;
     }
+    const bool wasValid = m_ChunkValid;
+    if (wasValid)
+        ClampReleasedCounts(m_Stride != 0 ? uint32_t(m_VertexStaging.size() / m_Stride) : 0, uint32_t(m_IndexStaging.size()),
+            vertexCount, indexCount);
     m_VertexCount = vertexCount;
     m_IndexCount = indexCount;
-    const bool wasValid = m_ChunkValid;
     m_ChunkValid = false;
     if (wasValid && vertexCount != 0 && (!m_IndicesRequested || indexCount != 0) && m_Client->GetCurrentQueue() != nullptr)
     {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/Rendering/Core/TriangleStrips.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 
 void TriangulateSubMeshes(dynamic_array<uint16_t>& indices, SubMesh* subMeshes, size_t subMeshCount)
@@ -27,18 +28,11 @@ void TriangulateSubMeshes(dynamic_array<uint16_t>& indices, SubMesh* subMeshes, 
         }
         else if (subMesh.topology == kPrimitiveTriangleStrip && subMesh.indexCount > 2)
         {
-            for (uint32_t l = 0; l + 2 < subMesh.indexCount; ++l)
-            {
-                const uint16_t a = indices[first + l], b = indices[first + l + 1], c = indices[first + l + 2];
-                if (a == b || b == c || a == c)
-                    continue;
-                if (l % 2 == 0)
-                    for (uint16_t index : {a, b, c})
-                        indices.push_back(index);
-                else
-                    for (uint16_t index : {b, a, c})
-                        indices.push_back(index);
-            }
+            // The strip lies before the copy's start, so it is read in place once the array has grown.
+            const size_t added = CountStripTriangles(indices.data() + first, subMesh.indexCount) * 3;
+            if (!indices.resize_uninitialized(start + added))
+                continue;
+            StripToTriangleList(indices.data() + first, subMesh.indexCount, indices.data() + start);
         }
         else
             continue;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TransientGeometryChunk.h"
@@ -144,6 +145,23 @@ TEST_F(ClientTransientGeometryBufferTest, AReleasedChunkStreamsWhatWasWrittenAnd
     EXPECT_EQ(commands.drawRanges[0][0].m_VertexCount, 6);
     EXPECT_EQ(commands.drawRanges[0][0].m_Stride, 12);
     EXPECT_EQ(commands.drawRanges[0][0].m_IndexCount, 0);
+}
+
+TEST_F(ClientTransientGeometryBufferTest, CountsPastTheReservationAreClampedWithAnErrorAndStreamOnlyTheReservedBytes)
+{
+    TransientGeometryChunk chunk;
+    ASSERT_TRUE(buffer->GetChunk(12, 4, 6, kTransientTopologyTriangles, chunk));
+    memset(chunk.m_Vertices, 3, 48);
+    memset(chunk.m_Indices, 0, 12);
+    LogCapture log;
+    buffer->ReleaseChunk(chunk, 400, 600);
+    EXPECT_EQ(log.CountContaining("released with more vertices or indices than it reserved"), 1u);
+    const PublishedTransientCommands commands = ReadTransientCommands(client.Get());
+    ASSERT_EQ(commands.fills.size(), 1u);
+    EXPECT_EQ(commands.fills[0].fill.U32(4), 4u);
+    EXPECT_EQ(commands.fills[0].fill.U32(8), 6u);
+    EXPECT_EQ(commands.fillVertices[0].size(), 48u);
+    EXPECT_EQ(commands.fillIndices[0].size(), 12u);
 }
 
 TEST_F(ClientTransientGeometryBufferTest, MoreThanAPageOfVerticesAndIndicesStreamsWhole)

@@ -6,25 +6,19 @@
 //   shader never has a ready state, so it would send every node to the main thread;
 // - the transform-change dispatch and renderer update for 10,000 moved renderers against a plain
 //   loop that moves the same transforms and recomputes their world bounds from the world matrices.
-// This program's main opens the offscreen GL context of the node-draw benchmarks beside it and runs
-// every benchmark file of the folder.
+// This program's main runs every benchmark file of the folder.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
@@ -47,10 +41,9 @@
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
-bool g_RendererBenchHasGL = false;
-
-// A unit quad of positions only: what each renderer draws matters nothing to the flatten, and
-// the node-draw benchmarks draw it into a 1 x 1 target.
+namespace
+{
+// A unit quad of positions only: what each renderer draws matters nothing to the flatten.
 Mesh* MakeRendererBenchQuad()
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
@@ -74,8 +67,6 @@ Mesh* MakeRendererBenchQuad()
     return mesh;
 }
 
-namespace
-{
 constexpr int kFlattenBenchRenderers = 100000;
 constexpr int kDispatchBenchMoved = 10000;
 
@@ -241,14 +232,8 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     EnsureAllClassesRegistered();
     InitializeInterleavedBenchmarks(argc, argv);
-    GLOffscreenContext context;
-    g_RendererBenchHasGL = context.Open(kGLContextLevelCore45, false);
-    if (!g_RendererBenchHasGL)
-        std::fprintf(stderr, "No offscreen GL context: the node-draw benchmarks are skipped\n");
     RendererRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    // The GL device stays: its teardown would take the context it runs on with it.
-    std::fflush(nullptr);
-    _exit(0);
+    return 0;
 }

@@ -15,10 +15,13 @@
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/ProceduralDraws.h"
+#include "Runtime/Rendering/Core/UnitQuad.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
@@ -190,6 +193,68 @@ TEST_F(CoreDrawsTest, ProceduralDrawsNeedTheirCapabilitiesAndReportWhenMissing)
             EXPECT_EQ(log.CountContaining(c.message), 1u);
         }
     }
+}
+
+TEST_F(CoreDrawsTest, TheUnitQuadCarriesItsTextureRectangleAndDrawsAsTwoTriangles)
+{
+    AdvanceMainThreadFrame();
+    struct QuadCase
+    {
+        bool flip;
+        float bottom, top;
+    };
+    for (const QuadCase& c : {QuadCase{false, 0.5f, 0.75f}, QuadCase{true, 0.75f, 0.5f}})
+    {
+        TransientGeometryChunk chunk;
+        ASSERT_TRUE(FillUnitQuadChunk(c.flip, Rectf(0.25f, 0.5f, 0.5f, 0.25f), chunk));
+        const float* v = static_cast<const float*>(chunk.m_Vertices);
+        const std::vector<float> written(v, v + 20);
+        EXPECT_EQ(written, (std::vector<float>{0, 0, 0.1f, 0.25f, c.bottom, 0, 1, 0.1f, 0.25f, c.top, 1, 1, 0.1f, 0.75f, c.top,
+                               1, 0, 0.1f, 0.75f, c.bottom}))
+            << "flip " << c.flip;
+        m_Device.draws.clear();
+        DrawUnitQuadChunk(0x09, chunk);
+        ASSERT_EQ(m_Device.draws.size(), 1u);
+        EXPECT_EQ(m_Device.draws[0].range.m_IndexCount, 6) << "the quad is drawn as two triangles";
+    }
+}
+
+TEST_F(CoreDrawsTest, LineNodesDrawTheirOwnRangesOfASharedChunk)
+{
+    AdvanceMainThreadFrame();
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(m_Device);
+    ASSERT_NE(buffer, nullptr);
+    LineGeometryRecord records[2];
+    ASSERT_TRUE(buffer->GetChunk(24, 9, 0, kTransientTopologyTriangles, records[0].m_Chunk));
+    buffer->ReleaseChunk(records[0].m_Chunk, 9, 0);
+    records[1].m_Chunk = records[0].m_Chunk;
+    records[0].m_VertexCount = 3;
+    records[1].m_VertexByteOffset = 3 * 24;
+    records[1].m_VertexCount = 6;
+    RenderNodeQueue queue;
+    ASSERT_EQ(queue.AddNodes(3), 0);
+    queue.GetNode(0).m_CustomData = &records[0];
+    queue.GetNode(1).m_CustomData = &records[1];
+    const RenderNodeQueueEntry entries[2] = {{0, 0}, {1, 0}};
+    RenderNodeList list;
+    list.m_Entries = entries;
+    list.m_Count = 2;
+    DrawLineGeometryRenderNodes(queue.GetNodes(), list, 0x0D);
+    ASSERT_EQ(m_Device.draws.size(), 2u) << "one chunk draw of two ranges";
+    EXPECT_EQ(m_Device.draws[0].range.m_FirstVertex, 0);
+    EXPECT_EQ(m_Device.draws[0].range.m_VertexCount, 3);
+    EXPECT_EQ(m_Device.draws[1].range.m_FirstVertex, 3);
+    EXPECT_EQ(m_Device.draws[1].range.m_VertexCount, 6);
+    EXPECT_TRUE(CompareApproximately(m_Device.draws[1].world, Matrix4x4f::identity, 0.0f));
+
+    m_Device.draws.clear();
+    DrawLineGeometryRenderNode(queue.GetNodes(), 1, 0x0D, 0);
+    ASSERT_EQ(m_Device.draws.size(), 1u);
+    EXPECT_EQ(m_Device.draws[0].range.m_FirstVertex, 3);
+    DrawLineGeometryRenderNode(queue.GetNodes(), 2, 0x0D, 0);
+    EXPECT_EQ(m_Device.draws.size(), 1u) << "a node without a record draws nothing";
+    for (uint32_t i = 0; i < 3; ++i)
+        queue.GetNode(i).m_CustomData = nullptr;
 }
 
 TEST(GraphicsClearChoice, AViewportSmallerThanTheTargetIsClearedByQuadOnlyWhereTheDeviceClearCannot)

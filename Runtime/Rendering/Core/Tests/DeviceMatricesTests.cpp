@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 
 namespace
@@ -92,6 +93,24 @@ TEST_F(DeviceMatricesTest, OrthoLoadersSetTheProjectionAndTheViewOnlyWhenAsked)
     m_Device.SetViewMatrix(view);
     LoadFullScreenOrtho(m_Device, -1, 100);
     expected.SetOrtho(0, 1, 0, 1, -1, 100);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), expected, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
+}
+
+TEST_F(DeviceMatricesTest, PixelOrthoCoversTheScreenInPixels)
+{
+    struct PixelOrthoScreen final : FrameScreenServices
+    {
+        int32_t GetScreenWidth() const override { return 320; }
+        int32_t GetScreenHeight() const override { return 200; }
+    } screen;
+    SetFrameScreenServices(&screen);
+    m_Device.SetViewMatrix(Translation(1, 1, 1));
+    LoadPixelOrthoForDisplay(0);
+    SetFrameScreenServices(nullptr);
+    EXPECT_EQ(m_Device.GetViewport(), (RectInt{0, 0, 320, 200}));
+    Matrix4x4f expected;
+    expected.SetOrtho(0, 320, 0, 200, -1, 100);
     EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), expected, 0.0f));
     EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
 }

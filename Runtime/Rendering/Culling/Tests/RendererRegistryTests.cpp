@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -252,6 +253,26 @@ TEST_F(RendererRegistryTest, TwoViewsSendOneBecameVisibleAndANodeNoViewSeesBecom
     EXPECT_EQ(registry.GetVisibility()[handle], 0);
     EXPECT_FALSE(renderer.IsVisibleInScene());
     renderer.RemoveEventCallback(&RegistryVisibilityEvents::Hear, &events);
+}
+
+TEST_F(RendererRegistryTest, OnlyRenderersCarryingTheStampKeepTheirMatrixAsThePreviousFrames)
+{
+    Renderer& stamped = MakeRenderer("Stamped");
+    Renderer& other = MakeRenderer("Other");
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.SetTranslate(Vector3f(3, 0, 0));
+    for (Renderer* renderer : {&stamped, &other})
+    {
+        RendererData& data = renderer->GetRendererData();
+        data.m_PreviousWorldMatrix = Matrix4x4f::identity;
+        data.m_WorldMatrix = moved;
+    }
+    stamped.SetTransformStamp(41);
+    other.SetTransformStamp(40);
+
+    GetRendererRegistry().KeepPreviousFrameTransforms(41);
+    EXPECT_EQ(stamped.GetRendererData().m_PreviousWorldMatrix.GetPosition(), Vector3f(3, 0, 0));
+    EXPECT_EQ(other.GetRendererData().m_PreviousWorldMatrix.GetPosition(), Vector3f(0, 0, 0));
 }
 
 TEST_F(RendererRegistryTest, TheStaticRebuildGivesEveryOcclusionObjectOneNodeInObjectOrder)
