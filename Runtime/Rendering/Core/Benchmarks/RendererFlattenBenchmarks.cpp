@@ -32,7 +32,6 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-#include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -113,7 +112,7 @@ FlattenBenchScene& GetFlattenBenchScene()
             made->transforms.push_back(transform);
         }
         made->plainBounds.resize(kDispatchBenchMoved);
-        UpdateAllRendererTypes(GetRendererRegistry());
+        RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
         // The first flatten uploads the mesh on the main thread; later ones run in the jobs.
         made->run.Flatten(GetRendererRegistry(), made->queue);
         made->queue.Cleanup();
@@ -183,7 +182,7 @@ void BM_DispatchMovedRenderers(benchmark::State& state)
     for (auto _ : state)
     {
         MoveBenchTransforms(scene, ++frame);
-        UpdateAllRendererTypes(GetRendererRegistry());
+        RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
     }
     state.counters["renderers/s"] =
         benchmark::Counter(double(kDispatchBenchMoved) * double(state.iterations()), benchmark::Counter::kIsRate);

@@ -16,11 +16,20 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 
 class RegistryFlattenRun
 {
 public:
+    /// The renderer update a frame runs before culling: the changed transforms dispatched to their
+    /// renderer types, then every type's per-frame update.
+    static void UpdateRenderers(RendererRegistry& registry)
+    {
+        DispatchTransformChanges(registry);
+        UpdateAllRendererTypes(registry);
+    }
+
     /// Flattens every node with a renderer (placeholders and queued removals are skipped) into
     /// `queue`, which is cleaned up first; answers the node count. At most 16 jobs, `minimumPerJob`
     /// items each.

@@ -13,7 +13,6 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -112,7 +111,7 @@ protected:
     {
         if (workers > 0)
             CreateJobQueue("Flatten Test Jobs", "Flatten Worker", workers);
-        UpdateAllRendererTypes(GetRendererRegistry());
+        RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
         m_Run.Flatten(GetRendererRegistry(), m_Queue, 16);
         std::vector<FlattenedNodeSummary> nodes = SummariseFlattenedNodes(m_Queue);
         m_Queue.Cleanup();
