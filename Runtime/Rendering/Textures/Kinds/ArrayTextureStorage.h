@@ -57,6 +57,15 @@ public:
     }
     /// When an array texture uploads: on a device with the kind, from a block of all its layers.
     bool CanUpload(bool deviceSupportsKind, int64_t layers) const { return deviceSupportsKind && HoldsLayers(layers); }
+    /// The script Apply's makeNoLongerReadable: the readable copy goes at the next upload.
+    void MakeDeviceCopyOnly()
+    {
+        readable = false;
+        deviceCopyOnly = true;
+    }
+    /// The re-upload after a change of the global mip limit has nothing more to do: the device
+    /// texture is the only copy, or the texture was reloaded from the file it was read from.
+    bool ReuploadIsHandled(Texture& texture) const;
     /// After the device call: registers the id, pushes the sampler settings, names the device
     /// texture, marks it uploaded, and frees the block of a texture that is not readable.
     void FinishUpload(Texture& texture);

@@ -278,8 +278,7 @@ void Texture3D::ReleasePixelData()
 
 void Texture3D::MakeDeviceCopyOnly()
 {
-    m_Storage.readable = false;
-    m_Storage.deviceCopyOnly = true;
+    m_Storage.MakeDeviceCopyOnly();
 }
 
 void Texture3D::ReleaseDeviceTexture(bool force)
@@ -289,9 +288,7 @@ void Texture3D::ReleaseDeviceTexture(bool force)
 
 void Texture3D::UploadPixelsToDevice()
 {
-    if (m_Storage.deviceCopyOnly)
-        return;
-    if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
+    if (m_Storage.ReuploadIsHandled(*this))
         return;
     if (CanUpload())
         UploadToDevice();
