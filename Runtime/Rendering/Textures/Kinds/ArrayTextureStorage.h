@@ -1,6 +1,7 @@
 #pragma once
-// What the array textures (2D arrays and cubemap arrays) share: one block under "Texture" (32-byte
-// aligned) that holds every layer with its mip chain, layer after layer, its sizes, and the
+// What the array textures (2D arrays and cubemap arrays) and the volume texture share: one block
+// under "Texture" (32-byte aligned) that holds every layer with its mip chain, layer after layer
+// (a volume is one layer: its whole chain, with a spare texel past it), its sizes, and the
 // uploaded / readable / device-copy-only flags; the release rules of that block and of the device
 // texture; the whole-level pixel calls; and the checks and block sizing of the stored form.
 //
