@@ -3,8 +3,10 @@
 // of -10 and a width of 100 into an RGBA32 texture of the same size, and a second read into a
 // DXT5 texture is refused (in the log). The frame is the reading texture's CPU pixels; the
 // reference is the harness's own GL read-back of the render texture, of which only the 90 columns
-// from x = 0 are kept (the rest zero). OpenGL core, direct threading.
+// from x = 0 are kept (the rest zero). On Vulkan the reference is the harness's own Vulkan
+// read-back of the render texture (DeviceImageReader), cropped the same way.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 
 namespace
@@ -108,6 +111,17 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
+// The columns ReadPixels was asked for, of the target read back by the harness (rows top first).
+void KeepReadColumns(const ComparedImage& target, ComparedImage& image)
+{
+    image.width = target.width;
+    image.height = target.height;
+    image.rgba.assign(target.rgba.size(), 0);
+    for (uint32_t y = 0; y < target.height; ++y)
+        std::memcpy(image.rgba.data() + size_t(y) * target.width * 4, target.rgba.data() + size_t(y) * target.width * 4,
+            size_t(kReadPixelsColumns) * 4);
+}
+
 bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 {
     ComparedImage target;
@@ -116,12 +130,30 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
         context.Log("readpixels: the render texture has no readable GL texture\n");
         return false;
     }
-    image.width = target.width;
-    image.height = target.height;
-    image.rgba.assign(target.rgba.size(), 0);
-    for (uint32_t y = 0; y < target.height; ++y)
-        std::memcpy(image.rgba.data() + size_t(y) * target.width * 4, target.rgba.data() + size_t(y) * target.width * 4,
-            size_t(kReadPixelsColumns) * 4);
+    KeepReadColumns(target, image);
+    return true;
+}
+
+bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    DeviceImageReader reader(*context.device);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!reader.Read(s_ReadPixels.target, 0, 0, bytes, error) || bytes.size() != size_t(kReadPixelsWidth) * kReadPixelsHeight * 4)
+    {
+        context.Log("readpixels: the render texture cannot be read back: %s\n", error.c_str());
+        return false;
+    }
+    // The image's rows are in texture order (its row 0 is the texture's row 0, at the bottom of
+    // the picture), as the texture's pixels are: turned top first the same way.
+    ComparedImage target;
+    target.width = kReadPixelsWidth;
+    target.height = kReadPixelsHeight;
+    target.rgba.resize(bytes.size());
+    const size_t rowBytes = size_t(kReadPixelsWidth) * 4;
+    for (int32_t y = 0; y < kReadPixelsHeight; ++y)
+        std::memcpy(target.rgba.data() + size_t(kReadPixelsHeight - 1 - y) * rowBytes, bytes.data() + size_t(y) * rowBytes, rowBytes);
+    KeepReadColumns(target, image);
     return true;
 }
 
@@ -142,4 +174,4 @@ void Finish(GfxSceneContext& context)
 extern const GfxScene kSceneReadPixels;
 const GfxScene kSceneReadPixels = {"readpixels",
     "a render texture read back by Texture2D::ReadPixels from x = -10, 100 wide, against the harness's own read-back",
-    &Run, &ReadResult, &DrawReference, &Finish};
+    &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference, false, false, &ReadResult};

@@ -111,24 +111,32 @@ void Texture2D::SetPixel(int32_t image, int32_t x, int32_t y, const FloatColorRG
     SetTexel(view, x, y, m_TextureSettings.m_WrapU != 0, m_TextureSettings.m_WrapV != 0, color);
 }
 
-FloatColorRGBA Texture2D::GetPixel(int32_t image, int32_t x, int32_t y) const
+namespace
+{
+// The two level-0 reads: white when a check fails, else the sample with the texture's wrap modes.
+template<class Sample>
+FloatColorRGBA ReadLevelZero(const Texture2D& texture, int32_t image, const char* operation, Sample sample)
 {
     PixelLevel level;
-    if (!CheckPixelData() || !CheckPixelImage(m_PixelData, image, "GetPixel", GetInstanceID()) ||
-        !FindPixelLevel(*m_PixelData, image, 0, level))
+    if (!texture.CheckPixelData() || !CheckPixelImage(texture.GetPixelData(), image, operation, texture.GetInstanceID()) ||
+        !FindPixelLevel(*texture.GetPixelData(), image, 0, level))
         return kPixelAccessWhite;
-    return GetImageTexel(level.data, level.width, level.height, level.format, m_TextureSettings.m_WrapU != 0,
-        m_TextureSettings.m_WrapV != 0, x, y);
+    return sample(level, texture.GetSettings().m_WrapU != 0, texture.GetSettings().m_WrapV != 0);
+}
+} // namespace
+
+FloatColorRGBA Texture2D::GetPixel(int32_t image, int32_t x, int32_t y) const
+{
+    return ReadLevelZero(*this, image, "GetPixel", [x, y](const PixelLevel& level, bool clampU, bool clampV) {
+        return GetImageTexel(level.data, level.width, level.height, level.format, clampU, clampV, x, y);
+    });
 }
 
 FloatColorRGBA Texture2D::GetPixelBilinear(int32_t image, float u, float v) const
 {
-    PixelLevel level;
-    if (!CheckPixelData() || !CheckPixelImage(m_PixelData, image, "GetPixelBilinear", GetInstanceID()) ||
-        !FindPixelLevel(*m_PixelData, image, 0, level))
-        return kPixelAccessWhite;
-    return SampleImageBilinear(level.data, level.width, level.height, level.format, m_TextureSettings.m_WrapU != 0,
-        m_TextureSettings.m_WrapV != 0, u, v);
+    return ReadLevelZero(*this, image, "GetPixelBilinear", [u, v](const PixelLevel& level, bool clampU, bool clampV) {
+        return SampleImageBilinear(level.data, level.width, level.height, level.format, clampU, clampV, u, v);
+    });
 }
 
 bool Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int64_t colorCount,

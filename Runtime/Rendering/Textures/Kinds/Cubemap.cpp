@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Textures/Kinds/CubemapSeams.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(Cubemap, 89)
 
@@ -212,7 +213,9 @@ void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipSki
 
 void Cubemap::SmoothEdges(int32_t width)
 {
-    if (!MakePixelDataUnique() || !HasMipMap() || width == 0)
+    // Without pixel data every level reports that it cannot be drawn into, below.
+    MakePixelDataUnique();
+    if (!HasMipMap() || width == 0)
         return;
     const int32_t size = GetWidth();
     FloatFaceImage faces[kCubemapFaceCount];
@@ -225,28 +228,31 @@ void Cubemap::SmoothEdges(int32_t width)
         }
     }
     const bool sRGB = GetStoredColorSpace() == 1;
-    const SharedPixelData& data = *m_PixelData;
+    const SharedPixelData* data = m_PixelData;
     int32_t levelSize = size;
     for (int32_t level = 0; level < GetMipmapCount(); ++level, levelSize = std::max(1, levelSize / 2))
     {
         ImageView views[kCubemapFaceCount] = {};
-        bool haveViews = level < data.m_MipCount && data.m_ImageCount == kCubemapFaceCount;
+        bool haveViews = data != nullptr && level < data->m_MipCount && data->m_ImageCount == kCubemapFaceCount;
         for (int32_t f = 0; f < kCubemapFaceCount && haveViews; ++f)
-            haveViews = data.GetImageView(f, level, views[f]) && views[f].width == levelSize && views[f].height == levelSize;
+            haveViews = data->GetImageView(f, level, views[f]) && views[f].width == levelSize && views[f].height == levelSize;
         if (!haveViews)
         {
             ReportCubemapError("Can't draw into cubemap", GetInstanceID());
             continue;
         }
+        const int64_t texelBytes = BytesPerPixelOfFormat(data->m_Format);
         for (int32_t f = 0; f < kCubemapFaceCount; ++f)
         {
             faces[f].SetShape(levelSize, levelSize, 4);
             const ImageView& view = views[f];
+            // Every position lies inside the level, so texels are read where they lie.
             for (int32_t y = 0; y < levelSize; ++y)
             {
+                const uint8_t* row = static_cast<const uint8_t*>(view.data) + int64_t(y) * view.rowBytes;
                 for (int32_t x = 0; x < levelSize; ++x)
                 {
-                    const FloatColorRGBA c = GetImageTexel(view.data, view.width, view.height, view.format, true, true, x, y);
+                    const FloatColorRGBA c = DecodeTexelFloat(row + int64_t(x) * texelBytes, view.format);
                     float* texel = faces[f].Texel(x, y);
                     texel[0] = sRGB ? CubemapSRGBToLinear(c.r) : c.r;
                     texel[1] = sRGB ? CubemapSRGBToLinear(c.g) : c.g;
@@ -258,8 +264,10 @@ void Cubemap::SmoothEdges(int32_t width)
         CubeEdgeFixup(faces, width);
         for (int32_t f = 0; f < kCubemapFaceCount; ++f)
         {
+            uint8_t* const start = static_cast<uint8_t*>(views[f].data);
             for (int32_t y = 0; y < levelSize; ++y)
             {
+                uint8_t* row = start + int64_t(y) * views[f].rowBytes;
                 for (int32_t x = 0; x < levelSize; ++x)
                 {
                     const float* texel = faces[f].Texel(x, y);
@@ -267,7 +275,7 @@ void Cubemap::SmoothEdges(int32_t width)
                         ? FloatColorRGBA {CubemapLinearToSRGB(texel[0]), CubemapLinearToSRGB(texel[1]),
                               CubemapLinearToSRGB(texel[2]), texel[3]}
                         : FloatColorRGBA {texel[0], texel[1], texel[2], texel[3]};
-                    SetTexel(views[f], x, y, true, true, c);
+                    EncodeTexelFloat(row + int64_t(x) * texelBytes, c, views[f].format);
                 }
             }
         }

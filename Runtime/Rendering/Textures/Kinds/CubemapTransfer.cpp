@@ -8,12 +8,13 @@
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 
 template<class TransferFunction>
 void Cubemap::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_SourceTextures, "m_SourceTextures");
+    transfer.Transfer(m_SourceTextures, "m_SourceTextures", kTransferMetaAlignBytes);
     if constexpr (TransferFunction::kIsReading)
     {
         const bool empty = GetWidth() == 0 && GetHeight() == 0 && GetImageCount() == 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
@@ -190,6 +191,31 @@ TEST_F(Texture2DPixelsTest, ATwoByTwoDXT1LevelFillsAFourByFourDestination)
     EXPECT_EQ(small[15].r, 255);
 }
 
+TEST_F(Texture2DPixelsTest, ACrunchedLevelIsReadFromADecrunchedCopy)
+{
+    // One 8 x 8 DXT1 level: four blocks, each of one colour (both end colours equal, indices 0).
+    std::vector<uint8_t> blocks(4 * 8, 0);
+    const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+    for (int i = 0; i < 4; ++i)
+    {
+        std::memcpy(blocks.data() + i * 8, &colours[i], 2);
+        std::memcpy(blocks.data() + i * 8 + 2, &colours[i], 2);
+    }
+    std::vector<uint8_t> payload(size_t(CrunchContainerSize(kCrunchKitDXT1, 8, 8, 1, 1)));
+    WriteCrunchContainer(kCrunchKitDXT1, 8, 8, 1, 1, blocks.data(), payload.data());
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(8, 8, 28, 0, 1, -1, 0));
+    ASSERT_TRUE(texture->LoadRawTextureData(payload.data(), payload.size()));
+    std::vector<ByteColorRGBA> read(64);
+    ASSERT_TRUE(texture->GetPixels32(0, read.data(), 64));
+    EXPECT_EQ(read[0].r, 255);                                  // block (0, 0): red
+    EXPECT_EQ(read[7].g, 255);                                  // block (1, 0): green
+    EXPECT_EQ(read[7 * 8].b, 255);                              // block (0, 1): blue
+    EXPECT_TRUE(read[63].r == 255 && read[63].g == 255);        // block (1, 1): white
+    // The texture keeps its crunched bytes.
+    EXPECT_EQ(std::memcmp(texture->GetPixelData()->GetBytes(), payload.data(), payload.size()), 0);
+}
+
 TEST_F(Texture2DPixelsTest, BlockWritesAreCheckedIn64Bits)
 {
     Texture2D* texture = MakeRGBA32(4, 4);
@@ -232,6 +258,14 @@ TEST_F(Texture2DPixelsTest, ReadPixelsClipsToTheTargetAndTheTextureAndRefusesOth
     EXPECT_EQ(pattern, kTracingPixelPattern);
     std::memcpy(&pattern, small->GetPixelData()->GetBytes() + (5 * 8 + 5) * 4, 4);
     EXPECT_EQ(pattern, 0u);
+
+    // With mips asked for, the smaller levels are rebuilt from what was read.
+    Texture2D* mipped = MakeTexture2D();
+    ASSERT_TRUE(mipped->CreatePixelStorage(8, 8, 4, kTexCreateMipMaps, 1, -1, 0));
+    std::memset(mipped->GetPixelData()->GetBytes(), 0, size_t(mipped->GetPixelData()->m_ImageSize));
+    mipped->ReadPixels(0, 0, 0, 8, 8, 0, 0, false, true);
+    std::memcpy(&pattern, mipped->GetPixelData()->GetBytes() + ComputeMipLevelOffset(8, 8, 4, 2), 4);
+    EXPECT_EQ(pattern, kTracingPixelPattern);
 
     Texture2D* dxt5 = MakeTexture2D();
     ASSERT_TRUE(dxt5->CreatePixelStorage(8, 8, 12, 0, 1, -1, 0));

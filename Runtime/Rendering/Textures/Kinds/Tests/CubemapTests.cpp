@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
@@ -15,6 +16,9 @@
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 
 namespace
 {
@@ -52,11 +56,15 @@ protected:
             data.GetBytes()[i] = uint8_t(i * 29 + 3);
         return cubemap;
     }
-    Cubemap* LoadStoredCubemap(StoredCubemapForm& stored)
+    Cubemap* LoadStoredCubemap(StoredCubemapForm& stored, bool swapped = false)
     {
-        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+        const std::vector<uint8_t> bytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(stored)
+                                                   : WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
         Cubemap* cubemap = MakeCubemap();
-        ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *cubemap);
+        if (swapped)
+            ReadStoredBytes<SwappedBinaryStreamReadTransfer>(bytes, *cubemap);
+        else
+            ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *cubemap);
         cubemap->ApplyLoadedStateThreaded();
         cubemap->ApplyLoadedState(0);
         return cubemap;
@@ -85,7 +93,10 @@ TEST_F(CubemapTest, FacesMustBeSquareAndNonPowerOfTwoSidesNeedTheDevicesSupport)
     {
         SCOPED_TRACE(testing::Message() << row.width << " x " << row.height << ", mips " << row.mipCount << ", npot "
                                         << row.npotSupport);
-        Caps().npotSupport = row.npotSupport;
+        // Restricted support is the preset's; none is the llvmpipe record without it.
+        UseCaps(row.npotSupport == 1 ? GpuCapabilitiesPreset::kRestrictedNonPowerOfTwo : GpuCapabilitiesPreset::kLlvmpipeLike);
+        if (row.npotSupport == 0)
+            Caps().npotSupport = 0;
         Cubemap* cubemap = MakeCubemap();
         LogCapture capture;
         // The image count given is ignored: a cubemap always has six.
@@ -120,6 +131,37 @@ TEST_F(CubemapTest, ANewCubemapStoresSixNullSourceTextures)
     }
     ASSERT_GE(bytes.size(), tail.size());
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - long(tail.size()), bytes.end()), tail);
+}
+
+TEST_F(CubemapTest, TheSourceTexturesFollowTexture2DsFieldsAlignedInTheTypeTree)
+{
+    Cubemap* cubemap = MakePatternCubemap(4, 4, false);
+    StoredObject stored;
+    TypeTreeBuildTransfer build;
+    build.Init(&stored.tree, 0, cubemap, int32_t(sizeof(Cubemap)));
+    build.TransferRoot(*cubemap, "Cubemap");
+    stored.bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*cubemap);
+    const TypeTreeIterator root = stored.tree.Root();
+    ASSERT_FALSE(root.IsNull());
+    TypeTreeIterator last = root.FirstChild();
+    ASSERT_FALSE(last.IsNull());
+    while (!last.Next().IsNull())
+        last = last.Next();
+    EXPECT_STREQ(last.Name(), "m_SourceTextures");
+    EXPECT_NE(last.GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+    EXPECT_NE(last.GetNode().m_MetaFlag & kTransferMetaAnyChildAligned, 0u);
+    EXPECT_NE(root.GetNode().m_MetaFlag & kTransferMetaAnyChildAligned, 0u);
+    const TypeTreeIterator array = last.FirstChild();
+    ASSERT_FALSE(array.IsNull());
+    EXPECT_STREQ(array.Name(), "Array");
+    EXPECT_NE(array.GetNode().m_MetaFlag & kTransferMetaAlignBytes, 0u);
+    // The type-checked read of that tree gives the same pixels.
+    Cubemap* read = MakeCubemap();
+    LogCapture capture;
+    ReadTypeChecked(stored.tree, stored.bytes, *read, 0, nullptr, "Cubemap");
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_EQ(StoredPixelBytes(*read), StoredPixelBytes(*cubemap));
+    EXPECT_EQ(read->GetSourceTextures().size(), 6u);
 }
 
 TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
@@ -167,7 +209,7 @@ TEST_F(CubemapTest, InlineFixturesRoundTripInBothByteOrdersAndUploadAsOneCube)
     }
 }
 
-TEST_F(CubemapTest, StreamedFacesReachTheDeviceAsTheInlineOnesDo)
+TEST_F(CubemapTest, StreamedFacesInBothByteOrdersReachTheDeviceAsTheInlineOnesDo)
 {
     Cubemap* inlineCubemap = MakePatternCubemap(8, 4, true);
     const std::vector<uint8_t> pixels = StoredPixelBytes(*inlineCubemap);
@@ -189,15 +231,20 @@ TEST_F(CubemapTest, StreamedFacesReachTheDeviceAsTheInlineOnesDo)
     stored.texture.stream.size = uint32_t(pixels.size());
     stored.texture.stream.path.assign(resource.path.c_str());
     stored.sources.resize_initialized(6);
-    LogCapture capture;
-    Cubemap* streamed = LoadStoredCubemap(stored);
-    EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages()[0]);
-    ASSERT_EQ(m_Device.cubeUploads.size(), 2u);
-    EXPECT_EQ(m_Device.cubeUploads[1].bytes, m_Device.cubeUploads[0].bytes);
-    EXPECT_EQ(m_Device.cubeUploads[1].texture, streamed->GetOwnTextureID());
-    EXPECT_EQ(m_Device.cubeUploads[1].mipCount, 4);
-    EXPECT_EQ(streamed->GetPixelData(), nullptr);
-    EXPECT_EQ(streamed->GetSettings().m_WrapU, 1);
+    Cubemap* streamed = nullptr;
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        LogCapture capture;
+        streamed = LoadStoredCubemap(stored, swapped);
+        EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages()[0]);
+        ASSERT_EQ(m_Device.cubeUploads.size(), swapped ? 3u : 2u);
+        EXPECT_EQ(m_Device.cubeUploads.back().bytes, m_Device.cubeUploads[0].bytes);
+        EXPECT_EQ(m_Device.cubeUploads.back().texture, streamed->GetOwnTextureID());
+        EXPECT_EQ(m_Device.cubeUploads.back().mipCount, 4);
+        EXPECT_EQ(streamed->GetPixelData(), nullptr);
+        EXPECT_EQ(streamed->GetSettings().m_WrapU, 1);
+    }
 
     // The request a streamed cubemap fills: six faces' bytes in one read, one image, clamp.
     AsyncUploadRequest request;
@@ -330,6 +377,7 @@ TEST_F(CubemapTest, SmoothingOnlyTouchesMipMappedCubemapsItCanDrawInto)
         {"one level", 4, false, 4, 0},
         {"width 0", 4, true, 0, 0},
         {"DXT1 with three levels", 10, true, 2, 3},
+        {"no CPU copy", 4, true, 2, 3},
     };
     for (const Row& row : rows)
     {
@@ -339,6 +387,12 @@ TEST_F(CubemapTest, SmoothingOnlyTouchesMipMappedCubemapsItCanDrawInto)
         SharedPixelData& data = *cubemap->GetPixelData();
         for (uint64_t i = 0; i < data.m_ImageSize * 6; ++i)
             data.GetBytes()[i] = uint8_t(i * 31 + 7);
+        if (std::string(row.what) == "no CPU copy")
+        {
+            cubemap->SetIsReadable(false);
+            cubemap->UploadAllMips();
+            ASSERT_EQ(cubemap->GetPixelData(), nullptr);
+        }
         const std::vector<uint8_t> before = StoredPixelBytes(*cubemap);
         LogCapture capture;
         cubemap->SmoothEdges(row.width);
@@ -377,4 +431,28 @@ TEST_F(CubemapTest, SmoothingAveragesTheSmallestLevelAndKeepsContinuousSRGBFaces
     srgb->SmoothEdges(3);
     EXPECT_TRUE(capture.Empty());
     EXPECT_EQ(StoredPixelBytes(*srgb), before);
+}
+
+TEST_F(CubemapTest, ACrunchedPayloadIsDecrunchedIntoSixFacesAndSentWithoutTheCopyFlag)
+{
+    std::vector<uint8_t> payload(size_t(CrunchContainerSize(kCrunchKitDXT1, 8, 8, 4, 6)));
+    std::vector<uint8_t> blocks(payload.size() - kCrunchContainerHeaderSize);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i * 3 + 1);
+    WriteCrunchContainer(kCrunchKitDXT1, 8, 8, 4, 6, blocks.data(), payload.data());
+    ASSERT_TRUE(UploadCubemapPixels(7, payload.data(), payload.size(), payload.size(), 8, 8, 4, 28, 1u, 0, m_Device));
+    ASSERT_EQ(m_Device.cubeUploads.size(), 1u);
+    const RecordedCubeUpload& upload = m_Device.cubeUploads[0];
+    const uint64_t chain = ComputeMipLevelOffset(8, 8, 10, 4);
+    EXPECT_EQ(upload.dataSize, 6 * chain);
+    EXPECT_EQ(upload.faceSize, chain);
+    EXPECT_EQ(upload.flags, 0u);
+    // Face 1's level 0 follows face 0's whole chain.
+    ASSERT_EQ(upload.bytes.size(), 6 * chain);
+    EXPECT_EQ(std::memcmp(upload.bytes.data() + chain, blocks.data() + 32, 32), 0);
+
+    // A payload the kit does not recognise is refused with nothing sent.
+    payload[0] = 'X';
+    EXPECT_FALSE(UploadCubemapPixels(7, payload.data(), payload.size(), payload.size(), 8, 8, 4, 28, 1u, 0, m_Device));
+    EXPECT_EQ(m_Device.cubeUploads.size(), 1u);
 }
