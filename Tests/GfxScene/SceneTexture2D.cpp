@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImageView.h"
@@ -49,6 +50,7 @@ struct SceneTexture2DState
     std::vector<SceneTexture2D> textures;
     std::string resourcePath;
     bool madeFileSystem = false;
+    bool madeReader = false;
 } s_State;
 
 // Deterministic bytes of a whole chain; any bytes are valid blocks of the DXT formats.
@@ -86,11 +88,17 @@ bool MakeInlineTexture(GfxSceneContext& context, SceneTexture2D& entry, uint32_t
 bool MakeStreamedTexture(GfxSceneContext& context, SceneTexture2D& entry, uint32_t seed)
 {
     entry.chain = ChainBytes(entry.format, seed);
-    // The streamed bytes are read through the file system, which the harness does not start.
+    // The streamed bytes are read through the file system and the asynchronous reader, which the
+    // harness does not start.
     if (GetFileSystem() == nullptr)
     {
         CreateFileSystem();
         s_State.madeFileSystem = true;
+    }
+    if (GetAsyncReadManager() == nullptr)
+    {
+        CreateAsyncReadManager();
+        s_State.madeReader = true;
     }
     const char* tmp = std::getenv("TMPDIR");
     s_State.resourcePath = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/quelt-texture2d-scene.resS";
@@ -290,6 +298,8 @@ void Finish(GfxSceneContext& context)
     for (SceneTexture2D& entry : s_State.textures)
         if (entry.texture != nullptr)
             DestroyObjectInstance(entry.texture);
+    if (s_State.madeReader)
+        DestroyAsyncReadManager();
     if (!s_State.resourcePath.empty())
         std::remove(s_State.resourcePath.c_str());
     if (s_State.madeFileSystem)

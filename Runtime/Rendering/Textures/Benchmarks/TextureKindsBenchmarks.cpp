@@ -16,7 +16,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Rendering/Textures/Benchmarks/TextureBenchmarkCore.h"
+#include "Runtime/Rendering/Textures/Benchmarks/TextureBenchmarkDevices.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/Kinds/Tests/CubeFaceGeometry.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/Rendering/Textures/Benchmarks/TextureBenchmarkCore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -50,6 +49,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Benchmarks/TextureBenchmarkDevices.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -66,8 +66,13 @@ void UseDevice(GfxDevice* device)
     SetGfxDevice(device);
     SetExecutingGfxDevice(device);
 }
-
 } // namespace
+
+GfxDeviceGLES* GetUploadBenchmarkGLDevice()
+{
+    StartUploadBenchmarks();
+    return g_GLDevice;
+}
 
 // The engine core, the classes and the two devices, made on first use and kept for the program.
 void StartUploadBenchmarks()
@@ -95,7 +100,6 @@ void StartUploadBenchmarks()
 
 namespace
 {
-
 Texture2D* MakeFilledTexture(int32_t side, uint32_t flags)
 {
     Texture2D* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));

@@ -64,22 +64,55 @@ void FreeUploadNodes(AtomicStack& pool)
         FreeMemory(node, kUploadNodeLabel);
 }
 
-// A record back to its blank state for the next texture: the sequence number goes on counting and
-// the two strings keep their storage, so reuse allocates nothing.
+// A record back to its blank state for the next texture, field by field: the sequence number goes
+// on counting (handles of earlier requests may still read it on other threads) and the two
+// strings keep their storage, so reuse allocates nothing.
 void ResetUploadRecord(AsyncUploadRequest* request)
 {
-    uint32_t sequence = request->sequenceNumber.load();
-    core::string path;
-    core::string name;
-    path.swap(request->filePath);
-    name.swap(request->name);
-    request->~AsyncUploadRequest();
-    new (request) AsyncUploadRequest();
-    request->sequenceNumber.store(sequence == 0 ? 1 : sequence);
-    path.clear();
-    name.clear();
-    request->filePath.swap(path);
-    request->name.swap(name);
+    const AsyncUploadRequest blank;
+    AsyncUploadRequest& r = *request;
+    r.link.m_Next = nullptr;
+    r.textureID = blank.textureID;
+    r.secondTextureID = blank.secondTextureID;
+    r.byteSize = blank.byteSize;
+    r.faceSize = blank.faceSize;
+    r.elementSize = blank.elementSize;
+    r.imageCount = blank.imageCount;
+    r.cubemapCount = blank.cubemapCount;
+    r.uploadWidth = blank.uploadWidth;
+    r.uploadHeight = blank.uploadHeight;
+    r.depth = blank.depth;
+    r.width = blank.width;
+    r.height = blank.height;
+    r.uploadFlags = blank.uploadFlags;
+    r.mipBias = blank.mipBias;
+    r.format = blank.format;
+    r.mipCount = 0;
+    r.anisoLevel = 0;
+    r.dimension = 0;
+    r.usage = 0;
+    r.filterMode = 0;
+    r.wrapU = r.wrapV = r.wrapW = 0;
+    r.colorSpace = 0;
+    r.needsScaledCopy = 0;
+    r.hasSecondTexture = 0;
+    r.hasMips = 0;
+    r.data = nullptr;
+    r.decrunchedData = nullptr;
+    r.paddedImage = AsyncUploadImage();
+    r.scaledImage = AsyncUploadImage();
+    r.texture = nullptr;
+    r.fileOffset = 0;
+    if (r.sequenceNumber.load() == 0)
+        r.sequenceNumber.store(1);
+    r.reservedBytes = 0;
+    r.mipSkip = 0;
+    r.jobFence = JobFence();
+    r.filePath.clear();
+    r.name.clear();
+    r.jobState = kAsyncUploadNoJob;
+    r.readFailed = false;
+    r.readState.store(0);
 }
 
 uint64_t AsyncUploadFormatPad(int32_t format)
@@ -360,23 +393,21 @@ void AsyncUploadManager::ProcessCompletedReads()
         AsyncUploadRequest* request = static_cast<AsyncUploadRequest*>(slot.userData);
         if (status == kAsyncReadDone)
         {
-            const bool crunched = IsCrunchedTextureFormat(request->format);
-            if (crunched || request->needsScaledCopy)
+            // Once a job is scheduled it owns the request's format and data until its fence is done.
+            if (request->jobState == kAsyncUploadNoJob &&
+                (IsCrunchedTextureFormat(request->format) || request->needsScaledCopy))
             {
-                if (request->jobState == kAsyncUploadNoJob)
-                {
-                    const bool convert = request->needsScaledCopy != 0;
-                    request->jobState = convert ? kAsyncUploadConversionJob : kAsyncUploadDecrunchJob;
-                    JobFunction job = convert ? &ConvertUploadImagesJob : &DoDeCruncherJob;
-                    if (GetJobQueueWorkerCount() < 1)
-                        job(request);
-                    else
-                        ScheduleJob(request->jobFence, job, request);
-                }
-                // A job still running holds this slot and every later one, so requests stay in order.
-                if (!IsFenceDone(request->jobFence))
-                    return;
+                const bool convert = request->needsScaledCopy != 0;
+                request->jobState = convert ? kAsyncUploadConversionJob : kAsyncUploadDecrunchJob;
+                JobFunction job = convert ? &ConvertUploadImagesJob : &DoDeCruncherJob;
+                if (GetJobQueueWorkerCount() < 1)
+                    job(request);
+                else
+                    ScheduleJob(request->jobFence, job, request);
             }
+            // A job still running holds this slot and every later one, so requests stay in order.
+            if (request->jobState != kAsyncUploadNoJob && !IsFenceDone(request->jobFence))
+                return;
         }
         else
         {

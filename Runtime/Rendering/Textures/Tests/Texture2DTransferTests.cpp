@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Tests/StoredTextureForm.h"
+#include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -331,4 +332,142 @@ TEST_F(Texture2DStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixe
         EXPECT_EQ(texture->GetPixelData(), nullptr);
     }
     EXPECT_TRUE(m_Device.uploads.empty());
+}
+
+// Destroying a texture whose streamed upload is queued withdraws the request while its read has
+// not started, and otherwise waits for the upload: nothing reaches the device under the freed id.
+TEST_F(Texture2DStoredForm, DestroyingATextureSettlesItsQueuedUploadFirst)
+{
+    std::vector<uint8_t> pixels(size_t(ComputeImageByteSize(8, 8, 4)), 0x5A);
+    ResourceFile resource(pixels, "quelt-texture-destroy-test.resS");
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    struct Row
+    {
+        const char* what;
+        bool readStarted;
+        size_t uploads;
+    };
+    const Row rows[] = {{"withdrawn before its read", false, 0}, {"waited for after its read", true, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Device.uploads.clear();
+        StoredTexture2D stored;
+        stored.width = stored.height = 8;
+        stored.mipCount = 1;
+        stored.completeImageSize = int32_t(pixels.size());
+        stored.pixels.clear();
+        stored.readable = false;
+        stored.stream.size = uint32_t(pixels.size());
+        stored.stream.path.assign(resource.path.c_str());
+        Texture2D* texture = MakeTexture2D();
+        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+        ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *texture);
+        texture->ApplyLoadedStateThreaded();
+        const TextureID id = texture->GetFirstTextureID();
+        if (row.readStarted)
+            manager.ProcessUploads(m_Device, 0, 4, 0);
+        Forget(texture);
+        DestroyObjectInstance(texture);
+        ASSERT_EQ(m_Device.uploads.size(), row.uploads);
+        if (row.uploads != 0)
+        {
+            EXPECT_EQ(m_Device.uploads[0].texture, id);
+        }
+        for (int32_t round = 0; round < 100 && manager.GetRequestsQueued() != 0; ++round)
+        {
+            manager.ProcessUploads(m_Device, 2, 4, 0);
+            manager.WaitForOldestRead();
+        }
+        EXPECT_EQ(manager.GetRequestsQueued(), 0u);
+        EXPECT_EQ(m_Device.uploads.size(), row.uploads);
+    }
+}
+
+// Through the frames' passes (no wait), in both byte orders, streamed pixels reach the device as the
+// same pixels stored inline do: plain, crunched (a decrunch job) and 6 x 6 blocks the device takes
+// only as device-sized copies (a conversion job, crunched or not).
+TEST_F(Texture2DStoredForm, StreamedPixelsThroughTheFramesMatchInlinePixelsInBothByteOrders)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t side, format, mipCount;
+        bool swapped;
+    };
+    const Row rows[] = {{"rgba32 mips", 8, 4, 4, false}, {"rgba32 mips swapped", 8, 4, 4, true},
+        {"crunched dxt1 mips", 8, 28, 2, true}, {"dxt1 6x6", 6, 10, 1, false}, {"crunched dxt1 6x6", 6, 28, 1, false}};
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::vector<uint8_t> payload;
+        if (row.format == 28)
+        {
+            payload.resize(size_t(CrunchContainerSize(kCrunchKitDXT1, uint32_t(row.side), uint32_t(row.side),
+                uint32_t(row.mipCount), 1)));
+            std::vector<uint8_t> blocks(payload.size() - kCrunchContainerHeaderSize);
+            for (size_t i = 0; i < blocks.size(); ++i)
+                blocks[i] = uint8_t(i * 13 + 1);
+            WriteCrunchContainer(kCrunchKitDXT1, uint32_t(row.side), uint32_t(row.side), uint32_t(row.mipCount), 1,
+                blocks.data(), payload.data());
+        }
+        else
+        {
+            payload.resize(size_t(ComputeMipLevelOffset(row.side, row.side, row.format, row.mipCount)));
+            for (size_t i = 0; i < payload.size(); ++i)
+                payload[i] = uint8_t(i * 7 + 3);
+        }
+        std::vector<uint8_t> file(40, 0xEE);
+        file.insert(file.end(), payload.begin(), payload.end());
+        ResourceFile resource(file, "quelt-texture-frames-test.resS");
+        StoredTexture2D inlineForm;
+        inlineForm.width = inlineForm.height = row.side;
+        inlineForm.format = row.format;
+        inlineForm.mipCount = row.mipCount;
+        inlineForm.completeImageSize = int32_t(payload.size());
+        inlineForm.pixels = payload;
+        inlineForm.readable = false;
+        StoredTexture2D streamedForm = inlineForm;
+        streamedForm.pixels.clear();
+        streamedForm.stream.offset = 40;
+        streamedForm.stream.size = uint32_t(payload.size());
+        streamedForm.stream.path.assign(resource.path.c_str());
+        auto read = [&](StoredTexture2D& stored) {
+            Texture2D* texture = MakeTexture2D();
+            if (row.swapped)
+                ReadStoredBytes<SwappedBinaryStreamReadTransfer>(WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(stored),
+                    *texture);
+            else
+                ReadStoredBytes<BinaryStreamReadTransfer>(WriteStoredBytes<BinaryStreamWriteTransfer>(stored), *texture);
+            texture->ApplyLoadedStateThreaded();
+            return texture;
+        };
+        m_Device.uploads.clear();
+        read(inlineForm)->ApplyLoadedState(0);
+        const std::vector<RecordedUpload> inlineUploads = m_Device.uploads;
+        m_Device.uploads.clear();
+        LogCapture capture;
+        Texture2D* streamed = read(streamedForm);
+        for (int32_t round = 0; round < 1000 && !streamed->GetPendingUpload().IsDone(); ++round)
+        {
+            manager.ProcessUploads(m_Device, 2, 4, 0);
+            manager.WaitForOldestRead();
+        }
+        EXPECT_TRUE(streamed->GetPendingUpload().IsDone());
+        streamed->ApplyLoadedState(0);
+        EXPECT_TRUE(capture.Empty());
+        ASSERT_FALSE(inlineUploads.empty());
+        ASSERT_EQ(m_Device.uploads.size(), inlineUploads.size());
+        for (size_t index = 0; index < inlineUploads.size(); ++index)
+        {
+            SCOPED_TRACE(index);
+            EXPECT_EQ(m_Device.uploads[index].width, inlineUploads[index].width);
+            EXPECT_EQ(m_Device.uploads[index].height, inlineUploads[index].height);
+            EXPECT_EQ(m_Device.uploads[index].format, inlineUploads[index].format);
+            EXPECT_EQ(m_Device.uploads[index].mipCount, inlineUploads[index].mipCount);
+            EXPECT_EQ(m_Device.uploads[index].bytes, inlineUploads[index].bytes);
+        }
+        manager.ProcessUploads(m_Device, 2, 4, 0); // the idle point
+    }
 }

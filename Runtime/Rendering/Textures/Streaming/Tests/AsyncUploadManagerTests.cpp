@@ -1,0 +1,432 @@
+// The upload manager on the recording device with the real asynchronous reader: ring sizes and
+// reservations, reads that fail, waits that stop at their texture, jobs that hold later reads in
+// order, kinds the device lacks, files closed while read, the not-power-of-two sampler flag, and
+// the requests withdrawn or refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Rendering/Textures/GLTextureSettings.h"
+#include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
+#include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+
+namespace
+{
+constexpr uint64_t kUploadTestMiB = 1048576;
+
+// A resource file of `size` patterned bytes in the temporary folder, with the file system and the
+// reader made for it when the runner has none.
+class UploadTestResource
+{
+public:
+    UploadTestResource(const char* name, uint64_t size)
+    {
+        if (GetFileSystem() == nullptr)
+        {
+            CreateFileSystem();
+            m_OwnsFileSystem = true;
+        }
+        if (GetAsyncReadManager() == nullptr)
+        {
+            CreateAsyncReadManager();
+            m_OwnsReader = true;
+        }
+        const char* folder = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+        m_Path = std::string(folder) + "/" + name + "-" + std::to_string(getpid()) + ".resS";
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + 3);
+        FILE* file = std::fopen(m_Path.c_str(), "wb");
+        if (file != nullptr)
+        {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        m_Bytes = std::move(bytes);
+    }
+    ~UploadTestResource()
+    {
+        if (m_OwnsReader)
+            DestroyAsyncReadManager();
+        std::remove(m_Path.c_str());
+        if (m_OwnsFileSystem)
+            DestroyFileSystem();
+    }
+    const std::string& Path() const { return m_Path; }
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+
+private:
+    std::string m_Path;
+    std::vector<uint8_t> m_Bytes;
+    bool m_OwnsFileSystem = false;
+    bool m_OwnsReader = false;
+};
+
+class AsyncUploadManagerTest : public TextureTestBase
+{
+protected:
+    // A 2D request for `width` x `height` of `format` at `offset` of the file, one level.
+    AsyncUploadRequest* MakeRequest(const UploadTestResource& file, TextureID id, int32_t width, int32_t height,
+        int32_t format = 4, uint64_t offset = 0)
+    {
+        AsyncUploadRequest* request = m_Manager.AcquireRequest();
+        request->textureID = id;
+        request->dimension = kTexDim2D;
+        request->format = format;
+        request->width = request->uploadWidth = width;
+        request->height = request->uploadHeight = height;
+        request->byteSize = ComputeImageByteSize(width, height, format);
+        request->mipCount = 1;
+        request->fileOffset = offset;
+        request->filePath.assign(file.Path().c_str());
+        request->name.assign(("upload" + std::to_string(id)).c_str());
+        return request;
+    }
+    // A request of `bytes` raw bytes (format Alpha8, one row).
+    AsyncUploadRequest* MakeSizedRequest(const UploadTestResource& file, TextureID id, uint64_t bytes)
+    {
+        AsyncUploadRequest* request = MakeRequest(file, id, 1, 1, 1);
+        request->byteSize = bytes;
+        request->uploadWidth = request->width = int32_t(bytes);
+        return request;
+    }
+    void Pass(int32_t sliceMilliseconds = 2, int32_t megabytes = 4, TextureID stop = 0)
+    {
+        m_Manager.ProcessUploads(m_Device, sliceMilliseconds, megabytes, stop);
+    }
+    // Passes until every handle is done (bounded, so a fault fails instead of hanging).
+    void RunUntilDone(const std::vector<AsyncUploadHandle>& handles, int32_t megabytes = 4)
+    {
+        for (int32_t round = 0; round < 100000; ++round)
+        {
+            bool done = true;
+            for (const AsyncUploadHandle& handle : handles)
+                done = done && handle.IsDone();
+            if (done)
+                break;
+            Pass(2, megabytes);
+            m_Manager.WaitForOldestRead();
+        }
+        Pass(2, megabytes); // the idle point
+    }
+    // Waits until the first `count` read slots hold finished reads, without collecting them.
+    void WaitForReads(int32_t count)
+    {
+        for (int32_t slot = 0; slot < count; ++slot)
+            while (m_Manager.GetReadSlotStatus(slot) == kAsyncReadQueued)
+                m_Manager.WaitForOldestRead();
+    }
+    std::vector<TextureID> UploadedIDs() const
+    {
+        std::vector<TextureID> ids;
+        for (const RecordedUpload& upload : m_Device.uploads)
+            ids.push_back(upload.texture);
+        return ids;
+    }
+    void ExpectIdle()
+    {
+        EXPECT_EQ(m_Manager.GetRingBufferSize(), 0u);
+        EXPECT_EQ(m_Manager.GetReadsIssued(), 0u);
+        EXPECT_EQ(m_Manager.GetRequestsFinished(), 0u);
+        EXPECT_EQ(m_Manager.GetRequestsQueued(), 0u);
+    }
+
+    AsyncUploadManager m_Manager;
+};
+} // namespace
+
+// The ring is made for the quality level's megabytes, rounded to a power of two, and freed with
+// the counters once the queue has emptied.
+TEST_F(AsyncUploadManagerTest, TheRingFollowsTheQualityBufferSizeAndGoesWhenIdle)
+{
+    UploadTestResource file("quelt-upload-ring", 4096);
+    struct Row
+    {
+        int32_t megabytes;
+        uint64_t ring;
+    };
+    const Row rows[] = {{4, 4194304}, {3, 4 * kUploadTestMiB}, {5, 8 * kUploadTestMiB}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.megabytes);
+        const AsyncUploadHandle handle = m_Manager.QueueRequest(MakeRequest(file, 7, 16, 16));
+        EXPECT_FALSE(handle.IsDone());
+        Pass(2, row.megabytes);
+        EXPECT_EQ(m_Manager.GetRingBufferSize(), row.ring);
+        EXPECT_EQ(m_Manager.GetReadsIssued(), 1u);
+        RunUntilDone({handle}, row.megabytes);
+        ExpectIdle();
+    }
+    ASSERT_EQ(m_Device.uploads.size(), 3u);
+    EXPECT_EQ(m_Device.uploads[0].bytes, std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + 1024));
+}
+
+// A request larger than the ring waits, unread, until every earlier read is finished, and then
+// gets a ring of the next power of two.
+TEST_F(AsyncUploadManagerTest, ARequestLargerThanTheRingWaitsForTheEarlierReadsThenGetsALargerRing)
+{
+    UploadTestResource file("quelt-upload-large", 6 * kUploadTestMiB + 64);
+    std::vector<AsyncUploadHandle> handles;
+    for (TextureID id = 1; id <= 3; ++id)
+        handles.push_back(m_Manager.QueueRequest(MakeSizedRequest(file, id, 1000)));
+    AsyncUploadRequest* large = MakeSizedRequest(file, 4, 6 * kUploadTestMiB);
+    const uint64_t largeReservation = ComputeAsyncUploadReservation(*large);
+    handles.push_back(m_Manager.QueueRequest(large));
+    Pass(0); // no time to upload: only reads start
+    EXPECT_EQ(m_Manager.GetRingBufferSize(), 4 * kUploadTestMiB);
+    EXPECT_EQ(m_Manager.GetReadsIssued(), 3u);
+    EXPECT_EQ(m_Manager.GetRequestedRingSize(), largeReservation);
+    WaitForReads(3);
+    Pass(0);
+    EXPECT_EQ(m_Manager.GetReadsIssued(), 3u) << "the large request must wait while earlier requests are in flight";
+    EXPECT_EQ(m_Manager.GetRingBufferSize(), 4 * kUploadTestMiB);
+    Pass(); // the three upload; nothing is in flight, so the ring is remade and the large read starts
+    EXPECT_EQ(UploadedIDs(), (std::vector<TextureID> {1, 2, 3}));
+    EXPECT_EQ(m_Manager.GetRingBufferSize(), 8 * kUploadTestMiB);
+    EXPECT_EQ(m_Manager.GetPeakRingSize(), largeReservation);
+    RunUntilDone(handles);
+    EXPECT_EQ(UploadedIDs(), (std::vector<TextureID> {1, 2, 3, 4}));
+    ExpectIdle();
+}
+
+TEST(AsyncUploadReservation, PadsUncompressedFormatsByOneTexelAndRoundsToFour)
+{
+    struct Row
+    {
+        int32_t format;
+        uint64_t byteSize;
+        int32_t imageCount;
+        uint64_t reserved;
+    };
+    // RGBA32, DXT1, RGB24 (pad 3, rounded), Alpha8 over two images.
+    const Row rows[] = {{4, 1000, 1, 1004}, {10, 1000, 1, 1000}, {3, 1001, 1, 1004}, {1, 10, 2, 24}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.format);
+        AsyncUploadRequest request;
+        request.format = row.format;
+        request.byteSize = row.byteSize;
+        request.imageCount = row.imageCount;
+        EXPECT_EQ(ComputeAsyncUploadReservation(request), row.reserved);
+    }
+    // With device-sized copies the scaled and padded images follow the file bytes, each padded.
+    AsyncUploadRequest scaled;
+    scaled.format = 10;
+    scaled.byteSize = 32;
+    scaled.needsScaledCopy = 1;
+    scaled.scaledImage = {nullptr, 256, 8, 8, 1, 4, 1};
+    scaled.paddedImage = {nullptr, 32, 8, 8, 1, 10, 1};
+    EXPECT_EQ(ComputeAsyncUploadReservation(scaled), 32u + 256u + 4u + 32u);
+}
+
+TEST_F(AsyncUploadManagerTest, TheReadReservesItsBytesInTheRing)
+{
+    UploadTestResource file("quelt-upload-reserve", 4096);
+    AsyncUploadRequest* request = MakeSizedRequest(file, 3, 1000);
+    request->format = 4;
+    request->uploadWidth = 250; // 250 RGBA32 texels
+    const AsyncUploadHandle handle = m_Manager.QueueRequest(request);
+    Pass(0);
+    EXPECT_EQ(request->reservedBytes, 1004u);
+    RunUntilDone({handle});
+    ExpectIdle();
+}
+
+TEST_F(AsyncUploadManagerTest, AFailedReadPrintsOneLineAndLeavesTheHandleDone)
+{
+    UploadTestResource file("quelt-upload-short", 100);
+    ConsoleCapture console;
+    LogCapture log;
+    const AsyncUploadHandle first = m_Manager.QueueRequest(MakeRequest(file, 1, 4, 4)); // 64 bytes: fits
+    AsyncUploadRequest* request = MakeRequest(file, 2, 16, 16); // 1024 bytes of a 100-byte file
+    request->name.assign("shortTexture");
+    const AsyncUploadHandle failed = m_Manager.QueueRequest(request);
+    RunUntilDone({first, failed});
+    EXPECT_TRUE(failed.IsDone());
+    EXPECT_EQ(UploadedIDs(), std::vector<TextureID> {1});
+    EXPECT_EQ(console.Text(), "async texture load: failed to load shortTexture from " + file.Path() + "\n");
+    EXPECT_TRUE(log.Empty());
+    ExpectIdle();
+}
+
+// The wait uploads the ready requests in queue order up to its own and no further.
+TEST_F(AsyncUploadManagerTest, WaitingForTheThirdReadyRequestUploadsThreeAndStops)
+{
+    UploadTestResource file("quelt-upload-wait", 4096);
+    std::vector<AsyncUploadHandle> handles;
+    for (TextureID id = 11; id <= 15; ++id)
+        handles.push_back(m_Manager.QueueRequest(MakeRequest(file, id, 8, 8)));
+    Pass(0);
+    WaitForReads(5);
+    Pass(0); // all five collected, none uploaded
+    EXPECT_TRUE(m_Device.uploads.empty());
+    m_Manager.WaitForAsyncTextureUpload(m_Device, 13, handles[2], 4);
+    EXPECT_EQ(UploadedIDs(), (std::vector<TextureID> {11, 12, 13}));
+    EXPECT_FALSE(handles[3].IsDone());
+    RunUntilDone(handles);
+    ExpectIdle();
+}
+
+// A crunched request whose decrunch job has not finished keeps every later finished read in its
+// slot: nothing behind it is uploaded first.
+TEST_F(AsyncUploadManagerTest, ACrunchedRequestStillDecrunchingHoldsTheLaterReadsInOrder)
+{
+    const bool ownQueue = !IsJobQueueCreated();
+    if (ownQueue)
+        CreateJobQueue("AsyncUploadTestJobs", "AsyncUploadTestWorker", 1);
+    // The only worker is kept busy, so the decrunch job waits behind it.
+    static Semaphore s_UploadTestGate;
+    JobFence blocker;
+    ScheduleJob(blocker, [](void*) { s_UploadTestGate.WaitForSignal(); }, nullptr);
+    UploadTestResource file("quelt-upload-crunch", 4096);
+    LogCapture log;
+    AsyncUploadRequest* crunched = MakeSizedRequest(file, 21, 200);
+    crunched->format = 28;
+    const AsyncUploadHandle crunchedHandle = m_Manager.QueueRequest(crunched);
+    const AsyncUploadHandle later1 = m_Manager.QueueRequest(MakeRequest(file, 22, 4, 4));
+    const AsyncUploadHandle later2 = m_Manager.QueueRequest(MakeRequest(file, 23, 4, 4));
+    Pass(0);
+    WaitForReads(3);
+    for (int32_t round = 0; round < 3; ++round)
+        Pass();
+    EXPECT_TRUE(m_Device.uploads.empty());
+    EXPECT_EQ(m_Manager.GetReadSlotStatus(1), uint32_t(kAsyncReadDone));
+    EXPECT_EQ(m_Manager.GetReadSlotStatus(2), uint32_t(kAsyncReadDone));
+    EXPECT_FALSE(later1.IsDone());
+    s_UploadTestGate.Signal();
+    SyncFence(blocker);
+    RunUntilDone({crunchedHandle, later1, later2});
+    // The payload is no real crunched data: its decrunch and its upload fail and are reported.
+    EXPECT_EQ(UploadedIDs(), (std::vector<TextureID> {22, 23}));
+    EXPECT_TRUE(log.Contains("DoDeCruncherJob failed."));
+    EXPECT_TRUE(log.Contains("AsyncResourceUpload failed."));
+    ExpectIdle();
+    if (ownQueue)
+        DestroyJobQueue();
+}
+
+// Kinds the device lacks finish without an upload and without an error.
+TEST_F(AsyncUploadManagerTest, AVolumeRequestWithoutVolumeTexturesFinishesSilently)
+{
+    UploadTestResource file("quelt-upload-volume", 4096);
+    Caps().supports3DTextures = false;
+    LogCapture log;
+    AsyncUploadRequest* request = MakeRequest(file, 31, 4, 4);
+    request->dimension = kTexDim3D;
+    request->depth = 4;
+    request->byteSize = 256;
+    const AsyncUploadHandle handle = m_Manager.QueueRequest(request);
+    RunUntilDone({handle});
+    EXPECT_TRUE(handle.IsDone());
+    EXPECT_TRUE(m_Device.uploads.empty());
+    EXPECT_TRUE(m_Device.samplers.empty());
+    EXPECT_TRUE(log.Empty());
+    ExpectIdle();
+}
+
+TEST_F(AsyncUploadManagerTest, ClosingAFileWithAReadInFlightIsRefusedUntilTheReadIsCollected)
+{
+    UploadTestResource file("quelt-upload-close", 4096);
+    LogCapture log;
+    const AsyncUploadHandle handle = m_Manager.QueueRequest(MakeRequest(file, 41, 8, 8));
+    Pass(0);
+    EXPECT_FALSE(m_Manager.CloseFile(core::string(file.Path().c_str())));
+    EXPECT_EQ(log.Messages(), std::vector<std::string> {"AsyncUploadManager: Failed to close file " + file.Path() +
+        ". Ensure all async operations are complete before unloading bundles."});
+    EXPECT_FALSE(m_Manager.CloseAllFiles());
+    RunUntilDone({handle});
+    EXPECT_TRUE(m_Manager.CloseFile(core::string(file.Path().c_str())));
+    EXPECT_TRUE(m_Manager.CloseAllFiles());
+    EXPECT_EQ(log.Messages().size(), 2u);
+}
+
+TEST_F(AsyncUploadManagerTest, TheSamplerOfANonPowerOfTwoUploadCarriesTheFlag)
+{
+    UploadTestResource file("quelt-upload-npot", 100 * 60 * 4);
+    Caps().npotSupport = 1; // restricted: the flag shows as clamped wrap modes
+    struct Row
+    {
+        int32_t width, height;
+        bool notPowerOfTwo;
+    };
+    const Row rows[] = {{100, 60, true}, {128, 64, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.width);
+        m_Device.samplers.clear();
+        AsyncUploadRequest* request = MakeRequest(file, 51, row.width, row.height, 1);
+        request->wrapU = request->wrapV = request->wrapW = 0;
+        RunUntilDone({m_Manager.QueueRequest(request)});
+        GLTextureSettings settings;
+        settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = 0;
+        settings.m_FilterMode = 0;
+        settings.m_Aniso = 0;
+        GfxTextureSamplerSettings expected;
+        settings.ComputeDeviceSettings(kTexDim2D, false, 0, 2, row.notPowerOfTwo, expected);
+        ASSERT_EQ(m_Device.samplers.size(), 1u);
+        EXPECT_EQ(m_Device.samplers[0].settings.wrapU, expected.wrapU);
+        EXPECT_EQ(m_Device.samplers[0].settings.wrapU, row.notPowerOfTwo ? 1 : 0);
+    }
+}
+
+// Sizes past 2 GiB are refused when queued rather than cut to 32 bits.
+TEST_F(AsyncUploadManagerTest, RequestsOverTwoGigabytesAreRefused)
+{
+    UploadTestResource file("quelt-upload-huge", 16);
+    struct Row
+    {
+        uint64_t byteSize;
+        int32_t imageCount;
+        bool refused;
+    };
+    const Row rows[] = {{0x7FFFFFFF, 1, false}, {0x80000000, 1, true}, {0x40000000, 2, true}, {0x100000000, 1, true},
+        {0x3FFFFFFF, 2, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.byteSize);
+        LogCapture log;
+        AsyncUploadRequest* request = MakeSizedRequest(file, 61, 1);
+        request->byteSize = row.byteSize;
+        request->imageCount = row.imageCount;
+        const AsyncUploadHandle handle = m_Manager.QueueRequest(request);
+        EXPECT_EQ(handle.IsDone(), row.refused);
+        EXPECT_EQ(log.Messages().size(), row.refused ? 1u : 0u);
+        if (!row.refused)
+        {
+            EXPECT_TRUE(m_Manager.CancelRequest(handle));
+        }
+        RunUntilDone({handle});
+        ExpectIdle();
+    }
+    EXPECT_TRUE(m_Device.uploads.empty());
+}
+
+// A withdrawn request is finished without a read or an upload; once its read has started it can
+// no longer be withdrawn.
+TEST_F(AsyncUploadManagerTest, ARequestIsWithdrawnOnlyBeforeItsRead)
+{
+    UploadTestResource file("quelt-upload-cancel", 4096);
+    const AsyncUploadHandle withdrawn = m_Manager.QueueRequest(MakeRequest(file, 71, 4, 4));
+    const AsyncUploadHandle kept = m_Manager.QueueRequest(MakeRequest(file, 72, 4, 4));
+    EXPECT_TRUE(m_Manager.CancelRequest(withdrawn));
+    Pass(0);
+    EXPECT_FALSE(m_Manager.CancelRequest(kept));
+    RunUntilDone({withdrawn, kept});
+    EXPECT_EQ(UploadedIDs(), std::vector<TextureID> {72});
+    EXPECT_FALSE(m_Manager.CancelRequest(withdrawn)); // done
+    ExpectIdle();
+}
