@@ -44,11 +44,11 @@ bool ArrayLevelHoldsCount(const ArrayTextureLevel& level, int32_t count, const c
 }
 } // namespace
 
-uint8_t* ArrayTextureStorage::AllocateBlock(uint64_t size)
+uint8_t* ArrayTextureStorage::AllocateBlock(uint64_t size, uint64_t slack)
 {
-    if (size > kArrayTextureMaxBytes)
+    if (size > kArrayTextureMaxBytes || slack > kArrayTextureMaxBytes)
         return nullptr;
-    return static_cast<uint8_t*>(AllocateMemory(size_t(std::max<uint64_t>(size, 1)), kArrayTextureAlignment, kMemTexture,
+    return static_cast<uint8_t*>(AllocateMemory(size_t(std::max<uint64_t>(size + slack, 1)), kArrayTextureAlignment, kMemTexture,
         kAllocateOptionReturnNullIfOutOfMemory));
 }
 

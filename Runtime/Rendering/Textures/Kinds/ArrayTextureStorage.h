@@ -33,9 +33,9 @@ class ArrayTextureStorage
 public:
     ~ArrayTextureStorage() { FreeBlock(); }
 
-    /// A block of `size` bytes (at least one is allocated, so an empty block is not null), or null
-    /// when the allocation fails.
-    static uint8_t* AllocateBlock(uint64_t size);
+    /// A block of `size` bytes and `slack` more (at least one is allocated, so an empty block is
+    /// not null), or null when the allocation fails or `size` is over the limit.
+    static uint8_t* AllocateBlock(uint64_t size, uint64_t slack = 0);
 
     /// Frees the old block and takes `block` with its sizes.
     void Adopt(uint8_t* block, uint64_t size, uint64_t layerSize);

@@ -11,23 +11,23 @@
 /// The meta flag of the sizes and counts in the array textures' stored forms.
 constexpr uint32_t kArrayTextureMetaSize = 16;
 
-/// Reads the tail into `storage`; false (after the message naming the texture and what
-/// disagreed) when the geometry does not fit.
-template<class TransferFunction>
-bool ReadArrayTexturePixels(TransferFunction& transfer, Texture& texture, ArrayTextureStorage& storage,
-    StoredArrayGeometry& stored, const char* kind)
+/// Reads the tail into `storage`, `check`(byte count, layer size out) saying what of the stored
+/// geometry disagrees (empty when it fits); the block gets `slackBytes` more than the byte count.
+/// False (after the message naming the texture and what disagreed) when the geometry does not fit.
+template<class TransferFunction, class Check>
+bool ReadCheckedTexturePixels(TransferFunction& transfer, Texture& texture, ArrayTextureStorage& storage, Check check,
+    const char* kind, uint64_t slackBytes = 0)
 {
     uint32_t byteCount = 0;
     transfer.TransferTypelessData(byteCount, "image data", kTransferMetaHidden);
-    stored.byteCount = byteCount;
     storage.ReleasePixelData(texture.GetOwnTextureID());
     uint64_t layerSize = 0;
-    const core::string mismatch = CheckStoredArrayGeometry(stored, layerSize);
+    const core::string mismatch = check(byteCount, layerSize);
     // Without inline bytes the pixels of a texture that is not readable come from its stream
     // data; any other texture gets an empty block.
     uint8_t* block = nullptr;
     if (mismatch.empty() && (byteCount != 0 || !texture.ShouldStripImageData(transfer.GetOptions())))
-        block = ArrayTextureStorage::AllocateBlock(byteCount);
+        block = ArrayTextureStorage::AllocateBlock(byteCount, slackBytes);
     storage.Adopt(block, byteCount, layerSize);
     transfer.TransferTypelessDataBytes(byteCount, byteCount != 0 ? block : nullptr, kTransferMetaHidden);
     transfer.TransferStreamingInfo("m_StreamData", texture.GetStreamDataForWrite());
@@ -36,6 +36,20 @@ bool ReadArrayTexturePixels(TransferFunction& transfer, Texture& texture, ArrayT
     ReportStoredArrayMismatch(kind, texture.GetName(), mismatch, texture.GetInstanceID());
     texture.GetStreamDataForWrite() = StreamingInfo();
     return false;
+}
+
+/// The array kinds' tail: the geometry checked by CheckStoredArrayGeometry.
+template<class TransferFunction>
+bool ReadArrayTexturePixels(TransferFunction& transfer, Texture& texture, ArrayTextureStorage& storage,
+    StoredArrayGeometry& stored, const char* kind)
+{
+    return ReadCheckedTexturePixels(
+        transfer, texture, storage,
+        [&stored](uint32_t byteCount, uint64_t& layerSize) {
+            stored.byteCount = byteCount;
+            return CheckStoredArrayGeometry(stored, layerSize);
+        },
+        kind);
 }
 
 /// Writes (or describes) the tail: the block's bytes when writing, none otherwise.

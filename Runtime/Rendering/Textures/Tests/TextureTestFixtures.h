@@ -53,9 +53,47 @@ struct RecordedCubeUpload
     std::vector<uint8_t> bytes;
 };
 
+/// One UploadTexture3D call, with the bytes it was given.
+struct RecordedVolumeUpload
+{
+    TextureID texture;
+    bool hasData;
+    size_t dataSize;
+    int32_t width, height, depth, format, mipCount;
+    std::vector<uint8_t> bytes;
+};
+
+/// One UploadSparseTextureTile call, with the bytes it was given.
+struct RecordedTileUpload
+{
+    TextureID texture;
+    int32_t tileX, tileY, mip;
+    bool hasData;
+    int32_t dataSize, rowBytes;
+    std::vector<uint8_t> bytes;
+};
+
 class TextureRecordingDevice : public TracingGfxDevice
 {
 public:
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+        int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        RecordedVolumeUpload upload {texture, data != nullptr, dataSize, width, height, depth, format, mipCount, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + dataSize);
+        volumeUploads.push_back(std::move(upload));
+        TracingGfxDevice::UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+    }
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+        int32_t dataSize, int32_t dataStride) override
+    {
+        RecordedTileUpload upload {texture, tileX, tileY, mip, data != nullptr, dataSize, dataStride, {}};
+        if (data != nullptr)
+            upload.bytes.assign(data, data + dataSize);
+        tileUploads.push_back(std::move(upload));
+        TracingGfxDevice::UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataStride);
+    }
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height,
         int32_t sliceCount, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
     {
@@ -112,6 +150,8 @@ public:
     std::vector<RecordedUpload> uploads;
     std::vector<RecordedArrayUpload> arrayUploads;
     std::vector<RecordedCubeUpload> cubeUploads;
+    std::vector<RecordedVolumeUpload> volumeUploads;
+    std::vector<RecordedTileUpload> tileUploads;
     std::vector<TextureID> deleted;
 };
 
