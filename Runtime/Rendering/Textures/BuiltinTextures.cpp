@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
+#include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -303,6 +304,47 @@ CubemapArray* CreateDefaultCubeArray()
     return array;
 }
 
+Texture3D* CreateDefault3D()
+{
+    Texture3D* volume = CreateBuiltinObject<Texture3D>(kBuiltinDefaultHideFlags);
+    if (volume == nullptr)
+        return nullptr;
+    if (!volume->CreatePixelStorage(1, 1, 1, kTexFormatRGBA32, false))
+    {
+        DestroyObjectInstance(volume);
+        return nullptr;
+    }
+    volume->StoreColorSpace(kSRGBColorSpace);
+    volume->SetName("QueltDefault3D");
+    volume->SetPixels32(1, &kDefaultTextureColor, 0);
+    volume->UpdateImageData(false);
+    return volume;
+}
+
+// The 3D dither mask: slice k is level k of the 2D mask's bytes (its alpha).
+Texture3D* CreateDitherMask3D(const uint8_t (&bytes)[kDitherMaskBytes])
+{
+    Texture3D* mask = CreateBuiltinObject<Texture3D>(kBuiltinDefaultHideFlags);
+    if (mask == nullptr)
+        return nullptr;
+    if (!mask->CreatePixelStorage(4, 4, 16, kTexFormatAlpha8, false))
+    {
+        DestroyObjectInstance(mask);
+        return nullptr;
+    }
+    mask->SetName("QueltDitherMask3D");
+    GLTextureSettings& settings = mask->GetSettingsForWrite();
+    settings.m_FilterMode = 0;
+    settings.m_Aniso = 0;
+    mask->PushSamplerSettings();
+    ColorRGBA32 colors[kDitherMaskBytes];
+    for (int32_t i = 0; i < kDitherMaskBytes; ++i)
+        colors[i] = ColorRGBA32(bytes[i], bytes[i], bytes[i], bytes[i]);
+    mask->SetPixels32(kDitherMaskBytes, colors, 0);
+    mask->UpdateImageData(false);
+    return mask;
+}
+
 TextureID TextureIDOf(const Texture* texture)
 {
     return texture != nullptr ? texture->GetTextureID() : 0;
@@ -443,6 +485,8 @@ void CreateDitherMaskTextures()
     if (mask->MakePixelDataUnique())
         std::memcpy(mask->GetPixelData()->GetBytes(), bytes, sizeof(bytes));
     s_Builtins.ditherMask2D = mask;
+    if (GetGpuCapabilities().supports3DTextures)
+        s_Builtins.ditherMask3D = CreateDitherMask3D(bytes);
     mask->RegenerateMipsAndUpload();
 }
 
@@ -489,6 +533,8 @@ void CreateBuiltinTextures()
 
     b.defaultObjects[kTexDim2D] =
         CreateBuiltinTexture2D("QueltDefault2D", 16, 16, kTexFormatRGBA32, &DefaultGreyTexel, kSRGBColorSpace, false);
+    if (caps.supports3DTextures)
+        b.defaultObjects[kTexDim3D] = CreateDefault3D();
     if (caps.supports2DArrayTextures)
         b.defaultObjects[kTexDim2DArray] = CreateDefault2DArray();
     if (caps.supportsCubemapArrayTextures)

@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/TextureDefaults.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
+#include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 
@@ -267,10 +269,11 @@ TEST_F(BuiltinTexturesTest, DefaultTexturesExistPerDimensionTheDeviceSupports)
     {
         const char* what;
         GpuCapabilitiesPreset preset;
-        bool arrays;
+        bool arrays, volumes;
     };
-    for (const Row& row : {Row {"llvmpipe", GpuCapabilitiesPreset::kLlvmpipeLike, true},
-             Row {"no arrays", GpuCapabilitiesPreset::kNoArrayTextures, false}})
+    for (const Row& row : {Row {"llvmpipe", GpuCapabilitiesPreset::kLlvmpipeLike, true, true},
+             Row {"no arrays", GpuCapabilitiesPreset::kNoArrayTextures, false, true},
+             Row {"no volumes", GpuCapabilitiesPreset::kNoVolumeTextures, true, false}})
     {
         SCOPED_TRACE(row.what);
         UseCaps(row.preset);
@@ -296,17 +299,18 @@ TEST_F(BuiltinTexturesTest, DefaultTexturesExistPerDimensionTheDeviceSupports)
         for (int32_t face = 0; face < 6; ++face)
             EXPECT_EQ(Level0(cube)[face * 4 + 1], 128) << face;
 
-        for (const int32_t dimension : {5, 6})
+        for (const int32_t dimension : {3, 5, 6})
         {
             const TextureID id = GetDefaultTextureID(dimension);
-            EXPECT_EQ(id != 0, row.arrays) << dimension;
+            EXPECT_EQ(id != 0, dimension == 3 ? row.volumes : row.arrays) << dimension;
             EXPECT_EQ(GetDefaultTextureBinding(dimension).m_TextureID, id);
             EXPECT_EQ(GetDefaultTextureBinding(dimension).m_Dimension, dimension);
             if (id == 0)
                 continue;
             Texture* texture = Texture::LookupByTextureID(id);
             ASSERT_NE(texture, nullptr);
-            EXPECT_STREQ(texture->GetName(), dimension == 5 ? "QueltDefault2DArray" : "QueltDefaultCubeArray");
+            const char* const kDefaultNames[] = {"QueltDefault3D", "", "QueltDefault2DArray", "QueltDefaultCubeArray"};
+            EXPECT_STREQ(texture->GetName(), kDefaultNames[dimension - 3]);
             EXPECT_EQ(texture->GetDimension(), dimension);
             EXPECT_EQ(texture->GetHideFlags(), 61u);
         }
@@ -334,41 +338,65 @@ TEST_F(BuiltinTexturesTest, DefaultTexturesExistPerDimensionTheDeviceSupports)
 
 TEST_F(BuiltinTexturesTest, BuiltinPropertiesAreBoundToTheirTextures)
 {
-    UseCaps(GpuCapabilitiesPreset::kNoVolumeTextures);
-    m_Device.GetBuiltinParamValues().ClearDirty();
-    CreateBuiltinTextures();
-    EXPECT_TRUE(m_Device.GetBuiltinParamValues().IsDirty());
-    struct Row
+    for (const bool volumes : {false, true})
     {
-        int32_t property;
-        const char* texture;
-    };
-    const Row rows[] = {{0, "QueltWhite"}, {1, "QueltBlack"}, {2, "QueltRed"}, {3, "QueltGrey"}, {4, "QueltGrey"},
-        {5, "QueltGrayscaleRamp"}, {6, "QueltGrayscaleRamp"}, {7, "QueltNormalMap"}, {8, "QueltBlackCube"},
-        {9, "QueltBlack"}, {10, "QueltBlack"}, {11, "QueltBlack"}, {12, "QueltWhite"}, {13, "QueltBlack"},
-        {14, "QueltBlack"}, {15, "QueltBlack"}, {17, "QueltDitherMask2D"}, {18, "QueltRandomRotation"},
-        {19, "QueltNHxRoughness"}, {20, "QueltBlackCube"}};
-    for (const Row& row : rows)
-    {
-        const BuiltinTexParam& bound = Bound(row.property);
-        Texture* texture = Texture::LookupByTextureID(bound.m_TextureID);
-        ASSERT_NE(texture, nullptr) << row.property;
-        EXPECT_STREQ(texture->GetName(), row.texture) << row.property;
-        EXPECT_EQ(bound.m_Dimension, texture->GetDimension()) << row.property;
-    }
-    EXPECT_EQ(Bound(kBuiltinPropSpecCube0).m_Dimension, 4);
-    // No volume textures: "_DitherMaskLOD" holds no texture; the last two properties are not set here.
-    for (const int32_t property : {kBuiltinPropDitherMask, kBuiltinPropSpecCube1, kBuiltinPropSpecCube1 + 1})
-    {
-        EXPECT_EQ(Bound(property).m_TextureID, 0u) << property;
-        EXPECT_EQ(Bound(property).m_Dimension, 0) << property;
-    }
-    EXPECT_EQ(GetDefaultTextureID(3), 0u);
+        SCOPED_TRACE(volumes ? "with volume textures" : "without volume textures");
+        UseCaps(volumes ? GpuCapabilitiesPreset::kLlvmpipeLike : GpuCapabilitiesPreset::kNoVolumeTextures);
+        m_Device.GetBuiltinParamValues().ClearDirty();
+        CreateBuiltinTextures();
+        EXPECT_TRUE(m_Device.GetBuiltinParamValues().IsDirty());
+        struct Row
+        {
+            int32_t property;
+            const char* texture;
+        };
+        const Row rows[] = {{0, "QueltWhite"}, {1, "QueltBlack"}, {2, "QueltRed"}, {3, "QueltGrey"}, {4, "QueltGrey"},
+            {5, "QueltGrayscaleRamp"}, {6, "QueltGrayscaleRamp"}, {7, "QueltNormalMap"}, {8, "QueltBlackCube"},
+            {9, "QueltBlack"}, {10, "QueltBlack"}, {11, "QueltBlack"}, {12, "QueltWhite"}, {13, "QueltBlack"},
+            {14, "QueltBlack"}, {15, "QueltBlack"}, {17, "QueltDitherMask2D"}, {18, "QueltRandomRotation"},
+            {19, "QueltNHxRoughness"}, {20, "QueltBlackCube"}};
+        for (const Row& row : rows)
+        {
+            const BuiltinTexParam& bound = Bound(row.property);
+            Texture* texture = Texture::LookupByTextureID(bound.m_TextureID);
+            ASSERT_NE(texture, nullptr) << row.property;
+            EXPECT_STREQ(texture->GetName(), row.texture) << row.property;
+            EXPECT_EQ(bound.m_Dimension, texture->GetDimension()) << row.property;
+        }
+        EXPECT_EQ(Bound(kBuiltinPropSpecCube0).m_Dimension, 4);
+        // Without volume textures "_DitherMaskLOD" holds no texture; the last two properties are not set here.
+        for (const int32_t property : {kBuiltinPropDitherMask, kBuiltinPropSpecCube1, kBuiltinPropSpecCube1 + 1})
+        {
+            if (property == kBuiltinPropDitherMask && volumes)
+                continue;
+            EXPECT_EQ(Bound(property).m_TextureID, 0u) << property;
+            EXPECT_EQ(Bound(property).m_Dimension, 0) << property;
+        }
+        if (volumes)
+        {
+            // The 3D mask's slices are the 2D mask's levels.
+            Texture3D* mask3D = dynamic_cast<Texture3D*>(Texture::LookupByTextureID(Bound(kBuiltinPropDitherMask).m_TextureID));
+            ASSERT_NE(mask3D, nullptr);
+            EXPECT_STREQ(mask3D->GetName(), "QueltDitherMask3D");
+            EXPECT_EQ(Bound(kBuiltinPropDitherMask).m_Dimension, 3);
+            EXPECT_EQ(mask3D->GetSliceCount(), 16);
+            EXPECT_EQ(mask3D->GetSettings().m_FilterMode, 0);
+            std::vector<ColorRGBA32> texels(256);
+            ASSERT_TRUE(mask3D->GetPixels32(texels.data(), 0));
+            const uint8_t* mask2D = Level0(BoundTexture2D(kBuiltinPropDitherMask2D));
+            for (size_t i = 0; i < texels.size(); ++i)
+                EXPECT_EQ(texels[i].a, mask2D[i]) << i;
+        }
+        else
+        {
+            EXPECT_EQ(GetDefaultTextureID(3), 0u);
+        }
 
-    // Destroying them leaves the device's properties naming no freed texture.
-    DestroyBuiltinTextures();
-    for (int32_t property = 0; property < kBuiltinTexParamCount; ++property)
-        EXPECT_EQ(Bound(property).m_TextureID, 0u) << property;
+        // Destroying them leaves the device's properties naming no freed texture.
+        DestroyBuiltinTextures();
+        for (int32_t property = 0; property < kBuiltinTexParamCount; ++property)
+            EXPECT_EQ(Bound(property).m_TextureID, 0u) << property;
+    }
 }
 
 // The 16 dither levels of the 2D mask: level k is rows 4k to 4k + 3; level 15 - k is the
