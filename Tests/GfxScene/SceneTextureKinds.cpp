@@ -1,6 +1,8 @@
 // Scene "texture-kinds": a Cubemap (8 x 8 faces), a Texture2DArray (8 x 8, 3 layers), a
 // CubemapArray (8 x 8 faces, 2 cubes) and a Texture3D (8 x 8 x 4), each with its whole mip chain,
-// are made by the textures subsystem from deterministic CPU texels and uploaded through the device;
+// are made by the textures subsystem from deterministic CPU texels and uploaded through the device,
+// and each again read from its stored form as the project's writer makes it, with its pixels inline
+// and streamed from a resource file through the upload manager, in both byte orders;
 // a SparseTexture is asked for too, which the devices here refuse ("Sparse textures are not
 // supported" in the log). On GL core every texel of every face, layer, slice and level is sampled
 // at its centre with point filtering (a sampler object of the harness's own, an explicit level)
@@ -10,10 +12,14 @@
 // layer by the harness's own commands (DeviceImageReader) and must be the CPU bytes.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
@@ -26,6 +32,9 @@
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
@@ -62,6 +71,9 @@ struct KindsState
 {
     std::vector<KindsTexture> textures;
     Object* sparse = nullptr;
+    std::string resourcePath;
+    bool madeFileSystem = false;
+    bool madeReader = false;
 } s_Kinds;
 
 int32_t KindsLevelSide(int32_t level)
@@ -184,6 +196,147 @@ bool MakeKindsEntry(GfxSceneContext& context, KindsTexture& entry, uint32_t seed
     return true;
 }
 
+// The stored pixel block of a texture of the scene: what its stored form holds inline.
+void KindsStoredPixels(const KindsTexture& entry, const uint8_t*& pixels, uint32_t& size)
+{
+    const ArrayTextureStorage* storage = nullptr;
+    switch (entry.shape)
+    {
+        case kKindsCube:
+        {
+            const SharedPixelData& data = *static_cast<Cubemap*>(entry.texture)->GetPixelData();
+            pixels = data.GetBytes();
+            size = uint32_t(data.m_ImageSize * 6);
+            return;
+        }
+        case kKindsArray: storage = &static_cast<Texture2DArray*>(entry.texture)->GetStorage(); break;
+        case kKindsCubeArray: storage = &static_cast<CubemapArray*>(entry.texture)->GetStorage(); break;
+        case kKindsVolume: storage = &static_cast<Texture3D*>(entry.texture)->GetStorage(); break;
+    }
+    pixels = storage->data;
+    size = uint32_t(storage->dataSize);
+}
+
+// The resource file of the streamed copies: every texture's stored pixels one after another, after
+// a lead of 16 bytes; `offsets` receives where each begins.
+bool WriteKindsResourceFile(GfxSceneContext& context, std::vector<uint32_t>& offsets)
+{
+    // Streamed bytes go through the file system and the asynchronous reader, which the harness
+    // does not start.
+    if (GetFileSystem() == nullptr)
+    {
+        CreateFileSystem();
+        s_Kinds.madeFileSystem = true;
+    }
+    if (GetAsyncReadManager() == nullptr)
+    {
+        CreateAsyncReadManager();
+        s_Kinds.madeReader = true;
+    }
+    s_Kinds.resourcePath = context.outFolder + "/texture-kinds.resS";
+    FILE* file = std::fopen(s_Kinds.resourcePath.c_str(), "wb");
+    if (file == nullptr)
+    {
+        context.Log("texture-kinds: cannot write %s\n", s_Kinds.resourcePath.c_str());
+        return false;
+    }
+    const std::vector<uint8_t> lead(16, 0xEE);
+    std::fwrite(lead.data(), 1, lead.size(), file);
+    uint32_t at = uint32_t(lead.size());
+    for (const KindsTexture& entry : s_Kinds.textures)
+    {
+        const uint8_t* pixels = nullptr;
+        uint32_t size = 0;
+        KindsStoredPixels(entry, pixels, size);
+        std::fwrite(pixels, 1, size, file);
+        offsets.push_back(at);
+        at += size;
+    }
+    return std::fclose(file) == 0;
+}
+
+// A second texture read from what the project's writer makes of `source` (in either byte order),
+// uploaded as a loaded object is. Streamed: the form is written with the stream reference to the
+// resource file's copy of the pixels, and the inline "image data" is cut out of it, as a build
+// leaves it when it moves the pixels to a resource file.
+template<class Kind>
+Texture* ReadKindsCopy(const KindsTexture& source, bool swapped, uint32_t streamOffset)
+{
+    Kind& kind = static_cast<Kind&>(*source.texture);
+    const uint8_t* pixels = nullptr;
+    uint32_t size = 0;
+    KindsStoredPixels(source, pixels, size);
+    const bool streamed = streamOffset != 0;
+    if (streamed)
+    {
+        StreamingInfo& stream = kind.GetStreamDataForWrite();
+        stream.offset = streamOffset;
+        stream.size = size;
+        stream.path.assign(s_Kinds.resourcePath.c_str());
+    }
+    std::vector<uint8_t> bytes = swapped ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(kind)
+                                         : WriteStoredBytes<BinaryStreamWriteTransfer>(kind);
+    kind.GetStreamDataForWrite() = StreamingInfo();
+    bool cut = !streamed;
+    if (streamed)
+    {
+        uint8_t count[4];
+        std::memcpy(count, &size, 4);
+        if (swapped)
+            std::reverse(count, count + 4);
+        for (size_t at = 0; at + 4 + size <= bytes.size(); ++at)
+            if (std::memcmp(&bytes[at], count, 4) == 0 && std::memcmp(&bytes[at + 4], pixels, size) == 0)
+            {
+                // Four-byte texels: no alignment follows the block.
+                bytes.erase(bytes.begin() + long(at + 4), bytes.begin() + long(at + 4 + size));
+                std::memset(&bytes[at], 0, 4);
+                cut = true;
+                break;
+            }
+    }
+    if (!cut)
+        return nullptr;
+    Kind* copy = static_cast<Kind*>(CreateObjectOfType(Kind::GetClassTypeRecord()));
+    if (swapped)
+        ReadStoredBytes<SwappedBinaryStreamReadTransfer>(bytes, *copy);
+    else
+        ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *copy);
+    copy->ApplyLoadedStateThreaded();
+    copy->ApplyLoadedState(3);
+    return copy;
+}
+
+// The names of the copies, by byte order and streaming.
+constexpr const char* kKindsCopyNames[2][2] = {{"stored inline", "stored inline, other byte order"},
+    {"streamed", "streamed, other byte order"}};
+
+bool MakeKindsCopy(GfxSceneContext& context, const KindsTexture& source, bool swapped, uint32_t streamOffset,
+    KindsTexture& copy)
+{
+    copy = source;
+    copy.texture = nullptr;
+    const char* how = kKindsCopyNames[streamOffset != 0][swapped];
+    switch (source.shape)
+    {
+        case kKindsCube: copy.texture = ReadKindsCopy<Cubemap>(source, swapped, streamOffset); break;
+        case kKindsArray: copy.texture = ReadKindsCopy<Texture2DArray>(source, swapped, streamOffset); break;
+        case kKindsCubeArray: copy.texture = ReadKindsCopy<CubemapArray>(source, swapped, streamOffset); break;
+        case kKindsVolume: copy.texture = ReadKindsCopy<Texture3D>(source, swapped, streamOffset); break;
+    }
+    if (copy.texture == nullptr)
+    {
+        context.Log("texture-kinds: %s %s: the writer's form holds no inline pixels to move\n", source.name, how);
+        return false;
+    }
+    if (copy.texture->GetMipmapCount() != kKindsMips || copy.texture->GetTextureID() == 0)
+    {
+        context.Log("texture-kinds: %s %s: read with %d levels\n", source.name, how, copy.texture->GetMipmapCount());
+        return false;
+    }
+    context.Log("texture-kinds: %s %s: id %u\n", source.name, how, copy.texture->GetTextureID());
+    return true;
+}
+
 bool Run(GfxSceneContext& context)
 {
     if (context.level == kGLContextLevelES20 || IsGLESContextLevel(context.level))
@@ -198,6 +351,21 @@ bool Run(GfxSceneContext& context)
     for (KindsTexture& entry : s_Kinds.textures)
         if (!MakeKindsEntry(context, entry, seed++))
             return false;
+    // Each kind again from its stored form, inline and streamed, in both byte orders.
+    std::vector<uint32_t> offsets;
+    if (!WriteKindsResourceFile(context, offsets))
+        return false;
+    const size_t made = s_Kinds.textures.size();
+    for (size_t i = 0; i < made; ++i)
+        for (const uint32_t streamOffset : {0u, offsets[i]})
+            for (const bool swapped : {false, true})
+            {
+                KindsTexture copy;
+                const bool read = MakeKindsCopy(context, s_Kinds.textures[i], swapped, streamOffset, copy);
+                s_Kinds.textures.push_back(copy);
+                if (!read)
+                    return false;
+            }
     // The devices here have no sparse textures: the creation is refused with its message.
     SparseTexture* sparse = static_cast<SparseTexture*>(CreateObjectOfType(SparseTexture::GetClassTypeRecord()));
     s_Kinds.sparse = sparse;
@@ -492,6 +660,12 @@ void Finish(GfxSceneContext& context)
             DestroyObjectInstance(entry.texture);
     if (s_Kinds.sparse != nullptr)
         DestroyObjectInstance(s_Kinds.sparse);
+    if (s_Kinds.madeReader)
+        DestroyAsyncReadManager();
+    if (!s_Kinds.resourcePath.empty())
+        std::remove(s_Kinds.resourcePath.c_str());
+    if (s_Kinds.madeFileSystem)
+        DestroyFileSystem();
     s_Kinds = KindsState();
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The scene harness's "texture-kinds" scene: a cubemap, a 2D array, a cubemap array and a 3D
-// texture of the textures subsystem, each with its mips, reach the device texel for texel: on GL
+// texture of the textures subsystem, each with its mips, made inline and read from their stored
+// forms (pixels inline and streamed, both byte orders), reach the device texel for texel: on GL
 // core every texel of every face, layer, slice and level sampled at its centre into a float target
 // is the CPU byte over 255, on Vulkan every level and layer of the device's images copied by the
 // harness's own commands is the CPU bytes, with no validation message. The sparse texture is
@@ -20,7 +21,9 @@ TEST(GfxSceneTextureKinds, EveryTexelOfEveryKindSamplesAsTheCPUData)
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_EQ(run.Compare().status, kImagesMatch) << run.Report();
         for (const char* kind : {"cubemap", "2d array", "cubemap array", "3d"})
-            EXPECT_NE(run.log.find(std::string("texture-kinds: ") + kind + ": id"), std::string::npos) << kind << run.Report();
+            for (const char* how : {": id", " stored inline: id", " stored inline, other byte order: id", " streamed: id",
+                     " streamed, other byte order: id"})
+                EXPECT_NE(run.log.find(std::string("texture-kinds: ") + kind + how), std::string::npos) << kind << how;
         EXPECT_NE(run.log.find("Sparse textures are not supported"), std::string::npos) << run.Report();
         EXPECT_NE(run.log.find("texture-kinds: the sparse texture was refused"), std::string::npos) << run.Report();
         if (std::string(arguments).find("vulkan") != std::string::npos)
