@@ -409,22 +409,6 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 // [SECTION] GL: sampling at texel centres into a float target
 
-uint32_t CompileKindsShader(GLApiWrapper& gl, GLenum stage, const std::string& source)
-{
-    const GLuint shader = gl.glCreateShader(stage);
-    const char* text = source.c_str();
-    gl.glShaderSource(shader, 1, &text, nullptr);
-    gl.glCompileShader(shader);
-    GLint compiled = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-    {
-        gl.glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // The sampling program of a shape: fragment (x, y) of a side x side viewport samples texel (x, y)
 // of layer u_Layer (a cube face, an array layer, a cube array's layer-face, a volume slice) of
 // level u_Level at its centre.
@@ -466,8 +450,8 @@ uint32_t MakeKindsProgram(GLApiWrapper& gl, KindsShape shape)
                         "o_Color = textureLod(u_Texture, vec3(st, (float(u_Layer) + 0.5) / u_Depth), float(u_Level)); }\n";
             break;
     }
-    const uint32_t vs = CompileKindsShader(gl, GL_VERTEX_SHADER, vertex);
-    const uint32_t fs = CompileKindsShader(gl, GL_FRAGMENT_SHADER, fragment);
+    const uint32_t vs = CompileDirectGLShader(gl, GL_VERTEX_SHADER, vertex);
+    const uint32_t fs = CompileDirectGLShader(gl, GL_FRAGMENT_SHADER, fragment);
     if (vs == 0 || fs == 0)
         return 0;
     const GLuint program = gl.glCreateProgram();

@@ -235,6 +235,19 @@ Kind* CreateBuiltinObject(uint32_t hideFlags)
     return object;
 }
 
+// The same, its storage made by `makeStorage`; null (the object destroyed) when that is refused.
+template<class Kind, class MakeStorage>
+Kind* CreateBuiltinWithStorage(uint32_t hideFlags, MakeStorage makeStorage)
+{
+    Kind* texture = CreateBuiltinObject<Kind>(hideFlags);
+    if (texture != nullptr && !makeStorage(*texture))
+    {
+        DestroyObjectInstance(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
 void SetClamp(Texture* texture)
 {
     if (texture != nullptr)
@@ -244,14 +257,10 @@ void SetClamp(Texture* texture)
 // A cubemap of 1 x 1 faces, every face the colour.
 Cubemap* CreateBuiltinCubemap(const char* name, ColorRGBA32 color)
 {
-    Cubemap* cubemap = CreateBuiltinObject<Cubemap>(kBuiltinDefaultHideFlags);
+    Cubemap* cubemap = CreateBuiltinWithStorage<Cubemap>(kBuiltinDefaultHideFlags,
+        [](Cubemap& cube) { return cube.CreatePixelStorage(1, 1, kTexFormatRGBA32, 0, kCubemapFaceCount, -1, 0); });
     if (cubemap == nullptr)
         return nullptr;
-    if (!cubemap->CreatePixelStorage(1, 1, kTexFormatRGBA32, 0, kCubemapFaceCount, -1, 0))
-    {
-        DestroyObjectInstance(cubemap);
-        return nullptr;
-    }
     cubemap->StoreColorSpace(kSRGBColorSpace);
     cubemap->SetName(name);
     SharedPixelData& data = *cubemap->GetPixelData();
@@ -269,69 +278,52 @@ Cubemap* CreateBuiltinCubemap(const char* name, ColorRGBA32 color)
 // The default textures of the array kinds: one texel (or one cube of 1 x 1 faces) of the default grey.
 constexpr ColorRGBA32 kDefaultTextureColor(128, 128, 128, 128);
 
+// A default texture of a kind beside Texture2D: its storage made, sRGB, named, its texels written
+// and uploaded without rebuilding mips.
+template<class Kind, class MakeStorage, class Fill>
+Kind* CreateDefaultKind(const char* name, MakeStorage makeStorage, Fill fill)
+{
+    Kind* texture = CreateBuiltinWithStorage<Kind>(kBuiltinDefaultHideFlags, makeStorage);
+    if (texture == nullptr)
+        return nullptr;
+    texture->StoreColorSpace(kSRGBColorSpace);
+    texture->SetName(name);
+    fill(*texture);
+    texture->UpdateImageData(false);
+    return texture;
+}
+
 Texture2DArray* CreateDefault2DArray()
 {
-    Texture2DArray* array = CreateBuiltinObject<Texture2DArray>(kBuiltinDefaultHideFlags);
-    if (array == nullptr)
-        return nullptr;
-    if (!array->CreatePixelStorage(1, 1, 1, kTexFormatRGBA32, false))
-    {
-        DestroyObjectInstance(array);
-        return nullptr;
-    }
-    array->StoreColorSpace(kSRGBColorSpace);
-    array->SetName("QueltDefault2DArray");
-    array->SetPixels32(1, &kDefaultTextureColor, 0, 0);
-    array->UpdateImageData(false);
-    return array;
+    return CreateDefaultKind<Texture2DArray>(
+        "QueltDefault2DArray", [](Texture2DArray& array) { return array.CreatePixelStorage(1, 1, 1, kTexFormatRGBA32, false); },
+        [](Texture2DArray& array) { array.SetPixels32(1, &kDefaultTextureColor, 0, 0); });
 }
 
 CubemapArray* CreateDefaultCubeArray()
 {
-    CubemapArray* array = CreateBuiltinObject<CubemapArray>(kBuiltinDefaultHideFlags);
-    if (array == nullptr)
-        return nullptr;
-    if (!array->CreatePixelStorage(1, 1, 1, kTexFormatRGBA32, false))
-    {
-        DestroyObjectInstance(array);
-        return nullptr;
-    }
-    array->StoreColorSpace(kSRGBColorSpace);
-    array->SetName("QueltDefaultCubeArray");
-    for (int32_t face = 0; face < kCubemapFaceCount; ++face)
-        array->SetPixels32(1, &kDefaultTextureColor, face, 0, 0);
-    array->UpdateImageData(false);
-    return array;
+    return CreateDefaultKind<CubemapArray>(
+        "QueltDefaultCubeArray", [](CubemapArray& array) { return array.CreatePixelStorage(1, 1, 1, kTexFormatRGBA32, false); },
+        [](CubemapArray& array) {
+            for (int32_t face = 0; face < kCubemapFaceCount; ++face)
+                array.SetPixels32(1, &kDefaultTextureColor, face, 0, 0);
+        });
 }
 
 Texture3D* CreateDefault3D()
 {
-    Texture3D* volume = CreateBuiltinObject<Texture3D>(kBuiltinDefaultHideFlags);
-    if (volume == nullptr)
-        return nullptr;
-    if (!volume->CreatePixelStorage(1, 1, 1, kTexFormatRGBA32, false))
-    {
-        DestroyObjectInstance(volume);
-        return nullptr;
-    }
-    volume->StoreColorSpace(kSRGBColorSpace);
-    volume->SetName("QueltDefault3D");
-    volume->SetPixels32(1, &kDefaultTextureColor, 0);
-    volume->UpdateImageData(false);
-    return volume;
+    return CreateDefaultKind<Texture3D>(
+        "QueltDefault3D", [](Texture3D& volume) { return volume.CreatePixelStorage(1, 1, 1, kTexFormatRGBA32, false); },
+        [](Texture3D& volume) { volume.SetPixels32(1, &kDefaultTextureColor, 0); });
 }
 
 // The 3D dither mask: slice k is level k of the 2D mask's bytes (its alpha).
 Texture3D* CreateDitherMask3D(const uint8_t (&bytes)[kDitherMaskBytes])
 {
-    Texture3D* mask = CreateBuiltinObject<Texture3D>(kBuiltinDefaultHideFlags);
+    Texture3D* mask = CreateBuiltinWithStorage<Texture3D>(
+        kBuiltinDefaultHideFlags, [](Texture3D& volume) { return volume.CreatePixelStorage(4, 4, 16, kTexFormatAlpha8, false); });
     if (mask == nullptr)
         return nullptr;
-    if (!mask->CreatePixelStorage(4, 4, 16, kTexFormatAlpha8, false))
-    {
-        DestroyObjectInstance(mask);
-        return nullptr;
-    }
     mask->SetName("QueltDitherMask3D");
     GLTextureSettings& settings = mask->GetSettingsForWrite();
     settings.m_FilterMode = 0;
@@ -379,21 +371,32 @@ Texture* BuiltinPropertyTexture(int32_t property)
 constexpr int32_t kBoundBuiltinPropertyCount = 21;
 } // namespace
 
-Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t height, int32_t format,
-    BuiltinTexelGenerator generator, int32_t colorSpace, bool mipMaps)
+namespace
 {
-    Texture2D* texture = CreateBuiltinObject<Texture2D>(kBuiltinTextureHideFlags);
+// The part of the two 2D creations before the texels: storage, colour space, name, anisotropy 0.
+Texture2D* CreateBuiltinTexture2DStorage(const char* name, int32_t width, int32_t height, int32_t format, uint32_t flags,
+    int32_t colorSpace)
+{
+    Texture2D* texture = CreateBuiltinWithStorage<Texture2D>(kBuiltinTextureHideFlags, [&](Texture2D& made) {
+        return made.CreatePixelStorage(width, height, format, flags, 1, -1, 0);
+    });
     if (texture == nullptr)
         return nullptr;
-    if (!texture->CreatePixelStorage(width, height, format, mipMaps ? uint32_t(kTexCreateMipMaps) : 0u, 1, -1, 0))
-    {
-        DestroyObjectInstance(texture);
-        return nullptr;
-    }
     texture->StoreColorSpace(colorSpace);
     if (name != nullptr)
         texture->SetName(name);
     texture->GetSettingsForWrite().m_Aniso = 0;
+    return texture;
+}
+} // namespace
+
+Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t height, int32_t format,
+    BuiltinTexelGenerator generator, int32_t colorSpace, bool mipMaps)
+{
+    Texture2D* texture =
+        CreateBuiltinTexture2DStorage(name, width, height, format, mipMaps ? uint32_t(kTexCreateMipMaps) : 0u, colorSpace);
+    if (texture == nullptr)
+        return nullptr;
     FillTexturePixels(*texture, generator);
     if (mipMaps)
         texture->RegenerateMipsAndUpload();
@@ -404,18 +407,9 @@ Texture2D* CreateBuiltinTexture2D(const char* name, int32_t width, int32_t heigh
 
 Texture2D* CreateBuiltinTexture2D16(const char* name, int32_t width, int32_t height, BuiltinTexelGenerator16 generator)
 {
-    Texture2D* texture = CreateBuiltinObject<Texture2D>(kBuiltinTextureHideFlags);
+    Texture2D* texture = CreateBuiltinTexture2DStorage(name, width, height, kTexFormatAlpha16, 0, kLinearColorSpace);
     if (texture == nullptr)
         return nullptr;
-    if (!texture->CreatePixelStorage(width, height, kTexFormatAlpha16, 0, 1, -1, 0))
-    {
-        DestroyObjectInstance(texture);
-        return nullptr;
-    }
-    texture->StoreColorSpace(kLinearColorSpace);
-    if (name != nullptr)
-        texture->SetName(name);
-    texture->GetSettingsForWrite().m_Aniso = 0;
     FillTexturePixels16(*texture, generator);
     texture->UploadWithoutMipRebuild();
     return texture;
@@ -467,14 +461,10 @@ void FillTexturePixels16(Texture2D& texture, BuiltinTexelGenerator16 generator)
 
 void CreateDitherMaskTextures()
 {
-    Texture2D* mask = CreateBuiltinObject<Texture2D>(kBuiltinDefaultHideFlags);
+    Texture2D* mask = CreateBuiltinWithStorage<Texture2D>(
+        kBuiltinDefaultHideFlags, [](Texture2D& texture) { return texture.CreatePixelStorage(4, 64, kTexFormatAlpha8, 0, 1, -1, 0); });
     if (mask == nullptr)
         return;
-    if (!mask->CreatePixelStorage(4, 64, kTexFormatAlpha8, 0, 1, -1, 0))
-    {
-        DestroyObjectInstance(mask);
-        return;
-    }
     mask->SetName("QueltDitherMask2D");
     GLTextureSettings& settings = mask->GetSettingsForWrite();
     settings.m_FilterMode = 0;
