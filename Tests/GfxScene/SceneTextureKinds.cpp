@@ -434,7 +434,8 @@ uint32_t MakeKindsProgram(GLApiWrapper& gl, KindsShape shape)
     {
         case kKindsCube:
             fragment += std::string("uniform samplerCube u_Texture;\n") + cubeDirection +
-                        "void main() { " + st + "o_Color = textureLod(u_Texture, FaceDirection(u_Layer, st), float(u_Level)); }\n";
+                        "void main() { " + st +
+                        "o_Color = textureLod(u_Texture, FaceDirection(u_Layer, st), float(u_Level)); }\n";
             break;
         case kKindsArray:
             fragment += "uniform sampler2DArray u_Texture;\nvoid main() { " + st +
@@ -534,7 +535,8 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
         const uint32_t program = MakeKindsProgram(gl, entry.shape);
         if (name == 0 || program == 0)
         {
-            context.Log("texture-kinds: %s: %s\n", entry.name, name == 0 ? "the device made no GL texture" : "the sampling program does not build");
+            context.Log("texture-kinds: %s: %s\n", entry.name,
+                name == 0 ? "the device made no GL texture" : "the sampling program does not build");
             read = false;
             break;
         }

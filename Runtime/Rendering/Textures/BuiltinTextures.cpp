@@ -95,34 +95,11 @@ void WriteTexel(uint8_t* texel, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     texel[3] = a;
 }
 
-void NormalMapTexel(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
+// A texel of one colour.
+template<uint8_t R, uint8_t G, uint8_t B, uint8_t A>
+void ConstantTexel(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
 {
-    WriteTexel(texel, 127, 127, 255, 255);
-}
-
-void WhiteTexel(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
-{
-    WriteTexel(texel, 255, 255, 255, 255);
-}
-
-void BlackTexel(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
-{
-    WriteTexel(texel, 0, 0, 0, 0);
-}
-
-void RedTexel(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
-{
-    WriteTexel(texel, 255, 0, 0, 0);
-}
-
-void GreyTexel(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
-{
-    WriteTexel(texel, 127, 127, 127, 127);
-}
-
-void DefaultGreyTexel(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
-{
-    WriteTexel(texel, 128, 128, 128, 128);
+    WriteTexel(texel, R, G, B, A);
 }
 
 void GrayscaleRampTexel(Texture2D&, uint8_t* texel, int32_t x, int32_t, int32_t, int32_t)
@@ -462,7 +439,8 @@ void FillTexturePixels16(Texture2D& texture, BuiltinTexelGenerator16 generator)
 void CreateDitherMaskTextures()
 {
     Texture2D* mask = CreateBuiltinWithStorage<Texture2D>(
-        kBuiltinDefaultHideFlags, [](Texture2D& texture) { return texture.CreatePixelStorage(4, 64, kTexFormatAlpha8, 0, 1, -1, 0); });
+        kBuiltinDefaultHideFlags,
+        [](Texture2D& texture) { return texture.CreatePixelStorage(4, 64, kTexFormatAlpha8, 0, 1, -1, 0); });
     if (mask == nullptr)
         return;
     mask->SetName("QueltDitherMask2D");
@@ -503,16 +481,21 @@ void CreateBuiltinTextures()
     b.created = true;
     const GpuCapabilities& caps = GetGpuCapabilities();
 
-    b.normalMap = CreateBuiltinTexture2D("QueltNormalMap", 4, 4, kTexFormatRGBA32, &NormalMapTexel, kLinearColorSpace, false);
-    b.white = CreateBuiltinTexture2D("QueltWhite", 4, 4, kTexFormatRGBA32, &WhiteTexel, kSRGBColorSpace, false);
-    b.black = CreateBuiltinTexture2D("QueltBlack", 4, 4, kTexFormatRGBA32, &BlackTexel, kSRGBColorSpace, false);
-    b.randomRotation =
-        CreateBuiltinTexture2D("QueltRandomRotation", 16, 16, kTexFormatRGBA32, &RandomRotationTexel, kLinearColorSpace, false);
-    b.red = CreateBuiltinTexture2D("QueltRed", 4, 4, kTexFormatRGBA32, &RedTexel, kSRGBColorSpace, true);
-    b.grey = CreateBuiltinTexture2D("QueltGrey", 4, 4, kTexFormatRGBA32, &GreyTexel, kSRGBColorSpace, false);
+    b.normalMap = CreateBuiltinTexture2D(
+        "QueltNormalMap", 4, 4, kTexFormatRGBA32, &ConstantTexel<127, 127, 255, 255>, kLinearColorSpace, false);
+    b.white = CreateBuiltinTexture2D(
+        "QueltWhite", 4, 4, kTexFormatRGBA32, &ConstantTexel<255, 255, 255, 255>, kSRGBColorSpace, false);
+    b.black = CreateBuiltinTexture2D(
+        "QueltBlack", 4, 4, kTexFormatRGBA32, &ConstantTexel<0, 0, 0, 0>, kSRGBColorSpace, false);
+    b.randomRotation = CreateBuiltinTexture2D(
+        "QueltRandomRotation", 16, 16, kTexFormatRGBA32, &RandomRotationTexel, kLinearColorSpace, false);
+    b.red = CreateBuiltinTexture2D(
+        "QueltRed", 4, 4, kTexFormatRGBA32, &ConstantTexel<255, 0, 0, 0>, kSRGBColorSpace, true);
+    b.grey = CreateBuiltinTexture2D(
+        "QueltGrey", 4, 4, kTexFormatRGBA32, &ConstantTexel<127, 127, 127, 127>, kSRGBColorSpace, false);
 
-    b.grayscaleRamp =
-        CreateBuiltinTexture2D("QueltGrayscaleRamp", 256, 2, kTexFormatRGBA32, &GrayscaleRampTexel, kLinearColorSpace, false);
+    b.grayscaleRamp = CreateBuiltinTexture2D(
+        "QueltGrayscaleRamp", 256, 2, kTexFormatRGBA32, &GrayscaleRampTexel, kLinearColorSpace, false);
     SetClamp(b.grayscaleRamp);
     b.halo = CreateBuiltinTexture2D("QueltHalo", 64, 64, kTexFormatAlpha8, &HaloTexel, kLinearColorSpace, false);
     SetClamp(b.halo);
@@ -521,8 +504,8 @@ void CreateBuiltinTextures()
 
     b.blackCube = CreateBuiltinCubemap("QueltBlackCube", ColorRGBA32(0, 0, 0, 0));
 
-    b.defaultObjects[kTexDim2D] =
-        CreateBuiltinTexture2D("QueltDefault2D", 16, 16, kTexFormatRGBA32, &DefaultGreyTexel, kSRGBColorSpace, false);
+    b.defaultObjects[kTexDim2D] = CreateBuiltinTexture2D(
+        "QueltDefault2D", 16, 16, kTexFormatRGBA32, &ConstantTexel<128, 128, 128, 128>, kSRGBColorSpace, false);
     if (caps.supports3DTextures)
         b.defaultObjects[kTexDim3D] = CreateDefault3D();
     if (caps.supports2DArrayTextures)

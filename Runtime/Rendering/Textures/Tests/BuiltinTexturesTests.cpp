@@ -178,7 +178,8 @@ TEST_F(BuiltinTexturesTest, RandomRotationsStartWithTheKnownTexelsAndEveryCreati
     EXPECT_EQ(rotation->GetWidth(), 16);
     EXPECT_EQ(rotation->GetStoredColorSpace(), 0);
     const uint8_t kFirstTexels[16] = {17, 192, 63, 17, 17, 192, 63, 17, 69, 241, 14, 69, 141, 254, 1, 141};
-    EXPECT_EQ(std::vector<uint8_t>(Level0(rotation), Level0(rotation) + 16), std::vector<uint8_t>(kFirstTexels, kFirstTexels + 16));
+    EXPECT_EQ(std::vector<uint8_t>(Level0(rotation), Level0(rotation) + 16),
+        std::vector<uint8_t>(kFirstTexels, kFirstTexels + 16));
     const std::vector<uint8_t> first(Level0(rotation), Level0(rotation) + 16 * 16 * 4);
     // Alpha repeats red, and the table is not one rotation over and over.
     bool varies = false;
