@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Bundles/AssetBundleUnloading.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -19,8 +20,11 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Player/Loading/TextureUploadServices.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Textures/GLTextureSettings.h"
 #include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
+#include "Runtime/Rendering/Textures/Streaming/UploadRingBuffer.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
@@ -49,7 +53,7 @@ public:
         m_Path = std::string(folder) + "/" + name + "-" + std::to_string(getpid()) + ".resS";
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
         for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = uint8_t(i * 7 + 3);
+            bytes[i] = uint8_t(i * 7 + 3 + (i >> 9) + (i >> 20) * 101);
         FILE* file = std::fopen(m_Path.c_str(), "wb");
         if (file != nullptr)
         {
@@ -429,4 +433,93 @@ TEST_F(AsyncUploadManagerTest, ARequestIsWithdrawnOnlyBeforeItsRead)
     EXPECT_EQ(UploadedIDs(), std::vector<TextureID> {72});
     EXPECT_FALSE(m_Manager.CancelRequest(withdrawn)); // done
     ExpectIdle();
+}
+
+// A failed read gives its ring bytes back in its turn, after the request read before it is
+// uploaded: given back at once, they would let the next read land on that request's bytes.
+TEST_F(AsyncUploadManagerTest, AFailedReadKeepsTheEarlierRequestsBytesUntilItIsUploaded)
+{
+    UploadTestResource file("quelt-upload-fail-order", 3 * kUploadTestMiB);
+    ConsoleCapture console;
+    const AsyncUploadHandle first = m_Manager.QueueRequest(MakeRequest(file, 81, 512, 512)); // 1 MiB at 0
+    // 2 MiB from 2.5 MiB of a 3 MiB file: a short read.
+    const AsyncUploadHandle failed = m_Manager.QueueRequest(MakeRequest(file, 82, 512, 1024, 4, 5 * kUploadTestMiB / 2));
+    // 1.5 MiB that fits only where the first request's bytes lie.
+    const AsyncUploadHandle next = m_Manager.QueueRequest(MakeRequest(file, 83, 512, 768, 4, kUploadTestMiB));
+    Pass(0);
+    EXPECT_EQ(m_Manager.GetReadsIssued(), 2u);
+    WaitForReads(2);
+    Pass(0); // both collected, nothing uploaded
+    if (m_Manager.GetReadsIssued() == 3u)
+        WaitForReads(3);
+    RunUntilDone({first, failed, next});
+    ASSERT_EQ(UploadedIDs(), (std::vector<TextureID> {81, 83}));
+    EXPECT_EQ(m_Device.uploads[0].bytes, std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + kUploadTestMiB));
+    EXPECT_EQ(m_Device.uploads[1].bytes,
+        std::vector<uint8_t>(file.Bytes().begin() + kUploadTestMiB, file.Bytes().begin() + 5 * kUploadTestMiB / 2));
+    ExpectIdle();
+}
+
+TEST(UploadRingBufferTest, BlocksWrapToTheStartAndTheReaderFollows)
+{
+    UploadRingBuffer ring(64, kMemTempAlloc);
+    ASSERT_TRUE(ring.IsValid());
+    uint8_t* const base = ring.Allocate(24);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(ring.Allocate(24), base + 24);
+    EXPECT_EQ(ring.Allocate(24), nullptr) << "16 bytes at the end and none before the reader";
+    ring.Release(24);
+    EXPECT_EQ(ring.Allocate(24), base) << "the block goes to the start, up to the reader";
+    EXPECT_EQ(ring.Allocate(1), nullptr) << "the writer has caught up with the reader";
+    ring.Release(24); // the second block: the reader reaches the wrap point
+    EXPECT_EQ(ring.GetReadPosition(), 48u);
+    ring.Release(24); // the wrapped block: the reader wraps too
+    EXPECT_EQ(ring.GetReadPosition(), 24u);
+    EXPECT_TRUE(ring.IsEmpty());
+    EXPECT_EQ(ring.Allocate(64), base) << "an empty ring hands out its whole length";
+    EXPECT_EQ(NextPowerOfTwo64(0x80000001), uint64_t(0x100000000)) << "sizes past 2 GiB keep 64 bits";
+}
+
+// The seams installed at runtime initialisation reach the process's manager: the frame's upload
+// step, the loading ticket of a texture whose upload is pending, and the bundle unloading's notice
+// that a file closes.
+TEST_F(AsyncUploadManagerTest, TheInstalledSeamsDriveTheProcesssManager)
+{
+    UploadTestResource file("quelt-upload-seams", 4096);
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(16, 16, 4, 0, 1, -1, 0));
+    texture->ReleasePixelDataAndDeviceTextures();
+    texture->SetIsReadable(false);
+    StreamingInfo& stream = texture->GetStreamDataForWrite();
+    stream.size = 1024;
+    stream.path.assign(file.Path().c_str());
+    texture->ApplyLoadedStateThreaded();
+
+    const TextureUploadServices* uploads = GetTextureUploadServices();
+    ASSERT_NE(uploads, nullptr);
+    TextureUploadTicket ticket;
+    ASSERT_TRUE(uploads->m_GetPendingUpload(*texture, ticket));
+    EXPECT_FALSE(uploads->m_IsUploadFinished(ticket));
+    const AssetBundleUnloadServices* unloading = GetAssetBundleUnloadServices();
+    ASSERT_NE(unloading, nullptr);
+    ASSERT_NE(unloading->m_NotifyFileClosing, nullptr);
+
+    GetFrameRenderingServices().ProcessAsyncUploads(); // the ring is made and the read starts
+    EXPECT_EQ(manager.GetReadsIssued(), 1u);
+    LogCapture log;
+    unloading->m_NotifyFileClosing(file.Path().c_str());
+    EXPECT_EQ(log.Messages().size(), 1u);
+    for (int32_t frame = 0; frame < 1000 && !uploads->m_IsUploadFinished(ticket); ++frame)
+    {
+        GetFrameRenderingServices().ProcessAsyncUploads();
+        manager.WaitForOldestRead();
+    }
+    EXPECT_TRUE(uploads->m_IsUploadFinished(ticket));
+    EXPECT_FALSE(uploads->m_GetPendingUpload(*texture, ticket));
+    EXPECT_EQ(UploadedIDs(), std::vector<TextureID> {texture->GetFirstTextureID()});
+    GetFrameRenderingServices().ProcessAsyncUploads(); // the idle point
+    EXPECT_EQ(manager.GetRingBufferSize(), 0u);
+    unloading->m_NotifyFileClosing(file.Path().c_str());
+    EXPECT_EQ(log.Messages().size(), 1u);
 }
