@@ -2,15 +2,18 @@
 // either byte order, or the type-checked read under the class's own layout), then their upload to
 // the null device and GetPixels32 of every level of every layer. Checked on every input:
 // - the read is refused (no pixel data) or yields pixel data of exactly the recomputed size:
-//   layers x the chain of the stored width, height, format and mip count (or an empty block,
-//   which holds none; for a cubemap, its six images as a 2D texture's storage is checked);
+//   layers x the chain of the stored width, height, format and mip count, or the volume chain of
+//   a volume texture (or an empty block, which holds none; for a cubemap, its six images as a 2D
+//   texture's storage is checked);
 // - the upload hands the device a range that lies inside that pixel data;
-// - no pixel call reads outside it (the sanitizers watch the block's bounds).
+// - no pixel call reads outside it (the sanitizers watch the block's bounds);
+// - a sparse texture read from the bytes is never created on the device and none of its tiles
+//   reach it; created anew from the read description, its tiles reach the device only inside
+//   the grid of their level, with at least a tile's bytes.
 //
 // Input: byte 0 picks the kind (bits 0-2, modulo 5: 0 a cubemap, 1 a 2D array, 2 a cubemap array,
 // 3 a volume texture, 4 a sparse texture) and the read (bit 3 the other byte order, bit 4 the
-// type-checked kind); the rest is the object's bytes. The kinds this target does not read yet
-// (volume and sparse textures) leave their picks without a read.
+// type-checked kind); the rest is the object's bytes.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -25,7 +28,9 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
+#include "Runtime/Rendering/Textures/Kinds/SparseTexture.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
+#include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -37,6 +42,8 @@ constexpr uint8_t kTextureKindsFuzzKindCount = 5;
 // Small limits keep every accepted block within a few tens of MB.
 constexpr int32_t kTextureKindsFuzzMaxSize = 256;
 constexpr int32_t kTextureKindsFuzzMaxSlices = 32;
+// The tiles the fuzz device gives a sparse texture, as a device with sparse textures would.
+constexpr int32_t kTextureKindsFuzzTileSize = 128;
 
 // The null device, checking each array upload against the block of the texture being uploaded.
 class TextureKindsFuzzDevice : public NullGfxDevice
@@ -74,8 +81,42 @@ public:
         }
         NullGfxDevice::UploadTextureCube(texture, data, dataSize, faceSize, width, format, mipCount, uploadFlags);
     }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+        int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
+    {
+        if (data != nullptr)
+        {
+            QUELT_FUZZ_CHECK(storage != nullptr && data == storage->data, "a volume upload from another block than the texture's");
+            QUELT_FUZZ_CHECK(dataSize <= storage->dataSize, "a volume upload that runs past the pixels");
+        }
+        else
+            QUELT_FUZZ_CHECK(dataSize == 0, "a volume upload of a size without data");
+        NullGfxDevice::UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+    }
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format, int32_t mipCount) override
+    {
+        QUELT_FUZZ_CHECK(sparse != nullptr, "a sparse texture created on the device by a read");
+        NullGfxDevice::CreateSparseTexture(texture, width, height, format, mipCount);
+        return SparseTextureInfo {kTextureKindsFuzzTileSize, kTextureKindsFuzzTileSize};
+    }
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
+        int32_t dataSize, int32_t dataStride) override
+    {
+        QUELT_FUZZ_CHECK(sparse != nullptr && sparse->IsCreated(), "a tile of a sparse texture not created reached the device");
+        int32_t across = 0, down = 0, tileWidth = 0, tileHeight = 0;
+        sparse->GetTileCounts(mip, across, down);
+        sparse->GetTileTexelSize(mip, tileWidth, tileHeight);
+        QUELT_FUZZ_CHECK(mip >= 0 && mip < sparse->GetMipmapCount(), "a tile of a level the texture lacks");
+        QUELT_FUZZ_CHECK(tileX >= 0 && tileX < across && tileY >= 0 && tileY < down, "a tile outside its level's grid");
+        if (data != nullptr)
+            QUELT_FUZZ_CHECK(uint64_t(dataSize) >= ComputeImageByteSize(tileWidth, tileHeight, sparse->GetTextureFormat()),
+                "a tile upload of fewer bytes than the tile");
+        NullGfxDevice::UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataStride);
+    }
     const ArrayTextureStorage* storage = nullptr;
     const SharedPixelData* pixels = nullptr;
+    /// The sparse texture that may reach the device: set only while one is created anew.
+    const SparseTexture* sparse = nullptr;
 };
 
 struct TextureKindsFuzzState
@@ -90,11 +131,18 @@ struct TextureKindsFuzzState
         caps.supportsCubemapArrayTextures = true;
         caps.maxTextureSize = kTextureKindsFuzzMaxSize;
         caps.maxTextureArraySlices = kTextureKindsFuzzMaxSlices;
+        caps.supports3DTextures = true;
+        caps.sparseTextureSupport = 1;
+        for (bool& supported : caps.supportsTextureFormat)
+            supported = true;
     }
     TextureKindsFuzzDevice device;
     FuzzObjectTarget<Cubemap> cubemap{"Cubemap", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<Texture2DArray> array{"Texture2DArray", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<CubemapArray> cubeArray{"CubemapArray", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<Texture3D> volume{"Texture3D", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<SparseTexture> sparse{"SparseTexture", FuzzObjectReset::kBeforeEachRead};
+    std::vector<uint8_t> tileBytes;
     std::vector<ColorRGBA32> colors;
 };
 
@@ -131,6 +179,23 @@ void CheckArrayStorage(const ArrayTextureStorage& storage, int32_t width, int32_
     // An empty block (a readable texture whose pixels were streamed) holds no pixel data.
     if (storage.data != nullptr && storage.dataSize != 0)
         QUELT_FUZZ_CHECK(storage.dataSize == storage.layerSize * uint64_t(layers), "pixel data of another size than recomputed");
+}
+
+void CheckVolumeStorage(const Texture3D& texture)
+{
+    const ArrayTextureStorage& storage = texture.GetStorage();
+    if (storage.layerSize == 0)
+    {
+        QUELT_FUZZ_CHECK(storage.dataSize == 0, "volume pixel data without a chain size");
+        return;
+    }
+    QUELT_FUZZ_CHECK(IsValidTextureFormat(texture.GetTextureFormat()) && texture.GetMipmapCount() >= 1,
+        "a chain size for a geometry creation refuses");
+    QUELT_FUZZ_CHECK(storage.layerSize == ComputeVolumeChainSize(texture.GetWidth(), texture.GetHeight(), texture.GetDepth(),
+                                              texture.GetTextureFormat(), texture.GetMipmapCount()),
+        "a volume chain size other than the recomputed chain");
+    if (storage.data != nullptr && storage.dataSize != 0)
+        QUELT_FUZZ_CHECK(storage.dataSize == storage.layerSize, "volume pixel data of another size than recomputed");
 }
 
 // GetPixels32 of every level of every layer into a buffer of exactly the level's size.
@@ -210,6 +275,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 texture.GetPixels32(count, out, layer % 6, layer / 6, mip);
             });
         texture.ReleaseDeviceTexture(true);
+    }
+    else if (kind == 3)
+    {
+        Texture3D& texture = *state.volume.read;
+        ReadTextureKindInput(state.volume, texture, swapped, typeChecked, data + 1, size - 1);
+        CheckVolumeStorage(texture);
+        state.device.storage = &texture.GetStorage();
+        texture.ApplyLoadedState(3);
+        texture.UpdateImageData(true);
+        state.device.storage = nullptr;
+        // Whole levels as w x (h x d) images, into buffers of exactly their size; a texture whose
+        // block does not hold its chain gets one entry, which its refusal must leave untouched.
+        const bool holdsChain = texture.GetStorage().HoldsLayers(1);
+        for (int32_t mip = 0; mip < texture.GetMipmapCount() && mip < 32; ++mip)
+        {
+            const size_t texels = size_t(std::max(1, texture.GetWidth() >> mip)) *
+                size_t(std::max(1, texture.GetHeight() >> mip)) * size_t(std::max(1, texture.GetDepth() >> mip));
+            state.colors.resize(holdsChain ? texels : 1);
+            texture.GetPixels32(state.colors.data(), mip);
+        }
+        texture.ReleaseDeviceTexture(true);
+    }
+    else
+    {
+        SparseTexture& texture = *state.sparse.read;
+        ReadTextureKindInput(state.sparse, texture, swapped, typeChecked, data + 1, size - 1);
+        // The read description alone: nothing reaches the device.
+        texture.ApplyLoadedState(3);
+        texture.UploadPixelsToDevice();
+        texture.UpdateTileRaw(0, 0, 0, nullptr, 0);
+        QUELT_FUZZ_CHECK(!texture.IsCreated(), "a sparse texture read from a file is created");
+        // Created anew from it: the last tile of each level's grid and the one past it.
+        state.device.sparse = &texture;
+        if (texture.Create(texture.GetWidth(), texture.GetHeight(), texture.GetTextureFormat(), texture.GetMipmapCount(),
+                texture.GetStoredColorSpace()))
+        {
+            for (int32_t mip = 0; mip <= texture.GetMipmapCount(); ++mip)
+            {
+                int32_t across = 0, down = 0, tileWidth = 0, tileHeight = 0;
+                texture.GetTileCounts(mip, across, down);
+                texture.GetTileTexelSize(mip, tileWidth, tileHeight);
+                state.colors.assign(size_t(tileWidth) * size_t(tileHeight), ColorRGBA32(1, 2, 3, 4));
+                texture.UpdateTile(across - 1, down - 1, mip, state.colors.data(), int32_t(state.colors.size()));
+                texture.UpdateTile(across, 0, mip, state.colors.data(), int32_t(state.colors.size()));
+                state.tileBytes.assign(size_t(ComputeImageByteSize(tileWidth, tileHeight, texture.GetTextureFormat())), 0x5A);
+                texture.UpdateTileRaw(0, down - 1, mip, state.tileBytes.data(), int32_t(state.tileBytes.size()));
+                texture.UpdateTileRaw(0, down, mip, nullptr, 0);
+            }
+            texture.ReleaseDeviceTexture(false);
+        }
+        state.device.sparse = nullptr;
     }
     return 0;
 }

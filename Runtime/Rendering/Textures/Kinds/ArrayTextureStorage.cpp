@@ -101,6 +101,11 @@ ArrayTextureLevel ArrayTextureStorage::GetLevel(int64_t layer, int32_t width, in
     return level;
 }
 
+bool ArrayTextureStorage::ReuploadIsHandled(Texture& texture) const
+{
+    return deviceCopyOnly || texture.ReloadFromStoredFile(data != nullptr, readable);
+}
+
 void ArrayTextureStorage::FinishUpload(Texture& texture)
 {
     const TextureID id = texture.GetOwnTextureID();

@@ -1,6 +1,7 @@
 #pragma once
-// What the array textures (2D arrays and cubemap arrays) share: one block under "Texture" (32-byte
-// aligned) that holds every layer with its mip chain, layer after layer, its sizes, and the
+// What the array textures (2D arrays and cubemap arrays) and the volume texture share: one block
+// under "Texture" (32-byte aligned) that holds every layer with its mip chain, layer after layer
+// (a volume is one layer: its whole chain, with a spare texel past it), its sizes, and the
 // uploaded / readable / device-copy-only flags; the release rules of that block and of the device
 // texture; the whole-level pixel calls; and the checks and block sizing of the stored form.
 //
@@ -57,6 +58,15 @@ public:
     }
     /// When an array texture uploads: on a device with the kind, from a block of all its layers.
     bool CanUpload(bool deviceSupportsKind, int64_t layers) const { return deviceSupportsKind && HoldsLayers(layers); }
+    /// The script Apply's makeNoLongerReadable: the readable copy goes at the next upload.
+    void MakeDeviceCopyOnly()
+    {
+        readable = false;
+        deviceCopyOnly = true;
+    }
+    /// The re-upload after a change of the global mip limit has nothing more to do: the device
+    /// texture is the only copy, or the texture was reloaded from the file it was read from.
+    bool ReuploadIsHandled(Texture& texture) const;
     /// After the device call: registers the id, pushes the sampler settings, names the device
     /// texture, marks it uploaded, and frees the block of a texture that is not readable.
     void FinishUpload(Texture& texture);

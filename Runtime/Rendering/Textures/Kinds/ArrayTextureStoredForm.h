@@ -1,9 +1,10 @@
 #pragma once
-// The tail of the array textures' stored forms, after each kind's own fields: the "image data"
-// block (an int32 byte count, the bytes, alignment) and "m_StreamData". Reading releases the old
-// pixels and device texture, checks the stored geometry (CheckStoredArrayGeometry) and sizes the
-// new block from the byte count only when it fits; a record that does not fit passes over its
-// bytes, so the fields after it read in place, and loads without pixel data or stream data.
+// The tail of the array and volume textures' stored forms, after each kind's own fields: the
+// "image data" block (an int32 byte count, the bytes, alignment) and "m_StreamData". Reading
+// releases the old pixels and device texture, checks the stored geometry (for the arrays
+// CheckStoredArrayGeometry, for a volume its own chain) and sizes the new block from the byte
+// count only when it fits; a record that does not fit passes over its bytes, so the fields after
+// it read in place, and loads without pixel data or stream data.
 #include "Runtime/Rendering/Textures/Kinds/ArrayTextureStorage.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"

@@ -255,8 +255,7 @@ void CubemapArray::ReleasePixelData()
 
 void CubemapArray::MakeDeviceCopyOnly()
 {
-    m_Storage.readable = false;
-    m_Storage.deviceCopyOnly = true;
+    m_Storage.MakeDeviceCopyOnly();
 }
 
 void CubemapArray::ReleaseDeviceTexture(bool force)
@@ -266,9 +265,7 @@ void CubemapArray::ReleaseDeviceTexture(bool force)
 
 void CubemapArray::UploadPixelsToDevice()
 {
-    if (m_Storage.deviceCopyOnly)
-        return;
-    if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
+    if (m_Storage.ReuploadIsHandled(*this))
         return;
     if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
         UploadToDevice();

@@ -240,8 +240,7 @@ void Texture2DArray::ReleasePixelData()
 
 void Texture2DArray::MakeDeviceCopyOnly()
 {
-    m_Storage.readable = false;
-    m_Storage.deviceCopyOnly = true;
+    m_Storage.MakeDeviceCopyOnly();
 }
 
 void Texture2DArray::ReleaseDeviceTexture(bool force)
@@ -251,9 +250,7 @@ void Texture2DArray::ReleaseDeviceTexture(bool force)
 
 void Texture2DArray::UploadPixelsToDevice()
 {
-    if (m_Storage.deviceCopyOnly)
-        return;
-    if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
+    if (m_Storage.ReuploadIsHandled(*this))
         return;
     if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
         UploadToDevice();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -29,6 +30,12 @@ void ReportTexture3DError(const core::string& message, int32_t instanceID)
 bool IsPowerOfTwoOrZero(int32_t x)
 {
     return (x & (x - 1)) == 0;
+}
+
+// The texels of a level the block holds: at most the block's bytes, so within 32 bits.
+int32_t LevelTexelCount(const ArrayTextureLevel& level)
+{
+    return int32_t(std::min<int64_t>(int64_t(level.width) * level.height, std::numeric_limits<int32_t>::max()));
 }
 
 uint64_t VolumeLevelBytes(int32_t width, int32_t height, int32_t depth, int32_t bytesPerPixel, int32_t mip)
@@ -245,7 +252,7 @@ bool Texture3D::GetPixels(ColorRGBAf* out, int32_t mip) const
         return false;
     const ArrayTextureLevel level = FindLevel(mip);
     return level.data != nullptr &&
-        ReadArrayLevel(level, level.width * level.height, out, GetInstanceID());
+        ReadArrayLevel(level, LevelTexelCount(level), out, GetInstanceID());
 }
 
 bool Texture3D::GetPixels32(ColorRGBA32* out, int32_t mip) const
@@ -254,7 +261,7 @@ bool Texture3D::GetPixels32(ColorRGBA32* out, int32_t mip) const
         return false;
     const ArrayTextureLevel level = FindLevel(mip);
     return level.data != nullptr &&
-        ReadArrayLevel32(level, level.width * level.height, out, GetInstanceID());
+        ReadArrayLevel32(level, LevelTexelCount(level), out, GetInstanceID());
 }
 
 void Texture3D::UploadToDevice()
@@ -278,8 +285,7 @@ void Texture3D::ReleasePixelData()
 
 void Texture3D::MakeDeviceCopyOnly()
 {
-    m_Storage.readable = false;
-    m_Storage.deviceCopyOnly = true;
+    m_Storage.MakeDeviceCopyOnly();
 }
 
 void Texture3D::ReleaseDeviceTexture(bool force)
@@ -289,9 +295,7 @@ void Texture3D::ReleaseDeviceTexture(bool force)
 
 void Texture3D::UploadPixelsToDevice()
 {
-    if (m_Storage.deviceCopyOnly)
-        return;
-    if (ReloadFromStoredFile(m_Storage.data != nullptr, m_Storage.readable))
+    if (m_Storage.ReuploadIsHandled(*this))
         return;
     if (CanUpload())
         UploadToDevice();

@@ -104,3 +104,16 @@ inline std::vector<uint8_t> StoredPixelBytes(const Texture2D& texture)
         return {};
     return std::vector<uint8_t>(data->GetBytes(), data->GetBytes() + data->m_ImageSize * uint64_t(data->m_ImageCount));
 }
+
+/// Writes one seed of the texture-kinds fuzz target: the selector byte, then a stored form.
+/// False when the file cannot be written.
+inline bool WriteTextureKindsFuzzSeed(const char* folder, const char* name, uint8_t selector, std::vector<uint8_t> bytes)
+{
+    bytes.insert(bytes.begin(), selector);
+    const std::string path = std::string(folder) + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}

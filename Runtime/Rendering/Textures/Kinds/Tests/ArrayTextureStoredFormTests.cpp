@@ -431,14 +431,9 @@ TEST_F(ArrayTextureStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     {
         ArrayKindUnderTest texture = MakeArrayKind(seed.cube);
         ASSERT_TRUE(texture.Create(seed.size, seed.count, seed.format, seed.mipmap));
-        std::vector<uint8_t> bytes = (seed.selector & 8) ? texture.Write<SwappedBinaryStreamWriteTransfer>()
-                                                         : texture.Write<BinaryStreamWriteTransfer>();
-        bytes.insert(bytes.begin(), seed.selector);
-        const std::string path = std::string(folder) + "/" + seed.name;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        EXPECT_TRUE(WriteTextureKindsFuzzSeed(folder, seed.name, seed.selector,
+            (seed.selector & 8) ? texture.Write<SwappedBinaryStreamWriteTransfer>() : texture.Write<BinaryStreamWriteTransfer>()))
+            << seed.name;
     }
     struct CubemapSeed
     {
@@ -450,13 +445,9 @@ TEST_F(ArrayTextureStoredForm, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     {
         Cubemap* cubemap = MakeTexture<Cubemap>();
         ASSERT_TRUE(cubemap->CreatePixelStorage(seed.size, seed.size, seed.format, kTexCreateMipMaps, 6, -1, 0));
-        std::vector<uint8_t> bytes = (seed.selector & 8) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*cubemap)
-                                                         : WriteStoredBytes<BinaryStreamWriteTransfer>(*cubemap);
-        bytes.insert(bytes.begin(), seed.selector);
-        const std::string path = std::string(folder) + "/" + seed.name;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        EXPECT_TRUE(WriteTextureKindsFuzzSeed(folder, seed.name, seed.selector,
+            (seed.selector & 8) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*cubemap)
+                                : WriteStoredBytes<BinaryStreamWriteTransfer>(*cubemap)))
+            << seed.name;
     }
 }

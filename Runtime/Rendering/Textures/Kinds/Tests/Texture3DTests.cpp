@@ -1,9 +1,11 @@
 // Texture3D: the creation limits and what a refused creation keeps, the 0xCD storage with its
 // spare texel, whole-level pixel calls over the slices, mip rebuilds, uploads on devices with and
 // without volume textures, and the stored form (round trips, the version-1 mip flag, records that
-// disagree with their geometry, streamed pixels through the upload manager).
+// disagree with their geometry, streamed pixels through the upload manager); and the fuzz seeds
+// of the volume and sparse kinds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
+#include "Runtime/Rendering/Textures/Kinds/SparseTexture.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
 #include "Runtime/Rendering/Textures/Tests/StoredTextureForm.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
@@ -463,5 +466,48 @@ TEST_F(Texture3DStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceContents)
         EXPECT_TRUE(streamed->GetPendingUpload().IsDone());
         EXPECT_EQ(streamed->GetStorage().data, nullptr);
         EXPECT_EQ(inlineRead->GetStorage().data, nullptr);
+    }
+}
+
+// The texture-kinds fuzz target's volume and sparse seeds are written by the fixture writer: run
+// this case with QUELT_WRITE_TEXTURE_KINDS_FUZZ_SEEDS naming the corpus folder
+// (Fuzz/Corpus/TextureKindsReadFuzzer). Byte 0 of a seed picks the kind (see the target).
+TEST_F(Texture3DStoredForm, VolumeAndSparseFuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TEXTURE_KINDS_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    // Selector: bits 0-2 the kind (3 a volume texture, 4 a sparse texture), bit 3 the other byte
+    // order, bit 4 the type-checked read.
+    struct VolumeSeed
+    {
+        const char* name;
+        int32_t width, height, depth, format;
+        bool mipmap;
+        uint8_t selector;
+    };
+    const VolumeSeed volumes[] = {
+        {"volume-rgba32-mips", 8, 4, 4, 4, true, 3},
+        {"volume-swapped-alpha8", 4, 4, 2, 1, false, 3 | 8},
+        {"volume-typechecked-rgbahalf", 4, 2, 2, 17, true, 3 | 16},
+    };
+    for (const VolumeSeed& seed : volumes)
+    {
+        Texture3D* texture = MakeTexture<Texture3D>();
+        ASSERT_TRUE(texture->CreatePixelStorage(seed.width, seed.height, seed.depth, seed.format, seed.mipmap));
+        EXPECT_TRUE(WriteTextureKindsFuzzSeed(folder, seed.name, seed.selector,
+            (seed.selector & 8) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*texture)
+                                : WriteStoredBytes<BinaryStreamWriteTransfer>(*texture)))
+            << seed.name;
+    }
+    UseCaps(GpuCapabilitiesPreset::kSparseTextures);
+    for (uint8_t selector : {uint8_t(4), uint8_t(4 | 8)})
+    {
+        SparseTexture* texture = MakeTexture<SparseTexture>();
+        ASSERT_TRUE(texture->Create(1000, 300, 4, -1, 0));
+        EXPECT_TRUE(WriteTextureKindsFuzzSeed(folder,
+            selector == 4 ? "sparse-rgba32-full-chain" : "sparse-swapped-rgba32-full-chain", selector,
+            (selector & 8) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*texture)
+                           : WriteStoredBytes<BinaryStreamWriteTransfer>(*texture)));
     }
 }
