@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+
 BuiltinShaderParamValues::BuiltinShaderParamValues() : m_Dirty(false)
 {
     for (Vector4f& vector : m_Vectors)
@@ -8,4 +10,12 @@ BuiltinShaderParamValues::BuiltinShaderParamValues() : m_Dirty(false)
         m_Vectors[kShaderVecLightPosition0 + light].x = 1.0f;
     for (Matrix4x4f& matrix : m_Matrices)
         matrix.SetZero();
+}
+
+void BuiltinTexParam::Assign(uint32_t textureID, int32_t dimension, const char* propertyName)
+{
+    m_TextureID = textureID;
+    m_Dimension = dimension;
+    CheckAssignedTextureDimension(textureID, dimension, GetDeclaredDimension(), propertyName);
+    m_Reserved[1] = 0;
 }

@@ -28,13 +28,22 @@ enum BuiltinVectorParamIndex : int32_t
     kShaderVecProjectionParams = 38,
 };
 
-/// One built-in texture entry: id, dimension and three words initialised to 1, 0 and -1.
+/// One built-in texture entry, the texture binding a texture property holds: id, dimension and
+/// three words initialised to 1, 0 and -1 — the declared dimension (1, "any", takes every
+/// texture), the assigned word and a spare word.
 struct BuiltinTexParam
 {
     uint32_t m_TextureID = 0;
     int32_t m_Dimension = 0;
     int32_t m_Reserved[3] = {1, 0, -1};
+
+    int32_t GetDeclaredDimension() const { return m_Reserved[0]; }
+    void SetDeclaredDimension(int32_t dimension) { m_Reserved[0] = dimension; }
+    /// Stores the texture and its dimension and clears the assigned word; a dimension the declared
+    /// one does not take is reported with the property's name and still stored.
+    void Assign(uint32_t textureID, int32_t dimension, const char* propertyName);
 };
+using TextureBinding = BuiltinTexParam;
 
 struct BuiltinShaderParamValues
 {

@@ -436,6 +436,16 @@ const char* GetTextureDimensionName(int32_t dimension)
     return dimension >= 0 && dimension < int32_t(sizeof(kNames) / sizeof(kNames[0])) ? kNames[dimension] : "unknown";
 }
 
+void CheckAssignedTextureDimension(TextureID textureID, int32_t dimension, int32_t declared, const char* propertyName)
+{
+    if ((textureID == 0 && dimension == 0) || declared == kSheetTextureDimensionAny || dimension == declared)
+        return;
+    // The assignment stands: a shader samples what it was given, the message tells why it looks wrong.
+    const core::string message = FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+        GetTextureDimensionName(dimension), GetTextureDimensionName(declared), propertyName);
+    ReportError(message.c_str());
+}
+
 namespace
 {
 constexpr const char* kDerivedVectorSuffixes[3] = {"_ST", "_TexelSize", "_HDR"};
@@ -586,13 +596,7 @@ void ShaderParameterSheet::AssignTextureValue(uint32_t entryOffset, int32_t name
     StoreShaderTextureValue(TextureEntryBytes(entryOffset), ShaderTextureValue {textureID, dimension});
     if (textureID == 0 && dimension == 0)
         return;
-    const int32_t declared = GetTextureEntryAt(entryOffset).declaredDimension;
-    if (declared == kSheetTextureDimensionAny || dimension == declared)
-        return;
-    // The assignment stands: a shader samples what it was given, the message tells why it looks wrong.
-    const core::string message = FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-        GetTextureDimensionName(dimension), GetTextureDimensionName(declared), GetPropertyName(nameID));
-    ReportError(message.c_str());
+    CheckAssignedTextureDimension(textureID, dimension, GetTextureEntryAt(entryOffset).declaredDimension, GetPropertyName(nameID));
 }
 
 void ShaderParameterSheet::ApplyTexture(uint32_t entryOffset, const TexturePropertyNames& names, const SheetTextureDescription* texture)

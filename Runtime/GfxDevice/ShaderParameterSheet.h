@@ -134,6 +134,10 @@ constexpr uint32_t kNoSheetTextureEntry = 0xFFFFFFFFu;
 /// The name of a dimension code in messages ("NONE", "any", "2D", "3D", "cubemap", "texarray",
 /// "cubearray"); "unknown" for any other code.
 const char* GetTextureDimensionName(int32_t dimension);
+/// The check of a texture given to a property declared `declared`: reports "Error assigning ...:
+/// Dimensions must match" when the texture's dimension differs and the property does not take any
+/// ("any", 1); nothing for no texture (id 0 of dimension 0). The caller keeps the assignment.
+void CheckAssignedTextureDimension(TextureID textureID, int32_t dimension, int32_t declared, const char* propertyName);
 
 /// Reads and writes one texture value at `at` as a single 8-byte access where `at` is 8-byte
 /// aligned (every owned sheet's texture values are), so that a device thread may overwrite a

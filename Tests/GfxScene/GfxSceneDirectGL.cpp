@@ -101,3 +101,19 @@ uint32_t MakeReferenceTexture(GLApiWrapper& gl, int32_t width, int32_t height, b
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }
+
+uint32_t CompileDirectGLShader(GLApiWrapper& gl, uint32_t stage, const std::string& text)
+{
+    const GLuint shader = gl.glCreateShader(stage);
+    const char* source = text.c_str();
+    gl.glShaderSource(shader, 1, &source, nullptr);
+    gl.glCompileShader(shader);
+    GLint status = GL_FALSE;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status != GL_TRUE)
+    {
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}

@@ -3,6 +3,7 @@
 // entry points only (never the device's wrapper operations or caches). Each helper leaves the
 // framebuffer binding as it found it. Rows of the images are top first.
 #include <cstdint>
+#include <string>
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 
@@ -22,3 +23,5 @@ ComparedImage StackImages(const ComparedImage& top, const ComparedImage& bottom)
 uint32_t FindDeviceGLTexture(uint32_t textureID);
 /// An RGBA8 2D texture of the size without data (ES 2.0 takes the unsized form).
 uint32_t MakeReferenceTexture(GLApiWrapper& gl, int32_t width, int32_t height, bool es2);
+/// A compiled shader of the stage (GL_VERTEX_SHADER, ...) from the text; 0 when it does not compile.
+uint32_t CompileDirectGLShader(GLApiWrapper& gl, uint32_t stage, const std::string& text);

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)
@@ -216,21 +217,6 @@ std::string CutReferenceSection(const std::string& text, const char* stage)
     return text.substr(body, end == std::string::npos ? std::string::npos : end - body);
 }
 
-GLuint CompileReferenceShader(GLApiWrapper& gl, GLenum type, const std::string& text)
-{
-    const GLuint shader = gl.glCreateShader(type);
-    const char* source = text.c_str();
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    GLint status = GL_FALSE;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status != GL_TRUE)
-    {
-        gl.glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 } // namespace
 
 bool MakeReferenceProgram(GLApiWrapper& gl, const std::string& variantText, int32_t level, ReferenceProgram& program)
@@ -247,8 +233,8 @@ bool MakeReferenceProgram(GLApiWrapper& gl, const std::string& variantText, int3
         const size_t afterVersion = fragment.rfind("#version", 0) == 0 ? fragment.find('\n') + 1 : 0;
         fragment.insert(afterVersion, "precision highp float;\n");
     }
-    const GLuint vs = CompileReferenceShader(gl, GL_VERTEX_SHADER, vertex);
-    const GLuint fs = CompileReferenceShader(gl, GL_FRAGMENT_SHADER, fragment);
+    const GLuint vs = CompileDirectGLShader(gl, GL_VERTEX_SHADER, vertex);
+    const GLuint fs = CompileDirectGLShader(gl, GL_FRAGMENT_SHADER, fragment);
     if (vs == 0 || fs == 0)
         return false;
     program.program = gl.glCreateProgram();

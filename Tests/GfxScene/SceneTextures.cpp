@@ -144,21 +144,6 @@ bool ReadImage(GLApiWrapper& gl, uint32_t texture, uint32_t attachTarget, int32_
     return read;
 }
 
-uint32_t CompileShader(GLApiWrapper& gl, GLenum stage, const char* source)
-{
-    const GLuint shader = gl.glCreateShader(stage);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
-    GLint compiled = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-    {
-        gl.glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // Draws level 0 of a 2D texture texel for texel into an RGBA8 target of its size and reads it.
 bool DrawSampledImage(GfxSceneContext& context, uint32_t texture, int32_t width, int32_t height, ComparedImage& frame)
 {
@@ -171,8 +156,8 @@ bool DrawSampledImage(GfxSceneContext& context, uint32_t texture, int32_t width,
     const std::string fragment = std::string(header) +
                                  "uniform highp sampler2D u_Texture; out vec4 o_Color;\n"
                                  "void main() { o_Color = texelFetch(u_Texture, ivec2(gl_FragCoord.xy), 0); }\n";
-    const uint32_t vs = CompileShader(gl, GL_VERTEX_SHADER, vertex.c_str());
-    const uint32_t fs = CompileShader(gl, GL_FRAGMENT_SHADER, fragment.c_str());
+    const uint32_t vs = CompileDirectGLShader(gl, GL_VERTEX_SHADER, vertex);
+    const uint32_t fs = CompileDirectGLShader(gl, GL_FRAGMENT_SHADER, fragment);
     if (vs == 0 || fs == 0)
     {
         context.Log("textures: the sampling program does not compile\n");

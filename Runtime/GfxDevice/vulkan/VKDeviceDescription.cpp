@@ -291,6 +291,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.maxRenderTextureSize = static_cast<int32_t>(limits.maxImageDimension2D);
     caps.maxCubemapSize = static_cast<int32_t>(limits.maxImageDimensionCube);
     vk.maxTextureArraySlices = static_cast<int>(limits.maxImageArrayLayers);
+    // The array kinds check their depth against it.
+    caps.maxTextureArraySlices = vk.maxTextureArraySlices;
     caps.maxMRTs = static_cast<int32_t>(std::min<uint32_t>(limits.maxColorAttachments, 8));
     vk.storageBuffersPerStage = static_cast<int>(std::min<uint32_t>(limits.maxPerStageDescriptorStorageBuffers, 8));
     vk.independentBlend = features.independentBlend != VK_FALSE;

@@ -151,6 +151,7 @@ TEST_F(VKDeviceDescriptionTest, TheFiveLinesAndTheVersionCarryTheDevicesOwnPrope
 
     EXPECT_EQ(caps.maxTextureSize, static_cast<int32_t>(properties.limits.maxImageDimension2D));
     EXPECT_EQ(caps.maxCubemapSize, static_cast<int32_t>(properties.limits.maxImageDimensionCube));
+    EXPECT_EQ(caps.maxTextureArraySlices, static_cast<int32_t>(properties.limits.maxImageArrayLayers));
     EXPECT_EQ(caps.maxMRTs, static_cast<int32_t>(std::min<uint32_t>(properties.limits.maxColorAttachments, 8)));
     EXPECT_EQ(GetVulkanCapabilities().properties->deviceID, properties.deviceID);
     EXPECT_EQ(GetVulkanCapabilities().limits->nonCoherentAtomSize, properties.limits.nonCoherentAtomSize);

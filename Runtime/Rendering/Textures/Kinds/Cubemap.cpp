@@ -12,11 +12,13 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Rendering/Textures/Compression/TextureDecrunch.h"
 #include "Runtime/Rendering/Textures/Image.h"
 #include "Runtime/Rendering/Textures/Kinds/CubemapSeams.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Streaming/AsyncCubemapUpload.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
@@ -63,6 +65,20 @@ int32_t CubemapGraphicsFormat(int32_t format, int32_t colorSpace)
 {
     return int32_t(GetGraphicsFormatForTextureFormat(format, colorSpace));
 }
+
+// The upload manager sends streamed cube faces through the same routine as inline ones.
+void InstallCubemapAsyncUpload(void*)
+{
+    SetAsyncCubemapUploadFunction(&UploadCubemapPixels);
+}
+
+void RemoveCubemapAsyncUpload(void*)
+{
+    if (GetAsyncCubemapUploadFunction() == &UploadCubemapPixels)
+        SetAsyncCubemapUploadFunction(nullptr);
+}
+
+RegisterRuntimeInitializeAndCleanup s_CubemapAsyncUploadRegistration(&InstallCubemapAsyncUpload, &RemoveCubemapAsyncUpload, 0);
 } // namespace
 
 Cubemap::Cubemap(MemLabelIdentifier label, ObjectCreationMode mode)
