@@ -345,10 +345,13 @@ void RendererRegistry::UpdateVisibilityAfterCulling(const CullingOutput& output)
             m_Visibility[index] |= kVisibleThisFrame;
     }
 
+    // A handler may take other renderers out (disable or destroy them): their nodes wait for
+    // removal and their renderers must hear nothing more through them.
     ++m_BusyCount;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
-        if (m_Visibility[i] != kVisibleThisFrame || m_Nodes[i].m_Renderer == nullptr)
+        if (m_Visibility[i] != kVisibleThisFrame || m_Nodes[i].m_Renderer == nullptr ||
+            m_Nodes[i].IsPendingRemoval())
             continue;
         m_Nodes[i].m_Renderer->BecameVisible();
         m_Visibility[i] |= kBecameVisibleSent;
@@ -361,7 +364,8 @@ void RendererRegistry::UpdateEndOfFrameVisibility()
     ++m_BusyCount;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
-        if (m_Visibility[i] == kVisibleLastFrame && m_Nodes[i].m_Renderer != nullptr)
+        if (m_Visibility[i] == kVisibleLastFrame && m_Nodes[i].m_Renderer != nullptr &&
+            !m_Nodes[i].IsPendingRemoval())
             m_Nodes[i].m_Renderer->BecameInvisible();
         m_Visibility[i] = (m_Visibility[i] & kVisibleThisFrame) != 0 ? kVisibleLastFrame : 0;
     }
@@ -374,7 +378,7 @@ void RendererRegistry::UpdateEndOfFrameVisibility()
 void RendererRegistry::KeepPreviousFrameTransforms(int32_t stamp)
 {
     for (const CullingNode& node : m_Nodes)
-        if (node.m_Renderer != nullptr && node.m_Renderer->GetTransformStamp() == stamp)
+        if (node.m_Renderer != nullptr && !node.IsPendingRemoval() && node.m_Renderer->GetTransformStamp() == stamp)
             node.m_Renderer->KeepPreviousFrameTransform();
 }
 
