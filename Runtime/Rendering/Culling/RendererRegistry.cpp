@@ -170,7 +170,12 @@ RendererInterface* RendererRegistry::RemoveNow(int32_t handle)
         m_Nodes[slot] = m_Nodes[last];
         m_Bounds[slot] = m_Bounds[last];
         m_Visibility[slot] = m_Visibility[last];
-        WriteHandle(m_Nodes[slot], handle);
+        // A node queued in an earlier busy window belongs to a renderer that has left (or is
+        // gone): its queue entry follows the node, the renderer is not told.
+        if (m_Nodes[slot].IsPendingRemoval())
+            std::replace(m_PendingRemovals.begin(), m_PendingRemovals.end(), int32_t(last), handle);
+        else
+            WriteHandle(m_Nodes[slot], handle);
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();

@@ -451,3 +451,44 @@ TEST_F(RendererRegistryTest, ARendererDestroyedWhileBusyIsLeftAloneByThePrevious
     for (const CullingNode& node : registry.GetNodes())
         EXPECT_NE(node.m_Renderer, gone);
 }
+
+TEST_F(RendererRegistryTest, ARemovalAfterTheBusyWindowThatMovesAQueuedNodeKeepsItQueued)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    for (const bool destroyQueued : {false, true})
+    {
+        SCOPED_TRACE(destroyQueued ? "queued renderer destroyed" : "queued renderer disabled");
+        const int32_t count = registry.GetNodeCount();
+        Renderer& leaving = MakeRenderer("LeavesAfterTheWindow");
+        Renderer& queued = MakeRenderer("LeavesInTheWindow");
+        const RendererInterface* queuedInterface = InterfaceOf(queued);
+        const RendererInterface* leavingInterface = InterfaceOf(leaving);
+        ASSERT_EQ(queued.GetSceneHandle(), registry.GetNodeCount() - 1);
+
+        registry.SetBusy(true);
+        if (destroyQueued)
+        {
+            m_GameObjects.pop_back();
+            DestroyGameObject(*queued.GetGameObjectPtr());
+        }
+        else
+            queued.SetEnabled(false);
+        registry.SetBusy(false);
+        // Removed at once: the queued node, the last one, moves into the freed slot.
+        leaving.SetEnabled(false);
+        if (!destroyQueued)
+        {
+            EXPECT_FALSE(queued.IsInScene()) << "a renderer that left is not handed its old node again";
+        }
+
+        registry.ApplyPendingChanges();
+        EXPECT_EQ(registry.GetNodeCount(), count);
+        EXPECT_EQ(registry.GetPendingRemovalCount(), 0);
+        for (const CullingNode& node : registry.GetNodes())
+        {
+            EXPECT_NE(node.m_Renderer, queuedInterface);
+            EXPECT_NE(node.m_Renderer, leavingInterface);
+            EXPECT_FALSE(node.IsPendingRemoval());
+        }
+    }
+}
