@@ -170,7 +170,12 @@ RendererInterface* RendererRegistry::RemoveNow(int32_t handle)
         m_Nodes[slot] = m_Nodes[last];
         m_Bounds[slot] = m_Bounds[last];
         m_Visibility[slot] = m_Visibility[last];
-        WriteHandle(m_Nodes[slot], handle);
+        // A node queued in an earlier busy window belongs to a renderer that has left (or is
+        // gone): its queue entry follows the node, the renderer is not told.
+        if (m_Nodes[slot].IsPendingRemoval())
+            std::replace(m_PendingRemovals.begin(), m_PendingRemovals.end(), int32_t(last), handle);
+        else
+            WriteHandle(m_Nodes[slot], handle);
     }
     m_Nodes.pop_back();
     m_Bounds.pop_back();
@@ -345,10 +350,13 @@ void RendererRegistry::UpdateVisibilityAfterCulling(const CullingOutput& output)
             m_Visibility[index] |= kVisibleThisFrame;
     }
 
+    // A handler may take other renderers out (disable or destroy them): their nodes wait for
+    // removal and their renderers must hear nothing more through them.
     ++m_BusyCount;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
-        if (m_Visibility[i] != kVisibleThisFrame || m_Nodes[i].m_Renderer == nullptr)
+        if (m_Visibility[i] != kVisibleThisFrame || m_Nodes[i].m_Renderer == nullptr ||
+            m_Nodes[i].IsPendingRemoval())
             continue;
         m_Nodes[i].m_Renderer->BecameVisible();
         m_Visibility[i] |= kBecameVisibleSent;
@@ -361,7 +369,8 @@ void RendererRegistry::UpdateEndOfFrameVisibility()
     ++m_BusyCount;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
-        if (m_Visibility[i] == kVisibleLastFrame && m_Nodes[i].m_Renderer != nullptr)
+        if (m_Visibility[i] == kVisibleLastFrame && m_Nodes[i].m_Renderer != nullptr &&
+            !m_Nodes[i].IsPendingRemoval())
             m_Nodes[i].m_Renderer->BecameInvisible();
         m_Visibility[i] = (m_Visibility[i] & kVisibleThisFrame) != 0 ? kVisibleLastFrame : 0;
     }
@@ -374,7 +383,7 @@ void RendererRegistry::UpdateEndOfFrameVisibility()
 void RendererRegistry::KeepPreviousFrameTransforms(int32_t stamp)
 {
     for (const CullingNode& node : m_Nodes)
-        if (node.m_Renderer != nullptr && node.m_Renderer->GetTransformStamp() == stamp)
+        if (node.m_Renderer != nullptr && !node.IsPendingRemoval() && node.m_Renderer->GetTransformStamp() == stamp)
             node.m_Renderer->KeepPreviousFrameTransform();
 }
 

@@ -332,3 +332,163 @@ TEST_F(RendererRegistryTest, TheStaticRebuildGivesEveryOcclusionObjectOneNodeInO
     EXPECT_EQ(NodeOf(dynamic).m_OcclusionObjectIndex, -1);
 }
 } // namespace
+
+namespace
+{
+// A visibility handler of one renderer that takes another out of the scene, as a script's
+// "OnBecameVisible" or "OnBecameInvisible" may: by disabling it or destroying its GameObject.
+struct RegistryVisibilityHandlerAction
+{
+    int32_t eventCode = 0;
+    Renderer* target = nullptr;
+    bool destroy = false;
+
+    static void Hear(void* userData, Object*, int32_t eventCode)
+    {
+        auto* action = static_cast<RegistryVisibilityHandlerAction*>(userData);
+        if (eventCode != action->eventCode || action->target == nullptr)
+            return;
+        Renderer* target = action->target;
+        action->target = nullptr;
+        if (action->destroy)
+            DestroyGameObject(*target->GetGameObjectPtr());
+        else
+            target->SetEnabled(false);
+    }
+};
+} // namespace
+
+TEST_F(RendererRegistryTest, ARendererTakenOutByAnotherOnesVisibilityHandlerHearsNothingMoreFromItsNode)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    for (const int32_t eventCode : {0, 1})
+    {
+        SCOPED_TRACE(eventCode == 0 ? "became visible" : "became invisible");
+        Renderer& first = MakeRenderer("Handler");
+        Renderer& second = MakeRenderer("Disabled");
+        ASSERT_LT(first.GetSceneHandle(), second.GetSceneHandle());
+        RegistryVisibilityEvents heard;
+        second.AddEventCallback(&RegistryVisibilityEvents::Hear, &heard);
+        RegistryVisibilityHandlerAction action{eventCode, &second, false};
+        first.AddEventCallback(&RegistryVisibilityHandlerAction::Hear, &action);
+
+        int32_t visible[2] = {first.GetSceneHandle() - registry.GetStaticNodeCount(),
+            second.GetSceneHandle() - registry.GetStaticNodeCount()};
+        CullingOutput view;
+        view.m_Visible[kSceneNodeListDynamic] = IndexList{visible, 2, 2};
+        registry.UpdateVisibilityAfterCulling(view);
+        registry.UpdateEndOfFrameVisibility();
+        registry.UpdateEndOfFrameVisibility();
+
+        ASSERT_FALSE(second.IsInScene());
+        EXPECT_FALSE(second.IsVisibleInScene());
+        // Disabled before its node's turn: never seen. Disabled while visible: told once, by
+        // leaving the scene.
+        EXPECT_EQ(heard.visible, eventCode == 0 ? 0 : 1);
+        EXPECT_EQ(heard.invisible, eventCode == 0 ? 0 : 1);
+        first.RemoveEventCallback(&RegistryVisibilityHandlerAction::Hear, &action);
+        second.RemoveEventCallback(&RegistryVisibilityEvents::Hear, &heard);
+        first.SetEnabled(false);
+    }
+}
+
+TEST_F(RendererRegistryTest, ARendererDestroyedByAnotherOnesVisibilityHandlerIsNotCalledThroughItsNode)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    for (const int32_t eventCode : {0, 1})
+    {
+        SCOPED_TRACE(eventCode == 0 ? "became visible" : "became invisible");
+        Renderer& first = MakeRenderer("Handler");
+        Renderer& second = MakeRenderer("Destroyed");
+        // The handler destroys the GameObject; the fixture must not destroy it again.
+        m_GameObjects.pop_back();
+        ASSERT_LT(first.GetSceneHandle(), second.GetSceneHandle());
+        const RendererInterface* gone = InterfaceOf(second);
+        RegistryVisibilityHandlerAction action{eventCode, &second, true};
+        first.AddEventCallback(&RegistryVisibilityHandlerAction::Hear, &action);
+        const int32_t count = registry.GetNodeCount();
+
+        int32_t visible[2] = {first.GetSceneHandle() - registry.GetStaticNodeCount(),
+            second.GetSceneHandle() - registry.GetStaticNodeCount()};
+        CullingOutput view;
+        view.m_Visible[kSceneNodeListDynamic] = IndexList{visible, 2, 2};
+        registry.UpdateVisibilityAfterCulling(view);
+        registry.UpdateEndOfFrameVisibility();
+        registry.UpdateEndOfFrameVisibility();
+
+        EXPECT_EQ(action.target, nullptr) << "the handler ran";
+        EXPECT_EQ(registry.GetNodeCount(), count - 1);
+        for (const CullingNode& node : registry.GetNodes())
+            EXPECT_NE(node.m_Renderer, gone);
+        first.RemoveEventCallback(&RegistryVisibilityHandlerAction::Hear, &action);
+        first.SetEnabled(false);
+    }
+}
+
+TEST_F(RendererRegistryTest, ARendererDestroyedWhileBusyIsLeftAloneByThePreviousFrameUpkeep)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    Renderer& kept = MakeRenderer("Kept");
+    Renderer& destroyed = MakeRenderer("DestroyedWhileBusy");
+    m_GameObjects.pop_back();
+    const RendererInterface* gone = InterfaceOf(destroyed);
+    const int32_t handle = destroyed.GetSceneHandle();
+    kept.SetTransformStamp(12);
+    destroyed.SetTransformStamp(12);
+
+    registry.SetBusy(true);
+    DestroyGameObject(*destroyed.GetGameObjectPtr());
+    registry.SetBusy(false);
+    ASSERT_EQ(registry.GetNodes()[size_t(handle)].m_Renderer, gone);
+    ASSERT_TRUE(registry.GetNodes()[size_t(handle)].IsPendingRemoval());
+
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.SetTranslate(Vector3f(0, 2, 0));
+    kept.GetRendererData().m_WorldMatrix = moved;
+    registry.KeepPreviousFrameTransforms(12);
+    EXPECT_EQ(kept.GetRendererData().m_PreviousWorldMatrix.GetPosition(), Vector3f(0, 2, 0));
+    registry.ApplyPendingChanges();
+    for (const CullingNode& node : registry.GetNodes())
+        EXPECT_NE(node.m_Renderer, gone);
+}
+
+TEST_F(RendererRegistryTest, ARemovalAfterTheBusyWindowThatMovesAQueuedNodeKeepsItQueued)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    for (const bool destroyQueued : {false, true})
+    {
+        SCOPED_TRACE(destroyQueued ? "queued renderer destroyed" : "queued renderer disabled");
+        const int32_t count = registry.GetNodeCount();
+        Renderer& leaving = MakeRenderer("LeavesAfterTheWindow");
+        Renderer& queued = MakeRenderer("LeavesInTheWindow");
+        const RendererInterface* queuedInterface = InterfaceOf(queued);
+        const RendererInterface* leavingInterface = InterfaceOf(leaving);
+        ASSERT_EQ(queued.GetSceneHandle(), registry.GetNodeCount() - 1);
+
+        registry.SetBusy(true);
+        if (destroyQueued)
+        {
+            m_GameObjects.pop_back();
+            DestroyGameObject(*queued.GetGameObjectPtr());
+        }
+        else
+            queued.SetEnabled(false);
+        registry.SetBusy(false);
+        // Removed at once: the queued node, the last one, moves into the freed slot.
+        leaving.SetEnabled(false);
+        if (!destroyQueued)
+        {
+            EXPECT_FALSE(queued.IsInScene()) << "a renderer that left is not handed its old node again";
+        }
+
+        registry.ApplyPendingChanges();
+        EXPECT_EQ(registry.GetNodeCount(), count);
+        EXPECT_EQ(registry.GetPendingRemovalCount(), 0);
+        for (const CullingNode& node : registry.GetNodes())
+        {
+            EXPECT_NE(node.m_Renderer, queuedInterface);
+            EXPECT_NE(node.m_Renderer, leavingInterface);
+            EXPECT_FALSE(node.IsPendingRemoval());
+        }
+    }
+}

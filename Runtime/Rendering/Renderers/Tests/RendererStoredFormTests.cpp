@@ -1,6 +1,6 @@
 // The renderer's shared stored form: the binary layout (spelled field by field), the bit
 // truncation of the packed fields, the clamp of a stored static-batch range, the round trip, the
-// type tree, the type-checked read of a layout without a field, and the remap order.
+// type tree, the type-checked read of a layout without a field or with converted ones, and the remap order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/FieldTypes/Vector4Transfer.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 
 namespace
 {
@@ -378,6 +379,60 @@ TEST_F(RendererStoredFormTest, ATypeCheckedReadKeepsTheDefaultOfAMissingField)
     SceneTestRenderer* again = Make<SceneTestRenderer>();
     EXPECT_FALSE(ReadTypeChecked(tree, bytes, *again, 0, nullptr, "Renderer").outOfRange);
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*again), bytes);
+}
+
+/// A renderer layout whose shadow fields were stored as "int" and that has no material list.
+struct StoredRendererWithWideShadowFields
+{
+    StoredReference<GameObjectReferenceNames> gameObject;
+    int32_t castShadows = 0;
+    int32_t receiveShadows = 0;
+    StaticBatchInfo staticBatchInfo;
+    int16_t sortingOrder = 0;
+
+    static const char* GetTypeString() { return "Renderer"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(gameObject, "m_GameObject");
+        transfer.Transfer(castShadows, "m_CastShadows");
+        transfer.Transfer(receiveShadows, "m_ReceiveShadows");
+        transfer.Transfer(staticBatchInfo, "m_StaticBatchInfo");
+        transfer.Transfer(sortingOrder, "m_SortingOrder");
+        transfer.Align();
+    }
+};
+
+TEST_F(RendererStoredFormTest, ConvertedFlagFieldsKeepTheirOwnBitsAndAMissingMaterialListKeepsTheClamp)
+{
+    RegisterBuiltinTypeConverters();
+    StoredRendererWithWideShadowFields old;
+    old.castShadows = 6;
+    old.receiveShadows = 3;
+    old.staticBatchInfo.firstSubMesh = 1;
+    old.staticBatchInfo.subMeshCount = 9;
+    old.sortingOrder = -3;
+    const StoredObject stored = StoreObject(old);
+
+    SceneTestRenderer* renderer = Make<SceneTestRenderer>();
+    const int32_t materials[] = {-80, -82};
+    renderer->SetMaterialArray(materials, 2);
+    renderer->SetMotionVectorGenerationMode(2);
+    renderer->SetReflectionProbeUsage(3);
+    renderer->SetReceiveShadows(false);
+    const StoredReadResult result = ReadTypeChecked(stored.tree, stored.bytes, *renderer, 0, nullptr, "Renderer");
+    EXPECT_FALSE(result.outOfRange);
+    EXPECT_EQ(renderer->GetShadowCastingMode(), 2u) << "two bits of 6";
+    EXPECT_TRUE(renderer->GetReceiveShadows()) << "one bit of 3";
+    // The bits that share the converted fields' bytes stay as they were.
+    EXPECT_EQ(renderer->GetMotionVectorGenerationMode(), 2u);
+    EXPECT_EQ(renderer->GetReflectionProbeUsage(), 3u);
+    EXPECT_TRUE(renderer->GetDynamicOccludee());
+    ASSERT_EQ(renderer->GetMaterialCount(), 2) << "absent: the list stays";
+    EXPECT_EQ(renderer->GetMaterial(1), -82);
+    EXPECT_EQ(renderer->GetStaticBatchInfo().firstSubMesh, 1);
+    EXPECT_EQ(renderer->GetStaticBatchInfo().subMeshCount, 2) << "held to the materials it kept";
+    EXPECT_EQ(renderer->GetSortingOrder(), -3);
 }
 
 TEST_F(RendererStoredFormTest, TheRemapVisitsTheReferencesInFieldOrder)
