@@ -87,11 +87,12 @@ void ArrayTextureStorage::ReleaseDeviceTexture(TextureID texture, bool force)
 ArrayTextureLevel ArrayTextureStorage::GetLevel(int64_t layer, int32_t width, int32_t height, int32_t format, int32_t mip) const
 {
     ArrayTextureLevel level;
+    level.format = format;
+    // A call without pixel data reaches here before its mip is checked.
+    if (data == nullptr || layer < 0 || mip < 0 || mip > 31)
+        return level;
     level.width = std::max(1, width >> mip);
     level.height = std::max(1, height >> mip);
-    level.format = format;
-    if (data == nullptr || layer < 0)
-        return level;
     const uint64_t start = uint64_t(layer) * layerSize + ComputeMipLevelOffset(width, height, format, mip);
     const uint64_t bytes = ComputeImageByteSize(level.width, level.height, format);
     // The layer size comes from the stored form or the creation; either way the level must lie
