@@ -180,7 +180,8 @@ core::string CheckStoredArrayGeometry(const StoredArrayGeometry& stored, uint64_
         return core::string(FormatString("depth %d", stored.count).c_str());
     if (!IsValidTextureFormat(stored.format))
         return core::string(FormatString("format %d", stored.format).c_str());
-    if (stored.mipCount < 1 || stored.mipCount > CountMipLevels(stored.width, stored.height, 1))
+    // One level or the whole chain, as creation makes them: a mip rebuild fills the whole chain.
+    if (stored.mipCount != 1 && stored.mipCount != CountMipLevels(stored.width, stored.height, 1))
         return core::string(FormatString("mip count %d", stored.mipCount).c_str());
     const uint64_t chain = ComputeMipLevelOffset(stored.width, stored.height, stored.format, stored.mipCount);
     const uint64_t total = chain * uint64_t(stored.count) * uint64_t(stored.layersPerCount);

@@ -204,8 +204,10 @@ TEST_F(ArrayTextureStoredForm, RecordsThatDisagreeLoadWithoutPixelsAndNameWhatDi
         {"invalid format", 4, 4, 2, 99, 1, 128, 128, "format"},
         {"more levels than the size has", 4, 4, 2, 4, 4, 128, 128, "mip count"},
         {"no levels", 4, 4, 2, 4, 0, 128, 128, "mip count"},
+        // Creation makes one level or the whole chain; a mip rebuild fills the whole chain.
+        {"part of the chain", 8, 8, 2, 4, 2, 640, 640, "mip count"},
         {"element size not the chain", 4, 4, 2, 4, 1, 100, 128, "m_DataSize"},
-        {"chain of two levels, data of one", 4, 4, 2, 4, 2, 128, 128, "m_DataSize"},
+        {"chain of three levels, data of one", 4, 4, 2, 4, 3, 128, 128, "m_DataSize"},
         {"image data shorter", 4, 4, 2, 4, 1, 128, 127, "image data length"},
         {"image data longer", 4, 4, 2, 4, 1, 128, 192, "image data length"},
         {"image data without m_DataSize", 4, 4, 2, 4, 1, 0, 128, "image data length"},
