@@ -198,6 +198,11 @@ core::string CheckStoredArrayGeometry(const StoredArrayGeometry& stored, uint64_
     return core::string();
 }
 
+core::string DescribeStreamedArrayWithoutLayerSize(const StoredArrayGeometry& stored)
+{
+    return core::string(FormatString("m_DataSize %u for streamed pixels", stored.storedDataSize).c_str());
+}
+
 void ReportStoredArrayMismatch(const char* kind, const char* name, const core::string& what, int32_t instanceID)
 {
     ReportArrayTextureError(FormatString("%s '%s' was stored with a %s that does not fit; it is loaded without pixel data",

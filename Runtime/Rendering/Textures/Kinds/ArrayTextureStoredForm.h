@@ -22,7 +22,7 @@ bool ReadArrayTexturePixels(TransferFunction& transfer, Texture& texture, ArrayT
     stored.byteCount = byteCount;
     storage.ReleasePixelData(texture.GetOwnTextureID());
     uint64_t layerSize = 0;
-    const core::string mismatch = CheckStoredArrayGeometry(stored, layerSize);
+    core::string mismatch = CheckStoredArrayGeometry(stored, layerSize);
     // Without inline bytes the pixels of a texture that is not readable come from its stream
     // data; any other texture gets an empty block.
     uint8_t* block = nullptr;
@@ -31,6 +31,13 @@ bool ReadArrayTexturePixels(TransferFunction& transfer, Texture& texture, ArrayT
     storage.Adopt(block, byteCount, layerSize);
     transfer.TransferTypelessDataBytes(byteCount, byteCount != 0 ? block : nullptr, kTransferMetaHidden);
     transfer.TransferStreamingInfo("m_StreamData", texture.GetStreamDataForWrite());
+    // Streamed pixels are laid out by the layer size "m_DataSize" gives; without one the device
+    // would get layers of no bytes.
+    if (mismatch.empty() && layerSize == 0 && !texture.GetStreamData().path.empty())
+    {
+        mismatch = DescribeStreamedArrayWithoutLayerSize(stored);
+        storage.ReleasePixelData(texture.GetOwnTextureID());
+    }
     if (mismatch.empty())
         return true;
     ReportStoredArrayMismatch(kind, texture.GetName(), mismatch, texture.GetInstanceID());

@@ -366,6 +366,23 @@ TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceConten
         EXPECT_TRUE(streamed.texture->GetPendingUpload().IsDone());
         EXPECT_EQ(streamed.Storage().data, nullptr);
         EXPECT_EQ(inlineRead.Storage().data, nullptr);
+
+        // Streamed pixels with no "m_DataSize" have no element size to be laid out by: the record
+        // is refused rather than sent to the device with layers of no bytes.
+        StoredArrayRecord unsized = streamedForm;
+        unsized.name.assign("unsized");
+        unsized.dataSize = 0;
+        ArrayKindUnderTest unsizedRead = MakeArrayKind(cube);
+        LogCapture refused;
+        read(unsizedRead, write(unsized));
+        unsizedRead.texture->ApplyLoadedStateThreaded();
+        unsizedRead.texture->ApplyLoadedState(3);
+        ASSERT_EQ(refused.Entries().size(), 1u);
+        EXPECT_NE(refused.Entries()[0].message.find(std::string(ArrayKindName(cube)) + " 'unsized'"), std::string::npos)
+            << refused.Entries()[0].message;
+        EXPECT_NE(refused.Entries()[0].message.find("m_DataSize"), std::string::npos) << refused.Entries()[0].message;
+        EXPECT_EQ(m_Device.arrayUploads.size(), 2u);
+        EXPECT_TRUE(unsizedRead.texture->GetStreamData().path.empty());
     }
 }
 
