@@ -235,6 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         state.device.pixels = pixels;
         texture.UploadAllMips();
         state.device.pixels = nullptr;
+        // A cubemap that is not readable gives up its pixels at the upload.
+        pixels = texture.GetPixelData();
+        if (pixels == nullptr)
+            return 0;
         // Whole levels of every face; block formats fill at least a block each way.
         ReadEveryLevel(state, pixels->m_Width, pixels->m_Height, texture.GetMipmapCount(),
             kCubemapFaceCount, [&](int32_t count, ColorRGBA32* out, int32_t face, int32_t mip) {

@@ -352,6 +352,23 @@ FloatColorRGBA GetImageTexel(const void* data, int32_t width, int32_t height, in
     return DecodeTexelFloat(TexelAt(data, width, format, wx, wy), format);
 }
 
+namespace
+{
+// The first texel of a bilinear footprint as an int32: a position far outside the image is first
+// brought to where clamping or repeating puts it anyway (std::fmod is exact), so any float a
+// script passes converts without overflow.
+int32_t BilinearTexelIndex(float position, int32_t size, bool clamp)
+{
+    if (std::isnan(position) || size <= 0)
+        return 0;
+    if (clamp)
+        return int32_t(std::clamp(position, -1.0f, float(size)));
+    if (!std::isfinite(position))
+        return 0;
+    return int32_t(std::fmod(position, float(size)));
+}
+} // namespace
+
 FloatColorRGBA SampleImageBilinear(const void* data, int32_t width, int32_t height, int32_t format, bool clampU,
     bool clampV, float u, float v)
 {
@@ -363,7 +380,7 @@ FloatColorRGBA SampleImageBilinear(const void* data, int32_t width, int32_t heig
     const float fx = u * float(width), fy = v * float(height);
     const float x0f = std::floor(fx), y0f = std::floor(fy);
     const float tx = fx - x0f, ty = fy - y0f;
-    const int32_t x0 = int32_t(x0f), y0 = int32_t(y0f);
+    const int32_t x0 = BilinearTexelIndex(x0f, width, clampU), y0 = BilinearTexelIndex(y0f, height, clampV);
     FloatColorRGBA c[4];
     if (IsDecodableBlockFormat(format) && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < width && int64_t(y0) + 1 < height)
     {

@@ -87,11 +87,12 @@ void ArrayTextureStorage::ReleaseDeviceTexture(TextureID texture, bool force)
 ArrayTextureLevel ArrayTextureStorage::GetLevel(int64_t layer, int32_t width, int32_t height, int32_t format, int32_t mip) const
 {
     ArrayTextureLevel level;
+    level.format = format;
+    // A call without pixel data reaches here before its mip is checked.
+    if (data == nullptr || layer < 0 || mip < 0 || mip > 31)
+        return level;
     level.width = std::max(1, width >> mip);
     level.height = std::max(1, height >> mip);
-    level.format = format;
-    if (data == nullptr || layer < 0)
-        return level;
     const uint64_t start = uint64_t(layer) * layerSize + ComputeMipLevelOffset(width, height, format, mip);
     const uint64_t bytes = ComputeImageByteSize(level.width, level.height, format);
     // The layer size comes from the stored form or the creation; either way the level must lie
@@ -184,7 +185,8 @@ core::string CheckStoredArrayGeometry(const StoredArrayGeometry& stored, uint64_
         return core::string(FormatString("depth %d", stored.count).c_str());
     if (!IsValidTextureFormat(stored.format))
         return core::string(FormatString("format %d", stored.format).c_str());
-    if (stored.mipCount < 1 || stored.mipCount > CountMipLevels(stored.width, stored.height, 1))
+    // One level or the whole chain, as creation makes them: a mip rebuild fills the whole chain.
+    if (stored.mipCount != 1 && stored.mipCount != CountMipLevels(stored.width, stored.height, 1))
         return core::string(FormatString("mip count %d", stored.mipCount).c_str());
     const uint64_t chain = ComputeMipLevelOffset(stored.width, stored.height, stored.format, stored.mipCount);
     const uint64_t total = chain * uint64_t(stored.count) * uint64_t(stored.layersPerCount);
@@ -199,6 +201,11 @@ core::string CheckStoredArrayGeometry(const StoredArrayGeometry& stored, uint64_
     if (stored.storedDataSize != 0)
         layerSize = chain;
     return core::string();
+}
+
+core::string DescribeStreamedArrayWithoutLayerSize(const StoredArrayGeometry& stored)
+{
+    return core::string(FormatString("m_DataSize %u for streamed pixels", stored.storedDataSize).c_str());
 }
 
 void ReportStoredArrayMismatch(const char* kind, const char* name, const core::string& what, int32_t instanceID)

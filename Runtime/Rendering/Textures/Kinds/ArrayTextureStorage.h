@@ -111,5 +111,7 @@ struct StoredArrayGeometry
 /// Empty when the geometry fits (or is the all-zero header of a texture without pixels), else what
 /// disagrees, for the error message. `layerSize` gets the bytes of one layer.
 core::string CheckStoredArrayGeometry(const StoredArrayGeometry& stored, uint64_t& layerSize);
+/// What disagrees in a stored array texture whose pixels are streamed without a layer size.
+core::string DescribeStreamedArrayWithoutLayerSize(const StoredArrayGeometry& stored);
 /// The message of a stored array texture loaded without its pixels.
 void ReportStoredArrayMismatch(const char* kind, const char* name, const core::string& what, int32_t instanceID);

@@ -13,17 +13,19 @@
 constexpr uint32_t kArrayTextureMetaSize = 16;
 
 /// Reads the tail into `storage`, `check`(byte count, layer size out) saying what of the stored
-/// geometry disagrees (empty when it fits); the block gets `slackBytes` more than the byte count.
-/// False (after the message naming the texture and what disagreed) when the geometry does not fit.
-template<class TransferFunction, class Check>
+/// geometry disagrees (empty when it fits) and `checkStreamedWithoutLayerSize`() what is wrong with
+/// streamed pixels that have no layer size (empty when the kind accepts them); the block gets
+/// `slackBytes` more than the byte count. False (after the message naming the texture and what
+/// disagreed) when the geometry does not fit.
+template<class TransferFunction, class Check, class StreamedCheck>
 bool ReadCheckedTexturePixels(TransferFunction& transfer, Texture& texture, ArrayTextureStorage& storage, Check check,
-    const char* kind, uint64_t slackBytes = 0)
+    StreamedCheck checkStreamedWithoutLayerSize, const char* kind, uint64_t slackBytes = 0)
 {
     uint32_t byteCount = 0;
     transfer.TransferTypelessData(byteCount, "image data", kTransferMetaHidden);
     storage.ReleasePixelData(texture.GetOwnTextureID());
     uint64_t layerSize = 0;
-    const core::string mismatch = check(byteCount, layerSize);
+    core::string mismatch = check(byteCount, layerSize);
     // Without inline bytes the pixels of a texture that is not readable come from its stream
     // data; any other texture gets an empty block.
     uint8_t* block = nullptr;
@@ -32,6 +34,14 @@ bool ReadCheckedTexturePixels(TransferFunction& transfer, Texture& texture, Arra
     storage.Adopt(block, byteCount, layerSize);
     transfer.TransferTypelessDataBytes(byteCount, byteCount != 0 ? block : nullptr, kTransferMetaHidden);
     transfer.TransferStreamingInfo("m_StreamData", texture.GetStreamDataForWrite());
+    // Streamed pixels are laid out by the layer size "m_DataSize" gives; without one the device
+    // would get layers of no bytes.
+    if (mismatch.empty() && layerSize == 0 && !texture.GetStreamData().path.empty())
+    {
+        mismatch = checkStreamedWithoutLayerSize();
+        if (!mismatch.empty())
+            storage.ReleasePixelData(texture.GetOwnTextureID());
+    }
     if (mismatch.empty())
         return true;
     ReportStoredArrayMismatch(kind, texture.GetName(), mismatch, texture.GetInstanceID());
@@ -50,7 +60,7 @@ bool ReadArrayTexturePixels(TransferFunction& transfer, Texture& texture, ArrayT
             stored.byteCount = byteCount;
             return CheckStoredArrayGeometry(stored, layerSize);
         },
-        kind);
+        [&stored] { return DescribeStreamedArrayWithoutLayerSize(stored); }, kind);
 }
 
 /// Writes (or describes) the tail: the block's bytes when writing, none otherwise.

@@ -127,15 +127,9 @@ void Cubemap::RegenerateMips()
         ReportCubemapError("Cubemap must have 6 faces", GetInstanceID());
         return;
     }
-    if (!MakePixelDataUnique())
-        return;
-    SharedPixelData& data = *m_PixelData;
-    // The full chain of each face must lie inside its image (a stored image size never says less).
-    if (ComputeMipChainSize(data.m_Width, data.m_Width, data.m_Format) > data.m_ImageSize ||
-        data.m_ImageSize * kCubemapFaceCount > data.GetByteSize())
-        return;
-    for (int32_t face = 0; face < kCubemapFaceCount; ++face)
-        BuildMipChain(data.GetBytes() + uint64_t(face) * data.m_ImageSize, data.m_Width, data.m_Width, 1, data.m_Format);
+    // Each face is one image: Texture2D's rebuild makes the data unique and rebuilds every image,
+    // faces with fewer levels than the full chain included, inside its own bytes.
+    Texture2D::RegenerateMips();
 }
 
 void Cubemap::UploadAllMips()

@@ -84,7 +84,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
             [&](uint32_t byteCount, uint64_t& chainSize) {
                 return CheckStoredVolume(m_Width, m_Height, m_Depth, m_Format, mipCount, byteCount, chainSize);
             },
-            "Texture3D", uint64_t(spare));
+            [] { return core::string(); }, "Texture3D", uint64_t(spare));
         if (!fits)
         {
             m_Width = m_Height = m_Depth = 0;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,19 @@ TEST_F(Texture2DPixelsTest, PixelsAndBilinearSamplesFollowTheWrapModes)
     // Halfway between texel (1, 1) (red) and (2, 1) (black), on row 1 (texel corners at i / 4).
     const FloatColorRGBA between = texture->GetPixelBilinear(0, 1.5f / 4.0f, 1.0f / 4.0f);
     EXPECT_NEAR(between.r, 0.5f, 1.0f / 255.0f);
+    // A script's coordinates far outside the texture are wrapped (v) or clamped (u) like near ones.
+    texture->SetPixel(0, 3, 0, {0.0f, 1.0f, 0.0f, 1.0f});
+    const FloatColorRGBA near = texture->GetPixelBilinear(0, 1.0f, 0.0f);
+    EXPECT_EQ(near.g, 1.0f);
+    for (const float far : {1.0e9f, -1.0e9f, 3.0e37f})
+    {
+        SCOPED_TRACE(far);
+        const FloatColorRGBA sample = texture->GetPixelBilinear(0, std::fabs(far), far);
+        EXPECT_EQ(sample.g, near.g);
+        EXPECT_EQ(sample.r, near.r);
+    }
+    texture->GetPixelBilinear(0, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity());
+    texture->GetPixelBilinear(0, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN());
 }
 
 TEST_F(Texture2DPixelsTest, RectangleWritesCheckTheirSizeMipAndImage)

@@ -204,8 +204,10 @@ TEST_F(ArrayTextureStoredForm, RecordsThatDisagreeLoadWithoutPixelsAndNameWhatDi
         {"invalid format", 4, 4, 2, 99, 1, 128, 128, "format"},
         {"more levels than the size has", 4, 4, 2, 4, 4, 128, 128, "mip count"},
         {"no levels", 4, 4, 2, 4, 0, 128, 128, "mip count"},
+        // Creation makes one level or the whole chain; a mip rebuild fills the whole chain.
+        {"part of the chain", 8, 8, 2, 4, 2, 640, 640, "mip count"},
         {"element size not the chain", 4, 4, 2, 4, 1, 100, 128, "m_DataSize"},
-        {"chain of two levels, data of one", 4, 4, 2, 4, 2, 128, 128, "m_DataSize"},
+        {"chain of three levels, data of one", 4, 4, 2, 4, 3, 128, 128, "m_DataSize"},
         {"image data shorter", 4, 4, 2, 4, 1, 128, 127, "image data length"},
         {"image data longer", 4, 4, 2, 4, 1, 128, 192, "image data length"},
         {"image data without m_DataSize", 4, 4, 2, 4, 1, 0, 128, "image data length"},
@@ -364,6 +366,23 @@ TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceConten
         EXPECT_TRUE(streamed.texture->GetPendingUpload().IsDone());
         EXPECT_EQ(streamed.Storage().data, nullptr);
         EXPECT_EQ(inlineRead.Storage().data, nullptr);
+
+        // Streamed pixels with no "m_DataSize" have no element size to be laid out by: the record
+        // is refused rather than sent to the device with layers of no bytes.
+        StoredArrayRecord unsized = streamedForm;
+        unsized.name.assign("unsized");
+        unsized.dataSize = 0;
+        ArrayKindUnderTest unsizedRead = MakeArrayKind(cube);
+        LogCapture refused;
+        read(unsizedRead, write(unsized));
+        unsizedRead.texture->ApplyLoadedStateThreaded();
+        unsizedRead.texture->ApplyLoadedState(3);
+        ASSERT_EQ(refused.Entries().size(), 1u);
+        EXPECT_NE(refused.Entries()[0].message.find(std::string(ArrayKindName(cube)) + " 'unsized'"), std::string::npos)
+            << refused.Entries()[0].message;
+        EXPECT_NE(refused.Entries()[0].message.find("m_DataSize"), std::string::npos) << refused.Entries()[0].message;
+        EXPECT_EQ(m_Device.arrayUploads.size(), 2u);
+        EXPECT_TRUE(unsizedRead.texture->GetStreamData().path.empty());
     }
 }
 

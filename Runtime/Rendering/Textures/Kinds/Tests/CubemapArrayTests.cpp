@@ -79,8 +79,12 @@ TEST_F(CubemapArrayTest, AnInvalidFaceIsReportedBeforeAnythingElse)
     EXPECT_FALSE(texture->GetPixels32(4, colors, 5, 1, 0));
     EXPECT_FALSE(texture->GetPixels32(4, colors, 5, 0, 1));
     EXPECT_FALSE(empty->GetPixels32(4, colors, 5, 0, 0));
+    // Without pixel data a script's mip level is never used to size a level.
+    EXPECT_FALSE(empty->GetPixels32(4, colors, 5, 0, -1));
+    EXPECT_FALSE(empty->GetPixels32(4, colors, 5, 0, 40));
+    const std::string noData = "CubemapArray has no data";
     EXPECT_EQ(capture.Messages(), (std::vector<std::string> {"Invalid CubemapArray array element (has 1 elements, got index 1)",
-                                       "Invalid CubemapArray mip level (has 1 mips, got mip 1)", "CubemapArray has no data"}));
+                                       "Invalid CubemapArray mip level (has 1 mips, got mip 1)", noData, noData, noData}));
 }
 
 TEST_F(CubemapArrayTest, FacesLieCubemapAfterCubemapAndUploadInOneCall)

@@ -343,6 +343,28 @@ TEST_F(CubemapTest, MipRebuildsRunPerFaceAndRefuseCompressedOrIncompleteCubemaps
         EXPECT_EQ(last[0], 10 * (face + 1)) << face;
     }
 
+    // Faces with fewer levels than the full chain (8 x 8 with two of its four) are rebuilt too,
+    // without touching the next face.
+    Cubemap* partial = MakeCubemap();
+    ASSERT_TRUE(partial->CreatePixelStorage(8, 8, 4, kTexCreateMipMaps, 6, 2, 0));
+    SharedPixelData& partialData = *partial->GetPixelData();
+    ASSERT_EQ(partialData.m_ImageSize, ComputeMipLevelOffset(8, 8, 4, 2));
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        uint8_t* image = partialData.GetBytes() + uint64_t(face) * partialData.m_ImageSize;
+        std::memset(image, 10 * (face + 1), 8 * 8 * 4);
+        std::memset(image + 8 * 8 * 4, 0, 4 * 4 * 4);
+    }
+    partial->RegenerateMips();
+    EXPECT_TRUE(capture.Empty());
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const uint8_t* image = partialData.GetBytes() + uint64_t(face) * partialData.m_ImageSize;
+        EXPECT_EQ(image[0], 10 * (face + 1)) << face;
+        EXPECT_EQ(image[8 * 8 * 4], 10 * (face + 1)) << face;
+        EXPECT_EQ(image[8 * 8 * 4 + 4 * 4 * 4 - 1], 10 * (face + 1)) << face;
+    }
+
     Cubemap* compressed = MakeCubemap();
     ASSERT_TRUE(compressed->CreatePixelStorage(8, 8, 10, kTexCreateMipMaps, 6, -1, 0));
     Cubemap* oneImage = MakeCubemap();
