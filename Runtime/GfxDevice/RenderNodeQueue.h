@@ -65,10 +65,13 @@ private:
 using RenderNodeMaterialReleaseHook = void (*)(MaterialSharedState* state);
 void SetRenderNodeMaterialReleaseHook(RenderNodeMaterialReleaseHook hook);
 
-/// `count` entries of T, 16-byte rounded, from `cursor`; null when no page can be had.
+/// `count` entries of T, 16-byte rounded, from `cursor`; null when no page can be had or the
+/// size does not fit 32 bits (counts come from files and scripts).
 template <class T>
 T* AllocateFromPageCursor(PageAllocatorCursor& cursor, uint32_t count)
 {
-    const uint32_t size = (static_cast<uint32_t>(sizeof(T)) * count + 15u) & ~15u;
-    return static_cast<T*>(cursor.Allocate(size));
+    const uint64_t size = (static_cast<uint64_t>(sizeof(T)) * count + 15u) & ~uint64_t{15};
+    if (size > UINT32_MAX)
+        return nullptr;
+    return static_cast<T*>(cursor.Allocate(static_cast<uint32_t>(size)));
 }

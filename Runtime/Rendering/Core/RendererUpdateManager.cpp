@@ -126,27 +126,39 @@ void RegisterRendererTypeUpdates(RendererUpdateManager& table, uint32_t type, Re
     slot.m_Begin = begin;
     slot.m_SingleBegin = singleBegin;
     slot.m_End = end;
-    if (match == static_cast<int32_t>(type))
-        return; // registered again with its own callbacks: it keeps its system
+    // Registered again with the callbacks of the system it is already on (its own or one it
+    // shares, whichever slot comes first): it stays there as it was, owner or not.
+    if (match != -1 && table.m_Slots[match].m_SystemHandle == slot.m_SystemHandle)
+        return;
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (slot.m_Owner != 0)
+    {
+        // Slots still sharing the system it leaves keep it: the first of them takes it over.
+        RendererTypeUpdateSlot* heir = nullptr;
+        for (uint32_t i = 0; i < kRendererTypeCount && heir == nullptr; ++i)
+        {
+            if (i != type && table.m_Slots[i].m_SystemHandle == slot.m_SystemHandle)
+                heir = &table.m_Slots[i];
+        }
+        if (heir != nullptr)
+            heir->m_Owner = 1;
+        else if (dispatch != nullptr)
+            dispatch->UnregisterSystem(slot.m_SystemHandle);
+        slot.m_SystemHandle = -1;
+        slot.m_Owner = 0;
+    }
     if (match != -1)
     {
-        if (slot.m_Owner != 0)
-        {
-            if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
-                dispatch->UnregisterSystem(slot.m_SystemHandle);
-        }
         slot.m_SystemHandle = table.m_Slots[match].m_SystemHandle;
         slot.m_Owner = 0;
-        return;
     }
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (dispatch == nullptr)
-        return;
-    if (slot.m_Owner != 0)
-        dispatch->UnregisterSystem(slot.m_SystemHandle);
-    slot.m_SystemHandle = dispatch->RegisterSystem(kRendererChangeKinds);
-    slot.m_Owner = slot.m_SystemHandle != -1 ? 1 : 0;
-    table.m_BoundsSystemMask = dispatch->GetSystemsForKinds(kBoundsChangeKinds);
+    else
+    {
+        slot.m_SystemHandle = dispatch != nullptr ? dispatch->RegisterSystem(kRendererChangeKinds) : -1;
+        slot.m_Owner = slot.m_SystemHandle != -1 ? 1 : 0;
+    }
+    if (dispatch != nullptr)
+        table.m_BoundsSystemMask = dispatch->GetSystemsForKinds(kBoundsChangeKinds);
 }
 
 void UpdateAllRendererTypes(RendererRegistry& scene)

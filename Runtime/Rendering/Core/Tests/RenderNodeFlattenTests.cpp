@@ -292,6 +292,16 @@ TEST_F(RenderNodeFlatten, DisablingProbesClearsTheUsagesAndIndices)
     EXPECT_EQ(node.m_ReflectionProbeIndices[0], -1);
 }
 
+// Material counts and data sizes come from files and scripts: one whose byte size passes 32 bits
+// gets no memory instead of a block its size wrapped to.
+TEST(RenderNodeQueuePages, RequestsPastThirtyTwoBitsGetNoMemory)
+{
+    RenderNodeQueue queue;
+    EXPECT_EQ(AllocateFromPageCursor<RenderNodeMaterial>(queue.GetPageCursor(1), 1u << 28), nullptr);
+    EXPECT_EQ(queue.AllocateNodeData(UINT32_MAX - 7u), nullptr);
+    EXPECT_NE(AllocateFromPageCursor<RenderNodeMaterial>(queue.GetPageCursor(1), 3), nullptr);
+}
+
 TEST(RendererInterfaceWords, LightmapIndexLimits)
 {
     struct LightmapCase

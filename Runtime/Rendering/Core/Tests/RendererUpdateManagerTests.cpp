@@ -143,6 +143,60 @@ TEST_F(RendererUpdateTable, TypesWithTheSameCallbacksShareOneSystem)
     EXPECT_EQ(GetTransformChangeDispatch()->GetRegisteredSystems() & ownSystems, 0u) << "the table unregisters its own";
 }
 
+// Registering again never strands a system: the owner that registers once more after a lower
+// slot came to share its system stays its owner, and an owner moving to other callbacks hands its
+// system to the slot still sharing it.
+TEST_F(RendererUpdateTable, RegisteringAgainKeepsSharedSystemsRegisteredAndDispatched)
+{
+    const uint64_t registeredBefore = GetTransformChangeDispatch()->GetRegisteredSystems();
+    uint64_t ownSystems = 0;
+    {
+        RendererUpdateManager table;
+        RegisterRendererTypeUpdates(table, 3, &RecordUpdateTestChanges, &BeginStandardRendererUpdate,
+            &BeginStandardSingleRendererUpdate, &EndStandardRendererUpdate);
+        RegisterRendererTypeUpdates(table, 1, &RecordUpdateTestChanges, &BeginStandardRendererUpdate,
+            &BeginStandardSingleRendererUpdate, &EndStandardRendererUpdate);
+        const int32_t shared = Handle(table, 3);
+        ASSERT_GE(shared, 0);
+        ASSERT_EQ(Handle(table, 1), shared);
+        // Slot 1 now comes first among the slots with these callbacks.
+        RegisterRendererTypeUpdates(table, 3, &RecordUpdateTestChanges, &BeginStandardRendererUpdate,
+            &BeginStandardSingleRendererUpdate, &EndStandardRendererUpdate);
+        EXPECT_EQ(Handle(table, 3), shared);
+        EXPECT_EQ(Handle(table, 1), shared);
+        EXPECT_EQ(table.GetSlot(3).m_Owner + table.GetSlot(1).m_Owner, 1) << "the shared system keeps one owner";
+        EXPECT_NE(GetTransformChangeDispatch()->GetRegisteredSystems() & (uint64_t{1} << shared), 0u);
+
+        Transform& moved = MakeTransform("MovedShared");
+        Watch(moved, shared);
+        moved.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+        RendererRegistry scene;
+        DispatchTransformChanges(table, scene);
+        ASSERT_EQ(UpdateTestBatches().size(), 1u) << "the shared system is still dispatched, once";
+        EXPECT_EQ(UpdateTestBatches()[0].transforms, std::vector<Transform*>{&moved});
+
+        // The owner leaves for other callbacks; the slot sharing its system goes on being served.
+        const uint32_t owner = table.GetSlot(3).m_Owner != 0 ? 3u : 1u;
+        const uint32_t sharer = owner == 3u ? 1u : 3u;
+        RegisterRendererTypeUpdates(table, owner, &OtherUpdateTestChanges, &BeginStandardRendererUpdate,
+            &BeginStandardSingleRendererUpdate, &EndStandardRendererUpdate);
+        ASSERT_GE(Handle(table, owner), 0);
+        EXPECT_NE(Handle(table, owner), shared);
+        EXPECT_EQ(Handle(table, sharer), shared);
+        EXPECT_EQ(table.GetSlot(sharer).m_Owner, 1);
+        EXPECT_NE(GetTransformChangeDispatch()->GetRegisteredSystems() & (uint64_t{1} << shared), 0u);
+        ownSystems = (uint64_t{1} << shared) | (uint64_t{1} << Handle(table, owner));
+
+        UpdateTestBatches().clear();
+        moved.SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
+        DispatchTransformChanges(table, scene);
+        ASSERT_EQ(UpdateTestBatches().size(), 1u);
+        EXPECT_EQ(UpdateTestBatches()[0].transforms, std::vector<Transform*>{&moved});
+    }
+    EXPECT_EQ(GetTransformChangeDispatch()->GetRegisteredSystems() & ownSystems, 0u) << "the table unregisters its own";
+    EXPECT_EQ(GetTransformChangeDispatch()->GetRegisteredSystems(), registeredBefore);
+}
+
 TEST_F(RendererUpdateTable, PreviousFrameNotificationHappensOncePerStampAdvance)
 {
     RendererUpdateManager table;
