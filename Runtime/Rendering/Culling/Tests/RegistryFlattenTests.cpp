@@ -153,8 +153,13 @@ TEST_F(RegistryFlattenTest, AWarmFlattenMakesNoHeapAllocationOnAnyThread)
         if (workers > 0)
             CreateJobQueue("Flatten Allocation Jobs", "Flatten Worker", workers);
         RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
-        m_Run.Flatten(GetRendererRegistry(), m_Queue, 1);
-        m_Queue.Cleanup();
+        // A worker hands its job group back to the pool just after the fence it signals, so the
+        // next frame can find the pool empty once; a few warm frames leave a spare group in it.
+        for (int32_t warmFrame = 0; warmFrame < 3; ++warmFrame)
+        {
+            m_Run.Flatten(GetRendererRegistry(), m_Queue, 1);
+            m_Queue.Cleanup();
+        }
         g_RegistryFlattenAllocations = 0;
         SetAllocationCountHook(&CountRegistryFlattenAllocation);
         const uint32_t nodes = m_Run.Flatten(GetRendererRegistry(), m_Queue, 1);
