@@ -442,6 +442,12 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
     const int32_t colorSpace = int32_t(request.colorSpace);
     const bool mips = request.hasMips != 0;
     const GpuCapabilities& caps = GetGpuCapabilities();
+    // The array uploads read element size x slices from the pixels: never more than the read or
+    // decrunch gave.
+    const uint64_t pixelBytes = request.decrunchedData != nullptr ? request.byteSize : AsyncUploadReadBytes(request);
+    const auto coversSlices = [&](uint64_t slices) {
+        return slices == 0 || request.elementSize <= pixelBytes / slices;
+    };
     auto upload2D = [&](TextureID id, const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, int32_t mipCount,
                         int32_t format, bool notPowerOfTwo) {
         device.DeleteTexture(id);
@@ -491,7 +497,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         case kTexDim3D:
             if (caps.supports3DTextures)
             {
-                device.UploadTexture3D(request.textureID, request.data, size_t(request.byteSize), request.uploadWidth,
+                device.UploadTexture3D(request.textureID, pixels, size_t(request.byteSize), request.uploadWidth,
                     request.uploadHeight, request.depth, int32_t(GetGraphicsFormatForTextureFormat(request.format, 0)),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
                 settings.Apply(request.textureID, kTexDim3D, mips, colorSpace, 2, false);
@@ -511,7 +517,9 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         case kTexDim2DArray:
             if (caps.supports2DArrayTextures)
             {
-                device.UploadTexture2DArray(request.textureID, request.data, size_t(request.elementSize),
+                if (!coversSlices(uint64_t(std::max(request.depth, 0))))
+                    return false;
+                device.UploadTexture2DArray(request.textureID, pixels, size_t(request.elementSize),
                     request.uploadWidth, request.uploadHeight, request.depth, AsyncUploadGraphicsFormat(request.format, colorSpace),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
                 settings.Apply(request.textureID, kTexDim2DArray, mips, colorSpace, 2, false);
@@ -520,7 +528,9 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         case kTexDimCubeArray:
             if (caps.supportsCubemapArrayTextures)
             {
-                device.UploadTextureCubeArray(request.textureID, request.data, size_t(request.elementSize),
+                if (!coversSlices(uint64_t(std::max(request.cubemapCount, 0)) * 6))
+                    return false;
+                device.UploadTextureCubeArray(request.textureID, pixels, size_t(request.elementSize),
                     request.uploadWidth, request.cubemapCount, AsyncUploadGraphicsFormat(request.format, colorSpace),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
                 settings.Apply(request.textureID, kTexDimCubeArray, mips, colorSpace, 2, false);
