@@ -598,7 +598,6 @@ void AsyncUploadManager::UpdateRingBuffer(int32_t ringSizeMegabytes)
         return;
     FreeRing();
     m_RingSize = m_RequestedRingSize;
-    m_PeakRingSize = std::max(m_PeakRingSize, m_RingSize);
     void* memory = AllocateMemory(sizeof(UploadRingBuffer), alignof(UploadRingBuffer), kUploadRecordLabel,
         kAllocateOptionReturnNullIfOutOfMemory);
     if (memory == nullptr)
@@ -610,8 +609,31 @@ void AsyncUploadManager::UpdateRingBuffer(int32_t ringSizeMegabytes)
     if (!m_RingBuffer->IsValid())
     {
         FreeRing();
+        DropRequestWithoutRing(NextPowerOfTwo64(m_RingSize));
         m_RingSize = 0;
+        return;
     }
+    m_PeakRingSize = std::max(m_PeakRingSize, m_RingSize);
+}
+
+void AsyncUploadManager::DropRequestWithoutRing(uint64_t ringBytes)
+{
+    // Nothing is in flight, so waiting would never bring the memory: the request first in line
+    // finishes without its upload, and the ring is sized anew for the ones behind it.
+    AtomicNode* node = m_HeldRequest != nullptr ? m_HeldRequest : m_PendingQueue->Dequeue();
+    m_HeldRequest = nullptr;
+    m_RequestedRingSize = 0;
+    if (node == nullptr)
+        return;
+    AsyncUploadRequest* request = AsyncUploadRequestOf(node);
+    if (request->readState.load() != 2)
+        ReportError(FormatString("AsyncUploadManager: the upload of %s is dropped: a ring buffer of %llu bytes could not "
+                                 "be allocated.",
+            request->name.c_str(), static_cast<unsigned long long>(ringBytes))
+                        .c_str());
+    m_ReadsIssued.fetch_add(1);
+    FinishRequest(request);
+    m_PendingNodePool.Push(node);
 }
 
 uint64_t AsyncUploadManager::GetRingBufferSize() const

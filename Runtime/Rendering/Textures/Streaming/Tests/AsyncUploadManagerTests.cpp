@@ -523,6 +523,30 @@ TEST_F(AsyncUploadManagerTest, ArrayUploadsTakeTheDecrunchedBlocksAndNeverReadPa
     ExpectIdle();
 }
 
+// A ring the memory cannot give is not waited for: the request that needs it finishes without an
+// upload, with an error, and the requests behind it get a ring of their own size.
+TEST_F(AsyncUploadManagerTest, ARequestWhoseRingCannotBeAllocatedFinishesWithAnErrorAndTheOthersGoOn)
+{
+    UploadTestResource file("quelt-upload-no-ring", 4096);
+    LogCapture log;
+    const AsyncUploadHandle before = m_Manager.QueueRequest(MakeRequest(file, 101, 4, 4));
+    AsyncUploadRequest* huge = MakeRequest(file, 102, 4, 4);
+    huge->name.assign("hugeTexture");
+    huge->needsScaledCopy = 1;
+    huge->scaledImage.format = 4;
+    huge->scaledImage.imageCount = 1;
+    huge->scaledImage.byteSize = uint64_t(1) << 62;
+    const AsyncUploadHandle hugeHandle = m_Manager.QueueRequest(huge);
+    const AsyncUploadHandle after = m_Manager.QueueRequest(MakeRequest(file, 103, 4, 4));
+    RunUntilDone({before, hugeHandle, after});
+    EXPECT_TRUE(hugeHandle.IsDone());
+    EXPECT_TRUE(after.IsDone());
+    EXPECT_EQ(UploadedIDs(), (std::vector<TextureID> {101, 103}));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Contains("hugeTexture"));
+    ExpectIdle();
+}
+
 TEST(UploadRingBufferTest, BlocksWrapToTheStartAndTheReaderFollows)
 {
     UploadRingBuffer ring(64, kMemTempAlloc);
