@@ -11,6 +11,7 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -442,6 +443,13 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
     const int32_t colorSpace = int32_t(request.colorSpace);
     const bool mips = request.hasMips != 0;
     const GpuCapabilities& caps = GetGpuCapabilities();
+    // To the pass's own device: on the graphics worker the thread's or main device is the client,
+    // which only the main thread records into.
+    const auto applySampler = [&](TextureID id, int32_t dimension, bool notPowerOfTwo) {
+        GfxTextureSamplerSettings sampler;
+        settings.ComputeDeviceSettings(dimension, mips, colorSpace, 2, notPowerOfTwo, sampler);
+        device.SetTextureParams(id, dimension, sampler);
+    };
     // The array uploads read element size x slices from the pixels: never more than the read or
     // decrunch gave.
     const uint64_t pixelBytes = request.decrunchedData != nullptr ? request.byteSize : AsyncUploadReadBytes(request);
@@ -465,7 +473,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         upload.mipSkip = Texture::GetMasterTextureLimit();
         upload.device = &device;
         const bool uploaded = upload.Upload();
-        settings.Apply(id, kTexDim2D, mips, colorSpace, 2, notPowerOfTwo);
+        applySampler(id, kTexDim2D, notPowerOfTwo);
         return uploaded;
     };
     switch (request.dimension)
@@ -500,7 +508,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
                 device.UploadTexture3D(request.textureID, pixels, size_t(request.byteSize), request.uploadWidth,
                     request.uploadHeight, request.depth, int32_t(GetGraphicsFormatForTextureFormat(request.format, 0)),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
-                settings.Apply(request.textureID, kTexDim3D, mips, colorSpace, 2, false);
+                applySampler(request.textureID, kTexDim3D, false);
             }
             return true;
         case kTexDimCube:
@@ -511,7 +519,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
                 cube(request.textureID, pixels, size_t(request.byteSize), size_t(request.faceSize), request.uploadWidth,
                     request.uploadHeight, int32_t(request.mipCount), request.format, uint32_t(request.uploadFlags),
                     colorSpace, device);
-            settings.Apply(request.textureID, kTexDimCube, mips, colorSpace, 2, false);
+            applySampler(request.textureID, kTexDimCube, false);
             return ok;
         }
         case kTexDim2DArray:
@@ -522,7 +530,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
                 device.UploadTexture2DArray(request.textureID, pixels, size_t(request.elementSize),
                     request.uploadWidth, request.uploadHeight, request.depth, AsyncUploadGraphicsFormat(request.format, colorSpace),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
-                settings.Apply(request.textureID, kTexDim2DArray, mips, colorSpace, 2, false);
+                applySampler(request.textureID, kTexDim2DArray, false);
             }
             return true;
         case kTexDimCubeArray:
@@ -533,7 +541,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
                 device.UploadTextureCubeArray(request.textureID, pixels, size_t(request.elementSize),
                     request.uploadWidth, request.cubemapCount, AsyncUploadGraphicsFormat(request.format, colorSpace),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
-                settings.Apply(request.textureID, kTexDimCubeArray, mips, colorSpace, 2, false);
+                applySampler(request.textureID, kTexDimCubeArray, false);
             }
             return true;
         default:

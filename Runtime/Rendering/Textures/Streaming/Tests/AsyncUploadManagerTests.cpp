@@ -547,6 +547,36 @@ TEST_F(AsyncUploadManagerTest, ARequestWhoseRingCannotBeAllocatedFinishesWithAnE
     ExpectIdle();
 }
 
+// Everything an upload sends goes to the device the pass runs with: on the graphics worker that is
+// the real device, while the thread's or the main device is the client that only the main thread
+// may record into.
+TEST_F(AsyncUploadManagerTest, TheSamplerSettingsGoToTheDeviceThePassRunsWith)
+{
+    UploadTestResource file("quelt-upload-pass-device", 4096);
+    TextureRecordingDevice passDevice;
+    std::vector<AsyncUploadHandle> handles;
+    handles.push_back(m_Manager.QueueRequest(MakeRequest(file, 111, 4, 4)));
+    AsyncUploadRequest* array = MakeRequest(file, 112, 4, 4);
+    array->dimension = kTexDim2DArray;
+    array->elementSize = array->byteSize / 2;
+    array->depth = 2;
+    handles.push_back(m_Manager.QueueRequest(array));
+    for (int32_t round = 0; round < 100000 && !(handles[0].IsDone() && handles[1].IsDone()); ++round)
+    {
+        m_Manager.ProcessUploads(passDevice, 2, 4, 0);
+        m_Manager.WaitForOldestRead();
+    }
+    m_Manager.ProcessUploads(passDevice, 2, 4, 0);
+    EXPECT_EQ(passDevice.uploads.size(), 1u);
+    EXPECT_EQ(passDevice.arrayUploads.size(), 1u);
+    ASSERT_EQ(passDevice.samplers.size(), 2u);
+    EXPECT_EQ(passDevice.samplers[0].texture, 111u);
+    EXPECT_EQ(passDevice.samplers[1].texture, 112u);
+    EXPECT_TRUE(m_Device.samplers.empty());
+    EXPECT_TRUE(m_Device.uploads.empty());
+    ExpectIdle();
+}
+
 TEST(UploadRingBufferTest, BlocksWrapToTheStartAndTheReaderFollows)
 {
     UploadRingBuffer ring(64, kMemTempAlloc);
