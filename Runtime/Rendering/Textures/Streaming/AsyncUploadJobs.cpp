@@ -53,6 +53,9 @@ void DoDeCruncherJob(void* userData)
     request.format = format;
     if (request.dimension == kTexDimCube)
         request.faceSize = size / 6;
+    // The decrunched faces are the elements of an array, each a whole chain.
+    if ((request.dimension == kTexDim2DArray || request.dimension == kTexDimCubeArray) && request.depth > 0)
+        request.elementSize = size / uint64_t(request.depth);
 }
 
 void ConvertUploadImagesJob(void* userData)

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -442,6 +443,19 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
     const int32_t colorSpace = int32_t(request.colorSpace);
     const bool mips = request.hasMips != 0;
     const GpuCapabilities& caps = GetGpuCapabilities();
+    // To the pass's own device: on the graphics worker the thread's or main device is the client,
+    // which only the main thread records into.
+    const auto applySampler = [&](TextureID id, int32_t dimension, bool notPowerOfTwo) {
+        GfxTextureSamplerSettings sampler;
+        settings.ComputeDeviceSettings(dimension, mips, colorSpace, 2, notPowerOfTwo, sampler);
+        device.SetTextureParams(id, dimension, sampler);
+    };
+    // The array uploads read element size x slices from the pixels: never more than the read or
+    // decrunch gave.
+    const uint64_t pixelBytes = request.decrunchedData != nullptr ? request.byteSize : AsyncUploadReadBytes(request);
+    const auto coversSlices = [&](uint64_t slices) {
+        return slices == 0 || request.elementSize <= pixelBytes / slices;
+    };
     auto upload2D = [&](TextureID id, const uint8_t* bytes, uint64_t size, int32_t width, int32_t height, int32_t mipCount,
                         int32_t format, bool notPowerOfTwo) {
         device.DeleteTexture(id);
@@ -459,7 +473,7 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         upload.mipSkip = Texture::GetMasterTextureLimit();
         upload.device = &device;
         const bool uploaded = upload.Upload();
-        settings.Apply(id, kTexDim2D, mips, colorSpace, 2, notPowerOfTwo);
+        applySampler(id, kTexDim2D, notPowerOfTwo);
         return uploaded;
     };
     switch (request.dimension)
@@ -491,10 +505,10 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
         case kTexDim3D:
             if (caps.supports3DTextures)
             {
-                device.UploadTexture3D(request.textureID, request.data, size_t(request.byteSize), request.uploadWidth,
+                device.UploadTexture3D(request.textureID, pixels, size_t(request.byteSize), request.uploadWidth,
                     request.uploadHeight, request.depth, int32_t(GetGraphicsFormatForTextureFormat(request.format, 0)),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
-                settings.Apply(request.textureID, kTexDim3D, mips, colorSpace, 2, false);
+                applySampler(request.textureID, kTexDim3D, false);
             }
             return true;
         case kTexDimCube:
@@ -505,25 +519,29 @@ bool AsyncUploadManager::UploadRequest(GfxDevice& device, AsyncUploadRequest& re
                 cube(request.textureID, pixels, size_t(request.byteSize), size_t(request.faceSize), request.uploadWidth,
                     request.uploadHeight, int32_t(request.mipCount), request.format, uint32_t(request.uploadFlags),
                     colorSpace, device);
-            settings.Apply(request.textureID, kTexDimCube, mips, colorSpace, 2, false);
+            applySampler(request.textureID, kTexDimCube, false);
             return ok;
         }
         case kTexDim2DArray:
             if (caps.supports2DArrayTextures)
             {
-                device.UploadTexture2DArray(request.textureID, request.data, size_t(request.elementSize),
+                if (!coversSlices(uint64_t(std::max(request.depth, 0))))
+                    return false;
+                device.UploadTexture2DArray(request.textureID, pixels, size_t(request.elementSize),
                     request.uploadWidth, request.uploadHeight, request.depth, AsyncUploadGraphicsFormat(request.format, colorSpace),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
-                settings.Apply(request.textureID, kTexDim2DArray, mips, colorSpace, 2, false);
+                applySampler(request.textureID, kTexDim2DArray, false);
             }
             return true;
         case kTexDimCubeArray:
             if (caps.supportsCubemapArrayTextures)
             {
-                device.UploadTextureCubeArray(request.textureID, request.data, size_t(request.elementSize),
+                if (!coversSlices(uint64_t(std::max(request.cubemapCount, 0)) * 6))
+                    return false;
+                device.UploadTextureCubeArray(request.textureID, pixels, size_t(request.elementSize),
                     request.uploadWidth, request.cubemapCount, AsyncUploadGraphicsFormat(request.format, colorSpace),
                     int32_t(request.mipCount), uint32_t(request.uploadFlags));
-                settings.Apply(request.textureID, kTexDimCubeArray, mips, colorSpace, 2, false);
+                applySampler(request.textureID, kTexDimCubeArray, false);
             }
             return true;
         default:
@@ -588,7 +606,6 @@ void AsyncUploadManager::UpdateRingBuffer(int32_t ringSizeMegabytes)
         return;
     FreeRing();
     m_RingSize = m_RequestedRingSize;
-    m_PeakRingSize = std::max(m_PeakRingSize, m_RingSize);
     void* memory = AllocateMemory(sizeof(UploadRingBuffer), alignof(UploadRingBuffer), kUploadRecordLabel,
         kAllocateOptionReturnNullIfOutOfMemory);
     if (memory == nullptr)
@@ -600,8 +617,31 @@ void AsyncUploadManager::UpdateRingBuffer(int32_t ringSizeMegabytes)
     if (!m_RingBuffer->IsValid())
     {
         FreeRing();
+        DropRequestWithoutRing(NextPowerOfTwo64(m_RingSize));
         m_RingSize = 0;
+        return;
     }
+    m_PeakRingSize = std::max(m_PeakRingSize, m_RingSize);
+}
+
+void AsyncUploadManager::DropRequestWithoutRing(uint64_t ringBytes)
+{
+    // Nothing is in flight, so waiting would never bring the memory: the request first in line
+    // finishes without its upload, and the ring is sized anew for the ones behind it.
+    AtomicNode* node = m_HeldRequest != nullptr ? m_HeldRequest : m_PendingQueue->Dequeue();
+    m_HeldRequest = nullptr;
+    m_RequestedRingSize = 0;
+    if (node == nullptr)
+        return;
+    AsyncUploadRequest* request = AsyncUploadRequestOf(node);
+    if (request->readState.load() != 2)
+        ReportError(FormatString("AsyncUploadManager: the upload of %s is dropped: a ring buffer of %llu bytes could not "
+                                 "be allocated.",
+            request->name.c_str(), static_cast<unsigned long long>(ringBytes))
+                        .c_str());
+    m_ReadsIssued.fetch_add(1);
+    FinishRequest(request);
+    m_PendingNodePool.Push(node);
 }
 
 uint64_t AsyncUploadManager::GetRingBufferSize() const

@@ -94,6 +94,9 @@ private:
     /// False when the node could not be started now (kept as the held request).
     bool IssueRead(AtomicNode* node);
     void UpdateRingBuffer(int32_t ringSizeMegabytes);
+    /// Finishes the held or oldest pending request without an upload when no ring of `ringBytes`
+    /// can be allocated.
+    void DropRequestWithoutRing(uint64_t ringBytes);
     bool UploadRequest(GfxDevice& device, AsyncUploadRequest& request);
     /// Sequence number up, reservation given back, record to the pool.
     void FinishRequest(AsyncUploadRequest* request);

@@ -19,9 +19,11 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Player/Loading/TextureUploadServices.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/GLTextureSettings.h"
 #include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/Rendering/Textures/Streaming/UploadRingBuffer.h"
@@ -38,6 +40,10 @@ class UploadTestResource
 {
 public:
     UploadTestResource(const char* name, uint64_t size)
+        : UploadTestResource(name, PatternedUploadBytes(size))
+    {
+    }
+    UploadTestResource(const char* name, std::vector<uint8_t> bytes)
     {
         if (GetFileSystem() == nullptr)
         {
@@ -51,9 +57,6 @@ public:
         }
         const char* folder = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
         m_Path = std::string(folder) + "/" + name + "-" + std::to_string(getpid()) + ".resS";
-        std::vector<uint8_t> bytes(static_cast<size_t>(size));
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = uint8_t(i * 7 + 3 + (i >> 9) + (i >> 20) * 101);
         FILE* file = std::fopen(m_Path.c_str(), "wb");
         if (file != nullptr)
         {
@@ -74,6 +77,14 @@ public:
     const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
 
 private:
+    static std::vector<uint8_t> PatternedUploadBytes(uint64_t size)
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + 3 + (i >> 9) + (i >> 20) * 101);
+        return bytes;
+    }
+
     std::string m_Path;
     std::vector<uint8_t> m_Bytes;
     bool m_OwnsFileSystem = false;
@@ -457,6 +468,112 @@ TEST_F(AsyncUploadManagerTest, AFailedReadKeepsTheEarlierRequestsBytesUntilItIsU
     EXPECT_EQ(m_Device.uploads[0].bytes, std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + kUploadTestMiB));
     EXPECT_EQ(m_Device.uploads[1].bytes,
         std::vector<uint8_t>(file.Bytes().begin() + kUploadTestMiB, file.Bytes().begin() + 5 * kUploadTestMiB / 2));
+    ExpectIdle();
+}
+
+// Array kinds take a decrunched payload as decrunched blocks, one decrunched face per element, in
+// the decrunched format; bytes that do not cover the elements the device reads are never sent.
+TEST_F(AsyncUploadManagerTest, ArrayUploadsTakeTheDecrunchedBlocksAndNeverReadPastTheirBytes)
+{
+    std::vector<uint8_t> payload(size_t(CrunchContainerSize(kCrunchKitDXT1, 8, 8, 1, 6)));
+    std::vector<uint8_t> blocks(payload.size() - kCrunchContainerHeaderSize);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i * 13 + 5);
+    WriteCrunchContainer(kCrunchKitDXT1, 8, 8, 1, 6, blocks.data(), payload.data());
+    const uint64_t payloadSize = payload.size();
+    UploadTestResource file("quelt-upload-array-crunch", std::move(payload));
+    const uint64_t face = ComputeImageByteSize(8, 8, 10);
+    ASSERT_EQ(blocks.size(), 6 * face);
+    LogCapture log;
+    std::vector<AsyncUploadHandle> handles;
+    for (const uint32_t dimension : {uint32_t(kTexDim2DArray), uint32_t(kTexDimCubeArray)})
+    {
+        AsyncUploadRequest* request = MakeRequest(file, 91 + TextureID(handles.size()), 8, 8, 28);
+        request->dimension = dimension;
+        request->byteSize = payloadSize;
+        request->elementSize = face;
+        request->depth = 6;
+        request->cubemapCount = 1;
+        handles.push_back(m_Manager.QueueRequest(request));
+    }
+    // Eight bytes of a file read as a 2D array of two 8 x 8 DXT1 elements.
+    AsyncUploadRequest* shortRequest = MakeRequest(file, 93, 8, 8, 10);
+    shortRequest->dimension = kTexDim2DArray;
+    shortRequest->byteSize = 8;
+    shortRequest->elementSize = face;
+    shortRequest->depth = 2;
+    handles.push_back(m_Manager.QueueRequest(shortRequest));
+    RunUntilDone(handles);
+    ASSERT_EQ(m_Device.arrayUploads.size(), 2u);
+    // Each decrunched face spans the whole chain of its size; level 0 leads it.
+    const uint64_t chain = ComputeMipChainSize(8, 8, 10);
+    for (const RecordedArrayUpload& upload : m_Device.arrayUploads)
+    {
+        EXPECT_EQ(upload.layerSize, chain);
+        EXPECT_EQ(upload.layers, 6);
+        EXPECT_EQ(upload.format, int32_t(GetGraphicsFormatForTextureFormat(10, 0)));
+        ASSERT_EQ(upload.bytes.size(), 6 * chain);
+        for (uint64_t element = 0; element < 6; ++element)
+            EXPECT_EQ(std::vector<uint8_t>(upload.bytes.begin() + element * chain, upload.bytes.begin() + element * chain + face),
+                std::vector<uint8_t>(blocks.begin() + element * face, blocks.begin() + (element + 1) * face))
+                << "element " << element;
+    }
+    EXPECT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Contains("AsyncResourceUpload failed."));
+    ExpectIdle();
+}
+
+// A ring the memory cannot give is not waited for: the request that needs it finishes without an
+// upload, with an error, and the requests behind it get a ring of their own size.
+TEST_F(AsyncUploadManagerTest, ARequestWhoseRingCannotBeAllocatedFinishesWithAnErrorAndTheOthersGoOn)
+{
+    UploadTestResource file("quelt-upload-no-ring", 4096);
+    LogCapture log;
+    const AsyncUploadHandle before = m_Manager.QueueRequest(MakeRequest(file, 101, 4, 4));
+    AsyncUploadRequest* huge = MakeRequest(file, 102, 4, 4);
+    huge->name.assign("hugeTexture");
+    huge->needsScaledCopy = 1;
+    huge->scaledImage.format = 4;
+    huge->scaledImage.imageCount = 1;
+    huge->scaledImage.byteSize = uint64_t(1) << 62;
+    const AsyncUploadHandle hugeHandle = m_Manager.QueueRequest(huge);
+    const AsyncUploadHandle after = m_Manager.QueueRequest(MakeRequest(file, 103, 4, 4));
+    RunUntilDone({before, hugeHandle, after});
+    EXPECT_TRUE(hugeHandle.IsDone());
+    EXPECT_TRUE(after.IsDone());
+    EXPECT_EQ(UploadedIDs(), (std::vector<TextureID> {101, 103}));
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Contains("hugeTexture"));
+    ExpectIdle();
+}
+
+// Everything an upload sends goes to the device the pass runs with: on the graphics worker that is
+// the real device, while the thread's or the main device is the client that only the main thread
+// may record into.
+TEST_F(AsyncUploadManagerTest, TheSamplerSettingsGoToTheDeviceThePassRunsWith)
+{
+    UploadTestResource file("quelt-upload-pass-device", 4096);
+    TextureRecordingDevice passDevice;
+    std::vector<AsyncUploadHandle> handles;
+    handles.push_back(m_Manager.QueueRequest(MakeRequest(file, 111, 4, 4)));
+    AsyncUploadRequest* array = MakeRequest(file, 112, 4, 4);
+    array->dimension = kTexDim2DArray;
+    array->elementSize = array->byteSize / 2;
+    array->depth = 2;
+    handles.push_back(m_Manager.QueueRequest(array));
+    for (int32_t round = 0; round < 100000 && !(handles[0].IsDone() && handles[1].IsDone()); ++round)
+    {
+        m_Manager.ProcessUploads(passDevice, 2, 4, 0);
+        m_Manager.WaitForOldestRead();
+    }
+    m_Manager.ProcessUploads(passDevice, 2, 4, 0);
+    EXPECT_EQ(passDevice.uploads.size(), 1u);
+    EXPECT_EQ(passDevice.arrayUploads.size(), 1u);
+    ASSERT_EQ(passDevice.samplers.size(), 2u);
+    EXPECT_EQ(passDevice.samplers[0].texture, 111u);
+    EXPECT_EQ(passDevice.samplers[1].texture, 112u);
+    EXPECT_TRUE(m_Device.samplers.empty());
+    EXPECT_TRUE(m_Device.uploads.empty());
     ExpectIdle();
 }
 
