@@ -1,4 +1,4 @@
-// Scene "renderers" (GL core): a Transform hierarchy of three GameObjects, each with a MeshFilter
+// Scene "renderers" (GL core and Vulkan): a Transform hierarchy of three GameObjects, each with a MeshFilter
 // and a MeshRenderer on an unlit material of the shader fixture's "Test/Color": a plane at the
 // root, a cube under it and a smaller cube under that one. The scene stands in for a camera with a
 // fixed orthographic view and projection, runs the renderer update, flattens every registered
@@ -12,9 +12,11 @@
 //   the root moved back: frame 2 with no workers and frame 3 with 7, each flattened under the
 //     allocation-count hook ("renderers: frame F flatten allocations A") and byte for byte the
 //     same as frame 1 ("renderers: frame F equals frame 1: B").
-// The reference draws the same vertex arrays with the fixture's GLSL through raw GL, with object
-// and view-projection matrices composed here from the transforms' local values. Every value is a
-// power of two or a small integer, so both paths reach the same floats.
+// The GL reference draws the same vertex arrays with the fixture's GLSL through raw GL, with object
+// and view-projection matrices composed here from the transforms' local values; on Vulkan the
+// harness's own Vulkan path draws them from the vertex index with the matrices composed in its
+// vertex stage (the Vulkan frames are the window's, so the frame comparisons are GL's). Every
+// value is a power of two or a small integer, so all paths reach the same floats.
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -61,6 +63,9 @@
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneVulkanReference.h"
+#include "Tests/GfxScene/Shaders/MeshColor.frag.h"
+#include "Tests/GfxScene/Shaders/RenderersReference.vert.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -100,7 +105,6 @@ Matrix4x4f RenderersProjection()
     projection.Get(0, 0) = 0.25f;
     projection.Get(1, 1) = 0.25f;
     projection.Get(2, 2) = -0.125f;
-    projection.Get(2, 3) = -0.5f;
     return projection;
 }
 
@@ -352,12 +356,7 @@ bool DrawRenderersFrame(GfxSceneContext& context, std::vector<uint8_t>& frame)
         const uint32_t channels = state.ApplyPassWithMaterialKeywords(global, shader, pass, 0, true);
         node.m_DrawCallback(queue.GetNodes(), index, channels, 0);
     }
-    if (!CaptureSceneFrame(device, context.width, context.height, frame))
-    {
-        context.Log("renderers: CaptureScreenshot failed\n");
-        return false;
-    }
-    return true;
+    return EndSceneFrame(context, device, context.deviceName == "vulkan", "renderers", frame);
 }
 
 // The nodes after the root moved, against the matrices and bounds composed here.
@@ -396,9 +395,10 @@ void MoveRenderersRoot(const float (&position)[3])
 
 bool RunRenderers(GfxSceneContext& context)
 {
-    if (context.deviceName != "glcore")
+    const bool vulkan = context.deviceName == "vulkan";
+    if (!vulkan && context.deviceName != "glcore")
     {
-        context.Log("renderers: the scene's programs are the fixture's desktop GLSL; run it on glcore\n");
+        context.Log("renderers: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
         return false;
     }
     if (!s_Renderers.data.Start(context))
@@ -450,7 +450,9 @@ bool RunRenderers(GfxSceneContext& context)
             s_Renderers.run->GetLastJobCount(), static_cast<unsigned long long>(allocations));
         if (!DrawRenderersFrame(context, s_Renderers.frame))
             return false;
-        context.Log("renderers: frame %d equals frame 1: %d\n", frameNumber, s_Renderers.frame == first ? 1 : 0);
+        // The Vulkan frames are the window's, read once after the last.
+        if (!vulkan)
+            context.Log("renderers: frame %d equals frame 1: %d\n", frameNumber, s_Renderers.frame == first ? 1 : 0);
     }
     return true;
 }
@@ -529,6 +531,18 @@ bool DrawRenderersReference(GfxSceneContext& context, ComparedImage& image)
     return read;
 }
 
+// Vulkan: the same vertex arrays and matrices drawn by the harness's own Vulkan path.
+bool DrawRenderersVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    SceneVulkanTriangles draw = SceneTrianglesFor(context, kRenderersClear);
+    draw.vertexCode = kRenderersReference_vert;
+    draw.vertexBytes = sizeof(kRenderersReference_vert);
+    draw.fragmentCode = kMeshColor_frag;
+    draw.fragmentBytes = sizeof(kMeshColor_frag);
+    draw.vertexCount = 78;
+    return DrawSceneTriangles(context, draw, "renderers", image);
+}
+
 void FinishRenderers(GfxSceneContext& context)
 {
     if (s_Renderers.queue != nullptr)
@@ -586,4 +600,4 @@ extern const GfxScene kSceneRenderers;
 const GfxScene kSceneRenderers = {"renderers",
     "a Transform hierarchy of three mesh renderers flattened from the registry into render nodes and drawn through their "
     "node callbacks",
-    &RunRenderers, &ReadRenderersResult, &DrawRenderersReference, &FinishRenderers};
+    &RunRenderers, &ReadRenderersResult, &DrawRenderersReference, &FinishRenderers, &DrawRenderersVulkanReference};
