@@ -17,6 +17,8 @@
 // harness's own Vulkan path draws them from the vertex index with the matrices composed in its
 // vertex stage (the Vulkan frames are the window's, so the frame comparisons are GL's). Every
 // value is a power of two or a small integer, so all paths reach the same floats.
+#include <pthread.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
@@ -59,21 +62,31 @@
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
-#include "Tests/GfxScene/Shaders/MeshColor.frag.h"
+#include "Tests/GfxScene/Shaders/RenderersReference.frag.h"
 #include "Tests/GfxScene/Shaders/RenderersReference.vert.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 
 namespace
 {
 constexpr float kRenderersClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr uint32_t kRenderersPositionChannel = 0x01;
+constexpr int32_t kRenderersTexCoord0Index = 3;
+constexpr uint32_t kRenderersTexCoord0Channel = 1u << kRenderersTexCoord0Index;
+// The child cube's texture: 4 x 4 RGBA32, sampled nearest and clamped.
+constexpr int32_t kRenderersTextureSide = 4;
+constexpr int32_t kRenderersTexturedLevel = 2;
 constexpr int32_t kRenderersLevels = 3;
 constexpr int32_t kRenderersWorkers = 7;
+constexpr int32_t kRenderersMaxWarmFrames = 32;
 
 // One level of the hierarchy: its mesh (0 the plane, 1 the cube), its local position and scale
 // and its unlit colour.
@@ -87,7 +100,7 @@ struct RenderersLevel
 const RenderersLevel kRenderersLevelTable[kRenderersLevels] = {
     {0, {-1.0f, -1.0f, -1.0f}, {4.0f, 4.0f, 1.0f}, {0.25f, 0.5f, 0.75f, 1.0f}},
     {1, {0.25f, 0.25f, 1.0f}, {0.5f, 0.5f, 1.0f}, {1.0f, 0.5f, 0.0f, 1.0f}},
-    {1, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.0f, 1.0f, 0.5f, 1.0f}},
+    {1, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}},
 };
 // Where the root goes for the one renderer update whose nodes are checked.
 constexpr float kRenderersMovedRoot[3] = {2.0f, 1.0f, 0.0f};
@@ -132,6 +145,39 @@ std::vector<float> RenderersCubePositions()
     }
     return positions;
 }
+// Each face's corners across its two axes: (0, 0) to (1, 1).
+std::vector<float> RenderersCubeUVs()
+{
+    std::vector<float> uvs;
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        uvs.push_back((v & 1) ? 1.0f : 0.0f);
+        uvs.push_back((v & 2) ? 1.0f : 0.0f);
+    }
+    return uvs;
+}
+
+// Texel (x, y), row y = 0 first: a checker of red 255 and 64, green 85 x, blue 85 y.
+void RenderersTexel(int32_t x, int32_t y, uint8_t (&texel)[4])
+{
+    texel[0] = (x + y) % 2 == 0 ? 255 : 64;
+    texel[1] = uint8_t(85 * x);
+    texel[2] = uint8_t(85 * y);
+    texel[3] = 255;
+}
+std::vector<uint8_t> RenderersTextureBytes()
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < kRenderersTextureSide; ++y)
+        for (int32_t x = 0; x < kRenderersTextureSide; ++x)
+        {
+            uint8_t texel[4];
+            RenderersTexel(x, y, texel);
+            bytes.insert(bytes.end(), texel, texel + 4);
+        }
+    return bytes;
+}
+
 std::vector<uint16_t> RenderersQuadIndices(uint16_t quads)
 {
     std::vector<uint16_t> indices;
@@ -141,16 +187,26 @@ std::vector<uint16_t> RenderersQuadIndices(uint16_t quads)
     return indices;
 }
 
-Mesh* MakeRenderersMesh(const std::vector<float>& positions, const std::vector<uint16_t>& indices, const AABB& bounds)
+void WriteRenderersChannel(VertexData& data, int32_t channelIndex, const float* values, uint32_t components, uint32_t count)
+{
+    const ChannelInfo& channel = data.GetChannel(channelIndex);
+    const StreamInfo& stream = data.GetStream(channel.stream);
+    for (uint32_t v = 0; v < count; ++v)
+        std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset, values + v * components,
+            components * 4);
+}
+
+// `uvs` empty: positions only.
+Mesh* MakeRenderersMesh(const std::vector<float>& positions, const std::vector<float>& uvs, const std::vector<uint16_t>& indices,
+    const AABB& bounds)
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     const uint32_t vertexCount = uint32_t(positions.size() / 3);
-    mesh->ResizeVertices(vertexCount, kRenderersPositionChannel);
+    mesh->ResizeVertices(vertexCount, kRenderersPositionChannel | (uvs.empty() ? 0u : kRenderersTexCoord0Channel));
     VertexData& data = mesh->GetGeometry().m_VertexData;
-    const ChannelInfo& channel = data.GetChannel(0);
-    const StreamInfo& stream = data.GetStream(channel.stream);
-    for (uint32_t v = 0; v < vertexCount; ++v)
-        std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset, &positions[v * 3], 12);
+    WriteRenderersChannel(data, 0, positions.data(), 3, vertexCount);
+    if (!uvs.empty())
+        WriteRenderersChannel(data, kRenderersTexCoord0Index, uvs.data(), 2, vertexCount);
     dynamic_array<uint8_t> bytes(kMemVertexData);
     bytes.resize_uninitialized(indices.size() * 2);
     std::memcpy(bytes.data(), indices.data(), bytes.size());
@@ -208,15 +264,24 @@ AABB RenderersWorldBounds(const Matrix4x4f& matrix, const AABB& local)
 }
 
 std::atomic<uint64_t> g_RenderersAllocations {0};
+// The hook hears every thread; only the flatten's threads count: this one and the job workers,
+// which carry the process's thread name as it does (they set none of their own), not a threaded
+// device's worker or the driver's threads, which name themselves and may finish the previous
+// frame meanwhile.
+char g_RenderersThreadName[16] = {};
 void CountRenderersAllocation(size_t, MemLabelIdentifier)
 {
-    g_RenderersAllocations.fetch_add(1, std::memory_order_relaxed);
+    char name[16] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && std::strcmp(name, g_RenderersThreadName) == 0)
+        g_RenderersAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 struct RenderersScene
 {
     SceneShaderData data;
     Shader* shader = nullptr;
+    Shader* texturedShader = nullptr;
+    Texture2D* texture = nullptr;
     Mesh* meshes[3] = {};  // the plane, the root's cube, the child cube's own cube
     Material* materials[kRenderersLevels] = {};
     GameObject* levels[kRenderersLevels] = {};
@@ -254,9 +319,21 @@ bool BuildRenderersHierarchy(GfxSceneContext& context)
 {
     const AABB unit(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
     const AABB flat(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.0f));
-    s_Renderers.meshes[0] = MakeRenderersMesh(RenderersPlanePositions(), RenderersQuadIndices(1), flat);
-    s_Renderers.meshes[1] = MakeRenderersMesh(RenderersCubePositions(), RenderersQuadIndices(6), unit);
-    s_Renderers.meshes[2] = MakeRenderersMesh(RenderersCubePositions(), RenderersQuadIndices(6), unit);
+    s_Renderers.meshes[0] = MakeRenderersMesh(RenderersPlanePositions(), {}, RenderersQuadIndices(1), flat);
+    s_Renderers.meshes[1] = MakeRenderersMesh(RenderersCubePositions(), {}, RenderersQuadIndices(6), unit);
+    s_Renderers.meshes[2] = MakeRenderersMesh(RenderersCubePositions(), RenderersCubeUVs(), RenderersQuadIndices(6), unit);
+    s_Renderers.texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    s_Renderers.texture->SetName("RenderersChecker");
+    if (!s_Renderers.texture->CreatePixelStorage(kRenderersTextureSide, kRenderersTextureSide, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        context.Log("renderers: the texture's storage was refused\n");
+        return false;
+    }
+    const std::vector<uint8_t> texels = RenderersTextureBytes();
+    std::memcpy(s_Renderers.texture->GetPixelData()->GetBytes(), texels.data(), texels.size());
+    s_Renderers.texture->SetFilterMode(kTexFilterNearest);
+    s_Renderers.texture->SetWrapMode(kTexWrapClamp);
+    s_Renderers.texture->Apply(false, false);
     // The child cube's mesh keeps its changes until the main-thread pass uploads it.
     s_Renderers.meshes[0]->UpdateDeviceBuffers(*context.device);
     s_Renderers.meshes[1]->UpdateDeviceBuffers(*context.device);
@@ -265,10 +342,13 @@ bool BuildRenderersHierarchy(GfxSceneContext& context)
     for (int32_t level = 0; level < kRenderersLevels; ++level)
     {
         const RenderersLevel& entry = kRenderersLevelTable[level];
-        Material* material = Material::CreateMaterial(s_Renderers.shader, 0);
+        const bool textured = level == kRenderersTexturedLevel;
+        Material* material = Material::CreateMaterial(textured ? s_Renderers.texturedShader : s_Renderers.shader, 0);
         if (material == nullptr)
             return false;
         material->SetColor(colorName, Vector4f(entry.color[0], entry.color[1], entry.color[2], entry.color[3]));
+        if (textured)
+            material->SetTexture(PropertyNameToId("_MainTex"), s_Renderers.texture);
         s_Renderers.materials[level] = material;
 
         auto* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
@@ -313,6 +393,7 @@ uint32_t FlattenRenderers(uint64_t* allocations)
     if (allocations != nullptr)
     {
         g_RenderersAllocations = 0;
+        pthread_getname_np(pthread_self(), g_RenderersThreadName, sizeof(g_RenderersThreadName));
         SetAllocationCountHook(&CountRenderersAllocation);
     }
     const uint32_t nodes = s_Renderers.run->Flatten(registry, *s_Renderers.queue, 1);
@@ -405,9 +486,12 @@ bool RunRenderers(GfxSceneContext& context)
         return false;
     LoadErrorShader();
     s_Renderers.shader = dynamic_cast<Shader*>(s_Renderers.data.LoadFixtureObject(kShaderFixtureColor));
-    if (s_Renderers.shader == nullptr || !s_Renderers.shader->IsSupported())
+    s_Renderers.texturedShader = dynamic_cast<Shader*>(s_Renderers.data.LoadFixtureObject(kShaderFixtureUnlitTextured));
+    if (s_Renderers.shader == nullptr || !s_Renderers.shader->IsSupported() || s_Renderers.texturedShader == nullptr ||
+        !s_Renderers.texturedShader->IsSupported())
     {
-        context.Log("renderers: Test/Color did not load as a supported shader from %s\n", kShaderFixtureFileName);
+        context.Log("renderers: Test/Color and Test/UnlitTextured did not load as supported shaders from %s\n",
+            kShaderFixtureFileName);
         return false;
     }
     ResolveStaticVertexLayouts();
@@ -440,8 +524,17 @@ bool RunRenderers(GfxSceneContext& context)
             }
             CreateJobQueue("Renderers Scene Jobs", "Renderers Worker", workers);
             s_Renderers.madeJobQueue = true;
-            // The workers' first flatten may set up what they keep.
-            FlattenRenderers(nullptr);
+            // The job system's pooled job groups grow to what frames keep in flight: a group goes
+            // back to the pool when the last worker that claimed from it is done with it, which on
+            // a busy machine may be after the next frame scheduled. The warm frames run until two
+            // in a row took nothing new.
+            int32_t quiet = 0;
+            for (int32_t warm = 0; warm < kRenderersMaxWarmFrames && quiet < 2; ++warm)
+            {
+                uint64_t warmAllocations = 0;
+                FlattenRenderers(&warmAllocations);
+                quiet = warmAllocations == 0 ? quiet + 1 : 0;
+            }
         }
         uint64_t allocations = 0;
         const uint32_t nodes = FlattenRenderers(&allocations);
@@ -471,10 +564,11 @@ void SetRenderersReferenceMatrix(GLApiWrapper& gl, uint32_t program, const char*
 bool DrawRenderersReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
-    ReferenceProgram program;
-    if (!MakeReferenceProgram(gl, GetGLSLTestVariant("Test/Unlit", context.level).text, context.level, program))
+    ReferenceProgram programs[2];
+    if (!MakeReferenceProgram(gl, GetGLSLTestVariant("Test/Unlit", context.level).text, context.level, programs[0]) ||
+        !MakeReferenceProgram(gl, GetUnlitTexturedFixtureGLSL(), context.level, programs[1]))
     {
-        context.Log("renderers: the reference program did not build\n");
+        context.Log("renderers: the reference programs did not build\n");
         return false;
     }
     GLuint vertexArray = 0;
@@ -490,44 +584,77 @@ bool DrawRenderersReference(GfxSceneContext& context, ComparedImage& image)
     gl.glClearDepth(1.0);
     ClearReferenceTarget(gl, context, kRenderersClear);
     gl.glClear(GL_DEPTH_BUFFER_BIT);
-    gl.glUseProgram(program.program);
+
+    // The checker, sampled nearest and clamped, on unit 0.
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    const std::vector<uint8_t> texels = RenderersTextureBytes();
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kRenderersTextureSide, kRenderersTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+        texels.data());
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 
     // The view-projection and object matrices composed here.
     const Matrix4x4f viewProjection = RenderersProjection() * RenderersView();
-    SetRenderersReferenceMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP", viewProjection);
     Matrix4x4f world[kRenderersLevels];
     RenderersWorldMatrices(kRenderersLevelTable[0].position, world);
-    const GLint position = gl.glGetAttribLocation(program.program, "in_POSITION0");
     const std::vector<float> plane = RenderersPlanePositions();
     const std::vector<float> cube = RenderersCubePositions();
+    const std::vector<float> cubeUVs = RenderersCubeUVs();
     const std::vector<uint16_t> planeIndices = RenderersQuadIndices(1);
     const std::vector<uint16_t> cubeIndices = RenderersQuadIndices(6);
-    GLuint buffers[2] = {};
-    gl.glGenBuffers(2, buffers);
+    GLuint buffers[3] = {};
+    gl.glGenBuffers(3, buffers);
     for (int32_t level = 0; level < kRenderersLevels; ++level)
     {
+        const bool textured = level == kRenderersTexturedLevel;
+        const GLuint program = programs[textured ? 1 : 0].program;
+        gl.glUseProgram(program);
         const std::vector<float>& positions = level == 0 ? plane : cube;
         const std::vector<uint16_t>& indices = level == 0 ? planeIndices : cubeIndices;
+        const GLint position = gl.glGetAttribLocation(program, "in_POSITION0");
         gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * 4), positions.data(), GL_STATIC_DRAW);
         gl.glEnableVertexAttribArray(GLuint(position));
         gl.glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        GLint uv = -1;
+        if (textured)
+        {
+            uv = gl.glGetAttribLocation(program, "in_TEXCOORD0");
+            gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[2]);
+            gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(cubeUVs.size() * 4), cubeUVs.data(), GL_STATIC_DRAW);
+            gl.glEnableVertexAttribArray(GLuint(uv));
+            gl.glVertexAttribPointer(GLuint(uv), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+            gl.glUniform1i(gl.glGetUniformLocation(program, "_MainTex"), 0);
+        }
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-        SetRenderersReferenceMatrix(gl, program.program, "hlslcc_mtx4x4quelt_ObjectToWorld", world[level]);
-        gl.glUniform4fv(gl.glGetUniformLocation(program.program, "_Color"), 1, kRenderersLevelTable[level].color);
+        SetRenderersReferenceMatrix(gl, program, "hlslcc_mtx4x4quelt_MatrixVP", viewProjection);
+        SetRenderersReferenceMatrix(gl, program, "hlslcc_mtx4x4quelt_ObjectToWorld", world[level]);
+        gl.glUniform4fv(gl.glGetUniformLocation(program, "_Color"), 1, kRenderersLevelTable[level].color);
         gl.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        gl.glDisableVertexAttribArray(GLuint(position));
+        if (uv >= 0)
+            gl.glDisableVertexAttribArray(GLuint(uv));
     }
     const bool read = ReadFramebufferImage(gl, 0, context.width, context.height, image);
-    gl.glDisableVertexAttribArray(GLuint(position));
     gl.glDisable(GL_DEPTH_TEST);
     gl.glUseProgram(0);
     gl.glBindVertexArray(0);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    gl.glDeleteBuffers(2, buffers);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glDeleteTextures(1, &texture);
+    gl.glDeleteBuffers(3, buffers);
     gl.glDeleteVertexArrays(1, &vertexArray);
-    gl.glDeleteProgram(program.program);
+    for (ReferenceProgram& program : programs)
+        gl.glDeleteProgram(program.program);
     return read;
 }
 
@@ -537,8 +664,8 @@ bool DrawRenderersVulkanReference(GfxSceneContext& context, ComparedImage& image
     SceneVulkanTriangles draw = SceneTrianglesFor(context, kRenderersClear);
     draw.vertexCode = kRenderersReference_vert;
     draw.vertexBytes = sizeof(kRenderersReference_vert);
-    draw.fragmentCode = kMeshColor_frag;
-    draw.fragmentBytes = sizeof(kMeshColor_frag);
+    draw.fragmentCode = kRenderersReference_frag;
+    draw.fragmentBytes = sizeof(kRenderersReference_frag);
     draw.vertexCount = 78;
     return DrawSceneTriangles(context, draw, "renderers", image);
 }
@@ -572,6 +699,8 @@ void FinishRenderers(GfxSceneContext& context)
     for (Material* material : s_Renderers.materials)
         if (material != nullptr)
             DestroyObjectInstance(material);
+    if (s_Renderers.texture != nullptr)
+        DestroyObjectInstance(s_Renderers.texture);
     for (Mesh* mesh : s_Renderers.meshes)
         if (mesh != nullptr)
         {
