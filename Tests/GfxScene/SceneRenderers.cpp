@@ -526,13 +526,15 @@ bool RunRenderers(GfxSceneContext& context)
             s_Renderers.madeJobQueue = true;
             // The job system's pooled job groups grow to what frames keep in flight: a group goes
             // back to the pool when the last worker that claimed from it is done with it, which on
-            // a busy machine may be after the next frame scheduled. The warm frames run until two
-            // in a row took nothing new.
+            // a busy machine may be after the next flatten scheduled. Whole frames run (the
+            // flatten then the draws) until two in a row took nothing new.
             int32_t quiet = 0;
             for (int32_t warm = 0; warm < kRenderersMaxWarmFrames && quiet < 2; ++warm)
             {
                 uint64_t warmAllocations = 0;
                 FlattenRenderers(&warmAllocations);
+                if (!DrawRenderersFrame(context, s_Renderers.frame))
+                    return false;
                 quiet = warmAllocations == 0 ? quiet + 1 : 0;
             }
         }
