@@ -1,6 +1,7 @@
-// Scene "renderers" (GL core and Vulkan): a Transform hierarchy of three GameObjects, each with a MeshFilter
-// and a MeshRenderer on an unlit material of the shader fixture's "Test/Color": a plane at the
-// root, a cube under it and a smaller cube under that one. The scene stands in for a camera with a
+// Scene "renderers" (GL core and Vulkan): a Transform hierarchy of three GameObjects, each with a
+// MeshFilter and a MeshRenderer on an unlit material: a plane at the root and a cube under it on
+// the shader fixture's "Test/Color", and a smaller cube under that one on "Test/UnlitTextured"
+// with a 4 x 4 checker sampled nearest. The scene stands in for a camera with a
 // fixed orthographic view and projection, runs the renderer update, flattens every registered
 // renderer of the registry into render nodes and draws each node through its own draw callback
 // with its material's pass:
@@ -10,8 +11,9 @@
 //     (|M| · e around M · c) equal what the scene composes itself ("renderers: moved parent: K of 3
 //     nodes match");
 //   the root moved back: frame 2 with no workers and frame 3 with 7, each flattened under the
-//     allocation-count hook ("renderers: frame F flatten allocations A") and byte for byte the
-//     same as frame 1 ("renderers: frame F equals frame 1: B").
+//     allocation-count hook ("renderers: frame F ... flatten allocations A (job pool J)", the job
+//     system's own pooled records apart) and byte for byte the same as frame 1 ("renderers:
+//     frame F equals frame 1: B").
 // The GL reference draws the same vertex arrays with the fixture's GLSL through raw GL, with object
 // and view-projection matrices composed here from the transforms' local values; on Vulkan the
 // harness's own Vulkan path draws them from the vertex index with the matrices composed in its
@@ -264,15 +266,22 @@ AABB RenderersWorldBounds(const Matrix4x4f& matrix, const AABB& local)
 }
 
 std::atomic<uint64_t> g_RenderersAllocations {0};
+std::atomic<uint64_t> g_RenderersJobPoolAllocations {0};
 // The hook hears every thread; only the flatten's threads count: this one and the job workers,
 // which carry the process's thread name as it does (they set none of their own), not a threaded
 // device's worker or the driver's threads, which name themselves and may finish the previous
-// frame meanwhile.
+// frame meanwhile. The job system's own pooled records (label Thread) are counted apart: its pool
+// of job groups grows while a worker that claimed from the last group has not let go of it yet,
+// which on a busy machine can outlast the next schedule.
 char g_RenderersThreadName[16] = {};
-void CountRenderersAllocation(size_t, MemLabelIdentifier)
+void CountRenderersAllocation(size_t, MemLabelIdentifier label)
 {
     char name[16] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && std::strcmp(name, g_RenderersThreadName) == 0)
+    if (pthread_getname_np(pthread_self(), name, sizeof(name)) != 0 || std::strcmp(name, g_RenderersThreadName) != 0)
+        return;
+    if (label == kMemThread)
+        g_RenderersJobPoolAllocations.fetch_add(1, std::memory_order_relaxed);
+    else
         g_RenderersAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -385,7 +394,7 @@ bool BuildRenderersHierarchy(GfxSceneContext& context)
 }
 
 // The renderer update and the flatten in the registry's busy window; answers the node count.
-uint32_t FlattenRenderers(uint64_t* allocations)
+uint32_t FlattenRenderers(uint64_t* allocations, uint64_t* jobPoolAllocations = nullptr)
 {
     RendererRegistry& registry = GetRendererRegistry();
     RegistryFlattenRun::UpdateRenderers(registry);
@@ -393,6 +402,7 @@ uint32_t FlattenRenderers(uint64_t* allocations)
     if (allocations != nullptr)
     {
         g_RenderersAllocations = 0;
+        g_RenderersJobPoolAllocations = 0;
         pthread_getname_np(pthread_self(), g_RenderersThreadName, sizeof(g_RenderersThreadName));
         SetAllocationCountHook(&CountRenderersAllocation);
     }
@@ -401,6 +411,8 @@ uint32_t FlattenRenderers(uint64_t* allocations)
     {
         SetAllocationCountHook(nullptr);
         *allocations = g_RenderersAllocations.load();
+        if (jobPoolAllocations != nullptr)
+            *jobPoolAllocations = g_RenderersJobPoolAllocations.load();
     }
     registry.SetBusy(false);
     registry.ApplyPendingChanges();
@@ -524,25 +536,26 @@ bool RunRenderers(GfxSceneContext& context)
             }
             CreateJobQueue("Renderers Scene Jobs", "Renderers Worker", workers);
             s_Renderers.madeJobQueue = true;
-            // The job system's pooled job groups grow to what frames keep in flight: a group goes
-            // back to the pool when the last worker that claimed from it is done with it, which on
-            // a busy machine may be after the next flatten scheduled. Whole frames run (the
-            // flatten then the draws) until two in a row took nothing new.
+            // Whole frames (the flatten then the draws) until two in a row took nothing new, so
+            // that the job system's pools have what frames keep in flight.
             int32_t quiet = 0;
             for (int32_t warm = 0; warm < kRenderersMaxWarmFrames && quiet < 2; ++warm)
             {
                 uint64_t warmAllocations = 0;
-                FlattenRenderers(&warmAllocations);
+                uint64_t warmPool = 0;
+                FlattenRenderers(&warmAllocations, &warmPool);
                 if (!DrawRenderersFrame(context, s_Renderers.frame))
                     return false;
-                quiet = warmAllocations == 0 ? quiet + 1 : 0;
+                quiet = warmAllocations + warmPool == 0 ? quiet + 1 : 0;
             }
         }
         uint64_t allocations = 0;
-        const uint32_t nodes = FlattenRenderers(&allocations);
+        uint64_t jobPool = 0;
+        const uint32_t nodes = FlattenRenderers(&allocations, &jobPool);
         const int32_t frameNumber = workers == 0 ? 2 : 3;
-        context.Log("renderers: frame %d workers %d nodes %u jobs %d flatten allocations %llu\n", frameNumber, workers, nodes,
-            s_Renderers.run->GetLastJobCount(), static_cast<unsigned long long>(allocations));
+        context.Log("renderers: frame %d workers %d nodes %u jobs %d flatten allocations %llu (job pool %llu)\n", frameNumber,
+            workers, nodes, s_Renderers.run->GetLastJobCount(), static_cast<unsigned long long>(allocations),
+            static_cast<unsigned long long>(jobPool));
         if (!DrawRenderersFrame(context, s_Renderers.frame))
             return false;
         // The Vulkan frames are the window's, read once after the last.

@@ -19,8 +19,8 @@ void ExpectRenderersLog(const GfxSceneRun& run, bool frameComparisons)
     // The child cube's mesh still had changes to upload: the main-thread pass took it.
     EXPECT_EQ(run.log.find("renderers: frame 1 nodes 3 deferred 0\n"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("renderers: moved parent: 3 of 3 nodes match\n"), std::string::npos) << run.Report();
-    for (const char* line : {"renderers: frame 2 workers 0 nodes 3 jobs 1 flatten allocations 0\n",
-             "renderers: frame 3 workers 7 nodes 3 jobs 3 flatten allocations 0\n"})
+    for (const char* line : {"renderers: frame 2 workers 0 nodes 3 jobs 1 flatten allocations 0 (",
+             "renderers: frame 3 workers 7 nodes 3 jobs 3 flatten allocations 0 ("})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
     if (!frameComparisons)
         return;
