@@ -21,6 +21,7 @@
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
 #include "Tests/ShaderFixtures/Shaders/PassTriangle.vert.h"
 #include "Tests/ShaderFixtures/Shaders/PassRedOn.frag.h"
@@ -458,7 +459,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
     return AddPassShader(fixture, error)
         && AddColorShader(fixture, kShaderFixtureVulkanOnly, "Test/VulkanOnly", "COLOR", false, true, false, error)
         && AddFallbackShaders(fixture, error)
-        && AddSkyboxFixtureShaders(fixture, error);
+        && AddSkyboxFixtureShaders(fixture, error)
+        && AddUnlitTexturedFixtureShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

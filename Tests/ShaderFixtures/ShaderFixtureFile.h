@@ -22,7 +22,8 @@
 //   path ID 6 "Test/FallbackA"    one pass "A", falling back to "Test/FallbackB" (listed among its
 //                                 dependencies, so a baked lookup finds it);
 //   path ID 7 "Test/FallbackB"    one pass "B";
-//   path IDs 20, 21               the skybox shaders of SkyboxFixtureShaders.h.
+//   path IDs 20-23                the skybox shaders of SkyboxFixtureShaders.h;
+//   path ID 24                    the textured unlit shader of UnlitTexturedFixtureShader.h.
 // Each program stage has one blob entry per platform and variant, in the order vertex {},
 // vertex {RED_ON} (Test/Pass only), fragment {}, fragment {RED_ON}. A GLSL entry holds both
 // stages in one text and a Vulkan entry both stages in one program blob of the device (SMOL-V per

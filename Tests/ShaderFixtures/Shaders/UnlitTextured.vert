@@ -1,0 +1,17 @@
+#version 450
+// "Test/UnlitTextured"'s Vulkan vertex stage: the position through the built-in object-to-world
+// and view-projection matrices of one uniform block in set 0, the uv passed on.
+layout(set = 0, binding = 0) uniform UnlitTexturedVertex
+{
+    mat4 quelt_ObjectToWorld;
+    mat4 quelt_MatrixVP;
+};
+layout(location = 0) in vec4 in_POSITION0;
+layout(location = 1) in vec2 in_TEXCOORD0;
+layout(location = 0) out vec2 vs_TEXCOORD0;
+
+void main()
+{
+    gl_Position = quelt_MatrixVP * (quelt_ObjectToWorld * in_POSITION0);
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}

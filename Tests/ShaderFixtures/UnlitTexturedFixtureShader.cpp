@@ -1,0 +1,143 @@
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
+
+#include <iterator>
+#include <vector>
+
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/Shaders/UnlitTextured.frag.h"
+#include "Tests/ShaderFixtures/Shaders/UnlitTextured.vert.h"
+
+namespace
+{
+// The cross-compiler form: the matrices as vector arrays, loose uniforms.
+constexpr const char* kUnlitTexturedGLSL = R"(#ifdef VERTEX
+#version 330
+uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * in_POSITION0.yyyy
+        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3];
+    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
+        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color;
+}
+#endif
+)";
+
+// Vertex channels read: the position (0) and uv0 (3).
+constexpr uint32_t kUnlitTexturedChannels = (1u << 0) | (1u << 3);
+// A 2D texture binding without a sampler of its own.
+constexpr uint32_t kUnlitTexturedTextureExtra = 0xFFFFFF02u;
+constexpr uint32_t kUnlitTexturedTextureBindingKind = 0;
+
+SubProgramBlobDescription UnlitTexturedGLSLEntry(bool vertexStage)
+{
+    SubProgramBlobDescription entry = MakeFixtureGLSLEntry(kUnlitTexturedGLSL, nullptr, vertexStage ? kUnlitTexturedChannels : 0u,
+        {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2}});
+    entry.bindings.push_back({"_MainTex", kUnlitTexturedTextureBindingKind, 0, kUnlitTexturedTextureExtra});
+    return entry;
+}
+
+bool UnlitTexturedVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+{
+    FixtureVulkanBlock vertex;
+    vertex.group.name = "UnlitTexturedVertex";
+    vertex.group.size = 128;
+    vertex.group.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
+    vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
+    vertex.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureVulkanBlock fragment;
+    fragment.group.name = "UnlitTexturedFragment";
+    fragment.group.size = 16;
+    fragment.group.params.push_back({"_Color", 0, 1, 4, 0, 0, 0});
+    fragment.bindWord = FixtureVulkanBlockWord(2, false);
+    if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kUnlitTextured_vert), std::end(kUnlitTextured_vert)),
+            std::vector<uint32_t>(std::begin(kUnlitTextured_frag), std::end(kUnlitTextured_frag)), nullptr,
+            vertexStage ? kUnlitTexturedChannels : 0u, {vertex, fragment}, entry, error))
+        return false;
+    entry.bindings.push_back({"_MainTex", kUnlitTexturedTextureBindingKind, MakeBindingWord(1, 0, kBindingStageFragment),
+        kUnlitTexturedTextureExtra});
+    return true;
+}
+
+SerializedProperty UnlitTexturedProperty(const char* name, const char* description, int32_t type)
+{
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = description;
+    property.m_Type = type;
+    for (float& value : property.m_DefValue)
+        value = 1.0f;
+    return property;
+}
+} // namespace
+
+std::string GetUnlitTexturedFixtureGLSL()
+{
+    return kUnlitTexturedGLSL;
+}
+
+bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error)
+{
+    FixtureSlice gl {kShaderFixtureGLPlatform, {UnlitTexturedGLSLEntry(true), UnlitTexturedGLSLEntry(false)}};
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry;
+        if (!UnlitTexturedVulkanEntry(vertexStage, entry, error))
+            return false;
+        vulkan.second.push_back(entry);
+    }
+
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = "Test/UnlitTextured";
+    shader->m_PropInfo.m_Props.push_back(UnlitTexturedProperty("_Color", "Colour", kSerializedPropertyColor));
+    SerializedProperty texture = UnlitTexturedProperty("_MainTex", "Texture", kSerializedPropertyTexture);
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = 2;
+    shader->m_PropInfo.m_Props.push_back(texture);
+    SerializedSubShader subShader;
+    subShader.m_LOD = 100;
+    subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
+    subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry");
+    SerializedPass pass;
+    pass.m_Name = "Unlit";
+    pass.m_State.m_Name = "Unlit";
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        const uint32_t entry = uint32_t(stage - 1);
+        SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
+        glProgram.AddVectorParam("_Color", 2, 0, 0, 4);
+        pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+    }
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    AddFixtureShader(fixture, kShaderFixtureUnlitTextured, "Test/UnlitTextured", shader, {gl, vulkan});
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The fixture file's textured unlit shader, drawn by the renderers scene:
+//   path ID 24 "Test/UnlitTextured"  one pass "Unlit" (ZTest LEqual, depth write, no culling,
+//                                    LIGHTMODE Always): the position through the built-in
+//                                    object-to-world and view-projection matrices, the colour
+//                                    "_MainTex" (default white) sampled at uv0 times "_Color"
+//                                    (default white); programs for platforms 15 (GLSL) and 18
+//                                    (SPIR-V: the texture in set 1, the colour in a block of set 2).
+// Test programs and tools only; main thread.
+#include <cstdint>
+#include <string>
+
+struct SerializedFileFixture;
+
+constexpr int64_t kShaderFixtureUnlitTextured = 24;
+
+/// The GLSL text of the shader's variant (both stages), for raw GL references.
+std::string GetUnlitTexturedFixtureGLSL();
+
+/// Adds the shader to `fixture`. False with `error` set when a program could not be encoded.
+bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error);
