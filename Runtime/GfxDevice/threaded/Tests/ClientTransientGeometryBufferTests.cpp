@@ -200,6 +200,51 @@ TEST_F(ClientTransientGeometryBufferTest, MoreThanAPageOfVerticesAndIndicesStrea
     EXPECT_EQ(commands.drawRanges[0][1].m_IndexCount, 2700);
 }
 
+// A renderer may open a second chunk before it releases the first: each keeps its own memory,
+// stride and counts, so neither's bytes nor draw lands in the other's.
+TEST_F(ClientTransientGeometryBufferTest, TwoOpenChunksKeepTheirOwnMemoryStrideAndCounts)
+{
+    TransientGeometryChunk first;
+    TransientGeometryChunk second;
+    ASSERT_TRUE(buffer->GetChunk(12, 2, 0, kTransientTopologyTriangles, first));
+    ASSERT_TRUE(buffer->GetChunk(20, 64, 6, kTransientTopologyTriangles, second));
+    ASSERT_NE(first.m_Id, second.m_Id);
+    auto* firstBytes = static_cast<uint8_t*>(first.m_Vertices);
+    for (int i = 0; i < 24; ++i)
+        firstBytes[i] = uint8_t(i + 1);
+    memset(second.m_Vertices, 0xEE, 64 * 20);
+    for (int i = 0; i < 6; ++i)
+        second.m_Indices[i] = uint16_t(i);
+    buffer->ReleaseChunk(second, 64, 6);
+    buffer->ReleaseChunk(first, 2, 0);
+    EXPECT_EQ(buffer->GetStagingCapacity(), 0u) << "released chunks hold no staging";
+    buffer->DrawChunk(first, 1, 1, nullptr, nullptr, 0);
+    buffer->DrawChunk(second, 1, 1, nullptr, nullptr, 0);
+
+    const PublishedTransientCommands commands = ReadTransientCommands(client.Get());
+    ASSERT_EQ(commands.ids, (std::vector<int32_t>{kGfxCommandFillTransientChunk, kGfxCommandFillTransientChunk,
+                                kGfxCommandDrawTransientChunk, kGfxCommandDrawTransientChunk}));
+    EXPECT_EQ(commands.fills[0].fill.U32(0), 20u);
+    EXPECT_EQ(commands.fills[0].fill.U32(4), 64u);
+    EXPECT_EQ(commands.fills[0].fill.U32(8), 6u);
+    EXPECT_EQ(commands.fillVertices[0], std::vector<uint8_t>(64 * 20, 0xEE));
+    EXPECT_EQ(commands.fills[1].fill.U32(0), 12u);
+    EXPECT_EQ(commands.fills[1].fill.U32(4), 2u);
+    std::vector<uint8_t> expectedFirst(24);
+    for (int i = 0; i < 24; ++i)
+        expectedFirst[i] = uint8_t(i + 1);
+    EXPECT_EQ(commands.fillVertices[1], expectedFirst);
+    ASSERT_EQ(commands.drawRanges.size(), 2u);
+    ASSERT_EQ(commands.drawRanges[0].size(), 1u);
+    EXPECT_EQ(commands.drawRanges[0][0].m_Stride, 12);
+    EXPECT_EQ(commands.drawRanges[0][0].m_VertexCount, 2);
+    EXPECT_EQ(commands.drawRanges[0][0].m_IndexCount, 0);
+    ASSERT_EQ(commands.drawRanges[1].size(), 1u);
+    EXPECT_EQ(commands.drawRanges[1][0].m_Stride, 20);
+    EXPECT_EQ(commands.drawRanges[1][0].m_VertexCount, 64);
+    EXPECT_EQ(commands.drawRanges[1][0].m_IndexCount, 6);
+}
+
 TEST_F(ClientTransientGeometryBufferTest, ADrawOfAChunkWithoutVerticesRecordsNothing)
 {
     TransientGeometryChunk chunk;
