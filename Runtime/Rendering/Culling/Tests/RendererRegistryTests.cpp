@@ -255,6 +255,48 @@ TEST_F(RendererRegistryTest, TwoViewsSendOneBecameVisibleAndANodeNoViewSeesBecom
     renderer.RemoveEventCallback(&RegistryVisibilityEvents::Hear, &events);
 }
 
+// A visibility callback that disables another renderer queues that renderer's removal: its node,
+// still in place, is skipped by the rest of the walk, so the renderer that left hears nothing and
+// does not stay marked visible outside the scene.
+TEST_F(RendererRegistryTest, ARendererLeavingDuringTheVisibilityWalkHearsNoBecameVisible)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    Renderer& first = MakeRenderer("SeenFirst");
+    Renderer& leaving = MakeRenderer("DisabledByTheFirst");
+    ASSERT_LT(first.GetSceneHandle(), leaving.GetSceneHandle()) << "the walk reaches the first renderer first";
+    struct DisableOnVisible
+    {
+        Renderer* target;
+        static void Hear(void* userData, Object*, int32_t eventCode)
+        {
+            if (eventCode == 0)
+                static_cast<DisableOnVisible*>(userData)->target->SetEnabled(false);
+        }
+    } disabler{&leaving};
+    first.AddEventCallback(&DisableOnVisible::Hear, &disabler);
+    RegistryVisibilityEvents leavingEvents;
+    leaving.AddEventCallback(&RegistryVisibilityEvents::Hear, &leavingEvents);
+
+    int32_t visible[2] = {first.GetSceneHandle() - registry.GetStaticNodeCount(),
+        leaving.GetSceneHandle() - registry.GetStaticNodeCount()};
+    CullingOutput view;
+    view.m_Visible[kSceneNodeListDynamic] = IndexList{visible, 2, 2};
+    registry.UpdateVisibilityAfterCulling(view);
+    EXPECT_TRUE(first.IsVisibleInScene());
+    EXPECT_EQ(leavingEvents.visible, 0);
+    EXPECT_FALSE(leaving.IsVisibleInScene());
+    EXPECT_FALSE(leaving.IsInScene());
+
+    registry.UpdateEndOfFrameVisibility();
+    EXPECT_EQ(leavingEvents.visible, 0);
+    EXPECT_EQ(leavingEvents.invisible, 0);
+    EXPECT_FALSE(leaving.IsVisibleInScene());
+    for (const CullingNode& node : registry.GetNodes())
+        EXPECT_NE(node.m_Renderer, InterfaceOf(leaving));
+    first.RemoveEventCallback(&DisableOnVisible::Hear, &disabler);
+    leaving.RemoveEventCallback(&RegistryVisibilityEvents::Hear, &leavingEvents);
+}
+
 TEST_F(RendererRegistryTest, OnlyRenderersCarryingTheStampKeepTheirMatrixAsThePreviousFrames)
 {
     Renderer& stamped = MakeRenderer("Stamped");
