@@ -7,7 +7,9 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/TransientGeometryChunk.h"
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
@@ -253,5 +255,54 @@ TEST_F(ClientTransientGeometryBufferTest, ADrawOfAChunkWithoutVerticesRecordsNot
     buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
     client->PublishQueue();
     EXPECT_TRUE(ReadTransientCommands(client.Get()).ids.empty());
+}
+// The worker's real device with a transient buffer of its own that draws through DrawBuffers.
+class TransientDrawingRealDevice final : public TracingGfxDevice
+{
+public:
+    TransientGeometryBuffer* CreateDynamicVBO() override { return new SystemMemoryTransientGeometryBuffer(*this); }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange* ranges,
+        int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override
+    {
+        TracingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+        for (int32_t i = 0; i < rangeCount; ++i)
+            drawnVertexCounts.push_back(ranges[i].m_VertexCount);
+    }
+    std::vector<int32_t> drawnVertexCounts;
+};
+
+TracingGfxDevice* MakeTransientDrawingRealDevice()
+{
+    return new TransientDrawingRealDevice();
+}
+
+// End to end through the worker: the chunk the worker fills from the streamed bytes is the one the
+// recorded draw names, so the real device draws what the client wrote.
+TEST(ClientTransientGeometryBufferConcurrency, AChunkWrittenOnTheClientIsDrawnByTheWorkersDevice)
+{
+    ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
+    ASSERT_NE(client.Get(), nullptr);
+    client->SetAsThreadDevice();
+    client->FinishRendering();
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
+    ASSERT_NE(buffer, nullptr);
+    // A frame end as the player loop makes it: the worker's frame follows the main thread's.
+    client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        TransientGeometryChunk chunk;
+        ASSERT_TRUE(buffer->GetChunk(12, 5, 0, kTransientTopologyTriangles, chunk));
+        memset(chunk.m_Vertices, 0x40, 60);
+        buffer->ReleaseChunk(chunk, 3 + frame, 0);
+        buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+        client->FinishRendering();
+        auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
+        EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{3 + frame});
+        real.drawnVertexCounts.clear();
+        client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+        client->FinishRendering();
+    }
+    SetThreadGfxDevice(nullptr);
 }
 } // namespace
