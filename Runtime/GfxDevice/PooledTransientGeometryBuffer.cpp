@@ -131,10 +131,11 @@ void* PooledTransientGeometryBuffer::Allocate(Pool& pool, size_t bytes, uint32_t
             pool.m_Offset = uint32_t(RoundUpTo(pool.m_Offset, alignment));
             const size_t index = size_t(pool.m_Current);
             const size_t have = index < pool.m_Buffers.size() && pool.m_Buffers[index] != nullptr ? pool.m_Buffers[index]->m_Desc.m_Size : 0;
-            if (have <= size_t(pool.m_Offset) + bytes)
+            if (have <= size_t(pool.m_Offset) + bytes || pool.m_OpenInCurrent != 0)
             {
                 ++pool.m_Current;
                 pool.m_Offset = 0;
+                pool.m_OpenInCurrent = 0;
             }
         }
     }
@@ -142,6 +143,7 @@ void* PooledTransientGeometryBuffer::Allocate(Pool& pool, size_t bytes, uint32_t
     {
         ++pool.m_Current;
         pool.m_Offset = 0;
+        pool.m_OpenInCurrent = 0;
     }
     if (!EnsureBuffer(pool, std::max<size_t>(bytes, pool.m_MinBytes)))
         return nullptr;
@@ -154,6 +156,7 @@ void* PooledTransientGeometryBuffer::Allocate(Pool& pool, size_t bytes, uint32_t
     outReserved = uint32_t(bytes);
     // The reservation is held until release, so a chunk opened meanwhile lands after it.
     pool.m_Offset += uint32_t(bytes);
+    ++pool.m_OpenInCurrent;
     return pointer;
 }
 
@@ -190,7 +193,11 @@ void PooledTransientGeometryBuffer::CloseWrite(Pool& pool, GfxBuffer* buffer, in
     // The last reservation of the current buffer gives back what was not written, which packs a
     // frame's chunks by the bytes they really hold.
     const size_t current = pool.m_Current >= 0 ? size_t(pool.m_Current) : pool.m_Buffers.size();
-    if (current < pool.m_Buffers.size() && pool.m_Buffers[current] == buffer && pool.m_Offset == uint32_t(offset) + reserved)
+    if (current >= pool.m_Buffers.size() || pool.m_Buffers[current] != buffer)
+        return;
+    if (pool.m_OpenInCurrent != 0)
+        --pool.m_OpenInCurrent;
+    if (pool.m_Offset == uint32_t(offset) + reserved)
         pool.m_Offset = uint32_t(offset) + uint32_t(std::min<size_t>(written, reserved));
 }
 
@@ -261,5 +268,6 @@ void PooledTransientGeometryBuffer::AdvanceFrame(uint32_t frame)
         if (pool->m_Current != -1)
             pool->m_Current = 0;
         pool->m_Offset = 0;
+        pool->m_OpenInCurrent = 0;
     }
 }

@@ -54,6 +54,9 @@ private:
         uint32_t m_MinBytes = 0;
         /// 1 vertices, 2 indices.
         uint32_t m_Target = 1;
+        /// Writes open in the current buffer: a device maps a buffer once at a time, so a chunk
+        /// opened while another is open there takes the next buffer.
+        uint32_t m_OpenInCurrent = 0;
     };
     /// Where one chunk's open writes are, so a chunk released while another is open moves nothing.
     struct ChunkWrites

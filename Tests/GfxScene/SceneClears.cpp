@@ -1,5 +1,5 @@
 // Scene "clears" (GL core and Vulkan): the back buffer cleared whole to blue (0, 0, 255, 255), then
-// a 64 x 64 viewport at (32, 96) cleared to red (255, 0, 0, 255) with GraphicsClear, which takes
+// a 64 x 64 viewport at (32, 40) cleared to red (255, 0, 0, 255) with GraphicsClear, which takes
 // the built-in clear shader's quad on a device whose clear covers the whole target (GL) and the
 // device's own clear on one whose clear keeps to the viewport (Vulkan). Log line:
 //   "clears: viewport X Y W H of WIDTH x HEIGHT by quad Q"
@@ -24,8 +24,8 @@ namespace
 {
 constexpr float kClearsSceneBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 constexpr float kClearsSceneRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-// Centred vertically: the GL viewport counts rows from the bottom, the Vulkan one from the top.
-constexpr RectInt kClearsSceneViewport = {32, 96, 64, 64};
+// Off the vertical centre, so that a device counting viewport rows from the top would show.
+constexpr RectInt kClearsSceneViewport = {32, 40, 64, 64};
 
 struct ClearsScene
 {

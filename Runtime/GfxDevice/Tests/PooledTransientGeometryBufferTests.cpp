@@ -144,13 +144,18 @@ TEST_F(PooledTransientGeometryBufferTest, ChunksOpenAtTheSameTimeNeverShareBytes
     TransientGeometryChunk a, b, c;
     ASSERT_TRUE(buffer.GetChunk(4, 10, 0, kTransientTopologyTriangles, a));
     ASSERT_TRUE(buffer.GetChunk(4, 10, 0, kTransientTopologyTriangles, b));
-    EXPECT_EQ(static_cast<uint8_t*>(b.m_Vertices) - static_cast<uint8_t*>(a.m_Vertices), 40);
+    // A device maps a buffer once at a time: b, opened while a is open, takes the next buffer.
+    ASSERT_EQ(buffer.GetVertexBufferCount(), 2u);
+    EXPECT_EQ(buffer.GetChunkRecord(a, false)->m_VertexBuffer, buffer.GetVertexBuffer(0));
+    EXPECT_EQ(buffer.GetChunkRecord(b, false)->m_VertexBuffer, buffer.GetVertexBuffer(1));
+    EXPECT_EQ(buffer.GetChunkRecord(b, false)->m_VertexByteOffset, 0);
     // a is released with less than it reserved while b is open: b's bytes stay b's.
     buffer.ReleaseChunk(a, 2, 0);
     buffer.ReleaseChunk(b, 10, 0);
     ASSERT_TRUE(buffer.GetChunk(4, 1, 0, kTransientTopologyTriangles, c));
     buffer.ReleaseChunk(c, 1, 0);
-    EXPECT_EQ(buffer.GetChunkRecord(c, false)->m_VertexByteOffset, 80);
+    EXPECT_EQ(buffer.GetChunkRecord(c, false)->m_VertexBuffer, buffer.GetVertexBuffer(1));
+    EXPECT_EQ(buffer.GetChunkRecord(c, false)->m_VertexByteOffset, 40) << "packed behind b once both are closed";
 }
 
 TEST_F(PooledTransientGeometryBufferTest, ReleasingMoreThanReservedIsClampedWithAnError)

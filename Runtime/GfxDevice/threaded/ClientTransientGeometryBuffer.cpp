@@ -1,10 +1,14 @@
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
 
+#include <cstring>
+#include <new>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -21,7 +25,94 @@ ClientTransientGeometryBuffer::ClientTransientGeometryBuffer(RecordingGfxDevice&
 {
 }
 
-ClientTransientGeometryBuffer::~ClientTransientGeometryBuffer() = default;
+ClientTransientGeometryBuffer::~ClientTransientGeometryBuffer()
+{
+    for (OpenChunk* open : m_OpenChunks)
+    {
+        open->~OpenChunk();
+        FreeMemory(open, kMemTempAlloc);
+    }
+}
+
+size_t ClientTransientGeometryBuffer::GetStagingCapacity() const
+{
+    size_t bytes = 0;
+    for (const OpenChunk* open : m_OpenChunks)
+        bytes += open->m_Vertices.capacity() + open->m_Indices.capacity() * 2;
+    return bytes;
+}
+
+ClientTransientGeometryBuffer::OpenChunk* ClientTransientGeometryBuffer::FindOpenChunk(const TransientGeometryChunk& chunk,
+    bool create)
+{
+    OpenChunk* free = nullptr;
+    for (OpenChunk* open : m_OpenChunks)
+    {
+        if (open->m_Id == chunk.m_Id && open->m_Stamp == chunk.m_Stamp)
+            return open;
+        // A chunk of an ended frame can no longer be released: its entry is free again.
+        const bool stale = open->m_Id == -1 || (open->m_Stamp & kTransientChunkFrameMask) !=
+            (GetTransientGeometryFrame(IsRenderThreadBuffer()) & kTransientChunkFrameMask);
+        if (free == nullptr && stale)
+            free = open;
+    }
+    if (!create)
+        return nullptr;
+    if (free == nullptr)
+    {
+        void* block = AllocateMemory(sizeof(OpenChunk), alignof(OpenChunk), kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory,
+            __FILE__, __LINE__);
+        if (block == nullptr)
+            return nullptr;
+        free = new (block) OpenChunk();
+        if (!m_OpenChunks.push_back(free))
+        {
+            free->~OpenChunk();
+            FreeMemory(block, kMemTempAlloc);
+            return nullptr;
+        }
+    }
+    FreeStaging(*free);
+    free->m_Id = chunk.m_Id;
+    free->m_Stamp = chunk.m_Stamp;
+    return free;
+}
+
+void ClientTransientGeometryBuffer::FreeStaging(OpenChunk& open)
+{
+    open.m_Vertices.clear();
+    open.m_Vertices.shrink_to_fit();
+    open.m_Indices.clear();
+    open.m_Indices.shrink_to_fit();
+    open.m_Id = -1;
+    open.m_Stamp = 0;
+    open.m_Valid = false;
+}
+
+void ClientTransientGeometryBuffer::RememberRelease(const TransientGeometryChunk& chunk, uint32_t stride, uint32_t vertexCount,
+    uint32_t indexCount)
+{
+    if (chunk.m_Id < 0)
+        return;
+    const size_t index = size_t(chunk.m_Id);
+    if (index >= m_Released.size() && !m_Released.resize_initialized(index + 1, ReleasedChunk()))
+        return;
+    ReleasedChunk& released = m_Released[index];
+    released.m_Stamp = chunk.m_Stamp;
+    released.m_Set = true;
+    released.m_Stride = stride;
+    released.m_VertexCount = vertexCount;
+    released.m_IndexCount = indexCount;
+}
+
+const ClientTransientGeometryBuffer::ReleasedChunk* ClientTransientGeometryBuffer::FindRelease(
+    const TransientGeometryChunk& chunk) const
+{
+    if (chunk.m_Id < 0 || size_t(chunk.m_Id) >= m_Released.size() || !IsChunkValid(*this, chunk))
+        return nullptr;
+    const ReleasedChunk& released = m_Released[size_t(chunk.m_Id)];
+    return released.m_Set && released.m_Stamp == chunk.m_Stamp ? &released : nullptr;
+}
 
 bool ClientTransientGeometryBuffer::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t topology,
     TransientGeometryChunk& chunk)
@@ -31,28 +122,38 @@ bool ClientTransientGeometryBuffer::GetChunk(uint32_t stride, uint32_t maxVertic
         TransientGeometryBuffer* real = ExecutingTransientGeometryBuffer();
         return real != nullptr && real->GetChunk(stride, maxVertices, maxIndices, topology, chunk);
     }
-    m_Stride = stride;
-    m_Topology = topology;
     if (!IsChunkValid(*this, chunk))
         StampChunk(chunk, *this);
     chunk.m_Vertices = nullptr;
     chunk.m_Indices = nullptr;
-    m_IndicesRequested = maxIndices != 0;
+    if (maxVertices == 0 && maxIndices == 0)
+    {
+        // Nothing to stage: a release finds no open entry and streams nothing.
+        if (OpenChunk* open = FindOpenChunk(chunk, false))
+            FreeStaging(*open);
+        return true;
+    }
+    OpenChunk* open = FindOpenChunk(chunk, true);
+    if (open == nullptr)
+        return false;
+    open->m_Stride = stride;
+    open->m_Topology = topology;
+    open->m_IndicesRequested = maxIndices != 0;
 
     bool valid = true;
     if (maxVertices != 0)
     {
         const size_t bytes = size_t(stride) * maxVertices;
-        valid = m_VertexStaging.resize_uninitialized(bytes) && m_VertexStaging.data() != nullptr;
-        chunk.m_Vertices = valid ? m_VertexStaging.data() : nullptr;
+        valid = open->m_Vertices.resize_uninitialized(bytes) && open->m_Vertices.data() != nullptr;
+        chunk.m_Vertices = valid ? open->m_Vertices.data() : nullptr;
     }
     if (maxIndices != 0)
     {
-        const bool indicesValid = m_IndexStaging.resize_uninitialized(maxIndices) && m_IndexStaging.data() != nullptr;
-        chunk.m_Indices = indicesValid ? m_IndexStaging.data() : nullptr;
+        const bool indicesValid = open->m_Indices.resize_uninitialized(maxIndices) && open->m_Indices.data() != nullptr;
+        chunk.m_Indices = indicesValid ? open->m_Indices.data() : nullptr;
         valid = valid && indicesValid;
     }
-    m_ChunkValid = valid;
+    open->m_Valid = valid;
     return valid;
 }
 
@@ -64,27 +165,34 @@ void ClientTransientGeometryBuffer::ReleaseChunk(TransientGeometryChunk& chunk, 
             real->ReleaseChunk(chunk, vertexCount, indexCount);
         return;
     }
-    const bool wasValid = m_ChunkValid;
-    if (wasValid)
-        ClampReleasedCounts(m_Stride != 0 ? uint32_t(m_VertexStaging.size() / m_Stride) : 0, uint32_t(m_IndexStaging.size()),
-            vertexCount, indexCount);
-    m_VertexCount = vertexCount;
-    m_IndexCount = indexCount;
-    m_ChunkValid = false;
-    if (wasValid && vertexCount != 0 && (!m_IndicesRequested || indexCount != 0) && m_Client->GetCurrentQueue() != nullptr)
+    OpenChunk* open = IsChunkValid(*this, chunk) ? FindOpenChunk(chunk, false) : nullptr;
+    if (open == nullptr || !open->m_Valid)
+    {
+        // Nothing was staged (or the staging failed): nothing streams and a whole draw finds nothing.
+        if (IsChunkValid(*this, chunk))
+            RememberRelease(chunk, open != nullptr ? open->m_Stride : 0, 0, 0);
+        if (open != nullptr)
+            FreeStaging(*open);
+        return;
+    }
+    const uint32_t stride = open->m_Stride;
+    ClampReleasedCounts(stride != 0 ? uint32_t(open->m_Vertices.size() / stride) : 0, uint32_t(open->m_Indices.size()),
+        vertexCount, indexCount);
+    RememberRelease(chunk, stride, vertexCount, indexCount);
+    if (vertexCount != 0 && (!open->m_IndicesRequested || indexCount != 0) && m_Client->GetCurrentQueue() != nullptr)
     {
         GfxFillTransientChunkPayload p;
-        p.fill.Set(0, m_Stride);
+        p.fill.Set(0, stride);
         p.fill.Set(4, vertexCount);
         p.fill.Set(8, indexCount);
-        p.fill.Set(12, m_Topology);
+        p.fill.Set(12, open->m_Topology);
         static_assert(sizeof(TransientGeometryChunk) <= 24, "the chunk fits its place in the fill record");
         memcpy(p.fill.bytes + 16, &chunk, sizeof(TransientGeometryChunk));
-        p.vertices = m_VertexStaging.data();
-        p.indices = m_IndexStaging.data();
+        p.vertices = open->m_Vertices.data();
+        p.indices = open->m_Indices.data();
         WriteClientCommand(m_Client->GetCurrentQueue(), p).Publish();
     }
-    FreeStaging();
+    FreeStaging(*open);
 }
 
 void ClientTransientGeometryBuffer::DrawChunk(const TransientGeometryChunk& chunk, uint32_t wantedChannels,
@@ -104,9 +212,12 @@ void ClientTransientGeometryBuffer::DrawChunk(const TransientGeometryChunk& chun
     uint64_t drawCount = rangeCount > 0 ? uint64_t(rangeCount) : 0;
     if (drawCount == 0 || ranges == nullptr)
     {
-        whole.m_Stride = int32_t(m_Stride);
-        whole.m_VertexCount = int32_t(m_VertexCount);
-        whole.m_IndexCount = int32_t(m_IndexCount);
+        const ReleasedChunk* released = FindRelease(chunk);
+        if (released == nullptr)
+            return;
+        whole.m_Stride = int32_t(released->m_Stride);
+        whole.m_VertexCount = int32_t(released->m_VertexCount);
+        whole.m_IndexCount = int32_t(released->m_IndexCount);
         ranges = &whole;
         drawCount = 1;
     }
@@ -140,12 +251,4 @@ void ClientTransientGeometryBuffer::DrawChunkImpl(const TransientGeometryChunk&,
 
 void ClientTransientGeometryBuffer::ReleaseChunkImpl(const TransientGeometryChunk&, uint32_t, uint32_t)
 {
-}
-
-void ClientTransientGeometryBuffer::FreeStaging()
-{
-    m_VertexStaging.clear();
-    m_VertexStaging.shrink_to_fit();
-    m_IndexStaging.clear();
-    m_IndexStaging.shrink_to_fit();
 }

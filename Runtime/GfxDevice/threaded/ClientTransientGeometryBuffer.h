@@ -34,7 +34,7 @@ public:
     void SetOwnerThread(ThreadId thread) { m_OwnerThread = thread; }
     ThreadId GetOwnerThread() const { return m_OwnerThread; }
     /// Bytes of staging memory held: nonzero only between GetChunk and ReleaseChunk.
-    size_t GetStagingCapacity() const { return m_VertexStaging.capacity() + m_IndexStaging.capacity() * 2; }
+    size_t GetStagingCapacity() const;
 
 protected:
     void* AllocateVertexMemory(size_t bytes, const TransientGeometryChunk& chunk) override;
@@ -44,17 +44,39 @@ protected:
     void ReleaseChunkImpl(const TransientGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount) override;
 
 private:
-    void FreeStaging();
+    /// The staging of one open chunk: a renderer may open another chunk before it releases this one.
+    struct OpenChunk
+    {
+        /// The chunk's id and stamp; id -1 for a free entry.
+        int32_t m_Id = -1;
+        uint32_t m_Stamp = 0;
+        dynamic_array<uint8_t> m_Vertices{kMemTempAlloc};
+        dynamic_array<uint16_t> m_Indices{kMemTempAlloc};
+        uint32_t m_Stride = 0;
+        int32_t m_Topology = 0;
+        bool m_Valid = false;
+        /// Indices were asked for at GetChunk.
+        bool m_IndicesRequested = false;
+    };
+    /// What a chunk of this frame was released with, for its whole draw; found by the chunk's id.
+    struct ReleasedChunk
+    {
+        uint32_t m_Stamp = 0;
+        bool m_Set = false;
+        uint32_t m_Stride = 0;
+        uint32_t m_VertexCount = 0;
+        uint32_t m_IndexCount = 0;
+    };
+
+    OpenChunk* FindOpenChunk(const TransientGeometryChunk& chunk, bool create);
+    static void FreeStaging(OpenChunk& open);
+    void RememberRelease(const TransientGeometryChunk& chunk, uint32_t stride, uint32_t vertexCount, uint32_t indexCount);
+    const ReleasedChunk* FindRelease(const TransientGeometryChunk& chunk) const;
 
     RecordingGfxDevice* m_Client;
-    dynamic_array<uint8_t> m_VertexStaging{kMemTempAlloc};
-    dynamic_array<uint16_t> m_IndexStaging{kMemTempAlloc};
-    uint32_t m_VertexCount = 0;
-    uint32_t m_IndexCount = 0;
-    uint32_t m_Stride = 0;
-    int32_t m_Topology = 0;
-    bool m_ChunkValid = false;
-    /// Indices were asked for at GetChunk.
-    bool m_IndicesRequested = false;
+    /// Entries stay allocated and are reused, so a warm frame allocates no entry.
+    dynamic_array<OpenChunk*> m_OpenChunks{kMemTempAlloc};
+    /// Indexed by chunk id.
+    dynamic_array<ReleasedChunk> m_Released{kMemGfxDevice};
     ThreadId m_OwnerThread;
 };

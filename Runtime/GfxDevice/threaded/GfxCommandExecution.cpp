@@ -655,7 +655,11 @@ template<class Sink>
         const uint32_t vertexCount = fill->U32(4);
         const uint32_t indexCount = fill->U32(8);
         const int32_t topology = fill->I32(12);
+        // The client's handle: the draws it records name it, so the real buffer fills that id.
         TransientGeometryChunk chunk;
+        memcpy(&chunk, fill->bytes + 16, sizeof(chunk));
+        chunk.m_Vertices = nullptr;
+        chunk.m_Indices = nullptr;
         bool haveChunk = false;
         if (m_RealDevice->IsValidState())
         {

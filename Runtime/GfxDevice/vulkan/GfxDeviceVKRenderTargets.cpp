@@ -70,7 +70,7 @@ void GfxDeviceVK::ApplyRenderPassSetup(const RenderPassSetup& pass)
     if (m_RenderPassSwitcher != nullptr && recorder != nullptr)
         m_RenderPassSwitcher->SetSetup(*recorder, pass);
     if (m_RenderState != nullptr)
-        m_RenderState->UpdateRenderTargetState(pass, 0);
+        m_RenderState->UpdateRenderTargetState(pass, kVKEveryAttachmentFlipped);
     CountRenderTargetChange(m_FrameStats);
 }
 

@@ -1,10 +1,12 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/GfxDevice/FlipRectVertically.h"
+#include "Runtime/GfxDevice/PackedAttachmentTarget.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -120,7 +122,9 @@ bool VKRenderStateBlock::IsTargetFlipped(int32_t& height) const
     const RenderSurface* first = setup.attachments[0].surface;
     if (first == nullptr)
         return false;
-    height = first->m_Height;
+    // Rows are counted within the level the pass renders into.
+    const int32_t mip = std::clamp(UnpackAttachmentTarget(setup.attachments[0].target).mipLevel, 0, 30);
+    height = std::max(first->m_Height >> mip, 1);
     return true;
 }
 
@@ -267,6 +271,13 @@ void VKRenderStateBlock::BindInputAttachments(const FramebufferSetup& framebuffe
 void VKRenderStateBlock::UpdateRenderTargetState(const RenderPassSetup& setup, uint32_t flippedMask)
 {
     ::UpdateRenderTargetState(m_DrawState, setup, flippedMask);
+    // The stored rectangles were flipped against the target bound when they were set: a target of
+    // another height puts them on other rows.
+    m_DrawState.viewport = Flipped(m_Viewport);
+    if ((m_DrawState.flags & kDrawStateScissorEnabled) != 0)
+        m_DrawState.scissor = Flipped(m_Scissor);
+    else
+        m_DrawState.scissor = m_DrawState.viewport;
 }
 
 void VKRenderStateBlock::ReapplyViewportAndScissor()

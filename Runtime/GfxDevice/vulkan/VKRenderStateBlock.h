@@ -24,6 +24,11 @@ class GraphicsProgramVK;
 class VKCommandBuffer;
 struct FramebufferSetup;
 class VKConstantBufferSet;
+/// The device counts viewport and scissor rows from the bottom of every target, as its read-backs
+/// and the GL device do, while Vulkan counts framebuffer rows from the top: every attachment is
+/// flipped.
+constexpr uint32_t kVKEveryAttachmentFlipped = 0xFFFFFFFFu;
+
 class VKRenderStateBlock;
 
 /// One texture of SetTextures: where it binds and which texture it is.

@@ -508,7 +508,7 @@ void VulkanCoreDevice::SetupDefaultRenderPass()
     m_RenderPassSwitcher->SetBackBufferIndex(m_ImageIndex);
     if (recorder != nullptr)
         m_RenderPassSwitcher->SetSetup(*recorder, pass);
-    m_RenderState->UpdateRenderTargetState(pass, 0);
+    m_RenderState->UpdateRenderTargetState(pass, kVKEveryAttachmentFlipped);
 }
 
 void VulkanCoreDevice::PresentFrame()

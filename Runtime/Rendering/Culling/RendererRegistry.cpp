@@ -355,8 +355,9 @@ void RendererRegistry::UpdateVisibilityAfterCulling(const CullingOutput& output)
     ++m_BusyCount;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
-        if (m_Visibility[i] != kVisibleThisFrame || m_Nodes[i].m_Renderer == nullptr ||
-            m_Nodes[i].IsPendingRemoval())
+        // A node queued for removal (by a callback earlier in this walk) belongs to a renderer
+        // that has left the scene; it may even be gone.
+        if (m_Visibility[i] != kVisibleThisFrame || m_Nodes[i].m_Renderer == nullptr || m_Nodes[i].IsPendingRemoval())
             continue;
         m_Nodes[i].m_Renderer->BecameVisible();
         m_Visibility[i] |= kBecameVisibleSent;
@@ -369,8 +370,7 @@ void RendererRegistry::UpdateEndOfFrameVisibility()
     ++m_BusyCount;
     for (size_t i = 0; i < m_Nodes.size(); ++i)
     {
-        if (m_Visibility[i] == kVisibleLastFrame && m_Nodes[i].m_Renderer != nullptr &&
-            !m_Nodes[i].IsPendingRemoval())
+        if (m_Visibility[i] == kVisibleLastFrame && m_Nodes[i].m_Renderer != nullptr && !m_Nodes[i].IsPendingRemoval())
             m_Nodes[i].m_Renderer->BecameInvisible();
         m_Visibility[i] = (m_Visibility[i] & kVisibleThisFrame) != 0 ? kVisibleLastFrame : 0;
     }

@@ -26,24 +26,25 @@ TEST(GfxSceneClears, AViewportClearGoesByQuadOnGLAndByTheDeviceOnVulkanAndReadsT
 
     const GfxSceneRun gl = RunGfxScene("clears", "--device glcore --size 256x256");
     ASSERT_EQ(gl.status, 0) << gl.Report();
-    EXPECT_NE(gl.log.find("clears: viewport 32 96 64 64 of 256 x 256 by quad 1"), std::string::npos) << gl.Report();
+    EXPECT_NE(gl.log.find("clears: viewport 32 40 64 64 of 256 x 256 by quad 1"), std::string::npos) << gl.Report();
     const ImageCompareResult reference = gl.Compare();
     EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
     ComparedImage glFrame;
     ASSERT_TRUE(gl.ReadFrame(glFrame));
     RemoveGfxSceneRun(gl);
-    // The viewport covers columns 32-95 and rows 96-159.
-    ExpectClearsPixel(glFrame, 40, 100, {255, 0, 0, 255}, "inside the viewport");
-    ExpectClearsPixel(glFrame, 95, 159, {255, 0, 0, 255}, "the viewport's far corner");
+    // The viewport's rows 40-103 from the bottom are rows 152-215 from the top, columns 32-95.
+    ExpectClearsPixel(glFrame, 40, 160, {255, 0, 0, 255}, "inside the viewport");
+    ExpectClearsPixel(glFrame, 95, 215, {255, 0, 0, 255}, "the viewport's far corner");
     ExpectClearsPixel(glFrame, 10, 10, {0, 0, 255, 255}, "outside the viewport");
-    ExpectClearsPixel(glFrame, 96, 100, {0, 0, 255, 255}, "just right of the viewport");
-    ExpectClearsPixel(glFrame, 40, 95, {0, 0, 255, 255}, "just above the viewport");
+    ExpectClearsPixel(glFrame, 96, 160, {0, 0, 255, 255}, "just right of the viewport");
+    ExpectClearsPixel(glFrame, 40, 151, {0, 0, 255, 255}, "just above the viewport");
+    ExpectClearsPixel(glFrame, 40, 216, {0, 0, 255, 255}, "just below the viewport");
 
     const GfxSceneRun vulkan = RunGfxScene("clears", "--device vulkan --size 256x256 --window 256x256");
     ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
     EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
     EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
-    EXPECT_NE(vulkan.log.find("clears: viewport 32 96 64 64 of 256 x 256 by quad 0"), std::string::npos) << vulkan.Report();
+    EXPECT_NE(vulkan.log.find("clears: viewport 32 40 64 64 of 256 x 256 by quad 0"), std::string::npos) << vulkan.Report();
     ComparedImage vulkanFrame;
     ASSERT_TRUE(vulkan.ReadFrame(vulkanFrame));
     RemoveGfxSceneRun(vulkan);

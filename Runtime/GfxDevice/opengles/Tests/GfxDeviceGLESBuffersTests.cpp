@@ -915,6 +915,44 @@ TEST_F(GLBufferDeviceTest, TransientChunksArePackedIntoPowerOfTwoBuffersAndDrawn
     owner.reset();
 }
 
+// A renderer may open a second chunk before it releases the first. GL maps a buffer once at a
+// time, so the second chunk's memory must come from another buffer than the open first one.
+TEST_F(GLBufferDeviceTest, TwoOpenTransientChunksAreBothGrantedAndDrawn)
+{
+    UseAttributeProgram();
+    std::unique_ptr<TransientGeometryBuffer> transient(m_Device->CreateDynamicVBO());
+    auto* pooled = dynamic_cast<PooledTransientGeometryBuffer*>(transient.get());
+    ASSERT_NE(pooled, nullptr);
+    ASSERT_EQ(pooled->GetMode(), PooledTransientGeometryBuffer::kModePacked);
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(ColoredLayout());
+    const float corners[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
+    LogCapture log;
+    TransientGeometryChunk chunks[2];
+    const uint8_t colours[2][3] = {{255, 0, 0}, {0, 0, 255}};
+    for (int c = 0; c < 2; ++c)
+        ASSERT_TRUE(transient->GetChunk(sizeof(ColoredVertex), 3, 3, kTriangles, chunks[c])) << "chunk " << c;
+    for (int c = 1; c >= 0; --c)
+    {
+        ColoredVertex* out = static_cast<ColoredVertex*>(chunks[c].m_Vertices);
+        for (int i = 0; i < 3; ++i)
+        {
+            out[i] = {corners[i][0], corners[i][1], {colours[c][0], colours[c][1], colours[c][2], 255}};
+            chunks[c].m_Indices[i] = uint16_t(i);
+        }
+        transient->ReleaseChunk(chunks[c], 3, 3);
+    }
+    EXPECT_EQ(log.CountContaining("BeginBufferWrite"), 0u);
+    EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(chunks[0], 0b101, 0b101, declaration, nullptr, 0); }), 0xFF0000FFu);
+    EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(chunks[1], 0b101, 0b101, declaration, nullptr, 0); }), 0xFFFF0000u);
+
+    // Once both are closed, the next chunk packs in behind them again.
+    TransientGeometryChunk next;
+    const size_t buffers = pooled->GetVertexBufferCount();
+    ASSERT_TRUE(transient->GetChunk(sizeof(ColoredVertex), 3, 0, kTriangles, next));
+    transient->ReleaseChunk(next, 0, 0);
+    EXPECT_EQ(pooled->GetVertexBufferCount(), buffers);
+}
+
 TEST_F(GLBufferDeviceTest, WithoutRangeMappingForUpdatesEachChunkHasItsOwnDynamicBuffers)
 {
     UseAttributeProgram();

@@ -7,7 +7,9 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
+#include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/TransientGeometryChunk.h"
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
@@ -200,6 +202,51 @@ TEST_F(ClientTransientGeometryBufferTest, MoreThanAPageOfVerticesAndIndicesStrea
     EXPECT_EQ(commands.drawRanges[0][1].m_IndexCount, 2700);
 }
 
+// A renderer may open a second chunk before it releases the first: each keeps its own memory,
+// stride and counts, so neither's bytes nor draw lands in the other's.
+TEST_F(ClientTransientGeometryBufferTest, TwoOpenChunksKeepTheirOwnMemoryStrideAndCounts)
+{
+    TransientGeometryChunk first;
+    TransientGeometryChunk second;
+    ASSERT_TRUE(buffer->GetChunk(12, 2, 0, kTransientTopologyTriangles, first));
+    ASSERT_TRUE(buffer->GetChunk(20, 64, 6, kTransientTopologyTriangles, second));
+    ASSERT_NE(first.m_Id, second.m_Id);
+    auto* firstBytes = static_cast<uint8_t*>(first.m_Vertices);
+    for (int i = 0; i < 24; ++i)
+        firstBytes[i] = uint8_t(i + 1);
+    memset(second.m_Vertices, 0xEE, 64 * 20);
+    for (int i = 0; i < 6; ++i)
+        second.m_Indices[i] = uint16_t(i);
+    buffer->ReleaseChunk(second, 64, 6);
+    buffer->ReleaseChunk(first, 2, 0);
+    EXPECT_EQ(buffer->GetStagingCapacity(), 0u) << "released chunks hold no staging";
+    buffer->DrawChunk(first, 1, 1, nullptr, nullptr, 0);
+    buffer->DrawChunk(second, 1, 1, nullptr, nullptr, 0);
+
+    const PublishedTransientCommands commands = ReadTransientCommands(client.Get());
+    ASSERT_EQ(commands.ids, (std::vector<int32_t>{kGfxCommandFillTransientChunk, kGfxCommandFillTransientChunk,
+                                kGfxCommandDrawTransientChunk, kGfxCommandDrawTransientChunk}));
+    EXPECT_EQ(commands.fills[0].fill.U32(0), 20u);
+    EXPECT_EQ(commands.fills[0].fill.U32(4), 64u);
+    EXPECT_EQ(commands.fills[0].fill.U32(8), 6u);
+    EXPECT_EQ(commands.fillVertices[0], std::vector<uint8_t>(64 * 20, 0xEE));
+    EXPECT_EQ(commands.fills[1].fill.U32(0), 12u);
+    EXPECT_EQ(commands.fills[1].fill.U32(4), 2u);
+    std::vector<uint8_t> expectedFirst(24);
+    for (int i = 0; i < 24; ++i)
+        expectedFirst[i] = uint8_t(i + 1);
+    EXPECT_EQ(commands.fillVertices[1], expectedFirst);
+    ASSERT_EQ(commands.drawRanges.size(), 2u);
+    ASSERT_EQ(commands.drawRanges[0].size(), 1u);
+    EXPECT_EQ(commands.drawRanges[0][0].m_Stride, 12);
+    EXPECT_EQ(commands.drawRanges[0][0].m_VertexCount, 2);
+    EXPECT_EQ(commands.drawRanges[0][0].m_IndexCount, 0);
+    ASSERT_EQ(commands.drawRanges[1].size(), 1u);
+    EXPECT_EQ(commands.drawRanges[1][0].m_Stride, 20);
+    EXPECT_EQ(commands.drawRanges[1][0].m_VertexCount, 64);
+    EXPECT_EQ(commands.drawRanges[1][0].m_IndexCount, 6);
+}
+
 TEST_F(ClientTransientGeometryBufferTest, ADrawOfAChunkWithoutVerticesRecordsNothing)
 {
     TransientGeometryChunk chunk;
@@ -208,5 +255,54 @@ TEST_F(ClientTransientGeometryBufferTest, ADrawOfAChunkWithoutVerticesRecordsNot
     buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
     client->PublishQueue();
     EXPECT_TRUE(ReadTransientCommands(client.Get()).ids.empty());
+}
+// The worker's real device with a transient buffer of its own that draws through DrawBuffers.
+class TransientDrawingRealDevice final : public TracingGfxDevice
+{
+public:
+    TransientGeometryBuffer* CreateDynamicVBO() override { return new SystemMemoryTransientGeometryBuffer(*this); }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount, const DrawBuffersRange* ranges,
+        int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override
+    {
+        TracingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
+        for (int32_t i = 0; i < rangeCount; ++i)
+            drawnVertexCounts.push_back(ranges[i].m_VertexCount);
+    }
+    std::vector<int32_t> drawnVertexCounts;
+};
+
+TracingGfxDevice* MakeTransientDrawingRealDevice()
+{
+    return new TransientDrawingRealDevice();
+}
+
+// End to end through the worker: the chunk the worker fills from the streamed bytes is the one the
+// recorded draw names, so the real device draws what the client wrote.
+TEST(ClientTransientGeometryBufferConcurrency, AChunkWrittenOnTheClientIsDrawnByTheWorkersDevice)
+{
+    ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
+    ASSERT_NE(client.Get(), nullptr);
+    client->SetAsThreadDevice();
+    client->FinishRendering();
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
+    ASSERT_NE(buffer, nullptr);
+    // A frame end as the player loop makes it: the worker's frame follows the main thread's.
+    client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        TransientGeometryChunk chunk;
+        ASSERT_TRUE(buffer->GetChunk(12, 5, 0, kTransientTopologyTriangles, chunk));
+        memset(chunk.m_Vertices, 0x40, 60);
+        buffer->ReleaseChunk(chunk, 3 + frame, 0);
+        buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+        client->FinishRendering();
+        auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
+        EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{3 + frame});
+        real.drawnVertexCounts.clear();
+        client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+        client->FinishRendering();
+    }
+    SetThreadGfxDevice(nullptr);
 }
 } // namespace

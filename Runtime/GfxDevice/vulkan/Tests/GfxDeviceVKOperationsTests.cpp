@@ -769,6 +769,57 @@ TEST_F(GfxDeviceVKOperationsTest, NullGeometryDrawsDrawWithoutVertexBuffersAndBa
     m_Device->FinishRendering();
 }
 
+// Device rectangles count rows from the bottom, as the read-backs (and the GL device) count them: a
+// viewport along the bottom edge covers the bottom rows whatever the target's height, also when it
+// was set while another target of another height was bound.
+TEST_F(GfxDeviceVKOperationsTest, AViewportCountsItsRowsFromTheBottomAsTheReadBackDoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool viewportBeforeTarget;
+    };
+    const Case cases[] = {{"viewport set on the bound target", false}, {"viewport set before the target", true}};
+    TextureID id = 60;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 16, 1, 0);
+        RenderSurface* taller = MakeColorTarget(id++, 8, 40, 1, 0);
+        ASSERT_NE(target, nullptr);
+        ASSERT_NE(taller, nullptr);
+        Target(target);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        const RectInt bottomRows = {0, 0, 8, 4};
+        if (c.viewportBeforeTarget)
+        {
+            Target(taller);
+            m_Device->SetViewport(bottomRows);
+            RenderTargetSetup setup;
+            setup.color[0] = target;
+            setup.colorCount = 1;
+            m_Device->SetRenderTargets(setup);
+        }
+        else
+            m_Device->SetViewport(bottomRows);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        m_Device->SetViewport({0, 0, 8, 16});
+
+        std::vector<uint8_t> bottom(8 * 4 * 4, 0);
+        std::vector<uint8_t> top(8 * 4 * 4, 0);
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 4, bottom.data(), kOpsRGBA32));
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 12, 8, 4, top.data(), kOpsRGBA32));
+        for (size_t i = 0; i < bottom.size(); i += 4)
+        {
+            ASSERT_EQ(std::vector<uint8_t>(bottom.begin() + i, bottom.begin() + i + 4), (std::vector<uint8_t> {255, 0, 0, 255}))
+                << "bottom pixel " << i / 4;
+            ASSERT_EQ(std::vector<uint8_t>(top.begin() + i, top.begin() + i + 4), (std::vector<uint8_t> {0, 0, 255, 255}))
+                << "top pixel " << i / 4;
+        }
+    }
+    ReturnToNoTarget();
+}
+
 TEST_F(GfxDeviceVKOperationsTest, APassThatFailsToBeginSkipsItsClearsAndDraws)
 {
     std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");

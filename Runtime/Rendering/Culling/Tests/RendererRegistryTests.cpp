@@ -255,6 +255,9 @@ TEST_F(RendererRegistryTest, TwoViewsSendOneBecameVisibleAndANodeNoViewSeesBecom
     renderer.RemoveEventCallback(&RegistryVisibilityEvents::Hear, &events);
 }
 
+// A visibility callback that disables another renderer queues that renderer's removal: its node,
+// still in place, is skipped by the rest of the walk, so the renderer that left hears nothing and
+// does not stay marked visible outside the scene.
 TEST_F(RendererRegistryTest, OnlyRenderersCarryingTheStampKeepTheirMatrixAsThePreviousFrames)
 {
     Renderer& stamped = MakeRenderer("Stamped");
