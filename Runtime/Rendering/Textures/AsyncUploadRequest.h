@@ -75,9 +75,6 @@ struct AsyncUploadRequest
     AsyncUploadImage scaledImage;
     Texture* texture = nullptr;
     uint64_t fileOffset = 0;
-    /// 1 for a new record, incremented when the request finishes; never 0 while in use. Read by
-    /// any thread that holds a handle, written by the thread that runs the uploads.
-    std::atomic<uint32_t> sequenceNumber {1};
     /// Ring-buffer bytes reserved for this request (64-bit: a reservation with scaled copies may
     /// pass 4 GiB).
     uint64_t reservedBytes = 0;
@@ -91,17 +88,38 @@ struct AsyncUploadRequest
     uint8_t jobState = kAsyncUploadNoJob;
     /// The read failed: the request finishes in its turn without an upload.
     bool readFailed = false;
-    /// 0 waiting for its read, 1 read started, 2 withdrawn before its read (the manager then
-    /// finishes it without touching the texture). Set by compare-exchange from either side.
-    std::atomic<uint8_t> readState {0};
+    /// (sequence number << 8) | read state, in one word so that withdrawing compares both: a
+    /// handle can only withdraw the request it was given, never a later one on the same record.
+    /// The sequence number is 1 for a new record and goes up when the request finishes (never 0);
+    /// the read state is 0 waiting for its read, 1 read started, 2 withdrawn before its read (the
+    /// manager then finishes it without touching the texture). Read by any thread that holds a
+    /// handle; changed by compare-exchange.
+    std::atomic<uint64_t> progress {uint64_t(1) << 8};
+
+    uint32_t GetSequenceNumber() const { return uint32_t(progress.load() >> 8); }
 };
 
-/// The request and the sequence number it had when queued: done once they differ.
+enum AsyncUploadReadState : uint8_t
+{
+    kAsyncUploadReadWaiting = 0,
+    kAsyncUploadReadStarted = 1,
+    kAsyncUploadReadWithdrawn = 2,
+};
+
+constexpr uint64_t MakeAsyncUploadProgress(uint32_t sequenceNumber, uint8_t readState)
+{
+    return (uint64_t(sequenceNumber) << 8) | readState;
+}
+
+/// The request and the sequence number it had when queued: done once they differ. Records are
+/// never given back to the heap while the process runs (a destroyed manager hands its records on
+/// to the next one, finished), so a handle kept past its upload or past the manager stays safe to
+/// ask.
 struct AsyncUploadHandle
 {
     AsyncUploadRequest* request = nullptr;
     uint32_t sequenceNumber = 0;
 
     /// True for the empty handle too.
-    bool IsDone() const { return request == nullptr || request->sequenceNumber != sequenceNumber; }
+    bool IsDone() const { return request == nullptr || request->GetSequenceNumber() != sequenceNumber; }
 };

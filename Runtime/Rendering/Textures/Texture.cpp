@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -115,6 +116,11 @@ int32_t CurrentUploadBufferMegabytes()
     return quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : 4;
 }
 } // namespace
+
+core::string Texture::GetNativeStreamPath() const
+{
+    return PathToAbsolutePath(m_StreamData.path);
+}
 
 void Texture::ReleasePendingUpload()
 {

@@ -129,6 +129,9 @@ public:
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
     StreamingInfo& GetStreamDataForWrite() { return m_StreamData; }
     const AsyncUploadHandle& GetPendingUpload() const { return m_PendingUpload; }
+    /// The streamed data's file in the file system's native form: what an upload request reads
+    /// and what closing the file (bundle unloading) names.
+    core::string GetNativeStreamPath() const;
 
     /// The queued-upload entry of a kind's AfterRead: nothing without streamed data.
     void QueueAsyncUpload(int32_t uploadFlags, int32_t argument);

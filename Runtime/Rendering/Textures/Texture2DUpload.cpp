@@ -229,7 +229,7 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipS
     }
     request.format = format;
     request.paddedImage.format = format;
-    request.filePath = GetStreamData().path;
+    request.filePath = GetNativeStreamPath();
     request.width = w;
     request.height = h;
     request.fileOffset = offset;

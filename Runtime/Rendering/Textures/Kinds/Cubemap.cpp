@@ -5,7 +5,6 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -207,8 +206,7 @@ void Cubemap::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipSki
     (void)mipSkip;
     const StreamingInfo& stream = GetStreamData();
     request.format = GetTextureFormat();
-    FileSystem* files = GetFileSystem();
-    request.filePath = files != nullptr ? files->ToNativePath(stream.path.c_str()) : stream.path;
+    request.filePath = GetNativeStreamPath();
     request.fileOffset = stream.offset;
     request.byteSize = uint64_t(std::max(GetCompleteImageSize(), 0)) * uint64_t(std::max(GetImageCount(), 0));
     request.faceSize = uint64_t(std::max(GetCompleteImageSize(), 0));

@@ -293,7 +293,7 @@ void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t a
     (void)argument;
     const StreamingInfo& stream = GetStreamData();
     request.format = m_Format;
-    request.filePath = stream.path;
+    request.filePath = GetNativeStreamPath();
     request.fileOffset = stream.offset;
     request.elementSize = m_Storage.layerSize;
     request.uploadWidth = request.width;

@@ -278,7 +278,7 @@ void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t
     (void)argument;
     const StreamingInfo& stream = GetStreamData();
     request.format = m_Format;
-    request.filePath = stream.path;
+    request.filePath = GetNativeStreamPath();
     request.fileOffset = stream.offset;
     request.elementSize = m_Storage.layerSize;
     request.uploadWidth = request.width;

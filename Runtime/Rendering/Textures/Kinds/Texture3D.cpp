@@ -324,7 +324,7 @@ void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argu
     (void)argument;
     const StreamingInfo& stream = GetStreamData();
     request.format = m_Format;
-    request.filePath = stream.path;
+    request.filePath = GetNativeStreamPath();
     request.fileOffset = stream.offset;
     request.uploadWidth = request.width;
     request.uploadHeight = request.height;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/FileSystem/FileOperations.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
@@ -35,17 +36,38 @@ AsyncUploadRequest* AsyncUploadRequestOf(AtomicNode* node)
     return static_cast<AsyncUploadRequest*>(node->m_Data[0]);
 }
 
+// Records of destroyed managers. Textures and loads keep handles past their uploads and past the
+// manager, so a record, once made, stays addressable for the rest of the process; the next
+// manager takes these before it allocates.
+constinit AtomicStack s_RetiredUploadRecords;
+
+void ResetUploadRecord(AsyncUploadRequest* request);
+
 AsyncUploadRequest* NewUploadRecord()
 {
+    if (AtomicNode* node = s_RetiredUploadRecords.Pop())
+    {
+        AsyncUploadRequest* request = reinterpret_cast<AsyncUploadRequest*>(node);
+        ResetUploadRecord(request);
+        return request;
+    }
     void* memory = AllocateMemory(sizeof(AsyncUploadRequest), alignof(AsyncUploadRequest), kUploadRecordLabel,
         kAllocateOptionReturnNullIfOutOfMemory);
     return memory != nullptr ? new (memory) AsyncUploadRequest() : nullptr;
 }
 
-void DeleteUploadRecord(AsyncUploadRequest* request)
+// The request is over: every handle to it now reads done, and its read state starts afresh.
+void AdvanceUploadSequence(AsyncUploadRequest* request)
 {
-    request->~AsyncUploadRequest();
-    FreeMemory(request, kUploadRecordLabel);
+    uint64_t progress = request->progress.load();
+    for (;;)
+    {
+        uint32_t next = uint32_t(progress >> 8) + 1;
+        if (next == 0)
+            next = 1;
+        if (request->progress.compare_exchange_weak(progress, MakeAsyncUploadProgress(next, kAsyncUploadReadWaiting)))
+            return;
+    }
 }
 
 AtomicNode* NewUploadNode()
@@ -104,8 +126,6 @@ void ResetUploadRecord(AsyncUploadRequest* request)
     r.scaledImage = AsyncUploadImage();
     r.texture = nullptr;
     r.fileOffset = 0;
-    if (r.sequenceNumber.load() == 0)
-        r.sequenceNumber.store(1);
     r.reservedBytes = 0;
     r.mipSkip = 0;
     r.jobFence = JobFence();
@@ -113,7 +133,8 @@ void ResetUploadRecord(AsyncUploadRequest* request)
     r.name.clear();
     r.jobState = kAsyncUploadNoJob;
     r.readFailed = false;
-    r.readState.store(0);
+    const uint32_t sequence = r.GetSequenceNumber();
+    r.progress.store(MakeAsyncUploadProgress(sequence != 0 ? sequence : 1, kAsyncUploadReadWaiting));
 }
 
 uint64_t AsyncUploadFormatPad(int32_t format)
@@ -219,8 +240,14 @@ AsyncUploadManager::~AsyncUploadManager()
     dropQueued(m_ReadyQueue, m_ReadyNodePool, m_RequestPool);
     FreeUploadNodes(m_PendingNodePool);
     FreeUploadNodes(m_ReadyNodePool);
+    // Handed on, not freed: handles may outlive the manager. A request that never finished reads
+    // done from now on.
     for (AtomicNode* node = m_RequestPool.Pop(); node != nullptr; node = m_RequestPool.Pop())
-        DeleteUploadRecord(reinterpret_cast<AsyncUploadRequest*>(node));
+    {
+        AsyncUploadRequest* request = reinterpret_cast<AsyncUploadRequest*>(node);
+        AdvanceUploadSequence(request);
+        s_RetiredUploadRecords.Push(&request->link);
+    }
     FreeRing();
 }
 
@@ -255,7 +282,7 @@ AsyncUploadHandle AsyncUploadManager::QueueRequest(AsyncUploadRequest* request)
 {
     if (request == nullptr)
         return AsyncUploadHandle();
-    const AsyncUploadHandle handle {request, request->sequenceNumber.load()};
+    const AsyncUploadHandle handle {request, request->GetSequenceNumber()};
     // Sizes past 2 GiB would not fit the reader's and the ring's positions.
     const uint64_t count = uint64_t(std::max(request->imageCount, 0));
     const bool tooLarge = count != 0 && request->byteSize > kAsyncUploadMaxRequestSize / count;
@@ -266,11 +293,11 @@ AsyncUploadHandle AsyncUploadManager::QueueRequest(AsyncUploadRequest* request)
             ReportError(FormatString("AsyncUploadManager: the upload of %s (%llu bytes) is larger than 2 GB and is refused.",
                 request->name.c_str(), static_cast<unsigned long long>(request->byteSize * count))
                             .c_str());
-        request->sequenceNumber.fetch_add(1);
+        AdvanceUploadSequence(request);
         ReleaseRequest(request);
         return handle;
     }
-    request->readState.store(0);
+    request->progress.store(MakeAsyncUploadProgress(handle.sequenceNumber, kAsyncUploadReadWaiting));
     m_RequestsQueued.fetch_add(1);
     m_PendingQueue->Enqueue(node);
     return handle;
@@ -284,10 +311,13 @@ AsyncUploadHandle AsyncUploadManager::GetTextureUploadHandle(Object* object)
 
 bool AsyncUploadManager::CancelRequest(const AsyncUploadHandle& handle)
 {
-    if (handle.IsDone())
+    if (handle.request == nullptr)
         return false;
-    uint8_t expected = 0;
-    return handle.request->readState.compare_exchange_strong(expected, 2);
+    // One compare-exchange on sequence and state together: once the request is done the record
+    // may already carry another texture's request, which a stale handle must leave alone.
+    uint64_t expected = MakeAsyncUploadProgress(handle.sequenceNumber, kAsyncUploadReadWaiting);
+    return handle.request->progress.compare_exchange_strong(expected,
+        MakeAsyncUploadProgress(handle.sequenceNumber, kAsyncUploadReadWithdrawn));
 }
 
 uint32_t AsyncUploadManager::GetReadSlotStatus(int32_t index) const
@@ -311,7 +341,7 @@ void AsyncUploadManager::FinishRequest(AsyncUploadRequest* request)
         m_RingBuffer->Release(request->reservedBytes);
     request->reservedBytes = 0;
     m_RequestsFinished.fetch_add(1);
-    request->sequenceNumber.fetch_add(1);
+    AdvanceUploadSequence(request);
     ReleaseRequest(request);
 }
 
@@ -324,8 +354,10 @@ bool AsyncUploadManager::IssueRead(AtomicNode* node)
         return false;
     }
     AsyncUploadRequest* request = AsyncUploadRequestOf(node);
-    uint8_t waiting = 0;
-    if (!request->readState.compare_exchange_strong(waiting, 1) && waiting == 2)
+    const uint32_t sequence = request->GetSequenceNumber();
+    uint64_t waiting = MakeAsyncUploadProgress(sequence, kAsyncUploadReadWaiting);
+    if (!request->progress.compare_exchange_strong(waiting, MakeAsyncUploadProgress(sequence, kAsyncUploadReadStarted)) &&
+        uint8_t(waiting) == kAsyncUploadReadWithdrawn)
     {
         // Withdrawn by its texture: it counts as read and finished, and nothing touches the texture.
         m_HeldRequest = nullptr;
@@ -634,7 +666,7 @@ void AsyncUploadManager::DropRequestWithoutRing(uint64_t ringBytes)
     if (node == nullptr)
         return;
     AsyncUploadRequest* request = AsyncUploadRequestOf(node);
-    if (request->readState.load() != 2)
+    if (uint8_t(request->progress.load()) != kAsyncUploadReadWithdrawn)
         ReportError(FormatString("AsyncUploadManager: the upload of %s is dropped: a ring buffer of %llu bytes could not "
                                  "be allocated.",
             request->name.c_str(), static_cast<unsigned long long>(ringBytes))
@@ -670,8 +702,10 @@ void AsyncUploadManager::WaitForAsyncTextureUpload(GfxDevice& device, TextureID 
     }
 }
 
-bool AsyncUploadManager::CloseFile(const core::string& path)
+bool AsyncUploadManager::CloseFile(const core::string& givenPath)
 {
+    // Requests and the reader's cache hold the native form; unloading may name the file either way.
+    const core::string path = PathToAbsolutePath(givenPath);
     if (m_RequestsQueued.load() > 0)
     {
         MutexAutoLock lock(m_Lock);

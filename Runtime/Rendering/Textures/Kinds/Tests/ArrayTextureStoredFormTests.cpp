@@ -10,6 +10,10 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Bundles/AssetBundleUnloading.h"
+#include "Runtime/FileSystem/LocalFileSystemHandler.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
@@ -383,6 +387,48 @@ TEST_F(ArrayTextureStoredForm, StreamedAndInlinePixelsEndWithTheSameDeviceConten
         EXPECT_NE(refused.Entries()[0].message.find("m_DataSize"), std::string::npos) << refused.Entries()[0].message;
         EXPECT_EQ(m_Device.arrayUploads.size(), 2u);
         EXPECT_TRUE(unsizedRead.texture->GetStreamData().path.empty());
+    }
+}
+
+// A streamed array stored with a relative path reads the file's native path, the one bundle
+// unloading names: closing it while the read is in flight is refused, and the pixels still arrive.
+TEST_F(ArrayTextureStoredForm, ClosingTheFileOfAStreamedArrayIsRefusedWhileItIsRead)
+{
+    for (bool cube : {false, true})
+    {
+        SCOPED_TRACE(ArrayKindName(cube));
+        m_Device.arrayUploads.clear();
+        std::vector<uint8_t> pixels(size_t(ComputeMipLevelOffset(4, 4, 4, 1)) * (cube ? 12 : 2));
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 11 + 1);
+        ResourceFile resource(pixels, "quelt-array-close-test.resS");
+        const std::string folder = resource.path.substr(0, resource.path.rfind('/'));
+        core::string previous;
+        ASSERT_TRUE(SetLocalCurrentDirectory(folder.c_str(), previous));
+        StoredArrayRecord stored;
+        stored.cube = cube;
+        stored.dataSize = uint32_t(pixels.size());
+        stored.pixels.clear();
+        stored.readable = false;
+        stored.stream.size = uint32_t(pixels.size());
+        stored.stream.path.assign("quelt-array-close-test.resS");
+        ArrayKindUnderTest streamed = MakeArrayKind(cube);
+        streamed.Read<BinaryStreamReadTransfer>(WriteStoredBytes<BinaryStreamWriteTransfer>(stored));
+        streamed.texture->ApplyLoadedStateThreaded();
+        GetFrameRenderingServices().ProcessAsyncUploads(); // the read starts
+        const AssetBundleUnloadServices* unloading = GetAssetBundleUnloadServices();
+        ASSERT_NE(unloading, nullptr);
+        LogCapture log;
+        unloading->m_NotifyFileClosing(resource.path.c_str());
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_NE(log.Messages()[0].find("Failed to close file " + resource.path), std::string::npos) << log.Messages()[0];
+        streamed.texture->ApplyLoadedState(3);
+        SetLocalCurrentDirectory(previous.c_str(), previous);
+        EXPECT_TRUE(streamed.texture->GetPendingUpload().IsDone());
+        ASSERT_EQ(m_Device.arrayUploads.size(), 1u);
+        EXPECT_EQ(m_Device.arrayUploads[0].bytes, pixels);
+        GetFrameRenderingServices().ProcessAsyncUploads(); // the idle point
+        EXPECT_EQ(GetAsyncUploadManager()->GetRingBufferSize(), 0u);
     }
 }
 

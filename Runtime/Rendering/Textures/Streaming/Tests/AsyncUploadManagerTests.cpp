@@ -19,6 +19,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/LocalFileSystemHandler.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Player/Loading/TextureUploadServices.h"
@@ -446,6 +447,84 @@ TEST_F(AsyncUploadManagerTest, ARequestIsWithdrawnOnlyBeforeItsRead)
     ExpectIdle();
 }
 
+// A handle kept after its request finished no longer withdraws anything, not even the next
+// texture's request on the same record.
+TEST_F(AsyncUploadManagerTest, AStaleHandleLeavesTheRecordsNextRequestAlone)
+{
+    UploadTestResource file("quelt-upload-stale", 4096);
+    AsyncUploadRequest* record = MakeRequest(file, 73, 4, 4);
+    const AsyncUploadHandle stale = m_Manager.QueueRequest(record);
+    RunUntilDone({stale});
+    AsyncUploadRequest* reused = MakeRequest(file, 74, 4, 4);
+    ASSERT_EQ(reused, record) << "the pool hands the record out again";
+    const AsyncUploadHandle current = m_Manager.QueueRequest(reused);
+    EXPECT_FALSE(m_Manager.CancelRequest(stale));
+    RunUntilDone({current});
+    EXPECT_EQ(UploadedIDs(), (std::vector<TextureID> {73, 74}));
+    ExpectIdle();
+}
+
+// Handles outlive their manager: a texture or a load that still holds one reads it as done,
+// whether its request had finished or was still queued.
+TEST_F(AsyncUploadManagerTest, HandlesStaySafeToAskAfterTheManagerIsGone)
+{
+    UploadTestResource file("quelt-upload-outlived", 4096);
+    AsyncUploadHandle finished;
+    AsyncUploadHandle queued;
+    {
+        AsyncUploadManager gone;
+        AsyncUploadRequest* first = gone.AcquireRequest();
+        first->textureID = 75;
+        first->dimension = kTexDim2D;
+        first->format = 4;
+        first->uploadWidth = first->width = first->uploadHeight = first->height = 4;
+        first->byteSize = 64;
+        first->mipCount = 1;
+        first->filePath.assign(file.Path().c_str());
+        finished = gone.QueueRequest(first);
+        for (int32_t round = 0; round < 100000 && !finished.IsDone(); ++round)
+        {
+            gone.ProcessUploads(m_Device, 2, 4, 0);
+            gone.WaitForOldestRead();
+        }
+        ASSERT_TRUE(finished.IsDone());
+        AsyncUploadRequest* second = gone.AcquireRequest();
+        second->textureID = 76;
+        second->dimension = kTexDim2D;
+        second->byteSize = 64;
+        second->filePath.assign(file.Path().c_str());
+        queued = gone.QueueRequest(second);
+        EXPECT_FALSE(queued.IsDone());
+    }
+    EXPECT_TRUE(finished.IsDone());
+    EXPECT_TRUE(queued.IsDone());
+    EXPECT_FALSE(m_Manager.CancelRequest(queued));
+
+    // The process's manager destroyed before a texture that streamed through it.
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(4, 4, 4, 0, 1, -1, 0));
+    texture->ReleasePixelDataAndDeviceTextures();
+    texture->SetIsReadable(false);
+    StreamingInfo& stream = texture->GetStreamDataForWrite();
+    stream.size = 64;
+    stream.path.assign(file.Path().c_str());
+    texture->ApplyLoadedStateThreaded();
+    const AsyncUploadHandle kept = texture->GetPendingUpload();
+    ASSERT_FALSE(kept.IsDone());
+    for (int32_t frame = 0; frame < 1000 && !kept.IsDone(); ++frame)
+    {
+        GetFrameRenderingServices().ProcessAsyncUploads();
+        GetAsyncUploadManager()->WaitForOldestRead();
+    }
+    GetFrameRenderingServices().ProcessAsyncUploads();
+    ASSERT_TRUE(kept.IsDone());
+    DestroyAsyncUploadManager();
+    DestroyObjectInstance(texture);
+    Forget(texture);
+    CreateAsyncUploadManager();
+    ASSERT_NE(GetAsyncUploadManager(), nullptr);
+}
+
 // A failed read gives its ring bytes back in its turn, after the request read before it is
 // uploaded: given back at once, they would let the next read land on that request's bytes.
 TEST_F(AsyncUploadManagerTest, AFailedReadKeepsTheEarlierRequestsBytesUntilItIsUploaded)
@@ -639,4 +718,43 @@ TEST_F(AsyncUploadManagerTest, TheInstalledSeamsDriveTheProcesssManager)
     EXPECT_EQ(manager.GetRingBufferSize(), 0u);
     unloading->m_NotifyFileClosing(file.Path().c_str());
     EXPECT_EQ(log.Messages().size(), 1u);
+}
+
+// A streamed texture names its file in the file system's native form, so closing the file (by
+// that name or by the one the texture was stored with) finds the read in flight.
+TEST_F(AsyncUploadManagerTest, ClosingTheFileOfAStreamedTextureWithARelativePathIsRefusedWhileItIsRead)
+{
+    UploadTestResource file("quelt-upload-relative", 4096);
+    const std::string folder = file.Path().substr(0, file.Path().rfind('/'));
+    const std::string relative = file.Path().substr(folder.size() + 1);
+    core::string previous;
+    ASSERT_TRUE(SetLocalCurrentDirectory(folder.c_str(), previous));
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(16, 16, 4, 0, 1, -1, 0));
+    texture->ReleasePixelDataAndDeviceTextures();
+    texture->SetIsReadable(false);
+    StreamingInfo& stream = texture->GetStreamDataForWrite();
+    stream.size = 1024;
+    stream.path.assign(relative.c_str());
+    texture->ApplyLoadedStateThreaded();
+    const AsyncUploadHandle handle = texture->GetPendingUpload();
+    GetFrameRenderingServices().ProcessAsyncUploads(); // the read starts
+    const AssetBundleUnloadServices* unloading = GetAssetBundleUnloadServices();
+    ASSERT_NE(unloading, nullptr);
+    LogCapture log;
+    for (const std::string& name : {file.Path(), relative})
+        unloading->m_NotifyFileClosing(name.c_str());
+    ASSERT_EQ(log.Messages().size(), 2u);
+    EXPECT_NE(log.Messages()[0].find(file.Path()), std::string::npos) << log.Messages()[0];
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    for (int32_t frame = 0; frame < 1000 && !handle.IsDone(); ++frame)
+    {
+        GetFrameRenderingServices().ProcessAsyncUploads();
+        manager.WaitForOldestRead();
+    }
+    GetFrameRenderingServices().ProcessAsyncUploads();
+    SetLocalCurrentDirectory(previous.c_str(), previous);
+    EXPECT_TRUE(handle.IsDone());
+    ASSERT_EQ(m_Device.uploads.size(), 1u);
+    EXPECT_EQ(m_Device.uploads[0].bytes, std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + 1024));
 }
