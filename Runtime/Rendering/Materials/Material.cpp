@@ -304,6 +304,24 @@ void Material::DetachShaderFromAllMaterials(Shader* shader)
     }
 }
 
+void Material::RebuildMaterialsOnShader(const Shader& shader)
+{
+    if (s_LiveMaterialCount.load(std::memory_order_relaxed) == 0)
+        return;
+    const int32_t shaderID = shader.GetInstanceID();
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfType(GetClassTypeRecord(), materials);
+    for (Object* object : materials)
+    {
+        Material& material = *static_cast<Material*>(object);
+        if (material.m_ShaderID != shaderID || material.m_SharedState == nullptr ||
+            !material.m_SharedState->HasFlag(kMaterialStateBuilt))
+            continue;
+        // Render nodes holding the old state keep it intact; the material builds a copy.
+        material.InvalidateProperties();
+    }
+}
+
 Shader* Material::GetReferencedShader() const
 {
     return static_cast<Shader*>(ResolveReferenceOfClass(m_ShaderID, Shader::GetClassTypeRecord()));

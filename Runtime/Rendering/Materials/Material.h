@@ -108,6 +108,12 @@ public:
     /// Every loaded material: a state on `shader` moves to the cached error shader, and every
     /// state's pass-state cache is cleared. A shader being released or replaced calls it.
     static void DetachShaderFromAllMaterials(Shader* shader);
+    /// Every loaded material whose shader reference is `shader` and whose state is built: the
+    /// state is emptied, so the next reader builds it from `shader` as it is now. A shader that
+    /// has just parsed calls it: a material built before, while its reference did not resolve
+    /// yet (the error shader stood in) or against the shader's previous form, would otherwise
+    /// keep drawing what it was built with while GetShader answers `shader`.
+    static void RebuildMaterialsOnShader(const Shader& shader);
 
     /// The shared state, null before the first apply or reset and after release.
     MaterialSharedState* GetSharedState() const { return m_SharedState; }

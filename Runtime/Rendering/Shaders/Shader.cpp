@@ -101,6 +101,7 @@ void Shader::EnsureParsed()
         m_ShadowCasterPass = nullptr;
         m_ShadowCasterPassIndex = 0;
     }
+    Material::RebuildMaterialsOnShader(*this);
 }
 
 void Shader::PostLoad()

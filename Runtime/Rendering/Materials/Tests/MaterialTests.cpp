@@ -427,6 +427,40 @@ TEST_F(MaterialCore, DestroyingTheErrorShaderLeavesItsMaterialsWithoutAShader)
     EXPECT_FALSE(material.GetSharedState()->IsBuilt()) << "readers rebuild a state without a shader";
 }
 
+// A material applied while its shader is not in the instance-ID map yet (a shader further on in
+// the same level file, held back with the scene's objects) builds from the error shader. Once
+// the shader is registered and parses, readers must draw with it, as GetShader then answers.
+TEST_F(MaterialCore, AMaterialBuiltBeforeItsShaderWasRegisteredRebuildsOnItOnceItParses)
+{
+    Shader& error = InstallFixtureErrorShader(kShaderFixtureColor);
+    const TypeRecord* shaderType = Shader::GetClassTypeRecord();
+    auto* late = static_cast<Shader*>(
+        CreateObjectOfType(shaderType, shaderType, NextRuntimeInstanceID(), kMemBaseObject, kCreateObjectFromNonMainThread));
+    ASSERT_NE(late, nullptr);
+    m_Shaders.push_back(late);
+    m_File->ReadObject(kShaderFixturePass, 1, true, nullptr, nullptr, *late);
+    Material& material = MakeMaterial(late);
+    ASSERT_EQ(material.GetSharedState()->GetShader(), &error);
+    MaterialSharedState* held = material.AcquireSharedData();
+
+    {
+        ObjectRegistryAutoLock lock;
+        late->SetTypeIndexAndRegister();
+    }
+    late->AfterStateRead();
+    late->ApplyLoadedState(0);
+
+    ASSERT_EQ(material.GetShader(), late);
+    EXPECT_EQ(material.GetSharedDataIfReady(), nullptr) << "the flatten must not take the error shader's state";
+    MaterialSharedState* state = material.AcquireSharedData();
+    EXPECT_EQ(state->GetShader(), late);
+    const ShaderParameterSheet* defaults = late->GetParsedForm()->GetDefaultProperties();
+    EXPECT_EQ(state->GetSheet().GetCount(), defaults != nullptr ? defaults->GetCount() : 0);
+    EXPECT_EQ(held->GetShader(), &error) << "a held state is never written";
+    state->Release();
+    held->Release();
+}
+
 TEST_F(MaterialCore, ADestroyedMaterialUnbuildsTheStateItsHoldersStillDrawWith)
 {
     Shader& pass = LoadShader(kShaderFixturePass);
