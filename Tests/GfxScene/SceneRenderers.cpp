@@ -13,7 +13,11 @@
 //   the root moved back: frame 2 with no workers and frame 3 with 7, each flattened under the
 //     allocation-count hook ("renderers: frame F ... flatten allocations A (job pool J)", the job
 //     system's own pooled records apart) and byte for byte the same as frame 1 ("renderers:
-//     frame F equals frame 1: B").
+//     frame F equals frame 1: B");
+//   saved with the shader fixture's shaders into one level file by the project's writer, every
+//     object destroyed and the level loaded again as a scene: the loaded renderers give their
+//     nodes again ("renderers: reloaded R renderers, nodes N"), and their frame, the last one, is
+//     the frame compared with the reference ("renderers: the reloaded frame equals frame 1: B").
 // The GL reference draws the same vertex arrays with the fixture's GLSL through raw GL, with object
 // and view-projection matrices composed here from the transforms' local values; on Vulkan the
 // harness's own Vulkan path draws them from the vertex index with the matrices composed in its

@@ -461,6 +461,30 @@ TEST_F(MaterialCore, AMaterialBuiltBeforeItsShaderWasRegisteredRebuildsOnItOnceI
     held->Release();
 }
 
+// A shader read again (a reload) parses a new form: the materials built from the old one build
+// again from the new defaults, and a held state keeps what it was built with.
+TEST_F(MaterialCore, AShaderThatParsesANewFormRebuildsTheMaterialsBuiltFromTheOldOne)
+{
+    Shader& shader = LoadShader(kShaderFixturePass);
+    Material& material = MakeMaterial(&shader);
+    const int32_t oldCount = material.GetSharedState()->GetSheet().GetCount();
+    MaterialSharedState* held = material.AcquireSharedData();
+
+    m_File->ReadObject(kShaderFixtureColor, 1, true, nullptr, nullptr, shader);
+    shader.AfterStateRead();
+    shader.ApplyLoadedState(0);
+
+    const ShaderParameterSheet* defaults = shader.GetParsedForm()->GetDefaultProperties();
+    ASSERT_NE(defaults, nullptr);
+    ASSERT_NE(defaults->GetCount(), oldCount) << "the two forms must differ for the case to show anything";
+    MaterialSharedState* state = material.AcquireSharedData();
+    EXPECT_EQ(state->GetShader(), &shader);
+    EXPECT_EQ(state->GetSheet().GetCount(), defaults->GetCount());
+    EXPECT_EQ(held->GetSheet().GetCount(), oldCount);
+    state->Release();
+    held->Release();
+}
+
 TEST_F(MaterialCore, ADestroyedMaterialUnbuildsTheStateItsHoldersStillDrawWith)
 {
     Shader& pass = LoadShader(kShaderFixturePass);
