@@ -13,7 +13,11 @@
 //   the root moved back: frame 2 with no workers and frame 3 with 7, each flattened under the
 //     allocation-count hook ("renderers: frame F ... flatten allocations A (job pool J)", the job
 //     system's own pooled records apart) and byte for byte the same as frame 1 ("renderers:
-//     frame F equals frame 1: B").
+//     frame F equals frame 1: B");
+//   saved with the shader fixture's shaders into one level file by the project's writer, every
+//     object destroyed and the level loaded again as a scene: the loaded renderers give their
+//     nodes again ("renderers: reloaded R renderers, nodes N"), and their frame, the last one, is
+//     the frame compared with the reference ("renderers: the reloaded frame equals frame 1: B").
 // The GL reference draws the same vertex arrays with the fixture's GLSL through raw GL, with object
 // and view-projection matrices composed here from the transforms' local values; on Vulkan the
 // harness's own Vulkan path draws them from the vertex index with the matrices composed in its
@@ -21,6 +25,7 @@
 // value is a power of two or a small integer, so all paths reach the same floats.
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -49,6 +54,12 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Loading/PreloadManager.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Scenes/SceneLoading.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -86,6 +97,7 @@ constexpr uint32_t kRenderersTexCoord0Channel = 1u << kRenderersTexCoord0Index;
 // The child cube's texture: 4 x 4 RGBA32, sampled nearest and clamped.
 constexpr int32_t kRenderersTextureSide = 4;
 constexpr int32_t kRenderersTexturedLevel = 2;
+constexpr const char* kRenderersTextureName = "RenderersChecker";
 constexpr int32_t kRenderersLevels = 3;
 constexpr int32_t kRenderersWorkers = 7;
 constexpr int32_t kRenderersMaxWarmFrames = 32;
@@ -104,6 +116,7 @@ const RenderersLevel kRenderersLevelTable[kRenderersLevels] = {
     {1, {0.25f, 0.25f, 1.0f}, {0.5f, 0.5f, 1.0f}, {1.0f, 0.5f, 0.0f, 1.0f}},
     {1, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {1.0f, 1.0f, 1.0f, 1.0f}},
 };
+const char* const kRenderersLevelNames[kRenderersLevels] = {"Plane", "Cube", "ChildCube"};
 // Where the root goes for the one renderer update whose nodes are checked.
 constexpr float kRenderersMovedRoot[3] = {2.0f, 1.0f, 0.0f};
 
@@ -297,6 +310,8 @@ struct RenderersScene
     RegistryFlattenRun* run = nullptr;
     RenderNodeQueue* queue = nullptr;
     bool madeJobQueue = false;
+    bool madeSceneManager = false;
+    std::vector<int32_t> levelShaders;
     bool initializedClasses = false;
     bool madeObjectLists = false;
     bool wasPlaying = false;
@@ -332,7 +347,7 @@ bool BuildRenderersHierarchy(GfxSceneContext& context)
     s_Renderers.meshes[1] = MakeRenderersMesh(RenderersCubePositions(), {}, RenderersQuadIndices(6), unit);
     s_Renderers.meshes[2] = MakeRenderersMesh(RenderersCubePositions(), RenderersCubeUVs(), RenderersQuadIndices(6), unit);
     s_Renderers.texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
-    s_Renderers.texture->SetName("RenderersChecker");
+    s_Renderers.texture->SetName(kRenderersTextureName);
     if (!s_Renderers.texture->CreatePixelStorage(kRenderersTextureSide, kRenderersTextureSide, kTexFormatRGBA32, 0, 1, -1, 0))
     {
         context.Log("renderers: the texture's storage was refused\n");
@@ -362,7 +377,7 @@ bool BuildRenderersHierarchy(GfxSceneContext& context)
 
         auto* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
         gameObject->Reset();
-        gameObject->SetName(level == 0 ? "Plane" : (level == 1 ? "Cube" : "ChildCube"));
+        gameObject->SetName(kRenderersLevelNames[level]);
         s_Renderers.levels[level] = gameObject;
         for (const TypeRecord* type :
             {Transform::GetClassTypeRecord(), MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()})
@@ -450,6 +465,158 @@ bool DrawRenderersFrame(GfxSceneContext& context, std::vector<uint8_t>& frame)
         node.m_DrawCallback(queue.GetNodes(), index, channels, 0);
     }
     return EndSceneFrame(context, device, context.deviceName == "vulkan", "renderers", frame);
+}
+
+// The level file the scene is saved into, beside the images.
+constexpr const char* kRenderersLevelName = "renderers.level";
+// Path IDs in the level file: the shader fixture's shaders first (their own IDs, below these),
+// then each GameObject with its components, then the meshes, the texture and the materials.
+constexpr int64_t kRenderersFirstPathID = 100;
+
+// Tears the hierarchy down: the queue's references first, components before their GameObjects,
+// the hierarchy's block with its root first, then the assets.
+void DestroyRenderersObjects(GfxDevice& device)
+{
+    if (s_Renderers.queue != nullptr)
+        s_Renderers.queue->Cleanup();
+    if (s_Renderers.levels[0] != nullptr)
+    {
+        Transform& root = RenderersTransform(*s_Renderers.levels[0]);
+        if (root.GetHierarchy() != nullptr)
+            ReleaseTransformHierarchy(root);
+    }
+    for (int32_t level = kRenderersLevels; level-- > 0;)
+    {
+        GameObject* gameObject = s_Renderers.levels[level];
+        s_Renderers.levels[level] = nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(index);
+            gameObject->RemoveComponentAtIndex(index);
+            DestroyObjectInstance(component);
+        }
+        DestroyObjectInstance(gameObject);
+    }
+    for (Material*& material : s_Renderers.materials)
+    {
+        if (material != nullptr)
+            DestroyObjectInstance(material);
+        material = nullptr;
+    }
+    if (s_Renderers.texture != nullptr)
+        DestroyObjectInstance(s_Renderers.texture);
+    s_Renderers.texture = nullptr;
+    for (Mesh*& mesh : s_Renderers.meshes)
+    {
+        if (mesh != nullptr)
+        {
+            mesh->ReleaseDeviceBuffers(device);
+            DestroyObjectInstance(mesh);
+        }
+        mesh = nullptr;
+    }
+}
+
+// Every object the scene made, in path-ID order, for the writer and for finding them again.
+std::vector<Object*> RenderersSavedObjects()
+{
+    std::vector<Object*> objects;
+    for (GameObject* gameObject : s_Renderers.levels)
+    {
+        objects.push_back(gameObject);
+        for (int32_t index = 0; index < gameObject->GetComponentCount(); ++index)
+            objects.push_back(gameObject->GetComponentPtrAtIndex(index));
+    }
+    for (Mesh* mesh : s_Renderers.meshes)
+        objects.push_back(mesh);
+    objects.push_back(s_Renderers.texture);
+    for (Material* material : s_Renderers.materials)
+        objects.push_back(material);
+    return objects;
+}
+
+// The scene written by the project's writer into one level file (the shader fixture's shaders
+// beside the objects, so the materials name them within the file), every object destroyed, and
+// the level loaded again as the player loads a scene.
+bool SaveAndReloadRenderers(GfxSceneContext& context, int32_t& reloaded)
+{
+    SerializedFileFixture fixture;
+    std::string error;
+    if (!BuildShaderFixture(fixture, error))
+    {
+        context.Log("renderers: the shaders were not written: %s\n", error.c_str());
+        return false;
+    }
+    fixture.MapReference(s_Renderers.shader->GetInstanceID(), 0, kShaderFixtureColor);
+    fixture.MapReference(s_Renderers.texturedShader->GetInstanceID(), 0, kShaderFixtureUnlitTextured);
+    const std::vector<Object*> objects = RenderersSavedObjects();
+    for (size_t index = 0; index < objects.size(); ++index)
+        fixture.MapReference(objects[index]->GetInstanceID(), 0, kRenderersFirstPathID + int64_t(index));
+    for (size_t index = 0; index < objects.size(); ++index)
+        fixture.AddObject(*objects[index], kRenderersFirstPathID + int64_t(index));
+    const std::string path = context.outFolder + "/" + kRenderersLevelName;
+    if (!WriteSerializedFileToPath(fixture, core::string(path.c_str())))
+    {
+        context.Log("renderers: %s was not written\n", path.c_str());
+        return false;
+    }
+    DestroyRenderersObjects(*context.device);
+
+    if (GetNativeSceneManager() == nullptr)
+    {
+        CreateNativeSceneManager();
+        s_Renderers.madeSceneManager = true;
+    }
+    // The shaders there were before the load, to tell the level's own copies afterwards.
+    std::vector<int32_t> shadersBefore;
+    {
+        dynamic_array<Object*> shaders(kMemTempAlloc);
+        FindObjectsOfType(Shader::GetClassTypeRecord(), shaders);
+        for (Object* shader : shaders)
+            shadersBefore.push_back(shader->GetInstanceID());
+    }
+    if (LoadScene(core::string("Assets/Renderers.quelt"), core::string(path.c_str()), core::string(), GUID(), 0,
+            kSceneLoadFirstScene) == nullptr)
+    {
+        context.Log("renderers: the level did not load\n");
+        return false;
+    }
+    // The loaded GameObjects by their names, the assets through their components.
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    FindObjectsOfType(GameObject::GetClassTypeRecord(), gameObjects);
+    reloaded = 0;
+    for (int32_t level = 0; level < kRenderersLevels; ++level)
+    {
+        for (Object* object : gameObjects)
+            if (std::strcmp(object->GetName(), kRenderersLevelNames[level]) == 0)
+                s_Renderers.levels[level] = static_cast<GameObject*>(object);
+        GameObject* gameObject = s_Renderers.levels[level];
+        if (gameObject == nullptr)
+        {
+            context.Log("renderers: the level holds no GameObject \"%s\"\n", kRenderersLevelNames[level]);
+            return false;
+        }
+        auto* filter = static_cast<MeshFilter*>(FindComponentOfType(*gameObject, *MeshFilter::GetClassTypeRecord()));
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(*gameObject, *MeshRenderer::GetClassTypeRecord()));
+        if (filter == nullptr || renderer == nullptr || renderer->GetMaterialCount() != 1)
+            continue;
+        ++reloaded;
+        s_Renderers.meshes[level] = dynamic_cast<Mesh*>(FindRegisteredObject(filter->GetSharedMesh()));
+        s_Renderers.materials[level] = dynamic_cast<Material*>(FindRegisteredObject(renderer->GetMaterial(0)));
+    }
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(Texture2D::GetClassTypeRecord(), textures);
+    for (Object* texture : textures)
+        if (std::strcmp(texture->GetName(), kRenderersTextureName) == 0)
+            s_Renderers.texture = static_cast<Texture2D*>(texture);
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    FindObjectsOfType(Shader::GetClassTypeRecord(), shaders);
+    for (Object* shader : shaders)
+        if (std::find(shadersBefore.begin(), shadersBefore.end(), shader->GetInstanceID()) == shadersBefore.end())
+            s_Renderers.levelShaders.push_back(shader->GetInstanceID());
+    return true;
 }
 
 // The nodes after the root moved, against the matrices and bounds composed here.
@@ -562,6 +729,18 @@ bool RunRenderers(GfxSceneContext& context)
         if (!vulkan)
             context.Log("renderers: frame %d equals frame 1: %d\n", frameNumber, s_Renderers.frame == first ? 1 : 0);
     }
+
+    // Saved, destroyed and loaded again: the loaded renderers' frame is the one compared with the
+    // reference.
+    int32_t reloaded = 0;
+    if (!SaveAndReloadRenderers(context, reloaded))
+        return false;
+    const uint32_t reloadedNodes = FlattenRenderers(nullptr);
+    context.Log("renderers: reloaded %d renderers, nodes %u\n", reloaded, reloadedNodes);
+    if (!DrawRenderersFrame(context, s_Renderers.frame))
+        return false;
+    if (!vulkan)
+        context.Log("renderers: the reloaded frame equals frame 1: %d\n", s_Renderers.frame == first ? 1 : 0);
     return true;
 }
 
@@ -687,41 +866,19 @@ bool DrawRenderersVulkanReference(GfxSceneContext& context, ComparedImage& image
 
 void FinishRenderers(GfxSceneContext& context)
 {
-    if (s_Renderers.queue != nullptr)
-        s_Renderers.queue->Cleanup();
     if (s_Renderers.madeJobQueue)
         DestroyJobQueue();
-    // Components before their GameObjects; the hierarchy's block goes with its root first.
-    if (s_Renderers.levels[0] != nullptr)
+    if (s_Renderers.madeSceneManager)
     {
-        Transform& root = RenderersTransform(*s_Renderers.levels[0]);
-        if (root.GetHierarchy() != nullptr)
-            ReleaseTransformHierarchy(root);
+        GetPreloadManager().Stop();
+        DestroyPreloadManager();
+        DestroyNativeSceneManager();
     }
-    for (int32_t level = kRenderersLevels; level-- > 0;)
-    {
-        GameObject* gameObject = s_Renderers.levels[level];
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(index);
-            gameObject->RemoveComponentAtIndex(index);
-            DestroyObjectInstance(component);
-        }
-        DestroyObjectInstance(gameObject);
-    }
-    for (Material* material : s_Renderers.materials)
-        if (material != nullptr)
-            DestroyObjectInstance(material);
-    if (s_Renderers.texture != nullptr)
-        DestroyObjectInstance(s_Renderers.texture);
-    for (Mesh* mesh : s_Renderers.meshes)
-        if (mesh != nullptr)
-        {
-            mesh->ReleaseDeviceBuffers(*context.device);
-            DestroyObjectInstance(mesh);
-        }
+    DestroyRenderersObjects(*context.device);
+    // The level's own shaders, after the materials on them.
+    for (const int32_t instanceID : s_Renderers.levelShaders)
+        if (Object* shader = FindRegisteredObject(instanceID))
+            DestroyObjectInstance(shader);
     delete s_Renderers.queue;
     delete s_Renderers.run;
     if (s_Renderers.initializedClasses)

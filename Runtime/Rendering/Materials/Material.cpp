@@ -37,6 +37,9 @@ private:
 /// Materials constructed and not yet destroyed. Shaders detach from all materials whenever one is
 /// released; with no material alive that walk over every object is skipped.
 std::atomic<int32_t> s_LiveMaterialCount {0};
+/// Materials whose last build took the error shader because their reference did not resolve:
+/// while there are none, a shader's first parse has no material to rebuild.
+std::atomic<int32_t> s_StandInMaterialCount {0};
 
 static_assert(std::endian::native == std::endian::little, "the fingerprint hashes words as they lie in memory");
 }
@@ -51,7 +54,16 @@ Material::~Material()
     if (m_SharedState != nullptr)
         m_SharedState->Release();
     m_SharedState = nullptr;
+    SetBuiltOnStandIn(false);
     s_LiveMaterialCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void Material::SetBuiltOnStandIn(bool standIn)
+{
+    if (standIn == m_BuiltOnStandIn)
+        return;
+    m_BuiltOnStandIn = standIn;
+    s_StandInMaterialCount.fetch_add(standIn ? 1 : -1, std::memory_order_relaxed);
 }
 
 Material* Material::Produce(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -175,10 +187,12 @@ bool Material::IsSharedStateBuilt() const
 Shader* Material::BuildProperties()
 {
     Shader* shader = GetReferencedShader();
+    const bool standIn = shader == nullptr && m_ShaderID != 0;
     if (shader == nullptr)
         shader = GetErrorShader();
     if (shader == nullptr || shader->GetParsedForm() == nullptr)
         return shader;
+    SetBuiltOnStandIn(standIn);
     const ShaderParameterSheet* defaults = shader->GetParsedForm()->GetDefaultProperties();
     MaterialSharedState& state = GetWritableSharedState();
     if (defaults != nullptr)
@@ -301,6 +315,26 @@ void Material::DetachShaderFromAllMaterials(Shader* shader)
         if (state.GetShader() == shader)
             state.SetShader(replacement);
         state.ClearStateCache();
+    }
+}
+
+void Material::RebuildMaterialsOnShader(const Shader& shader, bool replacedForm)
+{
+    if (s_LiveMaterialCount.load(std::memory_order_relaxed) == 0)
+        return;
+    if (!replacedForm && s_StandInMaterialCount.load(std::memory_order_relaxed) == 0)
+        return;
+    const int32_t shaderID = shader.GetInstanceID();
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfType(GetClassTypeRecord(), materials);
+    for (Object* object : materials)
+    {
+        Material& material = *static_cast<Material*>(object);
+        if (material.m_ShaderID != shaderID || material.m_SharedState == nullptr ||
+            !material.m_SharedState->HasFlag(kMaterialStateBuilt))
+            continue;
+        // Render nodes holding the old state keep it intact; the material builds a copy.
+        material.InvalidateProperties();
     }
 }
 

@@ -108,6 +108,13 @@ public:
     /// Every loaded material: a state on `shader` moves to the cached error shader, and every
     /// state's pass-state cache is cleared. A shader being released or replaced calls it.
     static void DetachShaderFromAllMaterials(Shader* shader);
+    /// Every loaded material whose shader reference is `shader` and whose state is built: the
+    /// state is emptied, so the next reader builds it from `shader` as it is now. A shader that
+    /// has just parsed calls it: a material built before, while its reference did not resolve
+    /// yet (the error shader stood in) or against the shader's previous form (`replacedForm`),
+    /// would otherwise keep drawing what it was built with while GetShader answers `shader`.
+    /// Without a replaced form and with no material built on the stand-in, nothing is walked.
+    static void RebuildMaterialsOnShader(const Shader& shader, bool replacedForm);
 
     /// The shared state, null before the first apply or reset and after release.
     MaterialSharedState* GetSharedState() const { return m_SharedState; }
@@ -231,6 +238,9 @@ public:
 private:
     /// The shared state exists and is private, for writing.
     MaterialSharedState& GetWritableSharedState();
+    /// Counts this material among those built on the error shader while their reference named
+    /// a shader that did not resolve.
+    void SetBuiltOnStandIn(bool standIn);
 
     int32_t m_ShaderID = 0;
     int32_t m_CustomRenderQueue = kMaterialShaderRenderQueue;
@@ -239,6 +249,7 @@ private:
     core::string m_ShaderKeywords {kMemString};
     bool m_EnableInstancingVariants = false;
     bool m_DoubleSidedGI = false;
+    bool m_BuiltOnStandIn = false;
     uint32_t m_LightmapFlags = kMaterialDefaultLightmapFlags;
     MaterialSharedState* m_SharedState = nullptr;
 };

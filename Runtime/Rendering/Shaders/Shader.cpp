@@ -91,6 +91,8 @@ void Shader::EnsureParsed()
         m_NeedsParse = false;
         return;
     }
+    // A form parsed before (a reload) is replaced: materials built from it build again.
+    const bool replacedForm = m_ParsedForm != nullptr;
     ParseSerializedForm();
     if (m_ParsedForm != nullptr)
     {
@@ -101,6 +103,7 @@ void Shader::EnsureParsed()
         m_ShadowCasterPass = nullptr;
         m_ShadowCasterPassIndex = 0;
     }
+    Material::RebuildMaterialsOnShader(*this, replacedForm);
 }
 
 void Shader::PostLoad()

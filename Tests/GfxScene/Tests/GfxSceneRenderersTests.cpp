@@ -3,7 +3,9 @@
 // with changes still to upload) and drawn through the nodes' draw callbacks equals the raw
 // reference exactly on each device and in every threading mode, and byte for byte the same frame
 // across threading modes; moving the root reaches both children's node matrices and bounds after
-// one renderer update, and a warm flatten allocates nothing.
+// one renderer update, and a warm flatten allocates nothing. The scene saved into a level file by
+// the project's writer and loaded again as a scene gives three nodes again, and that reloaded frame
+// is the one compared with the reference (and, on GL, with frame 1).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,11 +22,13 @@ void ExpectRenderersLog(const GfxSceneRun& run, bool frameComparisons)
     EXPECT_EQ(run.log.find("renderers: frame 1 nodes 3 deferred 0\n"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("renderers: moved parent: 3 of 3 nodes match\n"), std::string::npos) << run.Report();
     for (const char* line : {"renderers: frame 2 workers 0 nodes 3 jobs 1 flatten allocations 0 (",
-             "renderers: frame 3 workers 7 nodes 3 jobs 3 flatten allocations 0 ("})
+             "renderers: frame 3 workers 7 nodes 3 jobs 3 flatten allocations 0 (",
+             "renderers: reloaded 3 renderers, nodes 3\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
     if (!frameComparisons)
         return;
-    for (const char* line : {"renderers: frame 2 equals frame 1: 1\n", "renderers: frame 3 equals frame 1: 1\n"})
+    for (const char* line : {"renderers: frame 2 equals frame 1: 1\n", "renderers: frame 3 equals frame 1: 1\n",
+             "renderers: the reloaded frame equals frame 1: 1\n"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
 }
 

@@ -427,6 +427,64 @@ TEST_F(MaterialCore, DestroyingTheErrorShaderLeavesItsMaterialsWithoutAShader)
     EXPECT_FALSE(material.GetSharedState()->IsBuilt()) << "readers rebuild a state without a shader";
 }
 
+// A material applied while its shader is not in the instance-ID map yet (a shader further on in
+// the same level file, held back with the scene's objects) builds from the error shader. Once
+// the shader is registered and parses, readers must draw with it, as GetShader then answers.
+TEST_F(MaterialCore, AMaterialBuiltBeforeItsShaderWasRegisteredRebuildsOnItOnceItParses)
+{
+    Shader& error = InstallFixtureErrorShader(kShaderFixtureColor);
+    const TypeRecord* shaderType = Shader::GetClassTypeRecord();
+    auto* late = static_cast<Shader*>(
+        CreateObjectOfType(shaderType, shaderType, NextRuntimeInstanceID(), kMemBaseObject, kCreateObjectFromNonMainThread));
+    ASSERT_NE(late, nullptr);
+    m_Shaders.push_back(late);
+    m_File->ReadObject(kShaderFixturePass, 1, true, nullptr, nullptr, *late);
+    Material& material = MakeMaterial(late);
+    ASSERT_EQ(material.GetSharedState()->GetShader(), &error);
+    MaterialSharedState* held = material.AcquireSharedData();
+
+    {
+        ObjectRegistryAutoLock lock;
+        late->SetTypeIndexAndRegister();
+    }
+    late->AfterStateRead();
+    late->ApplyLoadedState(0);
+
+    ASSERT_EQ(material.GetShader(), late);
+    EXPECT_EQ(material.GetSharedDataIfReady(), nullptr) << "the flatten must not take the error shader's state";
+    MaterialSharedState* state = material.AcquireSharedData();
+    EXPECT_EQ(state->GetShader(), late);
+    const ShaderParameterSheet* defaults = late->GetParsedForm()->GetDefaultProperties();
+    EXPECT_EQ(state->GetSheet().GetCount(), defaults != nullptr ? defaults->GetCount() : 0);
+    EXPECT_EQ(held->GetShader(), &error) << "a held state is never written";
+    state->Release();
+    held->Release();
+}
+
+// A shader read again (a reload) parses a new form: the materials built from the old one build
+// again from the new defaults, and a held state keeps what it was built with.
+TEST_F(MaterialCore, AShaderThatParsesANewFormRebuildsTheMaterialsBuiltFromTheOldOne)
+{
+    Shader& shader = LoadShader(kShaderFixturePass);
+    Material& material = MakeMaterial(&shader);
+    const int32_t oldCount = material.GetSharedState()->GetSheet().GetCount();
+    MaterialSharedState* held = material.AcquireSharedData();
+
+    m_File->ReadObject(kShaderFixtureColor, 1, true, nullptr, nullptr, shader);
+    shader.AfterStateRead();
+    shader.ApplyLoadedState(0);
+
+    const ShaderParameterSheet* defaults = shader.GetParsedForm()->GetDefaultProperties();
+    ASSERT_NE(defaults, nullptr);
+    ASSERT_NE(defaults->GetCount(), oldCount) << "the two forms must differ for the case to show anything";
+    MaterialSharedState* state = material.AcquireSharedData();
+    EXPECT_EQ(state->GetShader(), &shader);
+    EXPECT_EQ(state->GetSheet().GetCount(), defaults->GetCount());
+    EXPECT_EQ(held->GetSheet().GetCount(), oldCount);
+    state->Release();
+    held->Release();
+}
+
 TEST_F(MaterialCore, ADestroyedMaterialUnbuildsTheStateItsHoldersStillDrawWith)
 {
     Shader& pass = LoadShader(kShaderFixturePass);
