@@ -8,8 +8,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
 #include "Runtime/GfxDevice/vulkan/VKTexture.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
+#include "Tests/GfxScene/GfxSceneVulkanColorPass.h"
+#include "Tests/GfxScene/GfxSceneVulkanTrianglePipeline.h"
 
 namespace
 {
@@ -36,7 +39,37 @@ namespace
     X(vkCmdCopyImageToBuffer)                                                                                          \
     X(vkQueueSubmit)                                                                                                   \
     X(vkQueueWaitIdle)                                                                                                 \
-    X(vkDeviceWaitIdle)
+    X(vkDeviceWaitIdle)                                                                                                \
+    X(vkCreateImage)                                                                                                   \
+    X(vkDestroyImage)                                                                                                  \
+    X(vkGetImageMemoryRequirements)                                                                                    \
+    X(vkBindImageMemory)                                                                                               \
+    X(vkCreateImageView)                                                                                               \
+    X(vkDestroyImageView)                                                                                              \
+    X(vkCreateRenderPass)                                                                                              \
+    X(vkDestroyRenderPass)                                                                                             \
+    X(vkCreateFramebuffer)                                                                                             \
+    X(vkDestroyFramebuffer)                                                                                            \
+    X(vkCreateShaderModule)                                                                                            \
+    X(vkDestroyShaderModule)                                                                                           \
+    X(vkCreateDescriptorSetLayout)                                                                                     \
+    X(vkDestroyDescriptorSetLayout)                                                                                    \
+    X(vkCreatePipelineLayout)                                                                                          \
+    X(vkDestroyPipelineLayout)                                                                                         \
+    X(vkCreateGraphicsPipelines)                                                                                       \
+    X(vkDestroyPipeline)                                                                                               \
+    X(vkCreateDescriptorPool)                                                                                          \
+    X(vkDestroyDescriptorPool)                                                                                         \
+    X(vkAllocateDescriptorSets)                                                                                        \
+    X(vkUpdateDescriptorSets)                                                                                          \
+    X(vkCmdBeginRenderPass)                                                                                            \
+    X(vkCmdEndRenderPass)                                                                                              \
+    X(vkCmdBindPipeline)                                                                                               \
+    X(vkCmdBindDescriptorSets)                                                                                         \
+    X(vkCmdPushConstants)                                                                                              \
+    X(vkCmdSetViewport)                                                                                                \
+    X(vkCmdSetScissor)                                                                                                 \
+    X(vkCmdDraw)
 
 struct ReaderFunctions
 {
@@ -84,6 +117,25 @@ const VKImage* FindDeviceImage(uint32_t textureID)
     const TextureVK* texture = FindTexture<TextureVK>(textureID);
     return texture != nullptr ? texture->PeekImage() : nullptr;
 }
+
+// The sampling shaders' push constant block.
+struct SamplingParameters
+{
+    int32_t layer;
+    int32_t level;
+    float side;
+    float depth;
+};
+
+constexpr VkFormat kSamplingTargetFormat = VK_FORMAT_R32G32B32A32_SFLOAT;
+constexpr size_t kSamplingTexelBytes = 16;
+
+struct SamplingPipeline
+{
+    const uint32_t* vertexCode;
+    const uint32_t* fragmentCode;
+    VkPipeline pipeline;
+};
 } // namespace
 
 struct DeviceImageReader::State
@@ -97,7 +149,230 @@ struct DeviceImageReader::State
     VkCommandBuffer commands = VK_NULL_HANDLE;
     /// Why the reader cannot read at all (empty when it can).
     std::string startError;
+
+    // Sampling, made on first use: the target (grown to the largest side asked for) with its
+    // read-back buffer, and the pipelines by their stages' code.
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    std::vector<SamplingPipeline> pipelines;
+    int32_t targetSide = 0;
+    VkImage target = VK_NULL_HANDLE;
+    VkDeviceMemory targetMemory = VK_NULL_HANDLE;
+    VkImageView targetView = VK_NULL_HANDLE;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    VkBuffer samples = VK_NULL_HANDLE;
+    VkDeviceMemory samplesMemory = VK_NULL_HANDLE;
+
+    /// Memory of a type the requirements admit with the wanted properties; false when none.
+    bool Allocate(const VkMemoryRequirements& needs, VkMemoryPropertyFlags wanted, VkDeviceMemory& allocated) const;
+    bool StartSampling(std::string& error);
+    bool MakeTarget(int32_t side, std::string& error);
+    void DestroyTarget();
+    VkPipeline PipelineFor(const DeviceImageSampling& sampling, std::string& error);
+    /// Submits the recorded command buffer and waits for the queue.
+    bool SubmitAndWait() const;
 };
+
+bool DeviceImageReader::State::Allocate(const VkMemoryRequirements& needs, VkMemoryPropertyFlags wanted,
+    VkDeviceMemory& allocated) const
+{
+    uint32_t type = memory.memoryTypeCount;
+    for (uint32_t index = 0; index < memory.memoryTypeCount && type == memory.memoryTypeCount; ++index)
+        if ((needs.memoryTypeBits & (1u << index)) != 0 && (memory.memoryTypes[index].propertyFlags & wanted) == wanted)
+            type = index;
+    VkMemoryAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocate.allocationSize = needs.size;
+    allocate.memoryTypeIndex = type;
+    return type != memory.memoryTypeCount && vk.vkAllocateMemory(device, &allocate, nullptr, &allocated) == VK_SUCCESS;
+}
+
+bool DeviceImageReader::State::SubmitAndWait() const
+{
+    VkSubmitInfo submit = {};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    return vk.vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS && vk.vkQueueWaitIdle(queue) == VK_SUCCESS;
+}
+
+bool DeviceImageReader::State::StartSampling(std::string& error)
+{
+    if (set != VK_NULL_HANDLE)
+        return true;
+    const SceneVulkanColorPass pass(kSamplingTargetFormat, 1);
+
+    VkDescriptorSetLayoutBinding binding = {};
+    binding.binding = 0;
+    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    binding.descriptorCount = 1;
+    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    VkDescriptorSetLayoutCreateInfo setInfo = {};
+    setInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    setInfo.bindingCount = 1;
+    setInfo.pBindings = &binding;
+    const VkPushConstantRange range = {VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SamplingParameters)};
+    VkPipelineLayoutCreateInfo layoutInfo = {};
+    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    layoutInfo.setLayoutCount = 1;
+    layoutInfo.pSetLayouts = &setLayout;
+    layoutInfo.pushConstantRangeCount = 1;
+    layoutInfo.pPushConstantRanges = &range;
+    const VkDescriptorPoolSize poolSize = {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1};
+    VkDescriptorPoolCreateInfo poolInfo = {};
+    poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    poolInfo.maxSets = 1;
+    poolInfo.poolSizeCount = 1;
+    poolInfo.pPoolSizes = &poolSize;
+    if (vk.vkCreateRenderPass(device, &pass.Info(), nullptr, &renderPass) != VK_SUCCESS ||
+        vk.vkCreateDescriptorSetLayout(device, &setInfo, nullptr, &setLayout) != VK_SUCCESS ||
+        vk.vkCreatePipelineLayout(device, &layoutInfo, nullptr, &pipelineLayout) != VK_SUCCESS ||
+        vk.vkCreateDescriptorPool(device, &poolInfo, nullptr, &descriptorPool) != VK_SUCCESS)
+    {
+        error = "the reader's render pass, set layout, pipeline layout or descriptor pool could not be made";
+        return false;
+    }
+    VkDescriptorSetAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    allocate.descriptorPool = descriptorPool;
+    allocate.descriptorSetCount = 1;
+    allocate.pSetLayouts = &setLayout;
+    if (vk.vkAllocateDescriptorSets(device, &allocate, &set) != VK_SUCCESS)
+    {
+        set = VK_NULL_HANDLE;
+        error = "the reader's descriptor set could not be made";
+        return false;
+    }
+    return true;
+}
+
+void DeviceImageReader::State::DestroyTarget()
+{
+    vk.vkDestroyFramebuffer(device, framebuffer, nullptr);
+    vk.vkDestroyImageView(device, targetView, nullptr);
+    vk.vkDestroyImage(device, target, nullptr);
+    vk.vkFreeMemory(device, targetMemory, nullptr);
+    vk.vkDestroyBuffer(device, samples, nullptr);
+    vk.vkFreeMemory(device, samplesMemory, nullptr);
+    framebuffer = VK_NULL_HANDLE;
+    targetView = VK_NULL_HANDLE;
+    target = VK_NULL_HANDLE;
+    targetMemory = VK_NULL_HANDLE;
+    samples = VK_NULL_HANDLE;
+    samplesMemory = VK_NULL_HANDLE;
+    targetSide = 0;
+}
+
+bool DeviceImageReader::State::MakeTarget(int32_t side, std::string& error)
+{
+    if (side <= targetSide)
+        return true;
+    DestroyTarget();
+    VkImageCreateInfo imageInfo = {};
+    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    imageInfo.imageType = VK_IMAGE_TYPE_2D;
+    imageInfo.format = kSamplingTargetFormat;
+    imageInfo.extent = {uint32_t(side), uint32_t(side), 1};
+    imageInfo.mipLevels = 1;
+    imageInfo.arrayLayers = 1;
+    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
+    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
+    imageInfo.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    bool made = vk.vkCreateImage(device, &imageInfo, nullptr, &target) == VK_SUCCESS;
+    if (made)
+    {
+        VkMemoryRequirements needs = {};
+        vk.vkGetImageMemoryRequirements(device, target, &needs);
+        made = Allocate(needs, 0, targetMemory) && vk.vkBindImageMemory(device, target, targetMemory, 0) == VK_SUCCESS;
+    }
+    if (made)
+    {
+        VkImageViewCreateInfo viewInfo = {};
+        viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+        viewInfo.image = target;
+        viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        viewInfo.format = kSamplingTargetFormat;
+        viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        made = vk.vkCreateImageView(device, &viewInfo, nullptr, &targetView) == VK_SUCCESS;
+    }
+    if (made)
+    {
+        VkFramebufferCreateInfo framebufferInfo = {};
+        framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        framebufferInfo.renderPass = renderPass;
+        framebufferInfo.attachmentCount = 1;
+        framebufferInfo.pAttachments = &targetView;
+        framebufferInfo.width = uint32_t(side);
+        framebufferInfo.height = uint32_t(side);
+        framebufferInfo.layers = 1;
+        made = vk.vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer) == VK_SUCCESS;
+    }
+    if (made)
+    {
+        VkBufferCreateInfo bufferInfo = {};
+        bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+        bufferInfo.size = size_t(side) * size_t(side) * kSamplingTexelBytes;
+        bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+        bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+        made = vk.vkCreateBuffer(device, &bufferInfo, nullptr, &samples) == VK_SUCCESS;
+    }
+    if (made)
+    {
+        VkMemoryRequirements needs = {};
+        vk.vkGetBufferMemoryRequirements(device, samples, &needs);
+        made = Allocate(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, samplesMemory) &&
+               vk.vkBindBufferMemory(device, samples, samplesMemory, 0) == VK_SUCCESS;
+    }
+    if (!made)
+    {
+        DestroyTarget();
+        error = "the reader's sampling target could not be made";
+        return false;
+    }
+    targetSide = side;
+    return true;
+}
+
+VkPipeline DeviceImageReader::State::PipelineFor(const DeviceImageSampling& sampling, std::string& error)
+{
+    for (const SamplingPipeline& made : pipelines)
+        if (made.vertexCode == sampling.vertexCode && made.fragmentCode == sampling.fragmentCode)
+            return made.pipeline;
+    VkShaderModule modules[2] = {VK_NULL_HANDLE, VK_NULL_HANDLE};
+    const uint32_t* codes[2] = {sampling.vertexCode, sampling.fragmentCode};
+    const size_t sizes[2] = {sampling.vertexBytes, sampling.fragmentBytes};
+    bool made = true;
+    for (int32_t stage = 0; stage < 2 && made; ++stage)
+    {
+        VkShaderModuleCreateInfo moduleInfo = {};
+        moduleInfo.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+        moduleInfo.codeSize = sizes[stage];
+        moduleInfo.pCode = codes[stage];
+        made = codes[stage] != nullptr && sizes[stage] != 0 &&
+               vk.vkCreateShaderModule(device, &moduleInfo, nullptr, &modules[stage]) == VK_SUCCESS;
+    }
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (made)
+    {
+        SceneVulkanTrianglePipeline states(1, nullptr, nullptr);
+        const VkGraphicsPipelineCreateInfo pipelineInfo = states.Info(modules[0], modules[1], pipelineLayout, renderPass);
+        made = vk.vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline) == VK_SUCCESS;
+    }
+    for (VkShaderModule module : modules)
+        vk.vkDestroyShaderModule(device, module, nullptr);
+    if (!made)
+    {
+        error = "the reader's sampling pipeline could not be made";
+        return VK_NULL_HANDLE;
+    }
+    pipelines.push_back({sampling.vertexCode, sampling.fragmentCode, pipeline});
+    return pipeline;
+}
 
 size_t DeviceImageLevelBytes(int32_t format, int32_t width, int32_t height)
 {
@@ -172,6 +447,16 @@ DeviceImageReader::DeviceImageReader(GfxDevice& device) : m_Device(device), m_St
 DeviceImageReader::~DeviceImageReader()
 {
     State& s = *m_State;
+    if (s.device != VK_NULL_HANDLE)
+    {
+        for (const SamplingPipeline& made : s.pipelines)
+            s.vk.vkDestroyPipeline(s.device, made.pipeline, nullptr);
+        s.DestroyTarget();
+        s.vk.vkDestroyDescriptorPool(s.device, s.descriptorPool, nullptr);
+        s.vk.vkDestroyPipelineLayout(s.device, s.pipelineLayout, nullptr);
+        s.vk.vkDestroyDescriptorSetLayout(s.device, s.setLayout, nullptr);
+        s.vk.vkDestroyRenderPass(s.device, s.renderPass, nullptr);
+    }
     if (s.pool != VK_NULL_HANDLE)
         s.vk.vkDestroyCommandPool(s.device, s.pool, nullptr);
     if (s.library != nullptr)
@@ -257,16 +542,7 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
     {
         VkMemoryRequirements needs = {};
         vk.vkGetBufferMemoryRequirements(s.device, buffer, &needs);
-        const VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        uint32_t type = s.memory.memoryTypeCount;
-        for (uint32_t index = 0; index < s.memory.memoryTypeCount && type == s.memory.memoryTypeCount; ++index)
-            if ((needs.memoryTypeBits & (1u << index)) != 0 && (s.memory.memoryTypes[index].propertyFlags & wanted) == wanted)
-                type = index;
-        VkMemoryAllocateInfo allocate = {};
-        allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-        allocate.allocationSize = needs.size;
-        allocate.memoryTypeIndex = type;
-        read = type != s.memory.memoryTypeCount && vk.vkAllocateMemory(s.device, &allocate, nullptr, &memory) == VK_SUCCESS &&
+        read = s.Allocate(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, memory) &&
                vk.vkBindBufferMemory(s.device, buffer, memory, 0) == VK_SUCCESS;
     }
     if (!read)
@@ -314,11 +590,7 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         vk.vkCmdPipelineBarrier(s.commands, VK_PIPELINE_STAGE_TRANSFER_BIT,
             VK_PIPELINE_STAGE_ALL_COMMANDS_BIT | VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 1, &back);
         vk.vkEndCommandBuffer(s.commands);
-        VkSubmitInfo submit = {};
-        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-        submit.commandBufferCount = 1;
-        submit.pCommandBuffers = &s.commands;
-        read = vk.vkQueueSubmit(s.queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS && vk.vkQueueWaitIdle(s.queue) == VK_SUCCESS;
+        read = s.SubmitAndWait();
         void* mapped = nullptr;
         read = read && vk.vkMapMemory(s.device, memory, 0, size, 0, &mapped) == VK_SUCCESS;
         if (read)
@@ -334,4 +606,122 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
     if (memory != VK_NULL_HANDLE)
         vk.vkFreeMemory(s.device, memory, nullptr);
     return read;
+}
+
+bool DeviceImageReader::Sample(uint32_t textureID, const DeviceImageSampling& sampling, std::vector<float>& samples,
+    std::string& error)
+{
+    State& s = *m_State;
+    ReaderFunctions& vk = s.vk;
+    if (!s.startError.empty())
+    {
+        error = s.startError;
+        return false;
+    }
+    const TextureVK* texture = FindTexture<TextureVK>(textureID);
+    const VKImage* image = texture != nullptr ? texture->PeekImage() : nullptr;
+    if (image == nullptr || image->m_Image == VK_NULL_HANDLE || texture->GetSampler() == nullptr)
+    {
+        error = "the device holds no image or sampler for the texture";
+        return false;
+    }
+    // What a draw of the device binds for the texture (its sampling binding): the depth-only view
+    // where the image has one, else the main view, the texture's own sampler, the tracked layout.
+    VkDescriptorImageInfo bound = {};
+    bound.sampler = texture->GetSampler()->GetHandle();
+    bound.imageView = image->GetView(kVKImageViewDepthOnly, -1, -1, -1);
+    bound.imageLayout = image->m_Layout;
+    if (bound.imageView == VK_NULL_HANDLE || bound.sampler == VK_NULL_HANDLE ||
+        (bound.imageLayout != VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL && bound.imageLayout != VK_IMAGE_LAYOUT_GENERAL))
+    {
+        error = "the texture has no sampling view or sampler, or its image is not in a layout shaders read (" +
+                std::to_string(int(bound.imageLayout)) + ")";
+        return false;
+    }
+    if (sampling.side <= 0 || !s.StartSampling(error) || !s.MakeTarget(sampling.side, error))
+    {
+        if (sampling.side <= 0)
+            error = "the sampling side is not positive";
+        return false;
+    }
+    const VkPipeline pipeline = s.PipelineFor(sampling, error);
+    if (pipeline == VK_NULL_HANDLE)
+        return false;
+
+    VkWriteDescriptorSet write = {};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = s.set;
+    write.dstBinding = 0;
+    write.descriptorCount = 1;
+    write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    write.pImageInfo = &bound;
+    vk.vkUpdateDescriptorSets(s.device, 1, &write, 0, nullptr);
+
+    // The device's writes to the image are visible to the fragment stage; the layout stays.
+    VkImageMemoryBarrier visible = {};
+    visible.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    visible.srcAccessMask = image->m_AccessMask | VK_ACCESS_MEMORY_WRITE_BIT;
+    visible.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+    visible.oldLayout = image->m_Layout;
+    visible.newLayout = image->m_Layout;
+    visible.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    visible.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    visible.image = image->m_Image;
+    visible.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, uint32_t(image->m_MipCount), 0, uint32_t(image->m_LayerCount)};
+    VkBufferMemoryBarrier toHost = {};
+    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toHost.buffer = s.samples;
+    toHost.size = VK_WHOLE_SIZE;
+    // A texel the draw leaves unwritten reads as -1, which no texture byte samples as.
+    VkClearValue clear = {};
+    clear.color = {{-1.0f, -1.0f, -1.0f, -1.0f}};
+    const uint32_t side = uint32_t(sampling.side);
+    VkRenderPassBeginInfo passBegin = {};
+    passBegin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    passBegin.renderPass = s.renderPass;
+    passBegin.framebuffer = s.framebuffer;
+    passBegin.renderArea = {{0, 0}, {uint32_t(s.targetSide), uint32_t(s.targetSide)}};
+    passBegin.clearValueCount = 1;
+    passBegin.pClearValues = &clear;
+    const VkViewport viewport = {0.0f, 0.0f, float(side), float(side), 0.0f, 1.0f};
+    const VkRect2D scissor = {{0, 0}, {side, side}};
+    const SamplingParameters parameters = {sampling.layer, sampling.level, float(side), sampling.depth};
+    VkBufferImageCopy region = {};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {side, side, 1};
+
+    VkCommandBufferBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vk.vkResetCommandPool(s.device, s.pool, 0);
+    vk.vkBeginCommandBuffer(s.commands, &begin);
+    vk.vkCmdPipelineBarrier(s.commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
+        nullptr, 0, nullptr, 1, &visible);
+    vk.vkCmdBeginRenderPass(s.commands, &passBegin, VK_SUBPASS_CONTENTS_INLINE);
+    vk.vkCmdBindPipeline(s.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    vk.vkCmdSetViewport(s.commands, 0, 1, &viewport);
+    vk.vkCmdSetScissor(s.commands, 0, 1, &scissor);
+    vk.vkCmdBindDescriptorSets(s.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, s.pipelineLayout, 0, 1, &s.set, 0, nullptr);
+    vk.vkCmdPushConstants(s.commands, s.pipelineLayout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(parameters), &parameters);
+    vk.vkCmdDraw(s.commands, 3, 1, 0, 0);
+    vk.vkCmdEndRenderPass(s.commands);
+    vk.vkCmdCopyImageToBuffer(s.commands, s.target, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.samples, 1, &region);
+    vk.vkCmdPipelineBarrier(s.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
+        &toHost, 0, nullptr);
+    vk.vkEndCommandBuffer(s.commands);
+    const size_t count = size_t(side) * size_t(side) * 4;
+    void* mapped = nullptr;
+    if (!s.SubmitAndWait() || vk.vkMapMemory(s.device, s.samplesMemory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+    {
+        error = "the reader's sampling draw did not complete";
+        return false;
+    }
+    samples.resize(count);
+    std::memcpy(samples.data(), mapped, count * sizeof(float));
+    vk.vkUnmapMemory(s.device, s.samplesMemory);
+    return true;
 }

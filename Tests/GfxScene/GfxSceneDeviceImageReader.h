@@ -10,12 +10,16 @@
 // and every image is in the layout its record tracks) and this thread holds the device's thread
 // ownership, so a threaded device's worker submits nothing meanwhile. Each copy moves the image
 // from its tracked layout to the transfer layout and back, so the device's tracking still holds.
+// The reader also samples an image as a draw of the device sees it: the texture's sampling view
+// and sampler (the device's own objects) in a descriptor set of the reader's, drawn by a pipeline
+// of the reader's into a float target of its own.
 //
 //     DeviceImageReader reader(*context.device);
 //     std::vector<uint8_t> bytes;
 //     if (!reader.Read(textureID, mip, layer, bytes, error)) ...
 //
 // Main thread.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +43,21 @@ struct DeviceImageShape
     intptr_t nativeImage = 0;
 };
 
+/// One draw of the reader's sampling: a triangle over a side x side viewport of an RGBA32F target
+/// whose fragment stage samples the texture through set 0, binding 0 (a combined image sampler)
+/// and reads the push constant block { int layer; int level; float side; float depth; }.
+struct DeviceImageSampling
+{
+    const uint32_t* vertexCode = nullptr;
+    size_t vertexBytes = 0;
+    const uint32_t* fragmentCode = nullptr;
+    size_t fragmentBytes = 0;
+    int32_t side = 1;
+    int32_t layer = 0;
+    int32_t level = 0;
+    float depth = 1.0f;
+};
+
 class DeviceImageReader
 {
 public:
@@ -55,6 +74,10 @@ public:
     /// image the depth slice) as the copy writes it: texel rows, or block rows of a block format,
     /// tightly packed. False with the reason.
     bool Read(uint32_t textureID, int32_t mip, int32_t layer, std::vector<uint8_t>& bytes, std::string& error);
+    /// Draws the sampling with the texture bound as the device binds it for a draw (its sampling
+    /// view and its own sampler, in its tracked layout) and reads the target back: side x side
+    /// RGBA floats, rows top first. False with the reason.
+    bool Sample(uint32_t textureID, const DeviceImageSampling& sampling, std::vector<float>& samples, std::string& error);
 
     /// The reader's objects (GfxSceneDeviceImageReader.cpp's own).
     struct State;

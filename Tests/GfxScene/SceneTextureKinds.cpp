@@ -7,9 +7,12 @@
 // supported" in the log). On GL core every texel of every face, layer, slice and level is sampled
 // at its centre with point filtering (a sampler object of the harness's own, an explicit level)
 // by a program of the harness into an RGBA32F target and read back as floats; each must be the
-// CPU byte over 255. The frame is those samples as bytes, tile under tile, the reference the CPU
-// texels in the same layout. On Vulkan the device's images are copied level by level and layer by
-// layer by the harness's own commands (DeviceImageReader) and must be the CPU bytes.
+// CPU byte over 255. On Vulkan the device's images are first copied level by level and layer by
+// layer by the harness's own commands (DeviceImageReader) and must be the CPU bytes; then every
+// texel is sampled the same way, through the view and sampler the device binds for the texture
+// (its view type, its layer and face addressing, its level selection), by a pipeline of the
+// harness into an RGBA32F target. The frame is the samples as bytes, tile under tile, the
+// reference the CPU texels in the same layout.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +41,11 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/Shaders/KindsSample.frag.h"
+#include "Tests/GfxScene/Shaders/KindsSample.vert.h"
+#include "Tests/GfxScene/Shaders/KindsSampleArray.frag.h"
+#include "Tests/GfxScene/Shaders/KindsSampleCubeArray.frag.h"
+#include "Tests/GfxScene/Shaders/KindsSampleVolume.frag.h"
 
 namespace
 {
@@ -502,6 +510,27 @@ ColorRGBA32 KindsSampleToBytes(const float* sample, bool& exact)
     return ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
+// One slice's samples (side x side, rows as the texture's) as bytes, into the level's tile: a
+// volume level's slices gather under each other, every other slice is a tile of its own.
+void AppendKindsSamples(ComparedImage& image, std::vector<ColorRGBA32>& tile, const KindsTexture& entry, int32_t level,
+    const std::vector<float>& samples, bool& exact)
+{
+    const int32_t side = KindsLevelSide(level);
+    for (size_t texel = 0; texel < size_t(side) * size_t(side); ++texel)
+        tile.push_back(KindsSampleToBytes(&samples[texel * 4], exact));
+    if (entry.shape != kKindsVolume)
+    {
+        AppendKindsTile(image, tile.data(), side, side);
+        tile.clear();
+    }
+}
+
+void LogKindsSampled(GfxSceneContext& context, bool exact)
+{
+    context.Log("texture-kinds: every texel was sampled at its centre, %s\n",
+        exact ? "each a byte over 255" : "some not a byte over 255");
+}
+
 bool ReadResult(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
@@ -562,13 +591,7 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
                 gl.glDrawArrays(GL_TRIANGLES, 0, 3);
                 samples.assign(size_t(side) * size_t(side) * 4, -1.0f);
                 gl.glReadPixels(0, 0, side, side, GL_RGBA, GL_FLOAT, samples.data());
-                for (size_t texel = 0; texel < size_t(side) * size_t(side); ++texel)
-                    tile.push_back(KindsSampleToBytes(&samples[texel * 4], exact));
-                if (entry.shape != kKindsVolume)
-                {
-                    AppendKindsTile(image, tile.data(), side, side);
-                    tile.clear();
-                }
+                AppendKindsSamples(image, tile, entry, level, samples, exact);
             }
             if (entry.shape == kKindsVolume)
                 AppendKindsTile(image, tile.data(), side, KindsTileRows(entry, level));
@@ -585,17 +608,18 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
     gl.glDeleteTextures(1, &target);
     gl.glDeleteSamplers(1, &sampler);
     if (read)
-        context.Log("texture-kinds: every texel was sampled at its centre, %s\n",
-            exact ? "each a byte over 255" : "some not a byte over 255");
+        LogKindsSampled(context, exact);
     return read;
 }
 
-// [SECTION] Vulkan: the device's images copied level by level and layer by layer
+// [SECTION] Vulkan: the device's images copied level by level and layer by layer, then sampled at
+// texel centres through the device's binding of each kind
 
-bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
+// The copies check the images' shape and their storage layer by layer, apart from the views and
+// samplers that the sampling goes through.
+bool ReadVulkanCopies(GfxSceneContext& context, DeviceImageReader& reader, ComparedImage& image)
 {
     image = ComparedImage();
-    DeviceImageReader reader(*context.device);
     for (const KindsTexture& entry : s_Kinds.textures)
     {
         DeviceImageShape shape;
@@ -634,7 +658,73 @@ bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
                 AppendKindsTile(image, reinterpret_cast<const ColorRGBA32*>(tile.data()), side, KindsTileRows(entry, level));
         }
     }
+    return true;
+}
+
+const uint32_t* KindsVulkanFragment(KindsShape shape, size_t& bytes)
+{
+    switch (shape)
+    {
+        case kKindsCube: bytes = sizeof(kKindsSample_frag); return kKindsSample_frag;
+        case kKindsArray: bytes = sizeof(kKindsSampleArray_frag); return kKindsSampleArray_frag;
+        case kKindsCubeArray: bytes = sizeof(kKindsSampleCubeArray_frag); return kKindsSampleCubeArray_frag;
+        case kKindsVolume: bytes = sizeof(kKindsSampleVolume_frag); return kKindsSampleVolume_frag;
+    }
+    bytes = 0;
+    return nullptr;
+}
+
+bool ReadVulkanSamples(GfxSceneContext& context, DeviceImageReader& reader, ComparedImage& image, bool& exact)
+{
+    image = ComparedImage();
+    DeviceImageSampling sampling;
+    sampling.vertexCode = kKindsSample_vert;
+    sampling.vertexBytes = sizeof(kKindsSample_vert);
+    std::vector<float> samples;
+    for (const KindsTexture& entry : s_Kinds.textures)
+    {
+        sampling.fragmentCode = KindsVulkanFragment(entry.shape, sampling.fragmentBytes);
+        for (int32_t level = 0; level < kKindsMips; ++level)
+        {
+            sampling.side = KindsLevelSide(level);
+            sampling.level = level;
+            sampling.depth = float(KindsVolumeDepth(level));
+            std::vector<ColorRGBA32> tile;
+            const int32_t slices = entry.shape == kKindsVolume ? KindsVolumeDepth(level) : entry.layers;
+            for (sampling.layer = 0; sampling.layer < slices; ++sampling.layer)
+            {
+                std::string error;
+                if (!reader.Sample(entry.texture->GetTextureID(), sampling, samples, error))
+                {
+                    context.Log("texture-kinds: %s: level %d layer %d cannot be sampled: %s\n", entry.name, level,
+                        sampling.layer, error.c_str());
+                    return false;
+                }
+                AppendKindsSamples(image, tile, entry, level, samples, exact);
+            }
+            if (entry.shape == kKindsVolume)
+                AppendKindsTile(image, tile.data(), sampling.side, KindsTileRows(entry, level));
+        }
+    }
+    return true;
+}
+
+bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
+{
+    DeviceImageReader reader(*context.device);
+    ComparedImage copies, expected;
+    if (!ReadVulkanCopies(context, reader, copies) || !DrawReference(context, expected))
+        return false;
+    if (copies.rgba != expected.rgba)
+    {
+        context.Log("texture-kinds: the device's Vulkan images copied back are not the CPU texels\n");
+        return false;
+    }
     context.Log("texture-kinds: every level and layer was read back from the device's Vulkan images\n");
+    bool exact = true;
+    if (!ReadVulkanSamples(context, reader, image, exact))
+        return false;
+    LogKindsSampled(context, exact);
     return true;
 }
 
@@ -659,5 +749,5 @@ void Finish(GfxSceneContext& context)
 extern const GfxScene kSceneTextureKinds;
 const GfxScene kSceneTextureKinds = {"texture-kinds",
     "a cubemap, a 2D array, a cubemap array and a 3D texture with mips, every texel sampled at its centre into a float "
-    "target (GL) or copied from the device's images (Vulkan); a sparse texture refused",
+    "target; a sparse texture refused",
     &Run, &ReadResult, &DrawReference, &Finish, &DrawReference, false, false, &ReadVulkanResult};

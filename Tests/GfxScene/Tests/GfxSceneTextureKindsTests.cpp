@@ -1,10 +1,10 @@
 // The scene harness's "texture-kinds" scene: a cubemap, a 2D array, a cubemap array and a 3D
 // texture of the textures subsystem, each with its mips, made inline and read from their stored
-// forms (pixels inline and streamed, both byte orders), reach the device texel for texel: on GL
-// core every texel of every face, layer, slice and level sampled at its centre into a float target
-// is the CPU byte over 255, on Vulkan every level and layer of the device's images copied by the
-// harness's own commands is the CPU bytes, with no validation message. The sparse texture is
-// refused on both devices.
+// forms (pixels inline and streamed, both byte orders), reach the device texel for texel: every
+// texel of every face, layer, slice and level sampled at its centre into a float target is the CPU
+// byte over 255 (on Vulkan through the view and sampler the device binds for the texture, with no
+// validation message), and on Vulkan every level and layer of the device's images copied by the
+// harness's own commands is the CPU bytes. The sparse texture is refused on both devices.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,15 +26,12 @@ TEST(GfxSceneTextureKinds, EveryTexelOfEveryKindSamplesAsTheCPUData)
                 EXPECT_NE(run.log.find(std::string("texture-kinds: ") + kind + how), std::string::npos) << kind << how;
         EXPECT_NE(run.log.find("Sparse textures are not supported"), std::string::npos) << run.Report();
         EXPECT_NE(run.log.find("texture-kinds: the sparse texture was refused"), std::string::npos) << run.Report();
+        EXPECT_NE(run.log.find("every texel was sampled at its centre, each a byte over 255"), std::string::npos)
+            << run.Report();
         if (std::string(arguments).find("vulkan") != std::string::npos)
         {
             EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
             EXPECT_NE(run.log.find("every level and layer was read back from the device's Vulkan images"), std::string::npos)
-                << run.Report();
-        }
-        else
-        {
-            EXPECT_NE(run.log.find("every texel was sampled at its centre, each a byte over 255"), std::string::npos)
                 << run.Report();
         }
         RemoveGfxSceneRun(run);
