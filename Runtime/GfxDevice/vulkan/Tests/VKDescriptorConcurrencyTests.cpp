@@ -81,7 +81,9 @@ TEST(VulkanPipelineConcurrency, EightThreadsGetDescriptorSetsFromOnePoolSetWhile
         threads.emplace_back([&, t] {
             while (purgePasses.load() == 0)
                 std::this_thread::yield();
-            for (int round = 0; round < 3; ++round)
+            // On two cores the purger may get no turn while the sets exist; the threads go on
+            // walking until it has purged some, so gets and purges always meet.
+            for (int round = 0; round < 3 || purged.load() == 0; ++round)
             {
                 for (uint32_t i = 0; i < kSlots * kBuffers; ++i)
                 {
