@@ -142,13 +142,7 @@ bool Run(GfxSceneContext& context)
     global.SetVector(SceneName("_Color"), Vector4f(kGlobalColor[0], kGlobalColor[1], kGlobalColor[2], kGlobalColor[3]));
     const ShaderParameterSheet local;
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     SetSceneClipSpaceDrawing(device);
     GfxDepthState depth;
@@ -203,13 +197,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
     constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kOpaqueBlack);
-    draw.vertexCode = kBuiltinValues_vert;
-    draw.vertexBytes = sizeof(kBuiltinValues_vert);
-    draw.fragmentCode = kBuiltinValuesReference_frag;
-    draw.fragmentBytes = sizeof(kBuiltinValuesReference_frag);
-    draw.vertexCount = 3;
-    return DrawSceneTriangles(context, draw, "builtin-values", image);
+    return DrawSceneStages(context, kOpaqueBlack, kBuiltinValues_vert, kBuiltinValuesReference_frag, 3, "builtin-values", image);
 }
 
 void Finish(GfxSceneContext& context)

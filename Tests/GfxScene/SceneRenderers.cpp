@@ -439,13 +439,7 @@ uint32_t FlattenRenderers(uint64_t* allocations, uint64_t* jobPoolAllocations = 
 bool DrawRenderersFrame(GfxSceneContext& context, std::vector<uint8_t>& frame)
 {
     GfxDevice& device = *context.device;
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kRenderersClear[0], kRenderersClear[1], kRenderersClear[2], kRenderersClear[3]), 1.0f, 0);
     device.SetViewMatrix(RenderersView());
     device.SetProjectionMatrix(RenderersProjection());
@@ -855,13 +849,7 @@ bool DrawRenderersReference(GfxSceneContext& context, ComparedImage& image)
 // Vulkan: the same vertex arrays and matrices drawn by the harness's own Vulkan path.
 bool DrawRenderersVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kRenderersClear);
-    draw.vertexCode = kRenderersReference_vert;
-    draw.vertexBytes = sizeof(kRenderersReference_vert);
-    draw.fragmentCode = kRenderersReference_frag;
-    draw.fragmentBytes = sizeof(kRenderersReference_frag);
-    draw.vertexCount = 78;
-    return DrawSceneTriangles(context, draw, "renderers", image);
+    return DrawSceneStages(context, kRenderersClear, kRenderersReference_vert, kRenderersReference_frag, 78, "renderers", image);
 }
 
 void FinishRenderers(GfxSceneContext& context)
