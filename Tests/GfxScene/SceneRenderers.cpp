@@ -61,6 +61,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/ExpectedWorldBounds.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
@@ -258,24 +259,6 @@ void RenderersWorldMatrices(const float (&rootPosition)[3], Matrix4x4f (&world)[
         const Matrix4x4f local = RenderersLocalMatrix(level == 0 ? rootPosition : entry.position, entry.scale);
         world[level] = level == 0 ? local : world[level - 1] * local;
     }
-}
-
-AABB RenderersWorldBounds(const Matrix4x4f& matrix, const AABB& local)
-{
-    AABB world;
-    for (int row = 0; row < 3; ++row)
-    {
-        float center = matrix.Get(row, 3);
-        float extent = 0.0f;
-        for (int column = 0; column < 3; ++column)
-        {
-            center += matrix.Get(row, column) * local.m_Center[column];
-            extent += std::fabs(matrix.Get(row, column)) * local.m_Extent[column];
-        }
-        world.m_Center[row] = center;
-        world.m_Extent[row] = extent;
-    }
-    return world;
 }
 
 std::atomic<uint64_t> g_RenderersAllocations {0};
@@ -624,7 +607,7 @@ int32_t CountMatchingMovedNodes()
     {
         const Renderer* renderer = static_cast<const Renderer*>(
             FindComponentOfType(*s_Renderers.levels[level], *MeshRenderer::GetClassTypeRecord()));
-        const AABB expected = RenderersWorldBounds(world[level], s_Renderers.meshes[level == 0 ? 0 : level]->GetBounds());
+        const AABB expected = ExpectedWorldBounds(world[level], s_Renderers.meshes[level == 0 ? 0 : level]->GetBounds());
         for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
         {
             const RenderNode& node = queue.GetNode(index);
