@@ -193,10 +193,7 @@ bool DrawPassApplyReference(GfxSceneContext& context, ComparedImage& image)
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_CULL_FACE);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glViewport(0, 0, context.width, context.height);
-    gl.glClearColor(kPassApplyClear[0], kPassApplyClear[1], kPassApplyClear[2], kPassApplyClear[3]);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
+    ClearReferenceTarget(gl, context, kPassApplyClear);
     gl.glEnable(GL_BLEND);
     for (int32_t column = 0; column < 3; ++column)
     {

@@ -210,9 +210,7 @@ bool DrawShaderSelectReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glViewport(0, 0, context.width, context.height);
-    gl.glClearColor(kShaderSelectMagenta[0], kShaderSelectMagenta[1], kShaderSelectMagenta[2], kShaderSelectMagenta[3]);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
+    ClearReferenceTarget(gl, context, kShaderSelectMagenta);
     return ReadFramebufferImage(gl, 0, context.width, context.height, image);
 }
 
