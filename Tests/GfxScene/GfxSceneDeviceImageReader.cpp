@@ -667,13 +667,8 @@ bool DeviceImageReader::Sample(uint32_t textureID, const DeviceImageSampling& sa
     VkClearValue clear = {};
     clear.color = {{-1.0f, -1.0f, -1.0f, -1.0f}};
     const uint32_t side = uint32_t(sampling.side);
-    VkRenderPassBeginInfo passBegin = {};
-    passBegin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    passBegin.renderPass = s.renderPass;
-    passBegin.framebuffer = s.framebuffer;
-    passBegin.renderArea = {{0, 0}, {uint32_t(s.targetSide), uint32_t(s.targetSide)}};
-    passBegin.clearValueCount = 1;
-    passBegin.pClearValues = &clear;
+    const VkRenderPassBeginInfo passBegin =
+        SceneColorPassBegin(s.renderPass, s.framebuffer, uint32_t(s.targetSide), uint32_t(s.targetSide), clear);
     const VkViewport viewport = {0.0f, 0.0f, float(side), float(side), 0.0f, 1.0f};
     const VkRect2D scissor = {{0, 0}, {side, side}};
     const SamplingParameters parameters = {sampling.layer, sampling.level, float(side), sampling.depth};

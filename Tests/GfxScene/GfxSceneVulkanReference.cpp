@@ -531,13 +531,7 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
     vk.vkBeginCommandBuffer(o.commands, &begin);
     VkClearValue clear = {};
     std::memcpy(clear.color.float32, draw.clear, sizeof(draw.clear));
-    VkRenderPassBeginInfo pass = {};
-    pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    pass.renderPass = o.renderPass;
-    pass.framebuffer = o.framebuffer;
-    pass.renderArea = {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}};
-    pass.clearValueCount = 1;
-    pass.pClearValues = &clear;
+    const VkRenderPassBeginInfo pass = SceneColorPassBegin(o.renderPass, o.framebuffer, uint32_t(draw.width), uint32_t(draw.height), clear);
     vk.vkCmdBeginRenderPass(o.commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
     vk.vkCmdBindPipeline(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.pipeline);
     if (draw.vertexCount != 0)
