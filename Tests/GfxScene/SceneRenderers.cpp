@@ -71,6 +71,7 @@
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -313,11 +314,7 @@ void StartRenderersObjectModel()
     SetWorldPlaying(true);
     CreateActiveGameObjectLists();
     s_Renderers.madeObjectLists = true;
-    MessageHandlerTable& table = GetMessageHandlerTable();
-    table.Clear();
-    table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-    MeshFilter::InitializeClass();
-    MeshRenderer::InitializeClass();
+    MessageHandlerTable& table = PrepareRendererClassesMessageTable();
     table.Build();
     s_Renderers.initializedClasses = true;
 }
