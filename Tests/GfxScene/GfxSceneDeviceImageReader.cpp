@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/vulkan/VKTexture.h"
 #include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
 #include "Tests/GfxScene/GfxSceneVulkanColorPass.h"
+#include "Tests/GfxScene/GfxSceneVulkanReadBarrier.h"
 #include "Tests/GfxScene/GfxSceneVulkanTrianglePipeline.h"
 
 namespace
@@ -566,14 +567,7 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         back.dstAccessMask = image->m_AccessMask;
         back.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
         back.newLayout = image->m_Layout;
-        VkBufferMemoryBarrier toHost = {};
-        toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-        toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-        toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        toHost.buffer = buffer;
-        toHost.size = VK_WHOLE_SIZE;
+        const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(buffer);
         VkBufferImageCopy region = {};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(mip), volume ? 0u : uint32_t(layer), 1};
         region.imageOffset = {0, 0, volume ? layer : 0};
@@ -668,25 +662,13 @@ bool DeviceImageReader::Sample(uint32_t textureID, const DeviceImageSampling& sa
     visible.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     visible.image = image->m_Image;
     visible.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, uint32_t(image->m_MipCount), 0, uint32_t(image->m_LayerCount)};
-    VkBufferMemoryBarrier toHost = {};
-    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.buffer = s.samples;
-    toHost.size = VK_WHOLE_SIZE;
+    const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(s.samples);
     // A texel the draw leaves unwritten reads as -1, which no texture byte samples as.
     VkClearValue clear = {};
     clear.color = {{-1.0f, -1.0f, -1.0f, -1.0f}};
     const uint32_t side = uint32_t(sampling.side);
-    VkRenderPassBeginInfo passBegin = {};
-    passBegin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    passBegin.renderPass = s.renderPass;
-    passBegin.framebuffer = s.framebuffer;
-    passBegin.renderArea = {{0, 0}, {uint32_t(s.targetSide), uint32_t(s.targetSide)}};
-    passBegin.clearValueCount = 1;
-    passBegin.pClearValues = &clear;
+    const VkRenderPassBeginInfo passBegin =
+        SceneColorPassBegin(s.renderPass, s.framebuffer, uint32_t(s.targetSide), uint32_t(s.targetSide), clear);
     const VkViewport viewport = {0.0f, 0.0f, float(side), float(side), 0.0f, 1.0f};
     const VkRect2D scissor = {{0, 0}, {side, side}};
     const SamplingParameters parameters = {sampling.layer, sampling.level, float(side), sampling.depth};

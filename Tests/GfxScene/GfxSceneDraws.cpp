@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
@@ -140,6 +141,17 @@ GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const st
     record->m_ShaderName = shaderName;
     return device.CreateGpuProgram(caps.supportedGpuProgramTypeCount > 0 ? caps.supportedGpuProgramTypes[0] : 0, text.c_str(),
         text.size(), *record);
+}
+
+void BeginSceneBackBufferFrame(GfxSceneContext& context, GfxDevice& device)
+{
+    device.BeginFrame();
+    RenderTargetSetup window;
+    window.color[0] = device.GetBackBufferColorSurface();
+    window.depth = device.GetBackBufferDepthSurface();
+    window.colorCount = 1;
+    device.SetRenderTargets(window);
+    device.SetViewport(RectInt(0, 0, context.width, context.height));
 }
 
 void SetSceneClipSpaceDrawing(GfxDevice& device)

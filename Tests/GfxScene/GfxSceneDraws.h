@@ -66,6 +66,9 @@ private:
 /// The device's first program type made from the text, its record (new, the caller's to delete)
 /// named after the shader; null when the device refuses the text.
 GpuProgram* MakeSceneProgram(GfxDevice& device, const char* shaderName, const std::string& text, GpuProgramCreationRecord*& record);
+/// Begins the device's frame on the back buffer (colour and depth) with the viewport over the
+/// whole window; the scene clears it as it needs.
+void BeginSceneBackBufferFrame(GfxSceneContext& context, GfxDevice& device);
 /// Identity view, projection and world matrices (positions are in clip space) and no face culling.
 void SetSceneClipSpaceDrawing(GfxDevice& device);
 /// Reads the back buffer into the frame (rows bottom first), then ends the frame and waits for the

@@ -69,3 +69,18 @@ private:
     VkSubpassDependency m_Dependencies[2] = {};
     VkRenderPassCreateInfo m_Info = {};
 };
+
+/// The begin info of such a pass over width x height from the origin with its one clear value
+/// (which must outlive the info's use).
+inline VkRenderPassBeginInfo SceneColorPassBegin(VkRenderPass renderPass, VkFramebuffer framebuffer, uint32_t width,
+    uint32_t height, const VkClearValue& clear)
+{
+    VkRenderPassBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+    begin.renderPass = renderPass;
+    begin.framebuffer = framebuffer;
+    begin.renderArea = {{0, 0}, {width, height}};
+    begin.clearValueCount = 1;
+    begin.pClearValues = &clear;
+    return begin;
+}

@@ -2,6 +2,7 @@
 
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneVulkanColorPass.h"
+#include "Tests/GfxScene/GfxSceneVulkanReadBarrier.h"
 #include "Tests/GfxScene/GfxSceneVulkanTrianglePipeline.h"
 
 #include <dlfcn.h>
@@ -530,13 +531,7 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
     vk.vkBeginCommandBuffer(o.commands, &begin);
     VkClearValue clear = {};
     std::memcpy(clear.color.float32, draw.clear, sizeof(draw.clear));
-    VkRenderPassBeginInfo pass = {};
-    pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    pass.renderPass = o.renderPass;
-    pass.framebuffer = o.framebuffer;
-    pass.renderArea = {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}};
-    pass.clearValueCount = 1;
-    pass.pClearValues = &clear;
+    const VkRenderPassBeginInfo pass = SceneColorPassBegin(o.renderPass, o.framebuffer, uint32_t(draw.width), uint32_t(draw.height), clear);
     vk.vkCmdBeginRenderPass(o.commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
     vk.vkCmdBindPipeline(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.pipeline);
     if (draw.vertexCount != 0)
@@ -567,14 +562,7 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {uint32_t(readWidth), uint32_t(readHeight), 1};
     vk.vkCmdCopyImageToBuffer(o.commands, readImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, o.readBuffer, 1, &copy);
-    VkBufferMemoryBarrier toHost = {};
-    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
-    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-    toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toHost.buffer = o.readBuffer;
-    toHost.size = VK_WHOLE_SIZE;
+    const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(o.readBuffer);
     vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0,
         nullptr);
     vk.vkEndCommandBuffer(o.commands);

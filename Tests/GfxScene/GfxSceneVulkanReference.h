@@ -75,3 +75,16 @@ SceneVulkanTriangles SceneTrianglesFor(const GfxSceneContext& context, const flo
 /// Draws them with the run's Vulkan reference into image; false with the reason logged under the
 /// scene's name.
 bool DrawSceneTriangles(GfxSceneContext& context, const SceneVulkanTriangles& draw, const char* scene, ComparedImage& image);
+/// The common case: SceneTrianglesFor's triangles drawn with the scene's two stages.
+template <size_t kVertexWords, size_t kFragmentWords>
+bool DrawSceneStages(GfxSceneContext& context, const float (&clear)[4], const uint32_t (&vertexCode)[kVertexWords],
+    const uint32_t (&fragmentCode)[kFragmentWords], uint32_t vertexCount, const char* scene, ComparedImage& image)
+{
+    SceneVulkanTriangles draw = SceneTrianglesFor(context, clear);
+    draw.vertexCode = vertexCode;
+    draw.vertexBytes = sizeof(vertexCode);
+    draw.fragmentCode = fragmentCode;
+    draw.fragmentBytes = sizeof(fragmentCode);
+    draw.vertexCount = vertexCount;
+    return DrawSceneTriangles(context, draw, scene, image);
+}

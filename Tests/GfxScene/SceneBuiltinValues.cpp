@@ -65,6 +65,8 @@ constexpr float kSceneDeltaTime = 0.001f;
 constexpr float kSceneSmoothDeltaTime = 0.5f;
 // Green, blue and alpha land exactly on 8-bit values: 102, 153, 255.
 constexpr float kGlobalColor[4] = {0.0f, 0.4f, 0.6f, 1.0f};
+// The frame's clear colour, on the device and both references.
+constexpr float kBuiltinValuesBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr int32_t kCompareAlways = 8;
 
 struct BuiltinValuesScene
@@ -142,14 +144,8 @@ bool Run(GfxSceneContext& context)
     global.SetVector(SceneName("_Color"), Vector4f(kGlobalColor[0], kGlobalColor[1], kGlobalColor[2], kGlobalColor[3]));
     const ShaderParameterSheet local;
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
-    device.Clear(7, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    BeginSceneBackBufferFrame(context, device);
+    device.Clear(7, ColorRGBAf(kBuiltinValuesBlack[0], kBuiltinValuesBlack[1], kBuiltinValuesBlack[2], kBuiltinValuesBlack[3]), 1.0f, 0);
     SetSceneClipSpaceDrawing(device);
     GfxDepthState depth;
     depth.depthWrite = false;
@@ -180,12 +176,10 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     gl.glGenVertexArrays(1, &vertexArray);
     gl.glBindVertexArray(vertexArray);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glViewport(0, 0, context.width, context.height);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_BLEND);
     gl.glDisable(GL_CULL_FACE);
-    gl.glClearColor(0, 0, 0, 1);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
+    ClearReferenceTarget(gl, context, kBuiltinValuesBlack);
     gl.glUseProgram(program.program);
     // "_Time" for t = 10: (t / 20, t, 2t, 3t).
     const float time[4] = {0.05f * kSceneTime, kSceneTime, kSceneTime + kSceneTime, 3.0f * kSceneTime};
@@ -202,14 +196,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kOpaqueBlack);
-    draw.vertexCode = kBuiltinValues_vert;
-    draw.vertexBytes = sizeof(kBuiltinValues_vert);
-    draw.fragmentCode = kBuiltinValuesReference_frag;
-    draw.fragmentBytes = sizeof(kBuiltinValuesReference_frag);
-    draw.vertexCount = 3;
-    return DrawSceneTriangles(context, draw, "builtin-values", image);
+    return DrawSceneStages(context, kBuiltinValuesBlack, kBuiltinValues_vert, kBuiltinValuesReference_frag, 3, "builtin-values", image);
 }
 
 void Finish(GfxSceneContext& context)

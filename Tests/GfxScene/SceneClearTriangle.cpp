@@ -56,13 +56,7 @@ bool Run(GfxSceneContext& context)
             return false;
         }
     }
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(kClearAll, ColorRGBAf(kClear[0], kClear[1], kClear[2], kClear[3]), 1.0f, 0);
     SetSceneClipSpaceDrawing(device);
     GfxDepthState depth;
@@ -79,13 +73,7 @@ bool Run(GfxSceneContext& context)
 
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kClear);
-    draw.vertexCode = kClearTriangle_vert;
-    draw.vertexBytes = sizeof(kClearTriangle_vert);
-    draw.fragmentCode = kClearTriangle_frag;
-    draw.fragmentBytes = sizeof(kClearTriangle_frag);
-    draw.vertexCount = 3;
-    return DrawSceneTriangles(context, draw, "clear-triangle", image);
+    return DrawSceneStages(context, kClear, kClearTriangle_vert, kClearTriangle_frag, 3, "clear-triangle", image);
 }
 
 void Finish(GfxSceneContext& context)

@@ -49,13 +49,7 @@ bool RunClears(GfxSceneContext& context)
         context.Log("clears: the built-in clear shader did not load\n");
         return false;
     }
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt{0, 0, context.width, context.height});
+    BeginSceneBackBufferFrame(context, device);
     GlobalShaderState& state = GetGlobalShaderState();
     GraphicsClear(kGraphicsClearColor | kGraphicsClearDepth,
         ColorRGBAf(kClearsSceneBlue[0], kClearsSceneBlue[1], kClearsSceneBlue[2], kClearsSceneBlue[3]), 0, state, 1.0f);

@@ -181,13 +181,7 @@ bool Run(GfxSceneContext& context)
         textureBindings[i].texture = s_Scene.textures[i];
     }
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
     SetSceneClipSpaceDrawing(device);
     GfxDepthState depth;

@@ -88,13 +88,7 @@ bool Run(GfxSceneContext& context)
     depth.depthFunction = 8;
     device.SetDepthState(device.CreateDepthState(depth));
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kImmediateClear[0], kImmediateClear[1], kImmediateClear[2], kImmediateClear[3]), 1.0f, 0);
     for (const ImmediateBatch& batch : MakeImmediateBatches())
     {

@@ -197,13 +197,7 @@ bool Run(GfxSceneContext& context)
     SetSceneClipSpaceDrawing(device);
     device.SetDepthState(device.CreateDepthState(GfxDepthState {}));
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kInstancedClear[0], kInstancedClear[1], kInstancedClear[2], kInstancedClear[3]), 1.0f, 0);
     ShaderParameterSheet pass;
     BindScenePass(device, s_Instanced.program, parameters, pass);

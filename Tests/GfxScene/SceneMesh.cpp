@@ -397,13 +397,7 @@ bool Run(GfxSceneContext& context)
         BuildMeshDrawData(entry.data, *entry.mesh, nullptr, 0, nullptr, nullptr);
     }
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kMeshClear[0], kMeshClear[1], kMeshClear[2], kMeshClear[3]), 1.0f, 0);
     SetSceneClipSpaceDrawing(device);
     // Nothing overlaps: no depth test, which the devices' depth conventions would otherwise enter.
@@ -547,13 +541,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kMeshClear);
-    draw.vertexCode = kMeshReference_vert;
-    draw.vertexBytes = sizeof(kMeshReference_vert);
-    draw.fragmentCode = kMeshColor_frag;
-    draw.fragmentBytes = sizeof(kMeshColor_frag);
-    draw.vertexCount = 90;
-    return DrawSceneTriangles(context, draw, "mesh", image);
+    return DrawSceneStages(context, kMeshClear, kMeshReference_vert, kMeshColor_frag, 90, "mesh", image);
 }
 
 void Finish(GfxSceneContext& context)

@@ -125,13 +125,7 @@ bool RunPassApply(GfxSceneContext& context)
     ParsedShader& parsed = *shader->GetParsedForm();
     ShaderPass* pass = parsed.GetActiveSubShader().GetPass(0);
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kPassApplyClear[0], kPassApplyClear[1], kPassApplyClear[2], kPassApplyClear[3]), 1.0f, 0);
 
     GlobalShaderState& global = GetGlobalShaderState();
@@ -199,10 +193,7 @@ bool DrawPassApplyReference(GfxSceneContext& context, ComparedImage& image)
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glDisable(GL_DEPTH_TEST);
     gl.glDisable(GL_CULL_FACE);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glViewport(0, 0, context.width, context.height);
-    gl.glClearColor(kPassApplyClear[0], kPassApplyClear[1], kPassApplyClear[2], kPassApplyClear[3]);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
+    ClearReferenceTarget(gl, context, kPassApplyClear);
     gl.glEnable(GL_BLEND);
     for (int32_t column = 0; column < 3; ++column)
     {
@@ -230,13 +221,7 @@ bool DrawPassApplyReference(GfxSceneContext& context, ComparedImage& image)
 
 bool DrawPassApplyVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kPassApplyClear);
-    draw.vertexCode = kBuiltinValues_vert;
-    draw.vertexBytes = sizeof(kBuiltinValues_vert);
-    draw.fragmentCode = kPassApplyReference_frag;
-    draw.fragmentBytes = sizeof(kPassApplyReference_frag);
-    draw.vertexCount = 3;
-    return DrawSceneTriangles(context, draw, "pass-apply", image);
+    return DrawSceneStages(context, kPassApplyClear, kBuiltinValues_vert, kPassApplyReference_frag, 3, "pass-apply", image);
 }
 
 void FinishPassApply(GfxSceneContext& context)

@@ -61,6 +61,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/ExpectedWorldBounds.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
@@ -70,6 +71,7 @@
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -260,24 +262,6 @@ void RenderersWorldMatrices(const float (&rootPosition)[3], Matrix4x4f (&world)[
     }
 }
 
-AABB RenderersWorldBounds(const Matrix4x4f& matrix, const AABB& local)
-{
-    AABB world;
-    for (int row = 0; row < 3; ++row)
-    {
-        float center = matrix.Get(row, 3);
-        float extent = 0.0f;
-        for (int column = 0; column < 3; ++column)
-        {
-            center += matrix.Get(row, column) * local.m_Center[column];
-            extent += std::fabs(matrix.Get(row, column)) * local.m_Extent[column];
-        }
-        world.m_Center[row] = center;
-        world.m_Extent[row] = extent;
-    }
-    return world;
-}
-
 std::atomic<uint64_t> g_RenderersAllocations {0};
 std::atomic<uint64_t> g_RenderersJobPoolAllocations {0};
 // The hook hears every thread; only the flatten's threads count: this one and the job workers,
@@ -330,11 +314,7 @@ void StartRenderersObjectModel()
     SetWorldPlaying(true);
     CreateActiveGameObjectLists();
     s_Renderers.madeObjectLists = true;
-    MessageHandlerTable& table = GetMessageHandlerTable();
-    table.Clear();
-    table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-    MeshFilter::InitializeClass();
-    MeshRenderer::InitializeClass();
+    MessageHandlerTable& table = PrepareRendererClassesMessageTable();
     table.Build();
     s_Renderers.initializedClasses = true;
 }
@@ -439,13 +419,7 @@ uint32_t FlattenRenderers(uint64_t* allocations, uint64_t* jobPoolAllocations = 
 bool DrawRenderersFrame(GfxSceneContext& context, std::vector<uint8_t>& frame)
 {
     GfxDevice& device = *context.device;
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kRenderersClear[0], kRenderersClear[1], kRenderersClear[2], kRenderersClear[3]), 1.0f, 0);
     device.SetViewMatrix(RenderersView());
     device.SetProjectionMatrix(RenderersProjection());
@@ -630,7 +604,7 @@ int32_t CountMatchingMovedNodes()
     {
         const Renderer* renderer = static_cast<const Renderer*>(
             FindComponentOfType(*s_Renderers.levels[level], *MeshRenderer::GetClassTypeRecord()));
-        const AABB expected = RenderersWorldBounds(world[level], s_Renderers.meshes[level == 0 ? 0 : level]->GetBounds());
+        const AABB expected = ExpectedWorldBounds(world[level], s_Renderers.meshes[level == 0 ? 0 : level]->GetBounds());
         for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
         {
             const RenderNode& node = queue.GetNode(index);
@@ -855,13 +829,7 @@ bool DrawRenderersReference(GfxSceneContext& context, ComparedImage& image)
 // Vulkan: the same vertex arrays and matrices drawn by the harness's own Vulkan path.
 bool DrawRenderersVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kRenderersClear);
-    draw.vertexCode = kRenderersReference_vert;
-    draw.vertexBytes = sizeof(kRenderersReference_vert);
-    draw.fragmentCode = kRenderersReference_frag;
-    draw.fragmentBytes = sizeof(kRenderersReference_frag);
-    draw.vertexCount = 78;
-    return DrawSceneTriangles(context, draw, "renderers", image);
+    return DrawSceneStages(context, kRenderersClear, kRenderersReference_vert, kRenderersReference_frag, 78, "renderers", image);
 }
 
 void FinishRenderers(GfxSceneContext& context)

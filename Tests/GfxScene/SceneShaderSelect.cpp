@@ -184,13 +184,7 @@ bool RunShaderSelect(GfxSceneContext& context)
     }
     context.Log("shader-select: %s supported %d\n", otherName, other->IsSupported() ? 1 : 0);
 
-    device.BeginFrame();
-    RenderTargetSetup window;
-    window.color[0] = device.GetBackBufferColorSurface();
-    window.depth = device.GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    device.SetRenderTargets(window);
-    device.SetViewport(RectInt(0, 0, context.width, context.height));
+    BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kShaderSelectClear[0], kShaderSelectClear[1], kShaderSelectClear[2], kShaderSelectClear[3]), 1.0f, 0);
     SetSceneClipSpaceDrawing(device);
     GlobalShaderState& global = GetGlobalShaderState();
@@ -216,21 +210,13 @@ bool DrawShaderSelectReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glViewport(0, 0, context.width, context.height);
-    gl.glClearColor(kShaderSelectMagenta[0], kShaderSelectMagenta[1], kShaderSelectMagenta[2], kShaderSelectMagenta[3]);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
+    ClearReferenceTarget(gl, context, kShaderSelectMagenta);
     return ReadFramebufferImage(gl, 0, context.width, context.height, image);
 }
 
 bool DrawShaderSelectVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    SceneVulkanTriangles draw = SceneTrianglesFor(context, kShaderSelectClear);
-    draw.vertexCode = kBuiltinValues_vert;
-    draw.vertexBytes = sizeof(kBuiltinValues_vert);
-    draw.fragmentCode = kErrorShader_frag;
-    draw.fragmentBytes = sizeof(kErrorShader_frag);
-    draw.vertexCount = 3;
-    return DrawSceneTriangles(context, draw, "shader-select", image);
+    return DrawSceneStages(context, kShaderSelectClear, kBuiltinValues_vert, kErrorShader_frag, 3, "shader-select", image);
 }
 
 void FinishShaderSelect(GfxSceneContext& context)

@@ -77,29 +77,14 @@ void ExpectMeshDraws(const GfxSceneRun& run)
 
 TEST(GfxSceneMesh, TheGLDeviceDrawsMeshesThroughTheirDrawData)
 {
-    GfxSceneRun direct;
-    for (const char* threading : {"direct", "st", "mt"})
-    {
-        SCOPED_TRACE(threading);
-        const GfxSceneRun run = RunGfxScene("mesh", std::string("--device glcore --size 64x64 --threading ") + threading);
+    RunGfxSceneInEachThreading("mesh", "--device glcore --size 64x64", [](const GfxSceneRun& run) {
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos) << run.Report();
         ExpectMeshDraws(run);
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
-
         ExpectMeshFrameRectangles(run);
-
-        if (direct.folder.empty())
-        {
-            direct = run;
-            continue;
-        }
-        const ImageCompareResult same = CompareImageFiles(direct.FramePath(), run.FramePath(), ImageCompareOptions());
-        EXPECT_EQ(same.status, kImagesMatch) << same.message;
-        RemoveGfxSceneRun(run);
-    }
-    RemoveGfxSceneRun(direct);
+    });
 }
 
 TEST(GfxSceneMesh, TheVulkanDeviceDrawsMeshesThroughTheirDrawData)
@@ -107,11 +92,7 @@ TEST(GfxSceneMesh, TheVulkanDeviceDrawsMeshesThroughTheirDrawData)
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0')
         << "The Vulkan scenes need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
-    GfxSceneRun direct;
-    for (const char* threading : {"direct", "st", "mt"})
-    {
-        SCOPED_TRACE(threading);
-        const GfxSceneRun run = RunGfxScene("mesh", std::string("--device vulkan --size 64x64 --threading ") + threading);
+    RunGfxSceneInEachThreading("mesh", "--device vulkan --size 64x64", [](const GfxSceneRun& run) {
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
         EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
@@ -119,15 +100,5 @@ TEST(GfxSceneMesh, TheVulkanDeviceDrawsMeshesThroughTheirDrawData)
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
         ExpectMeshFrameRectangles(run);
-
-        if (direct.folder.empty())
-        {
-            direct = run;
-            continue;
-        }
-        const ImageCompareResult same = CompareImageFiles(direct.FramePath(), run.FramePath(), ImageCompareOptions());
-        EXPECT_EQ(same.status, kImagesMatch) << same.message;
-        RemoveGfxSceneRun(run);
-    }
-    RemoveGfxSceneRun(direct);
+    });
 }

@@ -41,28 +41,14 @@ struct RenderersDeviceCase
 void RunRenderersOnDevice(const RenderersDeviceCase& device)
 {
     const bool vulkan = std::string(device.device) == "vulkan";
-    GfxSceneRun direct;
-    for (const char* threading : {"direct", "st", "mt"})
-    {
-        SCOPED_TRACE(threading);
-        const GfxSceneRun run =
-            RunGfxScene("renderers", std::string("--device ") + device.device + " --size 64x64 --threading " + threading);
+    RunGfxSceneInEachThreading("renderers", std::string("--device ") + device.device + " --size 64x64", [&](const GfxSceneRun& run) {
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find(device.statusLine), std::string::npos) << run.Report();
         EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
         ExpectRenderersLog(run, !vulkan);
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
-        if (direct.folder.empty())
-        {
-            direct = run;
-            continue;
-        }
-        const ImageCompareResult same = CompareImageFiles(direct.FramePath(), run.FramePath(), ImageCompareOptions());
-        EXPECT_EQ(same.status, kImagesMatch) << same.message;
-        RemoveGfxSceneRun(run);
-    }
-    RemoveGfxSceneRun(direct);
+    });
 }
 } // namespace
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/TestPaths.h"
 
@@ -87,4 +89,30 @@ inline void RemoveGfxSceneRun(const GfxSceneRun& run)
         return;
     std::error_code ignored;
     std::filesystem::remove_all(run.folder, ignored);
+}
+
+/// Runs the scene in each threading mode ("direct", "st", "mt"; the arguments name none): `check`
+/// sees every run, and each threaded run's frame must equal the direct run's byte for byte. Stops
+/// at a fatal failure of `check`, keeping that run's folder.
+template <typename Check>
+void RunGfxSceneInEachThreading(const std::string& scene, const std::string& arguments, Check&& check)
+{
+    GfxSceneRun direct;
+    for (const char* threading : {"direct", "st", "mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GfxSceneRun run = RunGfxScene(scene, arguments + " --threading " + threading);
+        check(run);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (direct.folder.empty())
+        {
+            direct = run;
+            continue;
+        }
+        const ImageCompareResult same = CompareImageFiles(direct.FramePath(), run.FramePath(), ImageCompareOptions());
+        EXPECT_EQ(same.status, kImagesMatch) << same.message;
+        RemoveGfxSceneRun(run);
+    }
+    RemoveGfxSceneRun(direct);
 }

@@ -39,6 +39,7 @@
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 
 namespace
 {
@@ -95,11 +96,7 @@ FlattenBenchScene& GetFlattenBenchScene()
         // lists, the message table and the two classes' set-up (their flatten and update entries).
         SetWorldPlaying(true);
         CreateActiveGameObjectLists();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Clear();
-        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-        MeshFilter::InitializeClass();
-        MeshRenderer::InitializeClass();
+        MessageHandlerTable& table = PrepareRendererClassesMessageTable();
         table.Build();
         made->mesh = MakeRendererBenchQuad();
         for (int i = 0; i < kFlattenBenchRenderers; ++i)

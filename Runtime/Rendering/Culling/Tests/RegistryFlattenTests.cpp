@@ -13,6 +13,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/ExpectedWorldBounds.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
 
@@ -28,25 +29,6 @@ void CountRegistryFlattenAllocation(size_t, MemLabelIdentifier label)
     if (label == kMemThread)
         return;
     g_RegistryFlattenAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-// The world box of `local` under `matrix`, computed here: centre M · c, extent |M| · e.
-AABB ExpectedWorldBounds(const Matrix4x4f& matrix, const AABB& local)
-{
-    AABB world;
-    for (int row = 0; row < 3; ++row)
-    {
-        float center = matrix.Get(row, 3);
-        float extent = 0.0f;
-        for (int column = 0; column < 3; ++column)
-        {
-            center += matrix.Get(row, column) * local.m_Center[column];
-            extent += std::fabs(matrix.Get(row, column)) * local.m_Extent[column];
-        }
-        world.m_Center[row] = center;
-        world.m_Extent[row] = extent;
-    }
-    return world;
 }
 
 // A translation by t after a scale by s, as this test composes the hierarchy itself.

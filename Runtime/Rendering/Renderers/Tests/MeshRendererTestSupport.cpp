@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 
 namespace
 {
@@ -44,11 +45,7 @@ void MeshRendererTest::SetUp()
     m_Device = CreateNullGfxDevice();
     SetGfxDevice(m_Device);
     CreateActiveGameObjectLists();
-    MessageHandlerTable& table = GetMessageHandlerTable();
-    table.Clear();
-    table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-    MeshFilter::InitializeClass();
-    MeshRenderer::InitializeClass();
+    MessageHandlerTable& table = PrepareRendererClassesMessageTable();
     table.RegisterHandler(*MeshFilter::GetClassTypeRecord(), g_OnMeshFilterChangedMessage, &CountMeshFilterChanged,
         g_OnMeshFilterChangedMessage.m_ParameterType);
     table.Build();
