@@ -15,7 +15,9 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Rendering/Textures/AsyncUploadRequest.h"
 #include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -118,6 +120,92 @@ void ArrayTextureStorage::FinishUpload(Texture& texture)
     uploaded = true;
     if (!readable)
         FreeBlock();
+}
+
+ArrayTextureBlock CreateArrayTextureBlock(const ArrayTextureCreation& creation, int32_t instanceID)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    const char* kind = creation.kind;
+    if (!creation.deviceSupportsKind)
+    {
+        ReportArrayTextureError(FormatString("%s is not supported on this platform/GPU", kind).c_str(), instanceID);
+        return ArrayTextureBlock();
+    }
+    if (!IsValidTextureFormat(creation.format))
+    {
+        ReportArrayTextureError(FormatString("Invalid texture format (%i) for %s", creation.format, kind).c_str(), instanceID);
+        return ArrayTextureBlock();
+    }
+    if (creation.width <= 0 || creation.width > caps.maxTextureSize)
+    {
+        ReportArrayTextureError(FormatString("%s has out of range width (got %i max supported %i)", kind, creation.width,
+                                    caps.maxTextureSize)
+                                    .c_str(),
+            instanceID);
+        return ArrayTextureBlock();
+    }
+    if (creation.checkedHeight <= 0 || creation.checkedHeight > caps.maxTextureSize)
+    {
+        ReportArrayTextureError(FormatString("%s has out of range height (got %i max supported %i)", kind,
+                                    creation.checkedHeight, caps.maxTextureSize)
+                                    .c_str(),
+            instanceID);
+        return ArrayTextureBlock();
+    }
+    if (creation.count <= 0 || creation.count > creation.maxCount)
+    {
+        ReportArrayTextureError(FormatString("%s has out of range %s (got %i max supported %i)", kind, creation.countName,
+                                    creation.count, creation.maxCount)
+                                    .c_str(),
+            instanceID);
+        return ArrayTextureBlock();
+    }
+    ArrayTextureBlock result;
+    result.mipCount = creation.mipmap ? CountMipLevels(creation.width, creation.height, 1) : 1;
+    result.layerSize = ComputeMipLevelOffset(creation.width, creation.height, creation.format, result.mipCount);
+    const uint64_t total = uint64_t(creation.count) * uint64_t(creation.layersPerCount) * result.layerSize;
+    if (total > kArrayTextureMaxBytes)
+    {
+        ReportArrayTextureError(FormatString("%s is too large; only support up to 2GB sizes", kind).c_str(), instanceID);
+        return ArrayTextureBlock();
+    }
+    result.block = ArrayTextureStorage::AllocateBlock(total);
+    if (result.block == nullptr)
+        return ArrayTextureBlock();
+    std::memset(result.block, 0xFF, size_t(total));
+    result.size = total;
+    return result;
+}
+
+void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format,
+    int32_t sliceCount, uint64_t uncompressedBytes, AsyncUploadRequest& request)
+{
+    const StreamingInfo& stream = texture.GetStreamData();
+    request.format = format;
+    request.filePath = texture.GetNativeStreamPath();
+    request.fileOffset = stream.offset;
+    request.uploadWidth = request.width;
+    request.uploadHeight = request.height;
+    request.depth = sliceCount;
+    request.byteSize = IsCrunchedTextureFormat(format) ? uint64_t(stream.size) : uncompressedBytes;
+    request.needsScaledCopy = 0;
+    request.hasSecondTexture = 0;
+    request.hasMips = texture.HasMipMap() ? 1 : 0;
+    storage.uploaded = true;
+}
+
+bool BlitStoredLevel(ImageView& image, const ArrayTextureLevel& level, int32_t height, int32_t blitMode)
+{
+    if (level.data == nullptr)
+        return false;
+    ImageView source;
+    source.format = level.format;
+    source.width = level.width;
+    source.height = height;
+    source.rowBytes = int32_t(int64_t(level.width) * BytesPerPixelOfFormat(level.format));
+    source.data = level.data;
+    BlitImage(image, source, blitMode);
+    return true;
 }
 
 int32_t ArrayTextureGraphicsFormat(int32_t format, int32_t colorIndex)

@@ -12,8 +12,10 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Memory/Containers/String.h"
 
+struct AsyncUploadRequest;
 struct ColorRGBAf;
 struct ColorRGBA32;
+struct ImageView;
 class Texture;
 
 /// The largest block an array texture may have (2 GiB less one byte).
@@ -79,6 +81,48 @@ public:
     bool readable = true;
     bool deviceCopyOnly = false;
 };
+
+/// What a script creation of an array kind asks for, with the names its messages use.
+struct ArrayTextureCreation
+{
+    /// The kind as the messages name it.
+    const char* kind = "";
+    /// What the count is called in its range message ("depth", "cubemap count").
+    const char* countName = "";
+    bool deviceSupportsKind = false;
+    /// The layers' chain: `width` x `height` texels; `checkedHeight` is the height the caller gave.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t checkedHeight = 0;
+    int32_t count = 0;
+    int32_t maxCount = 0;
+    int32_t layersPerCount = 1;
+    int32_t format = 0;
+    bool mipmap = false;
+};
+
+/// The sized block of a creation, or null (block) after its message or a failed allocation.
+struct ArrayTextureBlock
+{
+    uint8_t* block = nullptr;
+    uint64_t size = 0;
+    uint64_t layerSize = 0;
+    int32_t mipCount = 1;
+};
+
+/// Checks the device, format, sizes and count in that order, then allocates the 0xFF-filled block.
+ArrayTextureBlock CreateArrayTextureBlock(const ArrayTextureCreation& creation, int32_t instanceID);
+
+/// The fields every stored-pixel kind sets in its streamed upload request: format, native stream
+/// path and offset, the upload size from the request's own, `sliceCount`, the byte size (the
+/// stream's for a crunched format, else `uncompressedBytes`), no scaled copy or second texture,
+/// and the mips flag. Marks the storage uploaded: the asynchronous upload creates the device
+/// texture.
+void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format,
+    int32_t sliceCount, uint64_t uncompressedBytes, AsyncUploadRequest& request);
+
+/// Blits `height` rows of `level` (level.width texels each) into `image`; false without data.
+bool BlitStoredLevel(ImageView& image, const ArrayTextureLevel& level, int32_t height, int32_t blitMode);
 
 /// The graphics format an array texture uploads with: the table entry for the format and colour
 /// index, falling back to the linear entry when the sRGB one is missing.

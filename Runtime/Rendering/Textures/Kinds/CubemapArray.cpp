@@ -1,7 +1,6 @@
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -79,58 +78,27 @@ bool CubemapArray::HasReloadableData() const
 bool CubemapArray::CreatePixelStorage(int32_t faceSize, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
 {
     const GpuCapabilities& caps = GetGpuCapabilities();
-    const int32_t id = GetInstanceID();
-    if (!caps.supportsCubemapArrayTextures)
-    {
-        ReportCubeArrayError("TextureCubeArray is not supported on this platform/GPU", id);
+    ArrayTextureCreation creation;
+    creation.kind = "TextureCubeArray";
+    creation.countName = "cubemap count";
+    creation.deviceSupportsKind = caps.supportsCubemapArrayTextures;
+    creation.width = creation.height = faceSize;
+    creation.checkedHeight = height;
+    creation.count = cubemapCount;
+    creation.maxCount = caps.maxTextureArraySlices / kCubemapArrayFaces;
+    creation.layersPerCount = kCubemapArrayFaces;
+    creation.format = format;
+    creation.mipmap = mipmap;
+    const ArrayTextureBlock created = CreateArrayTextureBlock(creation, GetInstanceID());
+    if (created.block == nullptr)
         return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        ReportCubeArrayError(FormatString("Invalid texture format (%i) for TextureCubeArray", format), id);
-        return false;
-    }
-    if (faceSize <= 0 || faceSize > caps.maxTextureSize)
-    {
-        ReportCubeArrayError(FormatString("TextureCubeArray has out of range width (got %i max supported %i)", faceSize,
-                                 caps.maxTextureSize),
-            id);
-        return false;
-    }
-    if (height <= 0 || height > caps.maxTextureSize)
-    {
-        ReportCubeArrayError(FormatString("TextureCubeArray has out of range height (got %i max supported %i)", height,
-                                 caps.maxTextureSize),
-            id);
-        return false;
-    }
-    const int32_t maxCubemaps = caps.maxTextureArraySlices / kCubemapArrayFaces;
-    if (cubemapCount <= 0 || cubemapCount > maxCubemaps)
-    {
-        ReportCubeArrayError(FormatString("TextureCubeArray has out of range cubemap count (got %i max supported %i)",
-                                 cubemapCount, maxCubemaps),
-            id);
-        return false;
-    }
-    const int32_t mipCount = mipmap ? CountMipLevels(faceSize, faceSize, 1) : 1;
-    const uint64_t faceBytes = ComputeMipLevelOffset(faceSize, faceSize, format, mipCount);
-    const uint64_t total = uint64_t(cubemapCount) * kCubemapArrayFaces * faceBytes;
-    if (total > kArrayTextureMaxBytes)
-    {
-        ReportCubeArrayError("TextureCubeArray is too large; only support up to 2GB sizes", id);
-        return false;
-    }
-    uint8_t* block = ArrayTextureStorage::AllocateBlock(total);
-    if (block == nullptr)
-        return false;
-    std::memset(block, 0xFF, size_t(total));
     // The geometry changes only with the block it describes (see Texture2DArray).
     ReleasePixelData();
     m_FaceSize = faceSize;
     m_CubemapCount = cubemapCount;
     m_Format = format;
-    SetMipCount(mipCount);
-    m_Storage.Adopt(block, total, faceBytes);
+    SetMipCount(created.mipCount);
+    m_Storage.Adopt(created.block, created.size, created.layerSize);
     SetTexelSize(1.0f / float(faceSize), 1.0f / float(faceSize));
     return true;
 }
@@ -275,39 +243,18 @@ bool CubemapArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool choos
 {
     (void)chooseLevelBySize;
     (void)imageIndex;
-    const ArrayTextureLevel level = m_Storage.GetLevel(0, m_FaceSize, m_FaceSize, m_Format, 0);
-    if (level.data == nullptr)
-        return false;
-    ImageView source;
-    source.format = m_Format;
-    source.width = m_FaceSize;
-    source.height = m_FaceSize;
-    source.rowBytes = int32_t(int64_t(m_FaceSize) * BytesPerPixelOfFormat(m_Format));
-    source.data = level.data;
-    BlitImage(image, source, blitMode);
-    return true;
+    return BlitStoredLevel(image, m_Storage.GetLevel(0, m_FaceSize, m_FaceSize, m_Format, 0), m_FaceSize, blitMode);
 }
 
 void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    const StreamingInfo& stream = GetStreamData();
-    request.format = m_Format;
-    request.filePath = GetNativeStreamPath();
-    request.fileOffset = stream.offset;
     request.elementSize = m_Storage.layerSize;
-    request.uploadWidth = request.width;
-    request.uploadHeight = request.height;
-    request.depth = GetSliceCount();
     request.cubemapCount = m_CubemapCount;
-    request.byteSize = IsCrunchedTextureFormat(m_Format)
-        ? uint64_t(stream.size)
-        : ComputeMipLevelOffset(request.uploadWidth, request.uploadHeight, m_Format, int32_t(request.mipCount)) *
-            uint64_t(std::max(GetSliceCount(), 0));
-    request.needsScaledCopy = 0;
-    request.hasSecondTexture = 0;
-    request.hasMips = HasMipMap() ? 1 : 0;
-    m_Storage.uploaded = true;
+    FillStoredPixelsUploadRequest(*this, m_Storage, m_Format, GetSliceCount(),
+        ComputeMipLevelOffset(request.width, request.height, m_Format, int32_t(request.mipCount)) *
+            uint64_t(std::max(GetSliceCount(), 0)),
+        request);
 }
 
 // "CubemapArray" version 1: the base part, "m_Width" (the face size), "m_CubemapCount" (int,

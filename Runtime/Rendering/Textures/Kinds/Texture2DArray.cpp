@@ -1,7 +1,6 @@
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -73,50 +72,19 @@ bool Texture2DArray::HasReloadableData() const
 bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
 {
     const GpuCapabilities& caps = GetGpuCapabilities();
-    const int32_t id = GetInstanceID();
-    if (!caps.supports2DArrayTextures)
-    {
-        Report2DArrayError("Texture2DArray is not supported on this platform/GPU", id);
+    ArrayTextureCreation creation;
+    creation.kind = "Texture2DArray";
+    creation.countName = "depth";
+    creation.deviceSupportsKind = caps.supports2DArrayTextures;
+    creation.width = width;
+    creation.height = creation.checkedHeight = height;
+    creation.count = depth;
+    creation.maxCount = caps.maxTextureArraySlices;
+    creation.format = format;
+    creation.mipmap = mipmap;
+    const ArrayTextureBlock created = CreateArrayTextureBlock(creation, GetInstanceID());
+    if (created.block == nullptr)
         return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        Report2DArrayError(FormatString("Invalid texture format (%i) for Texture2DArray", format), id);
-        return false;
-    }
-    if (width <= 0 || width > caps.maxTextureSize)
-    {
-        Report2DArrayError(FormatString("Texture2DArray has out of range width (got %i max supported %i)", width,
-                               caps.maxTextureSize),
-            id);
-        return false;
-    }
-    if (height <= 0 || height > caps.maxTextureSize)
-    {
-        Report2DArrayError(FormatString("Texture2DArray has out of range height (got %i max supported %i)", height,
-                               caps.maxTextureSize),
-            id);
-        return false;
-    }
-    if (depth <= 0 || depth > caps.maxTextureArraySlices)
-    {
-        Report2DArrayError(FormatString("Texture2DArray has out of range depth (got %i max supported %i)", depth,
-                               caps.maxTextureArraySlices),
-            id);
-        return false;
-    }
-    const int32_t mipCount = mipmap ? CountMipLevels(width, height, 1) : 1;
-    const uint64_t elementSize = ComputeMipLevelOffset(width, height, format, mipCount);
-    const uint64_t total = elementSize * uint64_t(depth);
-    if (total > kArrayTextureMaxBytes)
-    {
-        Report2DArrayError("Texture2DArray is too large; only support up to 2GB sizes", id);
-        return false;
-    }
-    uint8_t* block = ArrayTextureStorage::AllocateBlock(total);
-    if (block == nullptr)
-        return false;
-    std::memset(block, 0xFF, size_t(total));
     // The geometry changes only with the block it describes: a refused or failed creation leaves
     // the texture as it was, so its pixel calls and uploads keep addressing the old block.
     ReleasePixelData();
@@ -124,8 +92,8 @@ bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t d
     m_Height = height;
     m_Depth = depth;
     m_Format = format;
-    SetMipCount(mipCount);
-    m_Storage.Adopt(block, total, elementSize);
+    SetMipCount(created.mipCount);
+    m_Storage.Adopt(created.block, created.size, created.layerSize);
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     return true;
 }
@@ -260,38 +228,15 @@ bool Texture2DArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool cho
 {
     (void)chooseLevelBySize;
     (void)imageIndex;
-    const ArrayTextureLevel level = m_Storage.GetLevel(0, m_Width, m_Height, m_Format, 0);
-    if (level.data == nullptr)
-        return false;
-    ImageView source;
-    source.format = m_Format;
-    source.width = m_Width;
-    source.height = m_Height;
-    source.rowBytes = int32_t(int64_t(m_Width) * BytesPerPixelOfFormat(m_Format));
-    source.data = level.data;
-    BlitImage(image, source, blitMode);
-    return true;
+    return BlitStoredLevel(image, m_Storage.GetLevel(0, m_Width, m_Height, m_Format, 0), m_Height, blitMode);
 }
 
 void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    const StreamingInfo& stream = GetStreamData();
-    request.format = m_Format;
-    request.filePath = GetNativeStreamPath();
-    request.fileOffset = stream.offset;
     request.elementSize = m_Storage.layerSize;
-    request.uploadWidth = request.width;
-    request.uploadHeight = request.height;
-    request.depth = GetSliceCount();
-    request.byteSize = IsCrunchedTextureFormat(m_Format)
-        ? uint64_t(stream.size)
-        : ComputeMipLevelOffset(request.uploadWidth, request.uploadHeight, m_Format, int32_t(request.mipCount)) *
-            uint64_t(std::max(GetSliceCount(), 0));
-    request.needsScaledCopy = 0;
-    request.hasSecondTexture = 0;
-    request.hasMips = HasMipMap() ? 1 : 0;
-    // The asynchronous upload creates the device texture.
-    m_Storage.uploaded = true;
+    FillStoredPixelsUploadRequest(*this, m_Storage, m_Format, GetSliceCount(),
+        ComputeMipLevelOffset(request.width, request.height, m_Format, int32_t(request.mipCount)) *
+            uint64_t(std::max(GetSliceCount(), 0)),
+        request);
 }
-

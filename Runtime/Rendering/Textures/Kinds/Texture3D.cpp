@@ -305,36 +305,14 @@ bool Texture3D::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLe
 {
     (void)chooseLevelBySize;
     (void)imageIndex;
-    const ArrayTextureLevel level = GetLevel(0);
-    if (level.data == nullptr)
-        return false;
     // The first slice of level 0.
-    ImageView source;
-    source.format = m_Format;
-    source.width = level.width;
-    source.height = std::max(1, m_Height);
-    source.rowBytes = int32_t(int64_t(level.width) * BytesPerPixelOfFormat(m_Format));
-    source.data = level.data;
-    BlitImage(image, source, blitMode);
-    return true;
+    return BlitStoredLevel(image, GetLevel(0), std::max(1, m_Height), blitMode);
 }
 
 void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    const StreamingInfo& stream = GetStreamData();
-    request.format = m_Format;
-    request.filePath = GetNativeStreamPath();
-    request.fileOffset = stream.offset;
-    request.uploadWidth = request.width;
-    request.uploadHeight = request.height;
-    request.depth = GetSliceCount();
-    request.byteSize = IsCrunchedTextureFormat(m_Format)
-        ? uint64_t(stream.size)
-        : ComputeVolumeChainSize(request.uploadWidth, request.uploadHeight, request.depth, m_Format, int32_t(request.mipCount));
-    request.needsScaledCopy = 0;
-    request.hasSecondTexture = 0;
-    request.hasMips = HasMipMap() ? 1 : 0;
-    // The asynchronous upload creates the device texture.
-    m_Storage.uploaded = true;
+    FillStoredPixelsUploadRequest(*this, m_Storage, m_Format, GetSliceCount(),
+        ComputeVolumeChainSize(request.width, request.height, GetSliceCount(), m_Format, int32_t(request.mipCount)),
+        request);
 }
