@@ -32,47 +32,13 @@ void ReportCubeArrayError(const core::string& message, int32_t instanceID)
 } // namespace
 
 CubemapArray::CubemapArray(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : StoredPixelsTexture(label, mode)
 {
 }
 
-CubemapArray::~CubemapArray()
+bool CubemapArray::CanUploadPixels() const
 {
-    m_Storage.FreeBlock();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-}
-
-void CubemapArray::ReleaseBeforeDestroy()
-{
-    ReleasePendingUpload();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-    Texture::ReleaseBeforeDestroy();
-}
-
-void CubemapArray::ApplyLoadedState(int32_t mode)
-{
-    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
-        return;
-    if (UploadFromStreamedData())
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
-        UploadToDevice();
-}
-
-void CubemapArray::ApplyLoadedStateThreaded()
-{
-    QueueAsyncUpload(0, 0);
-}
-
-void CubemapArray::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-}
-
-bool CubemapArray::HasReloadableData() const
-{
-    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
+    return m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount());
 }
 
 bool CubemapArray::CreatePixelStorage(int32_t faceSize, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
@@ -101,14 +67,6 @@ bool CubemapArray::CreatePixelStorage(int32_t faceSize, int32_t height, int32_t 
     m_Storage.Adopt(created.block, created.size, created.layerSize);
     SetTexelSize(1.0f / float(faceSize), 1.0f / float(faceSize));
     return true;
-}
-
-void CubemapArray::UpdateImageData(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMips();
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
-        UploadToDevice();
 }
 
 void CubemapArray::RebuildMips()
@@ -214,29 +172,6 @@ void CubemapArray::UploadToDevice()
     device->UploadTextureCubeArray(GetOwnTextureID(), m_Storage.data, size_t(m_Storage.layerSize), m_FaceSize,
         m_CubemapCount, graphicsFormat, GetMipmapCount(), 0);
     m_Storage.FinishUpload(*this);
-}
-
-void CubemapArray::ReleasePixelData()
-{
-    m_Storage.ReleasePixelData(GetOwnTextureID());
-}
-
-void CubemapArray::MakeDeviceCopyOnly()
-{
-    m_Storage.MakeDeviceCopyOnly();
-}
-
-void CubemapArray::ReleaseDeviceTexture(bool force)
-{
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
-}
-
-void CubemapArray::UploadPixelsToDevice()
-{
-    if (m_Storage.ReuploadIsHandled(*this))
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
-        UploadToDevice();
 }
 
 bool CubemapArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)

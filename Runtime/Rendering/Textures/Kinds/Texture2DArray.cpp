@@ -26,47 +26,13 @@ void Report2DArrayError(const core::string& message, int32_t instanceID)
 } // namespace
 
 Texture2DArray::Texture2DArray(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : StoredPixelsTexture(label, mode)
 {
 }
 
-Texture2DArray::~Texture2DArray()
+bool Texture2DArray::CanUploadPixels() const
 {
-    m_Storage.FreeBlock();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-}
-
-void Texture2DArray::ReleaseBeforeDestroy()
-{
-    ReleasePendingUpload();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-    Texture::ReleaseBeforeDestroy();
-}
-
-void Texture2DArray::ApplyLoadedState(int32_t mode)
-{
-    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
-        return;
-    if (UploadFromStreamedData())
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
-        UploadToDevice();
-}
-
-void Texture2DArray::ApplyLoadedStateThreaded()
-{
-    QueueAsyncUpload(0, 0);
-}
-
-void Texture2DArray::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-}
-
-bool Texture2DArray::HasReloadableData() const
-{
-    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
+    return m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth);
 }
 
 bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
@@ -96,14 +62,6 @@ bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t d
     m_Storage.Adopt(created.block, created.size, created.layerSize);
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     return true;
-}
-
-void Texture2DArray::UpdateImageData(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMips();
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
-        UploadToDevice();
 }
 
 void Texture2DArray::RebuildMips()
@@ -199,29 +157,6 @@ void Texture2DArray::UploadToDevice()
     device->UploadTexture2DArray(GetOwnTextureID(), m_Storage.data, size_t(m_Storage.layerSize), m_Width, m_Height, m_Depth,
         graphicsFormat, GetMipmapCount(), 0);
     m_Storage.FinishUpload(*this);
-}
-
-void Texture2DArray::ReleasePixelData()
-{
-    m_Storage.ReleasePixelData(GetOwnTextureID());
-}
-
-void Texture2DArray::MakeDeviceCopyOnly()
-{
-    m_Storage.MakeDeviceCopyOnly();
-}
-
-void Texture2DArray::ReleaseDeviceTexture(bool force)
-{
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
-}
-
-void Texture2DArray::UploadPixelsToDevice()
-{
-    if (m_Storage.ReuploadIsHandled(*this))
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
-        UploadToDevice();
 }
 
 bool Texture2DArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)

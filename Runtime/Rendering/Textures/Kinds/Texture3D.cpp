@@ -56,52 +56,13 @@ uint64_t ComputeVolumeChainSize(int32_t width, int32_t height, int32_t depth, in
 }
 
 Texture3D::Texture3D(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : StoredPixelsTexture(label, mode)
 {
 }
 
-Texture3D::~Texture3D()
-{
-    m_Storage.FreeBlock();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-}
-
-void Texture3D::ReleaseBeforeDestroy()
-{
-    ReleasePendingUpload();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-    Texture::ReleaseBeforeDestroy();
-}
-
-bool Texture3D::CanUpload() const
+bool Texture3D::CanUploadPixels() const
 {
     return GetGpuCapabilities().supports3DTextures;
-}
-
-void Texture3D::ApplyLoadedState(int32_t mode)
-{
-    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
-        return;
-    if (UploadFromStreamedData())
-        return;
-    if (CanUpload())
-        UploadToDevice();
-}
-
-void Texture3D::ApplyLoadedStateThreaded()
-{
-    QueueAsyncUpload(0, 0);
-}
-
-void Texture3D::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-}
-
-bool Texture3D::HasReloadableData() const
-{
-    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
 }
 
 bool Texture3D::CreatePixelStorage(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
@@ -159,14 +120,6 @@ bool Texture3D::CreatePixelStorage(int32_t width, int32_t height, int32_t depth,
     // A side of 0 is one texel wide.
     SetTexelSize(1.0f / float(std::max(width, 1)), 1.0f / float(std::max(height, 1)));
     return true;
-}
-
-void Texture3D::UpdateImageData(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMips();
-    if (CanUpload())
-        UploadToDevice();
 }
 
 void Texture3D::RebuildMips()
@@ -276,29 +229,6 @@ void Texture3D::UploadToDevice()
     device->UploadTexture3D(GetOwnTextureID(), holdsChain ? m_Storage.data : nullptr,
         holdsChain ? size_t(m_Storage.dataSize) : 0, m_Width, m_Height, m_Depth, graphicsFormat, GetMipmapCount(), 0);
     m_Storage.FinishUpload(*this);
-}
-
-void Texture3D::ReleasePixelData()
-{
-    m_Storage.ReleasePixelData(GetOwnTextureID());
-}
-
-void Texture3D::MakeDeviceCopyOnly()
-{
-    m_Storage.MakeDeviceCopyOnly();
-}
-
-void Texture3D::ReleaseDeviceTexture(bool force)
-{
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
-}
-
-void Texture3D::UploadPixelsToDevice()
-{
-    if (m_Storage.ReuploadIsHandled(*this))
-        return;
-    if (CanUpload())
-        UploadToDevice();
 }
 
 bool Texture3D::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)

@@ -1,0 +1,76 @@
+#include "Runtime/Rendering/Textures/Kinds/StoredPixelsTexture.h"
+
+StoredPixelsTexture::StoredPixelsTexture(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Texture(label, mode)
+{
+}
+
+StoredPixelsTexture::~StoredPixelsTexture()
+{
+    m_Storage.FreeBlock();
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
+}
+
+void StoredPixelsTexture::ReleaseBeforeDestroy()
+{
+    ReleasePendingUpload();
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
+    Texture::ReleaseBeforeDestroy();
+}
+
+void StoredPixelsTexture::ApplyLoadedState(int32_t mode)
+{
+    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
+        return;
+    if (UploadFromStreamedData())
+        return;
+    if (CanUploadPixels())
+        UploadToDevice();
+}
+
+void StoredPixelsTexture::ApplyLoadedStateThreaded()
+{
+    QueueAsyncUpload(0, 0);
+}
+
+void StoredPixelsTexture::Reset()
+{
+    Texture::Reset();
+    m_TextureSettings.Reset();
+}
+
+bool StoredPixelsTexture::HasReloadableData() const
+{
+    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
+}
+
+void StoredPixelsTexture::UpdateImageData(bool updateMipmaps)
+{
+    if (updateMipmaps)
+        RebuildMips();
+    if (CanUploadPixels())
+        UploadToDevice();
+}
+
+void StoredPixelsTexture::ReleasePixelData()
+{
+    m_Storage.ReleasePixelData(GetOwnTextureID());
+}
+
+void StoredPixelsTexture::MakeDeviceCopyOnly()
+{
+    m_Storage.MakeDeviceCopyOnly();
+}
+
+void StoredPixelsTexture::ReleaseDeviceTexture(bool force)
+{
+    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
+}
+
+void StoredPixelsTexture::UploadPixelsToDevice()
+{
+    if (m_Storage.ReuploadIsHandled(*this))
+        return;
+    if (CanUploadPixels())
+        UploadToDevice();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the 2D array, cubemap array and volume kinds do alike around their one block of pixels
+// (ArrayTextureStorage): its release with the device texture at destruction, the loaded-state
+// upload, the reload and re-upload rules, the script Apply and its makeNoLongerReadable, and the
+// queries on the block. Each kind stays its own class under Texture in the class catalogue; this
+// only holds the code they share. A kind says when it can upload, uploads, and rebuilds its mips.
+// Main thread, except the transfers and the threaded loaded state (reading thread).
+#include <cstdint>
+
+#include "Runtime/Rendering/Textures/Kinds/ArrayTextureStorage.h"
+#include "Runtime/Rendering/Textures/Texture.h"
+
+class StoredPixelsTexture : public Texture
+{
+public:
+    ~StoredPixelsTexture() override;
+
+    void ReleaseBeforeDestroy() override;
+    void ApplyLoadedState(int32_t mode) override;
+    /// Queues the upload of streamed pixels.
+    void ApplyLoadedStateThreaded() override;
+    void Reset() override;
+    int64_t GetReservedSize() const override { return int64_t(m_Storage.dataSize); }
+    bool HasReloadableData() const override;
+    bool IsReadable() const override { return m_Storage.readable; }
+    void ReleaseDeviceTexture(bool force) override;
+    void UploadPixelsToDevice() override;
+
+    /// The script Apply: rebuilds mips when asked, then uploads when the kind can.
+    void UpdateImageData(bool updateMipmaps);
+    virtual void RebuildMips() = 0;
+    virtual void UploadToDevice() = 0;
+    void ReleasePixelData();
+    /// The script Apply's flags: makeNoLongerReadable gives up the readable copy at the upload.
+    void MakeDeviceCopyOnly();
+
+    int32_t GetTextureFormat() const { return m_Format; }
+    const ArrayTextureStorage& GetStorage() const { return m_Storage; }
+    bool IsUploaded() const { return m_Storage.uploaded; }
+
+protected:
+    StoredPixelsTexture(MemLabelIdentifier label, ObjectCreationMode mode);
+
+    /// The device has the kind and the block holds what an upload from it needs.
+    virtual bool CanUploadPixels() const = 0;
+
+    int32_t m_Format = 5;
+    ArrayTextureStorage m_Storage;
+};
