@@ -104,6 +104,22 @@ ArrayTextureLevel ArrayTextureStorage::GetLevel(int64_t layer, int32_t width, in
     return level;
 }
 
+void ArrayTextureStorage::RebuildLayerMips(int64_t layers, int32_t width, int32_t height, int32_t format,
+    int32_t mipCount, const char* compressedMessage, int32_t instanceID)
+{
+    if (mipCount == 1 || data == nullptr)
+        return;
+    if (!HoldsLayers(layers))
+        return;
+    if (IsCompressedTextureFormat(format))
+    {
+        ReportArrayTextureError(compressedMessage, instanceID);
+        return;
+    }
+    for (int64_t layer = 0; layer < layers; ++layer)
+        BuildMipChain(data + uint64_t(layer) * layerSize, width, height, 1, format);
+}
+
 bool ArrayTextureStorage::ReuploadIsHandled(Texture& texture) const
 {
     return deviceCopyOnly || texture.ReloadFromStoredFile(data != nullptr, readable);

@@ -69,6 +69,10 @@ public:
     /// The re-upload after a change of the global mip limit has nothing more to do: the device
     /// texture is the only copy, or the texture was reloaded from the file it was read from.
     bool ReuploadIsHandled(Texture& texture) const;
+    /// Rebuilds the chains of the `layers` layers of `width` x `height` texels when the block holds
+    /// them all and there are mips; a compressed format gets `compressedMessage` instead.
+    void RebuildLayerMips(int64_t layers, int32_t width, int32_t height, int32_t format, int32_t mipCount,
+        const char* compressedMessage, int32_t instanceID);
     /// After the device call: registers the id, pushes the sampler settings, names the device
     /// texture, marks it uploaded, and frees the block of a texture that is not readable.
     void FinishUpload(Texture& texture);

@@ -71,19 +71,8 @@ bool CubemapArray::CreatePixelStorage(int32_t faceSize, int32_t height, int32_t 
 
 void CubemapArray::RebuildMips()
 {
-    if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
-        return;
-    if (!m_Storage.HoldsLayers(GetSliceCount()))
-        return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        ReportCubeArrayError("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
-        return;
-    }
-    for (int32_t face = 0; face < GetSliceCount(); ++face)
-    {
-        BuildMipChain(m_Storage.data + uint64_t(face) * m_Storage.layerSize, m_FaceSize, m_FaceSize, 1, m_Format);
-    }
+    m_Storage.RebuildLayerMips(GetSliceCount(), m_FaceSize, m_FaceSize, m_Format, GetMipmapCount(),
+        "Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
 }
 
 bool CubemapArray::CheckFaceElementAndMip(int32_t face, int32_t element, int32_t mip) const
@@ -131,36 +120,22 @@ ArrayTextureLevel CubemapArray::FindLevel(int32_t face, int32_t element, int32_t
 
 void CubemapArray::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t face, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(face, element, mip); });
 }
 
 void CubemapArray::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t face, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel32(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(face, element, mip); });
 }
 
 bool CubemapArray::GetPixels(int32_t count, ColorRGBAf* out, int32_t face, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    return level.data != nullptr && ReadArrayLevel(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(face, element, mip); });
 }
 
 bool CubemapArray::GetPixels32(int32_t count, ColorRGBA32* out, int32_t face, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    return level.data != nullptr && ReadArrayLevel32(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(face, element, mip); });
 }
 
 void CubemapArray::UploadToDevice()
@@ -205,13 +180,7 @@ void CubemapArray::Transfer(TransferFunction& transfer)
     uint32_t storedDataSize = uint32_t(m_Storage.dataSize);
     transfer.Transfer(m_FaceSize, "m_Width", kArrayTextureMetaSize);
     transfer.Transfer(m_CubemapCount, "m_CubemapCount", kArrayTextureMetaSize);
-    transfer.Transfer(m_Format, "m_Format");
-    transfer.Transfer(mipCount, "m_MipCount", kArrayTextureMetaSize);
-    transfer.Transfer(storedDataSize, "m_DataSize", kArrayTextureMetaSize);
-    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-    transfer.Transfer(m_Storage.readable, "m_IsReadable", kTransferMetaAlignBytes);
-    transfer.Align();
+    TransferArrayFields(transfer, mipCount, storedDataSize);
     if constexpr (TransferFunction::kIsReading)
     {
         StoredArrayGeometry stored;
@@ -222,15 +191,10 @@ void CubemapArray::Transfer(TransferFunction& transfer)
         stored.format = m_Format;
         stored.mipCount = mipCount;
         stored.storedDataSize = storedDataSize;
-        if (!ReadArrayTexturePixels(transfer, *this, m_Storage, stored, "CubemapArray"))
-        {
+        const bool fits = ReadArrayTexturePixels(transfer, *this, m_Storage, stored, "CubemapArray");
+        if (!fits)
             m_FaceSize = m_CubemapCount = 0;
-            m_Format = 5;
-            mipCount = 1;
-        }
-        SetMipCount(mipCount);
-        if (m_FaceSize > 0)
-            SetTexelSize(1.0f / float(m_FaceSize), 1.0f / float(m_FaceSize));
+        SettleStoredGeometry(fits, mipCount, m_FaceSize, m_FaceSize);
     }
     else
         WriteArrayTexturePixels(transfer, *this, m_Storage);

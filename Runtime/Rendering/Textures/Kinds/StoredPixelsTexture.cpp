@@ -74,3 +74,15 @@ void StoredPixelsTexture::UploadPixelsToDevice()
     if (CanUploadPixels())
         UploadToDevice();
 }
+
+void StoredPixelsTexture::SettleStoredGeometry(bool fits, int32_t mipCount, int32_t width, int32_t height)
+{
+    if (!fits)
+    {
+        m_Format = 5;
+        mipCount = 1;
+    }
+    SetMipCount(mipCount);
+    if (width > 0 && height > 0)
+        SetTexelSize(1.0f / float(width), 1.0f / float(height));
+}

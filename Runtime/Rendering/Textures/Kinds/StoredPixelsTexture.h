@@ -6,6 +6,7 @@
 // only holds the code they share. A kind says when it can upload, uploads, and rebuilds its mips.
 // Main thread, except the transfers and the threaded loaded state (reading thread).
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Rendering/Textures/Kinds/ArrayTextureStorage.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -43,6 +44,43 @@ protected:
 
     /// The device has the kind and the block holds what an upload from it needs.
     virtual bool CanUploadPixels() const = 0;
+
+    /// A pixel call's write: nothing without colours, else into the level `find` gives (which has
+    /// reported why when there is none).
+    template<class Color, class FindLevel>
+    void WriteFoundLevel(int32_t count, const Color* colors, FindLevel find)
+    {
+        if (colors == nullptr || count == 0)
+            return;
+        const ArrayTextureLevel level = find();
+        if (level.data == nullptr)
+            return;
+        if constexpr (std::is_same_v<Color, ColorRGBA32>)
+            WriteArrayLevel32(level, count, colors, GetInstanceID());
+        else
+            WriteArrayLevel(level, count, colors, GetInstanceID());
+    }
+    /// A pixel call's read of `count` entries: false without a buffer, or as WriteFoundLevel.
+    template<class Color, class FindLevel>
+    bool ReadFoundLevel(int32_t count, Color* out, FindLevel find) const
+    {
+        if (out == nullptr || count == 0)
+            return false;
+        const ArrayTextureLevel level = find();
+        if (level.data == nullptr)
+            return false;
+        if constexpr (std::is_same_v<Color, ColorRGBA32>)
+            return ReadArrayLevel32(level, count, out, GetInstanceID());
+        else
+            return ReadArrayLevel(level, count, out, GetInstanceID());
+    }
+    /// After a stored form is read: the mip count and texel size of what was read, or of a texture
+    /// without pixels (format 5, one level) when the record did not fit.
+    void SettleStoredGeometry(bool fits, int32_t mipCount, int32_t width, int32_t height);
+    /// The fields the array kinds store after their sizes: "m_Format" up to the aligned
+    /// "m_IsReadable" (in ArrayTextureStoredForm.h).
+    template<class TransferFunction>
+    void TransferArrayFields(TransferFunction& transfer, int32_t& mipCount, uint32_t& storedDataSize);
 
     int32_t m_Format = 5;
     ArrayTextureStorage m_Storage;

@@ -66,19 +66,8 @@ bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t d
 
 void Texture2DArray::RebuildMips()
 {
-    if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
-        return;
-    if (!m_Storage.HoldsLayers(m_Depth))
-        return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        Report2DArrayError("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
-        return;
-    }
-    for (int32_t element = 0; element < m_Depth; ++element)
-    {
-        BuildMipChain(m_Storage.data + uint64_t(element) * m_Storage.layerSize, m_Width, m_Height, 1, m_Format);
-    }
+    m_Storage.RebuildLayerMips(m_Depth, m_Width, m_Height, m_Format, GetMipmapCount(),
+        "Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
 }
 
 bool Texture2DArray::CheckElementAndMip(int32_t element, int32_t mip) const
@@ -116,36 +105,22 @@ ArrayTextureLevel Texture2DArray::FindLevel(int32_t element, int32_t mip) const
 
 void Texture2DArray::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(element, mip); });
 }
 
 void Texture2DArray::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel32(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(element, mip); });
 }
 
 bool Texture2DArray::GetPixels(int32_t count, ColorRGBAf* out, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    return level.data != nullptr && ReadArrayLevel(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(element, mip); });
 }
 
 bool Texture2DArray::GetPixels32(int32_t count, ColorRGBA32* out, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    return level.data != nullptr && ReadArrayLevel32(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(element, mip); });
 }
 
 void Texture2DArray::UploadToDevice()

@@ -183,20 +183,12 @@ ArrayTextureLevel Texture3D::FindLevel(int32_t mip) const
 
 void Texture3D::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(mip);
-    if (level.data != nullptr)
-        WriteArrayLevel(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(mip); });
 }
 
 void Texture3D::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(mip);
-    if (level.data != nullptr)
-        WriteArrayLevel32(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(mip); });
 }
 
 bool Texture3D::GetPixels(ColorRGBAf* out, int32_t mip) const
