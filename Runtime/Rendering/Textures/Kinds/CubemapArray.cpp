@@ -58,13 +58,9 @@ bool CubemapArray::CreatePixelStorage(int32_t faceSize, int32_t height, int32_t 
     const ArrayTextureBlock created = CreateArrayTextureBlock(creation, GetInstanceID());
     if (created.block == nullptr)
         return false;
-    // The geometry changes only with the block it describes (see Texture2DArray).
-    ReleasePixelData();
+    AdoptCreatedBlock(created, format);
     m_FaceSize = faceSize;
     m_CubemapCount = cubemapCount;
-    m_Format = format;
-    SetMipCount(created.mipCount);
-    m_Storage.Adopt(created.block, created.size, created.layerSize);
     SetTexelSize(1.0f / float(faceSize), 1.0f / float(faceSize));
     return true;
 }

@@ -86,3 +86,11 @@ void StoredPixelsTexture::SettleStoredGeometry(bool fits, int32_t mipCount, int3
     if (width > 0 && height > 0)
         SetTexelSize(1.0f / float(width), 1.0f / float(height));
 }
+
+void StoredPixelsTexture::AdoptCreatedBlock(const ArrayTextureBlock& created, int32_t format)
+{
+    ReleasePixelData();
+    m_Format = format;
+    SetMipCount(created.mipCount);
+    m_Storage.Adopt(created.block, created.size, created.layerSize);
+}

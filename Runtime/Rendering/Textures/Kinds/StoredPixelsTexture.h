@@ -74,6 +74,10 @@ protected:
         else
             return ReadArrayLevel(level, count, out, GetInstanceID());
     }
+    /// A creation's new block replaces the old pixels (and device texture) with its format and
+    /// mip count; the kind sets its geometry with it, so a refused or failed creation, which never
+    /// gets here, leaves the texture addressing the old block.
+    void AdoptCreatedBlock(const ArrayTextureBlock& created, int32_t format);
     /// After a stored form is read: the mip count and texel size of what was read, or of a texture
     /// without pixels (format 5, one level) when the record did not fit.
     void SettleStoredGeometry(bool fits, int32_t mipCount, int32_t width, int32_t height);

@@ -51,15 +51,10 @@ bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t d
     const ArrayTextureBlock created = CreateArrayTextureBlock(creation, GetInstanceID());
     if (created.block == nullptr)
         return false;
-    // The geometry changes only with the block it describes: a refused or failed creation leaves
-    // the texture as it was, so its pixel calls and uploads keep addressing the old block.
-    ReleasePixelData();
+    AdoptCreatedBlock(created, format);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
-    SetMipCount(created.mipCount);
-    m_Storage.Adopt(created.block, created.size, created.layerSize);
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     return true;
 }

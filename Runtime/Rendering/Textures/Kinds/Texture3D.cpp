@@ -108,15 +108,14 @@ bool Texture3D::CreatePixelStorage(int32_t width, int32_t height, int32_t depth,
     if (block == nullptr)
         return false;
     std::memset(block, 0xCD, size_t(dataSize + spare));
-    // The geometry changes only with the block it describes: a refused or failed creation leaves
-    // the texture as it was, so its pixel calls and uploads keep addressing the old block.
-    ReleasePixelData();
+    ArrayTextureBlock created;
+    created.block = block;
+    created.size = created.layerSize = dataSize;
+    created.mipCount = mipCount;
+    AdoptCreatedBlock(created, format);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
-    SetMipCount(mipCount);
-    m_Storage.Adopt(block, dataSize, dataSize);
     // A side of 0 is one texel wide.
     SetTexelSize(1.0f / float(std::max(width, 1)), 1.0f / float(std::max(height, 1)));
     return true;
