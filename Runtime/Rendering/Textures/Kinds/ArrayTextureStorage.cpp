@@ -193,6 +193,26 @@ ArrayTextureBlock CreateArrayTextureBlock(const ArrayTextureCreation& creation, 
     return result;
 }
 
+bool CheckArrayElementAndMip(const char* kind, int32_t element, int32_t elementCount, int32_t mip, int32_t mipCount,
+    int32_t instanceID)
+{
+    if (element < 0 || element >= elementCount)
+    {
+        ReportArrayTextureError(FormatString("Invalid %s array element (has %i elements, got index %i)", kind,
+                                    elementCount, element)
+                                    .c_str(),
+            instanceID);
+        return false;
+    }
+    if (mip < 0 || mip >= mipCount)
+    {
+        ReportArrayTextureError(
+            FormatString("Invalid %s mip level (has %i mips, got mip %i)", kind, mipCount, mip).c_str(), instanceID);
+        return false;
+    }
+    return true;
+}
+
 void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format,
     int32_t sliceCount, uint64_t uncompressedBytes, AsyncUploadRequest& request)
 {

@@ -128,6 +128,10 @@ void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& 
 /// Blits `height` rows of `level` (level.width texels each) into `image`; false without data.
 bool BlitStoredLevel(ImageView& image, const ArrayTextureLevel& level, int32_t height, int32_t blitMode);
 
+/// The element and mip of a pixel call lie in the texture named `kind`; false after the message.
+bool CheckArrayElementAndMip(const char* kind, int32_t element, int32_t elementCount, int32_t mip, int32_t mipCount,
+    int32_t instanceID);
+
 /// The graphics format an array texture uploads with: the table entry for the format and colour
 /// index, falling back to the linear entry when the sRGB one is missing.
 int32_t ArrayTextureGraphicsFormat(int32_t format, int32_t colorIndex);

@@ -78,20 +78,7 @@ bool CubemapArray::CheckFaceElementAndMip(int32_t face, int32_t element, int32_t
         ReportCubeArrayError(FormatString("Invalid CubemapArray face %i", face), GetInstanceID());
         return false;
     }
-    if (element < 0 || element >= GetCubemapCount())
-    {
-        ReportCubeArrayError(FormatString("Invalid CubemapArray array element (has %i elements, got index %i)",
-                                 GetCubemapCount(), element),
-            GetInstanceID());
-        return false;
-    }
-    if (mip < 0 || mip >= GetMipmapCount())
-    {
-        ReportCubeArrayError(FormatString("Invalid CubemapArray mip level (has %i mips, got mip %i)", GetMipmapCount(), mip),
-            GetInstanceID());
-        return false;
-    }
-    return true;
+    return CheckArrayElementAndMip("CubemapArray", element, GetCubemapCount(), mip, GetMipmapCount(), GetInstanceID());
 }
 
 uint64_t CubemapArray::GetFaceOffset(int32_t face, int32_t element) const

@@ -67,20 +67,7 @@ void Texture2DArray::RebuildMips()
 
 bool Texture2DArray::CheckElementAndMip(int32_t element, int32_t mip) const
 {
-    if (element < 0 || element >= GetSliceCount())
-    {
-        Report2DArrayError(FormatString("Invalid Texture2DArray array element (has %i elements, got index %i)",
-                               GetSliceCount(), element),
-            GetInstanceID());
-        return false;
-    }
-    if (mip < 0 || mip >= GetMipmapCount())
-    {
-        Report2DArrayError(FormatString("Invalid Texture2DArray mip level (has %i mips, got mip %i)", GetMipmapCount(), mip),
-            GetInstanceID());
-        return false;
-    }
-    return true;
+    return CheckArrayElementAndMip("Texture2DArray", element, GetSliceCount(), mip, GetMipmapCount(), GetInstanceID());
 }
 
 ArrayTextureLevel Texture2DArray::FindLevel(int32_t element, int32_t mip) const
