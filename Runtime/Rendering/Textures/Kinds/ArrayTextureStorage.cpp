@@ -230,6 +230,16 @@ void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& 
     storage.uploaded = true;
 }
 
+void FillArrayUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format, int32_t sliceCount,
+    AsyncUploadRequest& request)
+{
+    request.elementSize = storage.layerSize;
+    FillStoredPixelsUploadRequest(texture, storage, format, sliceCount,
+        ComputeMipLevelOffset(request.width, request.height, format, int32_t(request.mipCount)) *
+            uint64_t(std::max(sliceCount, 0)),
+        request);
+}
+
 bool BlitStoredLevel(ImageView& image, const ArrayTextureLevel& level, int32_t height, int32_t blitMode)
 {
     if (level.data == nullptr)

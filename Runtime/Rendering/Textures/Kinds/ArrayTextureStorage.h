@@ -125,6 +125,11 @@ ArrayTextureBlock CreateArrayTextureBlock(const ArrayTextureCreation& creation, 
 void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format,
     int32_t sliceCount, uint64_t uncompressedBytes, AsyncUploadRequest& request);
 
+/// The array kinds' request: the fields above, with `sliceCount` layers of the storage's layer
+/// size, each the chain of the request's size.
+void FillArrayUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format, int32_t sliceCount,
+    AsyncUploadRequest& request);
+
 /// Blits `height` rows of `level` (level.width texels each) into `image`; false without data.
 bool BlitStoredLevel(ImageView& image, const ArrayTextureLevel& level, int32_t height, int32_t blitMode);
 

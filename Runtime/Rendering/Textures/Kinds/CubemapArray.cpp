@@ -142,12 +142,8 @@ bool CubemapArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool choos
 void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    request.elementSize = m_Storage.layerSize;
     request.cubemapCount = m_CubemapCount;
-    FillStoredPixelsUploadRequest(*this, m_Storage, m_Format, GetSliceCount(),
-        ComputeMipLevelOffset(request.width, request.height, m_Format, int32_t(request.mipCount)) *
-            uint64_t(std::max(GetSliceCount(), 0)),
-        request);
+    FillArrayUploadRequest(*this, m_Storage, m_Format, GetSliceCount(), request);
 }
 
 // "CubemapArray" version 1: the base part, "m_Width" (the face size), "m_CubemapCount" (int,

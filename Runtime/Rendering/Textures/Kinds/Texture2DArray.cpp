@@ -1,7 +1,5 @@
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
 
-#include <algorithm>
-
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -126,9 +124,5 @@ bool Texture2DArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool cho
 void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    request.elementSize = m_Storage.layerSize;
-    FillStoredPixelsUploadRequest(*this, m_Storage, m_Format, GetSliceCount(),
-        ComputeMipLevelOffset(request.width, request.height, m_Format, int32_t(request.mipCount)) *
-            uint64_t(std::max(GetSliceCount(), 0)),
-        request);
+    FillArrayUploadRequest(*this, m_Storage, m_Format, GetSliceCount(), request);
 }
