@@ -15,7 +15,9 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Rendering/Textures/AsyncUploadRequest.h"
 #include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -102,6 +104,22 @@ ArrayTextureLevel ArrayTextureStorage::GetLevel(int64_t layer, int32_t width, in
     return level;
 }
 
+void ArrayTextureStorage::RebuildLayerMips(int64_t layers, int32_t width, int32_t height, int32_t format,
+    int32_t mipCount, const char* compressedMessage, int32_t instanceID)
+{
+    if (mipCount == 1 || data == nullptr)
+        return;
+    if (!HoldsLayers(layers))
+        return;
+    if (IsCompressedTextureFormat(format))
+    {
+        ReportArrayTextureError(compressedMessage, instanceID);
+        return;
+    }
+    for (int64_t layer = 0; layer < layers; ++layer)
+        BuildMipChain(data + uint64_t(layer) * layerSize, width, height, 1, format);
+}
+
 bool ArrayTextureStorage::ReuploadIsHandled(Texture& texture) const
 {
     return deviceCopyOnly || texture.ReloadFromStoredFile(data != nullptr, readable);
@@ -118,6 +136,122 @@ void ArrayTextureStorage::FinishUpload(Texture& texture)
     uploaded = true;
     if (!readable)
         FreeBlock();
+}
+
+ArrayTextureBlock CreateArrayTextureBlock(const ArrayTextureCreation& creation, int32_t instanceID)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    const char* kind = creation.kind;
+    if (!creation.deviceSupportsKind)
+    {
+        ReportArrayTextureError(FormatString("%s is not supported on this platform/GPU", kind).c_str(), instanceID);
+        return ArrayTextureBlock();
+    }
+    if (!IsValidTextureFormat(creation.format))
+    {
+        ReportArrayTextureError(FormatString("Invalid texture format (%i) for %s", creation.format, kind).c_str(), instanceID);
+        return ArrayTextureBlock();
+    }
+    if (creation.width <= 0 || creation.width > caps.maxTextureSize)
+    {
+        ReportArrayTextureError(FormatString("%s has out of range width (got %i max supported %i)", kind, creation.width,
+                                    caps.maxTextureSize)
+                                    .c_str(),
+            instanceID);
+        return ArrayTextureBlock();
+    }
+    if (creation.checkedHeight <= 0 || creation.checkedHeight > caps.maxTextureSize)
+    {
+        ReportArrayTextureError(FormatString("%s has out of range height (got %i max supported %i)", kind,
+                                    creation.checkedHeight, caps.maxTextureSize)
+                                    .c_str(),
+            instanceID);
+        return ArrayTextureBlock();
+    }
+    if (creation.count <= 0 || creation.count > creation.maxCount)
+    {
+        ReportArrayTextureError(FormatString("%s has out of range %s (got %i max supported %i)", kind, creation.countName,
+                                    creation.count, creation.maxCount)
+                                    .c_str(),
+            instanceID);
+        return ArrayTextureBlock();
+    }
+    ArrayTextureBlock result;
+    result.mipCount = creation.mipmap ? CountMipLevels(creation.width, creation.height, 1) : 1;
+    result.layerSize = ComputeMipLevelOffset(creation.width, creation.height, creation.format, result.mipCount);
+    const uint64_t total = uint64_t(creation.count) * uint64_t(creation.layersPerCount) * result.layerSize;
+    if (total > kArrayTextureMaxBytes)
+    {
+        ReportArrayTextureError(FormatString("%s is too large; only support up to 2GB sizes", kind).c_str(), instanceID);
+        return ArrayTextureBlock();
+    }
+    result.block = ArrayTextureStorage::AllocateBlock(total);
+    if (result.block == nullptr)
+        return ArrayTextureBlock();
+    std::memset(result.block, 0xFF, size_t(total));
+    result.size = total;
+    return result;
+}
+
+bool CheckArrayElementAndMip(const char* kind, int32_t element, int32_t elementCount, int32_t mip, int32_t mipCount,
+    int32_t instanceID)
+{
+    if (element < 0 || element >= elementCount)
+    {
+        ReportArrayTextureError(FormatString("Invalid %s array element (has %i elements, got index %i)", kind,
+                                    elementCount, element)
+                                    .c_str(),
+            instanceID);
+        return false;
+    }
+    if (mip < 0 || mip >= mipCount)
+    {
+        ReportArrayTextureError(
+            FormatString("Invalid %s mip level (has %i mips, got mip %i)", kind, mipCount, mip).c_str(), instanceID);
+        return false;
+    }
+    return true;
+}
+
+void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format,
+    int32_t sliceCount, uint64_t uncompressedBytes, AsyncUploadRequest& request)
+{
+    const StreamingInfo& stream = texture.GetStreamData();
+    request.format = format;
+    request.filePath = texture.GetNativeStreamPath();
+    request.fileOffset = stream.offset;
+    request.uploadWidth = request.width;
+    request.uploadHeight = request.height;
+    request.depth = sliceCount;
+    request.byteSize = IsCrunchedTextureFormat(format) ? uint64_t(stream.size) : uncompressedBytes;
+    request.needsScaledCopy = 0;
+    request.hasSecondTexture = 0;
+    request.hasMips = texture.HasMipMap() ? 1 : 0;
+    storage.uploaded = true;
+}
+
+void FillArrayUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format, int32_t sliceCount,
+    AsyncUploadRequest& request)
+{
+    request.elementSize = storage.layerSize;
+    FillStoredPixelsUploadRequest(texture, storage, format, sliceCount,
+        ComputeMipLevelOffset(request.width, request.height, format, int32_t(request.mipCount)) *
+            uint64_t(std::max(sliceCount, 0)),
+        request);
+}
+
+bool BlitStoredLevel(ImageView& image, const ArrayTextureLevel& level, int32_t height, int32_t blitMode)
+{
+    if (level.data == nullptr)
+        return false;
+    ImageView source;
+    source.format = level.format;
+    source.width = level.width;
+    source.height = height;
+    source.rowBytes = int32_t(int64_t(level.width) * BytesPerPixelOfFormat(level.format));
+    source.data = level.data;
+    BlitImage(image, source, blitMode);
+    return true;
 }
 
 int32_t ArrayTextureGraphicsFormat(int32_t format, int32_t colorIndex)

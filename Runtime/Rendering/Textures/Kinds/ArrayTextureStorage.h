@@ -12,8 +12,10 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Memory/Containers/String.h"
 
+struct AsyncUploadRequest;
 struct ColorRGBAf;
 struct ColorRGBA32;
+struct ImageView;
 class Texture;
 
 /// The largest block an array texture may have (2 GiB less one byte).
@@ -67,6 +69,10 @@ public:
     /// The re-upload after a change of the global mip limit has nothing more to do: the device
     /// texture is the only copy, or the texture was reloaded from the file it was read from.
     bool ReuploadIsHandled(Texture& texture) const;
+    /// Rebuilds the chains of the `layers` layers of `width` x `height` texels when the block holds
+    /// them all and there are mips; a compressed format gets `compressedMessage` instead.
+    void RebuildLayerMips(int64_t layers, int32_t width, int32_t height, int32_t format, int32_t mipCount,
+        const char* compressedMessage, int32_t instanceID);
     /// After the device call: registers the id, pushes the sampler settings, names the device
     /// texture, marks it uploaded, and frees the block of a texture that is not readable.
     void FinishUpload(Texture& texture);
@@ -79,6 +85,57 @@ public:
     bool readable = true;
     bool deviceCopyOnly = false;
 };
+
+/// What a script creation of an array kind asks for, with the names its messages use.
+struct ArrayTextureCreation
+{
+    /// The kind as the messages name it.
+    const char* kind = "";
+    /// What the count is called in its range message ("depth", "cubemap count").
+    const char* countName = "";
+    bool deviceSupportsKind = false;
+    /// The layers' chain: `width` x `height` texels; `checkedHeight` is the height the caller gave.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t checkedHeight = 0;
+    int32_t count = 0;
+    int32_t maxCount = 0;
+    int32_t layersPerCount = 1;
+    int32_t format = 0;
+    bool mipmap = false;
+};
+
+/// The sized block of a creation, or null (block) after its message or a failed allocation.
+struct ArrayTextureBlock
+{
+    uint8_t* block = nullptr;
+    uint64_t size = 0;
+    uint64_t layerSize = 0;
+    int32_t mipCount = 1;
+};
+
+/// Checks the device, format, sizes and count in that order, then allocates the 0xFF-filled block.
+ArrayTextureBlock CreateArrayTextureBlock(const ArrayTextureCreation& creation, int32_t instanceID);
+
+/// The fields every stored-pixel kind sets in its streamed upload request: format, native stream
+/// path and offset, the upload size from the request's own, `sliceCount`, the byte size (the
+/// stream's for a crunched format, else `uncompressedBytes`), no scaled copy or second texture,
+/// and the mips flag. Marks the storage uploaded: the asynchronous upload creates the device
+/// texture.
+void FillStoredPixelsUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format,
+    int32_t sliceCount, uint64_t uncompressedBytes, AsyncUploadRequest& request);
+
+/// The array kinds' request: the fields above, with `sliceCount` layers of the storage's layer
+/// size, each the chain of the request's size.
+void FillArrayUploadRequest(const Texture& texture, ArrayTextureStorage& storage, int32_t format, int32_t sliceCount,
+    AsyncUploadRequest& request);
+
+/// Blits `height` rows of `level` (level.width texels each) into `image`; false without data.
+bool BlitStoredLevel(ImageView& image, const ArrayTextureLevel& level, int32_t height, int32_t blitMode);
+
+/// The element and mip of a pixel call lie in the texture named `kind`; false after the message.
+bool CheckArrayElementAndMip(const char* kind, int32_t element, int32_t elementCount, int32_t mip, int32_t mipCount,
+    int32_t instanceID);
 
 /// The graphics format an array texture uploads with: the table entry for the format and colour
 /// index, falling back to the linear entry when the sRGB one is missing.

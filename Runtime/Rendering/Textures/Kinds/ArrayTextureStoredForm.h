@@ -5,7 +5,9 @@
 // CheckStoredArrayGeometry, for a volume its own chain) and sizes the new block from the byte
 // count only when it fits; a record that does not fit passes over its bytes, so the fields after
 // it read in place, and loads without pixel data or stream data.
+#include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/Kinds/ArrayTextureStorage.h"
+#include "Runtime/Rendering/Textures/Kinds/StoredPixelsTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 
@@ -71,4 +73,16 @@ void WriteArrayTexturePixels(TransferFunction& transfer, Texture& texture, Array
     transfer.TransferTypelessData(byteCount, "image data", kTransferMetaHidden);
     transfer.TransferTypelessDataBytes(byteCount, byteCount != 0 ? storage.data : nullptr, kTransferMetaHidden);
     transfer.TransferStreamingInfo("m_StreamData", texture.GetStreamDataForWrite());
+}
+
+template<class TransferFunction>
+void StoredPixelsTexture::TransferArrayFields(TransferFunction& transfer, int32_t& mipCount, uint32_t& storedDataSize)
+{
+    transfer.Transfer(m_Format, "m_Format");
+    transfer.Transfer(mipCount, "m_MipCount", kArrayTextureMetaSize);
+    transfer.Transfer(storedDataSize, "m_DataSize", kArrayTextureMetaSize);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+    transfer.Transfer(m_Storage.readable, "m_IsReadable", kTransferMetaAlignBytes);
+    transfer.Align();
 }

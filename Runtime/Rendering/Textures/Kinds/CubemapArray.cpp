@@ -1,7 +1,6 @@
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -33,131 +32,43 @@ void ReportCubeArrayError(const core::string& message, int32_t instanceID)
 } // namespace
 
 CubemapArray::CubemapArray(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : StoredPixelsTexture(label, mode)
 {
 }
 
-CubemapArray::~CubemapArray()
+bool CubemapArray::CanUploadPixels() const
 {
-    m_Storage.FreeBlock();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-}
-
-void CubemapArray::ReleaseBeforeDestroy()
-{
-    ReleasePendingUpload();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-    Texture::ReleaseBeforeDestroy();
-}
-
-void CubemapArray::ApplyLoadedState(int32_t mode)
-{
-    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
-        return;
-    if (UploadFromStreamedData())
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
-        UploadToDevice();
-}
-
-void CubemapArray::ApplyLoadedStateThreaded()
-{
-    QueueAsyncUpload(0, 0);
-}
-
-void CubemapArray::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-}
-
-bool CubemapArray::HasReloadableData() const
-{
-    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
+    return m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount());
 }
 
 bool CubemapArray::CreatePixelStorage(int32_t faceSize, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap)
 {
     const GpuCapabilities& caps = GetGpuCapabilities();
-    const int32_t id = GetInstanceID();
-    if (!caps.supportsCubemapArrayTextures)
-    {
-        ReportCubeArrayError("TextureCubeArray is not supported on this platform/GPU", id);
+    ArrayTextureCreation creation;
+    creation.kind = "TextureCubeArray";
+    creation.countName = "cubemap count";
+    creation.deviceSupportsKind = caps.supportsCubemapArrayTextures;
+    creation.width = creation.height = faceSize;
+    creation.checkedHeight = height;
+    creation.count = cubemapCount;
+    creation.maxCount = caps.maxTextureArraySlices / kCubemapArrayFaces;
+    creation.layersPerCount = kCubemapArrayFaces;
+    creation.format = format;
+    creation.mipmap = mipmap;
+    const ArrayTextureBlock created = CreateArrayTextureBlock(creation, GetInstanceID());
+    if (created.block == nullptr)
         return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        ReportCubeArrayError(FormatString("Invalid texture format (%i) for TextureCubeArray", format), id);
-        return false;
-    }
-    if (faceSize <= 0 || faceSize > caps.maxTextureSize)
-    {
-        ReportCubeArrayError(FormatString("TextureCubeArray has out of range width (got %i max supported %i)", faceSize,
-                                 caps.maxTextureSize),
-            id);
-        return false;
-    }
-    if (height <= 0 || height > caps.maxTextureSize)
-    {
-        ReportCubeArrayError(FormatString("TextureCubeArray has out of range height (got %i max supported %i)", height,
-                                 caps.maxTextureSize),
-            id);
-        return false;
-    }
-    const int32_t maxCubemaps = caps.maxTextureArraySlices / kCubemapArrayFaces;
-    if (cubemapCount <= 0 || cubemapCount > maxCubemaps)
-    {
-        ReportCubeArrayError(FormatString("TextureCubeArray has out of range cubemap count (got %i max supported %i)",
-                                 cubemapCount, maxCubemaps),
-            id);
-        return false;
-    }
-    const int32_t mipCount = mipmap ? CountMipLevels(faceSize, faceSize, 1) : 1;
-    const uint64_t faceBytes = ComputeMipLevelOffset(faceSize, faceSize, format, mipCount);
-    const uint64_t total = uint64_t(cubemapCount) * kCubemapArrayFaces * faceBytes;
-    if (total > kArrayTextureMaxBytes)
-    {
-        ReportCubeArrayError("TextureCubeArray is too large; only support up to 2GB sizes", id);
-        return false;
-    }
-    uint8_t* block = ArrayTextureStorage::AllocateBlock(total);
-    if (block == nullptr)
-        return false;
-    std::memset(block, 0xFF, size_t(total));
-    // The geometry changes only with the block it describes (see Texture2DArray).
-    ReleasePixelData();
+    AdoptCreatedBlock(created, format);
     m_FaceSize = faceSize;
     m_CubemapCount = cubemapCount;
-    m_Format = format;
-    SetMipCount(mipCount);
-    m_Storage.Adopt(block, total, faceBytes);
     SetTexelSize(1.0f / float(faceSize), 1.0f / float(faceSize));
     return true;
 }
 
-void CubemapArray::UpdateImageData(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMips();
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
-        UploadToDevice();
-}
-
 void CubemapArray::RebuildMips()
 {
-    if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
-        return;
-    if (!m_Storage.HoldsLayers(GetSliceCount()))
-        return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        ReportCubeArrayError("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
-        return;
-    }
-    for (int32_t face = 0; face < GetSliceCount(); ++face)
-    {
-        BuildMipChain(m_Storage.data + uint64_t(face) * m_Storage.layerSize, m_FaceSize, m_FaceSize, 1, m_Format);
-    }
+    m_Storage.RebuildLayerMips(GetSliceCount(), m_FaceSize, m_FaceSize, m_Format, GetMipmapCount(),
+        "Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
 }
 
 bool CubemapArray::CheckFaceElementAndMip(int32_t face, int32_t element, int32_t mip) const
@@ -167,20 +78,7 @@ bool CubemapArray::CheckFaceElementAndMip(int32_t face, int32_t element, int32_t
         ReportCubeArrayError(FormatString("Invalid CubemapArray face %i", face), GetInstanceID());
         return false;
     }
-    if (element < 0 || element >= GetCubemapCount())
-    {
-        ReportCubeArrayError(FormatString("Invalid CubemapArray array element (has %i elements, got index %i)",
-                                 GetCubemapCount(), element),
-            GetInstanceID());
-        return false;
-    }
-    if (mip < 0 || mip >= GetMipmapCount())
-    {
-        ReportCubeArrayError(FormatString("Invalid CubemapArray mip level (has %i mips, got mip %i)", GetMipmapCount(), mip),
-            GetInstanceID());
-        return false;
-    }
-    return true;
+    return CheckArrayElementAndMip("CubemapArray", element, GetCubemapCount(), mip, GetMipmapCount(), GetInstanceID());
 }
 
 uint64_t CubemapArray::GetFaceOffset(int32_t face, int32_t element) const
@@ -205,36 +103,22 @@ ArrayTextureLevel CubemapArray::FindLevel(int32_t face, int32_t element, int32_t
 
 void CubemapArray::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t face, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(face, element, mip); });
 }
 
 void CubemapArray::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t face, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel32(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(face, element, mip); });
 }
 
 bool CubemapArray::GetPixels(int32_t count, ColorRGBAf* out, int32_t face, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    return level.data != nullptr && ReadArrayLevel(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(face, element, mip); });
 }
 
 bool CubemapArray::GetPixels32(int32_t count, ColorRGBA32* out, int32_t face, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(face, element, mip);
-    return level.data != nullptr && ReadArrayLevel32(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(face, element, mip); });
 }
 
 void CubemapArray::UploadToDevice()
@@ -248,66 +132,18 @@ void CubemapArray::UploadToDevice()
     m_Storage.FinishUpload(*this);
 }
 
-void CubemapArray::ReleasePixelData()
-{
-    m_Storage.ReleasePixelData(GetOwnTextureID());
-}
-
-void CubemapArray::MakeDeviceCopyOnly()
-{
-    m_Storage.MakeDeviceCopyOnly();
-}
-
-void CubemapArray::ReleaseDeviceTexture(bool force)
-{
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
-}
-
-void CubemapArray::UploadPixelsToDevice()
-{
-    if (m_Storage.ReuploadIsHandled(*this))
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supportsCubemapArrayTextures, GetSliceCount()))
-        UploadToDevice();
-}
-
 bool CubemapArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)
 {
     (void)chooseLevelBySize;
     (void)imageIndex;
-    const ArrayTextureLevel level = m_Storage.GetLevel(0, m_FaceSize, m_FaceSize, m_Format, 0);
-    if (level.data == nullptr)
-        return false;
-    ImageView source;
-    source.format = m_Format;
-    source.width = m_FaceSize;
-    source.height = m_FaceSize;
-    source.rowBytes = int32_t(int64_t(m_FaceSize) * BytesPerPixelOfFormat(m_Format));
-    source.data = level.data;
-    BlitImage(image, source, blitMode);
-    return true;
+    return BlitStoredLevel(image, m_Storage.GetLevel(0, m_FaceSize, m_FaceSize, m_Format, 0), m_FaceSize, blitMode);
 }
 
 void CubemapArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    const StreamingInfo& stream = GetStreamData();
-    request.format = m_Format;
-    request.filePath = GetNativeStreamPath();
-    request.fileOffset = stream.offset;
-    request.elementSize = m_Storage.layerSize;
-    request.uploadWidth = request.width;
-    request.uploadHeight = request.height;
-    request.depth = GetSliceCount();
     request.cubemapCount = m_CubemapCount;
-    request.byteSize = IsCrunchedTextureFormat(m_Format)
-        ? uint64_t(stream.size)
-        : ComputeMipLevelOffset(request.uploadWidth, request.uploadHeight, m_Format, int32_t(request.mipCount)) *
-            uint64_t(std::max(GetSliceCount(), 0));
-    request.needsScaledCopy = 0;
-    request.hasSecondTexture = 0;
-    request.hasMips = HasMipMap() ? 1 : 0;
-    m_Storage.uploaded = true;
+    FillArrayUploadRequest(*this, m_Storage, m_Format, GetSliceCount(), request);
 }
 
 // "CubemapArray" version 1: the base part, "m_Width" (the face size), "m_CubemapCount" (int,
@@ -323,13 +159,7 @@ void CubemapArray::Transfer(TransferFunction& transfer)
     uint32_t storedDataSize = uint32_t(m_Storage.dataSize);
     transfer.Transfer(m_FaceSize, "m_Width", kArrayTextureMetaSize);
     transfer.Transfer(m_CubemapCount, "m_CubemapCount", kArrayTextureMetaSize);
-    transfer.Transfer(m_Format, "m_Format");
-    transfer.Transfer(mipCount, "m_MipCount", kArrayTextureMetaSize);
-    transfer.Transfer(storedDataSize, "m_DataSize", kArrayTextureMetaSize);
-    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-    transfer.Transfer(m_Storage.readable, "m_IsReadable", kTransferMetaAlignBytes);
-    transfer.Align();
+    TransferArrayFields(transfer, mipCount, storedDataSize);
     if constexpr (TransferFunction::kIsReading)
     {
         StoredArrayGeometry stored;
@@ -340,15 +170,10 @@ void CubemapArray::Transfer(TransferFunction& transfer)
         stored.format = m_Format;
         stored.mipCount = mipCount;
         stored.storedDataSize = storedDataSize;
-        if (!ReadArrayTexturePixels(transfer, *this, m_Storage, stored, "CubemapArray"))
-        {
+        const bool fits = ReadArrayTexturePixels(transfer, *this, m_Storage, stored, "CubemapArray");
+        if (!fits)
             m_FaceSize = m_CubemapCount = 0;
-            m_Format = 5;
-            mipCount = 1;
-        }
-        SetMipCount(mipCount);
-        if (m_FaceSize > 0)
-            SetTexelSize(1.0f / float(m_FaceSize), 1.0f / float(m_FaceSize));
+        SettleStoredGeometry(fits, mipCount, m_FaceSize, m_FaceSize);
     }
     else
         WriteArrayTexturePixels(transfer, *this, m_Storage);

@@ -5,69 +5,48 @@
 // array goes to the device in one call. Main thread, except the transfers and AfterRead.
 #include <cstdint>
 
-#include "Runtime/Rendering/Textures/Kinds/ArrayTextureStorage.h"
-#include "Runtime/Rendering/Textures/Texture.h"
+#include "Runtime/Rendering/Textures/Kinds/StoredPixelsTexture.h"
 
 struct ColorRGBAf;
 struct ColorRGBA32;
 
-class CubemapArray : public Texture
+class CubemapArray : public StoredPixelsTexture
 {
     QUELT_DECLARE_OBJECT_CLASS(CubemapArray, Texture)
 
 public:
     CubemapArray(MemLabelIdentifier label, ObjectCreationMode mode);
-    ~CubemapArray() override;
-
-    void ReleaseBeforeDestroy() override;
-    void ApplyLoadedState(int32_t mode) override;
-    /// Queues the upload of streamed pixels.
-    void ApplyLoadedStateThreaded() override;
-    void Reset() override;
-    int64_t GetReservedSize() const override { return int64_t(m_Storage.dataSize); }
 
     /// "CubemapArray" version 1 (see the transfer in CubemapArray.cpp).
     QUELT_DECLARE_OBJECT_TRANSFERS
 
-    bool HasReloadableData() const override;
     int32_t GetWidth() const override { return m_FaceSize; }
     int32_t GetHeight() const override { return m_FaceSize; }
     int32_t GetSliceCount() const override { return m_CubemapCount * 6; }
     int32_t GetDimension() const override { return kTexDimCubeArray; }
     void FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument) override;
-    bool IsReadable() const override { return m_Storage.readable; }
-    void ReleaseDeviceTexture(bool force) override;
-    void UploadPixelsToDevice() override;
     bool CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex) override;
     virtual int32_t GetCubemapCount() const { return m_CubemapCount; }
 
     /// As Texture2DArray::CreatePixelStorage; the faces are faceSize square, `height` is only
     /// checked.
     bool CreatePixelStorage(int32_t faceSize, int32_t height, int32_t cubemapCount, int32_t format, bool mipmap);
-    void UpdateImageData(bool updateMipmaps);
-    void RebuildMips();
+    void RebuildMips() override;
     bool CheckFaceElementAndMip(int32_t face, int32_t element, int32_t mip) const;
     void SetPixels(int32_t count, const ColorRGBAf* colors, int32_t face, int32_t element, int32_t mip);
     void SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t face, int32_t element, int32_t mip);
     bool GetPixels(int32_t count, ColorRGBAf* out, int32_t face, int32_t element, int32_t mip) const;
     bool GetPixels32(int32_t count, ColorRGBA32* out, int32_t face, int32_t element, int32_t mip) const;
-    void UploadToDevice();
-    void ReleasePixelData();
-    /// The script Apply's flags: makeNoLongerReadable gives up the readable copy at the upload.
-    void MakeDeviceCopyOnly();
+    void UploadToDevice() override;
 
     int32_t GetFaceSize() const { return m_FaceSize; }
-    int32_t GetTextureFormat() const { return m_Format; }
     /// Byte offset of level 0 of face `face` of cubemap `element` in the pixel data.
     uint64_t GetFaceOffset(int32_t face, int32_t element) const;
-    const ArrayTextureStorage& GetStorage() const { return m_Storage; }
-    bool IsUploaded() const { return m_Storage.uploaded; }
 
 private:
+    bool CanUploadPixels() const override;
     ArrayTextureLevel FindLevel(int32_t face, int32_t element, int32_t mip) const;
 
     int32_t m_FaceSize = 0;
     int32_t m_CubemapCount = 0;
-    int32_t m_Format = 5;
-    ArrayTextureStorage m_Storage;
 };

@@ -1,8 +1,5 @@
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -27,150 +24,48 @@ void Report2DArrayError(const core::string& message, int32_t instanceID)
 } // namespace
 
 Texture2DArray::Texture2DArray(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : StoredPixelsTexture(label, mode)
 {
 }
 
-Texture2DArray::~Texture2DArray()
+bool Texture2DArray::CanUploadPixels() const
 {
-    m_Storage.FreeBlock();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-}
-
-void Texture2DArray::ReleaseBeforeDestroy()
-{
-    ReleasePendingUpload();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-    Texture::ReleaseBeforeDestroy();
-}
-
-void Texture2DArray::ApplyLoadedState(int32_t mode)
-{
-    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
-        return;
-    if (UploadFromStreamedData())
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
-        UploadToDevice();
-}
-
-void Texture2DArray::ApplyLoadedStateThreaded()
-{
-    QueueAsyncUpload(0, 0);
-}
-
-void Texture2DArray::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-}
-
-bool Texture2DArray::HasReloadableData() const
-{
-    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
+    return m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth);
 }
 
 bool Texture2DArray::CreatePixelStorage(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
 {
     const GpuCapabilities& caps = GetGpuCapabilities();
-    const int32_t id = GetInstanceID();
-    if (!caps.supports2DArrayTextures)
-    {
-        Report2DArrayError("Texture2DArray is not supported on this platform/GPU", id);
+    ArrayTextureCreation creation;
+    creation.kind = "Texture2DArray";
+    creation.countName = "depth";
+    creation.deviceSupportsKind = caps.supports2DArrayTextures;
+    creation.width = width;
+    creation.height = creation.checkedHeight = height;
+    creation.count = depth;
+    creation.maxCount = caps.maxTextureArraySlices;
+    creation.format = format;
+    creation.mipmap = mipmap;
+    const ArrayTextureBlock created = CreateArrayTextureBlock(creation, GetInstanceID());
+    if (created.block == nullptr)
         return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        Report2DArrayError(FormatString("Invalid texture format (%i) for Texture2DArray", format), id);
-        return false;
-    }
-    if (width <= 0 || width > caps.maxTextureSize)
-    {
-        Report2DArrayError(FormatString("Texture2DArray has out of range width (got %i max supported %i)", width,
-                               caps.maxTextureSize),
-            id);
-        return false;
-    }
-    if (height <= 0 || height > caps.maxTextureSize)
-    {
-        Report2DArrayError(FormatString("Texture2DArray has out of range height (got %i max supported %i)", height,
-                               caps.maxTextureSize),
-            id);
-        return false;
-    }
-    if (depth <= 0 || depth > caps.maxTextureArraySlices)
-    {
-        Report2DArrayError(FormatString("Texture2DArray has out of range depth (got %i max supported %i)", depth,
-                               caps.maxTextureArraySlices),
-            id);
-        return false;
-    }
-    const int32_t mipCount = mipmap ? CountMipLevels(width, height, 1) : 1;
-    const uint64_t elementSize = ComputeMipLevelOffset(width, height, format, mipCount);
-    const uint64_t total = elementSize * uint64_t(depth);
-    if (total > kArrayTextureMaxBytes)
-    {
-        Report2DArrayError("Texture2DArray is too large; only support up to 2GB sizes", id);
-        return false;
-    }
-    uint8_t* block = ArrayTextureStorage::AllocateBlock(total);
-    if (block == nullptr)
-        return false;
-    std::memset(block, 0xFF, size_t(total));
-    // The geometry changes only with the block it describes: a refused or failed creation leaves
-    // the texture as it was, so its pixel calls and uploads keep addressing the old block.
-    ReleasePixelData();
+    AdoptCreatedBlock(created, format);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
-    SetMipCount(mipCount);
-    m_Storage.Adopt(block, total, elementSize);
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     return true;
 }
 
-void Texture2DArray::UpdateImageData(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMips();
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
-        UploadToDevice();
-}
-
 void Texture2DArray::RebuildMips()
 {
-    if (GetMipmapCount() == 1 || m_Storage.data == nullptr)
-        return;
-    if (!m_Storage.HoldsLayers(m_Depth))
-        return;
-    if (IsCompressedTextureFormat(m_Format))
-    {
-        Report2DArrayError("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
-        return;
-    }
-    for (int32_t element = 0; element < m_Depth; ++element)
-    {
-        BuildMipChain(m_Storage.data + uint64_t(element) * m_Storage.layerSize, m_Width, m_Height, 1, m_Format);
-    }
+    m_Storage.RebuildLayerMips(m_Depth, m_Width, m_Height, m_Format, GetMipmapCount(),
+        "Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
 }
 
 bool Texture2DArray::CheckElementAndMip(int32_t element, int32_t mip) const
 {
-    if (element < 0 || element >= GetSliceCount())
-    {
-        Report2DArrayError(FormatString("Invalid Texture2DArray array element (has %i elements, got index %i)",
-                               GetSliceCount(), element),
-            GetInstanceID());
-        return false;
-    }
-    if (mip < 0 || mip >= GetMipmapCount())
-    {
-        Report2DArrayError(FormatString("Invalid Texture2DArray mip level (has %i mips, got mip %i)", GetMipmapCount(), mip),
-            GetInstanceID());
-        return false;
-    }
-    return true;
+    return CheckArrayElementAndMip("Texture2DArray", element, GetSliceCount(), mip, GetMipmapCount(), GetInstanceID());
 }
 
 ArrayTextureLevel Texture2DArray::FindLevel(int32_t element, int32_t mip) const
@@ -190,36 +85,22 @@ ArrayTextureLevel Texture2DArray::FindLevel(int32_t element, int32_t mip) const
 
 void Texture2DArray::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(element, mip); });
 }
 
 void Texture2DArray::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t element, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    if (level.data != nullptr)
-        WriteArrayLevel32(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(element, mip); });
 }
 
 bool Texture2DArray::GetPixels(int32_t count, ColorRGBAf* out, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    return level.data != nullptr && ReadArrayLevel(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(element, mip); });
 }
 
 bool Texture2DArray::GetPixels32(int32_t count, ColorRGBA32* out, int32_t element, int32_t mip) const
 {
-    if (out == nullptr || count == 0)
-        return false;
-    const ArrayTextureLevel level = FindLevel(element, mip);
-    return level.data != nullptr && ReadArrayLevel32(level, count, out, GetInstanceID());
+    return ReadFoundLevel(count, out, [&] { return FindLevel(element, mip); });
 }
 
 void Texture2DArray::UploadToDevice()
@@ -233,65 +114,15 @@ void Texture2DArray::UploadToDevice()
     m_Storage.FinishUpload(*this);
 }
 
-void Texture2DArray::ReleasePixelData()
-{
-    m_Storage.ReleasePixelData(GetOwnTextureID());
-}
-
-void Texture2DArray::MakeDeviceCopyOnly()
-{
-    m_Storage.MakeDeviceCopyOnly();
-}
-
-void Texture2DArray::ReleaseDeviceTexture(bool force)
-{
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
-}
-
-void Texture2DArray::UploadPixelsToDevice()
-{
-    if (m_Storage.ReuploadIsHandled(*this))
-        return;
-    if (m_Storage.CanUpload(GetGpuCapabilities().supports2DArrayTextures, m_Depth))
-        UploadToDevice();
-}
-
 bool Texture2DArray::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)
 {
     (void)chooseLevelBySize;
     (void)imageIndex;
-    const ArrayTextureLevel level = m_Storage.GetLevel(0, m_Width, m_Height, m_Format, 0);
-    if (level.data == nullptr)
-        return false;
-    ImageView source;
-    source.format = m_Format;
-    source.width = m_Width;
-    source.height = m_Height;
-    source.rowBytes = int32_t(int64_t(m_Width) * BytesPerPixelOfFormat(m_Format));
-    source.data = level.data;
-    BlitImage(image, source, blitMode);
-    return true;
+    return BlitStoredLevel(image, m_Storage.GetLevel(0, m_Width, m_Height, m_Format, 0), m_Height, blitMode);
 }
 
 void Texture2DArray::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    const StreamingInfo& stream = GetStreamData();
-    request.format = m_Format;
-    request.filePath = GetNativeStreamPath();
-    request.fileOffset = stream.offset;
-    request.elementSize = m_Storage.layerSize;
-    request.uploadWidth = request.width;
-    request.uploadHeight = request.height;
-    request.depth = GetSliceCount();
-    request.byteSize = IsCrunchedTextureFormat(m_Format)
-        ? uint64_t(stream.size)
-        : ComputeMipLevelOffset(request.uploadWidth, request.uploadHeight, m_Format, int32_t(request.mipCount)) *
-            uint64_t(std::max(GetSliceCount(), 0));
-    request.needsScaledCopy = 0;
-    request.hasSecondTexture = 0;
-    request.hasMips = HasMipMap() ? 1 : 0;
-    // The asynchronous upload creates the device texture.
-    m_Storage.uploaded = true;
+    FillArrayUploadRequest(*this, m_Storage, m_Format, GetSliceCount(), request);
 }
-

@@ -23,13 +23,7 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Width, "m_Width", kArrayTextureMetaSize);
     transfer.Transfer(m_Height, "m_Height", kArrayTextureMetaSize);
     transfer.Transfer(m_Depth, "m_Depth", kArrayTextureMetaSize);
-    transfer.Transfer(m_Format, "m_Format");
-    transfer.Transfer(mipCount, "m_MipCount", kArrayTextureMetaSize);
-    transfer.Transfer(storedDataSize, "m_DataSize", kArrayTextureMetaSize);
-    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    transfer.Transfer(m_ColorSpace, "m_ColorSpace");
-    transfer.Transfer(m_Storage.readable, "m_IsReadable", kTransferMetaAlignBytes);
-    transfer.Align();
+    TransferArrayFields(transfer, mipCount, storedDataSize);
     if constexpr (TransferFunction::kIsReading)
     {
         StoredArrayGeometry stored;
@@ -42,14 +36,8 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
         stored.storedDataSize = storedDataSize;
         const bool fits = ReadArrayTexturePixels(transfer, *this, m_Storage, stored, "Texture2DArray");
         if (!fits)
-        {
             m_Width = m_Height = m_Depth = 0;
-            m_Format = 5;
-            mipCount = 1;
-        }
-        SetMipCount(mipCount);
-        if (m_Width > 0 && m_Height > 0)
-            SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
+        SettleStoredGeometry(fits, mipCount, m_Width, m_Height);
     }
     else
         WriteArrayTexturePixels(transfer, *this, m_Storage);

@@ -56,52 +56,13 @@ uint64_t ComputeVolumeChainSize(int32_t width, int32_t height, int32_t depth, in
 }
 
 Texture3D::Texture3D(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Texture(label, mode)
+    : StoredPixelsTexture(label, mode)
 {
 }
 
-Texture3D::~Texture3D()
-{
-    m_Storage.FreeBlock();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-}
-
-void Texture3D::ReleaseBeforeDestroy()
-{
-    ReleasePendingUpload();
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), true);
-    Texture::ReleaseBeforeDestroy();
-}
-
-bool Texture3D::CanUpload() const
+bool Texture3D::CanUploadPixels() const
 {
     return GetGpuCapabilities().supports3DTextures;
-}
-
-void Texture3D::ApplyLoadedState(int32_t mode)
-{
-    if ((mode == 0 || mode == 4) && m_Storage.data == nullptr)
-        return;
-    if (UploadFromStreamedData())
-        return;
-    if (CanUpload())
-        UploadToDevice();
-}
-
-void Texture3D::ApplyLoadedStateThreaded()
-{
-    QueueAsyncUpload(0, 0);
-}
-
-void Texture3D::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-}
-
-bool Texture3D::HasReloadableData() const
-{
-    return m_Storage.data != nullptr || IsReloadableFromStoredFile();
 }
 
 bool Texture3D::CreatePixelStorage(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap)
@@ -147,26 +108,17 @@ bool Texture3D::CreatePixelStorage(int32_t width, int32_t height, int32_t depth,
     if (block == nullptr)
         return false;
     std::memset(block, 0xCD, size_t(dataSize + spare));
-    // The geometry changes only with the block it describes: a refused or failed creation leaves
-    // the texture as it was, so its pixel calls and uploads keep addressing the old block.
-    ReleasePixelData();
+    ArrayTextureBlock created;
+    created.block = block;
+    created.size = created.layerSize = dataSize;
+    created.mipCount = mipCount;
+    AdoptCreatedBlock(created, format);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
-    SetMipCount(mipCount);
-    m_Storage.Adopt(block, dataSize, dataSize);
     // A side of 0 is one texel wide.
     SetTexelSize(1.0f / float(std::max(width, 1)), 1.0f / float(std::max(height, 1)));
     return true;
-}
-
-void Texture3D::UpdateImageData(bool updateMipmaps)
-{
-    if (updateMipmaps)
-        RebuildMips();
-    if (CanUpload())
-        UploadToDevice();
 }
 
 void Texture3D::RebuildMips()
@@ -230,20 +182,12 @@ ArrayTextureLevel Texture3D::FindLevel(int32_t mip) const
 
 void Texture3D::SetPixels(int32_t count, const ColorRGBAf* colors, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(mip);
-    if (level.data != nullptr)
-        WriteArrayLevel(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(mip); });
 }
 
 void Texture3D::SetPixels32(int32_t count, const ColorRGBA32* colors, int32_t mip)
 {
-    if (colors == nullptr || count == 0)
-        return;
-    const ArrayTextureLevel level = FindLevel(mip);
-    if (level.data != nullptr)
-        WriteArrayLevel32(level, count, colors, GetInstanceID());
+    WriteFoundLevel(count, colors, [&] { return FindLevel(mip); });
 }
 
 bool Texture3D::GetPixels(ColorRGBAf* out, int32_t mip) const
@@ -278,63 +222,18 @@ void Texture3D::UploadToDevice()
     m_Storage.FinishUpload(*this);
 }
 
-void Texture3D::ReleasePixelData()
-{
-    m_Storage.ReleasePixelData(GetOwnTextureID());
-}
-
-void Texture3D::MakeDeviceCopyOnly()
-{
-    m_Storage.MakeDeviceCopyOnly();
-}
-
-void Texture3D::ReleaseDeviceTexture(bool force)
-{
-    m_Storage.ReleaseDeviceTexture(GetOwnTextureID(), force);
-}
-
-void Texture3D::UploadPixelsToDevice()
-{
-    if (m_Storage.ReuploadIsHandled(*this))
-        return;
-    if (CanUpload())
-        UploadToDevice();
-}
-
 bool Texture3D::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)
 {
     (void)chooseLevelBySize;
     (void)imageIndex;
-    const ArrayTextureLevel level = GetLevel(0);
-    if (level.data == nullptr)
-        return false;
     // The first slice of level 0.
-    ImageView source;
-    source.format = m_Format;
-    source.width = level.width;
-    source.height = std::max(1, m_Height);
-    source.rowBytes = int32_t(int64_t(level.width) * BytesPerPixelOfFormat(m_Format));
-    source.data = level.data;
-    BlitImage(image, source, blitMode);
-    return true;
+    return BlitStoredLevel(image, GetLevel(0), std::max(1, m_Height), blitMode);
 }
 
 void Texture3D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument)
 {
     (void)argument;
-    const StreamingInfo& stream = GetStreamData();
-    request.format = m_Format;
-    request.filePath = GetNativeStreamPath();
-    request.fileOffset = stream.offset;
-    request.uploadWidth = request.width;
-    request.uploadHeight = request.height;
-    request.depth = GetSliceCount();
-    request.byteSize = IsCrunchedTextureFormat(m_Format)
-        ? uint64_t(stream.size)
-        : ComputeVolumeChainSize(request.uploadWidth, request.uploadHeight, request.depth, m_Format, int32_t(request.mipCount));
-    request.needsScaledCopy = 0;
-    request.hasSecondTexture = 0;
-    request.hasMips = HasMipMap() ? 1 : 0;
-    // The asynchronous upload creates the device texture.
-    m_Storage.uploaded = true;
+    FillStoredPixelsUploadRequest(*this, m_Storage, m_Format, GetSliceCount(),
+        ComputeVolumeChainSize(request.width, request.height, GetSliceCount(), m_Format, int32_t(request.mipCount)),
+        request);
 }

@@ -7,8 +7,7 @@
 // thread, except the transfers and the threaded loaded state (reading thread).
 #include <cstdint>
 
-#include "Runtime/Rendering/Textures/Kinds/ArrayTextureStorage.h"
-#include "Runtime/Rendering/Textures/Texture.h"
+#include "Runtime/Rendering/Textures/Kinds/StoredPixelsTexture.h"
 
 struct ColorRGBAf;
 struct ColorRGBA32;
@@ -20,45 +19,28 @@ constexpr int32_t kTexture3DMaxSize = 2048;
 /// bits; a side of 0 counts as 1 texel. `mipCount` levels past the last are not counted twice.
 uint64_t ComputeVolumeChainSize(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount);
 
-class Texture3D : public Texture
+class Texture3D : public StoredPixelsTexture
 {
     QUELT_DECLARE_OBJECT_CLASS(Texture3D, Texture)
 
 public:
     Texture3D(MemLabelIdentifier label, ObjectCreationMode mode);
-    ~Texture3D() override;
-
-    void ReleaseBeforeDestroy() override;
-    void ApplyLoadedState(int32_t mode) override;
-    /// Queues the upload of streamed pixels.
-    void ApplyLoadedStateThreaded() override;
-    void Reset() override;
-    int64_t GetReservedSize() const override { return int64_t(m_Storage.dataSize); }
 
     /// "Texture3D" version 2 (see Texture3DTransfer.cpp).
     QUELT_DECLARE_OBJECT_TRANSFERS
 
-    bool HasReloadableData() const override;
     int32_t GetWidth() const override { return m_Width; }
     int32_t GetHeight() const override { return m_Height; }
     int32_t GetSliceCount() const override { return m_Depth; }
     int32_t GetDimension() const override { return kTexDim3D; }
     void FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t argument) override;
-    bool IsReadable() const override { return m_Storage.readable; }
-    void ReleaseDeviceTexture(bool force) override;
-    void UploadPixelsToDevice() override;
     bool CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex) override;
 
     /// Checks the sizes and format, then allocates the 0xCD-filled storage; false after the
     /// message (or silently when the allocation fails) with the old storage and geometry kept.
     bool CreatePixelStorage(int32_t width, int32_t height, int32_t depth, int32_t format, bool mipmap);
-    /// The script Apply: rebuilds mips when asked, then uploads on a device with volume textures.
-    void UpdateImageData(bool updateMipmaps);
-    void RebuildMips();
-    void UploadToDevice();
-    void ReleasePixelData();
-    /// The script Apply's flags: makeNoLongerReadable gives up the readable copy at the upload.
-    void MakeDeviceCopyOnly();
+    void RebuildMips() override;
+    void UploadToDevice() override;
 
     /// Whole-level pixel calls; the readers' `out` holds w_m x h_m x d_m entries.
     void SetPixels(int32_t count, const ColorRGBAf* colors, int32_t mip);
@@ -68,20 +50,16 @@ public:
     bool CheckMip(const void* out, int32_t mip) const;
 
     int32_t GetDepth() const { return m_Depth; }
-    int32_t GetTextureFormat() const { return m_Format; }
-    const ArrayTextureStorage& GetStorage() const { return m_Storage; }
-    bool IsUploaded() const { return m_Storage.uploaded; }
 
 private:
     /// Level `mip` as a w_m x (h_m x d_m) image; data null when it does not lie inside the block.
     ArrayTextureLevel GetLevel(int32_t mip) const;
     /// The level of a pixel call, after its checks ("Texture has no data", "Invalid mip level").
     ArrayTextureLevel FindLevel(int32_t mip) const;
-    bool CanUpload() const;
+    /// On a device with volume textures, with or without a block.
+    bool CanUploadPixels() const override;
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_Depth = 0;
-    int32_t m_Format = 5;
-    ArrayTextureStorage m_Storage;
 };

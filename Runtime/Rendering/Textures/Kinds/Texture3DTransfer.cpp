@@ -86,14 +86,8 @@ void Texture3D::Transfer(TransferFunction& transfer)
             },
             [] { return core::string(); }, "Texture3D", uint64_t(spare));
         if (!fits)
-        {
             m_Width = m_Height = m_Depth = 0;
-            m_Format = 5;
-            mipCount = 1;
-        }
-        SetMipCount(mipCount);
-        if (m_Width > 0 && m_Height > 0)
-            SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
+        SettleStoredGeometry(fits, mipCount, m_Width, m_Height);
     }
     else
         WriteArrayTexturePixels(transfer, *this, m_Storage);
