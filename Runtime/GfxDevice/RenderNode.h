@@ -94,7 +94,7 @@ constexpr uint32_t kSortingGroupIDNone = 0xFFFFF;
 constexpr uint32_t kSortingGroupIDShift = 12;
 constexpr uint32_t kSortingGroupOrderMask = 0xFFF;
 
-/// The renderer data block: the part of a renderer that is copied as one unit into each node.
+/// The renderer data block: what of a renderer is copied as one unit into each node.
 /// The sorting value and sorting-group word together are the 64-bit sorting data of entry 0
 /// (the value in the low half).
 struct RendererData

@@ -350,7 +350,7 @@ constexpr int32_t kBoundBuiltinPropertyCount = 21;
 
 namespace
 {
-// The part of the two 2D creations before the texels: storage, colour space, name, anisotropy 0.
+// What the two 2D creations share before the texels: storage, colour space, name, anisotropy 0.
 Texture2D* CreateBuiltinTexture2DStorage(const char* name, int32_t width, int32_t height, int32_t format, uint32_t flags,
     int32_t colorSpace)
 {
