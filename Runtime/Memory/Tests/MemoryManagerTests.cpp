@@ -487,7 +487,7 @@ void CountUtilityCalls(size_t size, MemLabelIdentifier label)
 }
 } // namespace
 
-TEST(MemoryManager, TheAllocationCountHookHearsTheCallsOfEveryThreadUntilItIsRemoved)
+TEST(MemoryManagerConcurrency, TheAllocationCountHookHearsTheCallsOfEveryThreadUntilItIsRemoved)
 {
     g_HookedUtilityCalls = 0;
     g_HookedUtilityBytes = 0;

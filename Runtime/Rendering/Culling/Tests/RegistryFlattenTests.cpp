@@ -132,7 +132,12 @@ TEST_F(RegistryFlattenTest, MovingTheRootReachesBothChildrensNodesAfterOneRender
     }
 }
 
-TEST_F(RegistryFlattenTest, AWarmFlattenMakesNoHeapAllocationOnAnyThread)
+// The flatten's workers run here, so the suite is one the race detector's build runs.
+class RegistryFlattenConcurrency : public RegistryFlattenTest
+{
+};
+
+TEST_F(RegistryFlattenConcurrency, AWarmFlattenMakesNoHeapAllocationOnAnyThread)
 {
     for (const int32_t workers : {0, 7})
     {

@@ -299,7 +299,12 @@ TEST_F(AsyncUploadManagerTest, WaitingForTheThirdReadyRequestUploadsThreeAndStop
 
 // A crunched request whose decrunch job has not finished keeps every later finished read in its
 // slot: nothing behind it is uploaded first.
-TEST_F(AsyncUploadManagerTest, ACrunchedRequestStillDecrunchingHoldsTheLaterReadsInOrder)
+// A job worker runs the decrunch here, so the suite is one the race detector's build runs.
+class AsyncUploadManagerConcurrency : public AsyncUploadManagerTest
+{
+};
+
+TEST_F(AsyncUploadManagerConcurrency, ACrunchedRequestStillDecrunchingHoldsTheLaterReadsInOrder)
 {
     const bool ownQueue = !IsJobQueueCreated();
     if (ownQueue)
