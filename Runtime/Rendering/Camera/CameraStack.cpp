@@ -8,6 +8,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraPendingOps.h"
 
 namespace
 {
@@ -70,18 +71,19 @@ void GetCameraStackKey(const Camera& camera, CameraStackKey& key)
     }
     key.depthBuffer = camera.GetTargetDepthBuffer();
     key.targetDisplay = static_cast<uint32_t>(camera.GetTargetDisplay());
-    key.stereo = camera.GetStereoEnabled();
+    key.stereo = PendingStereoEnabled(camera);
     key.stereoTargetMask = camera.GetStereoTargetMask();
 }
 
 CameraStackFlags GetCameraStackFlags(const Camera& camera)
 {
     CameraStackFlags flags;
-    flags.needsIntermediateTexture = camera.HasImageFilters() || camera.GetForceIntoRenderTexture();
-    flags.hdr = camera.GetAllowHDR();
+    flags.needsIntermediateTexture = camera.HasImageFilters() || camera.GetForceIntoRT();
+    flags.hdr = camera.GetHDR();
     flags.msaa = camera.GetAllowMSAA();
-    flags.hasCommandBuffers = camera.GetCommandBufferCount() > 0;
-    const int32_t path = camera.GetActualRenderingPath();
+    // The camera's command-buffer event lists stay empty until command buffers exist.
+    flags.hasCommandBuffers = false;
+    const int32_t path = PendingActualRenderingPath(camera);
     flags.deferred = path == kRenderingPathLegacyDeferred || path == kRenderingPathDeferredShading;
     return flags;
 }

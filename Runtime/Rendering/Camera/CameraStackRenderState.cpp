@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraPendingOps.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -85,7 +86,7 @@ void CameraStackRenderState::Setup(const CameraStack& stack, bool isFirstStack)
         if (last->GetStereoTargetEye() == kTargetEyeLeft)
             m_LastLeftEyeCamera = last;
         Camera* previous = stack.cameraIDs.size() >= 2 ? FindCameraForInstanceID(stack.cameraIDs[stack.cameraIDs.size() - 2]) : nullptr;
-        if (previous != nullptr && previous->GetStereoEnabled())
+        if (previous != nullptr && PendingStereoEnabled(*previous))
         {
             if (m_LastLeftEyeCamera == last)
                 m_LastRightEyeCamera = previous;
@@ -167,7 +168,7 @@ RenderTexture* CameraStackRenderState::GetCurrentTarget()
     {
         RenderTextureDescriptor desc;
         desc.antiAliasing = IntermediateSampleCount(m_MSAA);
-        desc.colorFormat = GetCameraTargetFormat(m_HDR, m_Deferred, true);
+        desc.colorFormat = PendingCameraTargetFormat(m_HDR, m_Deferred, true);
         desc.depthFormat = kIntermediateDepthFormat;
         if (m_StereoTargetType == kStereoTargetIntermediate)
         {
@@ -205,7 +206,7 @@ RenderTexture* CameraStackRenderState::GetImageEffectTarget(bool isSource) const
         case kStereoTargetDirect:
             if (m_Key.targetTexture != nullptr)
                 return m_Key.targetTexture;
-            return m_CurrentCamera != nullptr && m_CurrentCamera != m_LastCamera ? m_CurrentCamera->GetTargetBufferTexture()
+            return m_CurrentCamera != nullptr && m_CurrentCamera != m_LastCamera ? m_CurrentCamera->GetTargetBufferTexture(0)
                                                                                   : nullptr;
         case kStereoTargetBackBuffer:
             return nullptr;

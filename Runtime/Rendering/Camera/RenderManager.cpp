@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraPendingOps.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -63,7 +64,7 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
     // Until the full camera render exists a camera binds where it draws and clears it.
     camera.SetCurrentTargetTexture(state.GetCurrentTarget());
     RenderTexture::SetActive(camera.GetCurrentTargetTexture());
-    camera.ClearCameraTarget();
+    PendingClearCameraTarget(camera);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)
@@ -219,10 +220,10 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
             ApplyRegistryChangesAndRebuild();
             state.SetCamera(camera);
             m_CurrentCameraID = id;
-            if (!offscreen && camera->GetStereoEnabled())
+            if (!offscreen && PendingStereoEnabled(*camera))
             {
                 // Without an XR device that renders, a stereo camera is not drawn this frame.
-                if (GetVRDeviceInterface().ShouldRender())
+                if (PendingXRShouldRender())
                     seam.RenderStereoCamera(*camera, state);
             }
             else
@@ -240,7 +241,7 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
 void RenderManager::StorePreviousFrameMatrices()
 {
     ForEachListedCamera(m_OnScreenCameras, m_OffScreenCameras,
-        [](Camera& camera) { camera.CopyCurrentViewProjectionToPrevious(); });
+        [](Camera& camera) { PendingCopyVP(camera); });
 }
 
 bool RenderManager::AnyCameraNeedsMotionVectors() const
@@ -256,7 +257,7 @@ void RenderManager::UpdateImplicitAspects()
 {
     for (int32_t id : m_OnScreenCameras)
         if (Camera* camera = FindCameraForInstanceID(id))
-            camera->UpdateImplicitAspect();
+            PendingUpdateImplicitAspect(*camera);
 }
 
 void RenderManager::SetCurrentCamera(Object* camera, const CullingContext* context)
