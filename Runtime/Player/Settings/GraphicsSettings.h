@@ -25,3 +25,7 @@ public:
 
 /// The manager of slot 6, or null while none is loaded.
 GraphicsSettings* GetGraphicsSettingsPtr();
+
+/// Whether the current graphics tier allows HDR rendering: the forward tier's default (allowed)
+/// until the tier settings are stored here.
+bool CurrentGraphicsTierAllowsHDR();
