@@ -6,5 +6,5 @@ int32_t GetClampedCullingPlaneCount(const CullingParametersBase& parameters)
     const int32_t count = parameters.m_CullingPlaneCount;
     if (count < 0)
         return 0;
-    return count > kMaxCullingPlaneCount ? kMaxCullingPlaneCount : count;
+    return count > kMaxCullingPlanes ? kMaxCullingPlanes : count;
 }
