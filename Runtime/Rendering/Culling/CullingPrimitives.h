@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Rendering/Culling/CullingParameters.h"
 
 struct AABB;
 struct CullingNode;
@@ -15,12 +14,25 @@ struct LODDataArray;
 struct Plane;
 struct SoAPlaneBlock;
 
+/// The most culling planes a view carries.
+constexpr int32_t kMaxCullingPlanes = 10;
+
+/// How the per-layer cull distances apply.
+enum LayerCullMode : int32_t
+{
+    kLayerCullNone = 0,
+    /// The far plane moved to the layer's distance term.
+    kLayerCullPlanar = 1,
+    /// A sphere of the layer's distance around the view position (0: no limit).
+    kLayerCullSpherical = 2,
+};
+
 /// The node tests of one view: the layer mask, the scene mask and the LOD data arrays (null, or
 /// a null mask array, when there are no groups: every node passes the LOD test).
 struct CullingNodeTests
 {
     uint32_t m_LayerMask = 0xFFFFFFFFu;
-    uint64_t m_SceneMask = kDefaultCullingSceneMask;
+    uint64_t m_SceneMask = 0x8000000000000000ull;
     const LODDataArray* m_LODDataArrays = nullptr;
     uint32_t m_LODDataArrayCount = 0;
 };
