@@ -4,41 +4,43 @@
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Culling/LODDataArray.h"
 
 namespace
 {
 bool IsValidLayer(int32_t layer) { return layer >= 0 && layer < 32; }
 
-bool PassesLOD(const CullingNode& node, const CullingLODTables* lod)
+bool PassesLOD(const CullingNode& node, const CullingNodeTests& tests)
 {
     const uint32_t group = node.GetLodGroupIndex();
-    if (group == 0 || lod == nullptr || lod->m_ActiveMasks == nullptr)
+    if (group == 0 || tests.m_LODDataArrays == nullptr)
         return true;
-    if (node.m_LodDataIndex >= lod->m_ArrayCount)
+    // A group or data set the view's tables do not know selects no level.
+    if (node.m_LodDataIndex >= tests.m_LODDataArrayCount)
         return false;
-    const uint8_t* masks = lod->m_ActiveMasks[node.m_LodDataIndex];
-    if (masks == nullptr)
+    const LODDataArray& array = tests.m_LODDataArrays[node.m_LodDataIndex];
+    if (array.m_ActiveLODMasks == nullptr)
         return true;
-    if (lod->m_GroupCounts != nullptr && group >= static_cast<uint32_t>(lod->m_GroupCounts[node.m_LodDataIndex]))
+    if (group >= array.m_GroupCount)
         return false;
-    return (masks[group] & node.m_LodMask) != 0;
+    return (array.m_ActiveLODMasks[group] & node.m_LodMask) != 0;
 }
 } // namespace
 
-bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeFilter& filter)
+bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeTests& tests)
 {
-    return IsValidLayer(node.m_Layer) && (filter.m_LayerMask & (1u << node.m_Layer)) != 0 &&
-        (node.m_SceneMask & filter.m_SceneMask) != 0 && node.m_Renderer != nullptr && !node.IsPendingRemoval() &&
-        PassesLOD(node, filter.m_LOD) && node.GetShadowCastingMode() != 3;
+    return IsValidLayer(node.m_Layer) && (tests.m_LayerMask & (1u << node.m_Layer)) != 0 &&
+        (node.m_SceneMask & tests.m_SceneMask) != 0 && node.m_Renderer != nullptr && !node.IsPendingRemoval() &&
+        PassesLOD(node, tests) && node.GetShadowCastingMode() != 3;
 }
 
-int32_t FilterCullingNodes(const CullingNode* nodes, int32_t first, int32_t count, const CullingNodeFilter& filter,
+int32_t FilterCullingNodes(const CullingNode* nodes, int32_t first, int32_t count, const CullingNodeTests& tests,
     int32_t* outIndices)
 {
     int32_t kept = 0;
     for (int32_t i = first; i < first + count; ++i)
     {
-        if (IsCullingNodeAccepted(nodes[i], filter))
+        if (IsCullingNodeAccepted(nodes[i], tests))
             outIndices[kept++] = i;
     }
     return kept;

@@ -10,6 +10,7 @@
 
 struct AABB;
 struct CullingNode;
+struct LODDataArray;
 struct Plane;
 struct SoAPlaneBlock;
 
@@ -26,29 +27,22 @@ enum LayerCullMode : int32_t
     kLayerCullSpherical = 2,
 };
 
-/// The level-of-detail state the node filter reads: per LOD data array, the active LOD mask of each
-/// group. Null (or a null array) means no group is known and every node passes.
-struct CullingLODTables
-{
-    const uint8_t* const* m_ActiveMasks = nullptr;
-    int32_t m_ArrayCount = 0;
-    const int32_t* m_GroupCounts = nullptr;
-};
-
-/// The node tests of one view.
-struct CullingNodeFilter
+/// The node tests of one view: the layer mask, the scene mask and the LOD data arrays (null, or
+/// a null mask array, when there are no groups: every node passes the LOD test).
+struct CullingNodeTests
 {
     uint32_t m_LayerMask = 0xFFFFFFFFu;
     uint64_t m_SceneMask = 0x8000000000000000ull;
-    const CullingLODTables* m_LOD = nullptr;
+    const LODDataArray* m_LODDataArrays = nullptr;
+    uint32_t m_LODDataArrayCount = 0;
 };
 
-/// Whether one node passes the filter.
-bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeFilter& filter);
+/// Whether one node passes the tests.
+bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeTests& tests);
 
-/// Writes the indices first .. first + count - 1 of the nodes that pass `filter` into `outIndices`
+/// Writes the indices first .. first + count - 1 of the nodes that pass `tests` into `outIndices`
 /// (ascending); answers how many.
-int32_t FilterCullingNodes(const CullingNode* nodes, int32_t first, int32_t count, const CullingNodeFilter& filter,
+int32_t FilterCullingNodes(const CullingNode* nodes, int32_t first, int32_t count, const CullingNodeTests& tests,
     int32_t* outIndices);
 
 /// Keeps the indices whose box is not wholly outside any of the `planeCount` planes (given four

@@ -14,7 +14,12 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Culling/CullingPrimitives.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -40,7 +45,13 @@ void DeleteTempJobBlock(T* block)
 
 struct NodeCullingJobData
 {
-    const SceneCullingSettings* m_Settings = nullptr;
+    const CullingParameters* m_Parameters = nullptr;
+    /// The parameters' planes four at a time, their count and the layer cull mode, kept inside
+    /// their ranges: scripts can write the record they come from.
+    SoAPlaneBlock m_PlaneBlocks[GetSoAPlaneBlockCount(kMaxCullingPlaneCount)];
+    int32_t m_PlaneCount = 0;
+    int32_t m_LayerCullMode = kLayerCullNone;
+    CullingNodeTests m_Tests;
     const SceneNodeList* m_Lists = nullptr;
     CullingOutput* m_Output = nullptr;
     /// Per list: its first job and its job count (0 for an empty list).
@@ -54,7 +65,7 @@ struct NodeCullingJobData
 void CullNodeRange(void* userData, uint32_t job)
 {
     NodeCullingJobData& data = *static_cast<NodeCullingJobData*>(userData);
-    const SceneCullingSettings& settings = *data.m_Settings;
+    const CullingParameters& parameters = *data.m_Parameters;
     const int32_t listIndex = data.m_JobList[job];
     const SceneNodeList& list = data.m_Lists[listIndex];
     const JobRange& range = data.m_Ranges[job];
@@ -63,18 +74,19 @@ void CullNodeRange(void* userData, uint32_t job)
 
     // Dynamic nodes that may not be hidden by occlusion still meet every other test: the view
     // has no occlusion back end to answer, so all nodes are tested against the planes.
-    int32_t count = FilterCullingNodes(list.m_Nodes, start, static_cast<int32_t>(range.m_Count), settings.m_Filter, indices);
-    count = CullNodesByPlanes(list.m_Bounds, indices, count, settings.m_PlaneBlocks, settings.m_PlaneCount);
+    int32_t count = FilterCullingNodes(list.m_Nodes, start, static_cast<int32_t>(range.m_Count), data.m_Tests, indices);
+    count = CullNodesByPlanes(list.m_Bounds, indices, count, data.m_PlaneBlocks, data.m_PlaneCount);
     LayerCullDistances distances;
-    distances.m_Mode = settings.m_LayerCullMode;
-    distances.m_Distances = settings.m_LayerDistances;
-    distances.m_FarPlane = settings.GetFarPlane();
-    distances.m_Position = settings.m_Position;
+    distances.m_Mode = data.m_LayerCullMode;
+    distances.m_Distances = parameters.m_LayerCullDistances;
+    // Planar distances move the far plane, the last of a frustum's six.
+    distances.m_FarPlane = data.m_PlaneCount >= 6 ? &parameters.m_CullingPlanes[5] : nullptr;
+    distances.m_Position = parameters.m_Position;
     count = CullByLayerDistance(list.m_Nodes, list.m_Bounds, indices, count, distances);
-    if (settings.m_NodeFilter != nullptr)
+    if (parameters.m_NodeFilter != nullptr)
     {
         IndexList rangeList{indices, count, static_cast<int32_t>(range.m_Count)};
-        settings.m_NodeFilter(list.m_Nodes, list.m_Bounds, rangeList, settings.m_NodeFilterUserData);
+        parameters.m_NodeFilter(list.m_Nodes, list.m_Bounds, rangeList, parameters.m_NodeFilterUserData);
         count = std::clamp(rangeList.m_Size, 0, count);
     }
     data.m_Survivors[job] = count;
@@ -114,10 +126,10 @@ struct VisibleListsRow
 struct VisibleListsJobData
 {
     VisibleListsRow m_Rows[kSceneNodeListCount];
-    uint8_t m_TypeHasCallbacks[kCulledRendererTypeCount] = {};
+    uint8_t m_TypeHasCallbacks[kVisibleRendererTypeCount] = {};
     int32_t m_RowOffsets[kSceneNodeListCount] = {};
     int32_t m_RowCount = kSceneNodeListCount;
-    VisibleRendererLists m_Target;
+    CullResults* m_Results = nullptr;
     /// One slot per visible entry of every row (rows at m_RowOffsets); each sub-job writes the
     /// positions it keeps from its range's start.
     int32_t* m_Candidates = nullptr;
@@ -130,7 +142,7 @@ struct VisibleListsJobData
 
 bool TypeHasCallbacks(const VisibleListsJobData& data, uint32_t type)
 {
-    return type < static_cast<uint32_t>(kCulledRendererTypeCount) && data.m_TypeHasCallbacks[type] != 0;
+    return type < static_cast<uint32_t>(kVisibleRendererTypeCount) && data.m_TypeHasCallbacks[type] != 0;
 }
 
 void CollectVisibleRange(void* userData, uint32_t job)
@@ -162,10 +174,10 @@ void CombineVisibleLists(void* userData)
         {
             const CullingNode& node = row.m_Nodes[row.m_Visible->m_Indices[kept[k]]];
             if (node.GetWantsWillRenderObject())
-                data->m_Target.m_WillRenderObject->push_back(node.m_Renderer);
+                data->m_Results->m_WillRenderObjectRenderers.push_back(node.m_Renderer);
             const uint32_t type = node.m_Renderer->GetRendererType();
             if (TypeHasCallbacks(*data, type))
-                data->m_Target.m_ByType[type].push_back(node.m_Renderer);
+                data->m_Results->m_VisibleRenderersByType[type].push_back(node.m_Renderer);
         }
     }
 }
@@ -202,29 +214,30 @@ void PrepareVisibleLists(void* userData)
 }
 } // namespace
 
-void InitSceneCullingSettings(SceneCullingSettings& settings, const Plane* planes, int32_t planeCount, uint32_t layerMask)
+void InitCullingParameters(CullingParametersBase& parameters, const LODParameters& lod, uint32_t layerMask,
+    const Plane* planes, int32_t planeCount)
 {
-    settings = SceneCullingSettings();
-    settings.m_PlaneCount = std::clamp(planeCount, 0, kMaxCullingPlanes);
-    for (int32_t i = 0; i < settings.m_PlaneCount; ++i)
-        settings.m_Planes[i] = planes[i];
-    ConvertPlanesToSoA(settings.m_Planes, settings.m_PlaneCount, settings.m_PlaneBlocks);
-    settings.m_Filter.m_LayerMask = layerMask;
-    settings.m_Filter.m_SceneMask = CullingNode::kNewNodeSceneMask;
-    settings.m_Filter.m_LOD = &settings.m_LOD;
+    parameters.m_LODParameters = lod;
+    const int32_t count = std::clamp(planeCount, 0, kMaxCullingPlaneCount);
+    for (int32_t i = 0; i < count; ++i)
+        parameters.m_CullingPlanes[i] = planes[i];
+    parameters.m_CullingPlaneCount = count;
+    parameters.m_CullingMask = layerMask;
+    parameters.m_SceneMask = kDefaultCullingSceneMask;
+    parameters.m_LayerCullMode = kLayerCullNone;
 }
 
-void SetSceneCullingLayerDistances(SceneCullingSettings& settings, const float distances[32], int32_t mode,
-    const Vector3f& position)
+void ScheduleOcclusionQuery(CullResults& results, const CullingParameters& parameters, CullingOutput& output)
 {
-    std::memcpy(settings.m_LayerDistances, distances, sizeof(settings.m_LayerDistances));
-    settings.m_LayerCullMode = std::clamp(mode, static_cast<int32_t>(kLayerCullNone), static_cast<int32_t>(kLayerCullSpherical));
-    settings.m_Position = position;
+    (void)results;
+    (void)parameters;
+    // No back end answers visibility queries: the query fails, which culls by planes only.
+    output.m_UseOcclusion = 0;
 }
 
-void ScheduleSceneNodeCulling(const SceneCullingSettings& settings, const SceneNodeList* lists, CullingOutput& output,
-    JobFence& sceneCullingFence, const JobFence& occlusionFence)
+void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& parameters, CullingOutput& output)
 {
+    const SceneNodeList* lists = parameters.m_SceneNodeLists;
     int32_t jobCount = 0;
     NodeCullingJobData* data = nullptr;
     for (int32_t listIndex = 0; listIndex < kSceneNodeListCount; ++listIndex)
@@ -232,32 +245,40 @@ void ScheduleSceneNodeCulling(const SceneCullingSettings& settings, const SceneN
         const SceneNodeList& list = lists[listIndex];
         IndexList& out = output.m_Visible[listIndex];
         out.m_Size = 0;
-        // A list whose output cannot hold all of its nodes stays empty rather than overrun.
-        if (list.m_Count == 0 || out.m_Indices == nullptr || static_cast<uint64_t>(out.m_Capacity) < list.m_Count ||
-            list.m_Count > static_cast<uint64_t>(INT32_MAX))
+        if (list.m_Count == 0 || list.m_Nodes == nullptr || list.m_Bounds == nullptr || out.m_Indices == nullptr ||
+            list.m_Count > static_cast<uint64_t>(INT32_MAX) || static_cast<uint64_t>(out.m_Capacity) < list.m_Count)
             continue;
         if (data == nullptr)
         {
             data = NewTempJobBlock<NodeCullingJobData>();
-            data->m_Settings = &settings;
+            data->m_Parameters = &parameters;
+            data->m_PlaneCount = GetClampedCullingPlaneCount(parameters);
+            ConvertPlanesToSoA(parameters.m_CullingPlanes, data->m_PlaneCount, data->m_PlaneBlocks);
+            data->m_LayerCullMode = std::clamp(parameters.m_LayerCullMode, static_cast<int32_t>(kLayerCullNone),
+                static_cast<int32_t>(kLayerCullSpherical));
+            data->m_Tests.m_LayerMask = parameters.m_CullingMask;
+            data->m_Tests.m_SceneMask = parameters.m_SceneMask;
+            data->m_Tests.m_LODDataArrays = parameters.m_LODDataArrays;
+            data->m_Tests.m_LODDataArrayCount = parameters.m_LODDataArrayCount;
             data->m_Lists = lists;
             data->m_Output = &output;
         }
         data->m_FirstJob[listIndex] = jobCount;
-        data->m_JobCount[listIndex] = CalculateJobRanges(data->m_Ranges + jobCount, static_cast<int64_t>(list.m_Count), kMinNodesPerCullingJob);
+        data->m_JobCount[listIndex] =
+            CalculateJobRanges(data->m_Ranges + jobCount, static_cast<int64_t>(list.m_Count), kMinNodesPerCullingJob);
         for (int32_t j = 0; j < data->m_JobCount[listIndex]; ++j)
             data->m_JobList[jobCount + j] = listIndex;
         jobCount += data->m_JobCount[listIndex];
     }
     if (data == nullptr)
         return;
-    ScheduleJobForEachDepends(sceneCullingFence, &CullNodeRange, data, static_cast<uint32_t>(jobCount), occlusionFence,
-        &CombineNodeRanges);
+    ScheduleJobForEachDepends(results.m_SceneCullingFence, &CullNodeRange, data, static_cast<uint32_t>(jobCount),
+        results.m_OcclusionFence, &CombineNodeRanges);
 }
 
-void ScheduleVisibleRendererLists(const SceneNodeList* lists, const CullingOutput& output,
-    const VisibleRendererLists& target, const JobFence& sceneCullingFence, JobFence& visibleListsFence)
+void ScheduleVisibleRendererLists(CullResults& results)
 {
+    const SceneNodeList* lists = results.m_Parameters.m_SceneNodeLists;
     bool anyNodes = false;
     for (int32_t r = 0; r < kSceneNodeListCount; ++r)
         anyNodes = anyNodes || lists[r].m_Count != 0;
@@ -267,47 +288,71 @@ void ScheduleVisibleRendererLists(const SceneNodeList* lists, const CullingOutpu
     for (int32_t r = 0; r < kSceneNodeListCount; ++r)
     {
         data->m_Rows[r].m_Nodes = lists[r].m_Nodes;
-        data->m_Rows[r].m_Visible = &output.m_Visible[r];
+        data->m_Rows[r].m_Visible = &results.m_Output.m_Visible[r];
     }
     // Read here, on the main thread that registers them, rather than by the jobs.
     CallbackRegistry& callbacks = GetCallbackRegistry();
-    for (int32_t t = 0; t < kCulledRendererTypeCount; ++t)
+    for (int32_t t = 0; t < kVisibleRendererTypeCount; ++t)
         data->m_TypeHasCallbacks[t] = callbacks.visibleRendererCulling[t].GetCount() > 0 ? 1 : 0;
-    data->m_Target = target;
-    ScheduleJobDepends(visibleListsFence, &PrepareVisibleLists, data, sceneCullingFence);
+    data->m_Results = &results;
+    ScheduleJobDepends(results.m_VisibleListsFence, &PrepareVisibleLists, data, results.m_SceneCullingFence);
 }
 
-void FinishSceneCulling(const SceneNodeList* lists, const CullingOutput& output,
-    const dynamic_array<RendererInterface*>& willRenderObject, const dynamic_array<RendererInterface*>* byType,
-    JobFence& sceneCullingFence, JobFence& visibleListsFence, const CullingParameters* cameraCullingParameters,
-    const Matrix4x4f& worldToCamera)
+void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results)
 {
-    if (!sceneCullingFence.IsEmpty())
-        SyncFence(sceneCullingFence);
+    (void)parameters;
+    const LightManager* lights = GetLightManager();
+    const int32_t lightCount = lights != nullptr ? lights->GetLightCount() : 0;
+    if (lightCount == 0)
+    {
+        // No light can be visible; consumers of light culling still see an emptied list.
+        results.m_VisibleLights.m_Lights.resize_uninitialized(0);
+        results.m_ShadowCullingData.resize_uninitialized(0);
+        results.m_VisibleLightIndexMap.resize_uninitialized(0);
+        if (GetCallbackRegistry().lightCulling.GetCount() == 0)
+        {
+            results.m_VisibleLights.m_Flag = 0;
+            results.m_VisibleLights.m_TrailingFlags[0] = 0;
+        }
+    }
+}
+
+void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
+{
+    CullingParameters& parameters = results.m_Parameters;
+    ScheduleSceneNodeCulling(results, parameters, results.m_Output);
+    ScheduleVisibleRendererLists(results);
+    if (parameters.m_CullLights != 0)
+    {
+        if (GetCallbackRegistry().lightCulling.GetCount() > 0 && !results.m_VisibleListsFence.IsEmpty())
+            SyncFence(results.m_VisibleListsFence);
+        ScheduleLightCulling(parameters, results);
+    }
+    if (!results.m_SceneCullingFence.IsEmpty())
+        SyncFence(results.m_SceneCullingFence);
     CallbackRegistry& callbacks = GetCallbackRegistry();
-    callbacks.cullingOutput.Invoke(output, lists);
-    if (!visibleListsFence.IsEmpty())
-        SyncFence(visibleListsFence);
+    callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
+    if (!results.m_VisibleListsFence.IsEmpty())
+        SyncFence(results.m_VisibleListsFence);
 
     RendererRegistry& registry = GetRendererRegistry();
     registry.SetBusy(true);
-    for (RendererInterface* renderer : willRenderObject)
+    MessageData none;
+    for (RendererInterface* renderer : results.m_WillRenderObjectRenderers)
     {
-        if (renderer->GetRendererType() > kRendererTypeLastComponent)
-            continue;
-        MessageData none;
-        static_cast<Renderer*>(renderer)->SendMessage(g_OnWillRenderObjectMessage, none);
+        // Only renderer components carry scripts to hear it.
+        if (renderer->GetRendererType() <= kRendererTypeLastComponent)
+            static_cast<Renderer*>(renderer)->SendMessage(g_OnWillRenderObjectMessage, none);
     }
     registry.SetBusy(false);
 
     UpdateAllRendererTypes(registry);
 
-    for (int32_t t = 0; t < kCulledRendererTypeCount; ++t)
+    for (int32_t t = 0; t < kVisibleRendererTypeCount; ++t)
     {
-        const dynamic_array<RendererInterface*>& list = byType[t];
-        if (list.empty())
-            continue;
-        callbacks.visibleRendererCulling[t].Invoke(list.data(), static_cast<int32_t>(list.size()), cameraCullingParameters,
-            worldToCamera);
+        const dynamic_array<RendererInterface*>& list = results.m_VisibleRenderersByType[t];
+        if (!list.empty())
+            callbacks.visibleRendererCulling[t].Invoke(list.data(), static_cast<int32_t>(list.size()), &parameters,
+                camera.m_WorldToCamera);
     }
 }
