@@ -28,11 +28,15 @@ class SceneRecord;
 struct CameraRenderLoop;
 struct CameraMatricesState;
 struct CameraShadowCache;
+struct CullingCameraKey;
+struct CullingParametersBase;
 struct CullResults;
+struct Plane;
 struct RenderEventCommandBuffers;
 struct RectInt;
 struct RenderSurface;
 struct ScriptImageEffect;
+struct ScriptableCullingParameters;
 
 /// A native callback of one camera event (the video player's): called with the camera and the
 /// user data it was added with.
@@ -241,6 +245,21 @@ public:
     /// One LOD activity table per LOD group manager (none exist yet: an empty array).
     static void PrepareLODActivityTables(const CameraCullingRequest& request, CullResults& results);
 
+    // Culling parameters (CameraCullingParameters.cpp)
+
+    /// Fills the whole record from the camera, its Transform and the quality and graphics
+    /// settings; false, writing nothing, when the camera is not valid to render.
+    bool GetCullingParameters(ScriptableCullingParameters& out);
+    /// The head of the record: LOD block, frustum planes (near and far exact when the
+    /// world-to-camera matrix is implicit), masks, layer cull distances, culling matrix, position.
+    void CalculateCullingParameters(CullingParametersBase& out);
+    /// Culling mask, instance ID and 0 into the key's last three words; the first is kept.
+    void GetCullingCameraKey(CullingCameraKey& key) const;
+    /// The six planes of `shadowCullingMatrix` with exact near and far planes, the far one at
+    /// `shadowDistance`; `outPlaneOffset` is the offset of the planes' distance terms.
+    void CalculateShadowCullingPlanes(const Matrix4x4f& shadowCullingMatrix, float shadowDistance, Plane outPlanes[6],
+        float& outPlaneOffset);
+
     // Matrices, viewport, targets and conversions (CameraMatrices.cpp, CameraViewport.cpp,
     // CameraConversions.cpp). The implicit matrices are recomputed lazily: setters only mark them
     // dirty and the getters recompute, which is why those getters are not const.
@@ -360,7 +379,7 @@ public:
     void SetupTargetViewport();
     /// The rendering path really used: the tier's for -1; the deferred paths fall back to forward
     /// (1) where they cannot run.
-    int32_t GetActualRenderingPath();
+    int32_t GetActualRenderingPath() const;
     /// The skybox material of the scene's render settings, or null.
     Material* GetSkyboxMaterial() const;
     /// Clears the current target by the clear flags with the background colour (linear in a
