@@ -29,3 +29,9 @@ GraphicsSettings* GetGraphicsSettingsPtr();
 /// Whether the current graphics tier allows HDR rendering: the forward tier's default (allowed)
 /// until the tier settings are stored here.
 bool CurrentGraphicsTierAllowsHDR();
+
+/// The rendering path of the active graphics tier: forward (1) until the tiers are loaded.
+inline int32_t GetActiveTierRenderingPath()
+{
+    return 1;
+}

@@ -13,6 +13,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Geometry/Ray.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -21,15 +22,18 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
 class Camera;
+class Material;
 class RenderTexture;
 class SceneRecord;
 struct CameraRenderLoop;
+struct CameraMatricesState;
 struct CameraShadowCache;
 struct CullingCameraKey;
 struct CullingParametersBase;
 struct CullResults;
 struct Plane;
 struct RenderEventCommandBuffers;
+struct RectInt;
 struct RenderSurface;
 struct ScriptImageEffect;
 struct ScriptableCullingParameters;
@@ -174,7 +178,6 @@ public:
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
     /// Copies `kLayerCount` floats.
     void SetLayerCullDistances(const float* distances);
-    float GetStereoSeparation() const { return m_StereoSeparation; }
     void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
@@ -257,17 +260,148 @@ public:
     void CalculateShadowCullingPlanes(const Matrix4x4f& shadowCullingMatrix, float shadowDistance, Plane outPlanes[6],
         float& outPlaneOffset);
 
-    // Matrices, viewport, targets and conversions (CameraMatrices.cpp, CameraViewport.cpp)
+    // Matrices, viewport, targets and conversions (CameraMatrices.cpp, CameraViewport.cpp,
+    // CameraConversions.cpp). The implicit matrices are recomputed lazily: setters only mark them
+    // dirty and the getters recompute, which is why those getters are not const.
 
+    // Projection settings.
     float GetNear() const { return m_NearClipPlane; }
     float GetFar() const { return m_FarClipPlane; }
-    float GetFov() const { return m_FieldOfView; }
+    /// The field of view, first taken over from an active XR device that overrides this camera
+    /// (the camera's own value is then kept to be restored).
+    float GetFov();
     float GetAspect() const { return m_Aspect; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
-    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    /// Refused with a warning while an XR device overrides the field of view.
+    void SetFieldOfView(float fov);
+    void SetNear(float distance);
+    void SetFar(float distance);
+    void SetOrthographicSize(float size);
+    void SetOrthographic(bool orthographic);
+    /// An explicit aspect: no longer follows the pixel rect.
+    void SetAspect(float aspect);
+    /// The aspect follows the pixel rect again (1 for a zero height).
+    void ResetAspect();
+    /// The field of view back to 60; the projection is not marked dirty.
+    void ResetFieldOfView();
+    /// Puts back the field of view an XR device replaced (the XR module calls it when it stops).
+    void RestoreFieldOfViewAfterXR();
+
+    // View, projection and derived matrices.
+    const Matrix4x4f& GetWorldToCameraMatrix();
+    Matrix4x4f GetCameraToWorldMatrix();
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    bool IsWorldToCameraMatrixImplicit() const { return m_ImplicitWorldToCameraMatrix; }
+    /// The Transform's world position (the origin without a Transform).
+    Vector3f GetPosition() const;
+    const Matrix4x4f& GetProjectionMatrix();
+    /// An explicit projection; one without x and y terms in its depth row is the skybox's too.
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    bool IsProjectionMatrixImplicit() const { return m_ImplicitProjectionMatrix; }
+    bool IsSkyboxProjectionMatrixImplicit() const { return m_ImplicitSkyboxProjectionMatrix; }
+    const Matrix4x4f& GetNonJitteredProjectionMatrix();
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    /// The skybox projection with its depth range moved to [skyboxNear, far clip plane].
+    void GetSkyboxProjectionMatrix(Matrix4x4f& out, float skyboxNear);
+    /// The camera's projection kind for other planes: orthographic with the camera's size and
+    /// aspect (fov and aspect ignored), else a perspective of fov and aspect.
+    void CalculateProjectionMatrix(Matrix4x4f& out, float zNear, float zFar, float fov, float aspect) const;
+    /// The near and far distances a plain explicit projection encodes; the clip planes otherwise.
+    float GetProjectionNear();
+    float GetProjectionFar();
+    /// Projection x view.
+    const Matrix4x4f& GetWorldToClipMatrix();
+    /// The explicit culling matrix, or the world-to-clip matrix while implicit.
+    const Matrix4x4f& GetCullingMatrix();
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix();
+    /// The four corners (bottom left, top left, top right, bottom right) of `viewportRect` at
+    /// `distance` in view space, z = +distance; eye 2 the mono projection, 0 and 1 an eye's.
+    void CalculateFrustumCorners(const Rectf& viewportRect, int32_t eye, float distance, Vector3f out[4]);
+    /// A viewport point (z = distance) to view space.
+    Vector3f ViewportToCameraPoint(const Vector3f& point);
+
+    // Stereo.
+    bool GetStereoEnabled() const;
+    const Matrix4x4f& GetStereoViewMatrix(int32_t eye);
+    void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoViewMatrices();
+    const Matrix4x4f& GetStereoProjectionMatrix(int32_t eye);
+    void SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoProjectionMatrices();
+    /// The eye's projection x view, refreshed and stored.
+    const Matrix4x4f& GetStereoWorldToClipMatrix(int32_t eye);
+    /// The XR device's eye separation unless the eye views are explicit, else the camera's.
+    float GetStereoSeparation() const;
+    bool GetAreVRStereoViewMatricesWithinSingleCullTolerance() const;
+    bool GetUseSingleStereoCull() const;
+    bool IsSinglePassStereo() const;
+    bool IsRenderingStereo() const { return m_IsRenderingStereo; }
+    void SetIsRenderingStereo(bool stereo) { m_IsRenderingStereo = stereo; }
+
+    // View-projection history (motion vectors).
+    void ResetViewProjectionHistory();
+    void SetCurrentViewProjectionMatrix(const Matrix4x4f& matrix) { m_CurrentViewProjectionMatrix = matrix; }
+    void SetCurrentStereoViewProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void CopyCurrentViewProjectionToPrevious();
+    const Matrix4x4f& GetCurrentViewProjectionMatrix() const { return m_CurrentViewProjectionMatrix; }
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+
+    // Matrix state around passes.
+    void SaveMatricesState(CameraMatricesState& out) const;
+    void RestoreMatricesState(const CameraMatricesState& state);
+
+    // Viewport and targets.
+    /// The camera's rect on its target in pixels, clipped to the target (possibly empty).
+    Rectf GetPixelRect() const;
+    RectInt GetPixelRectInt() const;
+    /// Stores `rect` as a normalised rect of the target (zero on a target of size 0).
+    void SetPixelRect(const Rectf& rect);
+    /// The stored normalised rect; the XR device's for a render texture without flag bit 3 when
+    /// `useXR` is set.
+    Rectf GetNormalizedViewportRect(const RenderTexture* texture = nullptr, bool useXR = false) const;
+    void SetNormalizedViewportRect(const Rectf& rect);
     int32_t GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int32_t display);
+    /// With an implicit aspect, the aspect from the pixel rect.
+    void UpdateImplicitAspect();
+    /// The rect the camera draws in on its current target texture.
+    Rectf GetCurrentTargetRect() const;
     /// The target texture (loaded when needed); null for the screen.
     RenderTexture* GetTargetTexture() const;
+    /// Renders into `texture` (null: the screen); explicit target buffers are no longer kept.
+    void SetTargetTexture(RenderTexture* texture);
+    /// Binds the camera's colour and depth targets; true when a back buffer was bound.
+    bool BindTargets();
+    /// Binds the targets and sets the device viewport to the camera's rect on them.
+    void SetupTargetViewport();
+    /// The rendering path really used: the tier's for -1; the deferred paths fall back to forward
+    /// (1) where they cannot run.
+    int32_t GetActualRenderingPath() const;
+    /// The skybox material of the scene's render settings, or null.
+    Material* GetSkyboxMaterial() const;
+    /// Clears the current target by the clear flags with the background colour (linear in a
+    /// linear colour space; black under a skybox).
+    void SetupClearColor(bool colorOnly);
+
+    // Conversions between world, screen (pixels) and viewport (0..1) points; z is the distance
+    // from the camera along its view direction.
+    /// False (and the origin) for a point on the camera plane.
+    bool WorldToScreenPoint(const Vector3f& point, Vector3f& out);
+    Vector3f WorldToScreenPoint(const Vector3f& point);
+    Vector3f WorldToViewportPoint(const Vector3f& point);
+    bool ScreenToWorldPoint(const Vector3f& point, Vector3f& out);
+    Vector3f ScreenToWorldPoint(const Vector3f& point);
+    Vector3f ViewportToWorldPoint(const Vector3f& point);
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    /// From the near plane through the point; from the camera along +z when it cannot be built.
+    Ray ScreenPointToRay(const Vector3f& point);
+    Ray ViewportPointToRay(const Vector3f& point);
+    /// The width of the far plane across the bottom of the pixel rect.
+    float GetProjectionPlaneDistance();
 
     // End of the matrices, viewport, targets and conversions block.
 
