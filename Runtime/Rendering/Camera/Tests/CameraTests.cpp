@@ -306,7 +306,10 @@ void RecordCameraScriptEvent(Camera&, CameraScriptEvent event)
 void ChangeCurrentCameraFromScript(Camera&, CameraScriptEvent event)
 {
     if (event == kCameraScriptEventPreCull)
+    {
         GetRenderManager()->SetCurrentCamera(s_CameraMadeCurrentByScript, nullptr);
+        GetRenderManager()->SetCurrentStackState(nullptr);
+    }
 }
 
 struct CameraScriptHookScope
@@ -355,15 +358,20 @@ TEST_F(CameraTest, PreCullPutsBackTheCurrentCameraThatAScriptChanged)
     CameraScriptHookScope hook(&ChangeCurrentCameraFromScript);
     RenderManager& manager = *GetRenderManager();
     manager.SetCurrentCamera(rendered, nullptr);
+    // Only compared by address.
+    CameraStackRenderState* stackState = reinterpret_cast<CameraStackRenderState*>(uintptr_t(64));
+    manager.SetCurrentStackState(stackState);
 
     EXPECT_TRUE(rendered->SendPreCull(0));
     EXPECT_EQ(manager.GetCurrentCameraID(), rendered->GetInstanceID());
+    EXPECT_EQ(manager.GetCurrentStackState(), stackState);
 
     // A refused camera returns before putting anything back.
     rendered->SetEnabled(false);
     manager.SetCurrentCamera(rendered, nullptr);
     EXPECT_FALSE(rendered->SendPreCull(0));
     EXPECT_EQ(manager.GetCurrentCameraID(), other->GetInstanceID());
+    EXPECT_EQ(manager.GetCurrentStackState(), nullptr);
     s_CameraMadeCurrentByScript = nullptr;
 }
 
