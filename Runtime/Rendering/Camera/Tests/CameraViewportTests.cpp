@@ -7,15 +7,18 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraConversions.h"
+#include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraViewport.h"
 #include "Runtime/Rendering/Camera/Tests/CameraMathTestSupport.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
@@ -370,4 +373,47 @@ TEST(CameraConversion, PointsOnTheCameraPlaneOrOutsideTheClipCannotBeConverted)
     out = Vector3f(9.0f, 9.0f, 9.0f);
     EXPECT_FALSE(CameraUnProject(Vector3f(5.0f, 5.0f, 1.0f), Matrix4x4f::identity, flat, RectInt{0, 0, 10, 10}, out));
     EXPECT_EQ(out, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(CameraTargetTest, TheDeviceClipPlanesFollowItsMatricesAndComeBackWithThem)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(90.0f, 1.0f, 1.0f, 100.0f);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.0f, 0.0f, -5.0f)); // the camera at z = 5 looking down -z
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetViewMatrix(view);
+    DeviceViewProjectionState saved;
+    SaveDeviceViewProjection(saved, m_Device);
+    m_Device.SetViewMatrix(Matrix4x4f::identity);
+    m_Device.SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device.GetBuiltinParamValues().ClearDirty();
+    RestoreDeviceViewProjection(saved);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view));
+    EXPECT_TRUE(m_Device.GetBuiltinParamValues().IsDirty());
+
+    // Points just inside the near and far planes and on the right edge, in world space.
+    const BuiltinShaderParamValues& params = m_Device.GetBuiltinParamValues();
+    auto distance = [&](int32_t plane, const Vector3f& p) {
+        const Vector4f& v = params.GetVectorParam(kShaderVecCameraWorldClipPlanes0 + plane);
+        return v.x * p.x + v.y * p.y + v.z * p.z + v.w;
+    };
+    EXPECT_NEAR(distance(4, Vector3f(0.0f, 0.0f, 4.0f)), 0.0f, 1e-4f);   // near: 1 ahead of the camera
+    EXPECT_NEAR(distance(4, Vector3f(0.0f, 0.0f, 2.0f)), 2.0f, 1e-4f);   // unit normal: distances in world units
+    EXPECT_NEAR(distance(5, Vector3f(0.0f, 0.0f, -95.0f)), 0.0f, 1e-2f); // far: 100 ahead
+    EXPECT_NEAR(distance(1, Vector3f(10.0f, 0.0f, -5.0f)), 0.0f, 1e-4f); // right: 45 degrees out
+    EXPECT_GT(distance(0, Vector3f(0.0f, 0.0f, 0.0f)), 0.0f);
+
+    // An infinite far plane has no far normal; it stays finite.
+    Matrix4x4f infinite = projection;
+    infinite.Get(2, 2) = -1.0f;
+    infinite.Get(2, 3) = -2.0f;
+    Plane planes[6];
+    ExtractFrustumPlanes(infinite, planes);
+    for (const Plane& plane : planes)
+    {
+        EXPECT_TRUE(std::isfinite(plane.m_Normal.x) && std::isfinite(plane.m_Normal.y) && std::isfinite(plane.m_Normal.z));
+        EXPECT_TRUE(std::isfinite(plane.m_Distance));
+    }
+    EXPECT_NEAR(Magnitude(planes[4].m_Normal), 1.0f, 1e-5f);
 }
