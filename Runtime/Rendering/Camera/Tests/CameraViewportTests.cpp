@@ -16,12 +16,14 @@
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraConversions.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraViewport.h"
 #include "Runtime/Rendering/Camera/Tests/CameraMathTestSupport.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 namespace
 {
@@ -416,4 +418,48 @@ TEST_F(CameraTargetTest, TheDeviceClipPlanesFollowItsMatricesAndComeBackWithThem
         EXPECT_TRUE(std::isfinite(plane.m_Distance));
     }
     EXPECT_NEAR(Magnitude(planes[4].m_Normal), 1.0f, 1e-5f);
+}
+
+TEST_F(CameraMathTest, ATargetTextureIsTheTargetAndTurnsStereoOnlyWhileRenderingStereo)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    RenderTextureDescriptor desc;
+    desc.width = 64;
+    desc.height = 32;
+    texture->SetRenderTextureDesc(desc);
+    texture->ApplyLoadedState(0);
+
+    FakeVRDevice device;
+    device.Install();
+    m_Screen.displays = {{800, 600}, {640, 480}};
+    Camera& camera = MakeCamera();
+    camera.SetTargetDisplay(1);
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f));
+    camera.SetTargetTexture(texture);
+    EXPECT_EQ(camera.GetTargetTexture(), texture);
+    EXPECT_EQ(camera.GetPixelRect(), Rectf(32.0f, 16.0f, 32.0f, 16.0f));
+    EXPECT_NEAR(camera.GetAspect(), 2.0f, 1e-6f);
+    EXPECT_FALSE(camera.GetStereoEnabled());
+    camera.SetIsRenderingStereo(true);
+    EXPECT_TRUE(camera.GetStereoEnabled());
+    camera.SetIsRenderingStereo(false);
+
+    // Rendering into the target texture keeps the pixel rect; into another texture, all of it.
+    camera.SetCurrentTargetTexture(texture);
+    EXPECT_EQ(camera.GetCurrentTargetRect(), camera.GetPixelRect());
+    RenderTexture* other = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    desc.width = 16;
+    desc.height = 8;
+    other->SetRenderTextureDesc(desc);
+    other->ApplyLoadedState(0);
+    camera.SetCurrentTargetTexture(other);
+    EXPECT_EQ(camera.GetCurrentTargetRect(), Rectf(0.0f, 0.0f, 16.0f, 8.0f));
+    camera.SetCurrentTargetTexture(nullptr);
+
+    // Without the texture the camera is back on its display.
+    camera.SetTargetTexture(nullptr);
+    camera.SetStereoTargetEye(0);
+    EXPECT_EQ(camera.GetPixelRect(), Rectf(320.0f, 240.0f, 320.0f, 240.0f));
+    DestroyObjectInstance(other);
+    DestroyObjectInstance(texture);
 }
