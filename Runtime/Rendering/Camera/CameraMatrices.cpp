@@ -8,7 +8,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Geometry/Frustum.h"
+#include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/VectorUtilities.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -558,4 +561,47 @@ void BuildCameraMatrices(CameraMatrices& out, Camera& camera)
     Matrix4x4f cameraToWorld;
     out.viewMatrix.Invert(cameraToWorld);
     out.worldPosition = cameraToWorld.GetPosition();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device matrices
+
+void SaveDeviceViewProjection(DeviceViewProjectionState& out, GfxDevice& device)
+{
+    out.device = &device;
+    out.viewMatrix = device.GetViewMatrix();
+    out.projectionMatrix = device.GetProjectionMatrix();
+}
+
+void RestoreDeviceViewProjection(const DeviceViewProjectionState& state)
+{
+    if (state.device == nullptr)
+        return;
+    state.device->SetProjectionMatrix(state.projectionMatrix);
+    state.device->SetViewMatrix(state.viewMatrix);
+    UpdateDeviceCameraClipPlanes(*state.device);
+}
+
+void UpdateDeviceCameraClipPlanes(GfxDevice& device)
+{
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), device.GetViewMatrix(), worldToClip);
+    Plane planes[kFrustumPlaneCount];
+    ExtractFrustumPlanes(worldToClip, planes);
+    BuiltinShaderParamValues& params = device.GetBuiltinParamValues();
+    for (int32_t i = 0; i < kFrustumPlaneCount; ++i)
+        params.GetWritableVectorParam(kShaderVecCameraWorldClipPlanes0 + i) =
+            Vector4f(planes[i].m_Normal.x, planes[i].m_Normal.y, planes[i].m_Normal.z, planes[i].m_Distance);
+    params.SetDirty();
+}
+
+void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    ExtractProjectionPlanes(m, planes);
+    // The far plane again, normalised robustly: with an infinite far plane its normal is (nearly) zero.
+    constexpr float kFarPlaneComponentTolerance = 1e-16f;
+    const Vector3f normal(m.Get(3, 0) - m.Get(2, 0), m.Get(3, 1) - m.Get(2, 1), m.Get(3, 2) - m.Get(2, 2));
+    float inverseLength = 0.0f;
+    const Vector3f unit = NormalizeRobust(normal, inverseLength, kFarPlaneComponentTolerance);
+    planes[kFrustumPlaneFar] = Plane(unit, (m.Get(3, 3) - m.Get(2, 3)) * inverseLength);
 }
