@@ -110,7 +110,7 @@ void Camera::DetachTexture(RenderTexture* texture)
 {
     if (texture == nullptr || m_TargetTexture != texture->GetInstanceID())
         return;
-    m_TargetTexture = 0;
+    SetTargetTexture(nullptr);
     if (GetEnabled())
         ReportLogEntry("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
             kLogModeError, GetInstanceID());
