@@ -1,6 +1,7 @@
 // A camera's notifications reach a compiled script component on its GameObject through the real
 // scripting runtime: "OnPreCull" before culling, "OnPreRender", and "OnPostRender" unless the
-// render flags leave it out; a disabled script hears none of them.
+// render flags leave it out; a disabled script hears none of them. A script's image effect joins
+// the camera's effects while the script is enabled.
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -19,6 +20,7 @@ protected:
     {
         ASSERT_TRUE(m_Scene.Start());
         InstallScriptMessageHandlers();
+        Camera::InitializeClass();
         m_GameObject = &m_Scene.MakeGameObject("Camera");
         m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
         ASSERT_NE(m_Camera, nullptr);
@@ -27,6 +29,8 @@ protected:
         m_Probe = &m_Scene.AddScript(*m_GameObject, "CameraNotificationProbe");
         TakeBehaviourLog();
     }
+
+    void TearDown() override { Camera::CleanupClass(); }
 
     BehaviourTestScene m_Scene;
     GameObject* m_GameObject = nullptr;
@@ -57,4 +61,16 @@ TEST_F(CameraScriptMessageTest, ADisabledScriptHearsNothingAndADisabledCameraIsS
     // The script hears OnPreCull before the camera is found disabled.
     EXPECT_FALSE(m_Camera->SendPreCull(0));
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+}
+
+TEST_F(CameraScriptMessageTest, AScriptWithAnImageEffectJoinsTheCamerasEffectsWhileItIsEnabled)
+{
+    EXPECT_FALSE(m_Camera->HasImageFilters());
+    MonoBehaviour& effect = m_Scene.AddScript(*m_GameObject, "RenderHookProbe");
+    EXPECT_TRUE(m_Camera->HasImageFilters());
+    effect.SetEnabled(false);
+    EXPECT_FALSE(m_Camera->HasImageFilters());
+    effect.SetEnabled(true);
+    EXPECT_TRUE(m_Camera->HasImageFilters());
+    TakeBehaviourLog();
 }
