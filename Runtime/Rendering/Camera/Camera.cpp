@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -174,6 +176,8 @@ void Camera::ApplyLoadedState(int32_t mode)
             }
         }
     }
+    if (GetStereoEnabled())
+        GetVRDeviceInterface().AddCamera(*this);
     m_DirtyProjectionMatrix = true;
     m_DirtySkyboxProjectionMatrix = true;
     UpdateImplicitAspect();
@@ -223,6 +227,13 @@ void Camera::SetStereoTargetEye(int32_t eye)
     if (eye == m_TargetEye)
         return;
     m_TargetEye = eye;
+    VRDeviceInterface& device = GetVRDeviceInterface();
+    if (!device.IsModulePresent())
+        return;
+    if (eye != 0)
+        device.AddCamera(*this);
+    else
+        device.RemoveCamera(*this);
 }
 
 void Camera::SetLayerCullDistances(const float* distances)
