@@ -176,16 +176,19 @@ void Camera::ApplyLoadedState(int32_t mode)
     }
     m_DirtyProjectionMatrix = true;
     m_DirtySkyboxProjectionMatrix = true;
+    UpdateImplicitAspect();
 }
 
 void Camera::AddToManager()
 {
     if (RenderManager* manager = GetRenderManager())
         manager->AddCamera(this);
+    UpdateImplicitAspect();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     const GameObject* gameObject = GetGameObjectPtr();
     const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     m_LastPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    ResetViewProjectionHistory();
 }
 
 void Camera::RemoveFromManager()
