@@ -2,6 +2,7 @@
 // destroyed camera, the render-texture release hooks, the script messages and the native
 // render-event callbacks.
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
