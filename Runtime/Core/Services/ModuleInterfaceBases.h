@@ -9,6 +9,7 @@
 class Object;
 struct TypeRecord;
 struct BehaviourListNode;
+enum MemLabelIdentifier : int32_t;
 // The managed runtime's handles, opaque here (the scripting layer's ScriptingObjectPtr and kin).
 struct MonoObject;
 struct MonoClass;
@@ -162,6 +163,28 @@ public:
     }
     /// Every active occlusion portal gives its portal index back (-1) as the data goes.
     virtual void ForgetPortalIndices() {}
+    /// A view's visibility object over `data`, writing the visible static objects into
+    /// `indices` (room for `capacity`), allocated under `label`; null when none can be made.
+    virtual void* CreateVisibility(const void* data, int32_t* indices, int32_t capacity, MemLabelIdentifier label)
+    {
+        (void)data;
+        (void)indices;
+        (void)capacity;
+        (void)label;
+        return nullptr;
+    }
+    /// Frees a visibility object of CreateVisibility (null is ignored). Any thread.
+    virtual void DestroyVisibility(void* visibility, MemLabelIdentifier label)
+    {
+        (void)visibility;
+        (void)label;
+    }
+    /// Frees a light's shadow culling buffer (null is ignored). Any thread.
+    virtual void FreeShadowCullingBuffer(void* buffer, MemLabelIdentifier label)
+    {
+        (void)buffer;
+        (void)label;
+    }
 };
 
 /// The global illumination runtime manager, as core code sees it.

@@ -10,6 +10,7 @@
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Rendering/Culling/CullingPrimitives.h" // plane room, layer cull modes
 #include "Runtime/Rendering/Culling/SceneNodeList.h"
 
 struct AABB;
@@ -18,22 +19,10 @@ struct CullingOutput;
 struct IndexList;
 struct LODDataArray;
 
-/// Room for culling planes in a parameters record.
-constexpr int32_t kMaxCullingPlaneCount = 10;
 /// Per-layer cull distances, one per layer bit.
 constexpr int32_t kCullingLayerCount = 32;
 /// The scene mask of a view that belongs to no particular scene: the top bit alone.
 constexpr uint64_t kDefaultCullingSceneMask = 0x8000000000000000ull;
-
-/// How the per-layer cull distances apply.
-enum LayerCullMode : int32_t
-{
-    kLayerCullNone = 0,
-    /// The far plane moved to the layer's distance.
-    kLayerCullPlanar = 1,
-    /// A sphere of the layer's distance around the view position.
-    kLayerCullSpherical = 2,
-};
 
 /// What level-of-detail selection needs to know of the view.
 struct LODParameters
@@ -52,7 +41,7 @@ struct CullingParametersBase
 {
     uint32_t m_Unused0;
     LODParameters m_LODParameters;
-    Plane m_CullingPlanes[kMaxCullingPlaneCount];
+    Plane m_CullingPlanes[kMaxCullingPlanes];
     /// Planes in use. Scripts can write the record, so readers take it through
     /// GetClampedCullingPlaneCount.
     int32_t m_CullingPlaneCount;
@@ -77,12 +66,13 @@ static_assert(offsetof(CullingParametersBase, m_CullingMatrix) == 340);
 static_assert(offsetof(CullingParametersBase, m_Position) == 404);
 static_assert(sizeof(CullingParametersBase) == 416, "the head of the camera's culling record is 416 bytes");
 
-/// The plane count clamped to 0..kMaxCullingPlaneCount.
+/// The plane count clamped to 0..kMaxCullingPlanes.
 int32_t GetClampedCullingPlaneCount(const CullingParametersBase& parameters);
 
-/// Called by a culling job for the sorted survivors of one range: it may remove indices
-/// (rewriting the list's indices and size).
-using CullingNodeFilter = void (*)(const CullingNode* nodes, const AABB* bounds, IndexList& survivors, void* userData);
+/// A view's own last word on the survivors of one range (ascending positions in `range`, which it
+/// may shorten): (nodes, bounds, the range's index list, user data).
+using SceneNodeFilterCallback = void (*)(const CullingNode* nodes, const AABB* bounds, IndexList& range,
+    void* userData);
 
 /// The copy of one view's parameters that every culling job reads.
 struct CullingParameters : CullingParametersBase
@@ -103,6 +93,6 @@ struct CullingParameters : CullingParametersBase
     /// Doubles the light jobs' per-light plane storage.
     uint8_t m_CullLightsExtraPlanes;
     uint8_t m_ShadowMask;
-    CullingNodeFilter m_NodeFilter;
+    SceneNodeFilterCallback m_NodeFilter;
     void* m_NodeFilterUserData;
 };
