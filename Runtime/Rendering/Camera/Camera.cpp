@@ -79,6 +79,8 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     m_RenderLoop = NewCameraRecord<CameraRenderLoop>(label, label);
     m_ShadowCache = NewCameraRecord<CameraShadowCache>(label);
     m_CommandBuffers = NewCameraRecord<RenderEventCommandBuffers>(label, label);
+    // A camera starts enabled; on no GameObject yet, this joins nothing.
+    SetEnabled(true);
     GetAllCameras().push_back(this);
 }
 

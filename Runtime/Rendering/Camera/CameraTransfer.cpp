@@ -10,11 +10,32 @@
 namespace
 {
 constexpr uint32_t kCameraColorNodeFlag = 0x200000;
+constexpr uint32_t kCameraColorChannelFlag = 0x1;
 
 struct CameraRenderTextureReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<RenderTexture>";
 };
+/// The clear colour: in a type tree its node carries the colour flag and each channel flag 1;
+/// every other kind moves the four floats as any colour.
+template<class TransferFunction>
+void TransferCameraBackgroundColor(TransferFunction& transfer, ColorRGBAf& color)
+{
+    if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
+    {
+        transfer.BeginField("m_BackGroundColor", SerializeTraits<ColorRGBAf>::GetTypeString(), &color, kNoTransferMetaFlags);
+        transfer.Transfer(color.r, "r", kCameraColorChannelFlag);
+        transfer.Transfer(color.g, "g", kCameraColorChannelFlag);
+        transfer.Transfer(color.b, "b", kCameraColorChannelFlag);
+        transfer.Transfer(color.a, "a", kCameraColorChannelFlag);
+        transfer.GetTree()->GetNode(transfer.GetCurrentNode()).m_MetaFlag |= kCameraColorNodeFlag;
+        transfer.EndField();
+    }
+    else
+    {
+        transfer.Transfer(color, "m_BackGroundColor");
+    }
+}
 } // namespace
 
 template<class TransferFunction>
@@ -23,7 +44,7 @@ void Camera::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(kSerializedVersion);
     transfer.Transfer(m_ClearFlags, "m_ClearFlags");
-    TransferWithNodeFlag(transfer, m_BackGroundColor, "m_BackGroundColor", kCameraColorNodeFlag);
+    TransferCameraBackgroundColor(transfer, m_BackGroundColor);
     transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
     transfer.Transfer(m_NearClipPlane, "near clip plane");
     transfer.Transfer(m_FarClipPlane, "far clip plane");
