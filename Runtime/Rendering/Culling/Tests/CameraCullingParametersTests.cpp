@@ -5,6 +5,7 @@
 // excuse for more than rounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -286,7 +287,7 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
     bool hasShadowDistanceLimit)
 {
     ScriptableCullingParameters out;
-    std::memset(&out, kCullParamsFillByte, sizeof(out));
+    std::memset(static_cast<void*>(&out), kCullParamsFillByte, sizeof(out));
 
     const double width = kCullParamsScreenWidth;
     const double height = kCullParamsScreenHeight;
@@ -326,8 +327,12 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
 
     const D3 back = NormalizeOrZeroD(ColumnD(cameraToWorld, 2));
     const D3 p = c.position;
+    // The planes are those of the culling matrix as the record stores it (checked on its own), so
+    // a matrix element's rounding is not counted twice.
+    Matrix4x4f storedCullingMatrix;
+    StoreMatrix(storedCullingMatrix, cullingMatrix);
     PlaneD planes[6];
-    FrustumPlanesD(cullingMatrix, planes);
+    FrustumPlanesD(FromFloatMatrix(storedCullingMatrix), planes);
     planes[4] = {-back, DotD(back, p) - n};
     planes[5] = {back, f - DotD(back, p)};
 
@@ -387,8 +392,10 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
     for (const auto& xy : cornerXY)
     {
         double wNear = 0.0, wFar = 0.0;
-        const D3 nearCorner = TransformPointD(inverseCulling, {xy[0], xy[1], -1.0}, wNear) * (1.0 / wNear);
-        const D3 farCorner = TransformPointD(inverseCulling, {xy[0], xy[1], 1.0}, wFar) * (1.0 / wFar);
+        const D3 nearClip = TransformPointD(inverseCulling, {xy[0], xy[1], -1.0}, wNear);
+        const D3 farClip = TransformPointD(inverseCulling, {xy[0], xy[1], 1.0}, wFar);
+        const D3 nearCorner = nearClip * (1.0 / wNear);
+        const D3 farCorner = farClip * (1.0 / wFar);
         const D3 predicted = p + (nearCorner - p) * (projectionFar / projectionNear);
         const D3 span = farCorner - nearCorner;
         const D3 miss = predicted - farCorner;
@@ -402,7 +409,7 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
 
     const double shadowDistance = hasShadowDistanceLimit ? std::min(f, shadowDistanceLimit) : f;
     PlaneD shadowPlanes[6];
-    FrustumPlanesD(shadowCulling, shadowPlanes);
+    FrustumPlanesD(FromFloatMatrix(out.m_ShadowCullingMatrix), shadowPlanes);
     shadowPlanes[4] = {-back, DotD(back, p) - n};
     shadowPlanes[5] = {back, shadowDistance - DotD(back, p)};
     for (int i = 0; i < 6; ++i)
@@ -421,65 +428,128 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
 // ---------------------------------------------------------------------------------------------
 // Comparison word by word
 
-enum CullParamsWordKind
+enum CullParamsFieldKind
 {
-    kCullParamsWordFloat,
-    kCullParamsWordInteger,
-    /// Never written: must keep the fill byte.
-    kCullParamsWordGap,
+    kCullParamsFloat,
+    /// A plane of a matrix: two rows summed, then scaled by the reciprocal of the normal's length.
+    kCullParamsPlaneFloat,
+    /// Comes out of a float matrix inversion.
+    kCullParamsInvertedFloat,
+    /// Unprojected through a float inverse at an interior depth, then scaled out to the far plane.
+    kCullParamsUnprojectedFloat,
+    kCullParamsInteger,
+    /// Never written: keeps the fill byte.
+    kCullParamsGap,
 };
 
-CullParamsWordKind KindOfWord(size_t offset)
+// The record's fields as its layout lists them: offset, words per group, groups, kind. The floats
+// of one group (a plane, a vector, a matrix) are compared against the group's largest element.
+struct CullParamsField
 {
-    // Planes 6 to 9 are not written either.
-    if (offset == 0 || offset == 1052 || (offset >= 1252 && offset < 1264) || offset == 1396 || offset == 1412
-        || (offset >= 128 && offset < 192))
-        return kCullParamsWordGap;
-    switch (offset)
-    {
-        case 4: case 28: case 192: case 196: case 200: case 204: case 336: case 420: case 424: case 1392: case 1400:
-        case 1404: case 1408:
-            return kCullParamsWordInteger;
-        default:
-            return kCullParamsWordFloat;
-    }
+    uint32_t offset;
+    uint32_t groupWords;
+    uint32_t groups;
+    CullParamsFieldKind kind;
+};
+
+const CullParamsField kCullParamsFields[] = {
+    {0, 1, 1, kCullParamsGap},
+    {4, 1, 1, kCullParamsInteger},        // LOD: is orthographic
+    {8, 3, 1, kCullParamsFloat},          // LOD: camera position
+    {20, 1, 2, kCullParamsFloat},         // LOD: field of view, orthographic size
+    {28, 1, 1, kCullParamsInteger},       // LOD: pixel height
+    {32, 4, 6, kCullParamsPlaneFloat},    // culling planes 0-5
+    {128, 1, 16, kCullParamsGap},         // planes 6-9
+    {192, 1, 4, kCullParamsInteger},      // plane count, culling mask, scene mask (two words)
+    {208, 1, 32, kCullParamsFloat},       // layer cull distances
+    {336, 1, 1, kCullParamsInteger},      // layer cull mode
+    {340, 16, 1, kCullParamsFloat},       // culling matrix
+    {404, 3, 1, kCullParamsFloat},        // position
+    {416, 1, 1, kCullParamsFloat},        // far clip
+    {420, 1, 2, kCullParamsInteger},      // culling flags, reserved
+    {428, 4, 1, kCullParamsFloat},        // pixel rect
+    {444, 3, 1, kCullParamsFloat},        // view direction
+    {456, 1, 5, kCullParamsFloat},        // projection near and far, near and far clip, aspect
+    {476, 16, 1, kCullParamsInvertedFloat}, // camera-to-world
+    {540, 16, 1, kCullParamsFloat},       // culling matrix again
+    {604, 16, 1, kCullParamsInvertedFloat}, // inverse shadow culling matrix
+    {668, 16, 5, kCullParamsFloat},       // shadow culling, plain projection, eyes, world-to-camera
+    {988, 3, 5, kCullParamsFloat},        // up, right, forward, rotation, velocity
+    {1048, 1, 1, kCullParamsUnprojectedFloat}, // projection plane distance
+    {1052, 1, 1, kCullParamsGap},
+    {1056, 4, 12, kCullParamsPlaneFloat}, // shadow culling planes and their copy
+    {1248, 1, 1, kCullParamsFloat},       // shadow plane offset
+    {1252, 1, 3, kCullParamsGap},
+    {1264, 1, 32, kCullParamsFloat},      // raw layer cull distances
+    {1392, 1, 1, kCullParamsInteger},     // layer cull spherical
+    {1396, 1, 1, kCullParamsGap},         // camera key: first word
+    {1400, 1, 3, kCullParamsInteger},     // camera key: mask, instance ID, own intermediates only
+    {1412, 1, 1, kCullParamsGap},
+};
+
+float ReadCullParamsFloat(const void* record, uint32_t offset)
+{
+    float value;
+    std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
+    return value;
 }
 
-int64_t OrderedFloatBits(float value)
+uint32_t ReadCullParamsWord(const void* record, uint32_t offset)
 {
-    int32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits < 0 ? -int64_t(bits & 0x7FFFFFFF) : int64_t(bits);
+    uint32_t value;
+    std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(value));
+    return value;
+}
+
+// One unit in the last place of the group's largest element: a product or sum of float terms
+// rounds at that scale, so an element near zero is not held to its own tiny ulp. A plane rounds
+// once more (the sum of two rows, then a multiplication by a rounded reciprocal): two. A float
+// elimination rounds at every pivot step and is held to a millionth of that scale instead; the
+// unprojection behind the plane distance goes through the inverse of a view-projection whose
+// condition grows with far / near, then is scaled out from an interior depth: ten millionths.
+double AllowedCullParamsError(float groupScale, CullParamsFieldKind kind)
+{
+    const double ulp = groupScale == 0.0f ? 0.0 : double(std::nextafter(groupScale, INFINITY)) - groupScale;
+    if (kind == kCullParamsPlaneFloat)
+        return 2.0 * ulp;
+    if (kind == kCullParamsInvertedFloat)
+        return std::max(ulp, 1e-6 * groupScale);
+    if (kind == kCullParamsUnprojectedFloat)
+        return std::max(ulp, 1e-5 * groupScale);
+    return ulp;
 }
 
 void ExpectRecordsMatch(const ScriptableCullingParameters& actual, const ScriptableCullingParameters& expected,
     const char* name)
 {
-    const auto* a = reinterpret_cast<const uint8_t*>(&actual);
-    const auto* e = reinterpret_cast<const uint8_t*>(&expected);
-    for (size_t offset = 0; offset < sizeof(ScriptableCullingParameters); offset += 4)
+    uint32_t covered = 0;
+    for (const CullParamsField& field : kCullParamsFields)
     {
-        uint32_t aw, ew;
-        std::memcpy(&aw, a + offset, 4);
-        std::memcpy(&ew, e + offset, 4);
-        switch (KindOfWord(offset))
+        EXPECT_EQ(field.offset, covered) << "the field table skips a word before " << field.offset;
+        for (uint32_t group = 0; group < field.groups; ++group)
         {
-            case kCullParamsWordGap:
-            case kCullParamsWordInteger:
-                EXPECT_EQ(aw, ew) << name << ": word at offset " << offset;
-                break;
-            case kCullParamsWordFloat:
+            const uint32_t first = field.offset + group * field.groupWords * 4;
+            float groupScale = 0.0f;
+            for (uint32_t word = 0; word < field.groupWords; ++word)
+                groupScale = std::max(groupScale, std::fabs(ReadCullParamsFloat(&expected, first + word * 4)));
+            for (uint32_t word = 0; word < field.groupWords; ++word)
             {
-                float af, ef;
-                std::memcpy(&af, a + offset, 4);
-                std::memcpy(&ef, e + offset, 4);
-                const int64_t distance = OrderedFloatBits(af) - OrderedFloatBits(ef);
-                EXPECT_LE(distance < 0 ? -distance : distance, 1)
-                    << name << ": float at offset " << offset << " is " << af << ", expected " << ef;
-                break;
+                const uint32_t offset = first + word * 4;
+                if (field.kind == kCullParamsInteger || field.kind == kCullParamsGap)
+                {
+                    EXPECT_EQ(ReadCullParamsWord(&actual, offset), ReadCullParamsWord(&expected, offset))
+                        << name << ": word at offset " << offset;
+                    continue;
+                }
+                const float got = ReadCullParamsFloat(&actual, offset);
+                const float want = ReadCullParamsFloat(&expected, offset);
+                EXPECT_LE(std::fabs(double(got) - double(want)), AllowedCullParamsError(groupScale, field.kind))
+                    << name << ": float at offset " << offset << " is " << got << ", expected " << want;
             }
         }
+        covered = field.offset + field.groupWords * field.groups * 4;
     }
+    EXPECT_EQ(covered, sizeof(ScriptableCullingParameters));
 }
 
 class CameraCullingParametersTest : public testing::Test
@@ -571,7 +641,7 @@ TEST_F(CameraCullingParametersTest, TheRecordEqualsTheOneBuiltFromTheLayoutForEv
     {
         Camera& camera = MakeCamera(c);
         ScriptableCullingParameters actual;
-        std::memset(&actual, kCullParamsFillByte, sizeof(actual));
+        std::memset(static_cast<void*>(&actual), kCullParamsFillByte, sizeof(actual));
         ASSERT_TRUE(camera.GetCullingParameters(actual)) << c.name;
         const ScriptableCullingParameters expected = BuildReferenceRecord(
             c, camera.GetInstanceID(), quality != nullptr ? quality->GetShadowDistance() : 0.0, quality != nullptr);
@@ -620,7 +690,7 @@ TEST_F(CameraCullingParametersTest, ACameraThatIsNotValidToRenderWritesNothing)
         invalid.spoil(camera);
         ASSERT_FALSE(camera.IsValidToRender()) << invalid.name;
         ScriptableCullingParameters record;
-        std::memset(&record, kCullParamsFillByte, sizeof(record));
+        std::memset(static_cast<void*>(&record), kCullParamsFillByte, sizeof(record));
         EXPECT_FALSE(camera.GetCullingParameters(record)) << invalid.name;
         const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
         size_t written = 0;
