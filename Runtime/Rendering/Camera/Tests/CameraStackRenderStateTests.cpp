@@ -6,7 +6,6 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
-#include "Runtime/Rendering/Camera/Tests/CameraStackTestSetters.h"
 
 namespace
 {
@@ -81,8 +80,7 @@ TEST_F(CameraStackRenderStateTest, TheTargetTypeFollowsTheTargetAndTheStacksOpti
         camera.SetRenderingPath(testCase.renderingPath);
         camera.SetForceIntoRT(testCase.forceIntoRT);
         if (testCase.targetFormat >= 0)
-            SetTestCameraTexture(camera,
-                MakeRenderTexture(CameraStackTestTargetDesc(testCase.targetFormat, testCase.targetAntiAliasing)));
+            camera.SetTargetTexture(MakeRenderTexture(CameraStackTestTargetDesc(testCase.targetFormat, testCase.targetAntiAliasing)));
         SetUpState({&camera});
         EXPECT_EQ(m_State.GetStereoTargetType(), testCase.expected);
 
@@ -104,7 +102,7 @@ TEST_F(CameraStackRenderStateTest, TheTargetIsTheBackBufferTheTextureOrOneInterm
 
     RenderTexture* texture = MakeRenderTexture(CameraStackTestTargetDesc(kRTFormatColor8888, 1));
     Camera& direct = MakeCamera(0.0f);
-    SetTestCameraTexture(direct, texture);
+    direct.SetTargetTexture(texture);
     SetUpState({&direct});
     EXPECT_EQ(m_State.GetCurrentTarget(), texture);
     EXPECT_EQ(m_State.GetImageEffectTarget(false), texture);
