@@ -379,7 +379,7 @@ public:
     void SetupTargetViewport();
     /// The rendering path really used: the tier's for -1; the deferred paths fall back to forward
     /// (1) where they cannot run.
-    int32_t GetActualRenderingPath();
+    int32_t GetActualRenderingPath() const;
     /// The skybox material of the scene's render settings, or null.
     Material* GetSkyboxMaterial() const;
     /// Clears the current target by the clear flags with the background colour (linear in a
@@ -407,6 +407,7 @@ public:
 
 private:
     friend struct CameraTestAccess;
+    friend struct CameraComponentTestAccess;
 
     /// The camera's release hook of one surface / one texture.
     void DetachSurface(RenderSurface* surface, RenderTexture* texture);

@@ -181,11 +181,6 @@ Rectf Camera::GetCurrentTargetRect() const
 // ---------------------------------------------------------------------------------------------
 // Targets
 
-RenderTexture* Camera::GetTargetTexture() const
-{
-    return static_cast<RenderTexture*>(ResolveReferenceOfClass(m_TargetTexture, RenderTexture::GetClassTypeRecord()));
-}
-
 void Camera::SetTargetTexture(RenderTexture* texture)
 {
     m_TargetTexture = InstanceIDOrZero(texture);
@@ -234,7 +229,7 @@ void Camera::SetupTargetViewport()
 // ---------------------------------------------------------------------------------------------
 // Render path
 
-int32_t Camera::GetActualRenderingPath()
+int32_t Camera::GetActualRenderingPath() const
 {
     const int32_t path = m_RenderingPath == -1 ? GetActiveTierRenderingPath() : m_RenderingPath;
     if (path != kRenderPathDeferredLighting && path != kRenderPathDeferredShading)
@@ -243,9 +238,10 @@ int32_t Camera::GetActualRenderingPath()
     const bool supported = path == kRenderPathDeferredLighting ? caps.hasPrePassRenderLoop : caps.hasDeferredRenderLoop;
     if (!supported || m_Orthographic)
         return kRenderPathForward;
-    // An oblique projection breaks the deferred passes' depth reconstruction.
-    const Matrix4x4f& projection = GetProjectionMatrix();
-    if (projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
+    // An oblique projection breaks the deferred passes' depth reconstruction; the implicit
+    // projections never have one.
+    const Matrix4x4f& projection = m_ProjectionMatrix;
+    if (!m_ImplicitProjectionMatrix && (projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f))
         return kRenderPathForward;
     return path;
 }
