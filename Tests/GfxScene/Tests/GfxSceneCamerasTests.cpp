@@ -39,7 +39,9 @@ TEST(GfxSceneCameras, FourCamerasClearTheirTargetsThroughTheRenderManager)
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
         if (glFrame.rgba.empty())
+        {
             ASSERT_TRUE(run.ReadFrame(glFrame));
+        }
     });
     ASSERT_FALSE(glFrame.rgba.empty());
     // Rows from the top: the green quarter is the top-right one, exactly.
