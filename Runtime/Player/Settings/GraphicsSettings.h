@@ -26,12 +26,12 @@ public:
 /// The manager of slot 6, or null while none is loaded.
 GraphicsSettings* GetGraphicsSettingsPtr();
 
-/// Whether the current graphics tier allows HDR rendering: the forward tier's default (allowed)
-/// until the tier settings are stored here.
-bool CurrentGraphicsTierAllowsHDR();
-
 /// The rendering path of the active graphics tier: forward (1) until the tiers are loaded.
 inline int32_t GetActiveTierRenderingPath()
 {
     return 1;
 }
+
+/// Whether the current graphics tier allows HDR rendering: the forward tier's default (allowed)
+/// until the tier settings are stored here.
+bool CurrentGraphicsTierAllowsHDR();

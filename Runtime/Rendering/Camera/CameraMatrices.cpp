@@ -113,38 +113,38 @@ void Camera::SetFieldOfView(float fov)
         return;
     }
     m_FieldOfView = fov;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetNear(float distance)
 {
     m_NearClipPlane = distance;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetFar(float distance)
 {
     m_FarClipPlane = distance;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetOrthographicSize(float size)
 {
     m_OrthographicSize = size;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetOrthographic(bool orthographic)
 {
     m_Orthographic = orthographic;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetAspect(float aspect)
 {
     m_Aspect = aspect;
     m_ImplicitAspect = false;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::ResetAspect()
@@ -167,7 +167,7 @@ void Camera::RestoreFieldOfViewAfterXR()
     else
     {
         m_FieldOfView = m_FieldOfViewBeforeXR;
-        m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+        MarkProjectionDirty();
     }
     m_FieldOfViewBeforeXR = 0.0f;
 }
@@ -239,7 +239,7 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 void Camera::ResetProjectionMatrix()
 {
     m_ImplicitProjectionMatrix = m_ImplicitSkyboxProjectionMatrix = true;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 const Matrix4x4f& Camera::GetNonJitteredProjectionMatrix()
@@ -551,7 +551,7 @@ void Camera::RestoreMatricesState(const CameraMatricesState& state)
     m_ImplicitWorldToCameraMatrix = state.m_ImplicitWorldToCameraMatrix;
     m_ImplicitProjectionMatrix = state.m_ImplicitProjectionMatrix;
     m_ImplicitSkyboxProjectionMatrix = state.m_ImplicitSkyboxProjectionMatrix;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void BuildCameraMatrices(CameraMatrices& out, Camera& camera)

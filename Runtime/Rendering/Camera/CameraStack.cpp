@@ -8,7 +8,6 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CameraPendingOps.h"
 
 namespace
 {
@@ -71,7 +70,7 @@ void GetCameraStackKey(const Camera& camera, CameraStackKey& key)
     }
     key.depthBuffer = camera.GetTargetDepthBuffer();
     key.targetDisplay = static_cast<uint32_t>(camera.GetTargetDisplay());
-    key.stereo = PendingStereoEnabled(camera);
+    key.stereo = camera.GetStereoEnabled();
     key.stereoTargetMask = camera.GetStereoTargetMask();
 }
 
@@ -83,7 +82,7 @@ CameraStackFlags GetCameraStackFlags(const Camera& camera)
     flags.msaa = camera.GetAllowMSAA();
     // The camera's command-buffer event lists stay empty until command buffers exist.
     flags.hasCommandBuffers = false;
-    const int32_t path = PendingActualRenderingPath(camera);
+    const int32_t path = camera.GetActualRenderingPath();
     flags.deferred = path == kRenderingPathLegacyDeferred || path == kRenderingPathDeferredShading;
     return flags;
 }

@@ -3,10 +3,13 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CameraPendingOps.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -27,8 +30,8 @@ constexpr uint32_t kIntermediateFlagsMultisampledEyesWithoutResolve = 258;
 constexpr uint32_t kIntermediateFlagSRGB = 4;
 constexpr uint32_t kEyeDescriptorFlagBit7 = 0x80;
 constexpr int32_t kBuiltinFlag2DArray = 0x20;
-// The colour format a depth-free 10-bit target uses; HDR draws into it directly.
-constexpr int32_t kRTFormatHalfColorCompatible = 9;
+constexpr int32_t kCameraTargetHDRModeHalf = 1;
+constexpr int32_t kCameraTargetHDRModeR11G11B10 = 2;
 
 bool IsFullView(const Rectf& rect)
 {
@@ -46,13 +49,39 @@ int32_t IntermediateSampleCount(bool msaa)
     return msaa && GetGpuCapabilities().supportsMultisampleRenderTextures ? GetClampedQualityAntiAliasing() : 1;
 }
 
-// XR_PENDING: the XR device's eye textures, until the stereo operations of the device interface land.
-RenderTexture* GetXREyeTexture(int32_t) { return nullptr; }
-RenderTextureDescriptor GetXREyeTextureDesc() { return RenderTextureDescriptor(); }
-bool XREyeTexturesNeedMultisampledIntermediate() { return false; }
-bool XRDeviceResolvesEyeTextures() { return false; }
-void ResolveIntoXREyeTexture(RenderTexture&, int32_t) {}
-void FinishXRStack(Camera*) {}
+RenderTexture* GetXREyeTexture(int32_t eye)
+{
+    return GetVRDeviceInterface().GetEyeTexture(eye == 1 ? 1 : 0);
+}
+
+RenderTextureDescriptor GetXREyeTextureDesc()
+{
+    RenderTextureDescriptor desc;
+    if (!GetVRDeviceInterface().GetEyeTextureDescriptor(desc))
+        desc.width = desc.height = 0;
+    return desc;
+}
+
+// The eye textures cannot take a multisampled stack directly: it renders into intermediate
+// textures that are resolved into them.
+bool XREyeTexturesNeedMultisampledIntermediate()
+{
+    return GetVRDeviceInterface().NeedsMultisampleResolve() || !GetGpuCapabilities().supportsMultisampleAutoResolve;
+}
+
+void ResolveIntoXREyeTexture(RenderTexture& intermediate, int32_t eye)
+{
+    RenderTexture::SetActive(&intermediate);
+    intermediate.ResolveInto(GetXREyeTexture(eye));
+}
+
+void FinishXRStack(Camera* camera)
+{
+    VRDeviceInterface& device = GetVRDeviceInterface();
+    if (camera != nullptr)
+        device.CameraStackFinished(*camera);
+    device.StereoOutputDone();
+}
 
 bool IsXRType(uint32_t type)
 {
@@ -60,6 +89,31 @@ bool IsXRType(uint32_t type)
         || type == kStereoTargetXRMultisampledIntermediate;
 }
 } // namespace
+
+int32_t GetCameraTargetFormat(bool hdr, bool forbidHDROnDeviceKind8, bool forbid10Bit)
+{
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    const auto supported = [&caps](int32_t format) { return caps.supportsRenderTextureFormat[format]; };
+    const GfxDevice* device = GetGfxDevice();
+    const bool deviceKind8 = device != nullptr && device->GetRenderer() == kGfxRendererOpenGLES20;
+    if (hdr && CurrentGraphicsTierAllowsHDR() && !(forbidHDROnDeviceKind8 && deviceKind8))
+    {
+        // The forward tier's HDR mode until the tier settings are stored.
+        const int32_t mode = kCameraTargetHDRModeHalf;
+        if (mode == kCameraTargetHDRModeHalf && supported(kRTFormatColorHalf4))
+            return kRTFormatColorHalf4;
+        if (mode == kCameraTargetHDRModeR11G11B10 && supported(kRTFormatColorFloat111110))
+            return kRTFormatColorFloat111110;
+        if (supported(kRTFormatColorHalf4))
+            return kRTFormatColorHalf4;
+    }
+    if (!forbid10Bit && supported(kRTFormatColor2101010))
+        return kRTFormatColor2101010;
+    int32_t eyeFormat = 0;
+    if (GetVRDeviceInterface().GetEyeTextureFormat(eyeFormat))
+        return eyeFormat;
+    return kRTFormatDefaultColor;
+}
 
 void CameraStackRenderState::Init()
 {
@@ -86,7 +140,7 @@ void CameraStackRenderState::Setup(const CameraStack& stack, bool isFirstStack)
         if (last->GetStereoTargetEye() == kTargetEyeLeft)
             m_LastLeftEyeCamera = last;
         Camera* previous = stack.cameraIDs.size() >= 2 ? FindCameraForInstanceID(stack.cameraIDs[stack.cameraIDs.size() - 2]) : nullptr;
-        if (previous != nullptr && PendingStereoEnabled(*previous))
+        if (previous != nullptr && previous->GetStereoEnabled())
         {
             if (m_LastLeftEyeCamera == last)
                 m_LastRightEyeCamera = previous;
@@ -128,7 +182,7 @@ void CameraStackRenderState::ChooseStereoTargetType()
     if (const RenderTexture* target = m_Key.targetTexture)
     {
         const int32_t format = target->GetColorFormat();
-        const bool drawsHDRDirectly = RenderFormatIsFloat(format) || format == kRTFormatHalfColorCompatible
+        const bool drawsHDRDirectly = RenderFormatIsFloat(format) || format == kRTFormatDefaultHighRange
             || RenderFormatIsDepth(format);
         if (m_HDR && !drawsHDRDirectly)
             m_StereoTargetType = kStereoTargetIntermediate;
@@ -168,7 +222,7 @@ RenderTexture* CameraStackRenderState::GetCurrentTarget()
     {
         RenderTextureDescriptor desc;
         desc.antiAliasing = IntermediateSampleCount(m_MSAA);
-        desc.colorFormat = PendingCameraTargetFormat(m_HDR, m_Deferred, true);
+        desc.colorFormat = GetCameraTargetFormat(m_HDR, m_Deferred, true);
         desc.depthFormat = kIntermediateDepthFormat;
         if (m_StereoTargetType == kStereoTargetIntermediate)
         {
@@ -187,7 +241,7 @@ RenderTexture* CameraStackRenderState::GetCurrentTarget()
             desc.dimension = eye.dimension;
             desc.vrUsage = eye.vrUsage;
             if (m_StereoTargetType == kStereoTargetXRMultisampledIntermediate)
-                desc.flags = XRDeviceResolvesEyeTextures() || (eye.flags & kEyeDescriptorFlagBit7) != 0
+                desc.flags = GetGpuCapabilities().supportsMultisampleAutoResolve || (eye.flags & kEyeDescriptorFlagBit7) != 0
                     ? kIntermediateFlagsMultisampledEyes
                     : kIntermediateFlagsMultisampledEyesWithoutResolve;
             else

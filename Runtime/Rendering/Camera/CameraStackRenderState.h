@@ -28,6 +28,11 @@ constexpr int32_t kBuiltinRenderTextureTypeCount = 20;
 /// The built-in type that stands for the active render texture.
 constexpr int32_t kBuiltinRenderTextureCurrentActive = 1;
 
+/// The colour format a camera renders into: a half-float (or the tier's HDR) format for HDR where
+/// supported, else the 10-bit format unless `forbid10Bit`, else the XR eye textures' format, else
+/// the default colour format. `forbidHDROnDeviceKind8` keeps HDR off on an OpenGL ES 2.0 device.
+int32_t GetCameraTargetFormat(bool hdr, bool forbidHDROnDeviceKind8, bool forbid10Bit);
+
 class CameraStackRenderState
 {
 public:

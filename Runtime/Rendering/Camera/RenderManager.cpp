@@ -8,7 +8,6 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CameraPendingOps.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -61,10 +60,13 @@ void ForEachListedCamera(const CameraIDList& first, const CameraIDList& second, 
 
 void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& state)
 {
-    // Until the full camera render exists a camera binds where it draws and clears it.
+    // Until the full camera render exists a camera binds where it draws and clears it; a camera
+    // that cannot render (an empty rect among others) is left alone.
+    if (!camera.IsValidToRender())
+        return;
     camera.SetCurrentTargetTexture(state.GetCurrentTarget());
-    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
-    PendingClearCameraTarget(camera);
+    camera.SetupTargetViewport();
+    camera.SetupClearColor(false);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)
@@ -220,10 +222,10 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
             ApplyRegistryChangesAndRebuild();
             state.SetCamera(camera);
             m_CurrentCameraID = id;
-            if (!offscreen && PendingStereoEnabled(*camera))
+            if (!offscreen && camera->GetStereoEnabled())
             {
                 // Without an XR device that renders, a stereo camera is not drawn this frame.
-                if (PendingXRShouldRender())
+                if (GetVRDeviceInterface().IsRendering())
                     seam.RenderStereoCamera(*camera, state);
             }
             else
@@ -241,7 +243,7 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
 void RenderManager::StorePreviousFrameMatrices()
 {
     ForEachListedCamera(m_OnScreenCameras, m_OffScreenCameras,
-        [](Camera& camera) { PendingCopyVP(camera); });
+        [](Camera& camera) { camera.CopyCurrentViewProjectionToPrevious(); });
 }
 
 bool RenderManager::AnyCameraNeedsMotionVectors() const
@@ -257,7 +259,7 @@ void RenderManager::UpdateImplicitAspects()
 {
     for (int32_t id : m_OnScreenCameras)
         if (Camera* camera = FindCameraForInstanceID(id))
-            PendingUpdateImplicitAspect(*camera);
+            camera->UpdateImplicitAspect();
 }
 
 void RenderManager::SetCurrentCamera(Object* camera, const CullingContext* context)

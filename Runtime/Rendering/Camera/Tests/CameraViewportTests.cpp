@@ -228,6 +228,16 @@ TEST_F(CameraTargetTest, ClearFlagsChooseTheBuffersClearedInsideTheScissoredRect
     m_Device.clears.clear();
     ClearCameraTarget(2, color, false, false, Rectf(50.0f, 0.0f, 0.0f, 100.0f));
     EXPECT_TRUE(m_Device.clears.empty());
+
+    // The time spent clearing is counted only while the device collects frame statistics.
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    stats.ResetFrame();
+    ClearCameraTarget(2, color, false, false, Rectf(0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_EQ(stats.GetCounters().m_ClearTime, 0);
+    stats.BeginFrameStats();
+    ClearCameraTarget(2, color, false, false, Rectf(0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_GT(stats.GetCounters().m_ClearTime, 0);
+    stats.EndFrameStats();
 }
 
 TEST_F(CameraTargetTest, TheCameraClearsItsPixelRectWithTheBackgroundInTheActiveColorSpace)

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
-#include "Runtime/Rendering/Camera/Tests/CameraStackTestSetters.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ TEST_F(RenderManagerCameraListTest, ACameraWithATargetTextureIsOffScreenAndRende
     RenderTexture* texture = MakeRenderTexture(Desc(64, 64));
     Camera& screen = AddCamera(0.0f);
     Camera& offscreen = MakeCamera(0.0f);
-    SetTestCameraTexture(offscreen, texture);
+    offscreen.SetTargetTexture(texture);
     Manager().AddCamera(&offscreen);
     EXPECT_EQ(IDs(Manager().GetOnScreenCameras()), IDs({&screen}));
     EXPECT_EQ(IDs(Manager().GetOffScreenCameras()), IDs({&offscreen}));
@@ -129,7 +129,7 @@ TEST_F(RenderManagerCameraListTest, DisabledDestroyedAndOtherDisplayCamerasAreSk
     Camera& elsewhere = AddCamera(2.0f);
     Camera& destroyed = AddCamera(3.0f);
     disabled.SetEnabled(false);
-    SetTestCameraDisplay(elsewhere, 1);
+    elsewhere.SetTargetDisplay(1);
     const int32_t destroyedID = destroyed.GetInstanceID();
     std::erase(m_Cameras, &destroyed);
     DestroyObjectInstance(&destroyed);
@@ -155,15 +155,15 @@ TEST_F(RenderManagerCameraListTest, OnlyNeighboursWithEqualKeysShareAStack)
     RenderTexture* texture = MakeRenderTexture(Desc(32, 32));
     const Case cases[] = {
         {"same targets and viewport", [](Camera&, Camera&, Camera&) {}, {3}},
-        {"middle on another display", [](Camera&, Camera& middle, Camera&) { SetTestCameraDisplay(middle, 1); }, {1, 1, 1}},
+        {"middle on another display", [](Camera&, Camera& middle, Camera&) { middle.SetTargetDisplay(1); }, {1, 1, 1}},
         {"last with another viewport",
-            [](Camera&, Camera&, Camera& last) { SetTestCameraRect(last, Rectf(0.5f, 0.5f, 0.5f, 0.5f)); }, {2, 1}},
+            [](Camera&, Camera&, Camera& last) { last.SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f)); }, {2, 1}},
         {"middle with a target texture",
-            [texture](Camera&, Camera& middle, Camera&) { SetTestCameraTexture(middle, texture); }, {1, 1, 1}},
+            [texture](Camera&, Camera& middle, Camera&) { middle.SetTargetTexture(texture); }, {1, 1, 1}},
         {"NaN viewports never match",
             [](Camera& first, Camera& middle, Camera&) {
-                SetTestCameraRect(first, Rectf(kRenderManagerTestNaN, 0.0f, 1.0f, 1.0f));
-                SetTestCameraRect(middle, Rectf(kRenderManagerTestNaN, 0.0f, 1.0f, 1.0f));
+                first.SetNormalizedViewportRect(Rectf(kRenderManagerTestNaN, 0.0f, 1.0f, 1.0f));
+                middle.SetNormalizedViewportRect(Rectf(kRenderManagerTestNaN, 0.0f, 1.0f, 1.0f));
             },
             {1, 1, 1}},
         {"a disabled camera is left out", [](Camera&, Camera& middle, Camera&) { middle.SetEnabled(false); }, {2}},
@@ -234,7 +234,7 @@ TEST_F(RenderManagerCameraListTest, EachStackRendersUnderItsOwnStateAndOnlyTheFi
 {
     Camera& a = AddCamera(0.0f);
     Camera& b = AddCamera(1.0f);
-    SetTestCameraRect(b, Rectf(0.5f, 0.5f, 0.5f, 0.5f));
+    b.SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f));
     Manager().RenderCameras(0);
     ASSERT_EQ(m_Seam.renders.size(), 2u);
     EXPECT_TRUE(m_Seam.renders[0].firstStack);
@@ -250,10 +250,10 @@ TEST_F(RenderManagerCameraListTest, AScriptablePipelineGetsTheDisplaysListedCame
     Camera& disabled = AddCamera(1.0f);
     Camera& elsewhere = AddCamera(2.0f);
     disabled.SetEnabled(false);
-    SetTestCameraDisplay(elsewhere, 1);
+    elsewhere.SetTargetDisplay(1);
     RenderTexture* texture = MakeRenderTexture(Desc(16, 16));
     Camera& offscreen = MakeCamera(0.0f);
-    SetTestCameraTexture(offscreen, texture);
+    offscreen.SetTargetTexture(texture);
     Manager().AddCamera(&offscreen);
     m_Seam.pipelineActive = true;
 
@@ -274,4 +274,30 @@ TEST_F(RenderManagerCameraListTest, MotionVectorsAreWantedOnlyByAnEnabledListedC
     EXPECT_TRUE(Manager().AnyCameraNeedsMotionVectors());
     a.SetEnabled(false);
     EXPECT_FALSE(Manager().AnyCameraNeedsMotionVectors());
+}
+
+TEST_F(RenderManagerCameraListTest, ThePlayersFrameStepsReachTheRenderManager)
+{
+    FrameRenderingServices& frame = GetFrameRenderingServices();
+    RenderTexture* texture = MakeRenderTexture(Desc(16, 16));
+    Camera& screen = AddCamera(0.0f);
+    Camera& offscreen = MakeCamera(0.0f);
+    offscreen.SetTargetTexture(texture);
+    Manager().AddCamera(&offscreen);
+
+    frame.RenderOffscreenCameras();
+    EXPECT_EQ(RenderedIDs(), IDs({&offscreen}));
+    frame.RenderCameras(0);
+    EXPECT_EQ(RenderedIDs(), IDs({&offscreen, &screen}));
+
+    EXPECT_FALSE(frame.AnyCameraRendersMotionVectors());
+    offscreen.SetDepthTextureMode(Camera::kDepthTextureMotionVectors | Camera::kDepthTextureDepth);
+    EXPECT_TRUE(frame.AnyCameraRendersMotionVectors());
+    // The frame's matrices become the previous frame's.
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    offscreen.SetCurrentViewProjectionMatrix(moved);
+    frame.AdvanceMotionVectorFrame();
+    for (int32_t element = 0; element < 16; ++element)
+        EXPECT_EQ(offscreen.GetPreviousViewProjectionMatrix().m_Data[element], moved.m_Data[element]) << element;
 }

@@ -217,7 +217,7 @@ TEST(CullResults, TheSharedSceneDataCopiesTheVisibleLightsWithReferencesOfItsOwn
             VisibleLight visible;
             visible.m_LightData = light;
             visible.m_ShadowCullingIndex = 4;
-            light->AddReference(); // the culling's reference
+            // The reference Create gave stands for the culling's.
             results.m_VisibleLights.m_Lights.push_back(visible);
         }
         results.m_VisibleLights.m_Flag = 1;
