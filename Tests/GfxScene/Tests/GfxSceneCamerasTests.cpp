@@ -21,10 +21,27 @@ void ExpectCamerasPixel(const ComparedImage& image, uint32_t x, uint32_t y, std:
     EXPECT_EQ(std::vector<int>(pixel, pixel + 4), expected) << what << " at " << x << ", " << y;
 }
 
-void ExpectCamerasLog(const GfxSceneRun& run)
+// Runs the scene on `device` in every threading mode (each threaded frame byte-identical to the
+// direct one), checking each run, and keeps the direct run's frame.
+void RunCamerasInEachThreading(const std::string& device, const char* statusLine, ComparedImage& frame)
 {
-    EXPECT_NE(run.log.find("stacks: offscreen [C] | display0 [A] [B]"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("cameras: C reads 4096 of 4096 texels blue"), std::string::npos) << run.Report();
+    const std::string window = device == "vulkan" ? " --window 256x256" : "";
+    RunGfxSceneInEachThreading("cameras", "--device " + device + " --size 256x256" + window, [&](const GfxSceneRun& run) {
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
+        EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+        EXPECT_NE(run.log.find("stacks: offscreen [C] | display0 [A] [B]"), std::string::npos) << run.Report();
+        EXPECT_NE(run.log.find("cameras: C reads 4096 of 4096 texels blue"), std::string::npos) << run.Report();
+        if (device != "vulkan")
+        {
+            const ImageCompareResult reference = run.Compare();
+            EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+        }
+        if (frame.rgba.empty())
+        {
+            ASSERT_TRUE(run.ReadFrame(frame));
+        }
+    });
 }
 
 TEST(GfxSceneCameras, FourCamerasClearTheirTargetsThroughTheRenderManager)
@@ -33,16 +50,7 @@ TEST(GfxSceneCameras, FourCamerasClearTheirTargetsThroughTheRenderManager)
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
 
     ComparedImage glFrame;
-    RunGfxSceneInEachThreading("cameras", "--device glcore --size 256x256", [&](const GfxSceneRun& run) {
-        ASSERT_EQ(run.status, 0) << run.Report();
-        ExpectCamerasLog(run);
-        const ImageCompareResult reference = run.Compare();
-        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
-        if (glFrame.rgba.empty())
-        {
-            ASSERT_TRUE(run.ReadFrame(glFrame));
-        }
-    });
+    RunCamerasInEachThreading("glcore", "QueltGfxScene: status 0, 0 GL errors", glFrame);
     ASSERT_FALSE(glFrame.rgba.empty());
     // Rows from the top: the green quarter is the top-right one, exactly.
     ExpectCamerasPixel(glFrame, 128, 0, {0, 255, 0, 255}, "the quarter's top-left corner");
@@ -51,14 +59,10 @@ TEST(GfxSceneCameras, FourCamerasClearTheirTargetsThroughTheRenderManager)
     ExpectCamerasPixel(glFrame, 128, 128, {255, 0, 0, 255}, "just below the quarter");
     ExpectCamerasPixel(glFrame, 0, 255, {255, 0, 0, 255}, "the far corner");
 
-    const GfxSceneRun vulkan = RunGfxScene("cameras", "--device vulkan --size 256x256 --window 256x256");
-    ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
-    EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
-    EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
-    ExpectCamerasLog(vulkan);
     ComparedImage vulkanFrame;
-    ASSERT_TRUE(vulkan.ReadFrame(vulkanFrame));
-    RemoveGfxSceneRun(vulkan);
+    RunCamerasInEachThreading("vulkan", "QueltGfxScene: status 0, 0 validation messages", vulkanFrame);
+    ASSERT_EQ(vulkanFrame.width, glFrame.width);
+    ASSERT_EQ(vulkanFrame.height, glFrame.height);
     EXPECT_TRUE(vulkanFrame.rgba == glFrame.rgba) << "the two devices' frames differ";
 }
 } // namespace
