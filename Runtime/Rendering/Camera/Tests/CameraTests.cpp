@@ -377,6 +377,25 @@ TEST_F(CameraTest, PreCullPutsBackTheCurrentCameraThatAScriptChanged)
     s_CameraMadeCurrentByScript = nullptr;
 }
 
+TEST_F(CameraTest, ApplyingLoadedStateReSortsARegisteredCameraUnlessTheModeKeepsTheOrder)
+{
+    Camera* first = MakeCameraObject(true);
+    Camera* second = MakeCameraObject(true);
+    const auto order = [] {
+        std::vector<int32_t> ids;
+        for (int32_t id : GetRenderManager()->GetOnScreenCameras())
+            ids.push_back(id);
+        return ids;
+    };
+    ASSERT_EQ(order(), (std::vector<int32_t> {first->GetInstanceID(), second->GetInstanceID()}));
+    // Loading writes the depth without the setter's re-sort.
+    CameraComponentTestAccess::SetRawDepth(*first, 2.0f);
+    first->ApplyLoadedState(1);
+    EXPECT_EQ(order(), (std::vector<int32_t> {first->GetInstanceID(), second->GetInstanceID()}));
+    first->ApplyLoadedState(0);
+    EXPECT_EQ(order(), (std::vector<int32_t> {second->GetInstanceID(), first->GetInstanceID()}));
+}
+
 TEST_F(CameraTest, SettingTheDepthOfAnActiveCameraReordersItAmongTheCamerasAndALooseOneJustStoresIt)
 {
     Camera* first = MakeCameraObject(true);
