@@ -27,6 +27,8 @@ struct GfxDeviceStatCounters
     int64_t m_VertexBufferUploadBytes = 0;
     int32_t m_IndexBufferUploads = 0;
     int64_t m_IndexBufferUploadBytes = 0;
+    /// Nanoseconds spent clearing camera targets.
+    int64_t m_ClearTime = 0;
 };
 
 class GfxDeviceStats

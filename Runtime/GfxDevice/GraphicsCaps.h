@@ -129,6 +129,8 @@ struct GpuCapabilities
     bool clearsHonourViewport = false;
     /// Every clear is drawn as a quad; no device of this system asks for it.
     bool clearsAlwaysWithQuad = false;
+    /// A camera that clears to a skybox still clears the colour first (else only depth and stencil).
+    bool clearsColorUnderSkybox = false;
     /// Depth textures can be sampled.
     bool hasNativeDepthTexture = false;
     bool hasShadowMaps = false;

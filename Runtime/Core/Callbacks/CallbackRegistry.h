@@ -113,6 +113,10 @@ struct CallbackRegistry
     CallbackArray<int32_t, int32_t, bool> resolutionChanged;
     /// One view was culled: (its culling output, its five scene node lists).
     CallbackArray<const CullingOutput&, const SceneNodeList*> cullingOutput;
+    /// Per renderer type 0-11, the visible renderers of one culled view of that type.
+    RendererPreparationList visibleRendererCulling[kShadowCasterCullingListCount];
+    /// Light culling's consumers; with none and no lights, a view's light culling does nothing.
+    CallbackArray<> lightCulling;
 };
 
 /// The process-wide registry; valid from static initialisation on. Main thread (see above).

@@ -9,10 +9,16 @@
 class Object;
 struct TypeRecord;
 struct BehaviourListNode;
+enum MemLabelIdentifier : int32_t;
 // The managed runtime's handles, opaque here (the scripting layer's ScriptingObjectPtr and kin).
 struct MonoObject;
 struct MonoClass;
 struct MonoMethod;
+// The rendering layer's types that the XR device's stereo operations pass, opaque here.
+class Matrix4x4f;
+class RenderTexture;
+struct Rectf;
+struct RenderTextureDescriptor;
 
 /// The root of every module interface.
 class ModuleInterface
@@ -157,6 +163,28 @@ public:
     }
     /// Every active occlusion portal gives its portal index back (-1) as the data goes.
     virtual void ForgetPortalIndices() {}
+    /// A view's visibility object over `data`, writing the visible static objects into
+    /// `indices` (room for `capacity`), allocated under `label`; null when none can be made.
+    virtual void* CreateVisibility(const void* data, int32_t* indices, int32_t capacity, MemLabelIdentifier label)
+    {
+        (void)data;
+        (void)indices;
+        (void)capacity;
+        (void)label;
+        return nullptr;
+    }
+    /// Frees a visibility object of CreateVisibility (null is ignored). Any thread.
+    virtual void DestroyVisibility(void* visibility, MemLabelIdentifier label)
+    {
+        (void)visibility;
+        (void)label;
+    }
+    /// Frees a light's shadow culling buffer (null is ignored). Any thread.
+    virtual void FreeShadowCullingBuffer(void* buffer, MemLabelIdentifier label)
+    {
+        (void)buffer;
+        (void)label;
+    }
 };
 
 /// The global illumination runtime manager, as core code sees it.
@@ -270,6 +298,78 @@ public:
     /// True when the device presents the rendered frame itself instead of the graphics device.
     /// Main thread.
     virtual bool PresentsFrameItself() const { return false; }
+
+    // Stereo rendering. `camera` is the Camera asking; eye 0 is the left eye, 1 the right and 2
+    // the combined eye between them. The stand-in is an inactive device: every query answers
+    // false, 0 or null and writes nothing. Main thread.
+
+    /// True while the device is active and gives the cameras stereo output.
+    virtual bool IsActive() const { return false; }
+    /// True when the device is active and its rendering is switched on this frame.
+    virtual bool IsRendering() const { return false; }
+    /// True between the device's begin and end of a stereo frame.
+    virtual bool IsFrameActive() const { return false; }
+    /// The vertical field of view, in degrees, that the device imposes on stereo cameras.
+    virtual float GetFieldOfView() const { return 0.0f; }
+    /// True when the device has an eye separation of its own (GetStereoSeparation answers it).
+    virtual bool HasStereoSeparation() const { return false; }
+    virtual float GetStereoSeparation() const { return 0.0f; }
+    /// The world-to-eye view matrix of `camera` for `eye`; false (nothing written) without one.
+    virtual bool GetEyeViewMatrix(const Object& camera, int32_t eye, Matrix4x4f& out) const
+    {
+        (void)camera;
+        (void)eye;
+        (void)out;
+        return false;
+    }
+    /// The projection of `camera` for `eye`; false (nothing written) without one.
+    virtual bool GetEyeProjectionMatrix(const Object& camera, int32_t eye, Matrix4x4f& out) const
+    {
+        (void)camera;
+        (void)eye;
+        (void)out;
+        return false;
+    }
+    /// The single-pass stereo mode: 0 one pass per eye, 1 side by side, 2 instanced, 3 multi-view.
+    virtual int32_t GetSinglePassStereoMode() const { return 0; }
+    virtual int32_t GetEyeTextureWidth() const { return 0; }
+    virtual int32_t GetEyeTextureHeight() const { return 0; }
+    /// The description of the eye textures; false (nothing written) when the device has none.
+    virtual bool GetEyeTextureDescriptor(RenderTextureDescriptor& out) const
+    {
+        (void)out;
+        return false;
+    }
+    /// The render-texture format of the eye textures; false (nothing written) when there are none.
+    virtual bool GetEyeTextureFormat(int32_t& format) const
+    {
+        (void)format;
+        return false;
+    }
+    /// The eye texture of `eye` (0 or 1), or null.
+    virtual RenderTexture* GetEyeTexture(int32_t eye) const
+    {
+        (void)eye;
+        return nullptr;
+    }
+    /// True when the eye textures cannot be multisampled directly, so a multisampled stack renders
+    /// into intermediate textures that are resolved into them.
+    virtual bool NeedsMultisampleResolve() const { return false; }
+    /// The viewport rect (0..1) the device asks of a camera; `kind` 1 is the eye-texture viewport.
+    /// False (nothing written) when the device asks none.
+    virtual bool GetViewportRect(int32_t kind, Rectf& out) const
+    {
+        (void)kind;
+        (void)out;
+        return false;
+    }
+    /// A camera starts or stops rendering in stereo (its target eyes became non-zero or zero).
+    virtual void AddCamera(Object& camera) { (void)camera; }
+    virtual void RemoveCamera(Object& camera) { (void)camera; }
+    /// The camera stack that ended with `camera` has drawn into the eye textures.
+    virtual void CameraStackFinished(Object& camera) { (void)camera; }
+    /// The frame's stereo output is complete.
+    virtual void StereoOutputDone() {}
 };
 
 /// The 3D physics queries, as core code sees it.

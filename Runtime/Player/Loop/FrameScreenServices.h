@@ -20,6 +20,14 @@ public:
     /// The displays the platform knows (display 0 is always active).
     virtual int32_t GetDisplayCount() const { return 1; }
     virtual bool IsDisplayActive(int32_t displayIndex) const { return displayIndex == 0; }
+    /// The rendering size of a known display; false (nothing written) past the display list.
+    virtual bool GetDisplayRenderingSize(int32_t displayIndex, int32_t& width, int32_t& height) const
+    {
+        (void)displayIndex;
+        (void)width;
+        (void)height;
+        return false;
+    }
     virtual void SelectDisplay(int32_t displayIndex) { (void)displayIndex; }
     /// Whether the window shows stereoscopic output.
     virtual bool IsStereoscopic() const { return false; }

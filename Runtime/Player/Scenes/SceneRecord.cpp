@@ -34,7 +34,7 @@ SceneRecord::SceneRecord(int32_t handle, MemLabelIdentifier label, const core::s
     , m_BuildIndex(buildIndex)
     , m_LoadingState(kSceneNotLoaded)
     , m_LevelManagerIDs{}
-    , m_Unused(INT64_MIN)
+    , m_SceneCullingMask(0x8000000000000000ull)
     , m_Embedded(true)
 {
     SetPath(path, guid);

@@ -90,6 +90,10 @@ public:
     /// True when the object is one of the four managers (an ID of 0 matches null).
     bool IsLevelManager(const Object* object) const;
 
+    /// The mask cameras of this scene cull with: bit 63 alone unless set.
+    uint64_t GetSceneCullingMask() const { return m_SceneCullingMask; }
+    void SetSceneCullingMask(uint64_t mask) { m_SceneCullingMask = mask; }
+
     /// Destroys the GameObject of the first root until the list is empty.
     void DestroyRoots();
     /// Unlinks every root without destroying it and clears each Transform's scene pointer.
@@ -110,6 +114,6 @@ private:
     int32_t m_LoadingState;
     int32_t m_LevelManagerIDs[kLevelManagerCount];
     SceneRootList m_Roots;
-    int64_t m_Unused;
+    uint64_t m_SceneCullingMask;
     bool m_Embedded;
 };

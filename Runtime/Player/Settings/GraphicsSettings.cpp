@@ -9,3 +9,8 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 {
     return static_cast<GraphicsSettings*>(GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings));
 }
+
+bool CurrentGraphicsTierAllowsHDR()
+{
+    return true;
+}

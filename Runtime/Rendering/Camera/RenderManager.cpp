@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Materials/Material.h"
 
@@ -15,7 +21,72 @@ HaloList* s_HaloList = nullptr;
 
 constexpr int32_t kProjectorQueueWithoutMaterial = 2501;
 constexpr int32_t kGeometryQueue = 2000;
+constexpr int32_t kDepthTextureModeMotionVectors = 4;
+
+CameraRenderSeam s_DefaultCameraRenderSeam;
+CameraRenderSeam* s_CameraRenderSeam = &s_DefaultCameraRenderSeam;
+
+void RemoveAll(CameraIDList& list, int32_t id)
+{
+    list.remove(id);
+}
+
+int32_t CameraInstanceID(const Camera* camera)
+{
+    return camera != nullptr ? camera->GetInstanceID() : 0;
+}
+
+void ApplyRegistryChangesAndRebuild()
+{
+    if (HasRendererRegistry())
+        GetRendererRegistry().ApplyPendingChangesAndRebuild();
+}
+
+void ApplyRegistryChanges()
+{
+    if (HasRendererRegistry())
+        GetRendererRegistry().ApplyPendingChanges();
+}
+
+template<typename Function>
+void ForEachListedCamera(const CameraIDList& first, const CameraIDList& second, Function&& function)
+{
+    for (const CameraIDList* list : {&first, &second})
+        for (int32_t id : *list)
+            if (Camera* camera = FindCameraForInstanceID(id))
+                function(*camera);
+}
 } // namespace
+
+void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& state)
+{
+    // Until the full camera render exists a camera binds where it draws and clears it; a camera
+    // that cannot render (an empty rect among others) is left alone.
+    if (!camera.IsValidToRender())
+        return;
+    camera.SetCurrentTargetTexture(state.GetCurrentTarget());
+    camera.SetupTargetViewport();
+    camera.SetupClearColor(false);
+}
+
+void SetCameraRenderSeam(CameraRenderSeam* seam)
+{
+    s_CameraRenderSeam = seam != nullptr ? seam : &s_DefaultCameraRenderSeam;
+}
+
+CameraRenderSeam& GetCameraRenderSeam()
+{
+    return *s_CameraRenderSeam;
+}
+
+void UpdateCullingSceneAndLights()
+{
+    if (!HasRendererRegistry())
+        return;
+    RendererRegistry& registry = GetRendererRegistry();
+    UpdateAllRendererTypes(registry);
+    DispatchTransformChanges(registry);
+}
 
 void RenderManagerListener::Unlink()
 {
@@ -38,8 +109,157 @@ RenderManager::~RenderManager()
         m_Listeners.m_Next->Unlink();
     m_Listeners.m_Previous = m_Listeners.m_Next = nullptr;
     m_Projectors.clear();
-    for (CameraList& list : m_CameraLists)
-        list.clear();
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    const int32_t id = CameraInstanceID(camera);
+    if (m_Busy)
+    {
+        RemoveAll(m_PendingRemoves, id);
+        m_PendingAdds.push_back(id);
+        return;
+    }
+    for (CameraIDList* list : {&m_PendingAdds, &m_PendingRemoves, &m_OnScreenCameras, &m_OffScreenCameras})
+        RemoveAll(*list, id);
+    if (camera == nullptr)
+        return;
+    CameraIDList& list = camera->GetTargetTexture() != nullptr ? m_OffScreenCameras : m_OnScreenCameras;
+    const float depth = camera->GetDepth();
+    auto position = list.begin();
+    for (; position != list.end(); ++position)
+    {
+        // An ordered comparison: a NaN on either side is never greater, so it files at the end.
+        const Camera* listed = FindCameraForInstanceID(*position);
+        if (listed != nullptr && listed->GetDepth() > depth)
+            break;
+    }
+    list.insert(position, id);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    const int32_t id = CameraInstanceID(camera);
+    RemoveAll(m_PendingAdds, id);
+    RemoveAll(m_PendingRemoves, id);
+    if (m_Busy)
+    {
+        m_PendingRemoves.push_back(id);
+        return;
+    }
+    RemoveAll(m_OnScreenCameras, id);
+    RemoveAll(m_OffScreenCameras, id);
+    if (camera != nullptr && m_CurrentCameraID == id)
+        m_CurrentCameraID = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
+}
+
+void RenderManager::ApplyPendingCameraChanges()
+{
+    CameraIDList removes;
+    removes.swap(m_PendingRemoves);
+    for (int32_t id : removes)
+        RemoveCamera(FindCameraForInstanceID(id));
+    CameraIDList adds;
+    adds.swap(m_PendingAdds);
+    for (int32_t id : adds)
+        AddCamera(FindCameraForInstanceID(id));
+}
+
+bool RenderManager::RenderCamerasWithScriptablePipeline(int32_t displayIndex)
+{
+    CameraRenderSeam& seam = GetCameraRenderSeam();
+    if (!seam.IsRenderPipelineActive())
+        return false;
+    const FrameScreenServices& screen = GetFrameScreenServices();
+    std::vector<Camera*> cameras;
+    for (int32_t id : m_OnScreenCameras)
+    {
+        Camera* camera = FindCameraForInstanceID(id);
+        if (camera != nullptr && camera->GetTargetDisplay() == displayIndex && screen.IsDisplayActive(displayIndex))
+            cameras.push_back(camera);
+    }
+    ApplyRegistryChangesAndRebuild();
+    seam.ExecuteRenderPipeline(cameras);
+    ApplyRegistryChanges();
+    return true;
+}
+
+void RenderManager::RenderCameras(int32_t displayIndex)
+{
+    if (RenderCamerasWithScriptablePipeline(displayIndex))
+        return;
+    RenderStacks(m_OnScreenCameras, false, displayIndex);
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    RenderStacks(m_OffScreenCameras, true, 0);
+}
+
+void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32_t displayIndex)
+{
+    m_Busy = true;
+    CameraStackArray stacks;
+    BuildCameraStacks(list, stacks);
+    const FrameScreenServices& screen = GetFrameScreenServices();
+    CameraRenderSeam& seam = GetCameraRenderSeam();
+    for (size_t stackIndex = 0; stackIndex < stacks.size(); ++stackIndex)
+    {
+        CameraStackRenderState state;
+        state.Init();
+        m_CurrentStackState = &state;
+        state.Setup(stacks[stackIndex], stackIndex == 0);
+        for (int32_t id : stacks[stackIndex].cameraIDs)
+        {
+            Camera* camera = FindCameraForInstanceID(id);
+            if (offscreen)
+                state.SetCamera(camera);
+            if (camera == nullptr || !camera->GetEnabled())
+                continue;
+            if (!offscreen
+                && (camera->GetTargetDisplay() != displayIndex || !screen.IsDisplayActive(displayIndex)))
+                continue;
+            ApplyRegistryChangesAndRebuild();
+            state.SetCamera(camera);
+            m_CurrentCameraID = id;
+            if (!offscreen && camera->GetStereoEnabled())
+            {
+                // Without an XR device that renders, a stereo camera is not drawn this frame.
+                if (GetVRDeviceInterface().IsRendering())
+                    seam.RenderStereoCamera(*camera, state);
+            }
+            else
+                seam.RenderCamera(*camera, state);
+            ApplyRegistryChanges();
+        }
+        state.FinishStack();
+        state.ReleaseTemporaryTextures();
+        m_CurrentStackState = nullptr;
+    }
+    m_Busy = false;
+    ApplyPendingCameraChanges();
+}
+
+void RenderManager::StorePreviousFrameMatrices()
+{
+    ForEachListedCamera(m_OnScreenCameras, m_OffScreenCameras,
+        [](Camera& camera) { camera.CopyCurrentViewProjectionToPrevious(); });
+}
+
+bool RenderManager::AnyCameraNeedsMotionVectors() const
+{
+    bool any = false;
+    ForEachListedCamera(m_OnScreenCameras, m_OffScreenCameras, [&any](Camera& camera) {
+        any = any || (camera.GetEnabled() && (camera.GetDepthTextureMode() & kDepthTextureModeMotionVectors) != 0);
+    });
+    return any;
+}
+
+void RenderManager::UpdateImplicitAspects()
+{
+    for (int32_t id : m_OnScreenCameras)
+        if (Camera* camera = FindCameraForInstanceID(id))
+            camera->UpdateImplicitAspect();
 }
 
 void RenderManager::SetCurrentCamera(Object* camera, const CullingContext* context)

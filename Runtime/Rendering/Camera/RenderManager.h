@@ -1,16 +1,20 @@
 #pragma once
-// The process-wide owner of the camera lists and of the camera being rendered: the current
-// camera record (instance ID and culling context), the projectors ordered by render queue, the
-// camera lists and their listeners, and the light halo list it creates and destroys. Camera
-// rendering fills the lists and renders through them; until cameras exist the current camera is
-// whatever object was made current (none by default). Main thread only.
+// The process-wide owner of the cameras that take part in frame rendering: the enabled cameras in
+// an on-screen and an off-screen list ordered by depth (instance IDs, never pointers), the list
+// changes that arrive while it renders, the camera and camera stack being rendered, the projectors
+// ordered by render queue, its listeners, and the light halo list it creates and destroys. Each
+// pass cuts its list into camera stacks and renders each camera through the camera render seam.
+// Main thread only; the pending lists serve re-entrancy from camera callbacks, not threads.
 #include <cstdint>
 #include <functional>  // the projector order
 #include <map>         // the projector registry
-#include <list>        // the camera lists
+#include <vector>      // the cameras handed to a render pipeline
 
 #include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Rendering/Camera/CameraStack.h"
 
+class Camera;
+class CameraStackRenderState;
 class Material;
 class Object;
 class Projector;
@@ -38,8 +42,6 @@ public:
     /// Ascending render queue; equal queues in insertion order.
     using ProjectorMap = std::multimap<int32_t, Projector*, std::less<int32_t>,
         stl_allocator<std::pair<const int32_t, Projector*>, kMemRenderer>>;
-    using CameraList = std::list<Object*, stl_allocator<Object*, kMemRenderer>>;
-    static constexpr int32_t kCameraListCount = 4;
 
     RenderManager();
     ~RenderManager();
@@ -63,7 +65,32 @@ public:
     void RemoveProjector(Projector* projector);
     const ProjectorMap& GetProjectors() const { return m_Projectors; }
 
-    CameraList& GetCameraList(int32_t index) { return m_CameraLists[index]; }
+    /// Files `camera` (null: instance ID 0) into its list by depth, behind cameras of equal depth;
+    /// while a pass runs the addition waits for its end.
+    void AddCamera(Camera* camera);
+    /// Takes `camera` out of its list (deferred while a pass runs); a current camera removed
+    /// outside a pass hands over to the first on-screen camera.
+    void RemoveCamera(Camera* camera);
+    /// The waiting removals, then the waiting additions.
+    void ApplyPendingCameraChanges();
+    /// Renders the cameras with a target texture, stack by stack.
+    void RenderOffscreenCameras();
+    /// Renders the on-screen cameras of `displayIndex`, stack by stack.
+    void RenderCameras(int32_t displayIndex);
+    /// Whether a scriptable pipeline took the display's cameras (none is ever active here).
+    bool RenderCamerasWithScriptablePipeline(int32_t displayIndex);
+    /// Every listed camera keeps its view-projection matrices as the previous frame's.
+    void StorePreviousFrameMatrices();
+    /// Whether an enabled listed camera asks for motion vectors.
+    bool AnyCameraNeedsMotionVectors() const;
+    /// Refreshes the implicit aspect of every on-screen camera (after a screen size change).
+    void UpdateImplicitAspects();
+
+    const CameraIDList& GetOnScreenCameras() const { return m_OnScreenCameras; }
+    const CameraIDList& GetOffScreenCameras() const { return m_OffScreenCameras; }
+    bool IsBusy() const { return m_Busy; }
+    CameraStackRenderState* GetCurrentStackState() const { return m_CurrentStackState; }
+    void SetCurrentStackState(CameraStackRenderState* state) { m_CurrentStackState = state; }
     /// Links `listener` (taken out of any list first) at the end of the listener list.
     void AddListener(RenderManagerListener& listener);
     const RenderManagerListener& GetListenerList() const { return m_Listeners; }
@@ -75,12 +102,43 @@ public:
 
 private:
     int32_t m_CurrentCameraID = 0;
+    void RenderStacks(const CameraIDList& list, bool offscreen, int32_t displayIndex);
+
     const CullingContext* m_CurrentCullingContext = nullptr;
+    CameraStackRenderState* m_CurrentStackState = nullptr;
+    CameraIDList m_OnScreenCameras;
+    CameraIDList m_OffScreenCameras;
+    CameraIDList m_PendingAdds;
+    CameraIDList m_PendingRemoves;
+    bool m_Busy = false;
     ProjectorMap m_Projectors;
-    CameraList m_CameraLists[kCameraListCount];
     // Sentinel of a circular list: m_Next is the first listener, m_Previous the last.
     RenderManagerListener m_Listeners;
 };
+
+/// What the render manager does with each camera it renders. Camera rendering installs the full
+/// render (cull, then draw); until then the default binds the camera's target and clears it by
+/// its clear flags. Main thread.
+class CameraRenderSeam
+{
+public:
+    virtual ~CameraRenderSeam() = default;
+    /// Renders `camera` into where `state` says it draws.
+    virtual void RenderCamera(Camera& camera, CameraStackRenderState& state);
+    /// Renders both eyes of a stereo camera; only called with an XR device that renders.
+    virtual void RenderStereoCamera(Camera& camera, CameraStackRenderState& state) { RenderCamera(camera, state); }
+    /// Whether a scriptable render pipeline takes the on-screen cameras (none exists here).
+    virtual bool IsRenderPipelineActive() const { return false; }
+    /// Hands one display's on-screen cameras to the active pipeline.
+    virtual void ExecuteRenderPipeline(const std::vector<Camera*>& cameras) { (void)cameras; }
+};
+/// Installs `seam` (kept, not copied); null restores the default.
+void SetCameraRenderSeam(CameraRenderSeam* seam);
+CameraRenderSeam& GetCameraRenderSeam();
+
+/// Brings what culling reads up to date: the renderer types' updates and the bounds of renderers
+/// whose transform changed.
+void UpdateCullingSceneAndLights();
 
 /// The render manager; null before CreateRenderManager and after RenderManager::Shutdown.
 RenderManager* GetRenderManager();

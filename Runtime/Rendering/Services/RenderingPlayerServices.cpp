@@ -7,7 +7,8 @@
 // (creation, per-frame upkeep, scene activation, release and deletion at quit), making the back
 // buffer active, and the surface registry that lives as long as the device; the built-in default
 // material that primitives are made with; the renderer registry's pending changes, end-of-frame
-// visibility and the frame's intermediate renderers. Installed while the engine core starts; removed at its
+// visibility and the frame's intermediate renderers; the render manager with its camera passes,
+// motion-vector frames and the culling scene's update. Installed while the engine core starts; removed at its
 // shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
@@ -20,6 +21,8 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -66,6 +69,29 @@ public:
     void ProcessAsyncUploads() override { ProcessAsyncUploadsForFrame(); }
     void ReleaseUnusedTemporaryRenderTextures(int32_t frames) override { ReleaseUnusedTempRenderTextures(frames); }
     void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
+    void RenderOffscreenCameras() override
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->RenderOffscreenCameras();
+    }
+    void RenderCameras(int32_t displayIndex) override
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->RenderCameras(displayIndex);
+    }
+    bool AnyCameraRendersMotionVectors() const override
+    {
+        const RenderManager* manager = GetRenderManager();
+        return manager != nullptr && manager->AnyCameraNeedsMotionVectors();
+    }
+    void AdvanceMotionVectorFrame() override
+    {
+        if (RendererUpdateManager* updates = GetRendererUpdateManager())
+            updates->IncrementStamp();
+        if (RenderManager* manager = GetRenderManager())
+            manager->StorePreviousFrameMatrices();
+    }
+    void UpdateCullingSceneAndLights() override { ::UpdateCullingSceneAndLights(); }
     void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }
     void ProcessShaderEndOfFrame() override { ProcessPendingUnsupportedShaders(); }
     void UpdateRendererVisibility() override
@@ -115,6 +141,7 @@ SceneLoadingServices s_SceneLoadingServices;
 
 void InstallRenderingPlayerServices(void*)
 {
+    CreateRenderManager();
     SetEngineGraphicsServices(&s_EngineGraphicsServices);
     SetFrameRenderingServices(&s_FrameRenderingServices);
     SetRenderTextureServices(&s_RenderTextureServices);
@@ -143,6 +170,7 @@ void RemoveRenderingPlayerServices(void*)
     SetRenderTextureServices(nullptr);
     SetFrameRenderingServices(nullptr);
     SetEngineGraphicsServices(nullptr);
+    RenderManager::Shutdown();
 }
 
 RegisterRuntimeInitializeAndCleanup s_RenderingPlayerServicesRegistration(&InstallRenderingPlayerServices,

@@ -133,7 +133,7 @@ TEST_F(RenderManagerTest, ShutdownUnlinksTheListenersAndDestroysTheHaloList)
     Manager().AddListener(second);
     Manager().AddListener(third);
     Manager().AddProjector(RenderManagerTestProjector(1), 2000);
-    Manager().GetCameraList(0).push_back(nullptr);
+    Manager().AddCamera(nullptr);
     {
         // A listener that goes away first leaves the list whole.
         RenderManagerListener passing;

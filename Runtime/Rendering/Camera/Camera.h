@@ -1,0 +1,499 @@
+#pragma once
+// The component that turns the scene into an image (class 20, a Behaviour). A camera holds what
+// defines one view: what to clear and with which colour, the part of the target it covers, the
+// projection (perspective or orthographic, or explicit matrices), the layers it sees, where it
+// renders (a display's screen, a render texture, explicit buffers or the eyes of an XR device)
+// and per-camera rendering options.
+//
+// Every constructed camera is in AllCameras until ReleaseBeforeDestroy (swap removal, so the
+// order is not kept). While it is active and enabled it is registered with the render manager,
+// which orders the cameras by depth. Cameras are created, changed, rendered and destroyed on the
+// main thread; culling jobs read only the copies the culling parameters make.
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Geometry/Ray.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+
+class Camera;
+class Material;
+class RenderTexture;
+class SceneRecord;
+struct CameraRenderLoop;
+struct CameraMatricesState;
+struct CameraShadowCache;
+struct CullingCameraKey;
+struct CullingParametersBase;
+struct CullResults;
+struct Plane;
+struct RenderEventCommandBuffers;
+struct RectInt;
+struct RenderSurface;
+struct ScriptImageEffect;
+struct ScriptableCullingParameters;
+
+/// A native callback of one camera event (the video player's): called with the camera and the
+/// user data it was added with.
+using CameraRenderEventCallback = void (*)(Camera& camera, void* userData);
+
+struct CameraRenderEventCallbackEntry
+{
+    CameraRenderEventCallback callback = nullptr;
+    void* userData = nullptr;
+    int32_t event = 0;
+};
+
+/// What the camera-side culling inputs read of a culling request: the camera's culling-flag bits,
+/// its occlusion query object and flags, and the byte that restricts the work to the camera's own
+/// intermediate renderers.
+struct CameraCullingRequest
+{
+    /// Bit values of `cullingFlags`.
+    static constexpr uint32_t kUseOcclusionData = 2;
+    static constexpr uint32_t kCullLights = 4;
+    static constexpr uint32_t kSecondLightCulling = 8;
+
+    Camera* camera = nullptr;
+    uint32_t cullingFlags = 0;
+    void* occlusionQuery = nullptr;
+    int32_t occlusionQueryFlags = 0;
+    bool onlyCameraIntermediateRenderers = false;
+};
+
+/// The process-wide list of constructed, not yet released cameras (not in any order).
+dynamic_array<Camera*>& GetAllCameras();
+
+class Camera : public Behaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(Camera, Behaviour)
+
+public:
+    static constexpr int32_t kSerializedVersion = 2;
+    static constexpr int32_t kMaxTargetColorBuffers = 8;
+    static constexpr int32_t kLayerCount = 32;
+    /// Camera event numbers run from 0 to kRenderEventCount - 1.
+    static constexpr int32_t kRenderEventCount = 25;
+
+    // `m_ClearFlags` values other than these clear the colour.
+    static constexpr uint32_t kClearSkybox = 1;
+    static constexpr uint32_t kClearDepthOnly = 3;
+    static constexpr uint32_t kClearNothing = 4;
+
+    // `m_DepthTextureMode` bits.
+    static constexpr int32_t kDepthTextureDepth = 1;
+    static constexpr int32_t kDepthTextureDepthNormals = 2;
+    static constexpr int32_t kDepthTextureMotionVectors = 4;
+
+    // Render-flag bits of SendPreCull and the render calls.
+    static constexpr uint32_t kRenderFlagAllowDisabled = 1;
+    static constexpr uint32_t kRenderFlagNoPostRenderMessage = 0x40;
+
+    /// The constructed values; appends the camera to AllCameras.
+    Camera(MemLabelIdentifier label, ObjectCreationMode mode);
+    /// Deletes the owned records and frees the callback storage.
+    ~Camera() override;
+
+    /// Registers the field rename and the camera's release hooks (class initialisation).
+    static void InitializeClass();
+    /// Removes the release hooks.
+    static void CleanupClass();
+
+    // Object and behaviour operations.
+
+    /// Detaches the command buffers, releases a loaded target texture's surfaces, leaves
+    /// AllCameras and the per-camera intermediate-renderer lists.
+    void ReleaseBeforeDestroy() override;
+    /// Behaviour's, then (unless bit 0 of `mode`) re-sorts a registered camera, re-registers the
+    /// image effects for bit 2, marks the projection dirty and refreshes an implicit aspect.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Clamps the rendering path to -1..3, a perspective near plane to at least 0.01 and the far
+    /// plane to at least near + 0.01.
+    void CheckConsistency() override;
+    /// The Reset values of the copiable settings; everything else keeps its value.
+    void Reset() override;
+
+    /// The Behaviour fields, then "m_ClearFlags", "m_BackGroundColor", "m_NormalizedViewPortRect",
+    /// "near clip plane", "far clip plane", "field of view", "orthographic", alignment,
+    /// "orthographic size", "m_Depth", "m_CullingMask", "m_RenderingPath", "m_TargetTexture",
+    /// "m_TargetDisplay", "m_TargetEye", "m_HDR", "m_AllowMSAA", "m_ForceIntoRT",
+    /// "m_OcclusionCulling", alignment, "m_StereoConvergence", "m_StereoSeparation".
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    /// Joins the render manager; refreshes an implicit aspect, zeroes the velocity, takes the
+    /// Transform's position as the last position and starts the view-projection history.
+    void AddToManager() override;
+    /// Empties the camera's intermediate-renderer list, then leaves the render manager.
+    void RemoveFromManager() override;
+
+    // Setters with rules.
+
+    /// Stores the depth; an active, enabled camera leaves and rejoins the manager (re-sorted).
+    void SetDepth(float depth);
+    float GetDepth() const { return m_Depth; }
+    /// Adds the depth bit to a motion-vector mode without it, with a warning, then stores.
+    void SetDepthTextureMode(int32_t mode);
+    int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    /// Stores a changed eye mask and tells an installed XR device to add (non-zero) or remove it.
+    void SetStereoTargetEye(int32_t eye);
+    int32_t GetStereoTargetEye() const { return m_TargetEye; }
+    void SetScene(SceneRecord* scene) { m_Scene = scene; }
+    SceneRecord* GetScene() const { return m_Scene; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    uint32_t GetCullingMask() const { return m_CullingMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    bool IsRendering() const { return m_IsRendering; }
+    /// False for a degenerate viewport (width or height at most 1e-5, wholly outside 0..1), for
+    /// near not below far, and for a zero orthographic size or field of view (near above 0 for
+    /// perspective).
+    bool IsValidToRender() const;
+    uint32_t GetStereoTargetMask() const { return 0; }
+    uint32_t GetReservedCullingFlag() const { return 0; }
+
+    // Plain settings read by the render manager, culling and the render paths.
+
+    int32_t GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
+    bool GetOrthographic() const { return m_Orthographic; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
+    void SetForceIntoRT(bool force) { m_ForceIntoRT = force; }
+    bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetUseOcclusionCulling(bool use) { m_OcclusionCulling = use; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    /// Copies `kLayerCount` floats.
+    void SetLayerCullDistances(const float* distances);
+    void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
+    int32_t GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int32_t type) { m_CameraType = type; }
+    int32_t GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int32_t mode) { m_OpaqueSortMode = mode; }
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    bool GetImplicitTransparencySortSettings() const { return m_ImplicitTransparencySortSettings; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    int32_t GetTargetTextureID() const { return m_TargetTexture; }
+    int32_t GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurface* GetTargetColorBuffer(int32_t index) const { return m_TargetColorBuffers[index]; }
+    RenderSurface* GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBufferTexture(int32_t index) const { return m_TargetBufferTextures[index]; }
+    bool GetKeepExplicitTargetBuffers() const { return m_KeepExplicitTargetBuffers; }
+    bool IsCulling() const { return m_IsCulling; }
+    void SetIsCulling(bool culling) { m_IsCulling = culling; }
+    void SetIsRendering(bool rendering) { m_IsRendering = rendering; }
+
+    // Image effects, kept by the render-loop record.
+
+    void AddImageFilter(const ScriptImageEffect& filter);
+    void RemoveImageFilter(const ScriptImageEffect& filter);
+    bool HasImageFilters() const;
+
+    // Script messages and native events.
+
+    /// Sends "OnPreCull" and FireOnPreCull; false when the camera is then not active and enabled
+    /// and bit 0 of `renderFlags` is clear, else puts back a current camera the scripts changed.
+    bool SendPreCull(uint32_t renderFlags);
+    /// Sends "OnPreRender" and FireOnPreRender.
+    void SendPreRender();
+    /// Sends "OnPostRender" and FireOnPostRender unless bit 6 of `renderFlags` is set.
+    void SendPostRender(uint32_t renderFlags);
+    /// Ignores a null callback and an entry equal in all three values to one present.
+    void AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
+    /// Removes the first entry equal in all three values.
+    void RemoveRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
+    /// Calls every callback of `event`, in order of addition.
+    void InvokeRenderEventCallbacks(int32_t event);
+    const dynamic_array<CameraRenderEventCallbackEntry>& GetRenderEventCallbacks() const { return m_RenderEventCallbacks; }
+    RenderEventCommandBuffers& GetCommandBuffers() { return *m_CommandBuffers; }
+
+    // Release hooks of render textures (the camera side of a released target).
+
+    /// Every camera drops target buffers that use `surface`; an enabled one reports it.
+    static void DetachSurfaceFromAllCameras(RenderSurface* surface, RenderTexture* texture);
+    /// Every camera whose target texture is `texture` loses it; an enabled one reports it.
+    static void DetachTextureFromAllCameras(RenderTexture* texture);
+
+    // Culling inputs (CameraCullingInputs.cpp).
+
+    /// The view's culling parameters, occlusion data, flags, render path and scene mask into
+    /// `results`.
+    static void PrepareCullResults(const CameraCullingRequest& request, int32_t renderPath, CullResults& results);
+    /// The five node lists (only list 3 with the restricting byte), then the culling output and the
+    /// LOD activity tables.
+    static void PrepareSceneNodeLists(const CameraCullingRequest& request, CullResults& results);
+    /// One LOD activity table per LOD group manager (none exist yet: an empty array).
+    static void PrepareLODActivityTables(const CameraCullingRequest& request, CullResults& results);
+
+    // Culling parameters (CameraCullingParameters.cpp)
+
+    /// Fills the whole record from the camera, its Transform and the quality and graphics
+    /// settings; false, writing nothing, when the camera is not valid to render.
+    bool GetCullingParameters(ScriptableCullingParameters& out);
+    /// The head of the record: LOD block, frustum planes (near and far exact when the
+    /// world-to-camera matrix is implicit), masks, layer cull distances, culling matrix, position.
+    void CalculateCullingParameters(CullingParametersBase& out);
+    /// Culling mask, instance ID and 0 into the key's last three words; the first is kept.
+    void GetCullingCameraKey(CullingCameraKey& key) const;
+    /// The six planes of `shadowCullingMatrix` with exact near and far planes, the far one at
+    /// `shadowDistance`; `outPlaneOffset` is the offset of the planes' distance terms.
+    void CalculateShadowCullingPlanes(const Matrix4x4f& shadowCullingMatrix, float shadowDistance, Plane outPlanes[6],
+        float& outPlaneOffset);
+
+    // Matrices, viewport, targets and conversions (CameraMatrices.cpp, CameraViewport.cpp,
+    // CameraConversions.cpp). The implicit matrices are recomputed lazily: setters only mark them
+    // dirty and the getters recompute, which is why those getters are not const.
+
+    // Projection settings.
+    float GetNear() const { return m_NearClipPlane; }
+    float GetFar() const { return m_FarClipPlane; }
+    /// The field of view, first taken over from an active XR device that overrides this camera
+    /// (the camera's own value is then kept to be restored).
+    float GetFov();
+    float GetAspect() const { return m_Aspect; }
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    /// Refused with a warning while an XR device overrides the field of view.
+    void SetFieldOfView(float fov);
+    void SetNear(float distance);
+    void SetFar(float distance);
+    void SetOrthographicSize(float size);
+    void SetOrthographic(bool orthographic);
+    /// An explicit aspect: no longer follows the pixel rect.
+    void SetAspect(float aspect);
+    /// The aspect follows the pixel rect again (1 for a zero height).
+    void ResetAspect();
+    /// The field of view back to 60; the projection is not marked dirty.
+    void ResetFieldOfView();
+    /// Puts back the field of view an XR device replaced (the XR module calls it when it stops).
+    void RestoreFieldOfViewAfterXR();
+    /// The implicit projection and skybox projection are recomputed when next asked for.
+    void MarkProjectionDirty() { m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true; }
+
+    // View, projection and derived matrices.
+    const Matrix4x4f& GetWorldToCameraMatrix();
+    Matrix4x4f GetCameraToWorldMatrix();
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    bool IsWorldToCameraMatrixImplicit() const { return m_ImplicitWorldToCameraMatrix; }
+    /// The Transform's world position (the origin without a Transform).
+    Vector3f GetPosition() const;
+    const Matrix4x4f& GetProjectionMatrix();
+    /// An explicit projection; one without x and y terms in its depth row is the skybox's too.
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    bool IsProjectionMatrixImplicit() const { return m_ImplicitProjectionMatrix; }
+    bool IsSkyboxProjectionMatrixImplicit() const { return m_ImplicitSkyboxProjectionMatrix; }
+    const Matrix4x4f& GetNonJitteredProjectionMatrix();
+    void SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix);
+    /// The skybox projection with its depth range moved to [skyboxNear, far clip plane].
+    void GetSkyboxProjectionMatrix(Matrix4x4f& out, float skyboxNear);
+    /// The camera's projection kind for other planes: orthographic with the camera's size and
+    /// aspect (fov and aspect ignored), else a perspective of fov and aspect.
+    void CalculateProjectionMatrix(Matrix4x4f& out, float zNear, float zFar, float fov, float aspect) const;
+    /// The near and far distances a plain explicit projection encodes; the clip planes otherwise.
+    float GetProjectionNear();
+    float GetProjectionFar();
+    /// Projection x view.
+    const Matrix4x4f& GetWorldToClipMatrix();
+    /// The explicit culling matrix, or the world-to-clip matrix while implicit.
+    const Matrix4x4f& GetCullingMatrix();
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix();
+    /// The four corners (bottom left, top left, top right, bottom right) of `viewportRect` at
+    /// `distance` in view space, z = +distance; eye 2 the mono projection, 0 and 1 an eye's.
+    void CalculateFrustumCorners(const Rectf& viewportRect, int32_t eye, float distance, Vector3f out[4]);
+    /// A viewport point (z = distance) to view space.
+    Vector3f ViewportToCameraPoint(const Vector3f& point);
+
+    // Stereo.
+    bool GetStereoEnabled() const;
+    const Matrix4x4f& GetStereoViewMatrix(int32_t eye);
+    void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoViewMatrices();
+    const Matrix4x4f& GetStereoProjectionMatrix(int32_t eye);
+    void SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoProjectionMatrices();
+    /// The eye's projection x view, refreshed and stored.
+    const Matrix4x4f& GetStereoWorldToClipMatrix(int32_t eye);
+    /// The XR device's eye separation unless the eye views are explicit, else the camera's.
+    float GetStereoSeparation() const;
+    bool GetAreVRStereoViewMatricesWithinSingleCullTolerance() const;
+    bool GetUseSingleStereoCull() const;
+    bool IsSinglePassStereo() const;
+    bool IsRenderingStereo() const { return m_IsRenderingStereo; }
+    void SetIsRenderingStereo(bool stereo) { m_IsRenderingStereo = stereo; }
+
+    // View-projection history (motion vectors).
+    void ResetViewProjectionHistory();
+    void SetCurrentViewProjectionMatrix(const Matrix4x4f& matrix) { m_CurrentViewProjectionMatrix = matrix; }
+    void SetCurrentStereoViewProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void CopyCurrentViewProjectionToPrevious();
+    const Matrix4x4f& GetCurrentViewProjectionMatrix() const { return m_CurrentViewProjectionMatrix; }
+    const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+
+    // Matrix state around passes.
+    void SaveMatricesState(CameraMatricesState& out) const;
+    void RestoreMatricesState(const CameraMatricesState& state);
+
+    // Viewport and targets.
+    /// The camera's rect on its target in pixels, clipped to the target (possibly empty).
+    Rectf GetPixelRect() const;
+    RectInt GetPixelRectInt() const;
+    /// Stores `rect` as a normalised rect of the target (zero on a target of size 0).
+    void SetPixelRect(const Rectf& rect);
+    /// The stored normalised rect; the XR device's for a render texture without flag bit 3 when
+    /// `useXR` is set.
+    Rectf GetNormalizedViewportRect(const RenderTexture* texture = nullptr, bool useXR = false) const;
+    void SetNormalizedViewportRect(const Rectf& rect);
+    int32_t GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int32_t display);
+    /// With an implicit aspect, the aspect from the pixel rect.
+    void UpdateImplicitAspect();
+    /// The rect the camera draws in on its current target texture.
+    Rectf GetCurrentTargetRect() const;
+    /// The target texture (loaded when needed); null for the screen.
+    RenderTexture* GetTargetTexture() const;
+    /// Renders into `texture` (null: the screen); explicit target buffers are no longer kept.
+    void SetTargetTexture(RenderTexture* texture);
+    /// Binds the camera's colour and depth targets; true when a back buffer was bound.
+    bool BindTargets();
+    /// Binds the targets and sets the device viewport to the camera's rect on them.
+    void SetupTargetViewport();
+    /// The rendering path really used: the tier's for -1; the deferred paths fall back to forward
+    /// (1) where they cannot run.
+    int32_t GetActualRenderingPath() const;
+    /// The skybox material of the scene's render settings, or null.
+    Material* GetSkyboxMaterial() const;
+    /// Clears the current target by the clear flags with the background colour (linear in a
+    /// linear colour space; black under a skybox).
+    void SetupClearColor(bool colorOnly);
+
+    // Conversions between world, screen (pixels) and viewport (0..1) points; z is the distance
+    // from the camera along its view direction.
+    /// False (and the origin) for a point on the camera plane.
+    bool WorldToScreenPoint(const Vector3f& point, Vector3f& out);
+    Vector3f WorldToScreenPoint(const Vector3f& point);
+    Vector3f WorldToViewportPoint(const Vector3f& point);
+    bool ScreenToWorldPoint(const Vector3f& point, Vector3f& out);
+    Vector3f ScreenToWorldPoint(const Vector3f& point);
+    Vector3f ViewportToWorldPoint(const Vector3f& point);
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    /// From the near plane through the point; from the camera along +z when it cannot be built.
+    Ray ScreenPointToRay(const Vector3f& point);
+    Ray ViewportPointToRay(const Vector3f& point);
+    /// The width of the far plane across the bottom of the pixel rect.
+    float GetProjectionPlaneDistance();
+
+    // End of the matrices, viewport, targets and conversions block.
+
+private:
+    friend struct CameraTestAccess;
+    friend struct CameraComponentTestAccess;
+
+    /// The camera's release hook of one surface / one texture.
+    void DetachSurface(RenderSurface* surface, RenderTexture* texture);
+    void DetachTexture(RenderTexture* texture);
+
+    // The copiable settings, from m_WorldToCameraMatrix to m_Scene.
+    Matrix4x4f m_WorldToCameraMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_WorldToClipMatrix;
+    Matrix4x4f m_SkyboxProjectionMatrix;
+    float m_FieldOfView;
+    float m_FieldOfViewBeforeXR = 0.0f;
+    Matrix4x4f m_StereoViewMatrices[2];
+    Matrix4x4f m_StereoProjectionMatrices[2];
+    Matrix4x4f m_StereoWorldToClipMatrices[2];
+    Matrix4x4f m_CullingMatrix;
+    int32_t m_TargetTexture = 0;
+    RenderSurface* m_TargetColorBuffers[kMaxTargetColorBuffers] = {};
+    int32_t m_TargetColorBufferCount = 1;
+    RenderSurface* m_TargetDepthBuffer = nullptr;
+    RenderTexture* m_TargetBufferTextures[kMaxTargetColorBuffers] = {};
+    int32_t m_TargetDisplay = 0;
+    int32_t m_TargetEye = 3;
+    int32_t m_ReplacementShader = 0;
+    core::string m_ReplacementTag;
+    uint32_t m_ClearFlags;
+    ColorRGBAf m_BackGroundColor;
+    Rectf m_NormalizedViewPortRect;
+    uint32_t m_CullingMask = 0xFFFFFFFFu;
+    uint32_t m_EventMask = 0xFFFFFFFFu;
+    float m_Depth;
+    Vector3f m_Velocity;
+    Vector3f m_LastPosition;
+    float m_OrthographicSize;
+    float m_NearClipPlane;
+    float m_FarClipPlane;
+    int32_t m_RenderingPath;
+    float m_LayerCullDistances[kLayerCount] = {};
+    float m_Aspect = 1.0f;
+    int32_t m_OpaqueSortMode = 0;
+    int32_t m_TransparencySortMode = 0;
+    Vector3f m_TransparencySortAxis;
+    bool m_ImplicitTransparencySortSettings = true;
+    int32_t m_DepthTextureMode = 0;
+    bool m_DirtyProjectionMatrix = true;
+    bool m_DirtySkyboxProjectionMatrix = true;
+    bool m_ImplicitWorldToCameraMatrix = true;
+    bool m_ImplicitProjectionMatrix = true;
+    bool m_ImplicitSkyboxProjectionMatrix = true;
+    int32_t m_StereoViewMatrixMode = 0;
+    bool m_ImplicitStereoProjectionMatrices = true;
+    bool m_ImplicitCullingMatrix = true;
+    bool m_ImplicitAspect = true;
+    bool m_Orthographic;
+    bool m_OcclusionCulling = true;
+    bool m_LayerCullSpherical = false;
+    bool m_HDR = true;
+    bool m_RenderingIntoFloatTarget = false;
+    bool m_AllowMSAA = true;
+    bool m_ForceIntoRT = false;
+    bool m_ClearStencilAfterLightingPass = false;
+    float m_StereoSeparation = 0.022f;
+    float m_StereoConvergence = 10.0f;
+    int32_t m_CameraType = 1;
+    SceneRecord* m_Scene = nullptr;
+
+    // Transient state and owned records.
+    bool m_IsRendering = false;
+    bool m_IsRenderingStereo = false;
+    bool m_IsInStandaloneRender = false;
+    bool m_IsCulling = false;
+    bool m_ExplicitNonJitteredProjectionMatrix = false;
+    bool m_UseJitteredProjectionMatrixForTransparentRendering = true;
+    bool m_KeepExplicitTargetBuffers = false;
+    CameraRenderLoop* m_RenderLoop = nullptr;
+    CameraShadowCache* m_ShadowCache = nullptr;
+    RenderEventCommandBuffers* m_CommandBuffers = nullptr;
+    RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
+    dynamic_array<CameraRenderEventCallbackEntry> m_RenderEventCallbacks;
+    Matrix4x4f m_PreviousViewProjectionMatrix;
+    Matrix4x4f m_CurrentViewProjectionMatrix;
+    Matrix4x4f m_PreviousStereoViewProjectionMatrices[2];
+    Matrix4x4f m_CurrentStereoViewProjectionMatrices[2];
+    Matrix4x4f m_NonJitteredProjectionMatrix;
+};

@@ -1,0 +1,209 @@
+// The Camera class as a whole: its registration, the process-wide camera list, the release of a
+// destroyed camera, the render-texture release hooks, the script messages and the native
+// render-event callbacks.
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraEvents.h"
+#include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
+#include "Runtime/Mono/ScriptRenderServices.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Camera, 20, &Camera::InitializeClass, nullptr, &Camera::CleanupClass)
+
+namespace
+{
+const RenderTextureCameraHooks s_CameraReleaseHooks = {&Camera::DetachSurfaceFromAllCameras,
+    &Camera::DetachTextureFromAllCameras};
+
+void SendCameraMessage(Camera& camera, MessageDescriptor& message, CameraScriptEvent event)
+{
+    MessageData data;
+    camera.SendMessage(message, data);
+    InvokeCameraScriptEvent(camera, event);
+}
+
+Component* FindCameraOfGameObject(GameObject& gameObject)
+{
+    return FindComponentOfType(gameObject, *Camera::GetClassTypeRecord());
+}
+
+void AddCameraImageEffect(Component& camera, const ScriptImageEffect& effect)
+{
+    static_cast<Camera&>(camera).AddImageFilter(effect);
+}
+
+void RemoveCameraImageEffect(Component& camera, const ScriptImageEffect& effect)
+{
+    static_cast<Camera&>(camera).RemoveImageFilter(effect);
+}
+
+/// The camera's part of the scripting layer's render services; the render manager's behaviour
+/// list is not kept here.
+const ScriptRenderServices s_CameraScriptRenderServices = {&FindCameraOfGameObject, &AddCameraImageEffect,
+    &RemoveCameraImageEffect, nullptr};
+
+bool SameRenderEventCallback(const CameraRenderEventCallbackEntry& entry, CameraRenderEventCallback callback,
+    void* userData, int32_t event)
+{
+    return entry.callback == callback && entry.userData == userData && entry.event == event;
+}
+} // namespace
+
+dynamic_array<Camera*>& GetAllCameras()
+{
+    static dynamic_array<Camera*> s_AllCameras(kMemRenderer);
+    return s_AllCameras;
+}
+
+void Camera::InitializeClass()
+{
+    RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
+    AddRenderTextureCameraHooks(&s_CameraReleaseHooks);
+    SetScriptRenderServices(&s_CameraScriptRenderServices);
+}
+
+void Camera::CleanupClass()
+{
+    RemoveRenderTextureCameraHooks(&s_CameraReleaseHooks);
+    if (GetScriptRenderServices() == &s_CameraScriptRenderServices)
+        SetScriptRenderServices(nullptr);
+}
+
+void Camera::ReleaseBeforeDestroy()
+{
+    m_CommandBuffers->DetachAll();
+    if (Object* target = FindRegisteredObject(m_TargetTexture);
+        target != nullptr && target->IsDerivedFrom(*RenderTexture::GetClassTypeRecord()))
+        RenderTexture::Release(static_cast<RenderTexture*>(target));
+    m_ShadowCache->Clear();
+    dynamic_array<Camera*>& cameras = GetAllCameras();
+    for (size_t i = 0; i < cameras.size(); ++i)
+    {
+        if (cameras[i] == this)
+        {
+            cameras[i] = cameras.back();
+            cameras.pop_back();
+            break;
+        }
+    }
+    Super::ReleaseBeforeDestroy();
+}
+
+void Camera::DetachSurfaceFromAllCameras(RenderSurface* surface, RenderTexture* texture)
+{
+    for (Camera* camera : GetAllCameras())
+        camera->DetachSurface(surface, texture);
+}
+
+void Camera::DetachTextureFromAllCameras(RenderTexture* texture)
+{
+    for (Camera* camera : GetAllCameras())
+        camera->DetachTexture(texture);
+}
+
+void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
+{
+    const bool targetsTexture = texture != nullptr && m_TargetTexture == texture->GetInstanceID();
+    bool bufferMatched = surface != nullptr && surface == m_TargetDepthBuffer;
+    const int32_t colorCount = m_TargetColorBufferCount < kMaxTargetColorBuffers ? m_TargetColorBufferCount : kMaxTargetColorBuffers;
+    for (int32_t i = 0; i < colorCount && !bufferMatched; ++i)
+        bufferMatched = surface != nullptr && m_TargetColorBuffers[i] == surface;
+    if (targetsTexture || bufferMatched)
+    {
+        m_TargetColorBuffers[0] = nullptr;
+        m_TargetDepthBuffer = nullptr;
+        m_TargetColorBufferCount = 1;
+    }
+    if (texture != nullptr && m_CurrentTargetTexture == texture)
+        m_CurrentTargetTexture = nullptr;
+    if (m_TargetTexture == 0 && bufferMatched && GetEnabled())
+        ReportLogEntry("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!",
+            0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+}
+
+void Camera::DetachTexture(RenderTexture* texture)
+{
+    if (texture == nullptr || m_TargetTexture != texture->GetInstanceID())
+        return;
+    SetTargetTexture(nullptr);
+    if (GetEnabled())
+        ReportLogEntry("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
+            kLogModeError, GetInstanceID());
+}
+
+bool Camera::SendPreCull(uint32_t renderFlags)
+{
+    RenderManager* manager = GetRenderManager();
+    const int32_t savedCameraID = manager != nullptr ? manager->GetCurrentCameraID() : 0;
+    const CullingContext* savedContext = manager != nullptr ? manager->GetCurrentCullingContext() : nullptr;
+    CameraStackRenderState* savedStackState = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    SendCameraMessage(*this, g_OnPreCullMessage, kCameraScriptEventPreCull);
+    const GameObject* gameObject = GetGameObjectPtr();
+    const bool activeAndEnabled = gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled();
+    if (!activeAndEnabled && (renderFlags & kRenderFlagAllowDisabled) == 0)
+        return false;
+    if (manager != nullptr
+        && (manager->GetCurrentCameraID() != savedCameraID || manager->GetCurrentCullingContext() != savedContext
+            || manager->GetCurrentStackState() != savedStackState))
+    {
+        manager->SetCurrentCamera(nullptr, savedContext);
+        manager->SetCurrentCameraID(savedCameraID);
+        manager->SetCurrentStackState(savedStackState);
+    }
+    return true;
+}
+
+void Camera::SendPreRender()
+{
+    SendCameraMessage(*this, g_OnPreRenderMessage, kCameraScriptEventPreRender);
+}
+
+void Camera::SendPostRender(uint32_t renderFlags)
+{
+    if ((renderFlags & kRenderFlagNoPostRenderMessage) == 0)
+        SendCameraMessage(*this, g_OnPostRenderMessage, kCameraScriptEventPostRender);
+}
+
+void Camera::AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event)
+{
+    if (callback == nullptr)
+        return;
+    for (const CameraRenderEventCallbackEntry& entry : m_RenderEventCallbacks)
+    {
+        if (SameRenderEventCallback(entry, callback, userData, event))
+            return;
+    }
+    m_RenderEventCallbacks.push_back(CameraRenderEventCallbackEntry{callback, userData, event});
+}
+
+void Camera::RemoveRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event)
+{
+    for (size_t i = 0; i < m_RenderEventCallbacks.size(); ++i)
+    {
+        if (SameRenderEventCallback(m_RenderEventCallbacks[i], callback, userData, event))
+        {
+            EraseArrayElement(m_RenderEventCallbacks, i);
+            return;
+        }
+    }
+}
+
+void Camera::InvokeRenderEventCallbacks(int32_t event)
+{
+    // By index: a callback may add another to this camera, which can move the array.
+    for (size_t i = 0; i < m_RenderEventCallbacks.size(); ++i)
+    {
+        const CameraRenderEventCallbackEntry entry = m_RenderEventCallbacks[i];
+        if (entry.event == event)
+            entry.callback(*this, entry.userData);
+    }
+}

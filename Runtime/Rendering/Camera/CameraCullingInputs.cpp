@@ -1,0 +1,83 @@
+// What a camera writes into a view's culling results before the view is culled: the culling
+// parameters with the occlusion, light and render-path inputs, the scene node lists and the LOD
+// activity tables.
+#include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+
+namespace
+{
+/// The shadow-mask input of light culling. It needs the lightmap settings' baked shadow-mask
+/// flag, and the lightmap settings hold no baked data yet, so no view culls with a shadow mask.
+bool ViewUsesShadowMask()
+{
+    return false;
+}
+
+SceneNodeList MakeSceneNodeList(const CullingNode* nodes, const AABB* bounds, int64_t count)
+{
+    SceneNodeList list;
+    list.m_Nodes = count > 0 ? nodes : nullptr;
+    list.m_Bounds = count > 0 ? bounds : nullptr;
+    list.m_Count = count > 0 ? uint64_t(count) : 0;
+    return list;
+}
+} // namespace
+
+void Camera::PrepareCullResults(const CameraCullingRequest& request, int32_t renderPath, CullResults& results)
+{
+    const bool hasRegistry = HasRendererRegistry();
+    const void* occlusionData = nullptr;
+    if (hasRegistry && (request.cullingFlags & CameraCullingRequest::kUseOcclusionData) != 0)
+        occlusionData = GetRendererRegistry().GetOcclusionData();
+    results.InitOcclusionVisibility(occlusionData);
+
+    CullingParameters& parameters = results.m_Parameters;
+    request.camera->CalculateCullingParameters(parameters);
+    parameters.m_Output = &results.m_Output;
+    parameters.m_OcclusionQuery = request.occlusionQuery;
+    parameters.m_OcclusionQueryFlags = request.occlusionQueryFlags;
+    parameters.m_OcclusionData = occlusionData;
+    parameters.m_PortalState = hasRegistry ? GetRendererRegistry().GetPortalState() : nullptr;
+    parameters.m_CullLights = (request.cullingFlags & CameraCullingRequest::kCullLights) != 0 ? 1 : 0;
+    parameters.m_CullLightsExtraPlanes = (request.cullingFlags & CameraCullingRequest::kSecondLightCulling) != 0 ? 1 : 0;
+    parameters.m_ShadowMask = ViewUsesShadowMask() ? 1 : 0;
+    parameters.m_RenderPath = renderPath;
+    if (const SceneRecord* scene = request.camera->GetScene())
+        parameters.m_SceneMask = scene->GetSceneCullingMask();
+    results.m_Output.m_UseOcclusion = occlusionData != nullptr ? 1 : 0;
+}
+
+void Camera::PrepareSceneNodeLists(const CameraCullingRequest& request, CullResults& results)
+{
+    SceneNodeList* lists = results.m_Parameters.m_SceneNodeLists;
+    for (int32_t i = 0; i < kSceneNodeListCount; ++i)
+        lists[i] = SceneNodeList();
+    if (!request.onlyCameraIntermediateRenderers && HasRendererRegistry())
+    {
+        const RendererRegistry& registry = GetRendererRegistry();
+        const int32_t staticCount = registry.GetStaticNodeCount();
+        lists[kSceneNodeListStatic] = MakeSceneNodeList(registry.GetNodes().data(), registry.GetBounds().data(), staticCount);
+        lists[kSceneNodeListDynamic] =
+            MakeSceneNodeList(registry.GetDynamicNodes(), registry.GetDynamicBounds(), registry.GetDynamicNodeCount());
+        lists[kSceneNodeListIntermediate] = MakeSceneNodeList(registry.GetIntermediateNodes().data(),
+            registry.GetIntermediateBounds().data(), registry.GetIntermediateNodeCount());
+        lists[kSceneNodeListTerrain] = MakeSceneNodeList(results.m_TerrainNodes.data(), results.m_TerrainBounds.data(),
+            int64_t(results.m_TerrainNodes.size() < results.m_TerrainBounds.size() ? results.m_TerrainNodes.size()
+                                                                                  : results.m_TerrainBounds.size()));
+    }
+    // List 3, the intermediate renderers submitted for this camera alone, stays empty: the
+    // device layer's intermediate renderers all join the frame's shared list (list 2).
+    results.AllocateCullingOutput(lists);
+    PrepareLODActivityTables(request, results);
+}
+
+void Camera::PrepareLODActivityTables(const CameraCullingRequest& request, CullResults& results)
+{
+    (void)request;
+    // One table per LOD group manager; there are no LOD groups yet, so there are no managers.
+    results.m_LODActivityTables.clear();
+    results.m_Parameters.m_LODDataArrays = results.m_LODActivityTables.empty() ? nullptr : results.m_LODActivityTables.data();
+    results.m_Parameters.m_LODDataArrayCount = uint32_t(results.m_LODActivityTables.size());
+}

@@ -1,0 +1,378 @@
+// The camera stack state: where a stack draws for each kind of target and option, the
+// intermediate texture it takes, the built-in textures by type, and that the pool gets every
+// texture back.
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
+#include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+
+namespace
+{
+constexpr int32_t kGfxCameraStackTestSlotSetScissorRect = 52;
+
+class CameraStackRenderStateTest : public CameraStackTest
+{
+protected:
+    /// The state of a one-stack pass over `cameras`, the first stack of its pass.
+    void SetUpState(std::initializer_list<Camera*> cameras, bool firstStack = true)
+    {
+        CameraIDList list;
+        for (Camera* camera : cameras)
+            list.push_back(camera->GetInstanceID());
+        BuildCameraStacks(list, m_Stacks);
+        ASSERT_EQ(m_Stacks.size(), 1u);
+        m_State.Init();
+        m_State.Setup(m_Stacks[0], firstStack);
+        m_State.SetCamera(*cameras.begin());
+    }
+
+    CameraStackArray m_Stacks;
+    CameraStackRenderState m_State;
+};
+
+int CameraStackTestLinearColorSpace()
+{
+    return 1;
+}
+
+RenderTextureDescriptor CameraStackTestTargetDesc(int32_t colorFormat, int32_t antiAliasing)
+{
+    RenderTextureDescriptor desc;
+    desc.width = desc.height = 64;
+    desc.colorFormat = colorFormat;
+    desc.antiAliasing = antiAliasing;
+    return desc;
+}
+} // namespace
+
+TEST_F(CameraStackRenderStateTest, TheTargetTypeFollowsTheTargetAndTheStacksOptions)
+{
+    struct Case
+    {
+        const char* name;
+        bool hdr;
+        bool msaa;
+        int32_t renderingPath;
+        bool forceIntoRT;
+        int32_t targetFormat;  // -1: the screen
+        int32_t targetAntiAliasing;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"plain screen camera", false, false, 1, false, -1, 1, kStereoTargetBackBuffer},
+        {"screen with MSAA", false, true, 1, false, -1, 1, kStereoTargetIntermediate},
+        {"screen with HDR", true, false, 1, false, -1, 1, kStereoTargetIntermediate},
+        {"screen, forced into a texture", false, false, 1, true, -1, 1, kStereoTargetIntermediate},
+        {"screen, deferred", false, false, 3, false, -1, 1, kStereoTargetIntermediate},
+        {"8-bit target", false, false, 1, false, kRTFormatColor8888, 1, kStereoTargetDirect},
+        {"HDR into a float target", true, false, 1, false, kRTFormatColorHalf4, 1, kStereoTargetDirect},
+        {"HDR into an 8-bit target", true, false, 1, false, kRTFormatColor8888, 1, kStereoTargetIntermediate},
+        {"HDR into a depth target", true, false, 1, false, kRTFormatDepth, 1, kStereoTargetDirect},
+        {"deferred into a multisampled target", false, false, 3, false, kRTFormatColor8888, 4, kStereoTargetIntermediate},
+        {"deferred into a single-sample target", false, false, 3, false, kRTFormatColor8888, 1, kStereoTargetDirect},
+    };
+    SetAntiAliasing(4);
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetHDR(testCase.hdr);
+        camera.SetAllowMSAA(testCase.msaa);
+        camera.SetRenderingPath(testCase.renderingPath);
+        camera.SetForceIntoRT(testCase.forceIntoRT);
+        if (testCase.targetFormat >= 0)
+            camera.SetTargetTexture(MakeRenderTexture(CameraStackTestTargetDesc(testCase.targetFormat, testCase.targetAntiAliasing)));
+        SetUpState({&camera});
+        EXPECT_EQ(m_State.GetStereoTargetType(), testCase.expected);
+
+        // A lone camera rendered on its own takes the same type.
+        CameraStackRenderState lone;
+        lone.Init();
+        lone.SetupForCamera(camera);
+        EXPECT_EQ(lone.GetStereoTargetType(), testCase.expected);
+        lone.ReleaseTemporaryTextures();
+    }
+}
+
+TEST_F(CameraStackRenderStateTest, TheTargetIsTheBackBufferTheTextureOrOneIntermediateTexture)
+{
+    Camera& screen = MakeCamera(0.0f);
+    SetUpState({&screen});
+    EXPECT_EQ(m_State.GetCurrentTarget(), nullptr);
+    EXPECT_EQ(m_State.GetFinalTarget(), nullptr);
+
+    RenderTexture* texture = MakeRenderTexture(CameraStackTestTargetDesc(kRTFormatColor8888, 1));
+    Camera& direct = MakeCamera(0.0f);
+    direct.SetTargetTexture(texture);
+    SetUpState({&direct});
+    EXPECT_EQ(m_State.GetCurrentTarget(), texture);
+    EXPECT_EQ(m_State.GetImageEffectTarget(false), texture);
+
+    Camera& first = MakeCamera(0.0f);
+    Camera& last = MakeCamera(1.0f);
+    first.SetForceIntoRT(true);
+    SetUpState({&first, &last});
+    ASSERT_EQ(m_State.GetStereoTargetType(), kStereoTargetIntermediate);
+    // Under the linear colour space the pool keeps the sRGB bit of the request.
+    SetActiveColorSpaceHook(&CameraStackTestLinearColorSpace);
+    RenderTexture* intermediate = m_State.GetCurrentTarget();
+    SetActiveColorSpaceHook(nullptr);
+    ASSERT_NE(intermediate, nullptr);
+    EXPECT_EQ(intermediate->GetFlags(), 134u);
+    EXPECT_EQ(intermediate->GetDescriptor().depthFormat, 2);
+    // Sized to the screen: the pool resolves the screen-relative request.
+    EXPECT_EQ(intermediate->GetWidth(), 1920);
+    EXPECT_EQ(m_State.GetCurrentTarget(), intermediate);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 1u);
+    // The last camera's final image effect writes the real target (the screen); the others the
+    // intermediate texture.
+    EXPECT_EQ(m_State.GetImageEffectTarget(false), intermediate);
+    m_State.SetCamera(&last);
+    EXPECT_TRUE(m_State.IsLastCamera());
+    EXPECT_EQ(m_State.GetImageEffectTarget(false), nullptr);
+    EXPECT_EQ(m_State.GetImageEffectTarget(true), intermediate);
+
+    m_State.FinishStack();
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_FALSE(m_State.GetIntermediateTexture().allocated);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(CameraStackRenderStateTest, AFirstCameraThatClearsOnlyDepthKeepsTheTargetsContent)
+{
+    struct Case
+    {
+        uint32_t clearFlags;
+        bool forceIntoRT;
+        bool expected;
+    };
+    const Case cases[] = {
+        {Camera::kClearDepthOnly, true, true},
+        {Camera::kClearNothing, true, true},
+        {Camera::kClearSkybox, true, false},
+        // Straight into the back buffer there is nothing to copy.
+        {Camera::kClearDepthOnly, false, false},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "clear flags " << testCase.clearFlags);
+        Camera& first = MakeCamera(0.0f);
+        Camera& second = MakeCamera(1.0f);
+        first.SetClearFlags(testCase.clearFlags);
+        second.SetClearFlags(testCase.clearFlags);
+        first.SetForceIntoRT(testCase.forceIntoRT);
+        SetUpState({&first, &second});
+        EXPECT_EQ(m_State.FirstCameraKeepsContent(), testCase.expected);
+        m_State.SetCamera(&second);
+        EXPECT_FALSE(m_State.FirstCameraKeepsContent());
+    }
+}
+
+TEST_F(CameraStackRenderStateTest, BuiltinTexturesAreMadeOncePerTypeAndAllGoBackToThePool)
+{
+    Camera& camera = MakeCamera(0.0f);
+    SetUpState({&camera});
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+
+    RenderTexture* normals = m_State.GetBuiltinRenderTexture(7, 128, 64, 0, kRTFormatColor8888, 0, 0, 0, 1);
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(m_State.GetBuiltinRenderTexture(7, 128, 64, 0, kRTFormatColor8888, 0, 0, 0, 1), normals);
+    EXPECT_EQ(m_State.GetBuiltinTexture(7), normals);
+    EXPECT_EQ(pool.GetUsedCount(), 1u);
+    RenderTexture* depth = m_State.GetBuiltinRenderTexture(6, 128, 64, 2, kRTFormatDepth, 0, 0, 0, 1);
+    EXPECT_NE(depth, normals);
+    EXPECT_EQ(pool.GetUsedCount(), 2u);
+    // Type 1 is the active render texture and fills no slot.
+    RenderTexture::SetActive(depth);
+    EXPECT_EQ(m_State.GetBuiltinRenderTexture(1, 8, 8, 0, kRTFormatColor8888, 0, 0, 0, 1), depth);
+    EXPECT_EQ(pool.GetUsedCount(), 2u);
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(m_State.GetBuiltinTexture(1), nullptr);
+    EXPECT_EQ(m_State.GetBuiltinTexture(8), nullptr);
+
+    m_State.FinishStack();
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+    EXPECT_EQ(m_State.GetBuiltinTexture(7), nullptr);
+    // A new request after the release takes the texture back from the pool.
+    EXPECT_EQ(m_State.GetBuiltinRenderTexture(7, 128, 64, 0, kRTFormatColor8888, 0, 0, 0, 1), normals);
+    m_State.ReleaseTemporaryTextures();
+}
+
+TEST_F(CameraStackRenderStateTest, ABuiltinTypeOutsideTheSlotsOrARefusedTextureAnswersNullWithAWarning)
+{
+    Camera& camera = MakeCamera(0.0f);
+    SetUpState({&camera});
+    for (int32_t type : {-1, 20, 1 << 30})
+    {
+        SCOPED_TRACE(type);
+        LogCapture capture;
+        EXPECT_EQ(m_State.GetBuiltinRenderTexture(type, 64, 64, 0, kRTFormatColor8888, 0, 0, 0, 1), nullptr);
+        EXPECT_EQ(m_State.GetBuiltinTexture(type), nullptr);
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_TRUE(capture.Contains("out of range"));
+    }
+    // The pool refuses anti-aliasing below 1: the slot stays empty and the next request asks again.
+    LogCapture capture;
+    EXPECT_EQ(m_State.GetBuiltinRenderTexture(8, 64, 32, 0, kRTFormatColor8888, 0, 0, 0, 0), nullptr);
+    EXPECT_TRUE(capture.Contains(
+        "Failed to create temporary builtin render texture (type 8 size 64x32 color format 0 depth format 0)"));
+    EXPECT_NE(m_State.GetBuiltinRenderTexture(8, 64, 32, 0, kRTFormatColor8888, 0, 0, 0, 1), nullptr);
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(CameraStackRenderStateTest, AStandaloneRenderIsCurrentBetweenBeginAndEnd)
+{
+    Camera& before = AddCamera(0.0f);
+    Manager().SetCurrentCameraID(before.GetInstanceID());
+    Camera& camera = MakeCamera(0.0f);
+    camera.SetForceIntoRT(true);
+    {
+        StandaloneCameraRenderState standalone;
+        standalone.Begin(camera);
+        EXPECT_EQ(Manager().GetCurrentCameraID(), camera.GetInstanceID());
+        EXPECT_EQ(Manager().GetCurrentStackState(), &standalone.GetState());
+        EXPECT_EQ(standalone.GetState().GetStereoTargetType(), kStereoTargetIntermediate);
+        EXPECT_NE(camera.GetCurrentTargetTexture(), nullptr);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 1u);
+        standalone.End();
+    }
+    EXPECT_EQ(Manager().GetCurrentCameraID(), before.GetInstanceID());
+    EXPECT_EQ(Manager().GetCurrentStackState(), nullptr);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+namespace
+{
+class CameraStackXRTest : public CameraStackRenderStateTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraStackRenderStateTest::SetUp();
+        for (RenderTexture*& eye : m_XR.eyeTextures)
+            eye = MakeRenderTexture(Desc(m_XR.eyeTextureDescriptor.width, m_XR.eyeTextureDescriptor.height));
+        m_XR.Install();
+    }
+    void TearDown() override
+    {
+        m_XR.Uninstall();
+        CameraStackRenderStateTest::TearDown();
+    }
+
+    FakeVRDevice m_XR;
+};
+} // namespace
+
+TEST_F(CameraStackXRTest, AStereoStackDrawsIntoTheEyeTexturesOnlyWhenNothingNeedsAnIntermediate)
+{
+    struct Case
+    {
+        const char* name;
+        Rectf viewport;
+        bool hdr;
+        bool msaa;
+        bool firstStack;
+        bool needsResolve;
+        bool autoResolve;
+        uint32_t expected;
+    };
+    const Rectf full(0.0f, 0.0f, 1.0f, 1.0f);
+    const Case cases[] = {
+        {"full view, first stack", full, false, false, true, false, true, kStereoTargetXREyes},
+        {"within the full-view tolerance", Rectf(1e-7f, 0.0f, 1.0f - 1e-7f, 1.0f), false, false, true, false, true,
+            kStereoTargetXREyes},
+        {"partial view", Rectf(0.0f, 0.0f, 0.5f, 1.0f), false, false, true, false, true, kStereoTargetXRIntermediate},
+        {"second stack of the pass", full, false, false, false, false, true, kStereoTargetXRIntermediate},
+        {"HDR", full, true, false, true, false, true, kStereoTargetXRIntermediate},
+        {"MSAA the eye textures take", full, false, true, true, false, true, kStereoTargetXREyes},
+        {"MSAA the device cannot resolve by itself", full, false, true, true, false, false,
+            kStereoTargetXRMultisampledIntermediate},
+        {"MSAA the eye textures cannot take", full, false, true, true, true, true, kStereoTargetXRMultisampledIntermediate},
+        {"no MSAA, whatever the device", full, false, false, true, true, false, kStereoTargetXREyes},
+    };
+    SetAntiAliasing(4);
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        m_XR.needsMultisampleResolve = testCase.needsResolve;
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        caps.supportsMultisampleAutoResolve = testCase.autoResolve;
+        m_Device->SetCaps(caps);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetNormalizedViewportRect(testCase.viewport);
+        camera.SetHDR(testCase.hdr);
+        camera.SetAllowMSAA(testCase.msaa);
+        ASSERT_TRUE(camera.GetStereoEnabled());
+        SetUpState({&camera}, testCase.firstStack);
+        EXPECT_EQ(m_State.GetStereoTargetType(), testCase.expected);
+    }
+}
+
+TEST_F(CameraStackXRTest, EyeTargetsAndIntermediatesPerEyeAndTheDeviceHearsTheStackEnd)
+{
+    Camera& direct = MakeCamera(0.0f);
+    SetUpState({&direct});
+    ASSERT_EQ(m_State.GetStereoTargetType(), kStereoTargetXREyes);
+    EXPECT_EQ(m_State.GetCurrentTarget(), m_XR.eyeTextures[0]);
+    m_State.SetCurrentEye(1);
+    EXPECT_EQ(m_State.GetCurrentTarget(), m_XR.eyeTextures[1]);
+    EXPECT_EQ(m_State.GetFinalTarget(), m_XR.eyeTextures[1]);
+    m_State.FinishStack();
+    EXPECT_EQ(m_XR.finishedStacks, (std::vector<Object*> {&direct}));
+    EXPECT_EQ(m_XR.stereoOutputsDone, 1);
+    m_State.ReleaseTemporaryTextures();
+
+    // A half-width view draws into an intermediate texture of half the eye texture's width; its
+    // last camera's final pass writes the eye texture.
+    Camera& half = MakeCamera(0.0f);
+    half.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    SetUpState({&half});
+    ASSERT_EQ(m_State.GetStereoTargetType(), kStereoTargetXRIntermediate);
+    RenderTexture* intermediate = m_State.GetCurrentTarget();
+    ASSERT_NE(intermediate, nullptr);
+    EXPECT_EQ(intermediate->GetWidth(), m_XR.eyeTextureDescriptor.width / 2);
+    EXPECT_EQ(intermediate->GetHeight(), m_XR.eyeTextureDescriptor.height);
+    EXPECT_EQ(m_State.GetImageEffectTarget(true), intermediate);
+    EXPECT_EQ(m_State.GetImageEffectTarget(false), m_XR.eyeTextures[0]);
+    // Built-in textures asked for at the screen's size take the eye texture's share instead.
+    RenderTexture* builtin = m_State.GetBuiltinRenderTexture(4, -1, -1, 2, kRTFormatColor8888, 0, 0, 0, 1);
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(builtin->GetWidth(), m_XR.eyeTextureDescriptor.width / 2);
+    m_State.FinishStack();
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    EXPECT_EQ(m_XR.stereoOutputsDone, 2);
+}
+
+TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)
+{
+    Camera& stereo = AddCamera(0.0f);
+    m_XR.rendering = false;
+    Manager().RenderCameras(0);
+    EXPECT_TRUE(m_Seam.renders.empty());
+    m_XR.rendering = true;
+    Manager().RenderCameras(0);
+    EXPECT_EQ(RenderedIDs(), IDs({&stereo}));
+}
+
+TEST_F(CameraStackRenderStateTest, TheDefaultCameraRenderClearsTheCamerasRectAndLeavesAnEmptyRectAlone)
+{
+    SetCameraRenderSeam(nullptr);
+    Camera& visible = AddCamera(0.0f);
+    visible.SetClearFlags(2);
+    Camera& outside = AddCamera(1.0f);
+    outside.SetClearFlags(2);
+    outside.SetNormalizedViewportRect(Rectf(2.0f, 2.0f, 1.0f, 1.0f));
+    GfxCallTrace& trace = m_Device->GetTrace();
+    trace.Clear();
+    Manager().RenderCameras(0);
+    // Only the visible camera scissors its clear: the one outside the target is never cleared.
+    ASSERT_EQ(trace.CountCalls(kGfxCameraStackTestSlotSetScissorRect), 1);
+    EXPECT_EQ(trace.FindLastCall(kGfxCameraStackTestSlotSetScissorRect)->arguments, "{0 0 1920 1080}");
+    EXPECT_EQ(Manager().GetCurrentCameraID(), outside.GetInstanceID());
+}

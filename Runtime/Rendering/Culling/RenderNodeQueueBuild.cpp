@@ -1,0 +1,276 @@
+#include "Runtime/Rendering/Culling/RenderNodeQueueBuild.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+
+namespace
+{
+/// Item flag of the build: the node's removal is pending, so it gets no node.
+constexpr uint8_t kRenderNodeBuildItemPendingRemoval = 1u << 0;
+} // namespace
+
+struct RenderNodeBuild
+{
+    RenderNodeQueue* m_Queue = nullptr;
+    SceneNodeList m_Lists[kSceneNodeListCount];
+    const CullingOutput* m_Output = nullptr;
+    const LODDataArray* m_LODActivityTables = nullptr;
+    int32_t m_JobCount = 0;
+    RenderBatchBuilder m_Jobs[kMaxJobRanges];
+    JobFence m_Fence;
+    JobRange m_Ranges[kMaxJobRanges] = {};
+    uint32_t m_Flags = 0;
+    LightProbeContext m_LightProbes;
+    /// Where each list's visible positions start in the one sequence the jobs walk (and its end).
+    uint32_t m_ListStarts[kSceneNodeListCount + 1] = {};
+    /// One item per visible node, written by the job whose range holds it.
+    RenderBatchItem* m_Items = nullptr;
+    /// The queue's node count when the build started: the first job's region begins there.
+    uint32_t m_FirstNode = 0;
+    uint32_t m_RegionStarts[kMaxJobRanges] = {};
+    uint32_t m_RegionCounts[kMaxJobRanges] = {};
+};
+
+namespace
+{
+void FillItems(RenderNodeBuild& build, const JobRange& range)
+{
+    int32_t list = 0;
+    for (int64_t i = range.m_Start; i < range.m_Start + range.m_Count; ++i)
+    {
+        while (i >= build.m_ListStarts[list + 1])
+            ++list;
+        const int32_t position = static_cast<int32_t>(i - build.m_ListStarts[list]);
+        const CullingNode& node = build.m_Lists[list].m_Nodes[build.m_Output->m_Visible[list].m_Indices[position]];
+        RenderBatchItem& item = build.m_Items[i];
+        item = RenderBatchItem();
+        item.m_Renderer = node.m_Renderer;
+        item.m_LODGroupWord = node.GetLodGroupIndex();
+        item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
+        item.m_LODMask = node.m_LodMask;
+        if (node.IsPendingRemoval())
+            item.m_Flags |= kRenderNodeBuildItemPendingRemoval;
+    }
+}
+
+// Defers the items [from, to) of a job that has no handler for them, leaving out removed nodes.
+void DeferItems(RenderBatchBuilder& builder, uint32_t from, uint32_t to)
+{
+    for (uint32_t p = from; p < to; ++p)
+    {
+        if ((builder.m_Items[p].m_Flags & kRenderNodeBuildItemPendingRemoval) == 0)
+            builder.m_Deferred.push_back(p);
+    }
+    builder.m_Position = to;
+}
+
+void RunBuildJob(void* userData, uint32_t job)
+{
+    RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
+    const JobRange& range = build.m_Ranges[job];
+    FillItems(build, range);
+    RenderBatchBuilder& builder = build.m_Jobs[job];
+    const uint32_t itemCount = static_cast<uint32_t>(range.m_Count);
+    while (builder.m_Position < itemCount)
+    {
+        const uint32_t position = builder.m_Position;
+        const uint32_t type = builder.m_Items[position].m_Renderer->GetRendererType();
+        uint32_t runEnd = position + 1;
+        while (runEnd < itemCount && builder.m_Items[runEnd].m_Renderer->GetRendererType() == type)
+            ++runEnd;
+        const RenderNodeCallbacks& callbacks = GetRenderNodeCallbacks(type);
+        if (callbacks.m_MainThread == nullptr || callbacks.m_Job == nullptr)
+        {
+            DeferItems(builder, position, runEnd);
+            continue;
+        }
+        // The job's region has one slot per item of its range. A handler is never handed more
+        // items than free slots, and once the region is full the rest of the run goes to the
+        // main thread, whose pass grows the array: no job writes into the next job's region.
+        const uint32_t freeSlots = builder.m_NodeCount < itemCount ? itemCount - builder.m_NodeCount : 0;
+        const uint32_t limit = std::min(runEnd, position + freeSlots);
+        if (limit == position)
+        {
+            DeferItems(builder, position, runEnd);
+            continue;
+        }
+        builder.m_ItemCount = limit;
+        callbacks.m_Job(builder);
+        builder.m_ItemCount = itemCount;
+        if (builder.m_Position == position)
+        {
+            builder.AppendNode();
+            ++builder.m_Position;
+        }
+    }
+    build.m_RegionCounts[job] = builder.m_NodeCount;
+}
+
+void CombineBuildJobs(void* userData)
+{
+    RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
+    CloseRenderNodeRegionHoles(build.m_Queue->GetNodes() + build.m_FirstNode, build.m_RegionStarts, build.m_RegionCounts,
+        build.m_JobCount);
+}
+
+// Flattens one deferred item into the node at `nodeIndex`; answers the nodes it added.
+uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, const RenderBatchItem& item, uint32_t nodeIndex)
+{
+    RenderNodeQueue& queue = *build.m_Queue;
+    if (nodeIndex >= queue.GetNodeCount() && queue.AddNodes(nodeIndex + 1 - queue.GetNodeCount()) < 0)
+        return 0;
+    // The slot may hold the bytes of a node the combine step moved away.
+    queue.GetNode(nodeIndex) = RenderNode();
+    const RenderNodeCallbacks& callbacks = GetRenderNodeCallbacks(item.m_Renderer->GetRendererType());
+    if (callbacks.m_MainThread != nullptr)
+    {
+        RenderBatchBuilder single;
+        single.m_Queue = &queue;
+        single.m_FirstNode = nodeIndex;
+        single.m_PageCursor = job.m_PageCursor;
+        single.m_Items = &item;
+        single.m_ItemCount = 1;
+        single.m_NodeCapacity = 1;
+        single.m_Options = build.m_Flags;
+        single.m_LightProbes = &build.m_LightProbes;
+        callbacks.m_MainThread(single);
+        return single.m_NodeCount;
+    }
+    RenderNodeFlattenContext context;
+    context.m_Renderer = item.m_Renderer;
+    const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0 && item.m_LODMask != 0;
+    context.m_LODFade = inLODGroup ? ComputeLODFade(item.m_LODFadeMode, item.m_LODMask, item.m_LODFadeValue) : 0.0f;
+    context.m_NodeIndex = nodeIndex;
+    context.m_PageCursor = job.m_PageCursor;
+    return item.m_Renderer->AddAsRenderNode(queue, context) != kNoRenderNode ? 1u : 0u;
+}
+} // namespace
+
+uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, const uint32_t* starts, uint32_t* counts, int32_t jobCount)
+{
+    int32_t last = jobCount - 1;
+    for (int32_t b = 0; b + 1 < jobCount; ++b)
+    {
+        while (starts[b] + counts[b] < starts[b + 1])
+        {
+            while (last > b && counts[last] == 0)
+                --last;
+            if (last <= b)
+                break;
+            std::memcpy(static_cast<void*>(nodes + starts[b] + counts[b]),
+                static_cast<const void*>(nodes + starts[last] + counts[last] - 1), sizeof(RenderNode));
+            --counts[last];
+            ++counts[b];
+        }
+    }
+    for (int32_t j = jobCount - 1; j >= 0; --j)
+    {
+        if (counts[j] != 0)
+            return starts[j] + counts[j];
+    }
+    return 0;
+}
+
+RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeList* lists, const CullingOutput& output,
+    const LODDataArray* lodActivityTables, uint32_t buildFlags)
+{
+    uint64_t visible = 0;
+    for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+        visible += static_cast<uint64_t>(std::max(output.m_Visible[l].m_Size, 0));
+    if (visible == 0 || visible + queue.GetNodeCount() > static_cast<uint64_t>(INT32_MAX))
+        return nullptr;
+
+    void* memory = AllocateMemory(sizeof(RenderNodeBuild), 16, kMemTempJobAlloc);
+    RenderNodeBuild* build = new (memory) RenderNodeBuild();
+    build->m_Queue = &queue;
+    build->m_Output = &output;
+    build->m_LODActivityTables = lodActivityTables;
+    build->m_Flags = buildFlags;
+    uint32_t start = 0;
+    for (int32_t l = 0; l < kSceneNodeListCount; ++l)
+    {
+        build->m_Lists[l] = lists[l];
+        build->m_ListStarts[l] = start;
+        start += static_cast<uint32_t>(std::max(output.m_Visible[l].m_Size, 0));
+    }
+    build->m_ListStarts[kSceneNodeListCount] = start;
+    build->m_FirstNode = queue.GetNodeCount();
+    // The render manager holds no projectors yet, so the projector flag reserves no room.
+    if (queue.AddNodes(static_cast<uint32_t>(visible)) < 0)
+    {
+        build->~RenderNodeBuild();
+        FreeMemory(build, kMemTempJobAlloc);
+        return nullptr;
+    }
+    build->m_Items = static_cast<RenderBatchItem*>(AllocateMemory(sizeof(RenderBatchItem) * visible, 16, kMemTempJobAlloc));
+    build->m_JobCount = CalculateJobRanges(build->m_Ranges, static_cast<int64_t>(visible), kMinNodesPerRenderNodeJob);
+    InitLightProbeContext(build->m_LightProbes, GetLightmapSettings(), GetRenderSettings());
+    for (int32_t j = 0; j < build->m_JobCount; ++j)
+    {
+        RenderBatchBuilder& job = build->m_Jobs[j];
+        job.m_Queue = &queue;
+        job.m_FirstNode = build->m_FirstNode + static_cast<uint32_t>(build->m_Ranges[j].m_Start);
+        job.m_PageCursor = &queue.GetPageCursor(static_cast<uint32_t>(j) + 1);
+        job.m_Items = build->m_Items + build->m_Ranges[j].m_Start;
+        job.m_ItemCount = static_cast<uint32_t>(build->m_Ranges[j].m_Count);
+        job.m_NodeCapacity = job.m_ItemCount;
+        job.m_Options = buildFlags;
+        job.m_LightProbes = &build->m_LightProbes;
+        build->m_RegionStarts[j] = static_cast<uint32_t>(build->m_Ranges[j].m_Start);
+    }
+    ScheduleJobForEach(build->m_Fence, &RunBuildJob, build, static_cast<uint32_t>(build->m_JobCount), &CombineBuildJobs);
+    return build;
+}
+
+bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
+{
+    if (build == nullptr)
+        return false;
+    if (!build->m_Fence.IsEmpty())
+        SyncFence(build->m_Fence);
+    RenderNodeQueue& queue = *build->m_Queue;
+    uint32_t nodeCount = build->m_FirstNode;
+    for (int32_t j = build->m_JobCount - 1; j >= 0; --j)
+    {
+        if (build->m_RegionCounts[j] != 0)
+        {
+            nodeCount = build->m_FirstNode + build->m_RegionStarts[j] + build->m_RegionCounts[j];
+            break;
+        }
+    }
+    // Deferred renderers after every job-written node, job by job and in the order deferred.
+    for (int32_t j = 0; j < build->m_JobCount; ++j)
+    {
+        RenderBatchBuilder& job = build->m_Jobs[j];
+        for (const uint32_t position : job.m_Deferred)
+            nodeCount += FlattenDeferredItem(*build, job, job.m_Items[position], nodeCount);
+    }
+    queue.TruncateNodes(nodeCount);
+    const bool changed = nodeCount != build->m_FirstNode;
+    FreeMemory(build->m_Items, kMemTempJobAlloc);
+    build->~RenderNodeBuild();
+    FreeMemory(build, kMemTempJobAlloc);
+    return changed;
+}
+
+bool CullResults::BuildRenderNodeQueue(uint32_t buildFlags, RenderNodeQueue& queue)
+{
+    RenderNodeBuild* build = ::BuildRenderNodeQueue(queue, m_Parameters.m_SceneNodeLists, m_Output,
+        m_LODActivityTables.data(), buildFlags);
+    return ExecuteRenderNodeQueueJobs(build);
+}

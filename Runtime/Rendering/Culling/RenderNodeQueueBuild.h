@@ -1,0 +1,42 @@
+#pragma once
+// Builds a render-node queue from one view's visible index lists. Jobs walk the visible nodes of
+// the five lists as one sequence, each over its own range and its own region of the node array,
+// in runs of one renderer type handed to that type's job handler; renderers a job cannot flatten
+// (types without handlers, handlers that decline, a region that is full) are flattened afterwards
+// on the main thread. The combine step packs the jobs' regions into one prefix; main-thread nodes
+// follow it.
+//
+// Build on the main thread, run the jobs, finish with ExecuteRenderNodeQueueJobs on the main
+// thread; the registry must not change in between.
+#include <cstdint>
+
+struct RenderNode;
+class RenderNodeQueue;
+struct CullingOutput;
+struct LODDataArray;
+struct SceneNodeList;
+
+/// Build flag: one node per projector of the render manager after the renderers' nodes.
+constexpr uint32_t kRenderNodeBuildProjectors = 1u << 0;
+/// Build flag: nodes get their light probes (the batch builder's option of the same bit).
+constexpr uint32_t kRenderNodeBuildLightProbes = 1u << 1;
+/// Fewest visible nodes a build job takes.
+constexpr int64_t kMinNodesPerRenderNodeJob = 128;
+
+struct RenderNodeBuild;
+
+/// Schedules the build's jobs over the visible nodes of `lists` (the positions in `output`);
+/// null when nothing is visible. The queue's existing nodes stay in front.
+RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeList* lists, const CullingOutput& output,
+    const LODDataArray* lodActivityTables, uint32_t buildFlags);
+/// Waits for the build's jobs, flattens the deferred renderers on this thread, appends the
+/// projector nodes when asked, sets the queue's length and frees the build. False for null;
+/// otherwise whether the queue's node count changed.
+bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build);
+
+/// The combine step of a build, over `jobCount` job regions of the node array (region j starts at
+/// `starts[j]`, ascending, and holds `counts[j]` written nodes): while a region has a hole before
+/// the next region's start, the last node of the highest-numbered job that still has nodes is
+/// moved into it. Each job's own nodes keep their slots. Answers the end of the last non-empty
+/// region (0 when all are empty) and leaves `counts` as moved.
+uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, const uint32_t* starts, uint32_t* counts, int32_t jobCount);

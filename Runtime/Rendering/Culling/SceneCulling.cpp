@@ -1,0 +1,358 @@
+#include "Runtime/Rendering/Culling/SceneCulling.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Culling/CullingPrimitives.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Math/Geometry/CullingPlanes.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+
+namespace
+{
+constexpr int32_t kMaxCullingJobs = kSceneNodeListCount * kMaxJobRanges;
+
+template <class T>
+T* NewTempJobBlock()
+{
+    void* memory = AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, kMemTempJobAlloc);
+    return new (memory) T();
+}
+
+template <class T>
+void DeleteTempJobBlock(T* block)
+{
+    block->~T();
+    FreeMemory(block, kMemTempJobAlloc);
+}
+
+// ---- Node culling ----
+
+struct NodeCullingJobData
+{
+    const CullingParameters* m_Parameters = nullptr;
+    /// The parameters' planes four at a time, their count and the layer cull mode, kept inside
+    /// their ranges: scripts can write the record they come from.
+    SoAPlaneBlock m_PlaneBlocks[GetSoAPlaneBlockCount(kMaxCullingPlanes)];
+    int32_t m_PlaneCount = 0;
+    int32_t m_LayerCullMode = kLayerCullNone;
+    CullingNodeTests m_Tests;
+    const SceneNodeList* m_Lists = nullptr;
+    CullingOutput* m_Output = nullptr;
+    /// Per list: its first job and its job count (0 for an empty list).
+    int32_t m_FirstJob[kSceneNodeListCount] = {};
+    int32_t m_JobCount[kSceneNodeListCount] = {};
+    int32_t m_JobList[kMaxCullingJobs] = {};
+    JobRange m_Ranges[kMaxCullingJobs] = {};
+    int32_t m_Survivors[kMaxCullingJobs] = {};
+};
+
+void CullNodeRange(void* userData, uint32_t job)
+{
+    NodeCullingJobData& data = *static_cast<NodeCullingJobData*>(userData);
+    const CullingParameters& parameters = *data.m_Parameters;
+    const int32_t listIndex = data.m_JobList[job];
+    const SceneNodeList& list = data.m_Lists[listIndex];
+    const JobRange& range = data.m_Ranges[job];
+    const int32_t start = static_cast<int32_t>(range.m_Start);
+    int32_t* indices = data.m_Output->m_Visible[listIndex].m_Indices + start;
+
+    // Dynamic nodes that may not be hidden by occlusion still meet every other test: the view
+    // has no occlusion back end to answer, so all nodes are tested against the planes.
+    int32_t count = FilterCullingNodes(list.m_Nodes, start, static_cast<int32_t>(range.m_Count), data.m_Tests, indices);
+    count = CullNodesByPlanes(list.m_Bounds, indices, count, data.m_PlaneBlocks, data.m_PlaneCount);
+    LayerCullDistances distances;
+    distances.m_Mode = data.m_LayerCullMode;
+    distances.m_Distances = parameters.m_LayerCullDistances;
+    // Planar distances move the far plane, the last of a frustum's six.
+    distances.m_FarPlane = data.m_PlaneCount >= 6 ? &parameters.m_CullingPlanes[5] : nullptr;
+    distances.m_Position = parameters.m_Position;
+    count = CullByLayerDistance(list.m_Nodes, list.m_Bounds, indices, count, distances);
+    if (parameters.m_NodeFilter != nullptr)
+    {
+        IndexList rangeList{indices, count, static_cast<int32_t>(range.m_Count)};
+        parameters.m_NodeFilter(list.m_Nodes, list.m_Bounds, rangeList, parameters.m_NodeFilterUserData);
+        count = std::clamp(rangeList.m_Size, 0, count);
+    }
+    data.m_Survivors[job] = count;
+}
+
+void CombineNodeRanges(void* userData)
+{
+    NodeCullingJobData* data = static_cast<NodeCullingJobData*>(userData);
+    for (int32_t listIndex = 0; listIndex < kSceneNodeListCount; ++listIndex)
+    {
+        if (data->m_JobCount[listIndex] == 0)
+            continue;
+        IndexList& out = data->m_Output->m_Visible[listIndex];
+        int32_t written = 0;
+        for (int32_t job = data->m_FirstJob[listIndex]; job < data->m_FirstJob[listIndex] + data->m_JobCount[listIndex]; ++job)
+        {
+            const int32_t start = static_cast<int32_t>(data->m_Ranges[job].m_Start);
+            if (start != written && data->m_Survivors[job] != 0)
+                std::memmove(out.m_Indices + written, out.m_Indices + start, sizeof(int32_t) * data->m_Survivors[job]);
+            written += data->m_Survivors[job];
+        }
+        out.m_Size = written;
+    }
+    DeleteTempJobBlock(data);
+}
+
+// ---- Visible renderer lists ----
+
+struct VisibleListsRow
+{
+    const CullingNode* m_Nodes = nullptr;
+    const IndexList* m_Visible = nullptr;
+    int32_t m_FirstJob = 0;
+    int32_t m_JobCount = 0;
+};
+
+struct VisibleListsJobData
+{
+    VisibleListsRow m_Rows[kSceneNodeListCount];
+    uint8_t m_TypeHasCallbacks[kVisibleRendererTypeCount] = {};
+    int32_t m_RowOffsets[kSceneNodeListCount] = {};
+    int32_t m_RowCount = kSceneNodeListCount;
+    CullResults* m_Results = nullptr;
+    /// One slot per visible entry of every row (rows at m_RowOffsets); each sub-job writes the
+    /// positions it keeps from its range's start.
+    int32_t* m_Candidates = nullptr;
+    int32_t m_JobCount = 0;
+    int32_t m_JobRow[kMaxCullingJobs] = {};
+    JobRange m_Ranges[kMaxCullingJobs] = {};
+    int32_t m_Kept[kMaxCullingJobs] = {};
+    JobFence m_SubJobs;
+};
+
+bool TypeHasCallbacks(const VisibleListsJobData& data, uint32_t type)
+{
+    return type < static_cast<uint32_t>(kVisibleRendererTypeCount) && data.m_TypeHasCallbacks[type] != 0;
+}
+
+void CollectVisibleRange(void* userData, uint32_t job)
+{
+    VisibleListsJobData& data = *static_cast<VisibleListsJobData*>(userData);
+    const int32_t rowIndex = data.m_JobRow[job];
+    const VisibleListsRow& row = data.m_Rows[rowIndex];
+    const JobRange& range = data.m_Ranges[job];
+    int32_t* out = data.m_Candidates + data.m_RowOffsets[rowIndex] + range.m_Start;
+    int32_t kept = 0;
+    for (int64_t p = range.m_Start; p < range.m_Start + range.m_Count; ++p)
+    {
+        const CullingNode& node = row.m_Nodes[row.m_Visible->m_Indices[p]];
+        if (node.GetWantsWillRenderObject() || TypeHasCallbacks(data, node.m_Renderer->GetRendererType()))
+            out[kept++] = static_cast<int32_t>(p);
+    }
+    data.m_Kept[job] = kept;
+}
+
+// One thread, rows in order, so both lists come out by row and then by node position.
+void CombineVisibleLists(void* userData)
+{
+    VisibleListsJobData* data = static_cast<VisibleListsJobData*>(userData);
+    for (int32_t job = 0; job < data->m_JobCount; ++job)
+    {
+        const VisibleListsRow& row = data->m_Rows[data->m_JobRow[job]];
+        const int32_t* kept = data->m_Candidates + data->m_RowOffsets[data->m_JobRow[job]] + data->m_Ranges[job].m_Start;
+        for (int32_t k = 0; k < data->m_Kept[job]; ++k)
+        {
+            const CullingNode& node = row.m_Nodes[row.m_Visible->m_Indices[kept[k]]];
+            if (node.GetWantsWillRenderObject())
+                data->m_Results->m_WillRenderObjectRenderers.push_back(node.m_Renderer);
+            const uint32_t type = node.m_Renderer->GetRendererType();
+            if (TypeHasCallbacks(*data, type))
+                data->m_Results->m_VisibleRenderersByType[type].push_back(node.m_Renderer);
+        }
+    }
+}
+
+// Runs once the node culling is done: the visible counts decide the row offsets and the split.
+void PrepareVisibleLists(void* userData)
+{
+    VisibleListsJobData* data = static_cast<VisibleListsJobData*>(userData);
+    int32_t total = 0;
+    for (int32_t r = 0; r < data->m_RowCount; ++r)
+    {
+        data->m_RowOffsets[r] = total;
+        total += data->m_Rows[r].m_Visible->m_Size;
+    }
+    if (total > 0)
+    {
+        data->m_Candidates = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * total, 16, kMemTempJobAlloc));
+        for (int32_t r = 0; r < data->m_RowCount; ++r)
+        {
+            VisibleListsRow& row = data->m_Rows[r];
+            row.m_FirstJob = data->m_JobCount;
+            if (row.m_Visible->m_Size == 0)
+                continue;
+            row.m_JobCount = CalculateJobRanges(data->m_Ranges + data->m_JobCount, row.m_Visible->m_Size, kMinEntriesPerVisibleListJob);
+            for (int32_t j = 0; j < row.m_JobCount; ++j)
+                data->m_JobRow[data->m_JobCount + j] = r;
+            data->m_JobCount += row.m_JobCount;
+        }
+        ScheduleJobForEach(data->m_SubJobs, &CollectVisibleRange, data, static_cast<uint32_t>(data->m_JobCount), &CombineVisibleLists);
+        SyncFence(data->m_SubJobs);
+        FreeMemory(data->m_Candidates, kMemTempJobAlloc);
+    }
+    DeleteTempJobBlock(data);
+}
+} // namespace
+
+void InitCullingParameters(CullingParametersBase& parameters, const LODParameters& lod, uint32_t layerMask,
+    const Plane* planes, int32_t planeCount)
+{
+    parameters.m_LODParameters = lod;
+    const int32_t count = std::clamp(planeCount, 0, kMaxCullingPlanes);
+    for (int32_t i = 0; i < count; ++i)
+        parameters.m_CullingPlanes[i] = planes[i];
+    parameters.m_CullingPlaneCount = count;
+    parameters.m_CullingMask = layerMask;
+    parameters.m_SceneMask = kDefaultCullingSceneMask;
+    parameters.m_LayerCullMode = kLayerCullNone;
+}
+
+void ScheduleOcclusionQuery(CullResults& results, const CullingParameters& parameters, CullingOutput& output)
+{
+    (void)results;
+    (void)parameters;
+    // No back end answers visibility queries: the query fails, which culls by planes only.
+    output.m_UseOcclusion = 0;
+}
+
+void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& parameters, CullingOutput& output)
+{
+    const SceneNodeList* lists = parameters.m_SceneNodeLists;
+    int32_t jobCount = 0;
+    NodeCullingJobData* data = nullptr;
+    for (int32_t listIndex = 0; listIndex < kSceneNodeListCount; ++listIndex)
+    {
+        const SceneNodeList& list = lists[listIndex];
+        IndexList& out = output.m_Visible[listIndex];
+        out.m_Size = 0;
+        if (list.m_Count == 0 || list.m_Nodes == nullptr || list.m_Bounds == nullptr || out.m_Indices == nullptr ||
+            list.m_Count > static_cast<uint64_t>(INT32_MAX) || static_cast<uint64_t>(out.m_Capacity) < list.m_Count)
+            continue;
+        if (data == nullptr)
+        {
+            data = NewTempJobBlock<NodeCullingJobData>();
+            data->m_Parameters = &parameters;
+            data->m_PlaneCount = GetClampedCullingPlaneCount(parameters);
+            ConvertPlanesToSoA(parameters.m_CullingPlanes, data->m_PlaneCount, data->m_PlaneBlocks);
+            data->m_LayerCullMode = std::clamp(parameters.m_LayerCullMode, static_cast<int32_t>(kLayerCullNone),
+                static_cast<int32_t>(kLayerCullSpherical));
+            data->m_Tests.m_LayerMask = parameters.m_CullingMask;
+            data->m_Tests.m_SceneMask = parameters.m_SceneMask;
+            data->m_Tests.m_LODDataArrays = parameters.m_LODDataArrays;
+            data->m_Tests.m_LODDataArrayCount = parameters.m_LODDataArrayCount;
+            data->m_Lists = lists;
+            data->m_Output = &output;
+        }
+        data->m_FirstJob[listIndex] = jobCount;
+        data->m_JobCount[listIndex] =
+            CalculateJobRanges(data->m_Ranges + jobCount, static_cast<int64_t>(list.m_Count), kMinNodesPerCullingJob);
+        for (int32_t j = 0; j < data->m_JobCount[listIndex]; ++j)
+            data->m_JobList[jobCount + j] = listIndex;
+        jobCount += data->m_JobCount[listIndex];
+    }
+    if (data == nullptr)
+        return;
+    ScheduleJobForEachDepends(results.m_SceneCullingFence, &CullNodeRange, data, static_cast<uint32_t>(jobCount),
+        results.m_OcclusionFence, &CombineNodeRanges);
+}
+
+void ScheduleVisibleRendererLists(CullResults& results)
+{
+    const SceneNodeList* lists = results.m_Parameters.m_SceneNodeLists;
+    bool anyNodes = false;
+    for (int32_t r = 0; r < kSceneNodeListCount; ++r)
+        anyNodes = anyNodes || lists[r].m_Count != 0;
+    if (!anyNodes)
+        return;
+    VisibleListsJobData* data = NewTempJobBlock<VisibleListsJobData>();
+    for (int32_t r = 0; r < kSceneNodeListCount; ++r)
+    {
+        data->m_Rows[r].m_Nodes = lists[r].m_Nodes;
+        data->m_Rows[r].m_Visible = &results.m_Output.m_Visible[r];
+    }
+    // Read here, on the main thread that registers them, rather than by the jobs.
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    for (int32_t t = 0; t < kVisibleRendererTypeCount; ++t)
+        data->m_TypeHasCallbacks[t] = callbacks.visibleRendererCulling[t].GetCount() > 0 ? 1 : 0;
+    data->m_Results = &results;
+    ScheduleJobDepends(results.m_VisibleListsFence, &PrepareVisibleLists, data, results.m_SceneCullingFence);
+}
+
+void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results)
+{
+    (void)parameters;
+    const LightManager* lights = GetLightManager();
+    const int32_t lightCount = lights != nullptr ? lights->GetLightCount() : 0;
+    if (lightCount == 0)
+    {
+        // No light can be visible; consumers of light culling still see an emptied list.
+        results.m_VisibleLights.m_Lights.resize_uninitialized(0);
+        results.m_ShadowCullingData.resize_uninitialized(0);
+        results.m_VisibleLightIndexMap.resize_uninitialized(0);
+        if (GetCallbackRegistry().lightCulling.GetCount() == 0)
+        {
+            results.m_VisibleLights.m_Flag = 0;
+            results.m_VisibleLights.m_TrailingFlags[0] = 0;
+        }
+    }
+}
+
+void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
+{
+    CullingParameters& parameters = results.m_Parameters;
+    ScheduleSceneNodeCulling(results, parameters, results.m_Output);
+    ScheduleVisibleRendererLists(results);
+    if (parameters.m_CullLights != 0)
+    {
+        if (GetCallbackRegistry().lightCulling.GetCount() > 0 && !results.m_VisibleListsFence.IsEmpty())
+            SyncFence(results.m_VisibleListsFence);
+        ScheduleLightCulling(parameters, results);
+    }
+    if (!results.m_SceneCullingFence.IsEmpty())
+        SyncFence(results.m_SceneCullingFence);
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
+    if (!results.m_VisibleListsFence.IsEmpty())
+        SyncFence(results.m_VisibleListsFence);
+
+    RendererRegistry& registry = GetRendererRegistry();
+    registry.SetBusy(true);
+    MessageData none;
+    for (RendererInterface* renderer : results.m_WillRenderObjectRenderers)
+    {
+        // Only renderer components carry scripts to hear it.
+        if (renderer->GetRendererType() <= kRendererTypeLastComponent)
+            static_cast<Renderer*>(renderer)->SendMessage(g_OnWillRenderObjectMessage, none);
+    }
+    registry.SetBusy(false);
+
+    UpdateAllRendererTypes(registry);
+
+    for (int32_t t = 0; t < kVisibleRendererTypeCount; ++t)
+    {
+        const dynamic_array<RendererInterface*>& list = results.m_VisibleRenderersByType[t];
+        if (!list.empty())
+            callbacks.visibleRendererCulling[t].Invoke(list.data(), static_cast<int32_t>(list.size()), &parameters,
+                camera.m_WorldToCamera);
+    }
+}

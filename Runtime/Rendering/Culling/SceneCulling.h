@@ -1,0 +1,50 @@
+#pragma once
+// One view's scene culling: the node culling jobs that turn the five scene node lists into visible
+// index lists, the jobs that collect the visible renderers that want "OnWillRenderObject" or whose
+// type has a visible-renderer callback, light culling, and the main-thread steps that must wait
+// for the jobs (the culling-output callbacks, the messages, the renderer update, the per-type
+// callbacks).
+//
+// The jobs read the node arrays, the bounds and the results' parameters without locks; the
+// registry stays unchanged while they run because only the main thread changes it, and it does so
+// only after the fences it waits for, with the registry marked busy. Main thread.
+#include <cstdint>
+
+struct Plane;
+struct CullResults;
+struct CullingOutput;
+struct CullingParameters;
+struct CullingParametersBase;
+struct LODParameters;
+struct ScriptableCullingParameters;
+
+/// Fewest nodes a node culling job takes.
+constexpr int64_t kMinNodesPerCullingJob = 256;
+/// Fewest visible entries a renderer-list job takes.
+constexpr int64_t kMinEntriesPerVisibleListJob = 500;
+
+/// Stores the LOD block, the planes (at most 10) with their count and the layer mask; scene
+/// mask 0x8000000000000000 and no layer cull distances.
+void InitCullingParameters(CullingParametersBase& parameters, const LODParameters& lod, uint32_t layerMask,
+    const Plane* planes, int32_t planeCount);
+
+/// The whole culling of one view into `results`, whose parameters (the job copy, with its scene
+/// node lists) and output lists are filled: node culling, renderer lists, light culling when
+/// asked, then the main-thread steps. `camera` is handed to the visible-renderer callbacks with
+/// its world-to-camera matrix.
+void CullScene(const ScriptableCullingParameters& camera, CullResults& results);
+
+/// The occlusion query of a view that asked for it. Without an occlusion back end that can
+/// answer, the query fails and the view is culled by its planes alone (`useOcclusion` cleared).
+void ScheduleOcclusionQuery(CullResults& results, const CullingParameters& parameters, CullingOutput& output);
+/// Node culling jobs over every non-empty list into `sceneCullingFence`, after `occlusionFence`:
+/// ranges of at least 256 nodes (at most 16 per list), each tested into its own part of the
+/// list's output, and one combine step that packs each list's ranges in order. A list whose
+/// output cannot hold all its nodes stays empty. An empty scene schedules nothing.
+void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& parameters, CullingOutput& output);
+/// After the node culling: the jobs that fill the will-render and per-type renderer lists (by
+/// row, then by node position) into `visibleListsFence`. Nothing when no list has nodes.
+void ScheduleVisibleRendererLists(CullResults& results);
+/// Light culling of the view. Without lights and without light-culling consumers the visible
+/// light list is flagged empty and nothing is scheduled.
+void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results);
