@@ -247,9 +247,12 @@ int32_t GraphicsSettings::GetSpritesDefaultMaterial(int32_t materialIndex) const
 
 void GraphicsSettings::SetRenderPipelineAsset(int32_t instanceID)
 {
-    GraphicsSettingsServices& services = GetGraphicsSettingsServices();
-    if (m_CustomRenderPipeline.m_InstanceID != 0 && services.ObjectExists(m_CustomRenderPipeline.m_InstanceID))
-        services.CleanupRenderPipeline();
+    const int32_t current = m_CustomRenderPipeline.m_InstanceID;
+    if (current != 0 && IsInstanceIDAvailable(current))
+    {
+        if (RenderPipelineCleanupHook cleanup = GetRenderPipelineCleanupHook())
+            cleanup();
+    }
     m_CustomRenderPipeline.m_InstanceID = instanceID;
 }
 

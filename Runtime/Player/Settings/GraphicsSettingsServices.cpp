@@ -7,6 +7,7 @@ namespace
 // The base class's answers are the neutral ones.
 constinit GraphicsSettingsServices s_NeutralGraphicsSettingsServices;
 constinit SeamSlot<GraphicsSettingsServices*> s_GraphicsSettingsServicesSlot{&s_NeutralGraphicsSettingsServices};
+constinit SeamSlot<RenderPipelineCleanupHook> s_RenderPipelineCleanupHookSlot{nullptr};
 } // namespace
 
 void SetGraphicsSettingsServices(GraphicsSettingsServices* services)
@@ -17,4 +18,14 @@ void SetGraphicsSettingsServices(GraphicsSettingsServices* services)
 GraphicsSettingsServices& GetGraphicsSettingsServices()
 {
     return *s_GraphicsSettingsServicesSlot.Get();
+}
+
+void SetRenderPipelineCleanupHook(RenderPipelineCleanupHook hook)
+{
+    s_RenderPipelineCleanupHookSlot.Set(hook);
+}
+
+RenderPipelineCleanupHook GetRenderPipelineCleanupHook()
+{
+    return s_RenderPipelineCleanupHookSlot.Get();
 }

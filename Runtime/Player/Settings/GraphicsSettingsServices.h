@@ -1,9 +1,10 @@
 #pragma once
 // What the graphics settings need of the layers above the player: the shaders and materials of
 // the built-in steps, the shader variant collections, the executing device's shader platform, the
-// active render pipeline's default 2D material, the managed pipeline clean-up and the lights. The
-// rendering layer installs its object at start-up; until then the neutral answers hold (nothing
-// resolves, no device, no pipeline, no lights).
+// active render pipeline's default 2D material and the lights, which the rendering layer installs
+// at start-up; and the managed pipeline clean-up, a hook the scripting layer installs. Until then
+// the neutral answers hold (nothing resolves, no device, no pipeline, no lights, no managed
+// runtime).
 //
 // Installed at start-up and shut-down on the main thread; called by the graphics settings on the
 // main thread.
@@ -37,14 +38,6 @@ public:
     }
     /// The active render pipeline's default 2D material, 0 when it supplies none.
     virtual int32_t GetRenderPipelineDefault2DMaterial() { return 0; }
-    /// Whether object `instanceID` exists (loaded or loadable).
-    virtual bool ObjectExists(int32_t instanceID)
-    {
-        (void)instanceID;
-        return false;
-    }
-    /// Invokes the managed pipeline clean-up when the managed runtime exists.
-    virtual void CleanupRenderPipeline() {}
     /// The class of lights, null while the lights subsystem is absent.
     virtual const TypeRecord* GetLightType() { return nullptr; }
     /// A light's setting-changed refresh.
@@ -55,3 +48,9 @@ public:
 void SetGraphicsSettingsServices(GraphicsSettingsServices* services);
 /// The installed services, or the neutral ones.
 GraphicsSettingsServices& GetGraphicsSettingsServices();
+
+/// Invokes the managed pipeline clean-up; does nothing while the managed runtime is absent.
+using RenderPipelineCleanupHook = void (*)();
+/// Installs the hook; null restores the default (no managed runtime: nothing is invoked).
+void SetRenderPipelineCleanupHook(RenderPipelineCleanupHook hook);
+RenderPipelineCleanupHook GetRenderPipelineCleanupHook();
