@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -11,6 +12,10 @@
 #include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+#include "Runtime/Rendering/Shaders/ShaderWarmup.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Serialization/FieldTypes/PairTransfer.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 
@@ -203,6 +208,54 @@ int32_t ShaderVariantCollection::GetVariantCount() const
     for (const auto& [shader, list] : m_Shaders)
         count += list.size();
     return int32_t(count);
+}
+
+void ShaderVariantCollection::WarmUp()
+{
+    if (m_WarmedUp)
+        return;
+    m_WarmedUp = true;
+    if (m_Shaders.empty())
+        return;
+    WarmupSession session;
+    if (!session.CanDraw())
+        return;
+    GlobalShaderState context(GlobalShaderState::WorkingCopy {});
+    context.CopyFrom(GetGlobalShaderState());
+    const int32_t maximumLOD = Shader::GetGlobalMaximumLOD();
+    dynamic_array<ShaderPass*> passes(kMemTempAlloc);
+    for (const auto& [instanceID, list] : m_Shaders)
+    {
+        if (instanceID == 0 || list.empty())
+            continue;
+        Shader* shader = static_cast<Shader*>(ResolveReferenceOfClass(instanceID, Shader::GetClassTypeRecord()));
+        if (shader == nullptr || shader->GetParsedForm() == nullptr)
+            continue;
+        const ParsedShader& parsed = *shader->GetParsedForm();
+        for (const ShaderVariant& variant : list)
+        {
+            if (variant.passType > kShaderVariantMaxPassType)
+                continue;
+            passes.clear();
+            for (int32_t subShaderIndex = 0; subShaderIndex < parsed.GetSubShaderCount(); ++subShaderIndex)
+            {
+                const SubShader& subShader = parsed.GetSubShader(subShaderIndex);
+                if (subShader.GetLOD() > maximumLOD)
+                    continue;
+                for (int32_t passIndex = 0; passIndex < subShader.GetPassCount(); ++passIndex)
+                {
+                    ShaderPass* pass = subShader.GetPass(passIndex);
+                    if (pass != nullptr && pass->GetPassType() == variant.passType)
+                        passes.push_back(pass);
+                }
+            }
+            for (ShaderPass* pass : passes)
+            {
+                if (pass->GetKind() == kShaderPassNormal)
+                    WarmUpVariant(*shader, *pass, variant.keywords, session.GetGeometry(), context);
+            }
+        }
+    }
 }
 
 template<class TransferFunction>

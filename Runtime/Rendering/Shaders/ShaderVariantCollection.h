@@ -75,7 +75,3 @@ private:
     ShaderMap m_Shaders;
     bool m_WarmedUp = false;
 };
-
-/// Warms up every loaded shader's programs once each and prints
-/// "Shader warmup: %i shaders %i combinations %.3fs\n" (nothing on the null device).
-void WarmupAllShaders();

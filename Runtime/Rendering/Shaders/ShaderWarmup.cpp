@@ -1,12 +1,19 @@
 #include "Runtime/Rendering/Shaders/ShaderWarmup.h"
 
 #include <cstring>
+#include <set>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Startup/GfxRenderer.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Core/StaticDrawLayouts.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -29,6 +36,8 @@ bool IsKeywordBlank(char c)
 }
 } // namespace
 
+namespace
+{
 bool PrepareWarmupGeometry(GfxDevice& device, WarmupGeometry& geometry)
 {
     geometry = WarmupGeometry {};
@@ -44,6 +53,31 @@ bool PrepareWarmupGeometry(GfxDevice& device, WarmupGeometry& geometry)
     geometry.buffer = buffer;
     geometry.chunk = chunk;
     return true;
+}
+} // namespace
+
+WarmupSession::WarmupSession() : m_Device(GetGfxDevice())
+{
+    if (m_Device == nullptr)
+        return;
+    m_BeganFrame = !m_Device->IsInsideFrame();
+    if (m_BeganFrame)
+        m_Device->BeginFrame();
+    if (!m_Device->IsValidState() || m_Device->GetRenderer() == kGfxRendererNull)
+        return;
+    if (!PrepareWarmupGeometry(*m_Device, m_Geometry))
+        return;
+    SaveDeviceMatrices(m_Matrices, *m_Device);
+    LoadFullScreenOrtho(*m_Device, -1.0f, 100.0f);
+    m_CanDraw = true;
+}
+
+WarmupSession::~WarmupSession()
+{
+    if (m_CanDraw)
+        RestoreDeviceMatrices(m_Matrices);
+    if (m_BeganFrame)
+        m_Device->EndFrame();
 }
 
 bool WarmUpVariant(Shader& shader, ShaderPass& pass, const ShaderKeywordBits& keywords, const WarmupGeometry& geometry,
@@ -61,6 +95,80 @@ bool WarmUpVariant(Shader& shader, ShaderPass& pass, const ShaderKeywordBits& ke
     VertexDeclaration* declaration = GetStaticLayoutDeclaration(*device, g_WarmupVertexLayout, channels);
     geometry.buffer->DrawChunk(geometry.chunk, channels, kWarmupVertexChannels, declaration, nullptr, 0);
     return true;
+}
+
+namespace
+{
+// The program a pass is warmed up through: the stage with more variants, the fragment stage on a
+// tie or when the vertex stage is missing.
+const ShaderProgramSet* ChooseWarmupProgram(const ShaderPass& pass)
+{
+    const ShaderProgramSet* vertex = pass.GetState().GetStageProgram(kShaderStateVertexSlot);
+    const ShaderProgramSet* fragment = pass.GetState().GetStageProgram(kShaderStateFragmentSlot);
+    if (vertex == nullptr)
+        return fragment;
+    if (fragment == nullptr)
+        return vertex;
+    return vertex->GetVariantCount() > fragment->GetVariantCount() ? vertex : fragment;
+}
+
+// The combinations one shader adds; passes and programs seen under an earlier shader add none.
+int32_t WarmUpShaderPrograms(Shader& shader, const WarmupGeometry& geometry, std::set<const ShaderPass*>& seenPasses,
+    std::set<const ShaderProgramSet*>& seenPrograms)
+{
+    const ParsedShader& parsed = *shader.GetParsedForm();
+    GlobalShaderState context(GlobalShaderState::WorkingCopy {});
+    context.CopyFrom(GetGlobalShaderState());
+    int32_t combinations = 0;
+    for (int32_t subShaderIndex = 0; subShaderIndex < parsed.GetSubShaderCount(); ++subShaderIndex)
+    {
+        const SubShader& subShader = parsed.GetSubShader(subShaderIndex);
+        for (int32_t passIndex = 0; passIndex < subShader.GetPassCount(); ++passIndex)
+        {
+            ShaderPass* pass = subShader.GetPass(passIndex);
+            if (pass == nullptr || pass->GetKind() != kShaderPassNormal || !seenPasses.insert(pass).second)
+                continue;
+            const ShaderProgramSet* program = ChooseWarmupProgram(*pass);
+            if (program == nullptr)
+            {
+                ++combinations;
+                continue;
+            }
+            if (!seenPrograms.insert(program).second)
+                continue;
+            for (size_t variant = 0; variant < program->GetVariantCount(); ++variant)
+            {
+                if (WarmUpVariant(shader, *pass, program->GetVariantKeywords(variant), geometry, context))
+                    ++combinations;
+            }
+        }
+    }
+    return combinations;
+}
+} // namespace
+
+void WarmupAllShaders()
+{
+    WarmupSession session;
+    const double start = GetTimeSinceStartup();
+    if (!session.CanDraw())
+        return;
+    std::set<const ShaderPass*> seenPasses;
+    std::set<const ShaderProgramSet*> seenPrograms;
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    FindObjectsOfType(Shader::GetClassTypeRecord(), shaders);
+    int32_t shaderCount = 0;
+    int32_t combinations = 0;
+    for (Object* object : shaders)
+    {
+        Shader& shader = static_cast<Shader&>(*object);
+        if (shader.GetParsedForm() == nullptr)
+            continue;
+        combinations += WarmUpShaderPrograms(shader, session.GetGeometry(), seenPasses, seenPrograms);
+        ++shaderCount;
+    }
+    PrintConsole("Shader warmup: %i shaders %i combinations %.3fs\n", shaderCount, combinations,
+        GetTimeSinceStartup() - start);
 }
 
 ShaderKeywordBits KeywordNamesToBits(const char* const* names, int32_t count)
