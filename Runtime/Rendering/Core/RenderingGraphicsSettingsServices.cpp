@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramBlob.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
 
 namespace
 {
@@ -45,6 +46,12 @@ public:
             material = Material::CreateMaterial(shader, kBuiltinShaderMaterialHideFlags);
         else if (material->GetShader() != shader)
             material->SetShader(shader);
+    }
+    void WarmUpShaderVariantCollection(int32_t collectionID) override
+    {
+        if (auto* collection = static_cast<ShaderVariantCollection*>(
+                ResolveReferenceOfClass(collectionID, ShaderVariantCollection::GetClassTypeRecord())))
+            collection->WarmUp();
     }
     bool GetExecutingShaderPlatform(int32_t& platform) override
     {
