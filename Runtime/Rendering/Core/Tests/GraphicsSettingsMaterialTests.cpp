@@ -3,6 +3,8 @@
 // warm-up of the preloaded collections.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,12 @@
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/ShaderWarmup.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
 
 namespace
@@ -141,5 +146,61 @@ TEST_F(GraphicsSettingsMaterialTest, ThePreloadedCollectionsAreWarmedUpAndOtherR
     EXPECT_TRUE(collection->IsWarmedUp());
 
     DestroyObjectInstance(settings);
+    DestroyObjectInstance(collection);
+}
+
+// The graphics settings fuzz target's seeds are written by the project's own writers: run this
+// case with QUELT_WRITE_GRAPHICS_SETTINGS_FUZZ_SEEDS naming the corpus folder
+// (Fuzz/Corpus/GraphicsSettingsReadFuzzer). Byte 0 of a seed picks the class and the read (see
+// the target).
+TEST_F(GraphicsSettingsMaterialTest, FuzzSeedsComeFromTheWritersWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_GRAPHICS_SETTINGS_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    const auto writeSeed = [folder](const char* name, uint8_t selector, std::vector<uint8_t> bytes) {
+        bytes.insert(bytes.begin(), selector);
+        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return out.good();
+    };
+
+    auto* settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+    Shader& shader = LoadShader(kShaderFixturePass);
+    for (int32_t kind = 0; kind < kBuiltinShaderKindCount; ++kind)
+        settings->GetBuiltinShaderSettings(kind).mode = kind % 3;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).shader.m_InstanceID = shader.GetInstanceID();
+    settings->GetAlwaysIncludedShaders().push_back(GraphicsShaderReference {shader.GetInstanceID()});
+    settings->GetPreloadedShaders().push_back(GraphicsCollectionReference {12});
+    settings->GetTierSettings(1).renderingPath = 3;
+    settings->GetTierSettings(2).useHDR = true;
+    PlatformShaderDefines defines;
+    defines.shaderPlatform = 15;
+    defines.definesPerTier[0].Set(3, true);
+    defines.definesPerTier[2].Set(31, true);
+    settings->GetShaderDefinesPerShaderCompiler().push_back(defines);
+    settings->SetLightsUseLinearIntensity(true);
+    const std::vector<uint8_t> settingsBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*settings);
+    EXPECT_TRUE(writeSeed("settings-binary", 0, settingsBytes));
+    EXPECT_TRUE(writeSeed("settings-typechecked", 2, settingsBytes));
+    DestroyObjectInstance(settings);
+
+    auto* collection = static_cast<ShaderVariantCollection*>(
+        CreateObjectOfType(ShaderVariantCollection::GetClassTypeRecord()));
+    const char* keywordSets[][2] = {{"FOG_LINEAR", nullptr}, {"FOG_EXP", "SHADOWS_SCREEN"}, {nullptr, nullptr}};
+    for (const auto& names : keywordSets)
+    {
+        std::vector<const char*> list;
+        for (const char* name : names)
+        {
+            if (name != nullptr)
+                list.push_back(name);
+        }
+        for (int32_t passType : {0, 4})
+            collection->AddVariant(&shader, passType, KeywordNamesToBits(list.data(), int32_t(list.size())));
+    }
+    const std::vector<uint8_t> collectionBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*collection);
+    EXPECT_TRUE(writeSeed("collection-binary", 1, collectionBytes));
+    EXPECT_TRUE(writeSeed("collection-typechecked", 3, collectionBytes));
     DestroyObjectInstance(collection);
 }
