@@ -10,7 +10,8 @@
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(GraphicsSettings, 30)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(
+    GraphicsSettings, 30, &GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass)
 
 namespace
 {
@@ -83,6 +84,16 @@ void PlatformShaderDefines::Transfer(TransferFunction& transfer)
     for (int32_t tier = 0; tier < kTierCount; ++tier)
         transfer.Transfer(definesPerTier[tier], kGraphicsDefineFieldNames[tier]);
     transfer.Align();
+}
+
+void GraphicsSettings::InitializeClass()
+{
+    GetGraphicsSettingsServices().StartRenderManager();
+}
+
+void GraphicsSettings::CleanupClass()
+{
+    GetGraphicsSettingsServices().ShutdownRenderManager();
 }
 
 GraphicsSettings::GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode)

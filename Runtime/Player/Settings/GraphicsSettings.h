@@ -136,6 +136,10 @@ public:
     using CollectionReferences = dynamic_array<GraphicsCollectionReference>;
     using ShaderDefinesList = dynamic_array<PlatformShaderDefines>;
 
+    /// The class's initialisation starts the render manager; its clean-up shuts it down.
+    static void InitializeClass();
+    static void CleanupClass();
+
     /// Every mode 1 with no shader, no lists, zeroed tiers, sort axis (0, 0, 1), switches off.
     GraphicsSettings(MemLabelIdentifier label, ObjectCreationMode mode);
     ~GraphicsSettings() override;

@@ -1,10 +1,10 @@
 #pragma once
-// What the graphics settings need of the layers above the player: the shaders and materials of
-// the built-in steps, the shader variant collections, the executing device's shader platform, the
-// active render pipeline's default 2D material and the lights, which the rendering layer installs
-// at start-up; and the managed pipeline clean-up, a hook the scripting layer installs. Until then
-// the neutral answers hold (nothing resolves, no device, no pipeline, no lights, no managed
-// runtime).
+// What the graphics settings need of the layers above the player: the render manager their class
+// starts and shuts down, the shaders and materials of the built-in steps, the shader variant
+// collections, the executing device's shader platform, the active render pipeline's default 2D
+// material and the lights, which the rendering layer installs at start-up; and the managed
+// pipeline clean-up, a hook the scripting layer installs. Until then the neutral answers hold (no
+// render manager, nothing resolves, no device, no pipeline, no lights, no managed runtime).
 //
 // Installed at start-up and shut-down on the main thread; called by the graphics settings on the
 // main thread.
@@ -38,6 +38,10 @@ public:
     }
     /// The active render pipeline's default 2D material, 0 when it supplies none.
     virtual int32_t GetRenderPipelineDefault2DMaterial() { return 0; }
+    /// Creates the render manager and the halo list (the class's initialisation).
+    virtual void StartRenderManager() {}
+    /// Undoes StartRenderManager (the class's clean-up).
+    virtual void ShutdownRenderManager() {}
     /// The class of lights, null while the lights subsystem is absent.
     virtual const TypeRecord* GetLightType() { return nullptr; }
     /// A light's setting-changed refresh.

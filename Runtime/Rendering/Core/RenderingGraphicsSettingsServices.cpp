@@ -1,4 +1,5 @@
-// What the graphics settings ask of the rendering layer: the materials of the built-in steps'
+// What the graphics settings ask of the rendering layer: the render manager their class starts
+// and shuts down, the materials of the built-in steps'
 // shaders, the warm-up of the preloaded variant collections, the executing device's shader
 // platform and the render pipeline's default 2D material. Installed at runtime start-up, withdrawn
 // at clean-up. Lights do not exist yet, so none are refreshed.
@@ -10,6 +11,7 @@
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Player/Settings/GraphicsSettingsServices.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPipelineDefaultMaterial.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -28,6 +30,8 @@ constexpr uint32_t kBuiltinShaderMaterialHideFlags = 61;
 class RenderingGraphicsSettingsServices final : public GraphicsSettingsServices
 {
 public:
+    void StartRenderManager() override { CreateRenderManager(); }
+    void ShutdownRenderManager() override { RenderManager::Shutdown(); }
     void UpdateBuiltinShaderMaterial(int32_t shaderID, Material*& material, int32_t requiredPassCount) override
     {
         Shader* shader = static_cast<Shader*>(ResolveReferenceOfClass(shaderID, Shader::GetClassTypeRecord()));

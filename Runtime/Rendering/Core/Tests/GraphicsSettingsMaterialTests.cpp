@@ -12,6 +12,8 @@
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
@@ -203,4 +205,22 @@ TEST_F(GraphicsSettingsMaterialTest, FuzzSeedsComeFromTheWritersWhenAsked)
     EXPECT_TRUE(writeSeed("collection-binary", 1, collectionBytes));
     EXPECT_TRUE(writeSeed("collection-typechecked", 3, collectionBytes));
     DestroyObjectInstance(collection);
+}
+
+TEST(GraphicsSettingsClass, ItsInitialisationMakesTheRenderManagerAndItsCleanUpShutsItDown)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    const bool existedBefore = GetRenderManager() != nullptr;
+    RenderManager::Shutdown();
+    ASSERT_EQ(GetRenderManager(), nullptr);
+
+    GraphicsSettings::InitializeClass();
+    EXPECT_NE(GetRenderManager(), nullptr);
+    EXPECT_NE(GetHaloList(), nullptr);
+    GraphicsSettings::CleanupClass();
+    EXPECT_EQ(GetRenderManager(), nullptr);
+    EXPECT_EQ(GetHaloList(), nullptr);
+
+    if (existedBefore)
+        CreateRenderManager();
 }
