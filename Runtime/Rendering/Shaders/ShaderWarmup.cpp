@@ -92,6 +92,10 @@ bool WarmUpVariant(Shader& shader, ShaderPass& pass, const ShaderKeywordBits& ke
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || geometry.buffer == nullptr)
         return true;
+    // Before graphics initialisation has resolved the layout there is no declaration to draw
+    // with, and a draw without one would build a pipeline state no later draw uses.
+    if (g_WarmupVertexLayout.layout == nullptr)
+        return true;
     VertexDeclaration* declaration = GetStaticLayoutDeclaration(*device, g_WarmupVertexLayout, channels);
     geometry.buffer->DrawChunk(geometry.chunk, channels, kWarmupVertexChannels, declaration, nullptr, 0);
     return true;

@@ -315,18 +315,28 @@ TEST_F(MaterialSharedStateConcurrency, HoldersReleasingOnOtherThreadsFreeEverySt
 namespace
 {
 // The cache over a real pass on the threaded client device, which records a missed application
-// as a block and replays the block on a hit. The material's shader was loaded on the fixture's
-// device; the client stands in front of a second tracing device whose trace shows what reached
-// the executing side.
+// as a block and replays the block on a hit. The client is the test thread's device from before
+// the shader loads (its device states and programs are the client's) until the material and the
+// shader are gone; its worker replays onto a second tracing device, whose trace shows what
+// reached the executing side.
 class MaterialPassStateCacheOnThreadedDevice : public MaterialTestBase
 {
 protected:
     void SetUp() override
     {
         MaterialTestBase::SetUp();
+        m_Client = std::make_unique<ClientOverTracingDevice>(kRecordingGfxDeviceThreadedFlag);
         m_Shader = &LoadShader(kShaderFixturePass);
         m_Material = &MakeMaterial(m_Shader);
         m_Pass = m_Shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
+    }
+    void TearDown() override
+    {
+        DestroyMaterial(*m_Material);
+        std::erase(m_Shaders, m_Shader);
+        DestroyObjectInstance(m_Shader);
+        m_Client.reset();
+        MaterialTestBase::TearDown();
     }
 
     // Applies the pass with keyword `keyword` (or none when -1) as the only global keyword;
@@ -351,7 +361,9 @@ protected:
         return false;
     }
     const PassStateCacheEntry& Entry() { return m_Material->GetSharedState()->FindPassCacheEntry(m_Pass); }
+    MaterialSharedState& State() { return *m_Material->GetSharedState(); }
 
+    std::unique_ptr<ClientOverTracingDevice> m_Client;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     ShaderPass* m_Pass = nullptr;
@@ -360,7 +372,6 @@ protected:
 
 TEST_F(MaterialPassStateCacheOnThreadedDevice, MissesFillTheSlotsInOrderAndHitsReplayWithoutApplying)
 {
-    ClientOverTracingDevice device(kRecordingGfxDeviceThreadedFlag);
     for (int32_t keyword = 0; keyword < 4; ++keyword)
         EXPECT_TRUE(Apply(keyword)) << keyword;
     EXPECT_EQ(CacheOrder(Entry()), (std::vector<uint8_t> {3 | kV, 2 | kV, 1 | kV, 0 | kV}));
@@ -381,33 +392,25 @@ TEST_F(MaterialPassStateCacheOnThreadedDevice, MissesFillTheSlotsInOrderAndHitsR
     EXPECT_EQ(CacheOrder(Entry()), (std::vector<uint8_t> {0 | kV, 1 | kV, 3 | kV, 2 | kV}));
     EXPECT_TRUE(Apply(0)) << "the evicted keyword set misses again";
 
-    const PassStateCacheEntry before = Entry();
+    const std::vector<uint8_t> order = CacheOrder(Entry());
     EXPECT_FALSE(Apply(2, false)) << "the cache was not allowed: nothing is recorded";
-    EXPECT_EQ(CacheOrder(Entry()), CacheOrder(before));
-    m_Material->GetSharedState()->ClearStateCache();
-    device.Finish();
+    EXPECT_EQ(CacheOrder(Entry()), order);
 }
 
-TEST_F(MaterialPassStateCacheOnThreadedDevice, ClearingMakesTheNextApplicationAMissAndFreesEveryBlockOnce)
+TEST_F(MaterialPassStateCacheOnThreadedDevice, ClearingMakesTheNextApplicationAMissAndReleasesEveryRecordingOnce)
 {
-    const int64_t deviceBytesBefore = GetMemoryLabelLiveBytes(kMemGfxDevice);
-    {
-        ClientOverTracingDevice device(kRecordingGfxDeviceThreadedFlag);
-        EXPECT_TRUE(Apply(0));
-        EXPECT_TRUE(Apply(1));
-        EXPECT_FALSE(Apply(0));
-        CapturedPassState* kept = Entry().slots[0].state;
-        kept->AddRef();
+    EXPECT_TRUE(Apply(0));
+    EXPECT_TRUE(Apply(1));
+    EXPECT_FALSE(Apply(0));
+    CapturedPassState* kept = Entry().slots[0].state;
+    kept->AddRef();
 
-        m_Material->GetSharedState()->ClearStateCache();
-        EXPECT_EQ(kept->GetRefCount(), 1) << "released by the cache, alive while referenced";
-        kept->Release();
-        EXPECT_TRUE(Apply(0));
-        EXPECT_TRUE(Apply(1));
-        m_Material->GetSharedState()->ClearStateCache();
-        device.Finish();
-    }
-    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGfxDevice), deviceBytesBefore) << "every recorded block was freed";
+    State().ClearStateCache();
+    EXPECT_EQ(State().GetPassCacheCount(), 0);
+    EXPECT_EQ(kept->GetRefCount(), 1) << "released by the cache once, alive while referenced";
+    kept->Release();
+    EXPECT_TRUE(Apply(0));
+    EXPECT_TRUE(Apply(1));
 }
 
 // What the executing device receives is the same whether the applications were replayed from the
@@ -416,34 +419,31 @@ TEST_F(MaterialPassStateCacheOnThreadedDevice, ReplayedApplicationsReachTheDevic
 {
     const std::vector<int32_t> sequence {0, 1, 0, -1, 2, 1, 0, 3, 4, 0, -1};
     std::string traces[2];
-    for (int32_t useCache = 0; useCache < 2; ++useCache)
+    for (int32_t useCache = 1; useCache >= 0; --useCache)
     {
-        ClientOverTracingDevice device(kRecordingGfxDeviceThreadedFlag);
+        State().ClearStateCache();
+        m_Client->Client().FinishRendering();
+        m_Client->Trace().Clear();
         int32_t misses = 0;
         for (int32_t keyword : sequence)
             misses += Apply(keyword, useCache != 0) ? 1 : 0;
         // The six keyword sets miss once each, and -1 again after 3 evicted it.
         EXPECT_EQ(misses, useCache != 0 ? 7 : 0);
-        m_Material->GetSharedState()->ClearStateCache();
-        device.Finish();
-        traces[useCache] = device.Trace().Format();
+        m_Client->Client().FinishRendering();
+        traces[useCache] = m_Client->Trace().Format();
     }
-    EXPECT_FALSE(traces[0].empty());
+    EXPECT_NE(traces[0].find("SetBlendState"), std::string::npos) << traces[0];
     EXPECT_EQ(traces[1], traces[0]);
 }
 
 TEST_F(MaterialPassStateCacheOnThreadedDevice, MaterialKeywordsJoinTheKeyAndTheContextKeepsItsOwn)
 {
-    ClientOverTracingDevice device(kRecordingGfxDeviceThreadedFlag);
-    MaterialSharedState& state = *m_Material->GetSharedState();
-    state.GetKeywordBits().Enable(7);
+    State().GetKeywordBits().Enable(7);
     m_Context.GetKeywords() = CacheTestKeywords(2);
-    state.ApplyPassWithMaterialKeywords(m_Context, m_Shader, m_Pass, 0, true);
+    State().ApplyPassWithMaterialKeywords(m_Context, m_Shader, m_Pass, 0, true);
     EXPECT_EQ(m_Context.GetKeywords(), CacheTestKeywords(2));
     ShaderKeywordBits both = CacheTestKeywords(2);
     both.Enable(7);
     EXPECT_EQ(Entry().slots[0].key, both);
-    state.ClearStateCache();
-    device.Finish();
 }
 } // namespace

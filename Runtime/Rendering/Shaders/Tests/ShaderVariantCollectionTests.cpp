@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -72,6 +73,7 @@ protected:
     void SetUp() override
     {
         MaterialTestBase::SetUp();
+        ResolveStaticVertexLayouts();  // what graphics initialisation does
         m_Collection = static_cast<ShaderVariantCollection*>(
             CreateObjectOfType(ShaderVariantCollection::GetClassTypeRecord()));
         m_Shader = &LoadShader(kShaderFixturePass);
