@@ -34,6 +34,7 @@
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Resources/Tests/ResourceManagerTestAccess.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
@@ -45,7 +46,6 @@ namespace
 {
 // The graphics settings have no fields in this player yet, but the first load needs their slot
 // filled: the file carries a record of their class with none.
-constexpr int32_t kSampleGameGraphicsSettingsClassID = 30;
 
 // Older than the oldest layout the build settings' reader accepts.
 constexpr const char* kSampleGameIncompatibleVersion = "4.7.2f1";
@@ -250,6 +250,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
 
     auto* quality = MakeSampleGameObject<QualitySettings>(made);
     quality->Reset();
+    auto* graphics = MakeSampleGameObject<GraphicsSettings>(made);
+    graphics->PostReset();
     auto* resources = MakeSampleGameObject<ResourceManager>(made);
     auto* methods = MakeSampleGameObject<RuntimeInitializeOnLoadManager>(made);
     MonoManager* scripts = nullptr;
@@ -280,8 +282,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
         MapSampleGameScripts(fixture, 1, SampleGameScriptClasses(options));
         AddGlobalManagerToFile(fixture, *scripts, kGlobalManagerMonoManager);
     }
-    AddFieldlessManagerToFile(fixture, kGlobalManagerGraphicsSettings, kSampleGameGraphicsSettingsClassID,
-        GetGlobalManagerClassName(kGlobalManagerGraphicsSettings));
+    AddGlobalManagerToFile(fixture, *graphics, kGlobalManagerGraphicsSettings);
     AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
     AddGlobalManagerToFile(fixture, *delayedCalls, kGlobalManagerDelayedCallManager);
     AddGlobalManagerToFile(fixture, *build, kGlobalManagerBuildSettings);

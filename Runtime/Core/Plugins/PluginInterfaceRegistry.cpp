@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Plugins/PluginAPI.h"
+#include "Runtime/Core/Threads/PackedReaderWriterLock.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -15,7 +16,7 @@ struct InterfaceIDLess
 {
     bool operator()(const QueltInterfaceID& left, const QueltInterfaceID& right) const
     {
-        return left.m_High != right.m_High ? left.m_High < right.m_High : left.m_Low < right.m_Low;
+        return IsPluginInterfaceIDBefore(left, right);
     }
 };
 
@@ -23,6 +24,9 @@ using PluginInterfaceMap = std::map<QueltInterfaceID, void*, InterfaceIDLess,
     stl_allocator<std::pair<const QueltInterfaceID, void*>, kMemPermanent>>;
 
 PluginInterfaceMap* s_PluginInterfaces = nullptr;
+// Plug-ins look interfaces up from the render thread and from job workers while others register
+// theirs: lookups share the lock, registrations and the table's creation and release hold it alone.
+PackedReaderWriterLock s_PluginInterfacesLock;
 PluginInterfaceRegistry s_PluginInterfaceRegistry = {};
 
 void* RegistryGetInterface(const QueltInterfaceID* id)
@@ -38,6 +42,7 @@ void RegistryRegisterInterface(const QueltInterfaceID* id, void* pluginInterface
 
 void CreatePluginInterfaceRegistry(void*)
 {
+    PackedWriteLock write(s_PluginInterfacesLock);
     if (s_PluginInterfaces == nullptr)
     {
         void* block = AllocateMemory(sizeof(PluginInterfaceMap), alignof(PluginInterfaceMap), kMemPermanent,
@@ -53,6 +58,7 @@ void CreatePluginInterfaceRegistry(void*)
 
 void DestroyPluginInterfaceRegistry(void*)
 {
+    PackedWriteLock write(s_PluginInterfacesLock);
     if (s_PluginInterfaces == nullptr)
         return;
     s_PluginInterfaces->~PluginInterfaceMap();
@@ -65,6 +71,11 @@ RegisterRuntimeInitializeAndCleanup s_PluginInterfaceRegistryInit(
     &CreatePluginInterfaceRegistry, &DestroyPluginInterfaceRegistry, -1);
 } // namespace
 
+bool IsPluginInterfaceIDBefore(const QueltInterfaceID& left, const QueltInterfaceID& right)
+{
+    return left.m_High != right.m_High ? left.m_High < right.m_High : left.m_Low < right.m_Low;
+}
+
 PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 {
     return &s_PluginInterfaceRegistry;
@@ -72,6 +83,7 @@ PluginInterfaceRegistry* GetPluginInterfaceRegistry()
 
 void* GetPluginInterface(uint64_t high, uint64_t low)
 {
+    PackedReadLock read(s_PluginInterfacesLock);
     if (s_PluginInterfaces == nullptr)
         return nullptr;
     PluginInterfaceMap::const_iterator found = s_PluginInterfaces->find(QueltInterfaceID {high, low});
@@ -80,6 +92,7 @@ void* GetPluginInterface(uint64_t high, uint64_t low)
 
 void RegisterPluginInterface(uint64_t high, uint64_t low, void* pluginInterface)
 {
+    PackedWriteLock write(s_PluginInterfacesLock);
     if (s_PluginInterfaces != nullptr)
         s_PluginInterfaces->emplace(QueltInterfaceID {high, low}, pluginInterface);
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxCreationCounters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderSubProgram.h"
@@ -217,6 +218,10 @@ Result TracingGfxDevice::Pass(BaseBody&& baseBody, Arguments&... arguments)
         auto argumentTuple = std::forward_as_tuple(arguments...);
         if (RefusesProgram(std::get<0>(argumentTuple), std::get<1>(argumentTuple), std::get<2>(argumentTuple)))
             return nullptr;
+        Result program = baseBody();
+        if (program != nullptr)
+            CountGpuProgramCreation();
+        return program;
     }
     if constexpr (Slot == 140)
     {

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxCreationCounters.h"
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -225,6 +226,7 @@ bool CompileAndLinkGLSLProgram(GLApiWrapper& gl, GpuProgramGLES& program, const 
     gl.LinkProgram(program.m_GLProgram);
     if (!gl.CheckProgram(program.m_GLProgram))
         return false;
+    CountGpuProgramCreation();
 
     if (!cachePath.empty())
         cache->save(gl, program, cachePath);

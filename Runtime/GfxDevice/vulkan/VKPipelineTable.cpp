@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxCreationCounters.h"
 #include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
 #include "Runtime/GfxDevice/vulkan/VKDrawState.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCreateInfo.h"
@@ -333,6 +334,7 @@ VkPipeline CreatePipelineForKey(const VKPipelineKey& key, void* context)
         PrintConsole("Vulkan: could not create a pipeline object [%d]\n", int(result));
         return VK_NULL_HANDLE;
     }
+    CountPipelineCreation();
     return pipeline;
 }
 } // namespace

@@ -16,13 +16,13 @@
 namespace
 {
 // Option bit of the reads: the after-deserialize callbacks are not called.
-constexpr uint32_t kSkipAfterDeserializeCallbacks = 0x80;
+constexpr uint32_t kTypeCheckedSkipAfterDeserializeCallbacks = 0x80;
 // The stored type of every reference; any stored type is accepted.
 constexpr const char* kStoredReferenceType = "PPtr<$>";
 
 void ReadCheckedCallbackCommand(const SerializationCommand& command, ScriptTransferContext& context)
 {
-    if (command.isBeforeSerialize || (context.GetTransfer<TypeCheckedReadTransfer>().GetOptions() & kSkipAfterDeserializeCallbacks) != 0)
+    if (command.isBeforeSerialize || (context.GetTransfer<TypeCheckedReadTransfer>().GetOptions() & kTypeCheckedSkipAfterDeserializeCallbacks) != 0)
         return;
     InvokeScriptCallback(command, context.target);
 }

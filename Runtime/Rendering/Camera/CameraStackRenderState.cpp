@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -98,8 +98,7 @@ int32_t GetCameraTargetFormat(bool hdr, bool forbidHDROnDeviceKind8, bool forbid
     const bool deviceKind8 = device != nullptr && device->GetRenderer() == kGfxRendererOpenGLES20;
     if (hdr && CurrentGraphicsTierAllowsHDR() && !(forbidHDROnDeviceKind8 && deviceKind8))
     {
-        // The forward tier's HDR mode until the tier settings are stored.
-        const int32_t mode = kCameraTargetHDRModeHalf;
+        const int32_t mode = GetActiveTierHDRMode();
         if (mode == kCameraTargetHDRModeHalf && supported(kRTFormatColorHalf4))
             return kRTFormatColorHalf4;
         if (mode == kCameraTargetHDRModeR11G11B10 && supported(kRTFormatColorFloat111110))

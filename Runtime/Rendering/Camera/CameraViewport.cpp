@@ -16,7 +16,7 @@
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
@@ -20,6 +23,25 @@ MaterialSharedState* AllocateSharedStateBlock()
     return static_cast<MaterialSharedState*>(
         AllocateMemory(sizeof(MaterialSharedState), kMaterialSharedStateAlignment, kMemMaterial));
 }
+
+// A pass application the device recorded as a block of its calls.
+class DisplayListPassState final : public CapturedPassState
+{
+public:
+    /// Takes over the block's reference.
+    static DisplayListPassState* Create(GfxDisplayList* block)
+    {
+        void* memory = AllocateMemory(sizeof(DisplayListPassState), alignof(DisplayListPassState), kMemMaterial);
+        return new (memory) DisplayListPassState(block);
+    }
+    void Replay(const ShaderParameterSheet& globalSheet) override { m_Block->Call(&globalSheet); }
+
+private:
+    explicit DisplayListPassState(GfxDisplayList* block) : CapturedPassState(kMemMaterial), m_Block(block) {}
+    ~DisplayListPassState() override { m_Block->Release(); }
+
+    GfxDisplayList* m_Block;
+};
 
 void ReleaseSlotState(PassStateCacheSlot& slot)
 {
@@ -94,15 +116,17 @@ uint32_t MaterialSharedState::ApplyPass(GlobalShaderState& context, Shader* shad
     (void)passIndex;
     if (pass == nullptr)
         return kShaderStateNoProgramMask;
+    PassStateCacheEntry* entry = nullptr;
+    GfxDevice* device = nullptr;
     // Graphics jobs record on several threads at once; the cache belongs to the main thread's
     // recording only.
     if (useStateCache && override == nullptr && !context.AreGraphicsJobsEnabled())
     {
-        PassStateCacheEntry& entry = FindPassCacheEntry(pass);
-        const int32_t slot = FindCapturedSlot(entry, context.GetKeywords());
+        entry = &FindPassCacheEntry(pass);
+        const int32_t slot = FindCapturedSlot(*entry, context.GetKeywords());
         if (slot >= 0)
         {
-            PassStateCacheSlot& hit = entry.slots[slot];
+            PassStateCacheSlot& hit = entry->slots[slot];
             hit.state->Replay(context.GetGlobalSheet());
             if (outPrograms != nullptr)
                 std::copy(hit.outputs, hit.outputs + kPassStateCacheOutputCount, outPrograms);
@@ -110,14 +134,26 @@ uint32_t MaterialSharedState::ApplyPass(GlobalShaderState& context, Shader* shad
             const ShaderProgram* vertex = hit.outputs[kShaderStateVertexSlot];
             return vertex != nullptr ? vertex->GetChannelMask() : kShaderStateNoProgramMask;
         }
-        // A miss would capture here on a device that can record a pass application; none of the
-        // devices can, so the application below is a plain one and nothing is stored.
+        // A grab pass reads the target anew each time, and a state resolved per draw depends on
+        // the values of the moment: neither can be replayed.
+        if (pass->GetKind() != kShaderPassGrab && !pass->GetState().ResolvesPerDraw())
+        {
+            device = GetGfxDevice();
+            if (device != nullptr && !device->BeginRecording())
+                device = nullptr;
+        }
     }
     ShaderProgram* programs[kPassStateCacheOutputCount] = {};
     const uint32_t result = pass->ApplyPass(
         int32_t(m_RenderStateKey), &m_Sheet, context, shader, grabMap, programs, override);
     if (outPrograms != nullptr)
         std::copy(programs, programs + kPassStateCacheOutputCount, outPrograms);
+    if (device != nullptr)
+    {
+        GfxDisplayList* block = nullptr;
+        if (device->EndRecording(&block, &context.GetGlobalSheet()) && block != nullptr)
+            StoreCapturedState(*entry, DisplayListPassState::Create(block), context.GetKeywords(), programs);
+    }
     return result;
 }
 

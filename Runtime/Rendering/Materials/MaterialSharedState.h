@@ -9,8 +9,9 @@
 // that holds a reference; everything else is written on the main thread only, and ApplyPass may
 // run on a rendering thread that holds a reference.
 //
-// The capture of a pass application is the device's to offer; a device that cannot capture makes
-// every application a plain one, and the cache then only keeps one empty entry per pass seen.
+// The capture of a pass application is the device's to offer (the threaded client records one as a
+// replayable block); a device that cannot capture makes every application a plain one, and the
+// cache then only keeps one empty entry per pass seen.
 #include <atomic>
 #include <cstdint>
 #include <utility>

@@ -20,6 +20,7 @@
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -56,6 +57,16 @@ public:
     void ReleaseErrorShader() override { ::ReleaseErrorShader(); }
     void UpdateBuiltinTimeParams(float time) override { ::UpdateBuiltinTimeParams(time); }
     void InitializeMeshGraphics() override { ResolveStaticVertexLayouts(); }
+    void ResolveGraphicsSettingsReferences() override
+    {
+        if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+            settings->WarmUpPreloadedShaders();
+    }
+    void UpdateGraphicsSettingsSelection() override
+    {
+        if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+            settings->SelectPlatformShaderDefines();
+    }
     void UpdateRendererRegistry() override
     {
         if (HasRendererRegistry())

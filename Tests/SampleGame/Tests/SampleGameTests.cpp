@@ -31,11 +31,13 @@
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Tests/SampleGame/SampleGame.h"
@@ -371,10 +373,10 @@ TEST_F(SampleGameTest, TheLooseGameLoadsThroughTheStartUpStepsAndTheStoredObject
     }
 }
 
-TEST_F(SampleGameTest, ManagersWithoutFieldsAreStoredWithTheSameBareRoot)
+TEST_F(SampleGameTest, AManagerWithoutFieldsIsStoredWithABareRoot)
 {
-    // The graphics settings are written as a bare record; the delayed-call manager through the
-    // type-tree build of its class, which has no fields either. Both roots must read the same.
+    // The delayed-call manager is written through the type-tree build of its class, which has no
+    // fields: its root stands alone.
     const std::string folder = Write("fieldless", SampleGameOptions());
     CreateStoredObjectManager();
     StoredObjectManager& manager = *GetStoredObjectManager();
@@ -385,9 +387,8 @@ TEST_F(SampleGameTest, ManagersWithoutFieldsAreStoredWithTheSameBareRoot)
     int found = 0;
     for (const SerializedTypeEntry& entry : file->GetTypes())
     {
-        if (entry.type == nullptr || (entry.type->persistentTypeID != 30 && entry.type->persistentTypeID != 98))
+        if (entry.type == nullptr || entry.type->persistentTypeID != 98)
             continue;
-        SCOPED_TRACE(entry.type->className);
         ++found;
         ASSERT_NE(entry.typeTree, nullptr);
         ASSERT_EQ(entry.typeTree->NodeCount(), 1u);
@@ -396,7 +397,42 @@ TEST_F(SampleGameTest, ManagersWithoutFieldsAreStoredWithTheSameBareRoot)
         EXPECT_EQ(root.m_Index, 0);
     }
     manager.Unlock();
-    EXPECT_EQ(found, 2) << "both classes have a record in the file";
+    EXPECT_EQ(found, 1) << "the class has a record in the file";
+    DestroyStoredObjectManager();
+}
+
+TEST_F(SampleGameTest, TheGraphicsSettingsOfSlotSixLoadAndWriteBackTheStoredBytes)
+{
+    const std::string folder = Write("graphics", SampleGameOptions());
+    const std::string path = folder + "/globalgamemanagers";
+    CreateStoredObjectManager();
+    ASSERT_EQ(std::string(LoadEarlyGlobalManagers(path.c_str()).c_str()), "");
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->GetTypeRecord()->persistentTypeID, 30);
+    EXPECT_EQ(graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).mode, 1);
+    EXPECT_EQ(graphics->GetTransparencySortAxis().z, 1.0f);
+
+    std::vector<uint8_t> stored;
+    StoredObjectManager& manager = *GetStoredObjectManager();
+    manager.Lock();
+    if (const SerializedFile* file = manager.GetSerializedFileOfPath(core::string(path.c_str())))
+    {
+        for (const ObjectTableEntry& entry : file->GetObjects())
+        {
+            if (entry.pathID != kGlobalManagerGraphicsSettings + 1)
+                continue;
+            std::ifstream in(path, std::ios::binary);
+            stored.resize(entry.byteSize);
+            in.seekg(entry.byteStart);
+            in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+        }
+    }
+    manager.Unlock();
+    ASSERT_FALSE(stored.empty());
+    GraphicsSettings& written = *const_cast<GraphicsSettings*>(graphics);
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(written), stored);
+    DestroyLoaded();
     DestroyStoredObjectManager();
 }
 

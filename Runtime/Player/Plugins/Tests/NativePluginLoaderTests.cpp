@@ -186,6 +186,11 @@ TEST_F(NativePluginTest, APluginLookedUpTwiceIsLoadedRegisteredAndInitialisedOnc
     ASSERT_NE(counters, nullptr);
     EXPECT_EQ(counters->m_LoadCount, 1);
     EXPECT_EQ(counters->m_LoadRegistry, GetPluginInterfaceRegistry());
+    // Through the table it was handed, the plug-in found the engine's graphics interface by both
+    // forms of the key.
+    ASSERT_NE(GetPluginGraphicsInterface(), nullptr);
+    EXPECT_EQ(counters->m_LoadGraphicsInterface, static_cast<const void*>(GetPluginGraphicsInterface()));
+    EXPECT_EQ(counters->m_LoadGraphicsInterfaceSplit, static_cast<const void*>(GetPluginGraphicsInterface()));
     // Without a device nothing is announced at load, and a loaded plug-in is never unloaded.
     EXPECT_EQ(counters->m_DeviceCallCount, 0);
     EXPECT_EQ(counters->m_UnloadCount, 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -310,3 +311,139 @@ TEST_F(MaterialSharedStateConcurrency, HoldersReleasingOnOtherThreadsFreeEverySt
         float(kRounds - 1));
 }
 }
+
+namespace
+{
+// The cache over a real pass on the threaded client device, which records a missed application
+// as a block and replays the block on a hit. The client is the test thread's device from before
+// the shader loads (its device states and programs are the client's) until the material and the
+// shader are gone; its worker replays onto a second tracing device, whose trace shows what
+// reached the executing side.
+class MaterialPassStateCacheOnThreadedDevice : public MaterialTestBase
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTestBase::SetUp();
+        m_Client = std::make_unique<ClientOverTracingDevice>(kRecordingGfxDeviceThreadedFlag);
+        m_Shader = &LoadShader(kShaderFixturePass);
+        m_Material = &MakeMaterial(m_Shader);
+        m_Pass = m_Shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
+    }
+    void TearDown() override
+    {
+        DestroyMaterial(*m_Material);
+        std::erase(m_Shaders, m_Shader);
+        DestroyObjectInstance(m_Shader);
+        m_Client.reset();
+        MaterialTestBase::TearDown();
+    }
+
+    // Applies the pass with keyword `keyword` (or none when -1) as the only global keyword;
+    // true when the application missed the cache and stored a new recording (a hit replays and
+    // leaves every slot as it was; the recording of a miss is made before an evicted one is let go,
+    // so it never takes the evicted one's address).
+    bool Apply(int32_t keyword, bool useCache = true)
+    {
+        m_Context.GetKeywords() = keyword >= 0 ? CacheTestKeywords(keyword) : ShaderKeywordBits {};
+        const PassStateCacheEntry before = Entry();
+        ShaderProgram* programs[kPassStateCacheOutputCount] = {};
+        const uint32_t result =
+            m_Material->GetSharedState()->ApplyPass(m_Context, m_Shader, m_Pass, 0, useCache, nullptr, programs);
+        EXPECT_NE(result, kShaderStateNoProgramMask);
+        EXPECT_NE(programs[kShaderStateVertexSlot], nullptr);
+        const PassStateCacheEntry& after = Entry();
+        for (int32_t slot = 0; slot < kPassStateCacheSlotCount; ++slot)
+        {
+            if (after.slots[slot].state != before.slots[slot].state)
+                return true;
+        }
+        return false;
+    }
+    const PassStateCacheEntry& Entry() { return m_Material->GetSharedState()->FindPassCacheEntry(m_Pass); }
+    MaterialSharedState& State() { return *m_Material->GetSharedState(); }
+
+    std::unique_ptr<ClientOverTracingDevice> m_Client;
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    ShaderPass* m_Pass = nullptr;
+    GlobalShaderState m_Context {GlobalShaderState::WorkingCopy {}};
+};
+
+TEST_F(MaterialPassStateCacheOnThreadedDevice, MissesFillTheSlotsInOrderAndHitsReplayWithoutApplying)
+{
+    for (int32_t keyword = 0; keyword < 4; ++keyword)
+        EXPECT_TRUE(Apply(keyword)) << keyword;
+    EXPECT_EQ(CacheOrder(Entry()), (std::vector<uint8_t> {3 | kV, 2 | kV, 1 | kV, 0 | kV}));
+    for (int32_t slot = 0; slot < 4; ++slot)
+    {
+        EXPECT_EQ(Entry().slots[slot].key, CacheTestKeywords(slot));
+        EXPECT_NE(Entry().slots[slot].state, nullptr);
+    }
+
+    // Order (3, 2, 1, 0): position 2 holds slot 1.
+    EXPECT_FALSE(Apply(1)) << "a hit replays";
+    EXPECT_EQ(CacheOrder(Entry()), (std::vector<uint8_t> {1 | kV, 3 | kV, 2 | kV, 0 | kV}));
+    EXPECT_FALSE(Apply(1));
+
+    // The least recently used slot, 0, takes the fifth keyword set.
+    EXPECT_TRUE(Apply(4));
+    EXPECT_EQ(Entry().slots[0].key, CacheTestKeywords(4));
+    EXPECT_EQ(CacheOrder(Entry()), (std::vector<uint8_t> {0 | kV, 1 | kV, 3 | kV, 2 | kV}));
+    EXPECT_TRUE(Apply(0)) << "the evicted keyword set misses again";
+
+    const std::vector<uint8_t> order = CacheOrder(Entry());
+    EXPECT_FALSE(Apply(2, false)) << "the cache was not allowed: nothing is recorded";
+    EXPECT_EQ(CacheOrder(Entry()), order);
+}
+
+TEST_F(MaterialPassStateCacheOnThreadedDevice, ClearingMakesTheNextApplicationAMissAndReleasesEveryRecordingOnce)
+{
+    EXPECT_TRUE(Apply(0));
+    EXPECT_TRUE(Apply(1));
+    EXPECT_FALSE(Apply(0));
+    CapturedPassState* kept = Entry().slots[0].state;
+    kept->AddRef();
+
+    State().ClearStateCache();
+    EXPECT_EQ(State().GetPassCacheCount(), 0);
+    EXPECT_EQ(kept->GetRefCount(), 1) << "released by the cache once, alive while referenced";
+    kept->Release();
+    EXPECT_TRUE(Apply(0));
+    EXPECT_TRUE(Apply(1));
+}
+
+// What the executing device receives is the same whether the applications were replayed from the
+// cache or applied each time.
+TEST_F(MaterialPassStateCacheOnThreadedDevice, ReplayedApplicationsReachTheDeviceAsAppliedOnesDo)
+{
+    const std::vector<int32_t> sequence {0, 1, 0, -1, 2, 1, 0, 3, 4, 0, -1};
+    std::string traces[2];
+    for (int32_t useCache = 1; useCache >= 0; --useCache)
+    {
+        State().ClearStateCache();
+        m_Client->Client().FinishRendering();
+        m_Client->Trace().Clear();
+        int32_t misses = 0;
+        for (int32_t keyword : sequence)
+            misses += Apply(keyword, useCache != 0) ? 1 : 0;
+        // The six keyword sets miss once each, and -1 again after 3 evicted it.
+        EXPECT_EQ(misses, useCache != 0 ? 7 : 0);
+        m_Client->Client().FinishRendering();
+        traces[useCache] = m_Client->Trace().Format();
+    }
+    EXPECT_NE(traces[0].find("SetBlendState"), std::string::npos) << traces[0];
+    EXPECT_EQ(traces[1], traces[0]);
+}
+
+TEST_F(MaterialPassStateCacheOnThreadedDevice, MaterialKeywordsJoinTheKeyAndTheContextKeepsItsOwn)
+{
+    State().GetKeywordBits().Enable(7);
+    m_Context.GetKeywords() = CacheTestKeywords(2);
+    State().ApplyPassWithMaterialKeywords(m_Context, m_Shader, m_Pass, 0, true);
+    EXPECT_EQ(m_Context.GetKeywords(), CacheTestKeywords(2));
+    ShaderKeywordBits both = CacheTestKeywords(2);
+    both.Enable(7);
+    EXPECT_EQ(Entry().slots[0].key, both);
+}
+} // namespace

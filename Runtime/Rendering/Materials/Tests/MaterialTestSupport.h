@@ -33,7 +33,7 @@ protected:
     {
         ShaderFixtureFileReading::SetUp();
         KeepObjectManagerAndDevices();
-        m_Device = std::make_unique<TracingGfxDevice>(kGfxRendererOpenGLCore);
+        m_Device = MakeDevice();
         GpuCapabilities caps;
         MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
         caps.supportedGpuProgramTypes[0] = kShaderFixtureGLSLProgramType;
@@ -59,6 +59,9 @@ protected:
         SetGLGpuProgramCreation(nullptr);
         ShaderFixtureFileReading::TearDown();
     }
+
+    /// The tracing device the fixture installs (a fixture that needs more of it derives one).
+    virtual std::unique_ptr<TracingGfxDevice> MakeDevice() { return std::make_unique<TracingGfxDevice>(kGfxRendererOpenGLCore); }
 
     /// The fixture's shader at `pathID`, read and applied as a load does.
     Shader& LoadShader(int64_t pathID)

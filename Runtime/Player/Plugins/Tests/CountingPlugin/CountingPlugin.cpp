@@ -22,6 +22,11 @@ QUELT_COUNTING_EXPORT void QueltPluginLoad(PluginInterfaceRegistry* registry)
 {
     ++s_Counters.m_LoadCount;
     s_Counters.m_LoadRegistry = registry;
+    if (registry == nullptr)
+        return;
+    const QueltInterfaceID graphics = {kPluginGraphicsInterfaceIDHigh, kPluginGraphicsInterfaceIDLow};
+    s_Counters.m_LoadGraphicsInterface = registry->GetInterface(&graphics);
+    s_Counters.m_LoadGraphicsInterfaceSplit = registry->GetInterfaceSplit(graphics.m_High, graphics.m_Low);
 }
 
 QUELT_COUNTING_EXPORT void QueltPluginUnload()

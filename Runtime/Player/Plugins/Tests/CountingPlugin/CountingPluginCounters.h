@@ -30,6 +30,9 @@ typedef struct CountingPluginCounters
     int32_t m_RenderingQueryCount;
     int32_t m_ShaderCompilerEventCount;
     int32_t m_LastShaderCompilerEvent;
+    /// The engine's graphics interface as the load found it through slot 0 and through slot 2.
+    void* m_LoadGraphicsInterface;
+    void* m_LoadGraphicsInterfaceSplit;
 } CountingPluginCounters;
 
 /// The exported query's type.
