@@ -7,7 +7,7 @@
 //   "cameras: C reads N of 4096 texels blue"
 // The GL reference clears by raw GL, the quarter with the scissor box; on Vulkan the frame must
 // equal the GL device's frame.
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -42,6 +43,9 @@ struct CamerasScene
 {
     SceneShaderData data;
     std::vector<Camera*> cameras;
+    /// The scene's name of each camera, by position in `cameras` (a component's own name is its
+    /// GameObject's, and these have none).
+    std::vector<std::string> names;
     RenderTexture* target = nullptr;
     Texture2D* read = nullptr;
     std::vector<uint8_t> frame;
@@ -51,7 +55,6 @@ Camera& MakeSceneCamera(const char* name, float depth, const float (&color)[4])
 {
     Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
     camera->Reset();
-    camera->SetName(name);
     camera->SetClearFlags(kCamerasSceneSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(color[0], color[1], color[2], color[3]));
     // Straight into the back buffer or the texture: no intermediate texture to copy out.
@@ -60,6 +63,7 @@ Camera& MakeSceneCamera(const char* name, float depth, const float (&color)[4])
     camera->SetDepth(depth);
     camera->SetEnabled(true);
     s_Cameras.cameras.push_back(camera);
+    s_Cameras.names.push_back(name);
     return *camera;
 }
 
@@ -76,9 +80,10 @@ std::string DescribeStacks(const CameraIDList& list, int32_t display)
         text += text.empty() ? "[" : " [";
         for (size_t index = 0; index < stack.cameraIDs.size(); ++index)
         {
-            const Camera* camera = FindCameraForInstanceID(stack.cameraIDs[index]);
             text += index == 0 ? "" : " ";
-            text += camera != nullptr ? camera->GetName() : "?";
+            const auto found = std::find(s_Cameras.cameras.begin(), s_Cameras.cameras.end(),
+                FindCameraForInstanceID(stack.cameraIDs[index]));
+            text += found != s_Cameras.cameras.end() ? s_Cameras.names[size_t(found - s_Cameras.cameras.begin())] : "?";
         }
         text += "]";
     }
@@ -116,6 +121,8 @@ bool RunCameras(GfxSceneContext& context)
     }
     CreateRenderSurfaceRegistry();
     CreateTempRenderTexturePool();
+    // The screen cameras' pixel rects are parts of the window.
+    SetRenderTargetScreenSizeOverride(context.width, context.height);
     CreateRenderManager();
     RenderManager& manager = *GetRenderManager();
 
@@ -183,6 +190,7 @@ void FinishCameras(GfxSceneContext&)
         DestroyObjectInstance(camera);
     }
     s_Cameras.cameras.clear();
+    s_Cameras.names.clear();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->DestroyAll();
     for (Object* object : {static_cast<Object*>(s_Cameras.target), static_cast<Object*>(s_Cameras.read)})
@@ -190,6 +198,7 @@ void FinishCameras(GfxSceneContext&)
             DestroyObjectInstance(object);
     s_Cameras.target = nullptr;
     s_Cameras.read = nullptr;
+    ClearRenderTargetScreenSizeOverride();
     s_Cameras.data.Stop();
     s_Cameras.frame.clear();
 }

@@ -6,9 +6,12 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
+#include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
 
 namespace
 {
+constexpr int32_t kGfxCameraStackTestSlotSetScissorRect = 52;
+
 class CameraStackRenderStateTest : public CameraStackTest
 {
 protected:
@@ -240,4 +243,136 @@ TEST_F(CameraStackRenderStateTest, AStandaloneRenderIsCurrentBetweenBeginAndEnd)
     EXPECT_EQ(Manager().GetCurrentCameraID(), before.GetInstanceID());
     EXPECT_EQ(Manager().GetCurrentStackState(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+namespace
+{
+class CameraStackXRTest : public CameraStackRenderStateTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraStackRenderStateTest::SetUp();
+        for (RenderTexture*& eye : m_XR.eyeTextures)
+            eye = MakeRenderTexture(Desc(m_XR.eyeTextureDescriptor.width, m_XR.eyeTextureDescriptor.height));
+        m_XR.Install();
+    }
+    void TearDown() override
+    {
+        m_XR.Uninstall();
+        CameraStackRenderStateTest::TearDown();
+    }
+
+    FakeVRDevice m_XR;
+};
+} // namespace
+
+TEST_F(CameraStackXRTest, AStereoStackDrawsIntoTheEyeTexturesOnlyWhenNothingNeedsAnIntermediate)
+{
+    struct Case
+    {
+        const char* name;
+        Rectf viewport;
+        bool hdr;
+        bool msaa;
+        bool firstStack;
+        bool needsResolve;
+        bool autoResolve;
+        uint32_t expected;
+    };
+    const Rectf full(0.0f, 0.0f, 1.0f, 1.0f);
+    const Case cases[] = {
+        {"full view, first stack", full, false, false, true, false, true, kStereoTargetXREyes},
+        {"within the full-view tolerance", Rectf(1e-7f, 0.0f, 1.0f - 1e-7f, 1.0f), false, false, true, false, true,
+            kStereoTargetXREyes},
+        {"partial view", Rectf(0.0f, 0.0f, 0.5f, 1.0f), false, false, true, false, true, kStereoTargetXRIntermediate},
+        {"second stack of the pass", full, false, false, false, false, true, kStereoTargetXRIntermediate},
+        {"HDR", full, true, false, true, false, true, kStereoTargetXRIntermediate},
+        {"MSAA the eye textures take", full, false, true, true, false, true, kStereoTargetXREyes},
+        {"MSAA the device cannot resolve by itself", full, false, true, true, false, false,
+            kStereoTargetXRMultisampledIntermediate},
+        {"MSAA the eye textures cannot take", full, false, true, true, true, true, kStereoTargetXRMultisampledIntermediate},
+        {"no MSAA, whatever the device", full, false, false, true, true, false, kStereoTargetXREyes},
+    };
+    SetAntiAliasing(4);
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        m_XR.needsMultisampleResolve = testCase.needsResolve;
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        caps.supportsMultisampleAutoResolve = testCase.autoResolve;
+        m_Device->SetCaps(caps);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetNormalizedViewportRect(testCase.viewport);
+        camera.SetHDR(testCase.hdr);
+        camera.SetAllowMSAA(testCase.msaa);
+        ASSERT_TRUE(camera.GetStereoEnabled());
+        SetUpState({&camera}, testCase.firstStack);
+        EXPECT_EQ(m_State.GetStereoTargetType(), testCase.expected);
+    }
+}
+
+TEST_F(CameraStackXRTest, EyeTargetsAndIntermediatesPerEyeAndTheDeviceHearsTheStackEnd)
+{
+    Camera& direct = MakeCamera(0.0f);
+    SetUpState({&direct});
+    ASSERT_EQ(m_State.GetStereoTargetType(), kStereoTargetXREyes);
+    EXPECT_EQ(m_State.GetCurrentTarget(), m_XR.eyeTextures[0]);
+    m_State.SetCurrentEye(1);
+    EXPECT_EQ(m_State.GetCurrentTarget(), m_XR.eyeTextures[1]);
+    EXPECT_EQ(m_State.GetFinalTarget(), m_XR.eyeTextures[1]);
+    m_State.FinishStack();
+    EXPECT_EQ(m_XR.finishedStacks, (std::vector<Object*> {&direct}));
+    EXPECT_EQ(m_XR.stereoOutputsDone, 1);
+    m_State.ReleaseTemporaryTextures();
+
+    // A half-width view draws into an intermediate texture of half the eye texture's width; its
+    // last camera's final pass writes the eye texture.
+    Camera& half = MakeCamera(0.0f);
+    half.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    SetUpState({&half});
+    ASSERT_EQ(m_State.GetStereoTargetType(), kStereoTargetXRIntermediate);
+    RenderTexture* intermediate = m_State.GetCurrentTarget();
+    ASSERT_NE(intermediate, nullptr);
+    EXPECT_EQ(intermediate->GetWidth(), m_XR.eyeTextureDescriptor.width / 2);
+    EXPECT_EQ(intermediate->GetHeight(), m_XR.eyeTextureDescriptor.height);
+    EXPECT_EQ(m_State.GetImageEffectTarget(true), intermediate);
+    EXPECT_EQ(m_State.GetImageEffectTarget(false), m_XR.eyeTextures[0]);
+    // Built-in textures asked for at the screen's size take the eye texture's share instead.
+    RenderTexture* builtin = m_State.GetBuiltinRenderTexture(4, -1, -1, 2, kRTFormatColor8888, 0, 0, 0, 1);
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(builtin->GetWidth(), m_XR.eyeTextureDescriptor.width / 2);
+    m_State.FinishStack();
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    EXPECT_EQ(m_XR.stereoOutputsDone, 2);
+}
+
+TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)
+{
+    Camera& stereo = AddCamera(0.0f);
+    m_XR.rendering = false;
+    Manager().RenderCameras(0);
+    EXPECT_TRUE(m_Seam.renders.empty());
+    m_XR.rendering = true;
+    Manager().RenderCameras(0);
+    EXPECT_EQ(RenderedIDs(), IDs({&stereo}));
+}
+
+TEST_F(CameraStackRenderStateTest, TheDefaultCameraRenderClearsTheCamerasRectAndLeavesAnEmptyRectAlone)
+{
+    SetCameraRenderSeam(nullptr);
+    Camera& visible = AddCamera(0.0f);
+    visible.SetClearFlags(2);
+    Camera& outside = AddCamera(1.0f);
+    outside.SetClearFlags(2);
+    outside.SetNormalizedViewportRect(Rectf(2.0f, 2.0f, 1.0f, 1.0f));
+    GfxCallTrace& trace = m_Device->GetTrace();
+    trace.Clear();
+    Manager().RenderCameras(0);
+    // Only the visible camera scissors its clear: the one outside the target is never cleared.
+    ASSERT_EQ(trace.CountCalls(kGfxCameraStackTestSlotSetScissorRect), 1);
+    EXPECT_EQ(trace.FindLastCall(kGfxCameraStackTestSlotSetScissorRect)->arguments, "{0 0 1920 1080}");
+    EXPECT_EQ(Manager().GetCurrentCameraID(), outside.GetInstanceID());
 }

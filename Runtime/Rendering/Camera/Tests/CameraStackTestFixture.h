@@ -2,7 +2,7 @@
 // Test fixture of the render manager's passes and the camera stack state: real cameras (reset,
 // enabled, handed to the render manager directly, since they have no GameObject), render
 // textures and the temporary pool on the recording device with the llvmpipe-like capabilities,
-// a quality level whose anti-aliasing value a test sets, and a camera render seam that records
+// both deferred paths available, a quality level whose anti-aliasing value a test sets, and a camera render seam that records
 // which camera rendered, with the stack state it rendered under. Everything made here is destroyed
 // with the test.
 #include <functional>
@@ -47,6 +47,11 @@ protected:
     void SetUp() override
     {
         RenderTextureTest::SetUp();
+        // The deferred paths must run, or a deferred camera falls back to forward.
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        caps.hasDeferredRenderLoop = caps.hasPrePassRenderLoop = true;
+        m_Device->SetCaps(caps);
         CreateRenderManager();
         m_Quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
         m_Quality->Reset();

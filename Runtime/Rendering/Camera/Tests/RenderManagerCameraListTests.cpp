@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 
 namespace
@@ -273,4 +274,30 @@ TEST_F(RenderManagerCameraListTest, MotionVectorsAreWantedOnlyByAnEnabledListedC
     EXPECT_TRUE(Manager().AnyCameraNeedsMotionVectors());
     a.SetEnabled(false);
     EXPECT_FALSE(Manager().AnyCameraNeedsMotionVectors());
+}
+
+TEST_F(RenderManagerCameraListTest, ThePlayersFrameStepsReachTheRenderManager)
+{
+    FrameRenderingServices& frame = GetFrameRenderingServices();
+    RenderTexture* texture = MakeRenderTexture(Desc(16, 16));
+    Camera& screen = AddCamera(0.0f);
+    Camera& offscreen = MakeCamera(0.0f);
+    offscreen.SetTargetTexture(texture);
+    Manager().AddCamera(&offscreen);
+
+    frame.RenderOffscreenCameras();
+    EXPECT_EQ(RenderedIDs(), IDs({&offscreen}));
+    frame.RenderCameras(0);
+    EXPECT_EQ(RenderedIDs(), IDs({&offscreen, &screen}));
+
+    EXPECT_FALSE(frame.AnyCameraRendersMotionVectors());
+    offscreen.SetDepthTextureMode(Camera::kDepthTextureMotionVectors | Camera::kDepthTextureDepth);
+    EXPECT_TRUE(frame.AnyCameraRendersMotionVectors());
+    // The frame's matrices become the previous frame's.
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    offscreen.SetCurrentViewProjectionMatrix(moved);
+    frame.AdvanceMotionVectorFrame();
+    for (int32_t element = 0; element < 16; ++element)
+        EXPECT_EQ(offscreen.GetPreviousViewProjectionMatrix().m_Data[element], moved.m_Data[element]) << element;
 }

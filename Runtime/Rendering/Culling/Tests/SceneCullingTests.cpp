@@ -32,7 +32,10 @@ constexpr int kSceneCullingNodeCount = 20000;
 /// Renderer type whose nodes the test's job handler flattens in jobs.
 constexpr uint32_t kSceneCullingJobType = 9;
 /// Renderer types with a visible-renderer callback in the random scene.
-constexpr uint32_t kSceneCullingCallbackTypes[] = {0, 3, 9, 11};
+constexpr uint32_t kSceneCullingCallbackTypes[] = {0, 2, 9, 11};
+/// The types the fakes take: none that a renderer class flattens (those handlers expect their own
+/// class), the test's job type and the intermediate type among them.
+constexpr uint32_t kSceneCullingFakeTypes[] = {0, 2, 5, 9, 11};
 
 /// A renderer that is only a culling target: its node records the renderer, and every 13th
 /// draws nothing.
@@ -145,7 +148,7 @@ protected:
             calls.clear();
         CallbackRegistry& callbacks = GetCallbackRegistry();
         callbacks.visibleRendererCulling[0].Register(&RecordSceneCullingTypeCall<0>);
-        callbacks.visibleRendererCulling[3].Register(&RecordSceneCullingTypeCall<3>);
+        callbacks.visibleRendererCulling[2].Register(&RecordSceneCullingTypeCall<2>);
         callbacks.visibleRendererCulling[9].Register(&RecordSceneCullingTypeCall<9>);
         callbacks.visibleRendererCulling[11].Register(&RecordSceneCullingTypeCall<11>);
         RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingJobItems);
@@ -155,7 +158,7 @@ protected:
         RegisterRenderNodeCallbacks(kSceneCullingJobType, nullptr, nullptr);
         CallbackRegistry& callbacks = GetCallbackRegistry();
         callbacks.visibleRendererCulling[0].Unregister(&RecordSceneCullingTypeCall<0>);
-        callbacks.visibleRendererCulling[3].Unregister(&RecordSceneCullingTypeCall<3>);
+        callbacks.visibleRendererCulling[2].Unregister(&RecordSceneCullingTypeCall<2>);
         callbacks.visibleRendererCulling[9].Unregister(&RecordSceneCullingTypeCall<9>);
         callbacks.visibleRendererCulling[11].Unregister(&RecordSceneCullingTypeCall<11>);
         m_Fakes.clear();
@@ -198,7 +201,7 @@ protected:
                 }
                 else
                 {
-                    const uint32_t type = static_cast<uint32_t>(percent(random) % 12);
+                    const uint32_t type = kSceneCullingFakeTypes[percent(random) % 5];
                     m_Fakes.push_back(std::make_unique<SceneCullingFakeRenderer>(type, percent(random) < 8));
                     node.m_Renderer = m_Fakes.back().get();
                 }
