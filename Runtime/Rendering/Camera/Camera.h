@@ -407,6 +407,7 @@ public:
 
 private:
     friend struct CameraTestAccess;
+    friend struct CameraComponentTestAccess;
 
     /// The camera's release hook of one surface / one texture.
     void DetachSurface(RenderSurface* surface, RenderTexture* texture);

@@ -121,16 +121,19 @@ bool Camera::SendPreCull(uint32_t renderFlags)
     RenderManager* manager = GetRenderManager();
     const int32_t savedCameraID = manager != nullptr ? manager->GetCurrentCameraID() : 0;
     const CullingContext* savedContext = manager != nullptr ? manager->GetCurrentCullingContext() : nullptr;
+    CameraStackRenderState* savedStackState = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
     SendCameraMessage(*this, g_OnPreCullMessage, kCameraScriptEventPreCull);
     const GameObject* gameObject = GetGameObjectPtr();
     const bool activeAndEnabled = gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled();
     if (!activeAndEnabled && (renderFlags & kRenderFlagAllowDisabled) == 0)
         return false;
     if (manager != nullptr
-        && (manager->GetCurrentCameraID() != savedCameraID || manager->GetCurrentCullingContext() != savedContext))
+        && (manager->GetCurrentCameraID() != savedCameraID || manager->GetCurrentCullingContext() != savedContext
+            || manager->GetCurrentStackState() != savedStackState))
     {
         manager->SetCurrentCamera(nullptr, savedContext);
         manager->SetCurrentCameraID(savedCameraID);
+        manager->SetCurrentStackState(savedStackState);
     }
     return true;
 }

@@ -53,6 +53,9 @@ public:
     uint32_t m_Position = 0;
     /// Nodes written so far (the next node is m_FirstNode + m_NodeCount).
     uint32_t m_NodeCount = 0;
+    /// Nodes this builder may write from m_FirstNode; 0: as many as it has items. A handler that
+    /// writes several nodes for one item defers the item when they do not fit.
+    uint32_t m_NodeCapacity = 0;
     uint32_t m_Options = 0;
     /// Shared light-probe context for kRenderBatchOptionLightProbes; may be null otherwise.
     const LightProbeContext* m_LightProbes = nullptr;
@@ -67,6 +70,12 @@ public:
     uint32_t GetNextNodeIndex() const { return m_FirstNode + m_NodeCount; }
     const RenderBatchItem& GetCurrentItem() const { return m_Items[m_Position]; }
     bool HasItem() const { return m_Position < m_ItemCount; }
+    /// Whether `count` more nodes fit.
+    bool HasNodeRoom(uint32_t count) const
+    {
+        const uint32_t capacity = m_NodeCapacity != 0 ? m_NodeCapacity : m_ItemCount;
+        return m_NodeCount <= capacity && count <= capacity - m_NodeCount;
+    }
 };
 
 /// A flatten callback: handles items from m_Position while they are of its type.

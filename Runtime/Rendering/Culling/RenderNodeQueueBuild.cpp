@@ -145,6 +145,7 @@ uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, co
         single.m_PageCursor = job.m_PageCursor;
         single.m_Items = &item;
         single.m_ItemCount = 1;
+        single.m_NodeCapacity = 1;
         single.m_Options = build.m_Flags;
         single.m_LightProbes = &build.m_LightProbes;
         callbacks.m_MainThread(single);
@@ -227,6 +228,7 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
         job.m_PageCursor = &queue.GetPageCursor(static_cast<uint32_t>(j) + 1);
         job.m_Items = build->m_Items + build->m_Ranges[j].m_Start;
         job.m_ItemCount = static_cast<uint32_t>(build->m_Ranges[j].m_Count);
+        job.m_NodeCapacity = job.m_ItemCount;
         job.m_Options = buildFlags;
         job.m_LightProbes = &build->m_LightProbes;
         build->m_RegionStarts[j] = static_cast<uint32_t>(build->m_Ranges[j].m_Start);

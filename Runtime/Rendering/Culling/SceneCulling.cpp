@@ -48,7 +48,7 @@ struct NodeCullingJobData
     const CullingParameters* m_Parameters = nullptr;
     /// The parameters' planes four at a time, their count and the layer cull mode, kept inside
     /// their ranges: scripts can write the record they come from.
-    SoAPlaneBlock m_PlaneBlocks[GetSoAPlaneBlockCount(kMaxCullingPlaneCount)];
+    SoAPlaneBlock m_PlaneBlocks[GetSoAPlaneBlockCount(kMaxCullingPlanes)];
     int32_t m_PlaneCount = 0;
     int32_t m_LayerCullMode = kLayerCullNone;
     CullingNodeTests m_Tests;
@@ -218,7 +218,7 @@ void InitCullingParameters(CullingParametersBase& parameters, const LODParameter
     const Plane* planes, int32_t planeCount)
 {
     parameters.m_LODParameters = lod;
-    const int32_t count = std::clamp(planeCount, 0, kMaxCullingPlaneCount);
+    const int32_t count = std::clamp(planeCount, 0, kMaxCullingPlanes);
     for (int32_t i = 0; i < count; ++i)
         parameters.m_CullingPlanes[i] = planes[i];
     parameters.m_CullingPlaneCount = count;

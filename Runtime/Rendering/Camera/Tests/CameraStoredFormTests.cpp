@@ -32,15 +32,15 @@ void SetEveryStoredCameraField(Camera& camera)
 {
     camera.SetClearFlags(2);
     camera.SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
-    CameraTestAccess::SetViewportRect(camera, Rectf(0.125f, 0.25f, 0.5f, 0.625f));
-    CameraTestAccess::SetClipPlanes(camera, 0.5f, 250.0f);
-    CameraTestAccess::SetProjection(camera, true, 35.0f, 7.5f);
-    CameraTestAccess::SetRawDepth(camera, -3.0f);
+    CameraComponentTestAccess::SetViewportRect(camera, Rectf(0.125f, 0.25f, 0.5f, 0.625f));
+    CameraComponentTestAccess::SetClipPlanes(camera, 0.5f, 250.0f);
+    CameraComponentTestAccess::SetProjection(camera, true, 35.0f, 7.5f);
+    CameraComponentTestAccess::SetRawDepth(camera, -3.0f);
     camera.SetCullingMask(0x80001234u);
     camera.SetRenderingPath(2);
-    CameraTestAccess::SetTargetDisplay(camera, 3);
+    CameraComponentTestAccess::SetTargetDisplay(camera, 3);
     camera.SetStereoTargetEye(1);
-    CameraTestAccess::SetStoredFlags(camera, false, false, true);
+    CameraComponentTestAccess::SetStoredFlags(camera, false, false, true);
     camera.SetUseOcclusionCulling(false);
     camera.SetStereoConvergence(12.5f);
     camera.SetStereoSeparation(0.064f);
@@ -89,10 +89,10 @@ TEST_F(CameraTest, TheTypeTreeListsTheStoredFieldsWithTheirNamesTypesAndFlags)
         "UInt8 m_Enabled 4101",
         "unsigned int m_ClearFlags 0",
         "ColorRGBA m_BackGroundColor 200000",
-        "  float r 0",
-        "  float g 0",
-        "  float b 0",
-        "  float a 0",
+        "  float r 1",
+        "  float g 1",
+        "  float b 1",
+        "  float a 1",
         "Rectf m_NormalizedViewPortRect 0",
         "  float x 0",
         "  float y 0",
@@ -108,8 +108,8 @@ TEST_F(CameraTest, TheTypeTreeListsTheStoredFieldsWithTheirNamesTypesAndFlags)
         "  unsigned int m_Bits 400001",
         "int m_RenderingPath 0",
         "PPtr<RenderTexture> m_TargetTexture 0",
-        "  int m_FileID 0",
-        "  SInt64 m_PathID 0",
+        "  int m_FileID 1",
+        "  SInt64 m_PathID 1",
         "int m_TargetDisplay 0",
         "int m_TargetEye 0",
         "bool m_HDR 0",

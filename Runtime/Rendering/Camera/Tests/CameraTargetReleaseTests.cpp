@@ -44,9 +44,9 @@ TEST_F(CameraTargetReleaseTest, ADestroyedTargetTextureIsClearedFromEveryCameraT
     Camera* disabled = MakeTargetCamera();
     Camera* elsewhere = MakeTargetCamera();
     disabled->SetEnabled(false);
-    CameraTestAccess::SetTargetTextureID(*enabled, target->GetInstanceID());
-    CameraTestAccess::SetTargetTextureID(*disabled, target->GetInstanceID());
-    CameraTestAccess::SetTargetTextureID(*elsewhere, other->GetInstanceID());
+    CameraComponentTestAccess::SetTargetTextureID(*enabled, target->GetInstanceID());
+    CameraComponentTestAccess::SetTargetTextureID(*disabled, target->GetInstanceID());
+    CameraComponentTestAccess::SetTargetTextureID(*elsewhere, other->GetInstanceID());
     ASSERT_EQ(enabled->GetTargetTexture(), target);
 
     LogCapture capture;
@@ -76,9 +76,9 @@ TEST_F(CameraTargetReleaseTest, ReleasedSurfacesLeaveTheExplicitTargetBuffersTha
     Camera* byColor = MakeTargetCamera();
     Camera* byDepth = MakeTargetCamera();
     Camera* unrelated = MakeTargetCamera();
-    CameraTestAccess::SetTargetBuffers(*byColor, texture->GetColorSurface(), kept->GetDepthSurface(), texture);
-    CameraTestAccess::SetTargetBuffers(*byDepth, kept->GetColorSurface(), texture->GetDepthSurface(), kept);
-    CameraTestAccess::SetTargetBuffers(*unrelated, kept->GetColorSurface(), kept->GetDepthSurface(), kept);
+    CameraComponentTestAccess::SetTargetBuffers(*byColor, texture->GetColorSurface(), kept->GetDepthSurface(), texture);
+    CameraComponentTestAccess::SetTargetBuffers(*byDepth, kept->GetColorSurface(), texture->GetDepthSurface(), kept);
+    CameraComponentTestAccess::SetTargetBuffers(*unrelated, kept->GetColorSurface(), kept->GetDepthSurface(), kept);
     byColor->SetCurrentTargetTexture(texture);
 
     LogCapture capture;
@@ -102,13 +102,13 @@ TEST_F(CameraTargetReleaseTest, ADestroyedCameraReleasesTheSurfacesOfItsLoadedTa
     RenderTexture* target = MakeRenderTexture(Desc(64, 64));
     ASSERT_TRUE(target->Create());
     Camera* camera = MakeTargetCamera();
-    CameraTestAccess::SetTargetTextureID(*camera, target->GetInstanceID());
+    CameraComponentTestAccess::SetTargetTextureID(*camera, target->GetInstanceID());
     DestroyObjectInstance(camera);
     EXPECT_FALSE(target->IsCreated());
 
     // A camera whose target ID names nothing loaded is destroyed quietly.
     Camera* dangling = MakeTargetCamera();
-    CameraTestAccess::SetTargetTextureID(*dangling, 987654);
+    CameraComponentTestAccess::SetTargetTextureID(*dangling, 987654);
     LogCapture capture;
     DestroyObjectInstance(dangling);
     EXPECT_TRUE(capture.Entries().empty());

@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 
 /// Writes what the camera's own setters do not reach (or reach only with their side effects).
-struct CameraTestAccess
+struct CameraComponentTestAccess
 {
     static void SetClipPlanes(Camera& camera, float nearPlane, float farPlane)
     {

@@ -111,8 +111,8 @@ TEST_F(CameraTest, CheckConsistencyRepairsThePathAndThePlanesThatWouldMakeThePro
     {
         SCOPED_TRACE(c.what);
         Camera* camera = MakeCamera();
-        CameraTestAccess::SetProjection(*camera, c.orthographic, 60.0f, 5.0f);
-        CameraTestAccess::SetClipPlanes(*camera, c.nearPlane, c.farPlane);
+        CameraComponentTestAccess::SetProjection(*camera, c.orthographic, 60.0f, 5.0f);
+        CameraComponentTestAccess::SetClipPlanes(*camera, c.nearPlane, c.farPlane);
         camera->SetRenderingPath(c.path);
         camera->CheckConsistency();
         EXPECT_FLOAT_EQ(camera->GetNear(), c.expectedNear);
@@ -160,9 +160,9 @@ TEST_F(CameraTest, OnlyACameraWithASoundViewportAndProjectionIsValidToRender)
     {
         SCOPED_TRACE(c.what);
         Camera* camera = MakeCamera();
-        CameraTestAccess::SetViewportRect(*camera, c.rect);
-        CameraTestAccess::SetProjection(*camera, c.orthographic, c.fieldOfView, c.orthographicSize);
-        CameraTestAccess::SetClipPlanes(*camera, c.nearPlane, c.farPlane);
+        CameraComponentTestAccess::SetViewportRect(*camera, c.rect);
+        CameraComponentTestAccess::SetProjection(*camera, c.orthographic, c.fieldOfView, c.orthographicSize);
+        CameraComponentTestAccess::SetClipPlanes(*camera, c.nearPlane, c.farPlane);
         EXPECT_EQ(camera->IsValidToRender(), c.valid);
     }
 }
@@ -170,8 +170,8 @@ TEST_F(CameraTest, OnlyACameraWithASoundViewportAndProjectionIsValidToRender)
 TEST_F(CameraTest, ALoadedCameraWithNaNSettingsIsRepairedWhereItCanBeAndOtherwiseNotRendered)
 {
     Camera* camera = MakeCamera();
-    CameraTestAccess::SetClipPlanes(*camera, kCameraTestNaN, kCameraTestNaN);
-    CameraTestAccess::SetProjection(*camera, false, kCameraTestNaN, kCameraTestNaN);
+    CameraComponentTestAccess::SetClipPlanes(*camera, kCameraTestNaN, kCameraTestNaN);
+    CameraComponentTestAccess::SetProjection(*camera, false, kCameraTestNaN, kCameraTestNaN);
     camera->CheckConsistency();
     // The planes are repaired, the field of view is not: the camera stays out of rendering.
     EXPECT_EQ(camera->GetNear(), 0.01f);
@@ -306,7 +306,10 @@ void RecordCameraScriptEvent(Camera&, CameraScriptEvent event)
 void ChangeCurrentCameraFromScript(Camera&, CameraScriptEvent event)
 {
     if (event == kCameraScriptEventPreCull)
+    {
         GetRenderManager()->SetCurrentCamera(s_CameraMadeCurrentByScript, nullptr);
+        GetRenderManager()->SetCurrentStackState(nullptr);
+    }
 }
 
 struct CameraScriptHookScope
@@ -355,15 +358,20 @@ TEST_F(CameraTest, PreCullPutsBackTheCurrentCameraThatAScriptChanged)
     CameraScriptHookScope hook(&ChangeCurrentCameraFromScript);
     RenderManager& manager = *GetRenderManager();
     manager.SetCurrentCamera(rendered, nullptr);
+    // Only compared by address.
+    CameraStackRenderState* stackState = reinterpret_cast<CameraStackRenderState*>(uintptr_t(64));
+    manager.SetCurrentStackState(stackState);
 
     EXPECT_TRUE(rendered->SendPreCull(0));
     EXPECT_EQ(manager.GetCurrentCameraID(), rendered->GetInstanceID());
+    EXPECT_EQ(manager.GetCurrentStackState(), stackState);
 
     // A refused camera returns before putting anything back.
     rendered->SetEnabled(false);
     manager.SetCurrentCamera(rendered, nullptr);
     EXPECT_FALSE(rendered->SendPreCull(0));
     EXPECT_EQ(manager.GetCurrentCameraID(), other->GetInstanceID());
+    EXPECT_EQ(manager.GetCurrentStackState(), nullptr);
     s_CameraMadeCurrentByScript = nullptr;
 }
 

@@ -32,6 +32,7 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Core/Benchmarks/RendererBenchQuad.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -43,30 +44,6 @@
 
 namespace
 {
-// A unit quad of positions only: what each renderer draws matters nothing to the flatten.
-Mesh* MakeRendererBenchQuad()
-{
-    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(4, 0x01);
-    VertexData& data = mesh->GetGeometry().m_VertexData;
-    for (uint32_t v = 0; v < 4; ++v)
-    {
-        const float position[3] = {(v & 1) ? 0.5f : -0.5f, (v & 2) ? 0.5f : -0.5f, 0.0f};
-        std::memcpy(data.GetDataPtr() + size_t(v) * data.GetStream(0).stride + data.GetChannel(0).offset, position, 12);
-    }
-    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-    dynamic_array<uint8_t> bytes(kMemVertexData);
-    for (size_t b = 0; b < sizeof(indices); ++b)
-        bytes.push_back(reinterpret_cast<const uint8_t*>(indices)[b]);
-    dynamic_array<SubMesh> subMeshes;
-    SubMesh subMesh;
-    subMesh.indexCount = 6;
-    subMesh.vertexCount = 4;
-    subMeshes.push_back(subMesh);
-    mesh->SetIndexData(bytes, subMeshes);
-    return mesh;
-}
-
 constexpr int kFlattenBenchRenderers = 100000;
 constexpr int kDispatchBenchMoved = 10000;
 
