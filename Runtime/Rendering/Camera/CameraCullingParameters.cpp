@@ -11,6 +11,7 @@
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 
 namespace
@@ -74,16 +75,13 @@ void Camera::CalculateCullingParameters(CullingParametersBase& out)
     if (m_ImplicitWorldToCameraMatrix)
         SetExactNearAndFarPlanes(planes, CameraBackAxis(GetCameraToWorldMatrix()), position, m_NearClipPlane, m_FarClipPlane);
 
-    out.m_LODParameters.m_IsOrthographic = m_Orthographic ? 1 : 0;
-    out.m_LODParameters.m_CameraPosition = position;
-    out.m_LODParameters.m_FieldOfView = fieldOfView;
-    out.m_LODParameters.m_OrthographicSize = m_OrthographicSize;
-    out.m_LODParameters.m_CameraPixelHeight = static_cast<int32_t>(GetPixelRect().height);
-    std::memcpy(out.m_CullingPlanes, planes, sizeof(planes));
-    out.m_CullingPlaneCount = kFrustumPlaneCount;
-    out.m_CullingMask = m_CullingMask;
-    out.m_SceneMask = kDefaultCullingSceneMask;
-    out.m_LayerCullMode = kLayerCullNone;
+    LODParameters lod;
+    lod.m_IsOrthographic = m_Orthographic ? 1 : 0;
+    lod.m_CameraPosition = position;
+    lod.m_FieldOfView = fieldOfView;
+    lod.m_OrthographicSize = m_OrthographicSize;
+    lod.m_CameraPixelHeight = static_cast<int32_t>(GetPixelRect().height);
+    InitCullingParameters(out, lod, m_CullingMask, planes, kFrustumPlaneCount);
 
     if (m_LayerCullSpherical)
     {
