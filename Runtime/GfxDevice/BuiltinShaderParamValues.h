@@ -26,6 +26,8 @@ enum BuiltinVectorParamIndex : int32_t
 {
     kShaderVecLightPosition0 = 8,
     kShaderVecProjectionParams = 38,
+    /// "quelt_CameraWorldClipPlanes0" to "5".
+    kShaderVecCameraWorldClipPlanes0 = 87,
 };
 
 /// One built-in texture entry, the texture binding a texture property holds: id, dimension and

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -174,18 +176,23 @@ void Camera::ApplyLoadedState(int32_t mode)
             }
         }
     }
+    if (GetStereoEnabled())
+        GetVRDeviceInterface().AddCamera(*this);
     m_DirtyProjectionMatrix = true;
     m_DirtySkyboxProjectionMatrix = true;
+    UpdateImplicitAspect();
 }
 
 void Camera::AddToManager()
 {
     if (RenderManager* manager = GetRenderManager())
         manager->AddCamera(this);
+    UpdateImplicitAspect();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
     const GameObject* gameObject = GetGameObjectPtr();
     const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     m_LastPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    ResetViewProjectionHistory();
 }
 
 void Camera::RemoveFromManager()
@@ -220,6 +227,13 @@ void Camera::SetStereoTargetEye(int32_t eye)
     if (eye == m_TargetEye)
         return;
     m_TargetEye = eye;
+    VRDeviceInterface& device = GetVRDeviceInterface();
+    if (!device.IsModulePresent())
+        return;
+    if (eye != 0)
+        device.AddCamera(*this);
+    else
+        device.RemoveCamera(*this);
 }
 
 void Camera::SetLayerCullDistances(const float* distances)

@@ -286,6 +286,8 @@ public:
     void ResetFieldOfView();
     /// Puts back the field of view an XR device replaced (the XR module calls it when it stops).
     void RestoreFieldOfViewAfterXR();
+    /// The implicit projection and skybox projection are recomputed when next asked for.
+    void MarkProjectionDirty() { m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true; }
 
     // View, projection and derived matrices.
     const Matrix4x4f& GetWorldToCameraMatrix();

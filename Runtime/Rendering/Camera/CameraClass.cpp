@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
+#include "Runtime/Mono/ScriptRenderServices.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Camera, 20, &Camera::InitializeClass, nullptr, &Camera::CleanupClass)
@@ -29,6 +30,26 @@ void SendCameraMessage(Camera& camera, MessageDescriptor& message, CameraScriptE
     camera.SendMessage(message, data);
     InvokeCameraScriptEvent(camera, event);
 }
+
+Component* FindCameraOfGameObject(GameObject& gameObject)
+{
+    return FindComponentOfType(gameObject, *Camera::GetClassTypeRecord());
+}
+
+void AddCameraImageEffect(Component& camera, const ScriptImageEffect& effect)
+{
+    static_cast<Camera&>(camera).AddImageFilter(effect);
+}
+
+void RemoveCameraImageEffect(Component& camera, const ScriptImageEffect& effect)
+{
+    static_cast<Camera&>(camera).RemoveImageFilter(effect);
+}
+
+/// The camera's part of the scripting layer's render services; the render manager's behaviour
+/// list is not kept here.
+const ScriptRenderServices s_CameraScriptRenderServices = {&FindCameraOfGameObject, &AddCameraImageEffect,
+    &RemoveCameraImageEffect, nullptr};
 
 bool SameRenderEventCallback(const CameraRenderEventCallbackEntry& entry, CameraRenderEventCallback callback,
     void* userData, int32_t event)
@@ -47,11 +68,14 @@ void Camera::InitializeClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
     AddRenderTextureCameraHooks(&s_CameraReleaseHooks);
+    SetScriptRenderServices(&s_CameraScriptRenderServices);
 }
 
 void Camera::CleanupClass()
 {
     RemoveRenderTextureCameraHooks(&s_CameraReleaseHooks);
+    if (GetScriptRenderServices() == &s_CameraScriptRenderServices)
+        SetScriptRenderServices(nullptr);
 }
 
 void Camera::ReleaseBeforeDestroy()
@@ -110,7 +134,7 @@ void Camera::DetachTexture(RenderTexture* texture)
 {
     if (texture == nullptr || m_TargetTexture != texture->GetInstanceID())
         return;
-    m_TargetTexture = 0;
+    SetTargetTexture(nullptr);
     if (GetEnabled())
         ReportLogEntry("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
             kLogModeError, GetInstanceID());

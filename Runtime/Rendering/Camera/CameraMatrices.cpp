@@ -8,7 +8,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Geometry/Frustum.h"
+#include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/VectorUtilities.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -110,38 +113,38 @@ void Camera::SetFieldOfView(float fov)
         return;
     }
     m_FieldOfView = fov;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetNear(float distance)
 {
     m_NearClipPlane = distance;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetFar(float distance)
 {
     m_FarClipPlane = distance;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetOrthographicSize(float size)
 {
     m_OrthographicSize = size;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetOrthographic(bool orthographic)
 {
     m_Orthographic = orthographic;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::SetAspect(float aspect)
 {
     m_Aspect = aspect;
     m_ImplicitAspect = false;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void Camera::ResetAspect()
@@ -164,7 +167,7 @@ void Camera::RestoreFieldOfViewAfterXR()
     else
     {
         m_FieldOfView = m_FieldOfViewBeforeXR;
-        m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+        MarkProjectionDirty();
     }
     m_FieldOfViewBeforeXR = 0.0f;
 }
@@ -236,7 +239,7 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 void Camera::ResetProjectionMatrix()
 {
     m_ImplicitProjectionMatrix = m_ImplicitSkyboxProjectionMatrix = true;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 const Matrix4x4f& Camera::GetNonJitteredProjectionMatrix()
@@ -548,7 +551,7 @@ void Camera::RestoreMatricesState(const CameraMatricesState& state)
     m_ImplicitWorldToCameraMatrix = state.m_ImplicitWorldToCameraMatrix;
     m_ImplicitProjectionMatrix = state.m_ImplicitProjectionMatrix;
     m_ImplicitSkyboxProjectionMatrix = state.m_ImplicitSkyboxProjectionMatrix;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 void BuildCameraMatrices(CameraMatrices& out, Camera& camera)
@@ -558,4 +561,47 @@ void BuildCameraMatrices(CameraMatrices& out, Camera& camera)
     Matrix4x4f cameraToWorld;
     out.viewMatrix.Invert(cameraToWorld);
     out.worldPosition = cameraToWorld.GetPosition();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device matrices
+
+void SaveDeviceViewProjection(DeviceViewProjectionState& out, GfxDevice& device)
+{
+    out.device = &device;
+    out.viewMatrix = device.GetViewMatrix();
+    out.projectionMatrix = device.GetProjectionMatrix();
+}
+
+void RestoreDeviceViewProjection(const DeviceViewProjectionState& state)
+{
+    if (state.device == nullptr)
+        return;
+    state.device->SetProjectionMatrix(state.projectionMatrix);
+    state.device->SetViewMatrix(state.viewMatrix);
+    UpdateDeviceCameraClipPlanes(*state.device);
+}
+
+void UpdateDeviceCameraClipPlanes(GfxDevice& device)
+{
+    Matrix4x4f worldToClip;
+    MultiplyMatrices4x4(device.GetDeviceProjectionMatrix(), device.GetViewMatrix(), worldToClip);
+    Plane planes[kFrustumPlaneCount];
+    ExtractFrustumPlanes(worldToClip, planes);
+    BuiltinShaderParamValues& params = device.GetBuiltinParamValues();
+    for (int32_t i = 0; i < kFrustumPlaneCount; ++i)
+        params.GetWritableVectorParam(kShaderVecCameraWorldClipPlanes0 + i) =
+            Vector4f(planes[i].m_Normal.x, planes[i].m_Normal.y, planes[i].m_Normal.z, planes[i].m_Distance);
+    params.SetDirty();
+}
+
+void ExtractFrustumPlanes(const Matrix4x4f& m, Plane planes[6])
+{
+    ExtractProjectionPlanes(m, planes);
+    // The far plane again, normalised robustly: with an infinite far plane its normal is (nearly) zero.
+    constexpr float kFarPlaneComponentTolerance = 1e-16f;
+    const Vector3f normal(m.Get(3, 0) - m.Get(2, 0), m.Get(3, 1) - m.Get(2, 1), m.Get(3, 2) - m.Get(2, 2));
+    float inverseLength = 0.0f;
+    const Vector3f unit = NormalizeRobust(normal, inverseLength, kFarPlaneComponentTolerance);
+    planes[kFrustumPlaneFar] = Plane(unit, (m.Get(3, 3) - m.Get(2, 3)) * inverseLength);
 }

@@ -163,7 +163,7 @@ void Camera::UpdateImplicitAspect()
         return;
     const Rectf rect = GetPixelRect();
     m_Aspect = rect.height != 0.0f ? rect.width / rect.height : 1.0f;
-    m_DirtyProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
+    MarkProjectionDirty();
 }
 
 Rectf Camera::GetCurrentTargetRect() const

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/MathConstants.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/Tests/CameraMathTestSupport.h"
@@ -317,9 +318,10 @@ TEST_F(CameraMathTest, AnXRDeviceOverridesTheFieldOfViewOfItsCamerasAndGivesItBa
     device.fieldOfView = 95.0f;
     device.Install();
     Camera& camera = MakeCamera();
-    // A game camera is taken over only while the world plays; an XR preview camera always.
+    // A game camera is taken over while the world plays (always, in a player).
+    SetWorldPlaying(false);
     EXPECT_EQ(camera.GetFov(), 60.0f);
-    camera.SetCameraType(8);
+    SetWorldPlaying(true);
     EXPECT_EQ(camera.GetFov(), 95.0f);
     {
         LogCapture log;
@@ -335,12 +337,10 @@ TEST_F(CameraMathTest, AnXRDeviceOverridesTheFieldOfViewOfItsCamerasAndGivesItBa
         camera.RestoreFieldOfViewAfterXR();
         EXPECT_EQ(log.CountContaining("Cannot set field of view on this camera while VR is enabled."), 1u);
     }
-    camera.SetCameraType(1);
-    camera.RestoreFieldOfViewAfterXR();
     EXPECT_EQ(camera.GetFov(), 95.0f);
 
-    // Once the device stops, the kept value comes back.
-    camera.SetCameraType(8);
+    // A new device value is taken and the camera's is kept; once the device stops rendering, the
+    // kept value comes back and the camera's own setter works again.
     device.fieldOfView = 80.0f;
     EXPECT_EQ(camera.GetFov(), 80.0f);
     device.rendering = false;
@@ -348,4 +348,11 @@ TEST_F(CameraMathTest, AnXRDeviceOverridesTheFieldOfViewOfItsCamerasAndGivesItBa
     EXPECT_EQ(camera.GetFov(), 95.0f);
     camera.SetFieldOfView(30.0f);
     EXPECT_EQ(camera.GetFov(), 30.0f);
+
+    // An XR preview camera is taken over outside play too.
+    device.rendering = true;
+    SetWorldPlaying(false);
+    camera.SetCameraType(8);
+    EXPECT_EQ(camera.GetFov(), 80.0f);
+    SetWorldPlaying(true);
 }

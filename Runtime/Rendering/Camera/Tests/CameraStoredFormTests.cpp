@@ -1,14 +1,17 @@
 // The camera's stored form: the fields of its type tree as a file records them, a byte-identical
 // round trip of what the project's file writer stores, the old field name of the orthographic
-// flag and the widening of version-1 culling masks.
+// flag, the widening of version-1 culling masks and the reference remap of the target texture.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -202,5 +205,22 @@ TEST_F(CameraTest, ATruncatedStoredCameraIsRefusedWithoutReadingPastIt)
         const std::vector<uint8_t> cut(stored.begin(), stored.begin() + long(length));
         Camera* copy = MakeCamera();
         EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(cut, *copy).outOfRange);
+    }
+}
+
+TEST_F(CameraTest, TheReferenceRemapVisitsTheTargetTextureAfterTheGameObjectAndWritesItBackWhenAsked)
+{
+    for (const bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack ? "write-back" : "visit");
+        Camera* camera = MakeCamera();
+        CameraComponentTestAccess::SetTargetTextureID(*camera, -40);
+        TableRemap remap(std::map<int32_t, int32_t> {{-40, -140}});
+        PPtrRemapTransfer transfer;
+        transfer.Init(kNoTransferOptions, writeBack);
+        transfer.SetRemapFunctor(&remap);
+        camera->TransferReferenceRemap(transfer);
+        EXPECT_EQ(remap.m_Seen, (std::vector<int32_t> {0, -40}));
+        EXPECT_EQ(camera->GetTargetTextureID(), writeBack ? -140 : -40);
     }
 }

@@ -1,6 +1,6 @@
 // The camera component: its reset values, the repairs and validity of loaded settings (NaN and
 // infinite values among them), the depth-texture mode rule, the process-wide camera list, the
-// native render-event callbacks and the pre-cull notification.
+// native render-event callbacks, the pre-cull notification and the XR device's camera list.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
@@ -375,6 +377,25 @@ TEST_F(CameraTest, PreCullPutsBackTheCurrentCameraThatAScriptChanged)
     s_CameraMadeCurrentByScript = nullptr;
 }
 
+TEST_F(CameraTest, ApplyingLoadedStateReSortsARegisteredCameraUnlessTheModeKeepsTheOrder)
+{
+    Camera* first = MakeCameraObject(true);
+    Camera* second = MakeCameraObject(true);
+    const auto order = [] {
+        std::vector<int32_t> ids;
+        for (int32_t id : GetRenderManager()->GetOnScreenCameras())
+            ids.push_back(id);
+        return ids;
+    };
+    ASSERT_EQ(order(), (std::vector<int32_t> {first->GetInstanceID(), second->GetInstanceID()}));
+    // Loading writes the depth without the setter's re-sort.
+    CameraComponentTestAccess::SetRawDepth(*first, 2.0f);
+    first->ApplyLoadedState(1);
+    EXPECT_EQ(order(), (std::vector<int32_t> {first->GetInstanceID(), second->GetInstanceID()}));
+    first->ApplyLoadedState(0);
+    EXPECT_EQ(order(), (std::vector<int32_t> {second->GetInstanceID(), first->GetInstanceID()}));
+}
+
 TEST_F(CameraTest, SettingTheDepthOfAnActiveCameraReordersItAmongTheCamerasAndALooseOneJustStoresIt)
 {
     Camera* first = MakeCameraObject(true);
@@ -393,4 +414,44 @@ TEST_F(CameraTest, SettingTheDepthOfAnActiveCameraReordersItAmongTheCamerasAndAL
     loose->SetDepth(-2.0f);
     EXPECT_EQ(loose->GetDepth(), -2.0f);
     EXPECT_EQ(order().size(), 2u);
+}
+
+namespace
+{
+/// An installed XR device that records which cameras join and leave its stereo rendering.
+class CameraEyeRecordingDevice : public VRDeviceInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void AddCamera(Object& camera) override { m_Calls.push_back({true, camera.GetInstanceID()}); }
+    void RemoveCamera(Object& camera) override { m_Calls.push_back({false, camera.GetInstanceID()}); }
+
+    struct Call
+    {
+        bool added;
+        int32_t cameraID;
+        bool operator==(const Call& other) const { return added == other.added && cameraID == other.cameraID; }
+    };
+    std::vector<Call> m_Calls;
+};
+} // namespace
+
+TEST_F(CameraTest, ChangingTheTargetEyesTellsAnInstalledDeviceToAddOrRemoveTheCamera)
+{
+    Camera* camera = MakeCamera();
+    camera->SetStereoTargetEye(1); // no device installed: only stored
+    EXPECT_EQ(camera->GetStereoTargetEye(), 1);
+
+    CameraEyeRecordingDevice device;
+    SetVRDeviceInterface(&device);
+    const int32_t id = camera->GetInstanceID();
+    camera->SetStereoTargetEye(1); // unchanged
+    camera->SetStereoTargetEye(0);
+    camera->SetStereoTargetEye(0);
+    camera->SetStereoTargetEye(2);
+    camera->SetStereoTargetEye(3);
+    SetVRDeviceInterface(nullptr);
+    using Call = CameraEyeRecordingDevice::Call;
+    EXPECT_EQ(device.m_Calls, (std::vector<Call> {{false, id}, {true, id}, {true, id}}));
+    EXPECT_EQ(camera->GetStereoTargetEye(), 3);
 }

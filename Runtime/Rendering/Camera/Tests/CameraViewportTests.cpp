@@ -7,18 +7,23 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraConversions.h"
+#include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraViewport.h"
 #include "Runtime/Rendering/Camera/Tests/CameraMathTestSupport.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 namespace
 {
@@ -223,6 +228,16 @@ TEST_F(CameraTargetTest, ClearFlagsChooseTheBuffersClearedInsideTheScissoredRect
     m_Device.clears.clear();
     ClearCameraTarget(2, color, false, false, Rectf(50.0f, 0.0f, 0.0f, 100.0f));
     EXPECT_TRUE(m_Device.clears.empty());
+
+    // The time spent clearing is counted only while the device collects frame statistics.
+    GfxDeviceStats& stats = m_Device.GetFrameStats();
+    stats.ResetFrame();
+    ClearCameraTarget(2, color, false, false, Rectf(0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_EQ(stats.GetCounters().m_ClearTime, 0);
+    stats.BeginFrameStats();
+    ClearCameraTarget(2, color, false, false, Rectf(0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_GT(stats.GetCounters().m_ClearTime, 0);
+    stats.EndFrameStats();
 }
 
 TEST_F(CameraTargetTest, TheCameraClearsItsPixelRectWithTheBackgroundInTheActiveColorSpace)
@@ -370,4 +385,91 @@ TEST(CameraConversion, PointsOnTheCameraPlaneOrOutsideTheClipCannotBeConverted)
     out = Vector3f(9.0f, 9.0f, 9.0f);
     EXPECT_FALSE(CameraUnProject(Vector3f(5.0f, 5.0f, 1.0f), Matrix4x4f::identity, flat, RectInt{0, 0, 10, 10}, out));
     EXPECT_EQ(out, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(CameraTargetTest, TheDeviceClipPlanesFollowItsMatricesAndComeBackWithThem)
+{
+    Matrix4x4f projection;
+    projection.SetPerspective(90.0f, 1.0f, 1.0f, 100.0f);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.0f, 0.0f, -5.0f)); // the camera at z = 5 looking down -z
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetViewMatrix(view);
+    DeviceViewProjectionState saved;
+    SaveDeviceViewProjection(saved, m_Device);
+    m_Device.SetViewMatrix(Matrix4x4f::identity);
+    m_Device.SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device.GetBuiltinParamValues().ClearDirty();
+    RestoreDeviceViewProjection(saved);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view));
+    EXPECT_TRUE(m_Device.GetBuiltinParamValues().IsDirty());
+
+    // Points just inside the near and far planes and on the right edge, in world space.
+    const BuiltinShaderParamValues& params = m_Device.GetBuiltinParamValues();
+    auto distance = [&](int32_t plane, const Vector3f& p) {
+        const Vector4f& v = params.GetVectorParam(kShaderVecCameraWorldClipPlanes0 + plane);
+        return v.x * p.x + v.y * p.y + v.z * p.z + v.w;
+    };
+    EXPECT_NEAR(distance(4, Vector3f(0.0f, 0.0f, 4.0f)), 0.0f, 1e-4f);   // near: 1 ahead of the camera
+    EXPECT_NEAR(distance(4, Vector3f(0.0f, 0.0f, 2.0f)), 2.0f, 1e-4f);   // unit normal: distances in world units
+    EXPECT_NEAR(distance(5, Vector3f(0.0f, 0.0f, -95.0f)), 0.0f, 1e-2f); // far: 100 ahead
+    EXPECT_NEAR(distance(1, Vector3f(10.0f, 0.0f, -5.0f)), 0.0f, 1e-4f); // right: 45 degrees out
+    EXPECT_GT(distance(0, Vector3f(0.0f, 0.0f, 0.0f)), 0.0f);
+
+    // An infinite far plane has no far normal; it stays finite.
+    Matrix4x4f infinite = projection;
+    infinite.Get(2, 2) = -1.0f;
+    infinite.Get(2, 3) = -2.0f;
+    Plane planes[6];
+    ExtractFrustumPlanes(infinite, planes);
+    for (const Plane& plane : planes)
+    {
+        EXPECT_TRUE(std::isfinite(plane.m_Normal.x) && std::isfinite(plane.m_Normal.y) && std::isfinite(plane.m_Normal.z));
+        EXPECT_TRUE(std::isfinite(plane.m_Distance));
+    }
+    EXPECT_NEAR(Magnitude(planes[4].m_Normal), 1.0f, 1e-5f);
+}
+
+TEST_F(CameraMathTest, ATargetTextureIsTheTargetAndTurnsStereoOnlyWhileRenderingStereo)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    RenderTextureDescriptor desc;
+    desc.width = 64;
+    desc.height = 32;
+    texture->SetRenderTextureDesc(desc);
+    texture->ApplyLoadedState(0);
+
+    FakeVRDevice device;
+    device.Install();
+    m_Screen.displays = {{800, 600}, {640, 480}};
+    Camera& camera = MakeCamera();
+    camera.SetTargetDisplay(1);
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 0.5f, 0.5f));
+    camera.SetTargetTexture(texture);
+    EXPECT_EQ(camera.GetTargetTexture(), texture);
+    EXPECT_EQ(camera.GetPixelRect(), Rectf(32.0f, 16.0f, 32.0f, 16.0f));
+    EXPECT_NEAR(camera.GetAspect(), 2.0f, 1e-6f);
+    EXPECT_FALSE(camera.GetStereoEnabled());
+    camera.SetIsRenderingStereo(true);
+    EXPECT_TRUE(camera.GetStereoEnabled());
+    camera.SetIsRenderingStereo(false);
+
+    // Rendering into the target texture keeps the pixel rect; into another texture, all of it.
+    camera.SetCurrentTargetTexture(texture);
+    EXPECT_EQ(camera.GetCurrentTargetRect(), camera.GetPixelRect());
+    RenderTexture* other = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    desc.width = 16;
+    desc.height = 8;
+    other->SetRenderTextureDesc(desc);
+    other->ApplyLoadedState(0);
+    camera.SetCurrentTargetTexture(other);
+    EXPECT_EQ(camera.GetCurrentTargetRect(), Rectf(0.0f, 0.0f, 16.0f, 8.0f));
+    camera.SetCurrentTargetTexture(nullptr);
+
+    // Without the texture the camera is back on its display.
+    camera.SetTargetTexture(nullptr);
+    camera.SetStereoTargetEye(0);
+    EXPECT_EQ(camera.GetPixelRect(), Rectf(320.0f, 240.0f, 320.0f, 240.0f));
+    DestroyObjectInstance(other);
+    DestroyObjectInstance(texture);
 }

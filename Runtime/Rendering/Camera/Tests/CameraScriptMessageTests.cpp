@@ -1,0 +1,76 @@
+// A camera's notifications reach a compiled script component on its GameObject through the real
+// scripting runtime: "OnPreCull" before culling, "OnPreRender", and "OnPostRender" unless the
+// render flags leave it out; a disabled script hears none of them. A script's image effect joins
+// the camera's effects while the script is enabled.
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+
+namespace
+{
+class CameraScriptMessageTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Scene.Start());
+        InstallScriptMessageHandlers();
+        Camera::InitializeClass();
+        m_GameObject = &m_Scene.MakeGameObject("Camera");
+        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        ASSERT_NE(m_Camera, nullptr);
+        m_Camera->Reset();
+        m_GameObject->AppendComponent(*m_Camera);
+        m_Probe = &m_Scene.AddScript(*m_GameObject, "CameraNotificationProbe");
+        TakeBehaviourLog();
+    }
+
+    void TearDown() override { Camera::CleanupClass(); }
+
+    BehaviourTestScene m_Scene;
+    GameObject* m_GameObject = nullptr;
+    Camera* m_Camera = nullptr;
+    MonoBehaviour* m_Probe = nullptr;
+};
+} // namespace
+
+TEST_F(CameraScriptMessageTest, TheCameraNotificationsReachTheScriptOfItsGameObject)
+{
+    EXPECT_TRUE(m_Camera->SendPreCull(0));
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+    m_Camera->SendPreRender();
+    m_Camera->SendPostRender(0);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreRender OnPostRender");
+    m_Camera->SendPostRender(Camera::kRenderFlagNoPostRenderMessage);
+    EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
+TEST_F(CameraScriptMessageTest, ADisabledScriptHearsNothingAndADisabledCameraIsStillAskedOnce)
+{
+    m_Probe->SetEnabled(false);
+    EXPECT_TRUE(m_Camera->SendPreCull(0));
+    EXPECT_EQ(TakeBehaviourLog(), "");
+
+    m_Probe->SetEnabled(true);
+    m_Camera->SetEnabled(false);
+    // The script hears OnPreCull before the camera is found disabled.
+    EXPECT_FALSE(m_Camera->SendPreCull(0));
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+}
+
+TEST_F(CameraScriptMessageTest, AScriptWithAnImageEffectJoinsTheCamerasEffectsWhileItIsEnabled)
+{
+    EXPECT_FALSE(m_Camera->HasImageFilters());
+    MonoBehaviour& effect = m_Scene.AddScript(*m_GameObject, "RenderHookProbe");
+    EXPECT_TRUE(m_Camera->HasImageFilters());
+    effect.SetEnabled(false);
+    EXPECT_FALSE(m_Camera->HasImageFilters());
+    effect.SetEnabled(true);
+    EXPECT_TRUE(m_Camera->HasImageFilters());
+    TakeBehaviourLog();
+}
