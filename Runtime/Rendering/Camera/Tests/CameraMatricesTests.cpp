@@ -180,6 +180,11 @@ TEST_F(CameraMathTest, FrustumCornersLieAtTheRequestedDistanceInViewportOrder)
     // A sub-rect: its centre corner of the right half lies on the axis.
     camera.CalculateFrustumCorners(Rectf(0.5f, 0.5f, 0.5f, 0.5f), 2, 4.0f, corners);
     ExpectNearVector(corners[0], Vector3f(0.0f, 0.0f, 4.0f), 1e-4f, "sub-rect corner");
+
+    // A viewport point on the near plane at the top right corner, in view space (z as given).
+    const float nearHalfHeight = 0.3f * std::tan(30.0f * 3.14159265f / 180.0f);
+    ExpectNearVector(camera.ViewportToCameraPoint(Vector3f(1.0f, 1.0f, 0.3f)),
+        Vector3f(2.0f * nearHalfHeight, nearHalfHeight, 0.3f), 1e-4f, "viewport to camera");
 }
 
 TEST_F(CameraMathTest, SavedMatrixStateComesBackAndBuildsThePositionFromTheView)
