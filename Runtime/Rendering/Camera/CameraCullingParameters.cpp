@@ -129,7 +129,8 @@ bool Camera::GetCullingParameters(ScriptableCullingParameters& out)
 
     CalculateCullingParameters(out.m_Culling);
     out.m_FarClip = m_FarClipPlane;
-    out.m_CullingFlags = kCullingFlagCullLights | (m_OcclusionCulling ? kCullingFlagOcclusion : 0u);
+    out.m_CullingFlags =
+        CameraCullingRequest::kCullLights | (m_OcclusionCulling ? CameraCullingRequest::kUseOcclusionData : 0u);
     out.m_Reserved = 0;
     GetCullingCameraKey(out.m_CameraKey);
     out.m_Culling.m_CullingMask = m_CullingMask;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/Object.h"
@@ -46,6 +47,13 @@ void ApplyRegistryChanges()
 {
     if (HasRendererRegistry())
         GetRendererRegistry().ApplyPendingChanges();
+}
+
+// The screen manager's new mode: the implicit aspects follow the new pixel rects.
+void UpdateImplicitAspectsOnResolutionChange(int32_t, int32_t, bool)
+{
+    if (RenderManager* manager = GetRenderManager())
+        manager->UpdateImplicitAspects();
 }
 
 template<typename Function>
@@ -304,8 +312,7 @@ void RenderManager::AddListener(RenderManagerListener& listener)
 
 void RenderManager::Shutdown()
 {
-    // The start-up registers no per-frame hook until camera rendering brings one, so there is
-    // none to take out of a callback list yet.
+    GetCallbackRegistry().resolutionChanged.Unregister(&UpdateImplicitAspectsOnResolutionChange);
     if (s_HaloList != nullptr)
     {
         s_HaloList->~HaloList();
@@ -336,6 +343,8 @@ void CreateRenderManager()
     {
         void* memory = AllocateMemory(sizeof(RenderManager), alignof(RenderManager), kMemRenderer);
         s_RenderManager = new (memory) RenderManager();
+        // A full list reports the failure itself and the aspects then follow no mode change.
+        GetCallbackRegistry().resolutionChanged.Register(&UpdateImplicitAspectsOnResolutionChange);
     }
     if (s_HaloList == nullptr)
     {

@@ -24,15 +24,12 @@ static_assert(sizeof(CullingCameraKey) == 16);
 
 /// Shadow culling planes written twice.
 constexpr int32_t kShadowCullingPlaneCount = 6;
-/// Culling flags: always set.
-constexpr uint32_t kCullingFlagCullLights = 4;
-/// Culling flags: the camera culls against baked occlusion data.
-constexpr uint32_t kCullingFlagOcclusion = 2;
 
 struct ScriptableCullingParameters
 {
     CullingParametersBase m_Culling;
     float m_FarClip;
+    /// Bits of a camera culling request: lights always, occlusion when the camera uses it.
     uint32_t m_CullingFlags;
     uint32_t m_Reserved;
     Rectf m_PixelRect;

@@ -146,7 +146,7 @@ TEST(CallbackRegistry, ListsLieInIndexOrderWithTheLogAndDeviceEventListsAt54And6
     const char* base = reinterpret_cast<const char*>(&registry.afterSceneActivation);
     const size_t listSize = sizeof(CallbackArray<>);
     static_assert(sizeof(CallbackArray<const LogEntry&, LogType, bool>) == sizeof(CallbackArray<>));
-    static_assert(sizeof(CallbackRegistry) == 73 * sizeof(CallbackArray<>));
+    static_assert(sizeof(CallbackRegistry) == 86 * sizeof(CallbackArray<>));
 
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.unused11) - base, static_cast<ptrdiff_t>(11 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.cullingCustom) - base, static_cast<ptrdiff_t>(41 * listSize));
@@ -156,5 +156,7 @@ TEST(CallbackRegistry, ListsLieInIndexOrderWithTheLogAndDeviceEventListsAt54And6
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.scenesMerged) - base, static_cast<ptrdiff_t>(70 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.resolutionChanged) - base, static_cast<ptrdiff_t>(71 * listSize));
     EXPECT_EQ(reinterpret_cast<const char*>(&registry.cullingOutput) - base, static_cast<ptrdiff_t>(72 * listSize));
+    EXPECT_EQ(reinterpret_cast<const char*>(&registry.visibleRendererCulling[0]) - base, static_cast<ptrdiff_t>(73 * listSize));
+    EXPECT_EQ(reinterpret_cast<const char*>(&registry.lightCulling) - base, static_cast<ptrdiff_t>(85 * listSize));
     EXPECT_EQ(&GetCallbackRegistry(), &registry);
 }

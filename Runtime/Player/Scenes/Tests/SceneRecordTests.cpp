@@ -49,6 +49,8 @@ TEST_F(SceneRecordTest, ANewRecordHasOneReferenceNoStateNoManagersAndSetNameKeep
     EXPECT_EQ(scene->GetGUID(), guid);
     EXPECT_STREQ(scene->GetSharedAssetsPath().c_str(), "sharedassets4.assets");
     EXPECT_EQ(scene->GetRootCount(), 0);
+    // Its cameras cull the nodes of renderers that belong to no particular scene.
+    EXPECT_EQ(scene->GetSceneCullingMask(), 0x8000000000000000ull);
     for (int slot = 24; slot < 28; ++slot)
         EXPECT_EQ(scene->GetLevelGameManager(slot), nullptr);
     // No manager: only null counts as one of them.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 
@@ -300,4 +301,27 @@ TEST_F(RenderManagerCameraListTest, ThePlayersFrameStepsReachTheRenderManager)
     frame.AdvanceMotionVectorFrame();
     for (int32_t element = 0; element < 16; ++element)
         EXPECT_EQ(offscreen.GetPreviousViewProjectionMatrix().m_Data[element], moved.m_Data[element]) << element;
+}
+
+TEST_F(RenderManagerCameraListTest, ANewScreenModeRefreshesTheImplicitAspectsOfOnScreenCameras)
+{
+    Camera& implicit = AddCamera(0.0f);
+    Camera& fixed = AddCamera(1.0f);
+    fixed.SetAspect(3.0f);
+    RenderTexture* texture = MakeRenderTexture(Desc(64, 32));
+    Camera& offscreen = MakeCamera(0.0f);
+    offscreen.SetTargetTexture(texture);
+    Manager().AddCamera(&offscreen);
+    SetRenderTargetScreenSizeOverride(100, 200);
+    GetCallbackRegistry().resolutionChanged.Invoke(100, 200, false);
+    EXPECT_FLOAT_EQ(implicit.GetAspect(), 0.5f);
+    EXPECT_FLOAT_EQ(fixed.GetAspect(), 3.0f);
+    // An off-screen camera's aspect follows its texture, not the screen.
+    EXPECT_FLOAT_EQ(offscreen.GetAspect(), 2.0f);
+
+    // After shutdown the mode change reaches no manager.
+    RenderManager::Shutdown();
+    GetCallbackRegistry().resolutionChanged.Invoke(300, 100, false);
+    EXPECT_FLOAT_EQ(implicit.GetAspect(), 0.5f);
+    CreateRenderManager();
 }

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
@@ -709,4 +712,39 @@ TEST_F(CameraCullingParametersTest, TheCameraKeyKeepsItsFirstWord)
     EXPECT_EQ(key.m_CullingMask, 0x0000FF0Fu);
     EXPECT_EQ(key.m_CameraInstanceID, camera.GetInstanceID());
     EXPECT_EQ(key.m_OwnIntermediateRenderersOnly, 0);
+}
+
+TEST_F(CameraCullingParametersTest, ShadowsReachTheQualityLevelsShadowDistanceButNeverPastTheFarPlane)
+{
+    auto* quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
+    quality->Reset();
+    GameManager* previous = GetGlobalManagerTable().instances[kGlobalManagerQualitySettings];
+    GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = quality;
+
+    struct ShadowCase
+    {
+        float shadowDistance;
+        float reach;
+    };
+    const ShadowCase cases[] = {{40.0f, 40.0f}, {5000.0f, 1000.0f}, {0.0f, 0.0f}};
+    const CullParamsCase& c = kCullParamsCases[0]; // looks along +Z from (1, 2, -10), far 1000
+    Camera& camera = MakeCamera(c);
+    for (const ShadowCase& shadow : cases)
+    {
+        quality->SetShadowDistance(shadow.shadowDistance);
+        ScriptableCullingParameters record{};
+        ASSERT_TRUE(camera.GetCullingParameters(record));
+        const Vector3f position = ToFloat3(c.position);
+        const Vector3f atReach = position + Vector3f(0.0f, 0.0f, shadow.reach);
+        EXPECT_NEAR(record.m_ShadowCullingPlanes[kFrustumPlaneFar].GetDistanceToPoint(atReach), 0.0f, 1e-3f)
+            << shadow.shadowDistance;
+        EXPECT_EQ(std::memcmp(record.m_ShadowCullingPlanes, record.m_ShadowCullingPlanesCopy, sizeof(record.m_ShadowCullingPlanes)), 0);
+        // The camera's own far plane stays at its far clip.
+        EXPECT_NEAR(record.m_Culling.m_CullingPlanes[kFrustumPlaneFar].GetDistanceToPoint(position + Vector3f(0.0f, 0.0f, 1000.0f)),
+            0.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(record.m_ShadowPlaneOffset, -10.0f); // -dot(back, position), back (0, 0, -1), z -10
+    }
+
+    GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = previous;
+    DestroyObjectInstance(quality);
 }

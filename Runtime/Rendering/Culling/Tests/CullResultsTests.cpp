@@ -4,10 +4,15 @@
 // leaves "TempJobAlloc" where it found it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
@@ -259,4 +264,43 @@ TEST(CullingParameters, APlaneCountOutsideTheRecordIsClampedWhereItIsRead)
         parameters.m_CullingPlaneCount = c.stored;
         EXPECT_EQ(GetClampedCullingPlaneCount(parameters), c.read) << c.stored;
     }
+}
+
+namespace
+{
+std::atomic<int32_t> g_CullResultsFinishedJobs{0};
+
+void CullResultsQuickJob(void*)
+{
+    g_CullResultsFinishedJobs.fetch_add(1);
+}
+
+// Taken by a worker at once, so the main thread cannot finish it while it waits for another fence.
+void CullResultsSlowJob(void*)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    g_CullResultsFinishedJobs.fetch_add(1);
+}
+} // namespace
+
+TEST(CullResultsConcurrency, DestroyingTheResultsWaitsForEveryCullingJob)
+{
+    CreateJobQueue("Cull Results Test Jobs", "Cull Results Worker", 3);
+    // Each fence in turn holds the one slow job.
+    for (int32_t slow = 0; slow < 6; ++slow)
+    {
+        g_CullResultsFinishedJobs.store(0);
+        {
+            CullResults results;
+            results.m_ShadowCullingData.push_back(ShadowCullingData());
+            JobFence* fences[] = {&results.m_SceneCullingFence, &results.m_OcclusionFence, &results.m_ShadowCasterFence,
+                &results.m_ShadowCullingFence, &results.m_LightCullingFence, &results.m_ShadowCullingData[0].m_Fence};
+            ScheduleJob(*fences[slow], &CullResultsSlowJob, nullptr, kJobScheduleReadyAtOnce);
+            for (int32_t fence = 0; fence < 6; ++fence)
+                if (fence != slow)
+                    ScheduleJob(*fences[fence], &CullResultsQuickJob, nullptr);
+        }
+        EXPECT_EQ(g_CullResultsFinishedJobs.load(), 6) << "slow job on fence " << slow;
+    }
+    DestroyJobQueue();
 }

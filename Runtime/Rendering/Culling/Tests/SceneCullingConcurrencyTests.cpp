@@ -83,6 +83,8 @@ protected:
 TEST_F(SceneCullingConcurrency, SevenWorkersCullWhileScriptsQueueRegistryChanges)
 {
     RendererRegistry& registry = GetRendererRegistry();
+    // Per-frame memory an earlier suite of the process may hold; every view must return to it.
+    const int64_t tempJobBytesAtStart = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     // x >= 0 and x <= 25: a slab that cuts the rows in two.
     const Plane planes[2] = {Plane(1.0f, 0.0f, 0.0f, 0.0f), Plane(-1.0f, 0.0f, 0.0f, 25.0f)};
     int sentBefore = 0;
@@ -127,7 +129,7 @@ TEST_F(SceneCullingConcurrency, SevenWorkersCullWhileScriptsQueueRegistryChanges
             sentBefore = CullingConcurrencyMessageCount();
             EXPECT_EQ(registry.GetNodeCount(), nodesBefore) << "changes made by the scripts wait in the queue";
         }
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), 0);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytesAtStart);
         toggled += registry.GetPendingRemovalCount();
         registry.ApplyPendingChanges();
         EXPECT_EQ(registry.GetPendingRemovalCount(), 0);

@@ -152,6 +152,8 @@ protected:
         callbacks.visibleRendererCulling[9].Register(&RecordSceneCullingTypeCall<9>);
         callbacks.visibleRendererCulling[11].Register(&RecordSceneCullingTypeCall<11>);
         RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingJobItems);
+        // Per-frame memory an earlier suite of the process may hold; every view must return to it.
+        m_TempJobBytesAtStart = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     }
     void TearDown() override
     {
@@ -343,7 +345,7 @@ protected:
                 actual.nodes.push_back(queue.GetNode(n).m_Renderer);
             queue.Cleanup();
         }
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), 0) << "per-frame memory left after the view";
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart) << "per-frame memory left after the view";
         if (workers > 0)
             DestroyJobQueue();
         return actual;
@@ -355,6 +357,7 @@ protected:
     std::vector<SceneTestRenderer*> m_MessageRenderers;
     Matrix4x4f m_WorldToCamera;
     SceneCullingExpected m_LastExpected;
+    int64_t m_TempJobBytesAtStart = 0;
 };
 
 const SceneCullingView kSceneCullingViews[] = {
@@ -503,7 +506,7 @@ TEST_F(SceneCullingTest, AnEmptySceneSchedulesNoJobsAndBuildsNoQueue)
         EXPECT_FALSE(results.BuildRenderNodeQueue(0, queue));
         EXPECT_EQ(queue.GetNodeCount(), 0u);
     }
-    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), 0);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
     DestroyJobQueue();
 }
 
@@ -700,7 +703,7 @@ TEST_F(RenderNodeQueueBuildTest, AFullJobRegionDefersTheRestToTheMainThreadWhich
             EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), 150);
             queue.Cleanup();
         }
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), 0);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
         if (workers > 0)
             DestroyJobQueue();
     }

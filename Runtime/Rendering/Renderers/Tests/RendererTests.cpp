@@ -21,8 +21,6 @@
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
-QUELT_IMPLEMENT_OBJECT_CLASS(SceneTestRenderer, 1991201, false)
-
 namespace
 {
 bool TransformHasRendererInterest(const GameObject& gameObject)
