@@ -201,7 +201,9 @@ void CameraStackRenderState::ChooseStereoTargetType()
 
 RenderTexture* CameraStackRenderState::IntermediateForCurrentEye() const
 {
-    return m_IntermediateTexture.eyes[m_CurrentEye == 1 ? 1 : 0];
+    // A descriptor that asks for one texture serves both eyes with it.
+    RenderTexture* right = m_IntermediateTexture.eyes[1];
+    return m_CurrentEye == 1 && right != nullptr ? right : m_IntermediateTexture.eyes[0];
 }
 
 RenderTexture* CameraStackRenderState::GetCurrentTarget()

@@ -165,6 +165,7 @@ void InstallRenderingPlayerServices(void*)
     if (const SceneLoadingServices* installed = GetSceneLoadingServices())
         s_SceneLoadingServices = *installed;
     s_SceneLoadingServices.m_ReleaseUnusedTemporaryRenderTextures = &ReleaseUnusedTempRenderTextures;
+    s_SceneLoadingServices.m_UpdateCullingSceneAndLights = &UpdateCullingSceneAndLights;
     SetSceneLoadingServices(&s_SceneLoadingServices);
 }
 
@@ -173,6 +174,7 @@ void RemoveRenderingPlayerServices(void*)
     if (GetSceneLoadingServices() == &s_SceneLoadingServices)
     {
         s_SceneLoadingServices.m_ReleaseUnusedTemporaryRenderTextures = nullptr;
+        s_SceneLoadingServices.m_UpdateCullingSceneAndLights = nullptr;
         SetSceneLoadingServices(&s_SceneLoadingServices);
     }
     if (&GetEngineCleanupServices() == &s_EngineCleanupServices)

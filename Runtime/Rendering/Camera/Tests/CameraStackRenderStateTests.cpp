@@ -339,6 +339,14 @@ TEST_F(CameraStackXRTest, EyeTargetsAndIntermediatesPerEyeAndTheDeviceHearsTheSt
     EXPECT_EQ(intermediate->GetHeight(), m_XR.eyeTextureDescriptor.height);
     EXPECT_EQ(m_State.GetImageEffectTarget(true), intermediate);
     EXPECT_EQ(m_State.GetImageEffectTarget(false), m_XR.eyeTextures[0]);
+    // The eye descriptor's XR usage 1 asks for a texture per eye: the right eye draws into its own.
+    m_State.SetCurrentEye(1);
+    RenderTexture* right = m_State.GetCurrentTarget();
+    ASSERT_NE(right, nullptr);
+    EXPECT_NE(right, intermediate);
+    EXPECT_EQ(right->GetWidth(), intermediate->GetWidth());
+    EXPECT_EQ(m_State.GetImageEffectTarget(false), m_XR.eyeTextures[1]);
+    m_State.SetCurrentEye(0);
     // Built-in textures asked for at the screen's size take the eye texture's share instead.
     RenderTexture* builtin = m_State.GetBuiltinRenderTexture(4, -1, -1, 2, kRTFormatColor8888, 0, 0, 0, 1);
     ASSERT_NE(builtin, nullptr);
@@ -347,6 +355,16 @@ TEST_F(CameraStackXRTest, EyeTargetsAndIntermediatesPerEyeAndTheDeviceHearsTheSt
     m_State.ReleaseTemporaryTextures();
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     EXPECT_EQ(m_XR.stereoOutputsDone, 2);
+
+    // With any other XR usage one texture serves both eyes.
+    m_XR.eyeTextureDescriptor.vrUsage = 2;
+    SetUpState({&half});
+    RenderTexture* shared = m_State.GetCurrentTarget();
+    ASSERT_NE(shared, nullptr);
+    m_State.SetCurrentEye(1);
+    EXPECT_EQ(m_State.GetCurrentTarget(), shared);
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
 }
 
 TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)

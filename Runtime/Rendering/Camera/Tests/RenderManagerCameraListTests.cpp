@@ -8,6 +8,9 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Player/Scenes/SceneLoadingServices.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 
 namespace
@@ -324,4 +327,33 @@ TEST_F(RenderManagerCameraListTest, ANewScreenModeRefreshesTheImplicitAspectsOfO
     GetCallbackRegistry().resolutionChanged.Invoke(300, 100, false);
     EXPECT_FLOAT_EQ(implicit.GetAspect(), 0.5f);
     CreateRenderManager();
+}
+
+namespace
+{
+int32_t s_RenderManagerTestTypeUpdates = 0;
+void CountRenderManagerTestTypeUpdate(RendererRegistry&, int32_t)
+{
+    ++s_RenderManagerTestTypeUpdates;
+}
+} // namespace
+
+TEST_F(RenderManagerCameraListTest, TheCullingSceneUpdateRunsTheRendererTypesForTheFrameAndForSceneLoads)
+{
+    ASSERT_TRUE(HasRendererRegistry());
+    RendererUpdateManager* table = GetRendererUpdateManager();
+    ASSERT_NE(table, nullptr);
+    const uint32_t type = kRendererTypeCount - 1;
+    const RendererTypeUpdateCallback previous = table->GetSlot(type).m_Update;
+    table->SetUpdateCallback(type, &CountRenderManagerTestTypeUpdate);
+    s_RenderManagerTestTypeUpdates = 0;
+
+    GetFrameRenderingServices().UpdateCullingSceneAndLights();
+    EXPECT_EQ(s_RenderManagerTestTypeUpdates, 1);
+    const SceneLoadingServices* scenes = GetSceneLoadingServices();
+    ASSERT_NE(scenes, nullptr);
+    ASSERT_NE(scenes->m_UpdateCullingSceneAndLights, nullptr);
+    scenes->m_UpdateCullingSceneAndLights();
+    EXPECT_EQ(s_RenderManagerTestTypeUpdates, 2);
+    table->SetUpdateCallback(type, previous);
 }
