@@ -149,7 +149,7 @@ bool RunWarmup(GfxSceneContext& context)
                 {
                     ShaderPass* pass = subShader.GetPass(passIndex);
                     if (pass->GetPassType() == variant.passType && pass->GetKind() == kShaderPassNormal)
-                        WarmUpVariant(*shader, *pass, variant.keywords, session.GetGeometry(), working);
+                        WarmUpVariant(shader, *pass, variant.keywords, session.GetGeometry(), working);
                 }
             }
         }

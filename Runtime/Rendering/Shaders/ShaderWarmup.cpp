@@ -80,13 +80,13 @@ WarmupSession::~WarmupSession()
         m_Device->EndFrame();
 }
 
-bool WarmUpVariant(Shader& shader, ShaderPass& pass, const ShaderKeywordBits& keywords, const WarmupGeometry& geometry,
+bool WarmUpVariant(Shader* shader, ShaderPass& pass, const ShaderKeywordBits& keywords, const WarmupGeometry& geometry,
     GlobalShaderState& context)
 {
     context.GetKeywords() = keywords;
-    const ParsedShader* parsed = shader.GetParsedForm();
+    const ParsedShader* parsed = shader != nullptr ? shader->GetParsedForm() : nullptr;
     const ShaderParameterSheet* defaults = parsed != nullptr ? parsed->GetDefaultProperties() : nullptr;
-    const uint32_t channels = pass.ApplyPass(0, defaults, context, &shader, nullptr, nullptr, nullptr);
+    const uint32_t channels = pass.ApplyPass(0, defaults, context, shader, nullptr, nullptr, nullptr);
     if (channels == kShaderStateNoProgramMask)
         return false;
     GfxDevice* device = GetGfxDevice();
@@ -142,7 +142,7 @@ int32_t WarmUpShaderPrograms(Shader& shader, const WarmupGeometry& geometry, std
                 continue;
             for (size_t variant = 0; variant < program->GetVariantCount(); ++variant)
             {
-                if (WarmUpVariant(shader, *pass, program->GetVariantKeywords(variant), geometry, context))
+                if (WarmUpVariant(&shader, *pass, program->GetVariantKeywords(variant), geometry, context))
                     ++combinations;
             }
         }
