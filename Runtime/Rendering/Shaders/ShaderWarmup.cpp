@@ -3,21 +3,21 @@
 #include <cstring>
 #include <set>
 
+#include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/Core/Application/ApplicationServices.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Startup/GfxRenderer.h"
-#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
-#include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Core/StaticDrawLayouts.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
@@ -34,10 +34,9 @@ bool IsKeywordBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
-} // namespace
 
-namespace
-{
+// The chunk of three zeroed vertices every warmed pass draws; false (draw nothing) when the buffer
+// cannot give one.
 bool PrepareWarmupGeometry(GfxDevice& device, WarmupGeometry& geometry)
 {
     geometry = WarmupGeometry {};
