@@ -20,6 +20,7 @@
 #include "Tests/ShaderFixtures/RendererFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/VariantFixtureFile.h"
 
 int main(int argc, char** argv)
 {
@@ -30,13 +31,14 @@ int main(int argc, char** argv)
     const bool materialFile = mode == "--material-file";
     const bool materialSeeds = mode == "--material-fuzz-seeds";
     const bool rendererSeeds = mode == "--renderer-fuzz-seeds";
+    const bool variantFile = mode == "--variant-file";
     // A lone option lacks its folder: it names no file to write.
     const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
-    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds)
+    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds && !variantFile)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
                    "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER | "
-                   "--renderer-fuzz-seeds FOLDER\n",
+                   "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets\n",
             stderr);
         return 1;
     }
@@ -51,6 +53,8 @@ int main(int argc, char** argv)
             return WriteMaterialFixtureFuzzSeeds(argv[2], error);
         if (rendererSeeds)
             return WriteRendererFuzzSeeds(argv[2], error);
+        if (variantFile)
+            return WriteVariantFixtureFile(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

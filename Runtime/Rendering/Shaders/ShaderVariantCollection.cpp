@@ -252,7 +252,7 @@ void ShaderVariantCollection::WarmUp()
             for (ShaderPass* pass : passes)
             {
                 if (pass->GetKind() == kShaderPassNormal)
-                    WarmUpVariant(*shader, *pass, variant.keywords, session.GetGeometry(), context);
+                    WarmUpVariant(shader, *pass, variant.keywords, session.GetGeometry(), context);
             }
         }
     }

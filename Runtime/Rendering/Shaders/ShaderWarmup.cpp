@@ -3,21 +3,21 @@
 #include <cstring>
 #include <set>
 
+#include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/Core/Application/ApplicationServices.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Startup/GfxRenderer.h"
-#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
-#include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Core/StaticDrawLayouts.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
@@ -34,10 +34,9 @@ bool IsKeywordBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
-} // namespace
 
-namespace
-{
+// The chunk of three zeroed vertices every warmed pass draws; false (draw nothing) when the buffer
+// cannot give one.
 bool PrepareWarmupGeometry(GfxDevice& device, WarmupGeometry& geometry)
 {
     geometry = WarmupGeometry {};
@@ -80,13 +79,13 @@ WarmupSession::~WarmupSession()
         m_Device->EndFrame();
 }
 
-bool WarmUpVariant(Shader& shader, ShaderPass& pass, const ShaderKeywordBits& keywords, const WarmupGeometry& geometry,
+bool WarmUpVariant(Shader* shader, ShaderPass& pass, const ShaderKeywordBits& keywords, const WarmupGeometry& geometry,
     GlobalShaderState& context)
 {
     context.GetKeywords() = keywords;
-    const ParsedShader* parsed = shader.GetParsedForm();
+    const ParsedShader* parsed = shader != nullptr ? shader->GetParsedForm() : nullptr;
     const ShaderParameterSheet* defaults = parsed != nullptr ? parsed->GetDefaultProperties() : nullptr;
-    const uint32_t channels = pass.ApplyPass(0, defaults, context, &shader, nullptr, nullptr, nullptr);
+    const uint32_t channels = pass.ApplyPass(0, defaults, context, shader, nullptr, nullptr, nullptr);
     if (channels == kShaderStateNoProgramMask)
         return false;
     GfxDevice* device = GetGfxDevice();
@@ -142,7 +141,7 @@ int32_t WarmUpShaderPrograms(Shader& shader, const WarmupGeometry& geometry, std
                 continue;
             for (size_t variant = 0; variant < program->GetVariantCount(); ++variant)
             {
-                if (WarmUpVariant(shader, *pass, program->GetVariantKeywords(variant), geometry, context))
+                if (WarmUpVariant(&shader, *pass, program->GetVariantKeywords(variant), geometry, context))
                     ++combinations;
             }
         }

@@ -53,9 +53,10 @@ private:
     SavedDeviceMatrices m_Matrices;
 };
 
-/// Sets `context`'s keywords to `keywords`, applies `pass` with the shader's default properties and,
-/// unless nothing was applied, draws the chunk once. True when the pass was applied.
-bool WarmUpVariant(Shader& shader, ShaderPass& pass, const ShaderKeywordBits& keywords, const WarmupGeometry& geometry,
+/// Sets `context`'s keywords to `keywords`, applies `pass` with the shader's default properties (none
+/// for a null shader) and, unless nothing was applied, draws the chunk once. True when the pass was
+/// applied.
+bool WarmUpVariant(Shader* shader, ShaderPass& pass, const ShaderKeywordBits& keywords, const WarmupGeometry& geometry,
     GlobalShaderState& context);
 
 /// Warms up every loaded shader's programs, each pass and program once even when shaders share

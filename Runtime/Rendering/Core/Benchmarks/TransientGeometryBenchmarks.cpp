@@ -32,9 +32,9 @@
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
@@ -51,36 +51,10 @@ constexpr int kTransientBenchRingSize = 3;
 constexpr size_t kTransientBenchVertexBytes = size_t(kTransientBenchStride) * kTransientBenchVertices;
 constexpr size_t kTransientBenchIndexBytes = size_t(kTransientBenchIndices) * 2;
 
-GfxDeviceGLES* g_TransientBenchDevice = nullptr;
-
-// The GL device on an offscreen context, made on first use and kept for the program.
-GfxDeviceGLES* StartTransientBenchDevice()
-{
-    static bool started = [] {
-        static GLOffscreenContext context;
-        if (!context.Open(kGLContextLevelCore45, false))
-        {
-            std::fprintf(stderr, "No offscreen GL context: the transient geometry benchmarks are skipped\n");
-            return false;
-        }
-        CreateTextureIdMap();
-        g_TransientBenchDevice = CreateGfxDeviceGLES(17);
-        if (g_TransientBenchDevice != nullptr)
-            gGL = &g_TransientBenchDevice->GetApi();
-        return true;
-    }();
-    (void)started;
-    if (g_TransientBenchDevice != nullptr)
-    {
-        SetGfxDevice(g_TransientBenchDevice);
-        SetExecutingGfxDevice(g_TransientBenchDevice);
-    }
-    return g_TransientBenchDevice;
-}
 
 void BM_TransientGeometryWritesGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartTransientBenchDevice();
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
     if (device == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");
@@ -127,7 +101,7 @@ void BM_TransientGeometryWritesGL(benchmark::State& state)
 
 void BM_GLBufferSubDataRing(benchmark::State& state)
 {
-    if (StartTransientBenchDevice() == nullptr)
+    if (StartCoreBenchmarkGLDevice() == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");
         return;
@@ -228,7 +202,7 @@ NodeDrawBench* StartNodeDrawBench(GfxDeviceGLES& device)
 
 void BM_DrawMeshRenderNodeGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartTransientBenchDevice();
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
     NodeDrawBench* bench = device != nullptr ? StartNodeDrawBench(*device) : nullptr;
     if (bench == nullptr)
     {
@@ -247,7 +221,7 @@ void BM_DrawMeshRenderNodeGL(benchmark::State& state)
 
 void BM_DirectDrawBuffersGL(benchmark::State& state)
 {
-    GfxDeviceGLES* device = StartTransientBenchDevice();
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
     NodeDrawBench* bench = device != nullptr ? StartNodeDrawBench(*device) : nullptr;
     MeshDrawBuffers buffers;
     DrawBuffersRange range;

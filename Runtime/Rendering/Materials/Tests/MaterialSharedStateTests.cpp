@@ -319,7 +319,7 @@ namespace
 // the shader loads (its device states and programs are the client's) until the material and the
 // shader are gone; its worker replays onto a second tracing device, whose trace shows what
 // reached the executing side.
-class MaterialPassStateCacheOnThreadedDevice : public MaterialTestBase
+class MaterialPassStateCacheConcurrency : public MaterialTestBase
 {
 protected:
     void SetUp() override
@@ -370,7 +370,7 @@ protected:
     GlobalShaderState m_Context {GlobalShaderState::WorkingCopy {}};
 };
 
-TEST_F(MaterialPassStateCacheOnThreadedDevice, MissesFillTheSlotsInOrderAndHitsReplayWithoutApplying)
+TEST_F(MaterialPassStateCacheConcurrency, MissesFillTheSlotsInOrderAndHitsReplayWithoutApplying)
 {
     for (int32_t keyword = 0; keyword < 4; ++keyword)
         EXPECT_TRUE(Apply(keyword)) << keyword;
@@ -397,7 +397,7 @@ TEST_F(MaterialPassStateCacheOnThreadedDevice, MissesFillTheSlotsInOrderAndHitsR
     EXPECT_EQ(CacheOrder(Entry()), order);
 }
 
-TEST_F(MaterialPassStateCacheOnThreadedDevice, ClearingMakesTheNextApplicationAMissAndReleasesEveryRecordingOnce)
+TEST_F(MaterialPassStateCacheConcurrency, ClearingMakesTheNextApplicationAMissAndReleasesEveryRecordingOnce)
 {
     EXPECT_TRUE(Apply(0));
     EXPECT_TRUE(Apply(1));
@@ -415,7 +415,7 @@ TEST_F(MaterialPassStateCacheOnThreadedDevice, ClearingMakesTheNextApplicationAM
 
 // What the executing device receives is the same whether the applications were replayed from the
 // cache or applied each time.
-TEST_F(MaterialPassStateCacheOnThreadedDevice, ReplayedApplicationsReachTheDeviceAsAppliedOnesDo)
+TEST_F(MaterialPassStateCacheConcurrency, ReplayedApplicationsReachTheDeviceAsAppliedOnesDo)
 {
     const std::vector<int32_t> sequence {0, 1, 0, -1, 2, 1, 0, 3, 4, 0, -1};
     std::string traces[2];
@@ -436,7 +436,7 @@ TEST_F(MaterialPassStateCacheOnThreadedDevice, ReplayedApplicationsReachTheDevic
     EXPECT_EQ(traces[1], traces[0]);
 }
 
-TEST_F(MaterialPassStateCacheOnThreadedDevice, MaterialKeywordsJoinTheKeyAndTheContextKeepsItsOwn)
+TEST_F(MaterialPassStateCacheConcurrency, MaterialKeywordsJoinTheKeyAndTheContextKeepsItsOwn)
 {
     State().GetKeywordBits().Enable(7);
     m_Context.GetKeywords() = CacheTestKeywords(2);

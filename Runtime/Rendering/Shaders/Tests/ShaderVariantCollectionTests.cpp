@@ -3,7 +3,9 @@
 // and on the null device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "Runtime/Rendering/Shaders/ShaderWarmup.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 namespace
@@ -187,6 +190,55 @@ TEST_F(ShaderVariantCollectionTest, AReadListOutOfOrderOrWithRepeatsIsSortedAndF
     EXPECT_FALSE(m_Collection->AddVariant(m_Shader, 5, late));
     EXPECT_FALSE(m_Collection->AddVariant(m_Shader, 2, VariantTestKeywords({"QV_ORDER_EARLY"})));
     EXPECT_FALSE(m_Collection->Contains(m_Shader, 1, VariantTestKeywords({"QV_ORDER_DROPPED"})));
+}
+
+// Maps each instance ID through a table (unlisted IDs unchanged) and records what it was given.
+class VariantCollectionRemap : public RemapFunctor
+{
+public:
+    int32_t Remap(int32_t instanceID, uint32_t) override
+    {
+        m_Seen.push_back(instanceID);
+        for (const auto& [from, to] : m_Table)
+        {
+            if (from == instanceID)
+                return to;
+        }
+        return instanceID;
+    }
+
+    std::vector<std::pair<int32_t, int32_t>> m_Table;
+    std::vector<int32_t> m_Seen;
+};
+
+TEST_F(ShaderVariantCollectionTest, RemappingRewritesTheShaderKeysAndKeepsTheirLists)
+{
+    Shader& other = LoadShader(kShaderFixtureColor);
+    const ShaderKeywordBits fog = VariantTestKeywords({"FOG_LINEAR"});
+    ASSERT_TRUE(m_Collection->AddVariant(m_Shader, 1, fog));
+    ASSERT_TRUE(m_Collection->AddVariant(&other, 2, ShaderKeywordBits {}));
+    ASSERT_TRUE(m_Collection->AddVariant(&other, 3, ShaderKeywordBits {}));
+
+    VariantCollectionRemap remap;
+    PPtrRemapTransfer collect;
+    collect.Init(0, false);
+    collect.SetRemapFunctor(&remap);
+    collect.TransferRoot(*m_Collection, "ShaderVariantCollection");
+    std::vector<int32_t> expectedSeen {m_Shader->GetInstanceID(), other.GetInstanceID()};
+    std::sort(expectedSeen.begin(), expectedSeen.end());
+    EXPECT_EQ(remap.m_Seen, expectedSeen) << "every key once, in key order";
+
+    // The two shaders swap their IDs: each list follows its key.
+    remap.m_Table = {{m_Shader->GetInstanceID(), other.GetInstanceID()}, {other.GetInstanceID(), m_Shader->GetInstanceID()}};
+    PPtrRemapTransfer rewrite;
+    rewrite.Init(0, true);
+    rewrite.SetRemapFunctor(&remap);
+    rewrite.TransferRoot(*m_Collection, "ShaderVariantCollection");
+    EXPECT_TRUE(m_Collection->Contains(&other, 1, fog));
+    EXPECT_TRUE(m_Collection->Contains(m_Shader, 2, ShaderKeywordBits {}));
+    EXPECT_TRUE(m_Collection->Contains(m_Shader, 3, ShaderKeywordBits {}));
+    EXPECT_FALSE(m_Collection->Contains(m_Shader, 1, fog));
+    EXPECT_EQ(m_Collection->GetVariantCount(), 3);
 }
 
 TEST(KeywordNamesToBits, NamesAreTrimmedOfBlanksAndTabsAndEmptyOnesSkipped)

@@ -1,0 +1,35 @@
+#pragma once
+// The GL device the core benchmarks share on one offscreen llvmpipe context, made on first use and
+// kept for the program (one device per process: the device state is process-wide); each call makes
+// it the main, calling thread's and executing device again. Null, after one message, without a
+// context.
+#include <cstdio>
+
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
+
+inline GfxDeviceGLES* StartCoreBenchmarkGLDevice()
+{
+    static GfxDeviceGLES* s_Device = [] () -> GfxDeviceGLES* {
+        static GLOffscreenContext context;
+        if (!context.Open(kGLContextLevelCore45, false))
+        {
+            std::fprintf(stderr, "No offscreen GL context: the GL device benchmarks are skipped\n");
+            return nullptr;
+        }
+        CreateTextureIdMap();
+        GfxDeviceGLES* device = CreateGfxDeviceGLES(17);
+        if (device != nullptr)
+            gGL = &device->GetApi();
+        return device;
+    }();
+    if (s_Device != nullptr)
+    {
+        SetGfxDevice(s_Device);
+        SetExecutingGfxDevice(s_Device);
+    }
+    return s_Device;
+}
