@@ -6,7 +6,7 @@
 // meshes' static vertex layouts at graphics initialisation; the temporary render-texture pool
 // (creation, per-frame upkeep, scene activation, release and deletion at quit), making the back
 // buffer active, and the surface registry that lives as long as the device; the built-in default
-// material that primitives are made with; the renderer registry's pending changes, end-of-frame
+// material that primitives are made with; the start-up splash sequence and the frame's splash overlay; the renderer registry's pending changes, end-of-frame
 // visibility and the frame's intermediate renderers. Installed while the engine core starts; removed at its
 // shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -19,7 +19,9 @@
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
+#include "Runtime/Player/Startup/SplashScreenServices.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Rendering/Core/SplashScreen.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -68,6 +70,7 @@ public:
     void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
     void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }
     void ProcessShaderEndOfFrame() override { ProcessPendingUnsupportedShaders(); }
+    void DrawSplashScreenOverlay() override { GetSplashScreen().DrawOverlay(); }
     void UpdateRendererVisibility() override
     {
         if (HasRendererRegistry() && IsRenderingEnabled())
@@ -117,6 +120,7 @@ void InstallRenderingPlayerServices(void*)
 {
     SetEngineGraphicsServices(&s_EngineGraphicsServices);
     SetFrameRenderingServices(&s_FrameRenderingServices);
+    SetSplashScreenServices(&GetSplashScreen());
     SetRenderTextureServices(&s_RenderTextureServices);
     SetPrimitiveServices(&s_PrimitiveServices);
     s_EngineCleanupServices = GetEngineCleanupServices();
@@ -141,6 +145,7 @@ void RemoveRenderingPlayerServices(void*)
         SetEngineCleanupServices(nullptr);
     SetPrimitiveServices(nullptr);
     SetRenderTextureServices(nullptr);
+    SetSplashScreenServices(nullptr);
     SetFrameRenderingServices(nullptr);
     SetEngineGraphicsServices(nullptr);
 }

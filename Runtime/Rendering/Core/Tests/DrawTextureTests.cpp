@@ -24,23 +24,11 @@
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
-#include "Tests/ShaderFixtures/Tests/ShaderFixtureFileReading.h"
+#include "Runtime/Rendering/Core/Tests/GUITextureTestFixture.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 
 namespace
 {
-class DrawTextureRecordingDevice : public NullGfxDevice
-{
-public:
-    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int32_t, const DrawBuffersRange* ranges, int32_t rangeCount,
-        VertexDeclaration*, uint32_t) override
-    {
-        for (int32_t i = 0; i < rangeCount; ++i)
-            draws.push_back(ranges[i]);
-    }
-    std::vector<DrawBuffersRange> draws;
-};
-
 void ExpectDrawTextureVector(const Vector4f& actual, const Vector4f& expected, const char* what)
 {
     EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
@@ -153,74 +141,7 @@ TEST(DrawTextureGeometry, TheGUIMatrixSnapsInItsOwnPixelsAndASingularOneIsRefuse
     ASSERT_TRUE(SetGUIMatrix(Matrix4x4f::identity));
 }
 
-// The draws over the fixture file's textured shader (one pass) and the built-in resources.
-class DrawTextureDraws : public ShaderFixtureFileReading
-{
-protected:
-    void SetUp() override
-    {
-        ShaderFixtureFileReading::SetUp();
-        KeepObjectManagerAndDevices();
-        m_Device = std::make_unique<DrawTextureRecordingDevice>();
-        InstallDevice(m_Device.get());
-        ResolveStaticVertexLayouts();
-        RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
-        InitializeBuiltinResources();
-        GetEngineGraphicsServices().LoadErrorShader();
-    }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-        m_Objects.clear();
-        if (Material* material = GetGUITextureMaterial())
-            DestroyObjectInstance(material);
-        ForgetGUITextureMaterial();
-        for (Shader* shader : m_Shaders)
-            DestroyObjectInstance(shader);
-        m_Shaders.clear();
-        GetEngineGraphicsServices().ReleaseErrorShader();
-        DestroyBuiltinResources();
-        ShaderFixtureFileReading::TearDown();
-        m_Device.reset();
-    }
-
-    Shader& LoadShader(int64_t pathID)
-    {
-        Shader& shader = ReadShader(pathID);
-        shader.AfterStateRead();
-        shader.ApplyLoadedState(0);
-        return shader;
-    }
-    Material& MakeMaterial(Shader& shader)
-    {
-        Material* material = Material::CreateMaterial(&shader, 0);
-        m_Objects.push_back(material);
-        return *material;
-    }
-    Texture2D& MakeTexture()
-    {
-        Texture2D* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
-        m_Objects.insert(m_Objects.begin(), texture);
-        EXPECT_TRUE(texture->CreatePixelStorage(16, 8, 4, 0, 1, 1, 0));
-        texture->Apply(false, false);
-        return *texture;
-    }
-    Shader* BuiltinShader(const char* path)
-    {
-        return static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(path)));
-    }
-    static Vector4f SheetVector(Material& material, const char* name)
-    {
-        const ShaderParameterSheet& sheet = material.GetSharedState()->GetSheet();
-        const int32_t index = sheet.Find(kShaderParamVector, PropertyNameToId(name));
-        EXPECT_GE(index, 0) << name;
-        return index < 0 ? Vector4f(-1, -1, -1, -1) : Vector4f(reinterpret_cast<const float*>(sheet.GetValueData(index)));
-    }
-
-    std::unique_ptr<DrawTextureRecordingDevice> m_Device;
-    std::vector<Object*> m_Objects;
-};
+using DrawTextureDraws = GUITextureTestFixture;
 
 TEST_F(DrawTextureDraws, WithoutAMaterialTheGUITextureShaderDrawsAQuadOrANineSlice)
 {
