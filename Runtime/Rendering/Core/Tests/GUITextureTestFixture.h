@@ -112,6 +112,9 @@ protected:
         m_Shaders.clear();
         GetEngineGraphicsServices().ReleaseErrorShader();
         DestroyBuiltinResources();
+        // The table goes back unfilled, so that later tests see no built-in rows and no shader
+        // reported missing.
+        GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
         ShaderFixtureFileReading::TearDown();
         m_Device.reset();
     }
