@@ -107,6 +107,9 @@ bool RunDrawTexture(GfxSceneContext& context)
         kDrawTextureSceneBackground[3]), 1.0f, 0);
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, device);
+    // Vulkan's back buffer counts rows from the top: the projection is inverted there, as the
+    // engine draws into it.
+    device.SetInvertProjectionMatrix(vulkan);
     LoadOrthoForRect(0.0f, 0.0f, float(context.width), float(context.height), device, true);
     device.SetWorldMatrix(Matrix4x4f::identity);
     Texture* white = s_DrawTexture.white;
@@ -123,6 +126,7 @@ bool RunDrawTexture(GfxSceneContext& context)
         s_DrawTexture.clear->GetPassCount());
     context.Log("draw-texture: passes GUI %d clear %d\n", gui->GetPassCount(), s_DrawTexture.clear->GetPassCount());
     RestoreDeviceMatrices(saved);
+    device.SetInvertProjectionMatrix(false);
     return EndSceneFrame(context, device, vulkan, "draw-texture", s_DrawTexture.frame);
 }
 
