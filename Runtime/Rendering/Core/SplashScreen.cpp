@@ -103,9 +103,11 @@ void DrawSplashQuad(const Rectf& rect, Texture* texture, const ColorRGBAf& color
         return;
     static const int32_t mainTex = PropertyNameToId("_MainTex");
     material->SetTexture(mainTex, texture);
-    if (material->SetPass(0, GetGlobalShaderState()) == ~0u)
+    const uint32_t channels = material->SetPass(0, GetGlobalShaderState());
+    if (channels == ~0u)
         return;
-    device->ImmediateBegin(kImmediateQuads, -1);
+    // The vertex attributes follow the channels the pass reads, as its program expects them.
+    device->ImmediateBegin(kImmediateQuads, int32_t(channels));
     device->ImmediateColor(color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, color.a * 0.5f);
     const float corners[4][4] = {{rect.x, rect.y, source.x, source.y},
         {rect.x, rect.y + rect.height, source.x, source.y + source.height},
@@ -410,7 +412,7 @@ void SplashScreen::DrawBackgroundAndLogos(const SplashScreenSettings& settings, 
         now, m_StepStart, stepEnd);
 }
 
-void SplashScreen::DrawSplashScreen(bool clear)
+void SplashScreen::DrawSplashScreen(bool clear, bool present)
 {
     // No XR device exists in this player, so the splash is always drawn here.
     Tick();
@@ -438,6 +440,11 @@ void SplashScreen::DrawSplashScreen(bool clear)
         DrawBackgroundAndLogos(*settings, SplashNow());
     if (beganFrame)
         device->EndFrame();
+    if (!present)
+    {
+        RestoreDeviceMatrices(saved);
+        return;
+    }
     const bool sRGBWrite = device->GetSRGBWrite();
     device->SetSRGBWrite(GetActiveColorSpace() == 1);
     device->SetInvertProjectionMatrix(false);

@@ -54,8 +54,9 @@ public:
     /// The player settings ask for the splash screen.
     bool ShouldShow() const;
     /// Ticks and draws one frame of the sequence (cleared to the background colour first when
-    /// `clear`), then presents it.
-    void DrawSplashScreen(bool clear);
+    /// `clear`), then presents it; without `present` the frame stays in the back buffer (a caller
+    /// that reads it back presents it itself).
+    void DrawSplashScreen(bool clear, bool present = true);
     /// The frame's overlay: the development-build badge, then the sequence while it is active.
     void DrawOverlay();
 

@@ -32,6 +32,8 @@ struct RecordedImmediateQuad
     float corners[4][2] = {};
     float uvs[4][2] = {};
     Texture* texture = nullptr;
+    /// The channels the batch was begun with.
+    int32_t channels = 0;
 };
 
 class GUITextureRecordingDevice : public NullGfxDevice
@@ -43,9 +45,10 @@ public:
         for (int32_t i = 0; i < rangeCount; ++i)
             draws.push_back(ranges[i]);
     }
-    void ImmediateBegin(int32_t, int32_t) override
+    void ImmediateBegin(int32_t, int32_t channels) override
     {
         m_Current = RecordedImmediateQuad();
+        m_Current.channels = channels;
         m_Vertex = 0;
     }
     void ImmediateColor(float r, float g, float b, float a) override { m_Current.color = ColorRGBAf(r, g, b, a); }

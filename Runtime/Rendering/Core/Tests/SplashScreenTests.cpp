@@ -216,6 +216,8 @@ TEST_F(SplashScreenSequence, TheEngineLogoAloneShowsForTwoSecondsThenTheScreenFa
     const std::vector<RecordedImmediateQuad> atOne = DrawAt(1.0);
     ASSERT_EQ(atOne.size(), 2u);
     EXPECT_EQ(atOne[0].texture, GetBuiltinWhiteTexture());
+    // Position, colour and uv0: the attributes the GUI texture pass reads, in its order.
+    EXPECT_EQ(atOne[0].channels, 13);
     ExpectQuadRect(atOne[0], 0, 0, 64, 32, "background");
     ExpectSplashColor(atOne[0].color, ColorRGBAf(0.125f, 0.25f, 0.375f, 0.5f), "background colour, halved");
     // Area (8, 0, 48, 32); the engine logo's box 0.21 x 32 = 6.72 high in its middle; a 2:1 logo
