@@ -19,6 +19,7 @@
 // tests compare it with the GL device's frame.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 
@@ -58,6 +59,8 @@ struct GfxSceneContext
     /// (Vulkan) whether its timed draws go to vkCmd* entries that do nothing.
     std::string drawVariant = "same";
     bool commandNoOps = false;
+    /// The splash scene's clock: the times it draws one frame at, in seconds (--clock).
+    std::vector<double> clockTimes;
 
     /// A line for the harness's log ("scene.log" beside the images).
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));

@@ -6,6 +6,7 @@
 //                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]     (Vulkan only)
 //                   [--color-space gamma|linear]
 //                   [--draw-variant same|texture|program]                   (scene "drawcost")
+//                   [--clock T1,T2,...]                                     (scene "splash")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -32,6 +33,7 @@
 //
 // Exit status: 0 the images were written; 1 bad arguments; 2 the window, device or scene failed;
 // 3 the images were written but GL reported an error or the validation layer a message on the way.
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -76,6 +78,7 @@ void PrintUsage()
         "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
         "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
         "       drawcost: [--draw-variant same|texture|program]\n"
+        "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -89,6 +92,25 @@ bool ParseSize(const std::string& text, int32_t& width, int32_t& height)
     width = w;
     height = h;
     return true;
+}
+
+// "T1,T2,...": at least one time, each a number of seconds from 0 to an hour.
+bool ParseSceneClockTimes(const std::string& text, std::vector<double>& times)
+{
+    times.clear();
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        char* end = nullptr;
+        const double value = std::strtod(item.c_str(), &end);
+        if (item.empty() || *end != '\0' || !(value >= 0.0 && value <= 3600.0))
+            return false;
+        times.push_back(value);
+        start = comma + 1;
+    }
+    return !times.empty();
 }
 
 bool ParseOptions(int argc, char** argv, HarnessOptions& options)
@@ -209,6 +231,14 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
             if (options.drawVariant != "same" && options.drawVariant != "texture" && options.drawVariant != "program")
             {
                 std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same, texture or program\n");
+                return false;
+            }
+        }
+        else if (argument == "--clock")
+        {
+            if (!ParseSceneClockTimes(argv[++i], options.clockTimes))
+            {
+                std::fprintf(stderr, "QueltGfxScene: --clock wants seconds from 0 to 3600, comma separated\n");
                 return false;
             }
         }
@@ -400,6 +430,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.outFolder = options.out;
         context.level = GetGpuCapabilities().gles.contextLevel;
         context.drawVariant = options.drawVariant;
+        context.clockTimes = options.clockTimes;
         context.linearColorSpace = options.linearColorSpace;
         context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d%s\n", scene.name, options.device.c_str(),
             GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode(),

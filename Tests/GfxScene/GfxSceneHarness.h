@@ -32,6 +32,8 @@ struct HarnessOptions
     std::string out;
     std::vector<std::string> engineArguments;
     std::string drawVariant = "same";
+    /// --clock: the times the splash scene draws a frame at (seconds since start-up).
+    std::vector<double> clockTimes;
     /// The player settings' colour space: linear instead of gamma.
     bool linearColorSpace = false;
     // Vulkan only.

@@ -271,6 +271,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.linearColorSpace = options.linearColorSpace;
         context.samples = options.msaa;
         context.drawVariant = options.drawVariant;
+        context.clockTimes = options.clockTimes;
         context.commandNoOps = options.commandNoOps;
         const bool scaled = windowWidth != options.width || windowHeight != options.height;
         context.shownWidth = scaled ? windowWidth : 0;

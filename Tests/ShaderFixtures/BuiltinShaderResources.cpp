@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
@@ -15,6 +16,8 @@
 #include "Tests/ShaderFixtures/Shaders/Clear.frag.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.vert.h"
 #include "Tests/ShaderFixtures/Shaders/ErrorShader.frag.h"
+#include "Tests/ShaderFixtures/Shaders/GUITexture.frag.h"
+#include "Tests/ShaderFixtures/Shaders/GUITexture.vert.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -145,6 +148,98 @@ SerializedShader* MakeClearShaderForm()
     return shader;
 }
 
+// The GUI texture shader: the texture "_MainTex" at uv0 times twice the vertex colour.
+constexpr const char* kBuiltinGUITextureGLSL = R"(#ifdef VERTEX
+#version 330
+uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 vs_COLOR0;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * in_POSITION0.yyyy
+        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3];
+    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
+        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
+    vs_COLOR0 = in_COLOR0;
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+uniform sampler2D _MainTex;
+in vec4 vs_COLOR0;
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;
+}
+#endif
+)";
+
+// Position (0), colour (2) and uv0 (3).
+constexpr uint32_t kBuiltinGUITextureChannels = 0xDu;
+// A 2D texture binding without a sampler of its own.
+constexpr uint32_t kBuiltinGUITextureTextureExtra = 0xFFFFFF02u;
+
+bool MakeGUITextureShaderSlices(std::vector<FixtureSlice>& slices, std::string& error)
+{
+    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry =
+            MakeFixtureGLSLEntry(kBuiltinGUITextureGLSL, nullptr, vertexStage ? kBuiltinGUITextureChannels : 0u, matrices);
+        entry.bindings.push_back({"_MainTex", 0, 0, kBuiltinGUITextureTextureExtra});
+        gl.second.push_back(entry);
+    }
+    slices.push_back(gl);
+
+    FixtureVulkanBlock block;
+    block.group.name = "GUITextureVertex";
+    block.group.size = 128;
+    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
+    block.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry;
+        if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
+                std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), nullptr,
+                vertexStage ? kBuiltinGUITextureChannels : 0u, {block}, entry, error))
+            return false;
+        entry.bindings.push_back({"_MainTex", 0, MakeBindingWord(1, 0, kBindingStageFragment), kBuiltinGUITextureTextureExtra});
+        vulkan.second.push_back(entry);
+    }
+    slices.push_back(vulkan);
+    return true;
+}
+
+// One pass blending the texture over what is there, without depth test or write, both faces.
+SerializedShader* MakeGUITextureShaderForm()
+{
+    SerializedShader* shader = SerializedShader::Create();
+    SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Description = "Texture";
+    texture.m_Type = kSerializedPropertyTexture;
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = 2;
+    shader->m_PropInfo.m_Props.push_back(texture);
+    SerializedSubShader subShader;
+    SerializedPass pass = MakeBuiltinShaderPass();
+    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f); // source alpha
+    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    return shader;
+}
+
 // The local identifier of the built-in table's row of `name`.
 int64_t BuiltinShaderLocalIdentifier(const char* name)
 {
@@ -186,6 +281,18 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         form->m_Name = builtin.shaderName;
         AddFixtureShader(fixture, localIdentifier, builtin.shaderName, form, slices);
     }
+    const int64_t guiTextureIdentifier = BuiltinShaderLocalIdentifier(kBuiltinGUITextureShaderName);
+    if (guiTextureIdentifier == 0)
+    {
+        error = std::string("the built-in table has no row for ") + kBuiltinGUITextureShaderName;
+        return false;
+    }
+    std::vector<FixtureSlice> guiTextureSlices;
+    if (!MakeGUITextureShaderSlices(guiTextureSlices, error))
+        return false;
+    SerializedShader* guiTexture = MakeGUITextureShaderForm();
+    guiTexture->m_Name = "Hidden/Internal-GUITexture";
+    AddFixtureShader(fixture, guiTextureIdentifier, "Hidden/Internal-GUITexture", guiTexture, guiTextureSlices);
     return true;
 }
 

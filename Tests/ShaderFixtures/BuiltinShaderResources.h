@@ -1,6 +1,6 @@
 #pragma once
 // The built-in resources file a player's data folder carries, "<data folder>/Resources/quelt
-// default resources", as this project writes it: the two shaders the engine looks up by path, at
+// default resources", as this project writes it: the shaders the engine looks up by path, at
 // the local identifiers of the built-in table.
 //   "Internal-ErrorShader.shader"  one sub-shader, one pass: the position through the built-in
 //                                  object-to-world and view-projection matrices, every fragment
@@ -10,7 +10,11 @@
 //                                  bit 0 of i is set, the depth only when bit 1 is, and replaces the
 //                                  stencil with the reference only when bit 2 is; depth test
 //                                  always, no culling; the vertex colour is the fragment's colour.
-// Both carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
+//   "Internal-GUITexture.shader"   "Hidden/Internal-GUITexture": one pass, the texture "_MainTex"
+//                                  (default white) at uv0 times twice the vertex colour, blended
+//                                  with the source alpha over the target; no depth test or write,
+//                                  no culling.
+// All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
 // writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools
 // only; main thread.
 #include <cstdint>
@@ -20,10 +24,11 @@ struct SerializedFileFixture;
 
 constexpr const char* kBuiltinErrorShaderName = "Internal-ErrorShader.shader";
 constexpr const char* kBuiltinClearShaderName = "Internal-Clear.shader";
+constexpr const char* kBuiltinGUITextureShaderName = "Internal-GUITexture.shader";
 /// The clear shader's pass count: one per combination of the three clear flags.
 constexpr int32_t kBuiltinClearShaderPassCount = 8;
 
-/// Fills `fixture` with the two shaders (classes registered, engine core started). False with
+/// Fills `fixture` with the shaders (classes registered, engine core started). False with
 /// `error` set when a program could not be encoded.
 bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& error);
 /// Writes the file into `dataFolder` (creating its "Resources" folder).

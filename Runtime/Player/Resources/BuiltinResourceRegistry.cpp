@@ -31,6 +31,7 @@ const BuiltinResourceTableRow kBuiltinResourceRows[] = {
     {17, "Internal-ErrorShader.shader", 48}, // Shader
     {68, "Internal-Clear.shader", 48}, // Shader
     {69, "Internal-Colored.shader", 48}, // Shader
+    {70, "Internal-GUITexture.shader", 48}, // Shader
     {10001, "Soft.psd", 28}, // Texture2D
     {10100, "Arial.ttf", 21}, // Material
     {10101, "Font.shader", 48}, // Shader

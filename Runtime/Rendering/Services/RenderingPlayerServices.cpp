@@ -6,9 +6,10 @@
 // meshes' static vertex layouts at graphics initialisation; the temporary render-texture pool
 // (creation, per-frame upkeep, scene activation, release and deletion at quit), making the back
 // buffer active, and the surface registry that lives as long as the device; the built-in default
-// material that primitives are made with; the renderer registry's pending changes, end-of-frame
-// visibility and the frame's intermediate renderers; the render manager with its camera passes,
-// motion-vector frames and the culling scene's update. Installed while the engine core starts; removed at its
+// material that primitives are made with; the start-up splash sequence and the frame's splash
+// overlay; the renderer registry's pending changes, end-of-frame visibility and the frame's
+// intermediate renderers; the render manager with its camera passes, motion-vector frames and the
+// culling scene's update. Installed while the engine core starts; removed at its
 // shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
@@ -22,8 +23,10 @@
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
+#include "Runtime/Player/Startup/SplashScreenServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Core/SplashScreen.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -105,6 +108,7 @@ public:
     void UpdateCullingSceneAndLights() override { ::UpdateCullingSceneAndLights(); }
     void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }
     void ProcessShaderEndOfFrame() override { ProcessPendingUnsupportedShaders(); }
+    void DrawSplashScreenOverlay() override { GetSplashScreen().DrawOverlay(); }
     void UpdateRendererVisibility() override
     {
         if (HasRendererRegistry() && IsRenderingEnabled())
@@ -155,6 +159,7 @@ void InstallRenderingPlayerServices(void*)
     CreateRenderManager();
     SetEngineGraphicsServices(&s_EngineGraphicsServices);
     SetFrameRenderingServices(&s_FrameRenderingServices);
+    SetSplashScreenServices(&GetSplashScreen());
     SetRenderTextureServices(&s_RenderTextureServices);
     SetPrimitiveServices(&s_PrimitiveServices);
     s_EngineCleanupServices = GetEngineCleanupServices();
@@ -181,6 +186,7 @@ void RemoveRenderingPlayerServices(void*)
         SetEngineCleanupServices(nullptr);
     SetPrimitiveServices(nullptr);
     SetRenderTextureServices(nullptr);
+    SetSplashScreenServices(nullptr);
     SetFrameRenderingServices(nullptr);
     SetEngineGraphicsServices(nullptr);
     RenderManager::Shutdown();

@@ -434,22 +434,34 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
         SCOPED_TRACE(renderer);
         UseRenderer(renderer);
         LogCapture capture;
-        Shader& error = ReadShader(17);
-        Shader& clear = ReadShader(68);
-        EXPECT_TRUE(capture.Empty());
-        EXPECT_STREQ(error.NamedObject::GetName(), "Hidden/InternalErrorShader");
-        EXPECT_STREQ(clear.NamedObject::GetName(), "Hidden/InternalClear");
-        for (Shader* shader : {&error, &clear})
+        struct BuiltinShaderCase
         {
+            int64_t pathID;
+            const char* name;
+            const char* fragmentLine;
+            uint32_t sourceMap;
+        };
+        // The vertex stage reads the position, the clear shader's the colour too, the GUI texture
+        // shader's the colour and uv0 as well.
+        const BuiltinShaderCase cases[] = {
+            {17, "Hidden/InternalErrorShader", "SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0);", 1u},
+            {68, "Hidden/InternalClear", "SV_Target0 = vs_COLOR0;", 5u},
+            {70, "Hidden/Internal-GUITexture", "SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;", 13u},
+        };
+        for (const BuiltinShaderCase& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Shader& shader = ReadShader(c.pathID);
+            EXPECT_TRUE(capture.Empty());
+            EXPECT_STREQ(shader.NamedObject::GetName(), c.name);
             for (uint32_t index : {0u, 1u})
             {
-                std::unique_ptr<SerializedSubProgram> entry = Entry(*shader, index);
+                std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
                 ASSERT_NE(entry, nullptr);
                 if (renderer == kGfxRendererOpenGLCore)
                 {
                     const std::string code(entry->m_Code.begin(), entry->m_Code.end());
-                    EXPECT_NE(code.find(shader == &error ? "SV_Target0 = vec4(1.0, 0.0, 1.0, 1.0);" : "SV_Target0 = vs_COLOR0;"),
-                        std::string::npos) << code;
+                    EXPECT_NE(code.find(c.fragmentLine), std::string::npos) << code;
                     continue;
                 }
                 for (int stage : {0, 1})
@@ -459,8 +471,7 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
                     EXPECT_EQ(ValidateSpirv(words), "");
                 }
             }
-            // The vertex stage reads the position, and the clear shader's the colour too.
-            EXPECT_EQ(Entry(*shader, 0)->m_Channels.m_SourceMap, shader == &error ? 1u : 5u);
+            EXPECT_EQ(Entry(shader, 0)->m_Channels.m_SourceMap, c.sourceMap);
         }
     }
 

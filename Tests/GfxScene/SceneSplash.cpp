@@ -1,0 +1,321 @@
+// Scene "splash" (GL core): the start-up splash sequence drawn once per time of --clock (seconds
+// since start-up, the scene's own clock), each frame read back before it is presented; the frames
+// are stacked top to bottom in clock order. The sequence: an empty logo list with the engine logo
+// shown (a stand-in sprite over a white 8 x 4 texture, aspect 2), the dark logo style, a dark
+// background (0.2, 0.1, 0.3) under an overlay opacity of 1, and a portrait background texture
+// without a landscape one. Before each frame the back buffer is cleared black. Log line per time:
+//   "splash: t=T state S"
+// The reference clears each frame by raw GL to what the harness computes on its own: the
+// lightened background, the engine logo's box as whole pixels (pixel centres inside the box), the
+// fade's alpha over black.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/SplashScreenSettings.h"
+#include "Runtime/Rendering/Core/DrawTexture.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Core/SplashScreen.h"
+#include "Runtime/Rendering/Core/SpriteRenderDataServices.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+
+namespace
+{
+constexpr float kSplashSceneBackground[3] = {0.2f, 0.1f, 0.3f};
+constexpr float kSplashSceneBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kSplashSceneEngineAspect = 2.0f;
+
+class SplashSceneScreen : public FrameScreenServices
+{
+public:
+    int32_t GetScreenWidth() const override { return width; }
+    int32_t GetScreenHeight() const override { return height; }
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct SplashScene
+{
+    SceneShaderData data;
+    SplashScreen splash;
+    SplashSceneScreen screen;
+    ApplicationServices clock;
+    const ApplicationServices* previousClock = nullptr;
+    SpriteRenderDataServices sprites;
+    Texture2D* engineLogo = nullptr;
+    Texture2D* portrait = nullptr;
+    bool madeBuiltinTextures = false;
+    std::vector<std::vector<uint8_t>> frames;
+} s_Splash;
+
+double s_SplashSceneNow = 0.0;
+
+double SplashSceneClock()
+{
+    return s_SplashSceneNow;
+}
+
+Object* SplashSceneEngineLogo()
+{
+    return s_Splash.engineLogo;
+}
+
+// The stand-in for sprites: the engine logo object is its own texture, drawn whole.
+bool SplashSceneRenderData(Object& object, SpriteRenderData& out)
+{
+    if (&object != s_Splash.engineLogo)
+        return false;
+    out.texture = s_Splash.engineLogo;
+    out.textureRect = Rectf(0.0f, 0.0f, 8.0f, 4.0f);
+    out.rect = Rectf(0.0f, 0.0f, 8.0f * 10.0f, 4.0f * 10.0f);
+    return true;
+}
+
+void FillSplashSceneWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
+{
+    texel[0] = texel[1] = texel[2] = texel[3] = 255;
+}
+
+void FillSplashSceneRed(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
+{
+    texel[0] = texel[3] = 255;
+    texel[1] = texel[2] = 0;
+}
+
+bool RunSplash(GfxSceneContext& context)
+{
+    GfxDevice& device = *context.device;
+    if (context.deviceName != "glcore")
+    {
+        context.Log("splash: the scene reads each frame back before presenting it; run it on glcore\n");
+        return false;
+    }
+    if (context.clockTimes.empty())
+    {
+        context.Log("splash: give the times to draw at with --clock\n");
+        return false;
+    }
+    PlayerSettings* player = GetPlayerSettingsPtr();
+    if (!s_Splash.data.Start(context) || player == nullptr || GetGUITextureMaterial() == nullptr)
+    {
+        context.Log("splash: the player settings or the built-in GUI texture shader are missing\n");
+        return false;
+    }
+    ResolveStaticVertexLayouts();
+    if (GetBuiltinWhiteTexture() == nullptr)
+    {
+        CreateBuiltinTextures();
+        s_Splash.madeBuiltinTextures = true;
+    }
+    s_Splash.engineLogo = CreateBuiltinTexture2D("SplashSceneEngineLogo", 8, 4, kTexFormatRGBA32, &FillSplashSceneWhite, 0, false);
+    s_Splash.portrait = CreateBuiltinTexture2D("SplashScenePortrait", 4, 8, kTexFormatRGBA32, &FillSplashSceneRed, 0, false);
+    if (s_Splash.engineLogo == nullptr || s_Splash.portrait == nullptr)
+        return false;
+
+    s_Splash.screen.width = context.width;
+    s_Splash.screen.height = context.height;
+    SetFrameScreenServices(&s_Splash.screen);
+    s_Splash.previousClock = &GetApplicationServices();
+    s_Splash.clock = *s_Splash.previousClock;
+    s_Splash.clock.m_GetTimeSinceStartup = &SplashSceneClock;
+    SetApplicationServices(&s_Splash.clock);
+    s_Splash.sprites.loadEngineLogo = &SplashSceneEngineLogo;
+    s_Splash.sprites.getRenderData = &SplashSceneRenderData;
+    SetSpriteRenderDataServices(&s_Splash.sprites);
+
+    SplashScreenSettings& settings = player->GetSplashScreenSettings();
+    settings.m_ShowQueltSplashScreen = true;
+    settings.m_ShowQueltSplashLogo = true;
+    settings.m_SplashScreenLogoStyle = 0;
+    settings.m_SplashScreenAnimation = 0;
+    settings.m_SplashScreenOverlayOpacity = 1.0f;
+    settings.m_SplashScreenBackgroundColor = ColorRGBAf(kSplashSceneBackground[0], kSplashSceneBackground[1], kSplashSceneBackground[2], 1.0f);
+    settings.m_SplashScreenLogos.clear();
+    settings.m_SplashScreenBackgroundPortrait.m_InstanceID = s_Splash.portrait->GetInstanceID();
+    settings.m_SplashScreenBackgroundLandscape.m_InstanceID = 0;
+
+    for (const double time : context.clockTimes)
+    {
+        s_SplashSceneNow = time;
+        BeginSceneBackBufferFrame(context, device);
+        device.Clear(7, ColorRGBAf(kSplashSceneBlack[0], kSplashSceneBlack[1], kSplashSceneBlack[2], kSplashSceneBlack[3]), 1.0f, 0);
+        s_Splash.splash.DrawSplashScreen(s_Splash.splash.GetState() < SplashScreen::kStateFadingOut, false);
+        context.Log("splash: t=%g state %d\n", time, s_Splash.splash.GetState());
+        s_Splash.frames.emplace_back();
+        if (!EndSceneFrame(context, device, false, "splash", s_Splash.frames.back()))
+            return false;
+        device.PresentFrame();
+    }
+    return true;
+}
+
+bool ReadSplashResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ComparedImage();
+    for (const std::vector<uint8_t>& frame : s_Splash.frames)
+    {
+        const ComparedImage one = ImageFromBottomUpRows(frame, context.width, context.height);
+        image = image.rgba.empty() ? one : StackImages(image, one);
+    }
+    return !image.rgba.empty();
+}
+
+// The harness's own model of the sequence at `time` (the clock of the run starts at the first
+// time): the background colour and its alpha, and whether the engine logo shows, with its box.
+struct SplashSceneExpected
+{
+    float background[3];
+    float alpha = 1.0f;
+    bool cleared = true;
+    bool drawn = true;
+    bool logo = false;
+    float logoAlpha = 0.0f;
+    float logoBox[4] = {};
+};
+
+SplashSceneExpected ExpectSplashSceneAt(double time, double start, int32_t width, int32_t height)
+{
+    SplashSceneExpected expected;
+    // The dark logo style lightens a background darker than half towards white.
+    const float darkest = std::min({kSplashSceneBackground[0], kSplashSceneBackground[1], kSplashSceneBackground[2]});
+    const float k = 1.0f - 0.5f / (1.0f - darkest);
+    for (int i = 0; i < 3; ++i)
+        expected.background[i] = kSplashSceneBackground[i] * (1.0f - k) + k;
+    const double elapsed = time - start;
+    const double logoEnd = 2.0;
+    if (elapsed >= logoEnd + 0.5)
+    {
+        expected.drawn = false;
+        expected.cleared = false;
+        return expected;
+    }
+    if (elapsed >= logoEnd)
+    {
+        const double u = std::clamp((elapsed - logoEnd) / 0.5, 0.0, 1.0);
+        expected.alpha = float(1.0 - (3.0 * u * u - 2.0 * u * u * u));
+        // The first fading frame was begun while the logos showed: it clears first.
+        expected.cleared = elapsed == logoEnd;
+        return expected;
+    }
+    const double fade = std::min(elapsed, logoEnd - elapsed) / 0.8;
+    if (fade > 0.0)
+    {
+        const float smaller = float(std::min(width, height));
+        const float areaX = (float(width) - smaller) / 4.0f, areaY = (float(height) - smaller) / 4.0f;
+        const float areaWidth = (smaller + float(width)) / 2.0f, areaHeight = (smaller + float(height)) / 2.0f;
+        const float boxHeight = 0.21f * smaller;
+        const float boxY = areaY + areaHeight / 2.0f - boxHeight / 2.0f;
+        float shownWidth = areaWidth, shownHeight = areaWidth / kSplashSceneEngineAspect;
+        if (boxHeight * kSplashSceneEngineAspect < areaWidth)
+        {
+            shownWidth = boxHeight * kSplashSceneEngineAspect;
+            shownHeight = boxHeight;
+        }
+        expected.logo = true;
+        expected.logoAlpha = float(std::min(fade, 1.0));
+        expected.logoBox[0] = areaX + areaWidth / 2.0f - shownWidth / 2.0f;
+        expected.logoBox[1] = boxY + boxHeight / 2.0f - shownHeight / 2.0f;
+        expected.logoBox[2] = shownWidth;
+        expected.logoBox[3] = shownHeight;
+    }
+    return expected;
+}
+
+// The pixels whose centres lie inside [from, to).
+void SplashScenePixelSpan(float from, float to, int32_t& first, int32_t& count)
+{
+    first = int32_t(std::ceil(from - 0.5f));
+    count = std::max(0, int32_t(std::ceil(to - 0.5f)) - first);
+}
+
+bool DrawSplashReference(GfxSceneContext& context, ComparedImage& image)
+{
+    GLApiWrapper& gl = *context.gl;
+    image = ComparedImage();
+    const double start = context.clockTimes.front();
+    for (const double time : context.clockTimes)
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const SplashSceneExpected expected = ExpectSplashSceneAt(time, start, context.width, context.height);
+        const float* under = expected.cleared ? kSplashSceneBackground : kSplashSceneBlack;
+        ClearReferenceTarget(gl, context, kSplashSceneBlack);
+        if (expected.drawn)
+        {
+            float shown[4];
+            for (int i = 0; i < 3; ++i)
+                shown[i] = expected.background[i] * expected.alpha + under[i] * (1.0f - expected.alpha);
+            shown[3] = 1.0f;
+            ClearReferenceTarget(gl, context, shown);
+            if (expected.logo)
+            {
+                int32_t x = 0, width = 0, y = 0, height = 0;
+                SplashScenePixelSpan(expected.logoBox[0], expected.logoBox[0] + expected.logoBox[2], x, width);
+                SplashScenePixelSpan(expected.logoBox[1], expected.logoBox[1] + expected.logoBox[3], y, height);
+                // The dark style draws the logo black.
+                const float logo[4] = {shown[0] * (1.0f - expected.logoAlpha), shown[1] * (1.0f - expected.logoAlpha),
+                    shown[2] * (1.0f - expected.logoAlpha), 1.0f};
+                gl.glEnable(GL_SCISSOR_TEST);
+                gl.glScissor(x, y, width, height);
+                gl.glClearColor(logo[0], logo[1], logo[2], logo[3]);
+                gl.glClear(GL_COLOR_BUFFER_BIT);
+                gl.glDisable(GL_SCISSOR_TEST);
+            }
+        }
+        ComparedImage one;
+        if (!ReadFramebufferImage(gl, 0, context.width, context.height, one))
+            return false;
+        image = image.rgba.empty() ? one : StackImages(image, one);
+    }
+    return true;
+}
+
+void FinishSplash(GfxSceneContext&)
+{
+    if (PlayerSettings* player = GetPlayerSettingsPtr())
+    {
+        player->GetSplashScreenSettings().m_SplashScreenBackgroundPortrait.m_InstanceID = 0;
+        player->GetSplashScreenSettings().m_ShowQueltSplashScreen = false;
+    }
+    SetSpriteRenderDataServices(nullptr);
+    if (s_Splash.previousClock != nullptr)
+        SetApplicationServices(s_Splash.previousClock);
+    s_Splash.previousClock = nullptr;
+    SetFrameScreenServices(nullptr);
+    if (Material* gui = GetGUITextureMaterial())
+        DestroyObjectInstance(gui);
+    ForgetGUITextureMaterial();
+    if (s_Splash.engineLogo != nullptr)
+        DestroyObjectInstance(s_Splash.engineLogo);
+    if (s_Splash.portrait != nullptr)
+        DestroyObjectInstance(s_Splash.portrait);
+    s_Splash.engineLogo = nullptr;
+    s_Splash.portrait = nullptr;
+    if (s_Splash.madeBuiltinTextures)
+        DestroyBuiltinTextures();
+    s_Splash.madeBuiltinTextures = false;
+    s_Splash.data.Stop();
+    s_Splash.frames.clear();
+    s_Splash.splash.Reset();
+}
+} // namespace
+
+extern const GfxScene kSceneSplash;
+const GfxScene kSceneSplash = {"splash",
+    "the start-up splash sequence at the times of --clock: the engine logo alone, the lightened background, the fade",
+    &RunSplash, &ReadSplashResult, &DrawSplashReference, &FinishSplash};
