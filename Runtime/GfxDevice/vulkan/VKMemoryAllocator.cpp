@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <new>
-#include "Runtime/GfxDevice/vulkan/BuddyAllocator.h"
+#include "Runtime/GfxDevice/BuddyAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace
@@ -48,15 +48,21 @@ VKMemoryAllocator& GetDefaultMemoryAllocator()
 
 struct VKPooledMemoryAllocator::Pool
 {
+    // A pool whose sub-allocator could not be made serves nothing; its requests go dedicated.
     Pool(VkDevice dev, uint32_t smallest, uint32_t blockSize, uint32_t blockCount)
-        : device(dev), buddy(smallest, blockSize, blockCount), blocks(blockCount), published(blockCount)
+        : device(dev), buddy(BuddyAllocator::Create(kMemGfxDevice, smallest, blockSize, blockCount)),
+          blocks(buddy != nullptr ? buddy->GetMaxBlockCount() : 0), published(blocks.size())
     {
         for (std::atomic<VKMemoryAllocation*>& block : published)
             block.store(nullptr, std::memory_order_relaxed);
     }
+    ~Pool() { BuddyAllocator::Destroy(buddy); }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
     Mutex mutex;
     VkDevice device;
-    BuddyAllocator buddy;
+    BuddyAllocator* buddy;
     std::vector<VKMemoryAllocation> blocks;
     std::vector<std::atomic<VKMemoryAllocation*>> published;
 };
@@ -94,9 +100,12 @@ VKPooledMemoryAllocator::Pool* VKPooledMemoryAllocator::GetPool(VkDevice device,
     const uint64_t smallest = std::bit_ceil(std::max<uint64_t>(m_SmallestBlock, alignment));
     void* memory = AllocateMemoryForLabel(sizeof(Pool), alignof(Pool), kMemGfxDevice, __FILE__, __LINE__);
     pool = new (memory) Pool(device, static_cast<uint32_t>(smallest), m_BlockSize, m_BlockCount);
-    pool->blocks[0] = GetDefaultMemoryAllocator().Allocate(device, properties, m_BlockSize, type, 0);
-    if (pool->blocks[0].memory != VK_NULL_HANDLE)
-        pool->published[0].store(&pool->blocks[0], std::memory_order_release);
+    if (!pool->blocks.empty())
+    {
+        pool->blocks[0] = GetDefaultMemoryAllocator().Allocate(device, properties, m_BlockSize, type, 0);
+        if (pool->blocks[0].memory != VK_NULL_HANDLE)
+            pool->published[0].store(&pool->blocks[0], std::memory_order_release);
+    }
     m_Pools[type].store(pool, std::memory_order_release);
     return pool;
 }
@@ -111,10 +120,10 @@ VKMemoryAllocation VKPooledMemoryAllocator::Allocate(VkDevice device, const VkPh
     if (size > m_BlockSize || alignment > m_BlockSize)
         return GetDefaultMemoryAllocator().Allocate(device, properties, size, memoryTypeIndex, alignment);
     Pool* pool = GetPool(device, properties, memoryTypeIndex, alignment);
-    if (alignment > pool->buddy.GetSmallestBlock())
+    if (pool->buddy == nullptr || alignment > pool->buddy->GetMinBlock())
         return GetDefaultMemoryAllocator().Allocate(device, properties, size, memoryTypeIndex, alignment);
-    const uint64_t handle = pool->buddy.Allocate(size);
-    if (handle == BuddyAllocator::kInvalidHandle)
+    const uint32_t handle = pool->buddy->Allocate(size);
+    if (handle == 0)
         return GetDefaultMemoryAllocator().Allocate(device, properties, size, memoryTypeIndex, alignment);
     const uint32_t offset = BuddyAllocator::GetOffset(handle);
     const uint32_t blockIndex = offset / m_BlockSize;
@@ -137,13 +146,13 @@ VKMemoryAllocation VKPooledMemoryAllocator::Allocate(VkDevice device, const VkPh
     if (block == nullptr)
     {
         // The block's memory could not be made: give the space back and try on its own.
-        pool->buddy.Free(handle);
+        pool->buddy->Free(handle);
         return GetDefaultMemoryAllocator().Allocate(device, properties, size, memoryTypeIndex, alignment);
     }
     VKMemoryAllocation result;
     result.memory = block->memory;
     result.offset = inBlock;
-    result.size = pool->buddy.GetBlockSize(handle);
+    result.size = pool->buddy->GetBlockSize(handle);
     result.mapped = block->mapped != nullptr ? static_cast<uint8_t*>(block->mapped) + inBlock : nullptr;
     result.propertyFlags = block->propertyFlags;
     result.memoryTypeIndex = memoryTypeIndex;
@@ -160,8 +169,9 @@ void VKPooledMemoryAllocator::Free(VkDevice device, const VKMemoryAllocation& al
     }
     if (allocation.memoryTypeIndex >= kMaxMemoryTypes)
         return;
-    if (Pool* pool = m_Pools[allocation.memoryTypeIndex].load(std::memory_order_acquire))
-        pool->buddy.Free(allocation.handle);
+    Pool* pool = m_Pools[allocation.memoryTypeIndex].load(std::memory_order_acquire);
+    if (pool != nullptr && pool->buddy != nullptr)
+        pool->buddy->Free(allocation.handle);
 }
 
 int32_t FindMemoryType(const VkPhysicalDeviceMemoryProperties& properties, uint32_t typeBits, uint32_t required)

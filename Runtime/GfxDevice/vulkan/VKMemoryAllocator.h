@@ -2,8 +2,9 @@
 // Device memory of the Vulkan back end. Two allocators serve every request:
 // - the process-wide dedicated allocator makes one vkAllocateMemory per request and keeps
 //   host-visible memory mapped for its whole life;
-// - a pooled allocator serves small requests from blocks per memory type through a buddy
-//   sub-allocator and hands everything it cannot serve to the dedicated one.
+// - a pooled allocator serves small requests from blocks per memory type through a lock-free buddy
+//   sub-allocator (one per memory type, made on first use) and hands everything it cannot serve
+//   to the dedicated one.
 // On top: choosing a memory type, allocating and binding for a buffer or image, and building,
 // flushing and invalidating mapped ranges. Allocate and Free may run on any thread.
 #include <atomic>
@@ -25,7 +26,7 @@ struct VKMemoryAllocation
     uint32_t propertyFlags = 0;
     uint32_t memoryTypeIndex = 0;
     /// Buddy handle of a pooled allocation; 0 for a dedicated one.
-    uint64_t handle = 0;
+    uint32_t handle = 0;
 };
 
 class VKMemoryAllocator
@@ -45,6 +46,8 @@ class VKPooledMemoryAllocator final : public VKMemoryAllocator
 {
 public:
     static constexpr uint32_t kMaxMemoryTypes = 32;
+    /// blockSize x blockCount (rounded up to a power of two) must stay within the 64 MiB a buddy
+    /// handle addresses; a larger pool reports an error and serves every request dedicated.
     VKPooledMemoryAllocator(uint32_t smallestBlock, uint32_t blockSize, uint32_t blockCount);
     ~VKPooledMemoryAllocator();
     VKPooledMemoryAllocator(const VKPooledMemoryAllocator&) = delete;

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include "Runtime/GfxDevice/vulkan/BuddyAllocator.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
 
@@ -40,59 +39,6 @@ protected:
     std::unique_ptr<ScopedVulkanEntry<vkUnmapMemory>> m_Unmap;
 };
 } // namespace
-
-TEST(BuddyAllocator, SplitsToTheSmallestFittingBlockAndMergesFreedBuddiesBack)
-{
-    BuddyAllocator buddy(256, 1024, 2);
-    const uint64_t a = buddy.Allocate(300);
-    ASSERT_NE(a, BuddyAllocator::kInvalidHandle);
-    EXPECT_NE(a, 0u) << "a valid handle is never 0, which marks a dedicated allocation";
-    EXPECT_EQ(BuddyAllocator::GetOffset(a), 0u);
-    EXPECT_EQ(buddy.GetBlockSize(a), 512u);
-    const uint64_t b = buddy.Allocate(1);
-    EXPECT_EQ(BuddyAllocator::GetOffset(b), 512u);
-    EXPECT_EQ(buddy.GetBlockSize(b), 256u);
-    const uint64_t c = buddy.Allocate(1024);
-    EXPECT_EQ(BuddyAllocator::GetOffset(c), 1024u);
-    EXPECT_EQ(buddy.Allocate(1024), BuddyAllocator::kInvalidHandle);
-    EXPECT_EQ(buddy.Allocate(2048), BuddyAllocator::kInvalidHandle) << "larger than a largest block";
-    buddy.Free(a);
-    buddy.Free(b);
-    // Only a whole merged block serves a largest request again.
-    const uint64_t whole = buddy.Allocate(1024);
-    EXPECT_EQ(BuddyAllocator::GetOffset(whole), 0u);
-    EXPECT_EQ(buddy.GetBlockSize(whole), 1024u);
-}
-
-TEST(BuddyAllocator, ConcurrencyHandsOutNoOverlappingBlocks)
-{
-    BuddyAllocator buddy(256, 0x40000, 4);
-    std::vector<std::vector<uint64_t>> taken(8);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 200; ++i)
-            {
-                const uint64_t handle = buddy.Allocate(256u << (i % 4));
-                if (handle != BuddyAllocator::kInvalidHandle)
-                    taken[t].push_back(handle);
-                if (i % 3 == 0 && !taken[t].empty())
-                {
-                    buddy.Free(taken[t].back());
-                    taken[t].pop_back();
-                }
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    for (const std::vector<uint64_t>& list : taken)
-        for (uint64_t handle : list)
-            ranges.emplace_back(BuddyAllocator::GetOffset(handle), BuddyAllocator::GetOffset(handle) + buddy.GetBlockSize(handle));
-    std::sort(ranges.begin(), ranges.end());
-    for (size_t i = 1; i < ranges.size(); ++i)
-        EXPECT_LE(ranges[i - 1].second, ranges[i].first);
-}
 
 TEST_F(VKMemoryAllocatorTest, PooledRequestsShareBlockMemoryAndLargeOrOveralignedOnesAreDedicated)
 {
@@ -187,6 +133,28 @@ TEST_F(VKMemoryAllocatorTest, AFullBlockOpensTheNextAndFailedAllocationsGiveTheE
     EXPECT_EQ(third.size, 0u);
     EXPECT_EQ(third.mapped, nullptr);
     ScopedVulkanEntry<vkAllocateMemory>::StopInjecting();
+    pool.Free(device, first);
+    pool.Free(device, second);
+}
+
+TEST_F(VKMemoryAllocatorTest, APoolWhoseRegionHandlesCannotAddressServesEveryRequestDedicated)
+{
+    const VkDevice device = Device();
+    LogCapture capture;
+    // 512 blocks of 256 KiB: 128 MiB, beyond the 64 MiB a sub-allocation handle's offset holds.
+    VKPooledMemoryAllocator pool(256, 0x40000, 512);
+    const VKMemoryAllocation first = pool.Allocate(device, m_Properties, 300, m_HostType, 256);
+    const VKMemoryAllocation second = pool.Allocate(device, m_Properties, 300, m_HostType, 256);
+    EXPECT_TRUE(capture.Contains("BuddyAllocator: a region of 512 blocks of 262144 bytes exceeds"));
+    for (const VKMemoryAllocation* allocation : {&first, &second})
+    {
+        ASSERT_NE(allocation->memory, VK_NULL_HANDLE);
+        EXPECT_EQ(allocation->handle, 0u);
+        EXPECT_EQ(allocation->offset, 0u);
+        EXPECT_EQ(allocation->size, 300u);
+    }
+    EXPECT_NE(first.memory, second.memory);
+    EXPECT_EQ(AllocateCalls(), 2) << "no block memory is made for a pool that cannot sub-allocate";
     pool.Free(device, first);
     pool.Free(device, second);
 }
