@@ -60,7 +60,10 @@ public:
     void ResolveGraphicsSettingsReferences() override
     {
         if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        {
+            settings->RefuseReferencesOfOtherClasses();
             settings->WarmUpPreloadedShaders();
+        }
     }
     void UpdateGraphicsSettingsSelection() override
     {
