@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -298,3 +299,29 @@ TEST(GraphicsSettingsClass, ItsInitialisationMakesTheRenderManagerAndItsCleanUpS
     if (existedBefore)
         CreateRenderManager();
 }
+
+// The rendering services make the render manager at start-up and the class's initialisation asks
+// for it again; the class's clean-up and the services' removal both shut it down.
+TEST(GraphicsSettingsClass, TheRenderingServicesAndTheClassShareOneRenderManagerAndOneShutdown)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    CreateRenderManager();
+    RenderManager* made = GetRenderManager();
+    ASSERT_NE(made, nullptr);
+    const int callbacks = GetCallbackRegistry().resolutionChanged.GetCount();
+
+    GraphicsSettings::InitializeClass();
+    EXPECT_EQ(GetRenderManager(), made);
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks);
+
+    GraphicsSettings::CleanupClass();
+    EXPECT_EQ(GetRenderManager(), nullptr);
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks - 1);
+    RenderManager::Shutdown();
+    EXPECT_EQ(GetRenderManager(), nullptr);
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks - 1);
+
+    CreateRenderManager();
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks);
+}
+
