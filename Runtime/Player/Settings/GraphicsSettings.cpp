@@ -2,13 +2,17 @@
 
 #include <type_traits>
 
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Settings/GraphicsSettingsServices.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(
     GraphicsSettings, 30, &GraphicsSettings::InitializeClass, nullptr, &GraphicsSettings::CleanupClass)
@@ -16,6 +20,8 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(
 namespace
 {
 constexpr int32_t kGraphicsSettingsVersion = 12;
+constexpr PersistentTypeID kGraphicsShaderClassID = 48;
+constexpr PersistentTypeID kGraphicsCollectionClassID = 200;
 // Data of this version or older predates the light intensity switches: its lights were lit the
 // old way whatever it stored.
 constexpr int32_t kGraphicsSettingsOldLightingVersion = 10;
@@ -211,6 +217,42 @@ void GraphicsSettings::WarmUpPreloadedShaders()
         if (collection != 0)
             GetGraphicsSettingsServices().WarmUpShaderVariantCollection(collection);
     }
+}
+
+void GraphicsSettings::RefuseReferencesOfOtherClasses()
+{
+    const TypeRecord* shaderType = GetClassCatalogueRecord(kGraphicsShaderClassID);
+    const TypeRecord* collectionType = GetClassCatalogueRecord(kGraphicsCollectionClassID);
+    static constexpr const char* kStoredBuiltinShaderNames[kBuiltinShaderKindCount] = {"m_Deferred",
+        "m_DeferredReflections", "m_LegacyDeferred", "m_ScreenSpaceShadows", "m_DepthNormals", "m_MotionVectors",
+        "m_LightHalo", "m_LensFlare"};
+    for (int32_t kind = 0; kind < kBuiltinShaderKindCount; ++kind)
+        RefuseReferenceOfOtherClass(GetBuiltinShaderSettings(kind).shader.m_InstanceID, shaderType,
+            kStoredBuiltinShaderNames[kind]);
+    for (size_t i = 0; i < m_AlwaysIncludedShaders.size(); ++i)
+        RefuseReferenceOfOtherClass(m_AlwaysIncludedShaders[i].m_InstanceID, shaderType,
+            FormatString("m_AlwaysIncludedShaders[%zu]", i).c_str());
+    for (size_t i = 0; i < m_PreloadedShaders.size(); ++i)
+        RefuseReferenceOfOtherClass(m_PreloadedShaders[i].m_InstanceID, collectionType,
+            FormatString("m_PreloadedShaders[%zu]", i).c_str());
+}
+
+void GraphicsSettings::RefuseReferenceOfOtherClass(int32_t& instanceID, const TypeRecord* expected, const char* field)
+{
+    if (instanceID == 0 || expected == nullptr || !expected->HasRuntimeIndex())
+        return;
+    // The class is asked of the object in memory or of its file's table; nothing is loaded.
+    const TypeRecord* actual = nullptr;
+    if (StoredObjectManager* manager = GetStoredObjectManager())
+        actual = manager->GetTypeOfInstanceID(instanceID);
+    else if (const Object* object = FindRegisteredObject(instanceID))
+        actual = object->GetTypeRecord();
+    if (actual == nullptr || !actual->HasRuntimeIndex() || actual->IsDerivedFrom(*expected))
+        return;
+    const core::string message = FormatString("The graphics settings' %s refers to a %s, not a %s; the reference is dropped.",
+        field, actual->className, expected->className);
+    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+    instanceID = 0;
 }
 
 TierGraphicsSettings& GraphicsSettings::GetTierSettings(int32_t tier)

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class Material;
+struct TypeRecord;
 
 struct GraphicsShaderReferenceNames
 {
@@ -169,6 +170,11 @@ public:
     const CollectionReferences& GetPreloadedShaders() const { return m_PreloadedShaders; }
     /// Warms up every preloaded collection that resolves, in list order (the count is taken once).
     void WarmUpPreloadedShaders();
+    /// Reports and drops every built-in, always-included or preloaded reference whose object is of
+    /// another class than the field names (one error each, naming the manager), so that no reader
+    /// takes it for a shader or a collection. Runs once before the first scene; a reference that
+    /// does not resolve is kept.
+    void RefuseReferencesOfOtherClasses();
 
     // Tiers and shader defines.
 
@@ -214,6 +220,7 @@ public:
     void SetLightsUseColorTemperature(bool on);
 
 private:
+    void RefuseReferenceOfOtherClass(int32_t& instanceID, const TypeRecord* expected, const char* field);
     template<class TransferFunction>
     void TransferLightSwitch(TransferFunction& transfer, bool& held, const char* name);
 

@@ -63,7 +63,10 @@ public:
     void ResolveGraphicsSettingsReferences() override
     {
         if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        {
+            settings->RefuseReferencesOfOtherClasses();
             settings->WarmUpPreloadedShaders();
+        }
     }
     void UpdateGraphicsSettingsSelection() override
     {

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
@@ -151,6 +154,78 @@ TEST_F(GraphicsSettingsMaterialTest, ThePreloadedCollectionsAreWarmedUpAndOtherR
     DestroyObjectInstance(collection);
 }
 
+// A stored reference naming an object of another class is refused once, when the references are
+// first resolved before the first scene, instead of being passed over in silence on every frame.
+TEST_F(GraphicsSettingsMaterialTest, ReferencesOfAnotherClassAreReportedOnceAndDropped)
+{
+    Shader* onePass = FixtureShaderWithPasses(1);
+    ASSERT_NE(onePass, nullptr);
+    const int32_t shader = onePass->GetInstanceID();
+    auto* collection = static_cast<ShaderVariantCollection*>(
+        CreateObjectOfType(ShaderVariantCollection::GetClassTypeRecord()));
+    const int32_t notAShader = MakeMaterial().GetInstanceID();
+    const int32_t unresolved = 987654321;
+
+    auto* settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+    settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = shader;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).shader.m_InstanceID = notAShader;
+    settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader.m_InstanceID = unresolved;
+    settings->GetAlwaysIncludedShaders().push_back(GraphicsShaderReference {shader});
+    settings->GetAlwaysIncludedShaders().push_back(GraphicsShaderReference {collection->GetInstanceID()});
+    settings->GetPreloadedShaders().push_back(GraphicsCollectionReference {notAShader});
+    settings->GetPreloadedShaders().push_back(GraphicsCollectionReference {collection->GetInstanceID()});
+
+    // Through the step that runs before the first scene, with the manager in its slot.
+    FillGlobalManagerTableTypes();
+    GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, settings));
+    std::vector<CapturedLogEntry> entries;
+    {
+        LogCapture log;
+        GetEngineGraphicsServices().ResolveGraphicsSettingsReferences();
+        entries = log.Entries();
+    }
+    const std::vector<std::string> expected = {
+        "The graphics settings' m_LensFlare refers to a Material, not a Shader; the reference is dropped.",
+        "The graphics settings' m_AlwaysIncludedShaders[1] refers to a ShaderVariantCollection, not a Shader; the "
+        "reference is dropped.",
+        "The graphics settings' m_PreloadedShaders[0] refers to a Material, not a ShaderVariantCollection; the "
+        "reference is dropped.",
+    };
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(entries[i].message, expected[i]) << i;
+        EXPECT_EQ(entries[i].instanceID, settings->GetInstanceID()) << i;
+    }
+    EXPECT_TRUE(collection->IsWarmedUp());
+
+    // The refused references are gone; the sound ones and the one that does not resolve stay.
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID, shader);
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).shader.m_InstanceID, 0);
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader.m_InstanceID, unresolved);
+    ASSERT_EQ(settings->GetAlwaysIncludedShaders().size(), 2u);
+    EXPECT_EQ(settings->GetAlwaysIncludedShaders()[0].m_InstanceID, shader);
+    EXPECT_EQ(settings->GetAlwaysIncludedShaders()[1].m_InstanceID, 0);
+    ASSERT_EQ(settings->GetPreloadedShaders().size(), 2u);
+    EXPECT_EQ(settings->GetPreloadedShaders()[0].m_InstanceID, 0);
+    EXPECT_EQ(settings->GetPreloadedShaders()[1].m_InstanceID, collection->GetInstanceID());
+
+    // Nothing is reported again, neither by a second pass nor by the readers that draw.
+    {
+        LogCapture log;
+        settings->RefuseReferencesOfOtherClasses();
+        Material* material = nullptr;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).GetMaterial(material, 1);
+        EXPECT_EQ(material, nullptr);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+
+    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, previous);
+    DestroyObjectInstance(settings);
+    DestroyObjectInstance(collection);
+}
+
 // The graphics settings fuzz target's seeds are written by the project's own writers: run this
 // case with QUELT_WRITE_GRAPHICS_SETTINGS_FUZZ_SEEDS naming the corpus folder
 // (Fuzz/Corpus/GraphicsSettingsReadFuzzer). Byte 0 of a seed picks the class and the read (see
@@ -224,3 +299,29 @@ TEST(GraphicsSettingsClass, ItsInitialisationMakesTheRenderManagerAndItsCleanUpS
     if (existedBefore)
         CreateRenderManager();
 }
+
+// The rendering services make the render manager at start-up and the class's initialisation asks
+// for it again; the class's clean-up and the services' removal both shut it down.
+TEST(GraphicsSettingsClass, TheRenderingServicesAndTheClassShareOneRenderManagerAndOneShutdown)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    CreateRenderManager();
+    RenderManager* made = GetRenderManager();
+    ASSERT_NE(made, nullptr);
+    const int callbacks = GetCallbackRegistry().resolutionChanged.GetCount();
+
+    GraphicsSettings::InitializeClass();
+    EXPECT_EQ(GetRenderManager(), made);
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks);
+
+    GraphicsSettings::CleanupClass();
+    EXPECT_EQ(GetRenderManager(), nullptr);
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks - 1);
+    RenderManager::Shutdown();
+    EXPECT_EQ(GetRenderManager(), nullptr);
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks - 1);
+
+    CreateRenderManager();
+    EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks);
+}
+
