@@ -276,6 +276,23 @@ Matrix4x4f EyeProjectionMatrix(int32_t eye)
     return m;
 }
 
+// The camera looks down its Transform's +Z; view space looks down -Z.
+D44 CameraToWorldD(const CullParamsCase& c)
+{
+    const D44 rotation = RotationD(c.rotation);
+    D44 cameraToWorld = IdentityD();
+    for (int i = 0; i < 3; ++i)
+    {
+        cameraToWorld.m[i][0] = rotation.m[i][0];
+        cameraToWorld.m[i][1] = rotation.m[i][1];
+        cameraToWorld.m[i][2] = -rotation.m[i][2];
+    }
+    cameraToWorld.m[0][3] = c.position.x;
+    cameraToWorld.m[1][3] = c.position.y;
+    cameraToWorld.m[2][3] = c.position.z;
+    return cameraToWorld;
+}
+
 D44 ObliqueProjectionD(const CullParamsCase& c, double aspect)
 {
     D44 p = PerspectiveD(c.fieldOfView, aspect, c.nearClip, c.farClip);
@@ -304,18 +321,8 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
     const double n = c.nearClip;
     const double f = c.farClip;
 
-    // The camera looks down its Transform's +Z; view space looks down -Z.
     const D44 rotation = RotationD(c.rotation);
-    D44 cameraToWorld = IdentityD();
-    for (int i = 0; i < 3; ++i)
-    {
-        cameraToWorld.m[i][0] = rotation.m[i][0];
-        cameraToWorld.m[i][1] = rotation.m[i][1];
-        cameraToWorld.m[i][2] = -rotation.m[i][2];
-    }
-    cameraToWorld.m[0][3] = c.position.x;
-    cameraToWorld.m[1][3] = c.position.y;
-    cameraToWorld.m[2][3] = c.position.z;
+    const D44 cameraToWorld = CameraToWorldD(c);
     const D44 worldToCamera = InverseD(cameraToWorld);
 
     auto projectionFor = [&](double zNear, double zFar) {
@@ -747,4 +754,28 @@ TEST_F(CameraCullingParametersTest, ShadowsReachTheQualityLevelsShadowDistanceBu
 
     GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = previous;
     DestroyObjectInstance(quality);
+}
+
+TEST_F(CameraCullingParametersTest, ADegenerateProjectionFromAScriptGetsShadowCullingRebuiltFromTheClipPlanes)
+{
+    // A zero projection has no near or far of its own (0 / 0) and a singular culling matrix: its
+    // frustum is no plain perspective, so shadows are culled by one built from the clip planes.
+    const CullParamsCase& c = kCullParamsCases[0];
+    Camera& camera = MakeCamera(c);
+    Matrix4x4f zero;
+    zero.SetZero();
+    camera.SetProjectionMatrix(zero);
+    ScriptableCullingParameters record{};
+    ASSERT_TRUE(camera.GetCullingParameters(record));
+
+    const double aspect = double(kCullParamsScreenWidth) / kCullParamsScreenHeight;
+    const D44 cameraToWorld = CameraToWorldD(c);
+    const D44 expected = MulD(PerspectiveD(c.fieldOfView, aspect, c.nearClip, c.farClip), InverseD(cameraToWorld));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(record.m_ShadowCullingMatrix.Get(row, column), expected.m[row][column], 1e-4)
+                << "element " << row << ", " << column;
+    for (const Plane& plane : record.m_ShadowCullingPlanes)
+        for (const float value : {plane.m_Normal.x, plane.m_Normal.y, plane.m_Normal.z, plane.m_Distance})
+            EXPECT_TRUE(std::isfinite(value));
 }
