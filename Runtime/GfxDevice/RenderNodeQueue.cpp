@@ -15,9 +15,9 @@ void SetRenderNodeMaterialReleaseHook(RenderNodeMaterialReleaseHook hook)
     g_RenderNodeMaterialRelease.Set(hook);
 }
 
-RenderNodeQueue::RenderNodeQueue() : m_Nodes(kMemRenderer)
+RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label) : m_Nodes(label)
 {
-    m_Pages.Init("RenderNodeData", kMemRenderer);
+    m_Pages.Init("RenderNodeQueue", label);
     for (PageAllocatorCursor& cursor : m_Cursors)
         cursor.m_Allocator = &m_Pages;
 }

@@ -19,7 +19,8 @@ constexpr uint32_t kRenderNodeQueueMaxCursors = 17;
 class RenderNodeQueue
 {
 public:
-    RenderNodeQueue();
+    /// The node array and the pages live under `label`: per-frame memory for a view's queue.
+    explicit RenderNodeQueue(MemLabelIdentifier label = kMemRenderer);
     /// Cleanup.
     ~RenderNodeQueue();
     RenderNodeQueue(const RenderNodeQueue&) = delete;

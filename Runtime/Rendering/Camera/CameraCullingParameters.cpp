@@ -47,7 +47,8 @@ bool IsPlainFrustumFrom(const Matrix4x4f& inverseCullingMatrix, const Vector3f& 
         const Vector3f& nearCorner = corners[corner];
         const Vector3f& farCorner = corners[corner + 4];
         const Vector3f predicted = position + (nearCorner - position) * farOverNear;
-        if (SqrMagnitude(farCorner - nearCorner) * kShadowFrustumCornerTolerance < SqrMagnitude(predicted - farCorner))
+        // Written so that a NaN (a projection without near or far of its own) fails the pair.
+        if (!(SqrMagnitude(farCorner - nearCorner) * kShadowFrustumCornerTolerance >= SqrMagnitude(predicted - farCorner)))
             return false;
     }
     return true;

@@ -30,9 +30,9 @@ struct SharedSceneData
     MemLabelIdentifier m_MemLabel = kMemTempJobAlloc;
     std::atomic<int32_t> m_RefCount{1};
     /// The view's render nodes.
-    RenderNodeQueue m_RenderNodeQueue;
+    RenderNodeQueue m_RenderNodeQueue{kMemTempJobAlloc};
     /// The nodes the render pipeline's draw commands use.
-    RenderNodeQueue m_PipelineRenderNodeQueue;
+    RenderNodeQueue m_PipelineRenderNodeQueue{kMemTempJobAlloc};
     VisibleLightList m_VisibleLights;
     /// Per-object light lists of the render nodes, and the fence of the jobs that fill them.
     void* m_PerObjectLights = nullptr;

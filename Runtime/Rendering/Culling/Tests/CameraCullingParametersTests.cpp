@@ -204,6 +204,9 @@ struct CullParamsCase
     bool oblique = false;
     double obliqueRow[2] = {0.0, 0.0};
     uint64_t sceneMask = 0;
+    /// Non-zero: the view is set explicitly, its eye moved by this much along its own axes away
+    /// from the Transform.
+    double viewShift[3] = {0.0, 0.0, 0.0};
 };
 
 double CameraCaseLayerDistance(const CullParamsCase& c, int32_t layer)
@@ -276,6 +279,32 @@ Matrix4x4f EyeProjectionMatrix(int32_t eye)
     return m;
 }
 
+bool HasExplicitViewD(const CullParamsCase& c)
+{
+    return c.viewShift[0] != 0.0 || c.viewShift[1] != 0.0 || c.viewShift[2] != 0.0;
+}
+
+// The camera looks down its Transform's +Z; view space looks down -Z. An explicit view moves the
+// eye along the view's own axes.
+D44 CameraToWorldD(const CullParamsCase& c)
+{
+    const D44 rotation = RotationD(c.rotation);
+    D44 cameraToWorld = IdentityD();
+    for (int i = 0; i < 3; ++i)
+    {
+        cameraToWorld.m[i][0] = rotation.m[i][0];
+        cameraToWorld.m[i][1] = rotation.m[i][1];
+        cameraToWorld.m[i][2] = -rotation.m[i][2];
+    }
+    cameraToWorld.m[0][3] = c.position.x;
+    cameraToWorld.m[1][3] = c.position.y;
+    cameraToWorld.m[2][3] = c.position.z;
+    for (int i = 0; i < 3; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            cameraToWorld.m[i][3] += cameraToWorld.m[i][axis] * c.viewShift[axis];
+    return cameraToWorld;
+}
+
 D44 ObliqueProjectionD(const CullParamsCase& c, double aspect)
 {
     D44 p = PerspectiveD(c.fieldOfView, aspect, c.nearClip, c.farClip);
@@ -304,18 +333,8 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
     const double n = c.nearClip;
     const double f = c.farClip;
 
-    // The camera looks down its Transform's +Z; view space looks down -Z.
     const D44 rotation = RotationD(c.rotation);
-    D44 cameraToWorld = IdentityD();
-    for (int i = 0; i < 3; ++i)
-    {
-        cameraToWorld.m[i][0] = rotation.m[i][0];
-        cameraToWorld.m[i][1] = rotation.m[i][1];
-        cameraToWorld.m[i][2] = -rotation.m[i][2];
-    }
-    cameraToWorld.m[0][3] = c.position.x;
-    cameraToWorld.m[1][3] = c.position.y;
-    cameraToWorld.m[2][3] = c.position.z;
+    const D44 cameraToWorld = CameraToWorldD(c);
     const D44 worldToCamera = InverseD(cameraToWorld);
 
     auto projectionFor = [&](double zNear, double zFar) {
@@ -330,14 +349,20 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
 
     const D3 back = NormalizeOrZeroD(ColumnD(cameraToWorld, 2));
     const D3 p = c.position;
+    // Where the view puts the eye: the Transform's position unless the view is explicit.
+    const D3 eye = ColumnD(cameraToWorld, 3);
     // The planes are those of the culling matrix as the record stores it (checked on its own), so
     // a matrix element's rounding is not counted twice.
     Matrix4x4f storedCullingMatrix;
     StoreMatrix(storedCullingMatrix, cullingMatrix);
     PlaneD planes[6];
     FrustumPlanesD(FromFloatMatrix(storedCullingMatrix), planes);
-    planes[4] = {-back, DotD(back, p) - n};
-    planes[5] = {back, f - DotD(back, p)};
+    // Exact near and far planes replace the matrix's only while the view follows the Transform.
+    if (!HasExplicitViewD(c))
+    {
+        planes[4] = {-back, DotD(back, p) - n};
+        planes[5] = {back, f - DotD(back, p)};
+    }
 
     CullingParametersBase& head = out.m_Culling;
     head.m_LODParameters.m_IsOrthographic = c.orthographic ? 1 : 0;
@@ -413,11 +438,11 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
     const double shadowDistance = hasShadowDistanceLimit ? std::min(f, shadowDistanceLimit) : f;
     PlaneD shadowPlanes[6];
     FrustumPlanesD(FromFloatMatrix(out.m_ShadowCullingMatrix), shadowPlanes);
-    shadowPlanes[4] = {-back, DotD(back, p) - n};
-    shadowPlanes[5] = {back, shadowDistance - DotD(back, p)};
+    shadowPlanes[4] = {-back, DotD(back, eye) - n};
+    shadowPlanes[5] = {back, shadowDistance - DotD(back, eye)};
     for (int i = 0; i < 6; ++i)
         out.m_ShadowCullingPlanes[i] = out.m_ShadowCullingPlanesCopy[i] = ToFloatPlane(shadowPlanes[i]);
-    out.m_ShadowPlaneOffset = float(-DotD(back, p));
+    out.m_ShadowPlaneOffset = float(-DotD(back, eye));
 
     out.m_LayerCullSpherical = c.spherical ? 1 : 0;
     StoreMatrix(out.m_LeftEyeWorldToClip, MulD(FromFloatMatrix(EyeProjectionMatrix(0)), FromFloatMatrix(EyeViewMatrix(0))));
@@ -600,6 +625,12 @@ protected:
             camera->SetStereoViewMatrix(eye, EyeViewMatrix(eye));
             camera->SetStereoProjectionMatrix(eye, EyeProjectionMatrix(eye));
         }
+        if (HasExplicitViewD(c))
+        {
+            Matrix4x4f view;
+            StoreMatrix(view, InverseD(CameraToWorldD(c)));
+            camera->SetWorldToCameraMatrix(view);
+        }
         if (c.oblique)
         {
             Matrix4x4f projection;
@@ -634,6 +665,8 @@ const CullParamsCase kCullParamsCases[] = {
         .rect = {0.0, 0.5, 1.0, 0.5}, .sceneMask = 0x0000000300000000ull},
     {.name = "straight up", .position = {2.0, 3.0, 4.0}, .rotation = {-0.5, 0.5, 0.5, 0.5}, .layers = {5, -1, -1},
         .layerDistances = {80.0, 0.0, 0.0}},
+    {.name = "explicit view", .position = {1.0, -2.0, 3.0}, .rotation = {0.5, 0.5, 0.5, 0.5}, .nearClip = 1.0, .farClip = 4.0,
+        .layers = {2, 30, -1}, .layerDistances = {9.0, 0.0, 0.0}, .viewShift = {1.0, 0.0, 4.0}},
 };
 } // namespace
 
@@ -747,4 +780,28 @@ TEST_F(CameraCullingParametersTest, ShadowsReachTheQualityLevelsShadowDistanceBu
 
     GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = previous;
     DestroyObjectInstance(quality);
+}
+
+TEST_F(CameraCullingParametersTest, ADegenerateProjectionFromAScriptGetsShadowCullingRebuiltFromTheClipPlanes)
+{
+    // A zero projection has no near or far of its own (0 / 0) and a singular culling matrix: its
+    // frustum is no plain perspective, so shadows are culled by one built from the clip planes.
+    const CullParamsCase& c = kCullParamsCases[0];
+    Camera& camera = MakeCamera(c);
+    Matrix4x4f zero;
+    zero.SetZero();
+    camera.SetProjectionMatrix(zero);
+    ScriptableCullingParameters record{};
+    ASSERT_TRUE(camera.GetCullingParameters(record));
+
+    const double aspect = double(kCullParamsScreenWidth) / kCullParamsScreenHeight;
+    const D44 cameraToWorld = CameraToWorldD(c);
+    const D44 expected = MulD(PerspectiveD(c.fieldOfView, aspect, c.nearClip, c.farClip), InverseD(cameraToWorld));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(record.m_ShadowCullingMatrix.Get(row, column), expected.m[row][column], 1e-4)
+                << "element " << row << ", " << column;
+    for (const Plane& plane : record.m_ShadowCullingPlanes)
+        for (const float value : {plane.m_Normal.x, plane.m_Normal.y, plane.m_Normal.z, plane.m_Distance})
+            EXPECT_TRUE(std::isfinite(value));
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
@@ -207,6 +208,28 @@ TEST(CullResults, SharedSceneDataIsBuiltOnceAndLivesUntilItsLastHolderReleasesIt
         results.ReleaseSharedSceneData(); // nothing left to drop
     }
     EXPECT_EQ(CullResultsTempJobBytes(), before);
+}
+
+TEST(CullResults, TheSharedSceneDataKeepsTheNodesAndPagesOfBothQueuesInPerFrameMemory)
+{
+    const int64_t tempJobBefore = CullResultsTempJobBytes();
+    const int64_t rendererBefore = GetMemoryLabelLiveBytes(kMemRenderer);
+    {
+        CullResults results;
+        SharedSceneData& shared = results.GetOrCreateSharedSceneData();
+        for (RenderNodeQueue* queue : {&shared.m_RenderNodeQueue, &shared.m_PipelineRenderNodeQueue})
+        {
+            EXPECT_STREQ(queue->GetPageAllocator().GetName(), "RenderNodeQueue");
+            EXPECT_EQ(queue->GetPageAllocator().GetLabel(), kMemTempJobAlloc);
+            const int64_t tempJobBeforeNodes = CullResultsTempJobBytes();
+            ASSERT_EQ(queue->AddNodes(8), 0);
+            ASSERT_NE(queue->AllocateNodeData(256), nullptr);
+            EXPECT_GE(CullResultsTempJobBytes() - tempJobBeforeNodes, int64_t{8} * int64_t{sizeof(RenderNode)} + 256);
+        }
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemRenderer), rendererBefore);
+    }
+    EXPECT_EQ(CullResultsTempJobBytes(), tempJobBefore);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemRenderer), rendererBefore);
 }
 
 TEST(CullResults, TheSharedSceneDataCopiesTheVisibleLightsWithReferencesOfItsOwn)
