@@ -1,12 +1,17 @@
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
@@ -73,7 +78,22 @@ Object* SceneShaderData::LoadFixtureObject(const char* fileName, int64_t pathID)
     Object* object = FindRegisteredObject(instanceID);
     if (object != nullptr)
         return object;
+    // A shader's fallback or a material's shader loads with it and is as much the scene's to
+    // destroy: left registered, its programs would outlive the device.
+    dynamic_array<int32_t> before(kMemTempAlloc);
+    CollectInstanceIDsOfType(Object::GetClassTypeRecord(), before, true);
     object = LoadObjectForInstanceID(instanceID);
+    dynamic_array<int32_t> after(kMemTempAlloc);
+    CollectInstanceIDsOfType(Object::GetClassTypeRecord(), after, true);
+    for (int32_t loaded : after)
+    {
+        if (loaded == instanceID || std::binary_search(before.begin(), before.end(), loaded))
+            continue;
+        StoredObjectPathLocation location;
+        InstanceIDToFileAndPathID(loaded, location);
+        if (location.filePath != nullptr && std::string_view(location.filePath).starts_with(m_FixtureFolder))
+            m_Loaded.push_back(loaded);
+    }
     if (object != nullptr)
         m_Loaded.push_back(instanceID);
     return object;

@@ -23,7 +23,8 @@ public:
     Object* LoadFixtureObject(int64_t pathID);
     /// The same for the fixture file of that name beside it ("material.assets").
     Object* LoadFixtureObject(const char* fileName, int64_t pathID);
-    /// Destroys the fixture objects loaded so far, the last loaded first.
+    /// Destroys the fixture objects loaded so far (with what loaded along with them), the last
+    /// loaded first.
     void DestroyLoadedObjects();
     /// Destroys the loaded fixture objects, releases the error shader, destroys the built-in
     /// objects and what Start made. Before the device goes.

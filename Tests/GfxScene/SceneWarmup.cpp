@@ -35,7 +35,7 @@
 namespace
 {
 constexpr float kWarmupSceneClear[4] = {0.0f, 64.0f / 255.0f, 128.0f / 255.0f, 1.0f};
-constexpr int64_t kWarmupSceneGLShaders[] = {kShaderFixtureColor, kShaderFixtureGLOnly, kShaderFixtureFallbackB};
+constexpr int64_t kWarmupSceneGLShaders[] = {kShaderFixtureColor, kShaderFixtureGLOnly, kVariantFixtureKeywordShader};
 constexpr int64_t kWarmupSceneVulkanShaders[] = {kShaderFixtureColor, kShaderFixtureVulkanOnly, kShaderFixtureFallbackB};
 
 struct WarmupScene

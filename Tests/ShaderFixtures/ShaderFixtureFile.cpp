@@ -31,10 +31,10 @@ namespace
 {
 // "Test/Color"'s GLSL entries: the cross-compiler form of the unlit variant (position, the two
 // built-in matrices as vector arrays, a loose colour), both stages in one text.
-SubProgramBlobDescription ColorGLSLEntry(bool vertexStage)
+SubProgramBlobDescription ColorGLSLEntry(bool vertexStage, const char* keyword = nullptr)
 {
     const GLSLTestVariant variant = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45);
-    return MakeFixtureGLSLEntry(variant.text, nullptr, vertexStage ? 1u : 0u,
+    return MakeFixtureGLSLEntry(variant.text, keyword, vertexStage ? 1u : 0u,
         {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2}});
 }
 
@@ -156,6 +156,25 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     return true;
 }
 
+} // namespace
+
+void AddKeywordColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* keyword)
+{
+    SerializedShader* shader = MakeColorParsedForm(name, "P", true, false, false);
+    SerializedPass& pass = shader->m_SubShaders[0].m_Passes[0];
+    FixtureSlice gl {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}};
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        SerializedSubProgram record = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, uint32_t(gl.second.size()), keyword);
+        record.AddVectorParam("_Color", 2, 0, 0, 4);
+        pass.m_Programs[stage].m_SubPrograms.push_back(record);
+        gl.second.push_back(ColorGLSLEntry(stage == 1, keyword));
+    }
+    AddFixtureShader(fixture, pathID, name, shader, {gl});
+}
+
+namespace
+{
 // "Test/Pass"'s GLSL: a triangle over the whole target from the vertex index; the {} fragment the
 // material colour, the {RED_ON} one red.
 constexpr const char* kPassFixtureGLSL = R"(#ifdef VERTEX

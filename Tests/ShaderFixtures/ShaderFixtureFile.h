@@ -58,6 +58,10 @@ constexpr int64_t kShaderFixtureShaderCount = 7;
 /// Fills `fixture` with the shaders (classes registered, engine core started). False with `error`
 /// set when a program could not be encoded.
 bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error);
+/// Stores at `pathID` a shader like "Test/GLOnly" whose stages hold a second variant, of
+/// `keyword`, beside the {} one: a device makes the first variant of a stage at load and that one
+/// only when it is first used.
+void AddKeywordColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* keyword);
 /// Builds the fixture and writes it at `path`.
 bool WriteShaderFixtureFile(const std::string& path, std::string& error);
 

@@ -48,7 +48,8 @@ bool BuildVariantFixture(SerializedFileFixture& fixture, std::string& error)
 {
     if (!BuildShaderFixture(fixture, error))
         return false;
-    AddFixtureCollection(fixture, "Variants/GL", {kShaderFixtureColor, kShaderFixtureGLOnly, kShaderFixtureFallbackB},
+    AddKeywordColorShader(fixture, kVariantFixtureKeywordShader, "Test/WarmupKeywords", "RED_ON");
+    AddFixtureCollection(fixture, "Variants/GL", {kShaderFixtureColor, kShaderFixtureGLOnly, kVariantFixtureKeywordShader},
         kVariantFixtureGL);
     AddFixtureCollection(fixture, "Variants/Vulkan", {kShaderFixtureColor, kShaderFixtureVulkanOnly, kShaderFixtureFallbackB},
         kVariantFixtureVulkan);

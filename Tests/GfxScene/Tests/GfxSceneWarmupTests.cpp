@@ -14,7 +14,8 @@ namespace
 struct WarmupSceneCase
 {
     const char* arguments;
-    /// What the warm-up itself made; null where the device makes its programs at load already.
+    /// What the warm-up itself made: on GL the programs of the variants a load leaves for their
+    /// first use, on Vulkan the pipelines.
     const char* warmUpCreations;
 };
 
@@ -24,8 +25,8 @@ TEST(GfxSceneWarmup, TheWarmUpMakesWhatTheFirstDrawsWouldAndDrawsNothingVisible)
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
 
     const WarmupSceneCase cases[] = {
-        {"--device glcore --size 128x128", nullptr},
-        {"--device glcore --threading mt --size 128x128", nullptr},
+        {"--device glcore --size 128x128", "warmup: the warm-up created 2 programs and 0 pipelines"},
+        {"--device glcore --threading mt --size 128x128", "warmup: the warm-up created 2 programs and 0 pipelines"},
         {"--device vulkan --size 128x128 --window 128x128", "warmup: the warm-up created 0 programs and 5 pipelines"},
     };
     ComparedImage glFrame;
@@ -37,10 +38,7 @@ TEST(GfxSceneWarmup, TheWarmUpMakesWhatTheFirstDrawsWouldAndDrawsNothingVisible)
         ASSERT_EQ(scene.status, 0) << scene.Report();
         EXPECT_NE(scene.log.find("Shader warmup: 3 shaders 24 combinations "), std::string::npos) << scene.Report();
         EXPECT_NE(scene.log.find("warmup: warmed up 1\n"), std::string::npos) << scene.Report();
-        if (run.warmUpCreations != nullptr)
-        {
-            EXPECT_NE(scene.log.find(run.warmUpCreations), std::string::npos) << scene.Report();
-        }
+        EXPECT_NE(scene.log.find(run.warmUpCreations), std::string::npos) << scene.Report();
         EXPECT_NE(scene.log.find("warmup: the scene's draws created 0 programs and 0 pipelines"), std::string::npos)
             << scene.Report();
         ComparedImage frame;

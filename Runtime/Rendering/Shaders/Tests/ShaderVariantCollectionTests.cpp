@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <string>
@@ -296,6 +297,41 @@ TEST_F(ShaderVariantCollectionTest, WarmingUpEveryShaderPrintsItsCountsOnADevice
     EXPECT_EQ(console.Text().rfind("Shader warmup: ", 0), 0u) << console.Text();
     EXPECT_NE(console.Text().find(" combinations "), std::string::npos) << console.Text();
     EXPECT_EQ(console.Text().back(), '\n');
+}
+
+// The counts of one warm-up of every loaded shader, read from its line.
+struct WarmupAllCounts
+{
+    int shaders = -1;
+    int combinations = -1;
+};
+
+WarmupAllCounts WarmUpAllShadersAndReadCounts()
+{
+    ConsoleCapture console;
+    WarmupAllShaders();
+    WarmupAllCounts counts;
+    double seconds = 0.0;
+    EXPECT_EQ(std::sscanf(console.Text().c_str(), "Shader warmup: %d shaders %d combinations %lfs", &counts.shaders,
+                  &counts.combinations, &seconds),
+        3)
+        << console.Text();
+    return counts;
+}
+
+// Measured against what was loaded before ("Test/Pass" and the shaders the fixture keeps): a
+// shader that cannot run borrows the error shader's passes, which are warmed once for both. All
+// three sub-shaders of "Test/Color" count, whatever their LOD, each pass with one variant.
+TEST_F(ShaderVariantCollectionTest, WarmingUpEveryShaderCountsEachPassAndProgramOnce)
+{
+    const WarmupAllCounts before = WarmUpAllShadersAndReadCounts();
+    Shader& errorShader = InstallFixtureErrorShader(kShaderFixtureColor);
+    Shader& unsupported = LoadShader(kShaderFixtureOldState);
+    ASSERT_EQ(unsupported.GetParsedForm(), errorShader.GetParsedForm());
+
+    const WarmupAllCounts after = WarmUpAllShadersAndReadCounts();
+    EXPECT_EQ(after.shaders - before.shaders, 2);
+    EXPECT_EQ(after.combinations - before.combinations, 3);
 }
 
 TEST_F(ShaderVariantCollectionTest, OnTheNullDeviceNothingIsDrawnOrPrintedAndTheFlagIsStillSet)
