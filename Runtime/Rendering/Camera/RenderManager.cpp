@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -54,6 +55,15 @@ void UpdateImplicitAspectsOnResolutionChange(int32_t, int32_t, bool)
 {
     if (RenderManager* manager = GetRenderManager())
         manager->UpdateImplicitAspects();
+}
+
+// A scene that was just activated starts without the draws queued for the scenes before it.
+void ClearIntermediateRenderersOnSceneLoad()
+{
+    if (HasRendererRegistry())
+        GetRendererRegistry().ClearIntermediateRenderers();
+    if (RenderManager* manager = GetRenderManager())
+        manager->ClearCameraIntermediateRenderers();
 }
 
 template<typename Function>
@@ -263,6 +273,12 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
     return any;
 }
 
+void RenderManager::ClearCameraIntermediateRenderers()
+{
+    // The device layer's frame list is where the draws queued for one camera are kept.
+    ClearFrameIntermediateRenderers();
+}
+
 void RenderManager::UpdateImplicitAspects()
 {
     for (int32_t id : m_OnScreenCameras)
@@ -312,7 +328,9 @@ void RenderManager::AddListener(RenderManagerListener& listener)
 
 void RenderManager::Shutdown()
 {
-    GetCallbackRegistry().resolutionChanged.Unregister(&UpdateImplicitAspectsOnResolutionChange);
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.resolutionChanged.Unregister(&UpdateImplicitAspectsOnResolutionChange);
+    callbacks.afterSceneActivation.Unregister(&ClearIntermediateRenderersOnSceneLoad);
     if (s_HaloList != nullptr)
     {
         s_HaloList->~HaloList();
@@ -343,8 +361,11 @@ void CreateRenderManager()
     {
         void* memory = AllocateMemory(sizeof(RenderManager), alignof(RenderManager), kMemRenderer);
         s_RenderManager = new (memory) RenderManager();
-        // A full list reports the failure itself and the aspects then follow no mode change.
-        GetCallbackRegistry().resolutionChanged.Register(&UpdateImplicitAspectsOnResolutionChange);
+        // A full list reports the failure itself and refuses the entry: the aspects then follow no
+        // mode change, or a scene load keeps the queued draws until the frame ends.
+        CallbackRegistry& callbacks = GetCallbackRegistry();
+        callbacks.resolutionChanged.Register(&UpdateImplicitAspectsOnResolutionChange);
+        callbacks.afterSceneActivation.Register(&ClearIntermediateRenderersOnSceneLoad);
     }
     if (s_HaloList == nullptr)
     {
