@@ -157,7 +157,11 @@ void RenderManager::AddCamera(Camera* camera)
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
-    const int32_t id = CameraInstanceID(camera);
+    RemoveCameraID(CameraInstanceID(camera));
+}
+
+void RenderManager::RemoveCameraID(int32_t id)
+{
     RemoveAll(m_PendingAdds, id);
     RemoveAll(m_PendingRemoves, id);
     if (m_Busy)
@@ -167,7 +171,7 @@ void RenderManager::RemoveCamera(Camera* camera)
     }
     RemoveAll(m_OnScreenCameras, id);
     RemoveAll(m_OffScreenCameras, id);
-    if (camera != nullptr && m_CurrentCameraID == id)
+    if (id != 0 && m_CurrentCameraID == id)
         m_CurrentCameraID = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
 }
 
@@ -175,8 +179,9 @@ void RenderManager::ApplyPendingCameraChanges()
 {
     CameraIDList removes;
     removes.swap(m_PendingRemoves);
+    // By ID: a camera destroyed during the pass no longer resolves, and its entries go all the same.
     for (int32_t id : removes)
-        RemoveCamera(FindCameraForInstanceID(id));
+        RemoveCameraID(id);
     CameraIDList adds;
     adds.swap(m_PendingAdds);
     for (int32_t id : adds)

@@ -104,6 +104,7 @@ public:
 
 private:
     int32_t m_CurrentCameraID = 0;
+    void RemoveCameraID(int32_t instanceID);
     void RenderStacks(const CameraIDList& list, bool offscreen, int32_t displayIndex);
 
     const CullingContext* m_CurrentCullingContext = nullptr;
