@@ -243,6 +243,18 @@ TEST_F(CameraStackRenderStateTest, AStandaloneRenderIsCurrentBetweenBeginAndEnd)
     EXPECT_EQ(Manager().GetCurrentCameraID(), before.GetInstanceID());
     EXPECT_EQ(Manager().GetCurrentStackState(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+
+    // The camera current before is destroyed while the other renders: nothing of it is touched
+    // afterwards, and no camera resolves as current.
+    const int32_t beforeID = before.GetInstanceID();
+    StandaloneCameraRenderState standalone;
+    standalone.Begin(camera);
+    Manager().RemoveCamera(&before);
+    std::erase(m_Cameras, &before);
+    DestroyObjectInstance(&before);
+    standalone.End();
+    EXPECT_EQ(Manager().GetCurrentCameraID(), beforeID);
+    EXPECT_EQ(Manager().GetCurrentCamera(), nullptr);
 }
 
 namespace
