@@ -29,6 +29,7 @@ struct CallbackRegistry
     using RendererPreparationList =
         CallbackArray<RendererInterface* const*, int32_t, const CullingParameters*, const Matrix4x4f&>;
 
+    /// The last step of activating a single or first scene.
     CallbackArray<> afterSceneActivation;               // 0
     CallbackArray<> scriptReloadCompleted;              // 1
     /// A scene was unloaded: (its handle).

@@ -327,6 +327,7 @@ void SceneLoadOperation::ActivateScene()
     GetCallbackRegistry().levelLoaded.Invoke();
     if (TimeManager* time = GetTimeManager())
         time->OnSceneActivated();
+    GetCallbackRegistry().afterSceneActivation.Invoke();
 }
 
 void SceneLoadOperation::IntegrateMainThread()

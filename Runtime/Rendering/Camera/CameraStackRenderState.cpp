@@ -388,7 +388,7 @@ void StandaloneCameraRenderState::Begin(Camera& camera)
     RenderManager* manager = GetRenderManager();
     if (manager != nullptr)
     {
-        m_SavedCamera = static_cast<Camera*>(manager->GetCurrentCamera());
+        m_SavedCameraID = manager->GetCurrentCameraID();
         m_SavedStackState = manager->GetCurrentStackState();
         manager->SetCurrentCameraOnly(&camera);
         manager->SetCurrentStackState(&m_State);
@@ -401,9 +401,9 @@ void StandaloneCameraRenderState::End()
     m_State.ReleaseTemporaryTextures();
     if (RenderManager* manager = GetRenderManager())
     {
-        manager->SetCurrentCameraOnly(m_SavedCamera);
+        manager->SetCurrentCameraID(m_SavedCameraID);
         manager->SetCurrentStackState(m_SavedStackState);
     }
-    m_SavedCamera = nullptr;
+    m_SavedCameraID = 0;
     m_SavedStackState = nullptr;
 }

@@ -111,7 +111,8 @@ public:
     CameraStackRenderState& GetState() { return m_State; }
 
 private:
-    Camera* m_SavedCamera = nullptr;
+    // By instance ID: the camera current before may be destroyed while this one renders.
+    int32_t m_SavedCameraID = 0;
     CameraStackRenderState* m_SavedStackState = nullptr;
     CameraStackRenderState m_State;
 };

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -54,6 +55,15 @@ void UpdateImplicitAspectsOnResolutionChange(int32_t, int32_t, bool)
 {
     if (RenderManager* manager = GetRenderManager())
         manager->UpdateImplicitAspects();
+}
+
+// A scene that was just activated starts without the draws queued for the scenes before it.
+void ClearIntermediateRenderersOnSceneLoad()
+{
+    if (HasRendererRegistry())
+        GetRendererRegistry().ClearIntermediateRenderers();
+    if (RenderManager* manager = GetRenderManager())
+        manager->ClearCameraIntermediateRenderers();
 }
 
 template<typename Function>
@@ -147,7 +157,11 @@ void RenderManager::AddCamera(Camera* camera)
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
-    const int32_t id = CameraInstanceID(camera);
+    RemoveCameraID(CameraInstanceID(camera));
+}
+
+void RenderManager::RemoveCameraID(int32_t id)
+{
     RemoveAll(m_PendingAdds, id);
     RemoveAll(m_PendingRemoves, id);
     if (m_Busy)
@@ -157,7 +171,7 @@ void RenderManager::RemoveCamera(Camera* camera)
     }
     RemoveAll(m_OnScreenCameras, id);
     RemoveAll(m_OffScreenCameras, id);
-    if (camera != nullptr && m_CurrentCameraID == id)
+    if (id != 0 && m_CurrentCameraID == id)
         m_CurrentCameraID = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
 }
 
@@ -165,8 +179,9 @@ void RenderManager::ApplyPendingCameraChanges()
 {
     CameraIDList removes;
     removes.swap(m_PendingRemoves);
+    // By ID: a camera destroyed during the pass no longer resolves, and its entries go all the same.
     for (int32_t id : removes)
-        RemoveCamera(FindCameraForInstanceID(id));
+        RemoveCameraID(id);
     CameraIDList adds;
     adds.swap(m_PendingAdds);
     for (int32_t id : adds)
@@ -263,6 +278,12 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
     return any;
 }
 
+void RenderManager::ClearCameraIntermediateRenderers()
+{
+    // The device layer's frame list is where the draws queued for one camera are kept.
+    ClearFrameIntermediateRenderers();
+}
+
 void RenderManager::UpdateImplicitAspects()
 {
     for (int32_t id : m_OnScreenCameras)
@@ -312,7 +333,9 @@ void RenderManager::AddListener(RenderManagerListener& listener)
 
 void RenderManager::Shutdown()
 {
-    GetCallbackRegistry().resolutionChanged.Unregister(&UpdateImplicitAspectsOnResolutionChange);
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.resolutionChanged.Unregister(&UpdateImplicitAspectsOnResolutionChange);
+    callbacks.afterSceneActivation.Unregister(&ClearIntermediateRenderersOnSceneLoad);
     if (s_HaloList != nullptr)
     {
         s_HaloList->~HaloList();
@@ -343,8 +366,11 @@ void CreateRenderManager()
     {
         void* memory = AllocateMemory(sizeof(RenderManager), alignof(RenderManager), kMemRenderer);
         s_RenderManager = new (memory) RenderManager();
-        // A full list reports the failure itself and the aspects then follow no mode change.
-        GetCallbackRegistry().resolutionChanged.Register(&UpdateImplicitAspectsOnResolutionChange);
+        // A full list reports the failure itself and refuses the entry: the aspects then follow no
+        // mode change, or a scene load keeps the queued draws until the frame ends.
+        CallbackRegistry& callbacks = GetCallbackRegistry();
+        callbacks.resolutionChanged.Register(&UpdateImplicitAspectsOnResolutionChange);
+        callbacks.afterSceneActivation.Register(&ClearIntermediateRenderersOnSceneLoad);
     }
     if (s_HaloList == nullptr)
     {

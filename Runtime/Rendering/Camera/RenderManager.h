@@ -83,6 +83,8 @@ public:
     void StorePreviousFrameMatrices();
     /// Whether an enabled listed camera asks for motion vectors.
     bool AnyCameraNeedsMotionVectors() const;
+    /// Drops the intermediate renderers queued for particular cameras.
+    void ClearCameraIntermediateRenderers();
     /// Refreshes the implicit aspect of every on-screen camera (after a screen size change).
     void UpdateImplicitAspects();
 
@@ -95,13 +97,14 @@ public:
     void AddListener(RenderManagerListener& listener);
     const RenderManagerListener& GetListenerList() const { return m_Listeners; }
 
-    /// Removes the start-up hook, destroys the halo list and then the render manager: every
+    /// Removes the start-up hooks, destroys the halo list and then the render manager: every
     /// listener unlinked, the projectors and the camera lists emptied; GetRenderManager then
     /// answers null. Nothing when there is no render manager.
     static void Shutdown();
 
 private:
     int32_t m_CurrentCameraID = 0;
+    void RemoveCameraID(int32_t instanceID);
     void RenderStacks(const CameraIDList& list, bool offscreen, int32_t displayIndex);
 
     const CullingContext* m_CurrentCullingContext = nullptr;
@@ -142,7 +145,8 @@ void UpdateCullingSceneAndLights();
 
 /// The render manager; null before CreateRenderManager and after RenderManager::Shutdown.
 RenderManager* GetRenderManager();
-/// Makes the render manager and the halo list unless they exist. Main thread, start-up.
+/// Makes the render manager and the halo list unless they exist; a new manager listens for screen
+/// mode changes and for the end of every scene activation. Main thread, start-up.
 void CreateRenderManager();
 
 /// The queue a projector files itself under: its material's render queue, 2501 without a

@@ -83,6 +83,10 @@ void NeighboursHeardLevelLoaded()
 {
     NeighboursHear("level loaded");
 }
+void NeighboursHeardActivationEnd()
+{
+    NeighboursHear("activation ended");
+}
 void NeighboursHeardTimings(float, float, float, float, int32_t buildIndex)
 {
     NeighboursHear("timings of build index " + std::to_string(buildIndex));
@@ -112,6 +116,7 @@ protected:
         callbacks.sceneActivation.Register(&NeighboursHeardActivation);
         callbacks.sceneActivated.Register(&NeighboursHeardActivated);
         callbacks.levelLoaded.Register(&NeighboursHeardLevelLoaded);
+        callbacks.afterSceneActivation.Register(&NeighboursHeardActivationEnd);
         GetSceneLoadTimingListeners()[0] = &NeighboursHeardTimings;
     }
 
@@ -122,6 +127,7 @@ protected:
         callbacks.sceneActivation.Unregister(&NeighboursHeardActivation);
         callbacks.sceneActivated.Unregister(&NeighboursHeardActivated);
         callbacks.levelLoaded.Unregister(&NeighboursHeardLevelLoaded);
+        callbacks.afterSceneActivation.Unregister(&NeighboursHeardActivationEnd);
         SetSceneLoadingServices(nullptr);
         SceneFixture::TearDown();
     }
@@ -164,6 +170,7 @@ TEST_F(SceneLoadNeighboursTest, ASingleLoadCallsEachNeighbourAtItsPlace)
                            "activation mode 0",
                            "activated mode 0",
                            "level loaded",
+                           "activation ended",
                            "merge lighting mode 0",
                            "timings of build index 7",
                        }));

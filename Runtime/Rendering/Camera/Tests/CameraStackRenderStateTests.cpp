@@ -243,6 +243,18 @@ TEST_F(CameraStackRenderStateTest, AStandaloneRenderIsCurrentBetweenBeginAndEnd)
     EXPECT_EQ(Manager().GetCurrentCameraID(), before.GetInstanceID());
     EXPECT_EQ(Manager().GetCurrentStackState(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+
+    // The camera current before is destroyed while the other renders: nothing of it is touched
+    // afterwards, and no camera resolves as current.
+    const int32_t beforeID = before.GetInstanceID();
+    StandaloneCameraRenderState standalone;
+    standalone.Begin(camera);
+    Manager().RemoveCamera(&before);
+    std::erase(m_Cameras, &before);
+    DestroyObjectInstance(&before);
+    standalone.End();
+    EXPECT_EQ(Manager().GetCurrentCameraID(), beforeID);
+    EXPECT_EQ(Manager().GetCurrentCamera(), nullptr);
 }
 
 namespace
@@ -365,6 +377,66 @@ TEST_F(CameraStackXRTest, EyeTargetsAndIntermediatesPerEyeAndTheDeviceHearsTheSt
     EXPECT_EQ(m_State.GetCurrentTarget(), shared);
     m_State.ReleaseTemporaryTextures();
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(CameraStackXRTest, EyeIntermediatesCarryTheirFlagsAndAMultisampledOneIsResolvedIntoTheEyes)
+{
+    constexpr int32_t kGfxCameraStackTestSlotResolveColorSurface = 96;
+    struct Case
+    {
+        const char* name;
+        bool partialView;
+        bool needsResolve;
+        bool autoResolve;
+        bool eyeFlips;
+        uint32_t expectedType;
+        uint32_t expectedFlags;
+        int32_t expectedResolves;
+    };
+    const Case cases[] = {
+        {"a partial view", true, false, true, true, kStereoTargetXRIntermediate, 134u, 0},
+        {"eye textures that cannot take samples", false, true, true, true, kStereoTargetXRMultisampledIntermediate, 390u, 2},
+        {"no automatic resolve, eyes that flip", false, false, false, true, kStereoTargetXRMultisampledIntermediate, 390u, 2},
+        {"no automatic resolve, eyes that do not flip", false, false, false, false,
+            kStereoTargetXRMultisampledIntermediate, 262u, 2},
+    };
+    SetAntiAliasing(4);
+    const uint32_t eyeFlags = m_XR.eyeTextureDescriptor.flags;
+    // The device's eye textures exist, and the pool keeps the sRGB bit only under linear colour.
+    for (RenderTexture* eye : m_XR.eyeTextures)
+        ASSERT_TRUE(RenderTexture::EnsureCreated(eye));
+    SetActiveColorSpaceHook(&CameraStackTestLinearColorSpace);
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        m_XR.needsMultisampleResolve = testCase.needsResolve;
+        m_XR.eyeTextureDescriptor.flags =
+            testCase.eyeFlips ? eyeFlags | kRTFlagFlipProjectionInTexture : eyeFlags & ~uint32_t(kRTFlagFlipProjectionInTexture);
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        caps.supportsMultisampleAutoResolve = testCase.autoResolve;
+        m_Device->SetCaps(caps);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetAllowMSAA(true);
+        if (testCase.partialView)
+            camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+        SetUpState({&camera});
+        ASSERT_EQ(m_State.GetStereoTargetType(), testCase.expectedType);
+        RenderTexture* intermediate = m_State.GetCurrentTarget();
+        ASSERT_NE(intermediate, nullptr);
+        EXPECT_EQ(intermediate->GetFlags(), testCase.expectedFlags);
+        EXPECT_EQ(intermediate->GetAntiAliasing(), 4);
+        GfxCallTrace& trace = m_Device->GetTrace();
+        trace.Clear();
+        m_State.FinishStack();
+        EXPECT_EQ(trace.CountCalls(kGfxCameraStackTestSlotResolveColorSurface), testCase.expectedResolves);
+        RenderTexture::SetActive(nullptr);
+        m_State.ReleaseTemporaryTextures();
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+        // The pool hands a returned texture out again whatever its flip bit; the next case asks anew.
+        GetTempRenderTexturePool()->DestroyAll();
+    }
+    SetActiveColorSpaceHook(nullptr);
 }
 
 TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)

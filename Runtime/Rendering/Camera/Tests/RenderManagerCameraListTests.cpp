@@ -109,6 +109,24 @@ TEST_F(RenderManagerCameraListTest, ARemovalDuringAPassIsAppliedAfterIt)
     EXPECT_EQ(IDs(Manager().GetOnScreenCameras()), IDs({&a}));
 }
 
+TEST_F(RenderManagerCameraListTest, ACameraDestroyedDuringAPassLeavesTheListsAfterIt)
+{
+    Camera& a = AddCamera(0.0f);
+    Camera& b = AddCamera(1.0f);
+    Camera& c = AddCamera(2.0f);
+    m_Seam.onRender = [&](Camera& camera) {
+        if (&camera != &a)
+            return;
+        // What a camera does as it is destroyed: it leaves its manager, then goes away.
+        Manager().RemoveCamera(&b);
+        std::erase(m_Cameras, &b);
+        DestroyObjectInstance(&b);
+    };
+    Manager().RenderCameras(0);
+    EXPECT_EQ(RenderedIDs(), IDs({&a, &c}));
+    EXPECT_EQ(IDs(Manager().GetOnScreenCameras()), IDs({&a, &c}));
+}
+
 TEST_F(RenderManagerCameraListTest, RemovingTheCurrentCameraOutsideAPassMakesTheFirstOnScreenCameraCurrent)
 {
     Camera& a = AddCamera(0.0f);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/RenderCameraCallback.h"
@@ -19,6 +21,8 @@ protected:
     void SetUp() override
     {
         EnsureAllClassesRegistered();
+        // The runner's start-up made one already; each case starts from a fresh manager.
+        RenderManager::Shutdown();
         ASSERT_EQ(GetRenderManager(), nullptr);
         CreateRenderManager();
         ASSERT_NE(GetRenderManager(), nullptr);
@@ -154,6 +158,52 @@ TEST_F(RenderManagerTest, ShutdownUnlinksTheListenersAndDestroysTheHaloList)
     }
     // A second shutdown finds nothing to do.
     RenderManager::Shutdown();
+    CreateRenderManager();
+}
+
+namespace
+{
+int32_t s_SceneLoadTestRenderersDeleted = 0;
+
+class SceneLoadTestIntermediateRenderer final : public IntermediateRenderer
+{
+public:
+    ~SceneLoadTestIntermediateRenderer() override { ++s_SceneLoadTestRenderersDeleted; }
+    int32_t AddAsRenderNode(RenderNodeQueue&) override { return -1; }
+};
+
+void QueueSceneLoadTestRenderer(int32_t cameraInstanceID)
+{
+    auto* renderer = new SceneLoadTestIntermediateRenderer();
+    ASSERT_TRUE(renderer->AddToScene(cameraInstanceID));
+}
+} // namespace
+
+TEST_F(RenderManagerTest, TheEndOfASceneActivationDropsTheQueuedIntermediateRenderers)
+{
+    CallbackArray<>& activationEnd = GetCallbackRegistry().afterSceneActivation;
+    s_SceneLoadTestRenderersDeleted = 0;
+    QueueSceneLoadTestRenderer(0);
+    QueueSceneLoadTestRenderer(1234);
+    activationEnd.Invoke();
+    EXPECT_TRUE(GetFrameIntermediateRenderers().empty());
+    EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 2);
+
+    // Creating again does not listen twice.
+    const int listeners = activationEnd.GetCount();
+    CreateRenderManager();
+    EXPECT_EQ(activationEnd.GetCount(), listeners);
+
+    // Without a render manager a scene activation leaves the frame's draws to the frame's end.
+    RenderManager::Shutdown();
+    EXPECT_EQ(activationEnd.GetCount(), listeners - 1);
+    QueueSceneLoadTestRenderer(0);
+    activationEnd.Invoke();
+    EXPECT_EQ(GetFrameIntermediateRenderers().size(), 1u);
+    ClearFrameIntermediateRenderers();
+    EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 3);
+    RenderManager::Shutdown();
+    EXPECT_EQ(activationEnd.GetCount(), listeners - 1);
     CreateRenderManager();
 }
 
