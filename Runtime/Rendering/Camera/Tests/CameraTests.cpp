@@ -423,6 +423,7 @@ class CameraEyeRecordingDevice : public VRDeviceInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
+    bool IsActive() const override { return m_Active; }
     void AddCamera(Object& camera) override { m_Calls.push_back({true, camera.GetInstanceID()}); }
     void RemoveCamera(Object& camera) override { m_Calls.push_back({false, camera.GetInstanceID()}); }
 
@@ -433,6 +434,7 @@ public:
         bool operator==(const Call& other) const { return added == other.added && cameraID == other.cameraID; }
     };
     std::vector<Call> m_Calls;
+    bool m_Active = false;
 };
 } // namespace
 
@@ -454,4 +456,18 @@ TEST_F(CameraTest, ChangingTheTargetEyesTellsAnInstalledDeviceToAddOrRemoveTheCa
     using Call = CameraEyeRecordingDevice::Call;
     EXPECT_EQ(device.m_Calls, (std::vector<Call> {{false, id}, {true, id}, {true, id}}));
     EXPECT_EQ(camera->GetStereoTargetEye(), 3);
+}
+
+TEST_F(CameraTest, ALoadedStereoCameraJoinsTheXRDevicesCameras)
+{
+    Camera* camera = MakeCameraObject(true);
+    CameraEyeRecordingDevice device;
+    SetVRDeviceInterface(&device);
+    // An inactive device gives no stereo output: nothing to join.
+    camera->ApplyLoadedState(1);
+    device.m_Active = true;
+    camera->ApplyLoadedState(1);
+    SetVRDeviceInterface(nullptr);
+    using Call = CameraEyeRecordingDevice::Call;
+    EXPECT_EQ(device.m_Calls, (std::vector<Call> {{true, camera->GetInstanceID()}}));
 }
