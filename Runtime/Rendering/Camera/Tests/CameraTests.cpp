@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
@@ -314,6 +315,13 @@ void ChangeCurrentCameraFromScript(Camera&, CameraScriptEvent event)
     }
 }
 
+/// What a script does that destroys its own camera from OnPreCull.
+void DestroyCameraFromScript(Camera& camera, CameraScriptEvent event)
+{
+    if (event == kCameraScriptEventPreCull)
+        DestroyObject(&camera);
+}
+
 struct CameraScriptHookScope
 {
     explicit CameraScriptHookScope(CameraScriptEventHook hook) : m_Hook(hook) { AddCameraScriptEventHook(hook); }
@@ -375,6 +383,16 @@ TEST_F(CameraTest, PreCullPutsBackTheCurrentCameraThatAScriptChanged)
     EXPECT_EQ(manager.GetCurrentCameraID(), other->GetInstanceID());
     EXPECT_EQ(manager.GetCurrentStackState(), nullptr);
     s_CameraMadeCurrentByScript = nullptr;
+}
+
+TEST_F(CameraTest, ACameraThatAScriptDestroysFromPreCullIsNotCulled)
+{
+    Camera* camera = MakeCameraObject(true);
+    const int32_t id = camera->GetInstanceID();
+    CameraScriptHookScope hook(&DestroyCameraFromScript);
+    // Even with the flag that allows rendering a disabled camera: the camera is gone.
+    EXPECT_FALSE(camera->SendPreCull(Camera::kRenderFlagAllowDisabled));
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
 }
 
 TEST_F(CameraTest, ApplyingLoadedStateReSortsARegisteredCameraUnlessTheModeKeepsTheOrder)
