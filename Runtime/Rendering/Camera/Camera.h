@@ -211,10 +211,11 @@ public:
 
     // Script messages and native events.
 
-    /// Sends "OnPreCull" and FireOnPreCull; false when the camera is then not active and enabled
-    /// and bit 0 of `renderFlags` is clear, else puts back a current camera the scripts changed.
+    /// Sends "OnPreCull" and FireOnPreCull; false when the scripts destroyed the camera, or when
+    /// it is then not active and enabled and bit 0 of `renderFlags` is clear, else puts back a
+    /// current camera the scripts changed.
     bool SendPreCull(uint32_t renderFlags);
-    /// Sends "OnPreRender" and FireOnPreRender.
+    /// Sends "OnPreRender" and FireOnPreRender (not to a camera the message's scripts destroyed).
     void SendPreRender();
     /// Sends "OnPostRender" and FireOnPostRender unless bit 6 of `renderFlags` is set.
     void SendPostRender(uint32_t renderFlags);

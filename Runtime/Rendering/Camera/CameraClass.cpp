@@ -24,11 +24,18 @@ namespace
 const RenderTextureCameraHooks s_CameraReleaseHooks = {&Camera::DetachSurfaceFromAllCameras,
     &Camera::DetachTextureFromAllCameras};
 
-void SendCameraMessage(Camera& camera, MessageDescriptor& message, CameraScriptEvent event)
+/// False when the scripts destroyed the camera while they heard it; the camera must then not be
+/// touched again.
+bool SendCameraMessage(Camera& camera, MessageDescriptor& message, CameraScriptEvent event)
 {
+    const int32_t id = camera.GetInstanceID();
+    const auto alive = [&camera, id] { return FindRegisteredObject(id) == &camera; };
     MessageData data;
     camera.SendMessage(message, data);
+    if (!alive())
+        return false;
     InvokeCameraScriptEvent(camera, event);
+    return alive();
 }
 
 Component* FindCameraOfGameObject(GameObject& gameObject)
@@ -146,7 +153,8 @@ bool Camera::SendPreCull(uint32_t renderFlags)
     const int32_t savedCameraID = manager != nullptr ? manager->GetCurrentCameraID() : 0;
     const CullingContext* savedContext = manager != nullptr ? manager->GetCurrentCullingContext() : nullptr;
     CameraStackRenderState* savedStackState = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
-    SendCameraMessage(*this, g_OnPreCullMessage, kCameraScriptEventPreCull);
+    if (!SendCameraMessage(*this, g_OnPreCullMessage, kCameraScriptEventPreCull))
+        return false;
     const GameObject* gameObject = GetGameObjectPtr();
     const bool activeAndEnabled = gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled();
     if (!activeAndEnabled && (renderFlags & kRenderFlagAllowDisabled) == 0)

@@ -100,6 +100,7 @@ float Camera::GetFov()
         {
             m_FieldOfViewBeforeXR = m_FieldOfView;
             m_FieldOfView = deviceFov;
+            MarkProjectionDirty();
         }
     }
     return m_FieldOfView;
@@ -215,10 +216,14 @@ Vector3f Camera::GetPosition() const
 
 const Matrix4x4f& Camera::GetProjectionMatrix()
 {
-    if (m_ImplicitProjectionMatrix && m_DirtyProjectionMatrix)
+    if (!m_ImplicitProjectionMatrix)
+        return m_ProjectionMatrix;
+    // Asked first: an XR device that changed its field of view marks the projection dirty.
+    const float fov = GetFov();
+    if (m_DirtyProjectionMatrix)
     {
-        SetImplicitProjection(m_ProjectionMatrix, m_Orthographic, m_OrthographicSize, m_Aspect, GetFov(),
-            m_NearClipPlane, m_FarClipPlane);
+        SetImplicitProjection(m_ProjectionMatrix, m_Orthographic, m_OrthographicSize, m_Aspect, fov, m_NearClipPlane,
+            m_FarClipPlane);
         m_DirtyProjectionMatrix = false;
     }
     return m_ProjectionMatrix;
@@ -255,11 +260,15 @@ void Camera::SetNonJitteredProjectionMatrix(const Matrix4x4f& matrix)
 
 void Camera::GetSkyboxProjectionMatrix(Matrix4x4f& out, float skyboxNear)
 {
-    if (m_ImplicitSkyboxProjectionMatrix && m_DirtySkyboxProjectionMatrix)
+    if (m_ImplicitSkyboxProjectionMatrix)
     {
-        SetImplicitProjection(m_SkyboxProjectionMatrix, m_Orthographic, m_OrthographicSize, m_Aspect, GetFov(),
-            m_NearClipPlane, m_FarClipPlane);
-        m_DirtySkyboxProjectionMatrix = false;
+        const float fov = GetFov();
+        if (m_DirtySkyboxProjectionMatrix)
+        {
+            SetImplicitProjection(m_SkyboxProjectionMatrix, m_Orthographic, m_OrthographicSize, m_Aspect, fov,
+                m_NearClipPlane, m_FarClipPlane);
+            m_DirtySkyboxProjectionMatrix = false;
+        }
     }
     out = m_SkyboxProjectionMatrix;
     out.AdjustDepthRange(m_NearClipPlane, skyboxNear, m_FarClipPlane);

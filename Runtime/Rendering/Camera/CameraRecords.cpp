@@ -5,6 +5,9 @@
 
 void CameraRenderLoop::AddImageEffect(const ScriptImageEffect& effect)
 {
+    // A script registers again when its camera is loaded anew; it keeps one entry, which may
+    // move to the other list.
+    RemoveImageEffect(effect);
     (effect.opaque ? m_OpaqueEffects : m_AfterTransparentEffects).push_back(effect);
 }
 

@@ -18,7 +18,8 @@ struct CameraRenderLoop
 {
     explicit CameraRenderLoop(MemLabelIdentifier label) : m_OpaqueEffects(label), m_AfterTransparentEffects(label) {}
 
-    /// Appends to the opaque list when the effect is opaque, else to the list after transparency.
+    /// Removes an entry of the same behaviour and callback, then appends to the opaque list when
+    /// the effect is opaque, else to the list after transparency.
     void AddImageEffect(const ScriptImageEffect& effect);
     /// Removes the first effect of the same behaviour and callback from either list.
     void RemoveImageEffect(const ScriptImageEffect& effect);

@@ -44,6 +44,29 @@ struct CameraTargetSize
     float height = 0.0f;
 };
 
+// Pixel coordinates a rect is rounded within: far beyond any target, and exact in float.
+constexpr float kCameraLargestPixelCoordinate = 16777216.0f;
+
+float SaturatePixelCoordinate(float value)
+{
+    if (value >= kCameraLargestPixelCoordinate)
+        return kCameraLargestPixelCoordinate;
+    if (value <= -kCameraLargestPixelCoordinate)
+        return -kCameraLargestPixelCoordinate;
+    return value == value ? value : 0.0f;
+}
+
+/// RectfToRectInt of a camera rect, whose edges may lie far off the target (an empty pixel rect
+/// keeps the unclipped corner): edges beyond the integer range would not round to an int.
+RectInt CameraRectToRectInt(const Rectf& rect)
+{
+    const float x0 = SaturatePixelCoordinate(rect.x);
+    const float y0 = SaturatePixelCoordinate(rect.y);
+    const float x1 = SaturatePixelCoordinate(rect.x + rect.width);
+    const float y1 = SaturatePixelCoordinate(rect.y + rect.height);
+    return RectfToRectInt(Rectf(x0, y0, x1 - x0, y1 - y0));
+}
+
 VRDeviceInterface* ActiveXRDevice()
 {
     VRDeviceInterface& device = GetVRDeviceInterface();
@@ -119,7 +142,7 @@ Rectf Camera::GetPixelRect() const
 
 RectInt Camera::GetPixelRectInt() const
 {
-    return RectfToRectInt(GetPixelRect());
+    return CameraRectToRectInt(GetPixelRect());
 }
 
 void Camera::SetPixelRect(const Rectf& rect)
@@ -223,7 +246,7 @@ void Camera::SetupTargetViewport()
     m_CurrentTargetTexture = RenderTexture::EnsureCreatedOrNull(m_CurrentTargetTexture);
     const bool backBuffer = BindTargets();
     if (GfxDevice* device = GetGfxDevice())
-        device->SetViewport(RectfToRectInt(backBuffer ? GetPixelRect() : GetCurrentTargetRect()));
+        device->SetViewport(CameraRectToRectInt(backBuffer ? GetPixelRect() : GetCurrentTargetRect()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,7 +311,7 @@ void ClearCameraTarget(uint32_t clearFlags, const ColorRGBAf& color, bool hasSky
         bits &= ~kDepthStencil;
     // A clear of nothing would still draw the clear shader's first pass on the quad path, and an
     // empty rect (a viewport outside the target) must leave the target alone.
-    const RectInt scissor = RectfToRectInt(rect);
+    const RectInt scissor = CameraRectToRectInt(rect);
     if (bits == 0 || scissor.width <= 0 || scissor.height <= 0)
         return;
     GfxDeviceStats& stats = device->GetFrameStats();

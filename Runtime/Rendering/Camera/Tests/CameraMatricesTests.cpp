@@ -361,3 +361,22 @@ TEST_F(CameraMathTest, AnXRDeviceOverridesTheFieldOfViewOfItsCamerasAndGivesItBa
     EXPECT_EQ(camera.GetFov(), 80.0f);
     SetWorldPlaying(true);
 }
+
+TEST_F(CameraMathTest, TheProjectionFollowsANewFieldOfViewOfTheXRDevice)
+{
+    FakeVRDevice device;
+    device.fieldOfView = 95.0f;
+    device.Install();
+    SetWorldPlaying(true);
+    Camera& camera = MakeCamera();
+    const auto cotangentOfHalf = [](float degrees) { return 1.0f / std::tan(degrees * 0.5f * 3.14159265f / 180.0f); };
+    EXPECT_NEAR(camera.GetProjectionMatrix().Get(1, 1), cotangentOfHalf(95.0f), 1e-4f);
+
+    // The device changes its field of view between frames; the projection and the skybox's take it.
+    device.fieldOfView = 80.0f;
+    EXPECT_NEAR(camera.GetProjectionMatrix().Get(1, 1), cotangentOfHalf(80.0f), 1e-4f);
+    Matrix4x4f skybox;
+    camera.GetSkyboxProjectionMatrix(skybox, camera.GetNear());
+    EXPECT_NEAR(skybox.Get(1, 1), cotangentOfHalf(80.0f), 1e-4f);
+    EXPECT_EQ(camera.GetFov(), 80.0f);
+}

@@ -74,3 +74,17 @@ TEST_F(CameraScriptMessageTest, AScriptWithAnImageEffectJoinsTheCamerasEffectsWh
     EXPECT_TRUE(m_Camera->HasImageFilters());
     TakeBehaviourLog();
 }
+
+TEST_F(CameraScriptMessageTest, ReRegisteringImageEffectsOnLoadKeepsOneEntryPerScript)
+{
+    MonoBehaviour& effect = m_Scene.AddScript(*m_GameObject, "RenderHookProbe");
+    ASSERT_TRUE(m_Camera->HasImageFilters());
+    // A load that asks the scripts to register their effects again, twice over.
+    m_Camera->ApplyLoadedState(4);
+    m_Camera->ApplyLoadedState(5);
+    // One removal takes the script's effect out: no second copy is left behind for a script
+    // that no longer renders.
+    effect.SetEnabled(false);
+    EXPECT_FALSE(m_Camera->HasImageFilters());
+    TakeBehaviourLog();
+}

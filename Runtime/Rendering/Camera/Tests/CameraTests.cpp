@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
@@ -314,6 +315,13 @@ void ChangeCurrentCameraFromScript(Camera&, CameraScriptEvent event)
     }
 }
 
+/// What a script does that destroys its own camera from OnPreCull.
+void DestroyCameraFromScript(Camera& camera, CameraScriptEvent event)
+{
+    if (event == kCameraScriptEventPreCull)
+        DestroyObject(&camera);
+}
+
 struct CameraScriptHookScope
 {
     explicit CameraScriptHookScope(CameraScriptEventHook hook) : m_Hook(hook) { AddCameraScriptEventHook(hook); }
@@ -377,6 +385,16 @@ TEST_F(CameraTest, PreCullPutsBackTheCurrentCameraThatAScriptChanged)
     s_CameraMadeCurrentByScript = nullptr;
 }
 
+TEST_F(CameraTest, ACameraThatAScriptDestroysFromPreCullIsNotCulled)
+{
+    Camera* camera = MakeCameraObject(true);
+    const int32_t id = camera->GetInstanceID();
+    CameraScriptHookScope hook(&DestroyCameraFromScript);
+    // Even with the flag that allows rendering a disabled camera: the camera is gone.
+    EXPECT_FALSE(camera->SendPreCull(Camera::kRenderFlagAllowDisabled));
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+}
+
 TEST_F(CameraTest, ApplyingLoadedStateReSortsARegisteredCameraUnlessTheModeKeepsTheOrder)
 {
     Camera* first = MakeCameraObject(true);
@@ -423,6 +441,7 @@ class CameraEyeRecordingDevice : public VRDeviceInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
+    bool IsActive() const override { return m_Active; }
     void AddCamera(Object& camera) override { m_Calls.push_back({true, camera.GetInstanceID()}); }
     void RemoveCamera(Object& camera) override { m_Calls.push_back({false, camera.GetInstanceID()}); }
 
@@ -433,6 +452,7 @@ public:
         bool operator==(const Call& other) const { return added == other.added && cameraID == other.cameraID; }
     };
     std::vector<Call> m_Calls;
+    bool m_Active = false;
 };
 } // namespace
 
@@ -454,4 +474,18 @@ TEST_F(CameraTest, ChangingTheTargetEyesTellsAnInstalledDeviceToAddOrRemoveTheCa
     using Call = CameraEyeRecordingDevice::Call;
     EXPECT_EQ(device.m_Calls, (std::vector<Call> {{false, id}, {true, id}, {true, id}}));
     EXPECT_EQ(camera->GetStereoTargetEye(), 3);
+}
+
+TEST_F(CameraTest, ALoadedStereoCameraJoinsTheXRDevicesCameras)
+{
+    Camera* camera = MakeCameraObject(true);
+    CameraEyeRecordingDevice device;
+    SetVRDeviceInterface(&device);
+    // An inactive device gives no stereo output: nothing to join.
+    camera->ApplyLoadedState(1);
+    device.m_Active = true;
+    camera->ApplyLoadedState(1);
+    SetVRDeviceInterface(nullptr);
+    using Call = CameraEyeRecordingDevice::Call;
+    EXPECT_EQ(device.m_Calls, (std::vector<Call> {{true, camera->GetInstanceID()}}));
 }

@@ -128,6 +128,41 @@ TEST_F(CameraMathTest, ThePixelRectIsTheViewportOnTheTargetClippedToIt)
     EXPECT_EQ(rounded, (RectInt{0, 0, 960, 1080}));
 }
 
+TEST_F(CameraTargetTest, ARectFarOffTheTargetRoundsToAnEmptyPixelRectWithoutWrapping)
+{
+    // Stored or scripted rects far beyond the target: the float pixel rect is empty but its corner
+    // (or the edge product) is beyond what a pixel coordinate can hold.
+    const float huge = 1e30f;
+    const float largest = std::numeric_limits<float>::max();
+    const Rectf viewports[] = {
+        Rectf(huge, 0.0f, 1.0f, 1.0f),
+        Rectf(0.0f, huge, 1.0f, 1.0f),
+        Rectf(largest, largest, largest, largest),
+        Rectf(0.5f, 0.5f, -largest, -largest),
+    };
+    for (const Rectf& viewport : viewports)
+    {
+        Camera& camera = MakeCamera();
+        camera.SetNormalizedViewportRect(viewport);
+        const RectInt pixels = camera.GetPixelRectInt();
+        EXPECT_GE(pixels.x, 0) << viewport.x << " " << viewport.y;
+        EXPECT_GE(pixels.y, 0) << viewport.x << " " << viewport.y;
+        EXPECT_TRUE(pixels.width == 0 || pixels.height == 0) << viewport.x << " " << viewport.y;
+        EXPECT_GE(pixels.width, 0) << viewport.x << " " << viewport.y;
+        EXPECT_GE(pixels.height, 0) << viewport.x << " " << viewport.y;
+
+        // Nothing to draw into: no clear, and the conversions answer without a pixel rect.
+        m_Device.clears.clear();
+        camera.SetClearFlags(2);
+        camera.SetupTargetViewport();
+        camera.SetupClearColor(false);
+        EXPECT_TRUE(m_Device.clears.empty()) << viewport.x << " " << viewport.y;
+        Vector3f screen;
+        camera.WorldToScreenPoint(Vector3f(0.0f, 0.0f, 5.0f), screen);
+        camera.ScreenPointToRay(Vector3f(1.0f, 1.0f, 0.0f));
+    }
+}
+
 TEST_F(CameraMathTest, SetPixelRectStoresTheRectAsAPartOfTheTarget)
 {
     SetScreenSize(100, 200);
