@@ -341,20 +341,14 @@ bool ReadMaterialVulkanResult(GfxSceneContext& context, ComparedImage& image)
     std::vector<ComparedImage> tiles(s_MaterialScene.targets.size());
     for (size_t tile = 0; tile < tiles.size(); ++tile)
     {
-        const TextureID id = s_MaterialScene.targets[tile]->GetTextureID();
-        DeviceImageShape shape;
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!reader.Shape(id, shape) || !reader.Read(id, 0, 0, bytes, error) ||
-            bytes.size() != size_t(kMaterialSceneSize) * kMaterialSceneSize * 4)
+        if (!ReadDeviceImageRGBA8(reader, s_MaterialScene.targets[tile]->GetTextureID(), kMaterialSceneSize, kMaterialSceneSize,
+                bytes, error))
         {
-            context.Log("material: target %zu cannot be read back: %s\n", tile,
-                error.empty() ? "not an image of four bytes a texel" : error.c_str());
+            context.Log("material: target %zu cannot be read back: %s\n", tile, error.c_str());
             return false;
         }
-        if (shape.format == VK_FORMAT_B8G8R8A8_UNORM || shape.format == VK_FORMAT_B8G8R8A8_SRGB)
-            for (size_t at = 0; at < bytes.size(); at += 4)
-                std::swap(bytes[at], bytes[at + 2]);
         tiles[tile].width = uint32_t(kMaterialSceneSize);
         tiles[tile].height = uint32_t(kMaterialSceneSize);
         tiles[tile].rgba = std::move(bytes);

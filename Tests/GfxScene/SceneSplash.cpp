@@ -14,10 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
-
-#include <vulkan/vulkan_core.h>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -402,20 +399,13 @@ bool ReadSplashVulkanResult(GfxSceneContext& context, ComparedImage& image)
     image = ComparedImage();
     for (size_t frame = 0; frame < s_Splash.targets.size(); ++frame)
     {
-        const TextureID id = s_Splash.targets[frame]->GetTextureID();
-        DeviceImageShape shape;
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!reader.Shape(id, shape) || !reader.Read(id, 0, 0, bytes, error) ||
-            bytes.size() != size_t(context.width) * size_t(context.height) * 4)
+        if (!ReadDeviceImageRGBA8(reader, s_Splash.targets[frame]->GetTextureID(), context.width, context.height, bytes, error))
         {
-            context.Log("splash: frame %zu cannot be read back: %s\n", frame,
-                error.empty() ? "not an image of four bytes a texel" : error.c_str());
+            context.Log("splash: frame %zu cannot be read back: %s\n", frame, error.c_str());
             return false;
         }
-        if (shape.format == VK_FORMAT_B8G8R8A8_UNORM || shape.format == VK_FORMAT_B8G8R8A8_SRGB)
-            for (size_t at = 0; at < bytes.size(); at += 4)
-                std::swap(bytes[at], bytes[at + 2]);
         for (size_t at = 3; at < bytes.size(); at += 4)
             bytes[at] = 255;
         const ComparedImage one = ImageFromBottomUpRows(bytes, context.width, context.height);
