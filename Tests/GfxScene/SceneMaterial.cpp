@@ -113,23 +113,6 @@ std::array<float, 4> StoredSheetColor(const ShaderParameterSheet& sheet)
     return stored;
 }
 
-RenderTexture* MakeMaterialTarget()
-{
-    auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-    if (texture == nullptr)
-        return nullptr;
-    RenderTextureDescriptor desc;
-    desc.width = kMaterialSceneSize;
-    desc.height = kMaterialSceneSize;
-    desc.colorFormat = kRTFormatColor8888;
-    desc.depthFormat = kDepthFormatNone;
-    desc.flags = kRTFlagFlipProjectionInTexture;
-    texture->SetRenderTextureDesc(desc);
-    texture->ApplyLoadedState(0);
-    s_MaterialScene.targets.push_back(texture);
-    return texture->Create() ? texture : nullptr;
-}
-
 // Binds the tile's target, clears it and limits the viewport to the columns.
 void BeginMaterialTile(GfxDevice& device, int32_t tile)
 {
@@ -170,7 +153,7 @@ bool RunMaterial(GfxSceneContext& context)
     device.BeginFrame();
     for (int32_t tile = 0; tile < kMaterialSceneTiles; ++tile)
     {
-        if (MakeMaterialTarget() == nullptr)
+        if (MakeSceneColorTarget(kMaterialSceneSize, kMaterialSceneSize, kDepthFormatNone, s_MaterialScene.targets) == nullptr)
         {
             context.Log("material: a 64x64 RGBA8 render texture was not created\n");
             return false;

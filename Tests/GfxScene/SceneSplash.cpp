@@ -107,22 +107,6 @@ void FillSplashSceneRed(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, i
     texel[1] = texel[2] = 0;
 }
 
-RenderTexture* MakeSplashSceneTarget(int32_t width, int32_t height)
-{
-    auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-    if (texture == nullptr)
-        return nullptr;
-    RenderTextureDescriptor desc;
-    desc.width = width;
-    desc.height = height;
-    desc.colorFormat = kRTFormatColor8888;
-    desc.flags = kRTFlagFlipProjectionInTexture;
-    texture->SetRenderTextureDesc(desc);
-    texture->ApplyLoadedState(0);
-    s_Splash.targets.push_back(texture);
-    return texture->Create() ? texture : nullptr;
-}
-
 // Vulkan: the frame of each time is drawn into a target of its own, since the window shows only
 // the last present.
 bool RunSplashIntoTargets(GfxSceneContext& context, GfxDevice& device)
@@ -133,7 +117,7 @@ bool RunSplashIntoTargets(GfxSceneContext& context, GfxDevice& device)
     {
         s_SplashSceneNow = time;
         device.BeginFrame();
-        RenderTexture* target = MakeSplashSceneTarget(context.width, context.height);
+        RenderTexture* target = MakeSceneColorTarget(context.width, context.height, kDepthFormat24, s_Splash.targets);
         if (target == nullptr)
         {
             context.Log("splash: a %dx%d RGBA8 render texture was not created\n", context.width, context.height);
