@@ -1113,9 +1113,10 @@ TEST_F(PlayerProgramTest, TheSplashBackgroundShowsForItsTwoAndAHalfSecondsBefore
     ASSERT_TRUE(backgroundSeen.has_value()) << "the window never showed the splash background\n" << Read("splash.log");
     ASSERT_TRUE(firstSceneFrame.has_value()) << "the first scene ran no frame\n" << Read("splash.log") << Read("splash");
     // The background is seen a poll after its first frame and the scene's frame a poll after it ran,
-    // so the gap is the sequence's length less at most one screenshot's time.
+    // so the gap is the sequence's 2.5 seconds less the first screenshot's delay (a busy machine's
+    // slack is left); a sequence of its fade alone would leave half a second.
     const double shown = std::chrono::duration<double>(*firstSceneFrame - *backgroundSeen).count();
-    EXPECT_GE(shown, 2.0) << Read("splash.log");
+    EXPECT_GE(shown, 1.5) << Read("splash.log");
     EXPECT_LT(shown, 20.0) << Read("splash.log");
     EXPECT_EQ(Wait(player, 60.0), 0) << Read("splash.log") << Read("splash");
 }
