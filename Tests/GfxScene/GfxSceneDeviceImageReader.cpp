@@ -375,6 +375,23 @@ VkPipeline DeviceImageReader::State::PipelineFor(const DeviceImageSampling& samp
     return pipeline;
 }
 
+bool ReadDeviceImageRGBA8(DeviceImageReader& reader, uint32_t textureID, int32_t width, int32_t height,
+    std::vector<uint8_t>& rgba, std::string& error)
+{
+    DeviceImageShape shape;
+    if (!reader.Shape(textureID, shape) || !reader.Read(textureID, 0, 0, rgba, error) ||
+        rgba.size() != size_t(width) * size_t(height) * 4)
+    {
+        if (error.empty())
+            error = "not an image of four bytes a texel";
+        return false;
+    }
+    if (shape.format == VK_FORMAT_B8G8R8A8_UNORM || shape.format == VK_FORMAT_B8G8R8A8_SRGB)
+        for (size_t at = 0; at < rgba.size(); at += 4)
+            std::swap(rgba[at], rgba[at + 2]);
+    return true;
+}
+
 size_t DeviceImageLevelBytes(int32_t format, int32_t width, int32_t height)
 {
     const ReaderFormat geometry = ReaderFormatOf(format);

@@ -87,6 +87,11 @@ private:
     std::unique_ptr<State> m_State;
 };
 
+/// Level 0, layer 0 of an RGBA8 or BGRA8 image of width x height texels as RGBA bytes (a BGRA
+/// image's red and blue exchanged); false with the reason.
+bool ReadDeviceImageRGBA8(DeviceImageReader& reader, uint32_t textureID, int32_t width, int32_t height,
+    std::vector<uint8_t>& rgba, std::string& error);
+
 /// Bytes of a level of that VkFormat and size as the copy packs them; 0 for a format the reader
 /// does not know.
 size_t DeviceImageLevelBytes(int32_t format, int32_t width, int32_t height);

@@ -21,6 +21,8 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)
 {
@@ -200,6 +202,23 @@ void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indi
         device.DeleteBuffer(indices);
     device.DestroyGpuProgram(program);
     delete record;
+}
+
+RenderTexture* MakeSceneColorTarget(int32_t width, int32_t height, int32_t depthFormat, std::vector<RenderTexture*>& made)
+{
+    auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    if (texture == nullptr)
+        return nullptr;
+    RenderTextureDescriptor desc;
+    desc.width = width;
+    desc.height = height;
+    desc.colorFormat = kRTFormatColor8888;
+    desc.depthFormat = depthFormat;
+    desc.flags = kRTFlagFlipProjectionInTexture;
+    texture->SetRenderTextureDesc(desc);
+    texture->ApplyLoadedState(0);
+    made.push_back(texture);
+    return texture->Create() ? texture : nullptr;
 }
 
 ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height)

@@ -16,6 +16,7 @@ class GfxDeviceGLES;
 class GLApiWrapper;
 class GpuProgram;
 class GpuProgramParameters;
+class RenderTexture;
 class ShaderParameterSheet;
 class ThreadCapableGfxDevice;
 struct GpuProgramCreationRecord;
@@ -85,6 +86,11 @@ void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indi
 
 /// Rows bottom first (GL's order) to an image with its rows top first.
 ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
+
+/// A width x height RGBA8 render texture with that depth format, rows as GL keeps them (the
+/// projection flipped in the texture), loaded and created; kept in `made` even when its creation
+/// fails (null then), so that the scene's finish destroys it.
+RenderTexture* MakeSceneColorTarget(int32_t width, int32_t height, int32_t depthFormat, std::vector<RenderTexture*>& made);
 
 struct ReferenceProgram
 {

@@ -4,11 +4,12 @@
 //   nine-slice   (96, 16, 64, 48), borders 4, colour (100, 20, 10), pass 0;
 //   rounded      (16, 80, 40, 20), radius 50, outline widths 100, colour (10, 100, 60);
 //   every pass   (96, 80, 32, 32) with the eight-pass clear material, colour (0, 255, 0);
-//   past the end (160, 80, 32, 32) with the clear material's pass 8: reported, nothing drawn.
+//   past the end (160, 80, 32, 32) with pass 2 of a material on the fixture shader "Test/TwoPass":
+//                reported, nothing drawn.
 // The GUI texture shader doubles the vertex colour over the white texture, the clear shader writes
 // it as it is. Log lines:
 //   "draw-texture: rounded rect X Y W H radius R borders A B C D"
-//   "draw-texture: passes GUI N1 clear N2"
+//   "draw-texture: passes GUI N1 clear N2 two-pass N3"
 // The GL reference clears each rectangle by raw GL with the scissor box; on Vulkan the frame must
 // equal the GL device's frame.
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
 {
@@ -55,6 +57,7 @@ struct DrawTextureScene
     std::vector<uint8_t> frame;
     Texture2D* white = nullptr;
     Material* clear = nullptr;
+    Material* twoPass = nullptr;
 } s_DrawTexture;
 
 void FillDrawTextureSceneWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
@@ -99,6 +102,14 @@ bool RunDrawTexture(GfxSceneContext& context)
         return false;
     }
     s_DrawTexture.clear->SetName("DrawTextureClear");
+    auto* twoPassShader = dynamic_cast<Shader*>(s_DrawTexture.data.LoadFixtureObject(kShaderFixtureTwoPass));
+    s_DrawTexture.twoPass = twoPassShader != nullptr ? Material::CreateMaterial(twoPassShader, 0) : nullptr;
+    if (s_DrawTexture.twoPass == nullptr)
+    {
+        context.Log("draw-texture: no material on the fixture shader Test/TwoPass\n");
+        return false;
+    }
+    s_DrawTexture.twoPass->SetName("DrawTextureTwoPass");
     // The draws' vertex layout, as the player resolves it once the device exists.
     ResolveStaticVertexLayouts();
 
@@ -122,9 +133,9 @@ bool RunDrawTexture(GfxSceneContext& context)
     context.Log("draw-texture: rounded rect %g %g %g %g radius %g borders %g %g %g %g\n", rect.x, rect.y, rect.z, rect.w,
         DrawTextureSceneSheetFloat(*gui, "_CornerRadius"), borders.x, borders.y, borders.z, borders.w);
     DrawTextureSimple(DrawTextureSceneRectf(kDrawTextureEveryPass), white, ColorRGBA32(0, 255, 0, 255), s_DrawTexture.clear, -1);
-    DrawTextureSimple(DrawTextureSceneRectf(kDrawTexturePastTheEnd), white, ColorRGBA32(255, 255, 255, 255), s_DrawTexture.clear,
-        s_DrawTexture.clear->GetPassCount());
-    context.Log("draw-texture: passes GUI %d clear %d\n", gui->GetPassCount(), s_DrawTexture.clear->GetPassCount());
+    DrawTextureSimple(DrawTextureSceneRectf(kDrawTexturePastTheEnd), white, ColorRGBA32(255, 255, 255, 255), s_DrawTexture.twoPass, 2);
+    context.Log("draw-texture: passes GUI %d clear %d two-pass %d\n", gui->GetPassCount(), s_DrawTexture.clear->GetPassCount(),
+        s_DrawTexture.twoPass->GetPassCount());
     RestoreDeviceMatrices(saved);
     device.SetInvertProjectionMatrix(false);
     return EndSceneFrame(context, device, vulkan, "draw-texture", s_DrawTexture.frame);
@@ -160,6 +171,9 @@ void FinishDrawTexture(GfxSceneContext&)
     ForgetGUITextureMaterial();
     if (s_DrawTexture.clear != nullptr)
         DestroyObjectInstance(s_DrawTexture.clear);
+    if (s_DrawTexture.twoPass != nullptr)
+        DestroyObjectInstance(s_DrawTexture.twoPass);
+    s_DrawTexture.twoPass = nullptr;
     if (s_DrawTexture.white != nullptr)
         DestroyObjectInstance(s_DrawTexture.white);
     s_DrawTexture.clear = nullptr;

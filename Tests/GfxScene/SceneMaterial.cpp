@@ -113,23 +113,6 @@ std::array<float, 4> StoredSheetColor(const ShaderParameterSheet& sheet)
     return stored;
 }
 
-RenderTexture* MakeMaterialTarget()
-{
-    auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-    if (texture == nullptr)
-        return nullptr;
-    RenderTextureDescriptor desc;
-    desc.width = kMaterialSceneSize;
-    desc.height = kMaterialSceneSize;
-    desc.colorFormat = kRTFormatColor8888;
-    desc.depthFormat = kDepthFormatNone;
-    desc.flags = kRTFlagFlipProjectionInTexture;
-    texture->SetRenderTextureDesc(desc);
-    texture->ApplyLoadedState(0);
-    s_MaterialScene.targets.push_back(texture);
-    return texture->Create() ? texture : nullptr;
-}
-
 // Binds the tile's target, clears it and limits the viewport to the columns.
 void BeginMaterialTile(GfxDevice& device, int32_t tile)
 {
@@ -170,7 +153,7 @@ bool RunMaterial(GfxSceneContext& context)
     device.BeginFrame();
     for (int32_t tile = 0; tile < kMaterialSceneTiles; ++tile)
     {
-        if (MakeMaterialTarget() == nullptr)
+        if (MakeSceneColorTarget(kMaterialSceneSize, kMaterialSceneSize, kDepthFormatNone, s_MaterialScene.targets) == nullptr)
         {
             context.Log("material: a 64x64 RGBA8 render texture was not created\n");
             return false;
@@ -341,20 +324,14 @@ bool ReadMaterialVulkanResult(GfxSceneContext& context, ComparedImage& image)
     std::vector<ComparedImage> tiles(s_MaterialScene.targets.size());
     for (size_t tile = 0; tile < tiles.size(); ++tile)
     {
-        const TextureID id = s_MaterialScene.targets[tile]->GetTextureID();
-        DeviceImageShape shape;
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!reader.Shape(id, shape) || !reader.Read(id, 0, 0, bytes, error) ||
-            bytes.size() != size_t(kMaterialSceneSize) * kMaterialSceneSize * 4)
+        if (!ReadDeviceImageRGBA8(reader, s_MaterialScene.targets[tile]->GetTextureID(), kMaterialSceneSize, kMaterialSceneSize,
+                bytes, error))
         {
-            context.Log("material: target %zu cannot be read back: %s\n", tile,
-                error.empty() ? "not an image of four bytes a texel" : error.c_str());
+            context.Log("material: target %zu cannot be read back: %s\n", tile, error.c_str());
             return false;
         }
-        if (shape.format == VK_FORMAT_B8G8R8A8_UNORM || shape.format == VK_FORMAT_B8G8R8A8_SRGB)
-            for (size_t at = 0; at < bytes.size(); at += 4)
-                std::swap(bytes[at], bytes[at + 2]);
         tiles[tile].width = uint32_t(kMaterialSceneSize);
         tiles[tile].height = uint32_t(kMaterialSceneSize);
         tiles[tile].rgba = std::move(bytes);

@@ -1,16 +1,19 @@
-// Scene "splash" (GL core): the start-up splash sequence drawn once per time of --clock (seconds
-// since start-up, the scene's own clock), each frame read back before it is presented; the frames
-// are stacked top to bottom in clock order. The sequence: an empty logo list with the engine logo
+// Scene "splash" (GL core and Vulkan): the start-up splash sequence drawn once per time of --clock
+// (seconds since start-up, the scene's own clock); the frames are stacked top to bottom in clock
+// order. On GL core each frame goes to the back buffer and is read back before it is presented; on
+// Vulkan each goes to a render texture of its own, copied out of the device's image after the last
+// frame by the harness's own commands. The sequence: an empty logo list with the engine logo
 // shown (a stand-in sprite over a white 8 x 4 texture, aspect 2), the dark logo style, a dark
 // background (0.2, 0.1, 0.3) under an overlay opacity of 1, and a portrait background texture
 // without a landscape one. Before each frame the back buffer is cleared black. Log line per time:
 //   "splash: t=T state S"
-// The reference clears each frame by raw GL to what the harness computes on its own: the
-// lightened background, the engine logo's box as whole pixels (pixel centres inside the box), the
-// fade's alpha over black.
+// The reference is what the harness computes on its own: the lightened background, the engine
+// logo's box as whole pixels (pixel centres inside the box), the fade's alpha over black; GL core
+// clears each frame to it by raw GL, Vulkan fills the expected bytes.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
@@ -28,9 +31,12 @@
 #include "Runtime/Rendering/Core/SpriteRenderDataServices.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -62,6 +68,9 @@ struct SplashScene
     Texture2D* portrait = nullptr;
     bool madeBuiltinTextures = false;
     std::vector<std::vector<uint8_t>> frames;
+    // Vulkan: one target per clock time.
+    std::vector<RenderTexture*> targets;
+    bool madeSurfaceRegistry = false;
 } s_Splash;
 
 double s_SplashSceneNow = 0.0;
@@ -98,12 +107,42 @@ void FillSplashSceneRed(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, i
     texel[1] = texel[2] = 0;
 }
 
+// Vulkan: the frame of each time is drawn into a target of its own, since the window shows only
+// the last present.
+bool RunSplashIntoTargets(GfxSceneContext& context, GfxDevice& device)
+{
+    CreateRenderSurfaceRegistry();
+    s_Splash.madeSurfaceRegistry = true;
+    for (const double time : context.clockTimes)
+    {
+        s_SplashSceneNow = time;
+        device.BeginFrame();
+        RenderTexture* target = MakeSceneColorTarget(context.width, context.height, kDepthFormat24, s_Splash.targets);
+        if (target == nullptr)
+        {
+            context.Log("splash: a %dx%d RGBA8 render texture was not created\n", context.width, context.height);
+            device.EndFrame();
+            return false;
+        }
+        RenderTexture::SetActive(target);
+        device.SetViewport(RectInt(0, 0, context.width, context.height));
+        device.Clear(7, ColorRGBAf(kSplashSceneBlack[0], kSplashSceneBlack[1], kSplashSceneBlack[2], kSplashSceneBlack[3]), 1.0f, 0);
+        s_Splash.splash.DrawSplashScreen(s_Splash.splash.GetState() < SplashScreen::kStateFadingOut, false);
+        context.Log("splash: t=%g state %d\n", time, s_Splash.splash.GetState());
+        RenderTexture::SetActive(nullptr);
+        device.EndFrame();
+    }
+    device.FinishRendering();
+    return true;
+}
+
 bool RunSplash(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
-    if (context.deviceName != "glcore")
+    const bool vulkan = context.deviceName == "vulkan";
+    if (!vulkan && context.deviceName != "glcore")
     {
-        context.Log("splash: the scene reads each frame back before presenting it; run it on glcore\n");
+        context.Log("splash: the built-in shaders' programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
         return false;
     }
     if (context.clockTimes.empty())
@@ -150,6 +189,8 @@ bool RunSplash(GfxSceneContext& context)
     settings.m_SplashScreenBackgroundPortrait.m_InstanceID = s_Splash.portrait->GetInstanceID();
     settings.m_SplashScreenBackgroundLandscape.m_InstanceID = 0;
 
+    if (vulkan)
+        return RunSplashIntoTargets(context, device);
     for (const double time : context.clockTimes)
     {
         s_SplashSceneNow = time;
@@ -244,6 +285,37 @@ void SplashScenePixelSpan(float from, float to, int32_t& first, int32_t& count)
     count = std::max(0, int32_t(std::ceil(to - 0.5f)) - first);
 }
 
+// One expected frame as colours (0-1): the whole screen, and the logo's pixels when it shows
+// (x and y from the bottom-left, as GL counts them).
+struct SplashScenePicture
+{
+    float screen[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    bool logo = false;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    float logoColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+SplashScenePicture SplashScenePictureAt(double time, double start, int32_t width, int32_t height)
+{
+    SplashScenePicture picture;
+    const SplashSceneExpected expected = ExpectSplashSceneAt(time, start, width, height);
+    if (!expected.drawn)
+        return picture;
+    const float* under = expected.cleared ? kSplashSceneBackground : kSplashSceneBlack;
+    for (int i = 0; i < 3; ++i)
+        picture.screen[i] = expected.background[i] * expected.alpha + under[i] * (1.0f - expected.alpha);
+    if (expected.logo)
+    {
+        picture.logo = true;
+        SplashScenePixelSpan(expected.logoBox[0], expected.logoBox[0] + expected.logoBox[2], picture.x, picture.width);
+        SplashScenePixelSpan(expected.logoBox[1], expected.logoBox[1] + expected.logoBox[3], picture.y, picture.height);
+        // The dark style draws the logo black.
+        for (int i = 0; i < 3; ++i)
+            picture.logoColor[i] = picture.screen[i] * (1.0f - expected.logoAlpha);
+    }
+    return picture;
+}
+
 bool DrawSplashReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
@@ -252,30 +324,15 @@ bool DrawSplashReference(GfxSceneContext& context, ComparedImage& image)
     for (const double time : context.clockTimes)
     {
         gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const SplashSceneExpected expected = ExpectSplashSceneAt(time, start, context.width, context.height);
-        const float* under = expected.cleared ? kSplashSceneBackground : kSplashSceneBlack;
-        ClearReferenceTarget(gl, context, kSplashSceneBlack);
-        if (expected.drawn)
+        const SplashScenePicture picture = SplashScenePictureAt(time, start, context.width, context.height);
+        ClearReferenceTarget(gl, context, picture.screen);
+        if (picture.logo)
         {
-            float shown[4];
-            for (int i = 0; i < 3; ++i)
-                shown[i] = expected.background[i] * expected.alpha + under[i] * (1.0f - expected.alpha);
-            shown[3] = 1.0f;
-            ClearReferenceTarget(gl, context, shown);
-            if (expected.logo)
-            {
-                int32_t x = 0, width = 0, y = 0, height = 0;
-                SplashScenePixelSpan(expected.logoBox[0], expected.logoBox[0] + expected.logoBox[2], x, width);
-                SplashScenePixelSpan(expected.logoBox[1], expected.logoBox[1] + expected.logoBox[3], y, height);
-                // The dark style draws the logo black.
-                const float logo[4] = {shown[0] * (1.0f - expected.logoAlpha), shown[1] * (1.0f - expected.logoAlpha),
-                    shown[2] * (1.0f - expected.logoAlpha), 1.0f};
-                gl.glEnable(GL_SCISSOR_TEST);
-                gl.glScissor(x, y, width, height);
-                gl.glClearColor(logo[0], logo[1], logo[2], logo[3]);
-                gl.glClear(GL_COLOR_BUFFER_BIT);
-                gl.glDisable(GL_SCISSOR_TEST);
-            }
+            gl.glEnable(GL_SCISSOR_TEST);
+            gl.glScissor(picture.x, picture.y, picture.width, picture.height);
+            gl.glClearColor(picture.logoColor[0], picture.logoColor[1], picture.logoColor[2], picture.logoColor[3]);
+            gl.glClear(GL_COLOR_BUFFER_BIT);
+            gl.glDisable(GL_SCISSOR_TEST);
         }
         ComparedImage one;
         if (!ReadFramebufferImage(gl, 0, context.width, context.height, one))
@@ -283,6 +340,62 @@ bool DrawSplashReference(GfxSceneContext& context, ComparedImage& image)
         image = image.rgba.empty() ? one : StackImages(image, one);
     }
     return true;
+}
+
+uint8_t SplashSceneByte(float value)
+{
+    return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+// Vulkan: the same pictures as bytes, rows top first.
+bool DrawSplashVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ComparedImage();
+    const double start = context.clockTimes.front();
+    for (const double time : context.clockTimes)
+    {
+        const SplashScenePicture picture = SplashScenePictureAt(time, start, context.width, context.height);
+        std::vector<uint8_t> rows(size_t(context.width) * size_t(context.height) * 4);
+        for (int32_t y = 0; y < context.height; ++y)
+        {
+            for (int32_t x = 0; x < context.width; ++x)
+            {
+                const bool inLogo = picture.logo && x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+                                    y < picture.y + picture.height;
+                const float* color = inLogo ? picture.logoColor : picture.screen;
+                uint8_t* texel = rows.data() + (size_t(y) * size_t(context.width) + size_t(x)) * 4;
+                for (int i = 0; i < 4; ++i)
+                    texel[i] = SplashSceneByte(color[i]);
+            }
+        }
+        const ComparedImage one = ImageFromBottomUpRows(rows, context.width, context.height);
+        image = image.rgba.empty() ? one : StackImages(image, one);
+    }
+    return !image.rgba.empty();
+}
+
+// Vulkan: each time's target copied out of the device's image by the harness's own commands; the
+// targets keep GL's row order (bottom first). The target keeps the blend's alpha, which a window
+// does not show (GL's back buffer reads back opaque): the frame is taken as the screen shows it.
+bool ReadSplashVulkanResult(GfxSceneContext& context, ComparedImage& image)
+{
+    DeviceImageReader reader(*context.device);
+    image = ComparedImage();
+    for (size_t frame = 0; frame < s_Splash.targets.size(); ++frame)
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!ReadDeviceImageRGBA8(reader, s_Splash.targets[frame]->GetTextureID(), context.width, context.height, bytes, error))
+        {
+            context.Log("splash: frame %zu cannot be read back: %s\n", frame, error.c_str());
+            return false;
+        }
+        for (size_t at = 3; at < bytes.size(); at += 4)
+            bytes[at] = 255;
+        const ComparedImage one = ImageFromBottomUpRows(bytes, context.width, context.height);
+        image = image.rgba.empty() ? one : StackImages(image, one);
+    }
+    return !image.rgba.empty();
 }
 
 void FinishSplash(GfxSceneContext&)
@@ -311,6 +424,14 @@ void FinishSplash(GfxSceneContext&)
     s_Splash.madeBuiltinTextures = false;
     s_Splash.data.Stop();
     s_Splash.frames.clear();
+    RenderTexture::ReleaseAll();
+    for (RenderTexture* target : s_Splash.targets)
+        if (target != nullptr)
+            DestroyObjectInstance(target);
+    s_Splash.targets.clear();
+    if (s_Splash.madeSurfaceRegistry)
+        DestroyRenderSurfaceRegistry();
+    s_Splash.madeSurfaceRegistry = false;
     s_Splash.splash.Reset();
 }
 } // namespace
@@ -318,4 +439,5 @@ void FinishSplash(GfxSceneContext&)
 extern const GfxScene kSceneSplash;
 const GfxScene kSceneSplash = {"splash",
     "the start-up splash sequence at the times of --clock: the engine logo alone, the lightened background, the fade",
-    &RunSplash, &ReadSplashResult, &DrawSplashReference, &FinishSplash};
+    &RunSplash, &ReadSplashResult, &DrawSplashReference, &FinishSplash, &DrawSplashVulkanReference, false, false,
+    &ReadSplashVulkanResult};

@@ -37,6 +37,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/SplashScreenSettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -215,8 +216,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     player->Reset();
     player->m_CompanyName = options.companyName.c_str();
     player->m_ProductName = options.productName.c_str();
-    // A windowed 640 x 480 start with no resolution dialog and no splash screen, so that a batch
-    // run's window choice and first scene need nothing but the defaults.
+    // A windowed 640 x 480 start with no resolution dialog and, unless asked for, no splash screen,
+    // so that a batch run's window choice and first scene need nothing but the defaults.
     player->m_DefaultScreenWidth = 640;
     player->m_DefaultScreenHeight = 480;
     player->m_DefaultIsFullScreen = false;
@@ -224,8 +225,17 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     player->m_RunInBackground = options.runInBackground;
     player->m_DefaultIsNativeResolution = false;
     player->m_DisplayResolutionDialog = 0;
-    player->GetSplashScreenSettings().m_ShowQueltSplashScreen = false;
-    player->GetSplashScreenSettings().m_ShowQueltSplashLogo = false;
+    SplashScreenSettings& splash = player->GetSplashScreenSettings();
+    splash.m_ShowQueltSplashScreen = options.splashScreen;
+    splash.m_ShowQueltSplashLogo = options.splashScreen;
+    if (options.splashScreen)
+    {
+        splash.m_SplashScreenBackgroundColor = ColorRGBAf(float((options.splashBackground >> 16) & 0xFF) / 255.0f,
+            float((options.splashBackground >> 8) & 0xFF) / 255.0f, float(options.splashBackground & 0xFF) / 255.0f, 1.0f);
+        splash.m_SplashScreenOverlayOpacity = 0.0f;
+        for (int logo = 0; logo < 2; ++logo)
+            splash.m_SplashScreenLogos.push_back(SplashScreenLogo {SpriteReference {0}, 2.0f});
+    }
 
     auto* input = MakeSampleGameObject<InputManager>(made);
     input->Reset();

@@ -52,6 +52,13 @@ struct SampleGameOptions
     /// its window does not have the focus (on a server without a window manager the focus follows
     /// the pointer, and another test's window can take it).
     bool runInBackground = false;
+    /// The player settings' splash screen: shown, over the background colour below (no overlay, no
+    /// background texture), with two logo entries that name no sprite. Without the engine logo's
+    /// sprite the sequence skips its first entry, so the second one's two seconds and the
+    /// half-second fade make 2.5 seconds of background before the first scene's frame.
+    bool splashScreen = false;
+    /// 0xRRGGBB.
+    uint32_t splashBackground = 0x336699;
     /// Assets of the resource index, stored beside it in the global managers' file: a text asset
     /// with the text, or, without one, a GameObject of that name with its Transform (a prefab).
     /// The path is the index key (lower case, "/" separated, no extension).

@@ -1,10 +1,11 @@
 // The build's tool that writes the sample game beside the player:
 //
-//     QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--company NAME] [--product NAME]
+//     QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]
 //
 // It starts the engine core as the player does (command line, the main thread's allocators, the
 // file system, the registered initialisations) and registers every class, writes the game and
-// shuts the core down again. Exit status 0 when the game was written, 1 otherwise.
+// shuts the core down again. --splash gives the game a splash screen (SampleGame.h). Exit status 0
+// when the game was written, 1 otherwise.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,7 +16,7 @@
 namespace
 {
 constexpr const char* kSampleGameWriterUsage =
-    "usage: QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--company NAME] [--product NAME]\n";
+    "usage: QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]\n";
 
 // False (with the usage printed) for an argument it does not know.
 bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, SampleGameOptions& options)
@@ -30,6 +31,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.incompatibleBuild = true;
         else if (std::strcmp(argument, "--scripts") == 0)
             options.withScripts = true;
+        else if (std::strcmp(argument, "--splash") == 0)
+            options.splashScreen = true;
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

@@ -156,6 +156,20 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     return true;
 }
 
+// "Test/TwoPass": the colour shader whose one sub-shader runs the colour pass twice.
+bool AddTwoPassShader(SerializedFileFixture& fixture, std::string& error)
+{
+    SubProgramBlobDescription vertex, fragment;
+    if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
+        return false;
+    const std::vector<FixtureSlice> slices = {
+        {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}};
+    SerializedShader* shader = MakeColorParsedForm("Test/TwoPass", "FIRST", true, true, false);
+    shader->m_SubShaders.front().m_Passes.push_back(MakeColorPass("SECOND", true, true));
+    AddFixtureShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", shader, slices);
+    return true;
+}
+
 } // namespace
 
 void AddKeywordColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* keyword)
@@ -479,7 +493,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddColorShader(fixture, kShaderFixtureVulkanOnly, "Test/VulkanOnly", "COLOR", false, true, false, error)
         && AddFallbackShaders(fixture, error)
         && AddSkyboxFixtureShaders(fixture, error)
-        && AddUnlitTexturedFixtureShader(fixture, error);
+        && AddUnlitTexturedFixtureShader(fixture, error) && AddTwoPassShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

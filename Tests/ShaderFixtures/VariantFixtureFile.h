@@ -5,7 +5,7 @@
 // after them two shader variant collections of 24 variants over three shaders each, eight keyword
 // sets per shader ({}, {RED_ON}, {FOG_LINEAR}, {FOG_EXP}, {RED_ON FOG_LINEAR}, {RED_ON FOG_EXP},
 // {QW_SCENE_A}, {QW_SCENE_A QW_SCENE_B}) on the pass type of the shader's pass ("Always", 0):
-//   path ID 25  "Test/WarmupKeywords"  "Test/GLOnly" with the variants {} and {RED_ON} in each
+//   path ID 26  "Test/WarmupKeywords"  "Test/GLOnly" with the variants {} and {RED_ON} in each
 //                                      stage, so that GL makes the {RED_ON} programs at their
 //                                      first use, not at load;
 //   path ID 200 "Variants/GL"      "Test/Color", "Test/GLOnly", "Test/WarmupKeywords";
@@ -21,7 +21,7 @@ constexpr const char* kVariantFixtureFileName = "variants.assets";
 /// Path IDs of the fixture's collections.
 enum VariantFixturePathID : int64_t
 {
-    kVariantFixtureKeywordShader = 25,
+    kVariantFixtureKeywordShader = 26,
     kVariantFixtureGL = 200,
     kVariantFixtureVulkan = 201,
 };

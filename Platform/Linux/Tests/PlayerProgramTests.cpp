@@ -1065,3 +1065,58 @@ TEST_F(PlayerProgramTest, AVulkanWindowResizedByTheWindowSystemIsPresentedWholeA
     for (const char* message : {"Validation Error", "Validation Warning", "VUID-"})
         EXPECT_EQ(Read("resized").find(message), std::string::npos) << message << "\n" << Read("resized");
 }
+
+// The splash screen holds the first scene back: its background fills the window from its first
+// frame for the sequence's 2.5 seconds (a logo entry's two seconds and the half-second fade) before
+// the first scene's scripts see their first frame.
+TEST_F(PlayerProgramTest, TheSplashBackgroundShowsForItsTwoAndAHalfSecondsBeforeTheFirstScenesFrame)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "This test needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+    m_ExtraEnvironment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1"};
+    SampleGameOptions options;
+    options.splashScreen = true;
+    options.withScripts = true;
+    // The game runs its frames, and quits through its script, while another window has the focus.
+    options.runInBackground = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    TestXServer server(display);
+    ASSERT_TRUE(server.IsOpen()) << "cannot open the X display " << display;
+
+    const pid_t player = Start("QueltPlayer",
+        {"-force-glcore45", "-screen-fullscreen", "0", "-screen-width", "640", "-screen-height", "480", "-logfile", Path("splash.log")},
+        "splash");
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> backgroundSeen, firstSceneFrame;
+    unsigned long window = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!firstSceneFrame.has_value() && Clock::now() < deadline && IsRunning(player))
+    {
+        if (Read("splash.log").find("Player.Update 1 frame") != std::string::npos)
+        {
+            firstSceneFrame = Clock::now();
+            break;
+        }
+        if (window == 0)
+            window = server.FindWindowOfProcess(player);
+        if (window != 0 && !backgroundSeen.has_value())
+        {
+            const std::string command = "xwd -silent -id " + std::to_string(window) + " -out '" + Path("splash.xwd") + "' 2>/dev/null";
+            const PlayerWindowDump dump =
+                std::system(command.c_str()) == 0 ? PlayerCountDumpPixels(Read("splash.xwd"), options.splashBackground) : PlayerWindowDump();
+            if (dump.width == 640 && dump.height == 480 && dump.pixelsOfColour == size_t(640) * 480)
+                backgroundSeen = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(backgroundSeen.has_value()) << "the window never showed the splash background\n" << Read("splash.log");
+    ASSERT_TRUE(firstSceneFrame.has_value()) << "the first scene ran no frame\n" << Read("splash.log") << Read("splash");
+    // The background is seen a poll after its first frame and the scene's frame a poll after it ran,
+    // so the gap is the sequence's 2.5 seconds less the first screenshot's delay (a busy machine's
+    // slack is left); a sequence of its fade alone would leave half a second.
+    const double shown = std::chrono::duration<double>(*firstSceneFrame - *backgroundSeen).count();
+    EXPECT_GE(shown, 1.5) << Read("splash.log");
+    EXPECT_LT(shown, 20.0) << Read("splash.log");
+    EXPECT_EQ(Wait(player, 60.0), 0) << Read("splash.log") << Read("splash");
+}

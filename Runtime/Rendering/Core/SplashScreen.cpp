@@ -180,6 +180,14 @@ float ComputeSplashFadeOutAlpha(double seconds)
     return float(1.0 - (3.0 * u * u - 2.0 * u * u * u));
 }
 
+Rectf ComputeDevelopmentBadgeRect(float screenWidth, float textureWidth, float textureHeight)
+{
+    // The rectangle's first edge shows the texture's top row, so under the pixel projection, whose
+    // y grows upward, the badge starts at its top (three pixels plus its height up) and runs down
+    // with a negative height: upright, its bottom three pixels above the screen's.
+    return Rectf(screenWidth - textureWidth - 1.0f, 3.0f + textureHeight, textureWidth, -textureHeight);
+}
+
 void SplashScreen::Reset()
 {
     *this = SplashScreen();
@@ -470,10 +478,8 @@ void SplashScreen::DrawDevelopmentBadge()
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, *device);
     LoadPixelOrthoForDisplay(0);
-    const float width = float(m_Badge->GetWidth());
-    const float height = float(m_Badge->GetHeight());
-    // A negative height keeps the image upright under the pixel projection, whose y grows upward.
-    const Rectf rect(float(GetFrameScreenServices().GetScreenWidth()) - width - 1.0f, 3.0f, width, -height);
+    const Rectf rect = ComputeDevelopmentBadgeRect(float(GetFrameScreenServices().GetScreenWidth()), float(m_Badge->GetWidth()),
+        float(m_Badge->GetHeight()));
     DrawTextureSimple(rect, m_Badge, ColorRGBA32(255, 255, 255, 128), nullptr, -1);
     RestoreDeviceMatrices(saved);
 }

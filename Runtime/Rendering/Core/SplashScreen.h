@@ -28,6 +28,9 @@ float ComputeSplashBackgroundZoom(float total, float elapsed, float zoom);
 Rectf ComputeSplashBackgroundSource(float width, float height, float aspect, const Rectf& source, float zoom);
 /// The fade-out's alpha `seconds` into the fade: 1 at its start, 0 from half a second on.
 float ComputeSplashFadeOutAlpha(double seconds);
+/// The development-build badge's rectangle under the pixel projection (y from the bottom) of a
+/// screen `screenWidth` wide, for a badge texture of that size.
+Rectf ComputeDevelopmentBadgeRect(float screenWidth, float textureWidth, float textureHeight);
 
 class SplashScreen final : public SplashScreenServices
 {

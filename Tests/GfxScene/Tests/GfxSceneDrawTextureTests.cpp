@@ -1,5 +1,5 @@
 // The "draw-texture" scene: a filled, a nine-slice and a rounded texture drawn through the GUI
-// texture material, every pass of the eight-pass clear material and a pass past its end, on GL
+// texture material, every pass of the eight-pass clear material and pass 2 of a two-pass one, on GL
 // core and on Vulkan (validation layer on); the frames equal the raw GL reference, and the two
 // devices read back the same pixels.
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@ namespace
 void ExpectDrawTextureSceneLog(const GfxSceneRun& run)
 {
     EXPECT_NE(run.log.find("draw-texture: rounded rect 16 80 40 20 radius 10 borders 30 10 30 10"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("draw-texture: passes GUI 1 clear 8"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("Invalid pass number (8) for Graphics.DrawTexture. Material=DrawTextureClear, npasses=8"),
+    EXPECT_NE(run.log.find("draw-texture: passes GUI 1 clear 8 two-pass 2"), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find("Invalid pass number (2) for Graphics.DrawTexture. Material=DrawTextureTwoPass, npasses=2"),
         std::string::npos)
         << run.Report();
 }

@@ -1,4 +1,4 @@
-// The "splash" scene on GL core: the splash sequence at 0, 1, 2, 2.25 and 2.5 seconds on a tall
+// The "splash" scene on GL core and on Vulkan (validation layer on): the splash sequence at 0, 1, 2, 2.25 and 2.5 seconds on a tall
 // screen (the engine logo alone for two seconds, the fade, the finished state, the portrait
 // background never drawn without a landscape one, the dark background lightened) equals the
 // harness's own model of it within 1 per channel.
@@ -12,13 +12,12 @@
 
 namespace
 {
-TEST(GfxSceneSplash, TheSequenceAtEachClockTimeEqualsTheHarnessModelWithinOnePerChannel)
+void ExpectSplashSceneRun(const char* harnessOptions)
 {
-    const char* display = std::getenv("DISPLAY");
-    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-
-    const GfxSceneRun run = RunGfxScene("splash", "--device glcore --size 128x256 --clock 0,1,2,2.25,2.5");
+    SCOPED_TRACE(harnessOptions);
+    const GfxSceneRun run = RunGfxScene("splash", harnessOptions);
     ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     for (const char* line : {"splash: t=0 state 1", "splash: t=1 state 1", "splash: t=2 state 2", "splash: t=2.25 state 2",
              "splash: t=2.5 state 3"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
@@ -46,5 +45,14 @@ TEST(GfxSceneSplash, TheSequenceAtEachClockTimeEqualsTheHarnessModelWithinOnePer
     const uint8_t* finished = frame.Pixel(64, 4 * 256 + 128);
     EXPECT_EQ(std::vector<int>(finished, finished + 3), (std::vector<int> {0, 0, 0}));
     RemoveGfxSceneRun(run);
+}
+
+TEST(GfxSceneSplash, TheSequenceAtEachClockTimeEqualsTheHarnessModelWithinOnePerChannel)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+
+    ExpectSplashSceneRun("--device glcore --size 128x256 --clock 0,1,2,2.25,2.5");
+    ExpectSplashSceneRun("--device vulkan --size 128x256 --window 128x256 --clock 0,1,2,2.25,2.5");
 }
 } // namespace

@@ -5,6 +5,8 @@
 // the sprite render-data query with textures of this fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
@@ -119,6 +121,36 @@ TEST(SplashScreenFormulas, ZoomCoverFitAndFadeFollowTheirCurves)
     EXPECT_FLOAT_EQ(ComputeSplashFadeOutAlpha(0.25), 0.5f);
     EXPECT_FLOAT_EQ(ComputeSplashFadeOutAlpha(0.5), 0.0f);
     EXPECT_FLOAT_EQ(ComputeSplashFadeOutAlpha(0.75), 0.0f);
+}
+
+// The badge under the pixel projection (y from the bottom): one pixel from the right edge, three
+// from the bottom, wholly on the screen and upright (the texture's top row at its top).
+TEST(SplashScreenFormulas, TheDevelopmentBadgeSitsThreePixelsUpFromTheBottomRightAndUpright)
+{
+    const Rectf badge = ComputeDevelopmentBadgeRect(640.0f, 32.0f, 16.0f);
+    GUITextureVertex vertices[16];
+    uint16_t indices[54];
+    int32_t vertexCount = 0, indexCount = 0;
+    BuildGUITextureGeometry(badge, 32, 16, Rectf(0, 0, 1, 1), 0, 0, 0, 0, 1.0f, ColorRGBA32(255, 255, 255, 128), vertices,
+        indices, vertexCount, indexCount);
+    ASSERT_EQ(vertexCount, 4);
+    float left = vertices[0].x, right = vertices[0].x, bottom = vertices[0].y, top = vertices[0].y, vAtTop = vertices[0].v;
+    for (int32_t i = 1; i < vertexCount; ++i)
+    {
+        left = std::min(left, vertices[i].x);
+        right = std::max(right, vertices[i].x);
+        bottom = std::min(bottom, vertices[i].y);
+        if (vertices[i].y > top)
+        {
+            top = vertices[i].y;
+            vAtTop = vertices[i].v;
+        }
+    }
+    EXPECT_FLOAT_EQ(left, 640.0f - 32.0f - 1.0f);
+    EXPECT_FLOAT_EQ(right, 640.0f - 1.0f);
+    EXPECT_FLOAT_EQ(bottom, 3.0f);
+    EXPECT_FLOAT_EQ(top, 3.0f + 16.0f);
+    EXPECT_FLOAT_EQ(vAtTop, 1.0f) << "the texture's top row is drawn at the badge's top";
 }
 
 class SplashScreenSequence : public GUITextureTestFixture

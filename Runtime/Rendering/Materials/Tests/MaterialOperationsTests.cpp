@@ -64,6 +64,10 @@ protected:
         {
             GetEngineGraphicsServices().ReleaseErrorShader();
             DestroyBuiltinResources();
+            // The table goes back unfilled: a filled one without its resources would report every
+            // later lookup missing, and the error shader's lookup would stay marked missing in the
+            // tests that follow.
+            GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
         }
         ShaderFixtureFileReading::TearDown();
         m_Device.reset();
