@@ -22,6 +22,9 @@ namespace
 {
 /// Item flag of the build: the node's removal is pending, so it gets no node.
 constexpr uint8_t kRenderNodeBuildItemPendingRemoval = 1u << 0;
+/// Items a job describes at a time, on its own stack: an item array for every visible node would
+/// outgrow the per-frame blocks and go to the heap on large views.
+constexpr uint32_t kRenderNodeBuildItemChunk = 1024;
 } // namespace
 
 struct RenderNodeBuild
@@ -38,8 +41,6 @@ struct RenderNodeBuild
     LightProbeContext m_LightProbes;
     /// Where each list's visible positions start in the one sequence the jobs walk (and its end).
     uint32_t m_ListStarts[kSceneNodeListCount + 1] = {};
-    /// One item per visible node, written by the job whose range holds it.
-    RenderBatchItem* m_Items = nullptr;
     /// The queue's node count when the build started: the first job's region begins there.
     uint32_t m_FirstNode = 0;
     uint32_t m_RegionStarts[kMaxJobRanges] = {};
@@ -48,24 +49,22 @@ struct RenderNodeBuild
 
 namespace
 {
-void FillItems(RenderNodeBuild& build, const JobRange& range)
+// The item of the node at `index` of the one sequence of visible nodes.
+RenderBatchItem MakeItem(const RenderNodeBuild& build, uint32_t index)
 {
     int32_t list = 0;
-    for (int64_t i = range.m_Start; i < range.m_Start + range.m_Count; ++i)
-    {
-        while (i >= build.m_ListStarts[list + 1])
-            ++list;
-        const int32_t position = static_cast<int32_t>(i - build.m_ListStarts[list]);
-        const CullingNode& node = build.m_Lists[list].m_Nodes[build.m_Output->m_Visible[list].m_Indices[position]];
-        RenderBatchItem& item = build.m_Items[i];
-        item = RenderBatchItem();
-        item.m_Renderer = node.m_Renderer;
-        item.m_LODGroupWord = node.GetLodGroupIndex();
-        item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
-        item.m_LODMask = node.m_LodMask;
-        if (node.IsPendingRemoval())
-            item.m_Flags |= kRenderNodeBuildItemPendingRemoval;
-    }
+    while (index >= build.m_ListStarts[list + 1])
+        ++list;
+    const uint32_t position = index - build.m_ListStarts[list];
+    const CullingNode& node = build.m_Lists[list].m_Nodes[build.m_Output->m_Visible[list].m_Indices[position]];
+    RenderBatchItem item;
+    item.m_Renderer = node.m_Renderer;
+    item.m_LODGroupWord = node.GetLodGroupIndex();
+    item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
+    item.m_LODMask = node.m_LodMask;
+    if (node.IsPendingRemoval())
+        item.m_Flags |= kRenderNodeBuildItemPendingRemoval;
+    return item;
 }
 
 // Defers the items [from, to) of a job that has no handler for them, leaving out removed nodes.
@@ -79,13 +78,10 @@ void DeferItems(RenderBatchBuilder& builder, uint32_t from, uint32_t to)
     builder.m_Position = to;
 }
 
-void RunBuildJob(void* userData, uint32_t job)
+// Hands the runs of the items [0, m_ItemCount) of `builder` to their types' job handlers.
+void RunBuildChunk(RenderBatchBuilder& builder, uint32_t regionSize)
 {
-    RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
-    const JobRange& range = build.m_Ranges[job];
-    FillItems(build, range);
-    RenderBatchBuilder& builder = build.m_Jobs[job];
-    const uint32_t itemCount = static_cast<uint32_t>(range.m_Count);
+    const uint32_t itemCount = builder.m_ItemCount;
     while (builder.m_Position < itemCount)
     {
         const uint32_t position = builder.m_Position;
@@ -102,7 +98,7 @@ void RunBuildJob(void* userData, uint32_t job)
         // The job's region has one slot per item of its range. A handler is never handed more
         // items than free slots, and once the region is full the rest of the run goes to the
         // main thread, whose pass grows the array: no job writes into the next job's region.
-        const uint32_t freeSlots = builder.m_NodeCount < itemCount ? itemCount - builder.m_NodeCount : 0;
+        const uint32_t freeSlots = builder.m_NodeCount < regionSize ? regionSize - builder.m_NodeCount : 0;
         const uint32_t limit = std::min(runEnd, position + freeSlots);
         if (limit == position)
         {
@@ -118,6 +114,33 @@ void RunBuildJob(void* userData, uint32_t job)
             ++builder.m_Position;
         }
     }
+}
+
+void RunBuildJob(void* userData, uint32_t job)
+{
+    RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
+    const JobRange& range = build.m_Ranges[job];
+    RenderBatchBuilder& builder = build.m_Jobs[job];
+    const uint32_t rangeStart = static_cast<uint32_t>(range.m_Start);
+    const uint32_t regionSize = static_cast<uint32_t>(range.m_Count);
+    RenderBatchItem items[kRenderNodeBuildItemChunk];
+    for (uint32_t first = 0; first < regionSize; first += kRenderNodeBuildItemChunk)
+    {
+        const uint32_t count = std::min(kRenderNodeBuildItemChunk, regionSize - first);
+        for (uint32_t i = 0; i < count; ++i)
+            items[i] = MakeItem(build, rangeStart + first + i);
+        const size_t deferredBefore = builder.m_Deferred.size();
+        builder.m_Items = items;
+        builder.m_ItemCount = count;
+        builder.m_Position = 0;
+        RunBuildChunk(builder, regionSize);
+        // Handlers defer by the chunk's positions; the main-thread pass reads range positions.
+        for (size_t d = deferredBefore; d < builder.m_Deferred.size(); ++d)
+            builder.m_Deferred[d] += first;
+    }
+    builder.m_Items = nullptr;
+    builder.m_ItemCount = 0;
+    builder.m_Position = 0;
     build.m_RegionCounts[job] = builder.m_NodeCount;
 }
 
@@ -217,7 +240,6 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
         FreeMemory(build, kMemTempJobAlloc);
         return nullptr;
     }
-    build->m_Items = static_cast<RenderBatchItem*>(AllocateMemory(sizeof(RenderBatchItem) * visible, 16, kMemTempJobAlloc));
     build->m_JobCount = CalculateJobRanges(build->m_Ranges, static_cast<int64_t>(visible), kMinNodesPerRenderNodeJob);
     InitLightProbeContext(build->m_LightProbes, GetLightmapSettings(), GetRenderSettings());
     for (int32_t j = 0; j < build->m_JobCount; ++j)
@@ -226,9 +248,10 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
         job.m_Queue = &queue;
         job.m_FirstNode = build->m_FirstNode + static_cast<uint32_t>(build->m_Ranges[j].m_Start);
         job.m_PageCursor = &queue.GetPageCursor(static_cast<uint32_t>(j) + 1);
-        job.m_Items = build->m_Items + build->m_Ranges[j].m_Start;
-        job.m_ItemCount = static_cast<uint32_t>(build->m_Ranges[j].m_Count);
-        job.m_NodeCapacity = job.m_ItemCount;
+        job.m_NodeCapacity = static_cast<uint32_t>(build->m_Ranges[j].m_Count);
+        // Deferred items are per-frame memory like the build itself.
+        dynamic_array<uint32_t> deferred(kMemTempJobAlloc);
+        job.m_Deferred.swap(deferred);
         job.m_Options = buildFlags;
         job.m_LightProbes = &build->m_LightProbes;
         build->m_RegionStarts[j] = static_cast<uint32_t>(build->m_Ranges[j].m_Start);
@@ -257,12 +280,12 @@ bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
     for (int32_t j = 0; j < build->m_JobCount; ++j)
     {
         RenderBatchBuilder& job = build->m_Jobs[j];
+        const uint32_t rangeStart = static_cast<uint32_t>(build->m_Ranges[j].m_Start);
         for (const uint32_t position : job.m_Deferred)
-            nodeCount += FlattenDeferredItem(*build, job, job.m_Items[position], nodeCount);
+            nodeCount += FlattenDeferredItem(*build, job, MakeItem(*build, rangeStart + position), nodeCount);
     }
     queue.TruncateNodes(nodeCount);
     const bool changed = nodeCount != build->m_FirstNode;
-    FreeMemory(build->m_Items, kMemTempJobAlloc);
     build->~RenderNodeBuild();
     FreeMemory(build, kMemTempJobAlloc);
     return changed;

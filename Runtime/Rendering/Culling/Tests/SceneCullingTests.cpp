@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <cstring>
@@ -701,6 +702,50 @@ TEST_F(RenderNodeQueueBuildTest, AFullJobRegionDefersTheRestToTheMainThreadWhich
             }
             EXPECT_EQ(std::count(copies.begin(), copies.end(), 0), 0) << "every renderer has a node";
             EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), 150);
+            queue.Cleanup();
+        }
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
+        if (workers > 0)
+            DestroyJobQueue();
+    }
+}
+
+std::atomic<int32_t> g_SceneCullingHeapAllocations{0};
+
+void CountSceneCullingHeapAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label != kMemTempJobAlloc)
+        g_SceneCullingHeapAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+TEST_F(RenderNodeQueueBuildTest, AWarmBuildOfManyNodesTakesNoMemoryOutsideThePerFrameBlocks)
+{
+    // More visible nodes than one per-frame block holds items for, on one job and on several.
+    for (const int32_t workers : {0, 3})
+    {
+        SCOPED_TRACE(workers);
+        if (workers > 0)
+            CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
+        {
+            CullResults results;
+            m_Nodes[1].clear();
+            m_Bounds[1].clear();
+            MakeVisibleJobNodes(results, 60000);
+            RenderNodeQueue queue;
+            // The first build grows the node array, which the queue keeps for the next one.
+            ASSERT_TRUE(results.BuildRenderNodeQueue(0, queue));
+            queue.Cleanup();
+            g_SceneCullingHeapAllocations = 0;
+            SetAllocationCountHook(&CountSceneCullingHeapAllocation);
+            const bool built = results.BuildRenderNodeQueue(0, queue);
+            SetAllocationCountHook(nullptr);
+            EXPECT_TRUE(built);
+            EXPECT_EQ(queue.GetNodeCount(), 60000u);
+            EXPECT_EQ(g_SceneCullingHeapAllocations.load(), 0);
+            bool inOrder = true;
+            for (uint32_t n = 0; n < queue.GetNodeCount() && inOrder; ++n)
+                inOrder = queue.GetNode(n).m_Renderer == m_Nodes[1][n].m_Renderer;
+            EXPECT_TRUE(inOrder) << "every job wrote all its nodes, so the queue keeps the visible order";
             queue.Cleanup();
         }
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
