@@ -25,6 +25,9 @@ constexpr uint8_t kRenderNodeBuildItemPendingRemoval = 1u << 0;
 /// Items a job describes at a time, on its own stack: an item array for every visible node would
 /// outgrow the per-frame blocks and go to the heap on large views.
 constexpr uint32_t kRenderNodeBuildItemChunk = 1024;
+/// Most nodes the main-thread pass makes room for when one deferred item asks for more: a handler
+/// that still declines gets no node rather than an ever larger array.
+constexpr uint32_t kMaxNodesPerDeferredItem = 1024;
 } // namespace
 
 struct RenderNodeBuild
@@ -151,29 +154,49 @@ void CombineBuildJobs(void* userData)
         build.m_JobCount);
 }
 
-// Flattens one deferred item into the node at `nodeIndex`; answers the nodes it added.
+// Makes the nodes [nodeIndex, nodeIndex + count) exist and hold no data; false when the array
+// cannot grow.
+bool MakeNodeRoom(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t count)
+{
+    const uint64_t end = static_cast<uint64_t>(nodeIndex) + count;
+    if (end > queue.GetNodeCount() &&
+        (end > static_cast<uint64_t>(INT32_MAX) || queue.AddNodes(static_cast<uint32_t>(end - queue.GetNodeCount())) < 0))
+        return false;
+    // The slots may hold the bytes of nodes the combine step moved away.
+    for (uint32_t n = nodeIndex; n < end; ++n)
+        queue.GetNode(n) = RenderNode();
+    return true;
+}
+
+// Flattens one deferred item into the nodes from `nodeIndex` on; answers the nodes it added.
 uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, const RenderBatchItem& item, uint32_t nodeIndex)
 {
     RenderNodeQueue& queue = *build.m_Queue;
-    if (nodeIndex >= queue.GetNodeCount() && queue.AddNodes(nodeIndex + 1 - queue.GetNodeCount()) < 0)
-        return 0;
-    // The slot may hold the bytes of a node the combine step moved away.
-    queue.GetNode(nodeIndex) = RenderNode();
     const RenderNodeCallbacks& callbacks = GetRenderNodeCallbacks(item.m_Renderer->GetRendererType());
     if (callbacks.m_MainThread != nullptr)
     {
-        RenderBatchBuilder single;
-        single.m_Queue = &queue;
-        single.m_FirstNode = nodeIndex;
-        single.m_PageCursor = job.m_PageCursor;
-        single.m_Items = &item;
-        single.m_ItemCount = 1;
-        single.m_NodeCapacity = 1;
-        single.m_Options = build.m_Flags;
-        single.m_LightProbes = &build.m_LightProbes;
-        callbacks.m_MainThread(single);
-        return single.m_NodeCount;
+        // A handler that writes several nodes for one item defers it when they do not fit, as it
+        // did in its job: the array grows until they do.
+        for (uint32_t room = 1;; room *= 2)
+        {
+            if (!MakeNodeRoom(queue, nodeIndex, room))
+                return 0;
+            RenderBatchBuilder single;
+            single.m_Queue = &queue;
+            single.m_FirstNode = nodeIndex;
+            single.m_PageCursor = job.m_PageCursor;
+            single.m_Items = &item;
+            single.m_ItemCount = 1;
+            single.m_NodeCapacity = room;
+            single.m_Options = build.m_Flags;
+            single.m_LightProbes = &build.m_LightProbes;
+            callbacks.m_MainThread(single);
+            if (single.m_NodeCount != 0 || single.m_Deferred.empty() || room >= kMaxNodesPerDeferredItem)
+                return single.m_NodeCount;
+        }
     }
+    if (!MakeNodeRoom(queue, nodeIndex, 1))
+        return 0;
     RenderNodeFlattenContext context;
     context.m_Renderer = item.m_Renderer;
     const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0 && item.m_LODMask != 0;

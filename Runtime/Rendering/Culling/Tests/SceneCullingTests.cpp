@@ -675,38 +675,45 @@ TEST_F(RenderNodeQueueBuildTest, ClosingHolesMovesOnlyWhatLaterJobsStillHold)
 
 TEST_F(RenderNodeQueueBuildTest, AFullJobRegionDefersTheRestToTheMainThreadWhichGrowsTheArray)
 {
-    for (const int32_t workers : {0, 3})
+    // Half the items of every region fit twice; the other half are flattened afterwards by the
+    // main-thread handler, with one node each or, like in the jobs, two.
+    struct Case { RenderNodeFlattenCallback mainThread; uint32_t nodeCount; int twice; };
+    const Case cases[] = {{&FlattenSceneCullingJobItems, 450u, 150}, {&FlattenSceneCullingTwoNodesPerItem, 600u, 300}};
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(workers);
-        RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingTwoNodesPerItem);
-        if (workers > 0)
-            CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
+        SCOPED_TRACE(c.nodeCount);
+        for (const int32_t workers : {0, 3})
         {
-            CullResults results;
-            m_Nodes[1].clear();
-            m_Bounds[1].clear();
-            MakeVisibleJobNodes(results, 300);
-            RenderNodeQueue queue;
-            EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
-            // Half the items of every region fit twice; the other half get one node each afterwards.
-            EXPECT_EQ(queue.GetNodeCount(), 450u);
-            std::vector<int> copies(300, 0);
-            for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+            SCOPED_TRACE(workers);
+            RegisterRenderNodeCallbacks(kSceneCullingJobType, c.mainThread, &FlattenSceneCullingTwoNodesPerItem);
+            if (workers > 0)
+                CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
             {
-                const RendererInterface* renderer = queue.GetNode(n).m_Renderer;
-                for (int i = 0; i < 300; ++i)
+                CullResults results;
+                m_Nodes[1].clear();
+                m_Bounds[1].clear();
+                MakeVisibleJobNodes(results, 300);
+                RenderNodeQueue queue;
+                EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+                EXPECT_EQ(queue.GetNodeCount(), c.nodeCount);
+                std::vector<int> copies(300, 0);
+                for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
                 {
-                    if (m_Nodes[1][i].m_Renderer == renderer)
-                        ++copies[i];
+                    const RendererInterface* renderer = queue.GetNode(n).m_Renderer;
+                    for (int i = 0; i < 300; ++i)
+                    {
+                        if (m_Nodes[1][i].m_Renderer == renderer)
+                            ++copies[i];
+                    }
                 }
+                EXPECT_EQ(std::count(copies.begin(), copies.end(), 0), 0) << "every renderer has a node";
+                EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), c.twice);
+                queue.Cleanup();
             }
-            EXPECT_EQ(std::count(copies.begin(), copies.end(), 0), 0) << "every renderer has a node";
-            EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), 150);
-            queue.Cleanup();
+            EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
+            if (workers > 0)
+                DestroyJobQueue();
         }
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
-        if (workers > 0)
-            DestroyJobQueue();
     }
 }
 
