@@ -127,11 +127,25 @@ void RunBuildJob(void* userData, uint32_t job)
     const uint32_t rangeStart = static_cast<uint32_t>(range.m_Start);
     const uint32_t regionSize = static_cast<uint32_t>(range.m_Count);
     RenderBatchItem items[kRenderNodeBuildItemChunk];
-    for (uint32_t first = 0; first < regionSize; first += kRenderNodeBuildItemChunk)
+    for (uint32_t first = 0; first < regionSize;)
     {
-        const uint32_t count = std::min(kRenderNodeBuildItemChunk, regionSize - first);
+        uint32_t count = std::min(kRenderNodeBuildItemChunk, regionSize - first);
         for (uint32_t i = 0; i < count; ++i)
             items[i] = MakeItem(build, rangeStart + first + i);
+        // A run that goes on past the chunk starts the next one, so that a handler sees it whole
+        // unless it is longer than a chunk.
+        if (first + count < regionSize)
+        {
+            const uint32_t type = items[count - 1].m_Renderer->GetRendererType();
+            if (MakeItem(build, rangeStart + first + count).m_Renderer->GetRendererType() == type)
+            {
+                uint32_t runStart = count - 1;
+                while (runStart > 0 && items[runStart - 1].m_Renderer->GetRendererType() == type)
+                    --runStart;
+                if (runStart > 0)
+                    count = runStart;
+            }
+        }
         const size_t deferredBefore = builder.m_Deferred.size();
         builder.m_Items = items;
         builder.m_ItemCount = count;
@@ -140,6 +154,7 @@ void RunBuildJob(void* userData, uint32_t job)
         // Handlers defer by the chunk's positions; the main-thread pass reads range positions.
         for (size_t d = deferredBefore; d < builder.m_Deferred.size(); ++d)
             builder.m_Deferred[d] += first;
+        first += count;
     }
     builder.m_Items = nullptr;
     builder.m_ItemCount = 0;

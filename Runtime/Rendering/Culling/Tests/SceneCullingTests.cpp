@@ -717,6 +717,42 @@ TEST_F(RenderNodeQueueBuildTest, AFullJobRegionDefersTheRestToTheMainThreadWhich
     }
 }
 
+std::vector<uint32_t>& SceneCullingRunLengths()
+{
+    static std::vector<uint32_t> s_Lengths;
+    return s_Lengths;
+}
+
+// The job type's handler, noting how many items each call flattened.
+void FlattenSceneCullingJobItemsCounted(RenderBatchBuilder& builder)
+{
+    const uint32_t before = builder.m_Position;
+    FlattenSceneCullingJobItems(builder);
+    SceneCullingRunLengths().push_back(builder.m_Position - before);
+}
+
+TEST_F(RenderNodeQueueBuildTest, ARunOfOneTypeIsHandedToItsHandlerInOneCall)
+{
+    // One job: 600 nodes without a handler, a run of 700 of the job type, 100 without again.
+    RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingJobItemsCounted);
+    SceneCullingRunLengths().clear();
+    CullResults results;
+    MakeVisibleJobNodes(results, 1400);
+    m_Fakes.push_back(std::make_unique<SceneCullingFakeRenderer>(0, false));
+    for (int i = 0; i < 1400; ++i)
+    {
+        if (i < 600 || i >= 1300)
+            m_Nodes[1][i].m_Renderer = m_Fakes.back().get();
+    }
+    RenderNodeQueue queue;
+    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+    EXPECT_EQ(SceneCullingRunLengths(), std::vector<uint32_t>{700});
+    ASSERT_EQ(queue.GetNodeCount(), 1400u);
+    EXPECT_EQ(queue.GetNode(0).m_Renderer, m_Nodes[1][600].m_Renderer) << "job-written nodes first";
+    EXPECT_EQ(queue.GetNode(700).m_Renderer, m_Fakes.back().get()) << "then the main thread's";
+    queue.Cleanup();
+}
+
 std::atomic<int32_t> g_SceneCullingHeapAllocations{0};
 
 void CountSceneCullingHeapAllocation(size_t, MemLabelIdentifier label)
