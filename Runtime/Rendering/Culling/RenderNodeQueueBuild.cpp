@@ -46,8 +46,10 @@ struct RenderNodeBuild
     uint32_t m_ListStarts[kSceneNodeListCount + 1] = {};
     /// The queue's node count when the build started: the first job's region begins there.
     uint32_t m_FirstNode = 0;
-    uint32_t m_RegionStarts[kMaxJobRanges] = {};
-    uint32_t m_RegionCounts[kMaxJobRanges] = {};
+    /// Per job: its region's start and the nodes written there, as the combine step moves them.
+    JobRange m_Regions[kMaxJobRanges] = {};
+    /// The end of the job-written nodes from m_FirstNode, once the combine step ran.
+    uint32_t m_NodeEnd = 0;
 };
 
 namespace
@@ -159,14 +161,13 @@ void RunBuildJob(void* userData, uint32_t job)
     builder.m_Items = nullptr;
     builder.m_ItemCount = 0;
     builder.m_Position = 0;
-    build.m_RegionCounts[job] = builder.m_NodeCount;
+    build.m_Regions[job].m_Count = builder.m_NodeCount;
 }
 
 void CombineBuildJobs(void* userData)
 {
     RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
-    CloseRenderNodeRegionHoles(build.m_Queue->GetNodes() + build.m_FirstNode, build.m_RegionStarts, build.m_RegionCounts,
-        build.m_JobCount);
+    build.m_NodeEnd = CloseRenderNodeRegionHoles(build.m_Queue->GetNodes() + build.m_FirstNode, build.m_Regions, build.m_JobCount);
 }
 
 // Makes the nodes [nodeIndex, nodeIndex + count) exist and hold no data; false when the array
@@ -222,29 +223,21 @@ uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, co
 }
 } // namespace
 
-uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, const uint32_t* starts, uint32_t* counts, int32_t jobCount)
+uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, JobRange* regions, int32_t jobCount)
 {
-    int32_t last = jobCount - 1;
     for (int32_t b = 0; b + 1 < jobCount; ++b)
     {
-        while (starts[b] + counts[b] < starts[b + 1])
+        while (regions[b].m_Start + regions[b].m_Count < regions[b + 1].m_Start)
         {
-            while (last > b && counts[last] == 0)
-                --last;
-            if (last <= b)
+            const int64_t taken = StealFromRanges(regions, jobCount, b);
+            if (taken < 0)
                 break;
-            std::memcpy(static_cast<void*>(nodes + starts[b] + counts[b]),
-                static_cast<const void*>(nodes + starts[last] + counts[last] - 1), sizeof(RenderNode));
-            --counts[last];
-            ++counts[b];
+            std::memcpy(static_cast<void*>(nodes + regions[b].m_Start + regions[b].m_Count),
+                static_cast<const void*>(nodes + taken), sizeof(RenderNode));
+            ++regions[b].m_Count;
         }
     }
-    for (int32_t j = jobCount - 1; j >= 0; --j)
-    {
-        if (counts[j] != 0)
-            return starts[j] + counts[j];
-    }
-    return 0;
+    return static_cast<uint32_t>(GetLastRangeEnd(regions, jobCount));
 }
 
 RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeList* lists, const CullingOutput& output,
@@ -292,7 +285,7 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
         job.m_Deferred.swap(deferred);
         job.m_Options = buildFlags;
         job.m_LightProbes = &build->m_LightProbes;
-        build->m_RegionStarts[j] = static_cast<uint32_t>(build->m_Ranges[j].m_Start);
+        build->m_Regions[j] = JobRange{build->m_Ranges[j].m_Start, 0, build->m_Ranges[j].m_RangeCount};
     }
     ScheduleJobForEach(build->m_Fence, &RunBuildJob, build, static_cast<uint32_t>(build->m_JobCount), &CombineBuildJobs);
     return build;
@@ -305,15 +298,7 @@ bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
     if (!build->m_Fence.IsEmpty())
         SyncFence(build->m_Fence);
     RenderNodeQueue& queue = *build->m_Queue;
-    uint32_t nodeCount = build->m_FirstNode;
-    for (int32_t j = build->m_JobCount - 1; j >= 0; --j)
-    {
-        if (build->m_RegionCounts[j] != 0)
-        {
-            nodeCount = build->m_FirstNode + build->m_RegionStarts[j] + build->m_RegionCounts[j];
-            break;
-        }
-    }
+    uint32_t nodeCount = build->m_FirstNode + build->m_NodeEnd;
     // Deferred renderers after every job-written node, job by job and in the order deferred.
     for (int32_t j = 0; j < build->m_JobCount; ++j)
     {

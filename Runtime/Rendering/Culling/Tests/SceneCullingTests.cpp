@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobRange.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Frustum.h"
@@ -659,9 +660,10 @@ TEST_F(RenderNodeQueueBuildTest, ClosingHolesMovesOnlyWhatLaterJobsStillHold)
                 nodes[c.starts[j] + k].m_RendererWord = 1000 * static_cast<uint32_t>(j + 1) + k;
             total += c.counts[j];
         }
-        std::vector<uint32_t> counts = c.counts;
-        EXPECT_EQ(CloseRenderNodeRegionHoles(nodes.data(), c.starts.data(), counts.data(), static_cast<int32_t>(counts.size())),
-            c.nodeCount);
+        std::vector<JobRange> regions;
+        for (size_t j = 0; j < c.starts.size(); ++j)
+            regions.push_back(JobRange{c.starts[j], c.counts[j], static_cast<int64_t>(c.starts.size())});
+        EXPECT_EQ(CloseRenderNodeRegionHoles(nodes.data(), regions.data(), static_cast<int32_t>(regions.size())), c.nodeCount);
         // Every written node is in the prefix exactly once.
         std::vector<uint32_t> seen;
         for (uint32_t n = 0; n < c.nodeCount; ++n)
