@@ -330,10 +330,12 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
     }
     if (!results.m_SceneCullingFence.IsEmpty())
         SyncFence(results.m_SceneCullingFence);
-    CallbackRegistry& callbacks = GetCallbackRegistry();
-    callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
+    // The culling-output callbacks send the visibility messages, whose scripts may change the
+    // nodes that the renderer-list jobs are still reading: those jobs finish first.
     if (!results.m_VisibleListsFence.IsEmpty())
         SyncFence(results.m_VisibleListsFence);
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
 
     RendererRegistry& registry = GetRendererRegistry();
     registry.SetBusy(true);
