@@ -12,6 +12,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -334,17 +335,33 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
     // nodes that the renderer-list jobs are still reading: those jobs finish first.
     if (!results.m_VisibleListsFence.IsEmpty())
         SyncFence(results.m_VisibleListsFence);
+    // Scripts run from here on and may destroy renderers of the list (their nodes only wait for
+    // removal): each is known by its instance ID, taken while all are alive. Only renderer
+    // components carry scripts to hear the message (0: none).
+    dynamic_array<int32_t> willRenderIDs(kMemTempAlloc);
+    willRenderIDs.resize_uninitialized(results.m_WillRenderObjectRenderers.size());
+    for (size_t i = 0; i < willRenderIDs.size(); ++i)
+    {
+        RendererInterface* renderer = results.m_WillRenderObjectRenderers[i];
+        willRenderIDs[i] = renderer->GetRendererType() <= kRendererTypeLastComponent
+            ? static_cast<Renderer*>(renderer)->GetInstanceID()
+            : 0;
+    }
     CallbackRegistry& callbacks = GetCallbackRegistry();
     callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
 
     RendererRegistry& registry = GetRendererRegistry();
     registry.SetBusy(true);
     MessageData none;
-    for (RendererInterface* renderer : results.m_WillRenderObjectRenderers)
+    for (size_t i = 0; i < willRenderIDs.size(); ++i)
     {
-        // Only renderer components carry scripts to hear it.
-        if (renderer->GetRendererType() <= kRendererTypeLastComponent)
-            static_cast<Renderer*>(renderer)->SendMessage(g_OnWillRenderObjectMessage, none);
+        if (willRenderIDs[i] == 0)
+            continue;
+        // The object of an ID is the renderer it was taken from, or none: the list's pointer is
+        // only compared, never followed.
+        Renderer* alive = static_cast<Renderer*>(FindRegisteredObject(willRenderIDs[i]));
+        if (alive != nullptr && static_cast<RendererInterface*>(alive) == results.m_WillRenderObjectRenderers[i])
+            alive->SendMessage(g_OnWillRenderObjectMessage, none);
     }
     registry.SetBusy(false);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -94,9 +95,28 @@ std::vector<Object*>& SceneCullingWillRenderReceivers()
     return s_Receivers;
 }
 
+/// A script that destroys another renderer when its own renderer hears "OnWillRenderObject".
+struct SceneCullingDestroyingScript
+{
+    Object* m_Receiver = nullptr;
+    std::function<void()> m_Destroy;
+};
+
+SceneCullingDestroyingScript& SceneCullingDestroyer()
+{
+    static SceneCullingDestroyingScript s_Script;
+    return s_Script;
+}
+
 void RecordSceneCullingWillRender(Object* receiver, int32_t, MessageData*)
 {
     SceneCullingWillRenderReceivers().push_back(receiver);
+    SceneCullingDestroyingScript& script = SceneCullingDestroyer();
+    if (receiver == script.m_Receiver && script.m_Destroy)
+    {
+        script.m_Receiver = nullptr;
+        script.m_Destroy();
+    }
 }
 
 struct SceneCullingView
@@ -452,6 +472,34 @@ TEST_F(SceneCullingTest, DynamicNodesThatOcclusionMayNotHideStillMeetEveryOtherT
         false, ~(1u << 5), CullingNode::kNewNodeSceneMask, kLayerCullNone};
     const SceneCullingActual actual = CullOnce(view, 0);
     EXPECT_EQ(actual.visible[1], std::vector<int32_t>{0});
+}
+
+TEST_F(SceneCullingTest, ARendererDestroyedByAnEarlierOnWillRenderObjectHearsNothing)
+{
+    MakeRandomScene(0);
+    SceneTestRenderer* first = m_MessageRenderers[0];
+    SceneTestRenderer* destroyed = m_MessageRenderers[1];
+    SceneTestRenderer* last = m_MessageRenderers[2];
+    for (SceneTestRenderer* renderer : {first, destroyed, last})
+    {
+        CullingNode node(renderer, 0);
+        node.SetWantsWillRenderObject(true);
+        m_Nodes[1].push_back(node);
+        m_Bounds[1].push_back(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    }
+    SceneCullingDestroyer().m_Receiver = first;
+    SceneCullingDestroyer().m_Destroy = [this, destroyed] { DestroyNow(destroyed); };
+    const SceneCullingView view = {"looking at the origin", Vector3f(0.0f, 0.0f, -20.0f), Vector3f(0.0f, 0.0f, 0.0f),
+        false, 0xFFFFFFFFu, CullingNode::kNewNodeSceneMask, kLayerCullNone};
+    {
+        CullResults results;
+        FillParameters(results, view);
+        CullScene(ScriptableCullingParameters{}, results);
+        EXPECT_EQ(results.m_Output.m_Visible[1].m_Size, 3);
+    }
+    SceneCullingDestroyer() = SceneCullingDestroyingScript();
+    GetRendererRegistry().ApplyPendingChanges();
+    EXPECT_EQ(SceneCullingWillRenderReceivers(), (std::vector<Object*>{first, last}));
 }
 
 TEST_F(SceneCullingTest, LayerCullModesAndPlaneCountsOutsideTheirRangesAreClamped)
