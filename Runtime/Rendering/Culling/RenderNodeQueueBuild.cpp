@@ -67,8 +67,10 @@ RenderBatchItem MakeItem(const RenderNodeBuild& build, uint32_t index)
     item.m_LODGroupWord = node.GetLodGroupIndex();
     item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
     item.m_LODMask = node.m_LodMask;
+    // A renderer that left the scene after culling (it may be destroyed) gets no node from its
+    // type's handler either.
     if (node.IsPendingRemoval())
-        item.m_Flags |= kRenderNodeBuildItemPendingRemoval;
+        item.m_Flags |= kRenderNodeBuildItemPendingRemoval | kRenderBatchItemNoNode;
     return item;
 }
 
@@ -187,6 +189,8 @@ bool MakeNodeRoom(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t count)
 // Flattens one deferred item into the nodes from `nodeIndex` on; answers the nodes it added.
 uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, const RenderBatchItem& item, uint32_t nodeIndex)
 {
+    if ((item.m_Flags & kRenderNodeBuildItemPendingRemoval) != 0)
+        return 0;
     RenderNodeQueue& queue = *build.m_Queue;
     const RenderNodeCallbacks& callbacks = GetRenderNodeCallbacks(item.m_Renderer->GetRendererType());
     if (callbacks.m_MainThread != nullptr)

@@ -847,6 +847,40 @@ TEST_F(RenderNodeQueueBuildTest, AWarmBuildOfManyNodesTakesNoMemoryOutsideThePer
     }
 }
 
+// A renderer type's handler as the renderers write theirs: an item marked for no node gets none.
+void FlattenSceneCullingJobItemsHonouringNoNode(RenderBatchBuilder& builder)
+{
+    for (; builder.HasItem(); ++builder.m_Position)
+    {
+        const RenderBatchItem& item = builder.GetCurrentItem();
+        if (item.m_Renderer->GetRendererType() != kSceneCullingJobType)
+            return;
+        if ((item.m_Flags & kRenderBatchItemNoNode) != 0)
+            continue;
+        builder.GetNextNode().m_Renderer = item.m_Renderer;
+        ++builder.m_NodeCount;
+    }
+}
+
+TEST_F(RenderNodeQueueBuildTest, ANodeWhoseRemovalIsPendingGetsNoNodeFromARegisteredHandler)
+{
+    // A script destroyed the renderer after culling: its node waits for removal, still visible.
+    RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItemsHonouringNoNode,
+        &FlattenSceneCullingJobItemsHonouringNoNode);
+    CullResults results;
+    MakeVisibleJobNodes(results, 4);
+    m_Nodes[1][2].SetPendingRemoval(true);
+    RenderNodeQueue queue;
+    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+    std::vector<const RendererInterface*> actual;
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+        actual.push_back(queue.GetNode(n).m_Renderer);
+    const std::vector<const RendererInterface*> expected = {
+        m_Nodes[1][0].m_Renderer, m_Nodes[1][1].m_Renderer, m_Nodes[1][3].m_Renderer};
+    EXPECT_EQ(actual, expected);
+    queue.Cleanup();
+}
+
 TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoNode)
 {
     RegisterRenderNodeCallbacks(kSceneCullingJobType, nullptr, nullptr);
