@@ -502,6 +502,39 @@ TEST_F(SceneCullingTest, ARendererDestroyedByAnEarlierOnWillRenderObjectHearsNot
     EXPECT_EQ(SceneCullingWillRenderReceivers(), (std::vector<Object*>{first, last}));
 }
 
+std::atomic<int32_t> g_SceneCullingOverflowAllocations{0};
+
+void CountSceneCullingOverflowAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempOverflow)
+        g_SceneCullingOverflowAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+TEST_F(SceneCullingTest, ManyVisibleNodesKeepTheRendererListJobsInPerFrameBlocks)
+{
+    // More visible nodes than one per-frame block has room to note, split between seven workers.
+    constexpr int kVisibleCount = 300000;
+    MakeRandomScene(0);
+    m_Fakes.push_back(std::make_unique<SceneCullingFakeRenderer>(5, false));
+    m_Nodes[1].assign(kVisibleCount, CullingNode(m_Fakes.back().get(), 0));
+    m_Bounds[1].assign(kVisibleCount, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", 7);
+    {
+        CullResults results;
+        const SceneCullingView view = {"looking at the origin", Vector3f(0.0f, 0.0f, -20.0f), Vector3f(0.0f, 0.0f, 0.0f),
+            false, 0xFFFFFFFFu, CullingNode::kNewNodeSceneMask, kLayerCullNone};
+        FillParameters(results, view);
+        g_SceneCullingOverflowAllocations = 0;
+        SetAllocationCountHook(&CountSceneCullingOverflowAllocation);
+        CullScene(ScriptableCullingParameters{}, results);
+        SetAllocationCountHook(nullptr);
+        EXPECT_EQ(results.m_Output.m_Visible[1].m_Size, kVisibleCount);
+        EXPECT_EQ(g_SceneCullingOverflowAllocations.load(), 0);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
+    DestroyJobQueue();
+}
+
 TEST_F(SceneCullingTest, LayerCullModesAndPlaneCountsOutsideTheirRangesAreClamped)
 {
     MakeRandomScene(2000);
