@@ -22,6 +22,12 @@ namespace
 {
 /// Item flag of the build: the node's removal is pending, so it gets no node.
 constexpr uint8_t kRenderNodeBuildItemPendingRemoval = 1u << 0;
+/// Items a job describes at a time, on its own stack: an item array for every visible node would
+/// outgrow the per-frame blocks and go to the heap on large views.
+constexpr uint32_t kRenderNodeBuildItemChunk = 1024;
+/// Most nodes the main-thread pass makes room for when one deferred item asks for more: a handler
+/// that still declines gets no node rather than an ever larger array.
+constexpr uint32_t kMaxNodesPerDeferredItem = 1024;
 } // namespace
 
 struct RenderNodeBuild
@@ -38,34 +44,34 @@ struct RenderNodeBuild
     LightProbeContext m_LightProbes;
     /// Where each list's visible positions start in the one sequence the jobs walk (and its end).
     uint32_t m_ListStarts[kSceneNodeListCount + 1] = {};
-    /// One item per visible node, written by the job whose range holds it.
-    RenderBatchItem* m_Items = nullptr;
     /// The queue's node count when the build started: the first job's region begins there.
     uint32_t m_FirstNode = 0;
-    uint32_t m_RegionStarts[kMaxJobRanges] = {};
-    uint32_t m_RegionCounts[kMaxJobRanges] = {};
+    /// Per job: its region's start and the nodes written there, as the combine step moves them.
+    JobRange m_Regions[kMaxJobRanges] = {};
+    /// The end of the job-written nodes from m_FirstNode, once the combine step ran.
+    uint32_t m_NodeEnd = 0;
 };
 
 namespace
 {
-void FillItems(RenderNodeBuild& build, const JobRange& range)
+// The item of the node at `index` of the one sequence of visible nodes.
+RenderBatchItem MakeItem(const RenderNodeBuild& build, uint32_t index)
 {
     int32_t list = 0;
-    for (int64_t i = range.m_Start; i < range.m_Start + range.m_Count; ++i)
-    {
-        while (i >= build.m_ListStarts[list + 1])
-            ++list;
-        const int32_t position = static_cast<int32_t>(i - build.m_ListStarts[list]);
-        const CullingNode& node = build.m_Lists[list].m_Nodes[build.m_Output->m_Visible[list].m_Indices[position]];
-        RenderBatchItem& item = build.m_Items[i];
-        item = RenderBatchItem();
-        item.m_Renderer = node.m_Renderer;
-        item.m_LODGroupWord = node.GetLodGroupIndex();
-        item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
-        item.m_LODMask = node.m_LodMask;
-        if (node.IsPendingRemoval())
-            item.m_Flags |= kRenderNodeBuildItemPendingRemoval;
-    }
+    while (index >= build.m_ListStarts[list + 1])
+        ++list;
+    const uint32_t position = index - build.m_ListStarts[list];
+    const CullingNode& node = build.m_Lists[list].m_Nodes[build.m_Output->m_Visible[list].m_Indices[position]];
+    RenderBatchItem item;
+    item.m_Renderer = node.m_Renderer;
+    item.m_LODGroupWord = node.GetLodGroupIndex();
+    item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
+    item.m_LODMask = node.m_LodMask;
+    // A renderer that left the scene after culling (it may be destroyed) gets no node from its
+    // type's handler either.
+    if (node.IsPendingRemoval())
+        item.m_Flags |= kRenderNodeBuildItemPendingRemoval | kRenderBatchItemNoNode;
+    return item;
 }
 
 // Defers the items [from, to) of a job that has no handler for them, leaving out removed nodes.
@@ -79,13 +85,10 @@ void DeferItems(RenderBatchBuilder& builder, uint32_t from, uint32_t to)
     builder.m_Position = to;
 }
 
-void RunBuildJob(void* userData, uint32_t job)
+// Hands the runs of the items [0, m_ItemCount) of `builder` to their types' job handlers.
+void RunBuildChunk(RenderBatchBuilder& builder, uint32_t regionSize)
 {
-    RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
-    const JobRange& range = build.m_Ranges[job];
-    FillItems(build, range);
-    RenderBatchBuilder& builder = build.m_Jobs[job];
-    const uint32_t itemCount = static_cast<uint32_t>(range.m_Count);
+    const uint32_t itemCount = builder.m_ItemCount;
     while (builder.m_Position < itemCount)
     {
         const uint32_t position = builder.m_Position;
@@ -102,7 +105,7 @@ void RunBuildJob(void* userData, uint32_t job)
         // The job's region has one slot per item of its range. A handler is never handed more
         // items than free slots, and once the region is full the rest of the run goes to the
         // main thread, whose pass grows the array: no job writes into the next job's region.
-        const uint32_t freeSlots = builder.m_NodeCount < itemCount ? itemCount - builder.m_NodeCount : 0;
+        const uint32_t freeSlots = builder.m_NodeCount < regionSize ? regionSize - builder.m_NodeCount : 0;
         const uint32_t limit = std::min(runEnd, position + freeSlots);
         if (limit == position)
         {
@@ -118,39 +121,102 @@ void RunBuildJob(void* userData, uint32_t job)
             ++builder.m_Position;
         }
     }
-    build.m_RegionCounts[job] = builder.m_NodeCount;
+}
+
+void RunBuildJob(void* userData, uint32_t job)
+{
+    RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
+    const JobRange& range = build.m_Ranges[job];
+    RenderBatchBuilder& builder = build.m_Jobs[job];
+    const uint32_t rangeStart = static_cast<uint32_t>(range.m_Start);
+    const uint32_t regionSize = static_cast<uint32_t>(range.m_Count);
+    RenderBatchItem items[kRenderNodeBuildItemChunk];
+    for (uint32_t first = 0; first < regionSize;)
+    {
+        uint32_t count = std::min(kRenderNodeBuildItemChunk, regionSize - first);
+        for (uint32_t i = 0; i < count; ++i)
+            items[i] = MakeItem(build, rangeStart + first + i);
+        // A run that goes on past the chunk starts the next one, so that a handler sees it whole
+        // unless it is longer than a chunk.
+        if (first + count < regionSize)
+        {
+            const uint32_t type = items[count - 1].m_Renderer->GetRendererType();
+            if (MakeItem(build, rangeStart + first + count).m_Renderer->GetRendererType() == type)
+            {
+                uint32_t runStart = count - 1;
+                while (runStart > 0 && items[runStart - 1].m_Renderer->GetRendererType() == type)
+                    --runStart;
+                if (runStart > 0)
+                    count = runStart;
+            }
+        }
+        const size_t deferredBefore = builder.m_Deferred.size();
+        builder.m_Items = items;
+        builder.m_ItemCount = count;
+        builder.m_Position = 0;
+        RunBuildChunk(builder, regionSize);
+        // Handlers defer by the chunk's positions; the main-thread pass reads range positions.
+        for (size_t d = deferredBefore; d < builder.m_Deferred.size(); ++d)
+            builder.m_Deferred[d] += first;
+        first += count;
+    }
+    builder.m_Items = nullptr;
+    builder.m_ItemCount = 0;
+    builder.m_Position = 0;
+    build.m_Regions[job].m_Count = builder.m_NodeCount;
 }
 
 void CombineBuildJobs(void* userData)
 {
     RenderNodeBuild& build = *static_cast<RenderNodeBuild*>(userData);
-    CloseRenderNodeRegionHoles(build.m_Queue->GetNodes() + build.m_FirstNode, build.m_RegionStarts, build.m_RegionCounts,
-        build.m_JobCount);
+    build.m_NodeEnd = CloseRenderNodeRegionHoles(build.m_Queue->GetNodes() + build.m_FirstNode, build.m_Regions, build.m_JobCount);
 }
 
-// Flattens one deferred item into the node at `nodeIndex`; answers the nodes it added.
+// Makes the nodes [nodeIndex, nodeIndex + count) exist and hold no data; false when the array
+// cannot grow.
+bool MakeNodeRoom(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t count)
+{
+    const uint64_t end = static_cast<uint64_t>(nodeIndex) + count;
+    if (end > queue.GetNodeCount() &&
+        (end > static_cast<uint64_t>(INT32_MAX) || queue.AddNodes(static_cast<uint32_t>(end - queue.GetNodeCount())) < 0))
+        return false;
+    // The slots may hold the bytes of nodes the combine step moved away.
+    for (uint32_t n = nodeIndex; n < end; ++n)
+        queue.GetNode(n) = RenderNode();
+    return true;
+}
+
+// Flattens one deferred item into the nodes from `nodeIndex` on; answers the nodes it added.
 uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, const RenderBatchItem& item, uint32_t nodeIndex)
 {
-    RenderNodeQueue& queue = *build.m_Queue;
-    if (nodeIndex >= queue.GetNodeCount() && queue.AddNodes(nodeIndex + 1 - queue.GetNodeCount()) < 0)
+    if ((item.m_Flags & kRenderNodeBuildItemPendingRemoval) != 0)
         return 0;
-    // The slot may hold the bytes of a node the combine step moved away.
-    queue.GetNode(nodeIndex) = RenderNode();
+    RenderNodeQueue& queue = *build.m_Queue;
     const RenderNodeCallbacks& callbacks = GetRenderNodeCallbacks(item.m_Renderer->GetRendererType());
     if (callbacks.m_MainThread != nullptr)
     {
-        RenderBatchBuilder single;
-        single.m_Queue = &queue;
-        single.m_FirstNode = nodeIndex;
-        single.m_PageCursor = job.m_PageCursor;
-        single.m_Items = &item;
-        single.m_ItemCount = 1;
-        single.m_NodeCapacity = 1;
-        single.m_Options = build.m_Flags;
-        single.m_LightProbes = &build.m_LightProbes;
-        callbacks.m_MainThread(single);
-        return single.m_NodeCount;
+        // A handler that writes several nodes for one item defers it when they do not fit, as it
+        // did in its job: the array grows until they do.
+        for (uint32_t room = 1;; room *= 2)
+        {
+            if (!MakeNodeRoom(queue, nodeIndex, room))
+                return 0;
+            RenderBatchBuilder single;
+            single.m_Queue = &queue;
+            single.m_FirstNode = nodeIndex;
+            single.m_PageCursor = job.m_PageCursor;
+            single.m_Items = &item;
+            single.m_ItemCount = 1;
+            single.m_NodeCapacity = room;
+            single.m_Options = build.m_Flags;
+            single.m_LightProbes = &build.m_LightProbes;
+            callbacks.m_MainThread(single);
+            if (single.m_NodeCount != 0 || single.m_Deferred.empty() || room >= kMaxNodesPerDeferredItem)
+                return single.m_NodeCount;
+        }
     }
+    if (!MakeNodeRoom(queue, nodeIndex, 1))
+        return 0;
     RenderNodeFlattenContext context;
     context.m_Renderer = item.m_Renderer;
     const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0 && item.m_LODMask != 0;
@@ -161,29 +227,21 @@ uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, co
 }
 } // namespace
 
-uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, const uint32_t* starts, uint32_t* counts, int32_t jobCount)
+uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, JobRange* regions, int32_t jobCount)
 {
-    int32_t last = jobCount - 1;
     for (int32_t b = 0; b + 1 < jobCount; ++b)
     {
-        while (starts[b] + counts[b] < starts[b + 1])
+        while (regions[b].m_Start + regions[b].m_Count < regions[b + 1].m_Start)
         {
-            while (last > b && counts[last] == 0)
-                --last;
-            if (last <= b)
+            const int64_t taken = StealFromRanges(regions, jobCount, b);
+            if (taken < 0)
                 break;
-            std::memcpy(static_cast<void*>(nodes + starts[b] + counts[b]),
-                static_cast<const void*>(nodes + starts[last] + counts[last] - 1), sizeof(RenderNode));
-            --counts[last];
-            ++counts[b];
+            std::memcpy(static_cast<void*>(nodes + regions[b].m_Start + regions[b].m_Count),
+                static_cast<const void*>(nodes + taken), sizeof(RenderNode));
+            ++regions[b].m_Count;
         }
     }
-    for (int32_t j = jobCount - 1; j >= 0; --j)
-    {
-        if (counts[j] != 0)
-            return starts[j] + counts[j];
-    }
-    return 0;
+    return static_cast<uint32_t>(GetLastRangeEnd(regions, jobCount));
 }
 
 RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeList* lists, const CullingOutput& output,
@@ -217,7 +275,6 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
         FreeMemory(build, kMemTempJobAlloc);
         return nullptr;
     }
-    build->m_Items = static_cast<RenderBatchItem*>(AllocateMemory(sizeof(RenderBatchItem) * visible, 16, kMemTempJobAlloc));
     build->m_JobCount = CalculateJobRanges(build->m_Ranges, static_cast<int64_t>(visible), kMinNodesPerRenderNodeJob);
     InitLightProbeContext(build->m_LightProbes, GetLightmapSettings(), GetRenderSettings());
     for (int32_t j = 0; j < build->m_JobCount; ++j)
@@ -226,12 +283,13 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
         job.m_Queue = &queue;
         job.m_FirstNode = build->m_FirstNode + static_cast<uint32_t>(build->m_Ranges[j].m_Start);
         job.m_PageCursor = &queue.GetPageCursor(static_cast<uint32_t>(j) + 1);
-        job.m_Items = build->m_Items + build->m_Ranges[j].m_Start;
-        job.m_ItemCount = static_cast<uint32_t>(build->m_Ranges[j].m_Count);
-        job.m_NodeCapacity = job.m_ItemCount;
+        job.m_NodeCapacity = static_cast<uint32_t>(build->m_Ranges[j].m_Count);
+        // Deferred items are per-frame memory like the build itself.
+        dynamic_array<uint32_t> deferred(kMemTempJobAlloc);
+        job.m_Deferred.swap(deferred);
         job.m_Options = buildFlags;
         job.m_LightProbes = &build->m_LightProbes;
-        build->m_RegionStarts[j] = static_cast<uint32_t>(build->m_Ranges[j].m_Start);
+        build->m_Regions[j] = JobRange{build->m_Ranges[j].m_Start, 0, build->m_Ranges[j].m_RangeCount};
     }
     ScheduleJobForEach(build->m_Fence, &RunBuildJob, build, static_cast<uint32_t>(build->m_JobCount), &CombineBuildJobs);
     return build;
@@ -244,25 +302,17 @@ bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
     if (!build->m_Fence.IsEmpty())
         SyncFence(build->m_Fence);
     RenderNodeQueue& queue = *build->m_Queue;
-    uint32_t nodeCount = build->m_FirstNode;
-    for (int32_t j = build->m_JobCount - 1; j >= 0; --j)
-    {
-        if (build->m_RegionCounts[j] != 0)
-        {
-            nodeCount = build->m_FirstNode + build->m_RegionStarts[j] + build->m_RegionCounts[j];
-            break;
-        }
-    }
+    uint32_t nodeCount = build->m_FirstNode + build->m_NodeEnd;
     // Deferred renderers after every job-written node, job by job and in the order deferred.
     for (int32_t j = 0; j < build->m_JobCount; ++j)
     {
         RenderBatchBuilder& job = build->m_Jobs[j];
+        const uint32_t rangeStart = static_cast<uint32_t>(build->m_Ranges[j].m_Start);
         for (const uint32_t position : job.m_Deferred)
-            nodeCount += FlattenDeferredItem(*build, job, job.m_Items[position], nodeCount);
+            nodeCount += FlattenDeferredItem(*build, job, MakeItem(*build, rangeStart + position), nodeCount);
     }
     queue.TruncateNodes(nodeCount);
     const bool changed = nodeCount != build->m_FirstNode;
-    FreeMemory(build->m_Items, kMemTempJobAlloc);
     build->~RenderNodeBuild();
     FreeMemory(build, kMemTempJobAlloc);
     return changed;

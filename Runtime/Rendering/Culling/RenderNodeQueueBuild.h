@@ -10,6 +10,7 @@
 // thread; the registry must not change in between.
 #include <cstdint>
 
+struct JobRange;
 struct RenderNode;
 class RenderNodeQueue;
 struct CullingOutput;
@@ -35,8 +36,8 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
 bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build);
 
 /// The combine step of a build, over `jobCount` job regions of the node array (region j starts at
-/// `starts[j]`, ascending, and holds `counts[j]` written nodes): while a region has a hole before
-/// the next region's start, the last node of the highest-numbered job that still has nodes is
-/// moved into it. Each job's own nodes keep their slots. Answers the end of the last non-empty
-/// region (0 when all are empty) and leaves `counts` as moved.
-uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, const uint32_t* starts, uint32_t* counts, int32_t jobCount);
+/// `regions[j].m_Start`, ascending, and holds `regions[j].m_Count` written nodes): while a region
+/// has a hole before the next region's start, the last node of the highest-numbered job that still
+/// has nodes is moved into it. Each job's own nodes keep their slots. Answers the end of the last
+/// non-empty region (0 when all are empty) and leaves the counts as moved.
+uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, JobRange* regions, int32_t jobCount);

@@ -12,6 +12,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -130,10 +131,10 @@ struct VisibleListsJobData
     int32_t m_RowOffsets[kSceneNodeListCount] = {};
     int32_t m_RowCount = kSceneNodeListCount;
     CullResults* m_Results = nullptr;
-    /// One slot per visible entry of every row (rows at m_RowOffsets); each sub-job writes the
-    /// positions it keeps from its range's start.
-    int32_t* m_Candidates = nullptr;
     int32_t m_JobCount = 0;
+    /// Per sub-job, one slot per entry of its range: the positions it keeps. One block per
+    /// sub-job, so that a large view's lists still fit the per-frame blocks.
+    int32_t* m_Candidates[kMaxCullingJobs] = {};
     int32_t m_JobRow[kMaxCullingJobs] = {};
     JobRange m_Ranges[kMaxCullingJobs] = {};
     int32_t m_Kept[kMaxCullingJobs] = {};
@@ -151,7 +152,7 @@ void CollectVisibleRange(void* userData, uint32_t job)
     const int32_t rowIndex = data.m_JobRow[job];
     const VisibleListsRow& row = data.m_Rows[rowIndex];
     const JobRange& range = data.m_Ranges[job];
-    int32_t* out = data.m_Candidates + data.m_RowOffsets[rowIndex] + range.m_Start;
+    int32_t* out = data.m_Candidates[job];
     int32_t kept = 0;
     for (int64_t p = range.m_Start; p < range.m_Start + range.m_Count; ++p)
     {
@@ -169,7 +170,7 @@ void CombineVisibleLists(void* userData)
     for (int32_t job = 0; job < data->m_JobCount; ++job)
     {
         const VisibleListsRow& row = data->m_Rows[data->m_JobRow[job]];
-        const int32_t* kept = data->m_Candidates + data->m_RowOffsets[data->m_JobRow[job]] + data->m_Ranges[job].m_Start;
+        const int32_t* kept = data->m_Candidates[job];
         for (int32_t k = 0; k < data->m_Kept[job]; ++k)
         {
             const CullingNode& node = row.m_Nodes[row.m_Visible->m_Indices[kept[k]]];
@@ -194,7 +195,6 @@ void PrepareVisibleLists(void* userData)
     }
     if (total > 0)
     {
-        data->m_Candidates = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * total, 16, kMemTempJobAlloc));
         for (int32_t r = 0; r < data->m_RowCount; ++r)
         {
             VisibleListsRow& row = data->m_Rows[r];
@@ -203,12 +203,18 @@ void PrepareVisibleLists(void* userData)
                 continue;
             row.m_JobCount = CalculateJobRanges(data->m_Ranges + data->m_JobCount, row.m_Visible->m_Size, kMinEntriesPerVisibleListJob);
             for (int32_t j = 0; j < row.m_JobCount; ++j)
-                data->m_JobRow[data->m_JobCount + j] = r;
+            {
+                const int32_t job = data->m_JobCount + j;
+                data->m_JobRow[job] = r;
+                data->m_Candidates[job] = static_cast<int32_t*>(
+                    AllocateMemory(sizeof(int32_t) * static_cast<size_t>(data->m_Ranges[job].m_Count), 16, kMemTempJobAlloc));
+            }
             data->m_JobCount += row.m_JobCount;
         }
         ScheduleJobForEach(data->m_SubJobs, &CollectVisibleRange, data, static_cast<uint32_t>(data->m_JobCount), &CombineVisibleLists);
         SyncFence(data->m_SubJobs);
-        FreeMemory(data->m_Candidates, kMemTempJobAlloc);
+        for (int32_t job = 0; job < data->m_JobCount; ++job)
+            FreeMemory(data->m_Candidates[job], kMemTempJobAlloc);
     }
     DeleteTempJobBlock(data);
 }
@@ -330,19 +336,37 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
     }
     if (!results.m_SceneCullingFence.IsEmpty())
         SyncFence(results.m_SceneCullingFence);
-    CallbackRegistry& callbacks = GetCallbackRegistry();
-    callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
+    // The culling-output callbacks send the visibility messages, whose scripts may change the
+    // nodes that the renderer-list jobs are still reading: those jobs finish first.
     if (!results.m_VisibleListsFence.IsEmpty())
         SyncFence(results.m_VisibleListsFence);
+    // Scripts run from here on and may destroy renderers of the list (their nodes only wait for
+    // removal): each is known by its instance ID, taken while all are alive. Only renderer
+    // components carry scripts to hear the message (0: none).
+    dynamic_array<int32_t> willRenderIDs(kMemTempAlloc);
+    willRenderIDs.resize_uninitialized(results.m_WillRenderObjectRenderers.size());
+    for (size_t i = 0; i < willRenderIDs.size(); ++i)
+    {
+        RendererInterface* renderer = results.m_WillRenderObjectRenderers[i];
+        willRenderIDs[i] = renderer->GetRendererType() <= kRendererTypeLastComponent
+            ? static_cast<Renderer*>(renderer)->GetInstanceID()
+            : 0;
+    }
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
 
     RendererRegistry& registry = GetRendererRegistry();
     registry.SetBusy(true);
     MessageData none;
-    for (RendererInterface* renderer : results.m_WillRenderObjectRenderers)
+    for (size_t i = 0; i < willRenderIDs.size(); ++i)
     {
-        // Only renderer components carry scripts to hear it.
-        if (renderer->GetRendererType() <= kRendererTypeLastComponent)
-            static_cast<Renderer*>(renderer)->SendMessage(g_OnWillRenderObjectMessage, none);
+        if (willRenderIDs[i] == 0)
+            continue;
+        // The object of an ID is the renderer it was taken from, or none: the list's pointer is
+        // only compared, never followed.
+        Renderer* alive = static_cast<Renderer*>(FindRegisteredObject(willRenderIDs[i]));
+        if (alive != nullptr && static_cast<RendererInterface*>(alive) == results.m_WillRenderObjectRenderers[i])
+            alive->SendMessage(g_OnWillRenderObjectMessage, none);
     }
     registry.SetBusy(false);
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Plane.h"
@@ -135,5 +136,49 @@ TEST_F(SceneCullingConcurrency, SevenWorkersCullWhileScriptsQueueRegistryChanges
         EXPECT_EQ(registry.GetPendingRemovalCount(), 0);
     }
     EXPECT_GT(toggled, 0) << "the scripts changed the registry while it was busy";
+}
+
+// A visibility handler on the main thread that takes "OnWillRenderObject" away from every renderer,
+// as a script removing the script that asked for it would.
+void ClearEveryWillRenderWish(const CullingOutput&, const SceneNodeList*)
+{
+    for (CullingNode& node : GetRendererRegistry().GetNodes())
+        node.SetWantsWillRenderObject(false);
+}
+
+TEST_F(SceneCullingConcurrency, VisibilityHandlersChangeNodesOnlyOnceTheRendererListJobsAreDone)
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    const Plane planes[2] = {Plane(1.0f, 0.0f, 0.0f, 0.0f), Plane(-1.0f, 0.0f, 0.0f, 25.0f)};
+    GetCallbackRegistry().cullingOutput.Register(&ClearEveryWillRenderWish);
+    for (int round = 0; round < kCullingConcurrencyRounds; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (CullingNode& node : registry.GetNodes())
+            node.SetWantsWillRenderObject(true);
+        int32_t visibleCount = 0;
+        {
+            CullResults results;
+            CullingParameters& parameters = results.m_Parameters;
+            InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, planes, 2);
+            for (SceneNodeList& list : parameters.m_SceneNodeLists)
+                list = SceneNodeList();
+            parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {registry.GetDynamicBounds(), registry.GetDynamicNodes(),
+                static_cast<uint64_t>(registry.GetDynamicNodeCount())};
+            parameters.m_Output = &results.m_Output;
+            parameters.m_LODDataArrays = nullptr;
+            parameters.m_LODDataArrayCount = 0;
+            parameters.m_CullLights = 0;
+            parameters.m_NodeFilter = nullptr;
+            results.AllocateCullingOutput(parameters.m_SceneNodeLists);
+            CullScene(ScriptableCullingParameters{}, results);
+            visibleCount = results.m_Output.m_Visible[kSceneNodeListDynamic].m_Size;
+            // Every visible renderer wanted the message while the view was culled.
+            EXPECT_GT(visibleCount, 0);
+            EXPECT_EQ(static_cast<int32_t>(results.m_WillRenderObjectRenderers.size()), visibleCount);
+        }
+        registry.ApplyPendingChanges();
+    }
+    GetCallbackRegistry().cullingOutput.Unregister(&ClearEveryWillRenderWish);
 }
 } // namespace

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobRange.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Frustum.h"
@@ -92,9 +95,28 @@ std::vector<Object*>& SceneCullingWillRenderReceivers()
     return s_Receivers;
 }
 
+/// A script that destroys another renderer when its own renderer hears "OnWillRenderObject".
+struct SceneCullingDestroyingScript
+{
+    Object* m_Receiver = nullptr;
+    std::function<void()> m_Destroy;
+};
+
+SceneCullingDestroyingScript& SceneCullingDestroyer()
+{
+    static SceneCullingDestroyingScript s_Script;
+    return s_Script;
+}
+
 void RecordSceneCullingWillRender(Object* receiver, int32_t, MessageData*)
 {
     SceneCullingWillRenderReceivers().push_back(receiver);
+    SceneCullingDestroyingScript& script = SceneCullingDestroyer();
+    if (receiver == script.m_Receiver && script.m_Destroy)
+    {
+        script.m_Receiver = nullptr;
+        script.m_Destroy();
+    }
 }
 
 struct SceneCullingView
@@ -452,6 +474,67 @@ TEST_F(SceneCullingTest, DynamicNodesThatOcclusionMayNotHideStillMeetEveryOtherT
     EXPECT_EQ(actual.visible[1], std::vector<int32_t>{0});
 }
 
+TEST_F(SceneCullingTest, ARendererDestroyedByAnEarlierOnWillRenderObjectHearsNothing)
+{
+    MakeRandomScene(0);
+    SceneTestRenderer* first = m_MessageRenderers[0];
+    SceneTestRenderer* destroyed = m_MessageRenderers[1];
+    SceneTestRenderer* last = m_MessageRenderers[2];
+    for (SceneTestRenderer* renderer : {first, destroyed, last})
+    {
+        CullingNode node(renderer, 0);
+        node.SetWantsWillRenderObject(true);
+        m_Nodes[1].push_back(node);
+        m_Bounds[1].push_back(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    }
+    SceneCullingDestroyer().m_Receiver = first;
+    SceneCullingDestroyer().m_Destroy = [this, destroyed] { DestroyNow(destroyed); };
+    const SceneCullingView view = {"looking at the origin", Vector3f(0.0f, 0.0f, -20.0f), Vector3f(0.0f, 0.0f, 0.0f),
+        false, 0xFFFFFFFFu, CullingNode::kNewNodeSceneMask, kLayerCullNone};
+    {
+        CullResults results;
+        FillParameters(results, view);
+        CullScene(ScriptableCullingParameters{}, results);
+        EXPECT_EQ(results.m_Output.m_Visible[1].m_Size, 3);
+    }
+    SceneCullingDestroyer() = SceneCullingDestroyingScript();
+    GetRendererRegistry().ApplyPendingChanges();
+    EXPECT_EQ(SceneCullingWillRenderReceivers(), (std::vector<Object*>{first, last}));
+}
+
+std::atomic<int32_t> g_SceneCullingOverflowAllocations{0};
+
+void CountSceneCullingOverflowAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTempOverflow)
+        g_SceneCullingOverflowAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+TEST_F(SceneCullingTest, ManyVisibleNodesKeepTheRendererListJobsInPerFrameBlocks)
+{
+    // More visible nodes than one per-frame block has room to note, split between seven workers.
+    constexpr int kVisibleCount = 300000;
+    MakeRandomScene(0);
+    m_Fakes.push_back(std::make_unique<SceneCullingFakeRenderer>(5, false));
+    m_Nodes[1].assign(kVisibleCount, CullingNode(m_Fakes.back().get(), 0));
+    m_Bounds[1].assign(kVisibleCount, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", 7);
+    {
+        CullResults results;
+        const SceneCullingView view = {"looking at the origin", Vector3f(0.0f, 0.0f, -20.0f), Vector3f(0.0f, 0.0f, 0.0f),
+            false, 0xFFFFFFFFu, CullingNode::kNewNodeSceneMask, kLayerCullNone};
+        FillParameters(results, view);
+        g_SceneCullingOverflowAllocations = 0;
+        SetAllocationCountHook(&CountSceneCullingOverflowAllocation);
+        CullScene(ScriptableCullingParameters{}, results);
+        SetAllocationCountHook(nullptr);
+        EXPECT_EQ(results.m_Output.m_Visible[1].m_Size, kVisibleCount);
+        EXPECT_EQ(g_SceneCullingOverflowAllocations.load(), 0);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
+    DestroyJobQueue();
+}
+
 TEST_F(SceneCullingTest, LayerCullModesAndPlaneCountsOutsideTheirRangesAreClamped)
 {
     MakeRandomScene(2000);
@@ -658,9 +741,10 @@ TEST_F(RenderNodeQueueBuildTest, ClosingHolesMovesOnlyWhatLaterJobsStillHold)
                 nodes[c.starts[j] + k].m_RendererWord = 1000 * static_cast<uint32_t>(j + 1) + k;
             total += c.counts[j];
         }
-        std::vector<uint32_t> counts = c.counts;
-        EXPECT_EQ(CloseRenderNodeRegionHoles(nodes.data(), c.starts.data(), counts.data(), static_cast<int32_t>(counts.size())),
-            c.nodeCount);
+        std::vector<JobRange> regions;
+        for (size_t j = 0; j < c.starts.size(); ++j)
+            regions.push_back(JobRange{c.starts[j], c.counts[j], static_cast<int64_t>(c.starts.size())});
+        EXPECT_EQ(CloseRenderNodeRegionHoles(nodes.data(), regions.data(), static_cast<int32_t>(regions.size())), c.nodeCount);
         // Every written node is in the prefix exactly once.
         std::vector<uint32_t> seen;
         for (uint32_t n = 0; n < c.nodeCount; ++n)
@@ -674,39 +758,160 @@ TEST_F(RenderNodeQueueBuildTest, ClosingHolesMovesOnlyWhatLaterJobsStillHold)
 
 TEST_F(RenderNodeQueueBuildTest, AFullJobRegionDefersTheRestToTheMainThreadWhichGrowsTheArray)
 {
+    // Half the items of every region fit twice; the other half are flattened afterwards by the
+    // main-thread handler, with one node each or, like in the jobs, two.
+    struct Case { RenderNodeFlattenCallback mainThread; uint32_t nodeCount; int twice; };
+    const Case cases[] = {{&FlattenSceneCullingJobItems, 450u, 150}, {&FlattenSceneCullingTwoNodesPerItem, 600u, 300}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nodeCount);
+        for (const int32_t workers : {0, 3})
+        {
+            SCOPED_TRACE(workers);
+            RegisterRenderNodeCallbacks(kSceneCullingJobType, c.mainThread, &FlattenSceneCullingTwoNodesPerItem);
+            if (workers > 0)
+                CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
+            {
+                CullResults results;
+                m_Nodes[1].clear();
+                m_Bounds[1].clear();
+                MakeVisibleJobNodes(results, 300);
+                RenderNodeQueue queue;
+                EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+                EXPECT_EQ(queue.GetNodeCount(), c.nodeCount);
+                std::vector<int> copies(300, 0);
+                for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+                {
+                    const RendererInterface* renderer = queue.GetNode(n).m_Renderer;
+                    for (int i = 0; i < 300; ++i)
+                    {
+                        if (m_Nodes[1][i].m_Renderer == renderer)
+                            ++copies[i];
+                    }
+                }
+                EXPECT_EQ(std::count(copies.begin(), copies.end(), 0), 0) << "every renderer has a node";
+                EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), c.twice);
+                queue.Cleanup();
+            }
+            EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
+            if (workers > 0)
+                DestroyJobQueue();
+        }
+    }
+}
+
+std::vector<uint32_t>& SceneCullingRunLengths()
+{
+    static std::vector<uint32_t> s_Lengths;
+    return s_Lengths;
+}
+
+// The job type's handler, noting how many items each call flattened.
+void FlattenSceneCullingJobItemsCounted(RenderBatchBuilder& builder)
+{
+    const uint32_t before = builder.m_Position;
+    FlattenSceneCullingJobItems(builder);
+    SceneCullingRunLengths().push_back(builder.m_Position - before);
+}
+
+TEST_F(RenderNodeQueueBuildTest, ARunOfOneTypeIsHandedToItsHandlerInOneCall)
+{
+    // One job: 600 nodes without a handler, a run of 700 of the job type, 100 without again.
+    RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingJobItemsCounted);
+    SceneCullingRunLengths().clear();
+    CullResults results;
+    MakeVisibleJobNodes(results, 1400);
+    m_Fakes.push_back(std::make_unique<SceneCullingFakeRenderer>(0, false));
+    for (int i = 0; i < 1400; ++i)
+    {
+        if (i < 600 || i >= 1300)
+            m_Nodes[1][i].m_Renderer = m_Fakes.back().get();
+    }
+    RenderNodeQueue queue;
+    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+    EXPECT_EQ(SceneCullingRunLengths(), std::vector<uint32_t>{700});
+    ASSERT_EQ(queue.GetNodeCount(), 1400u);
+    EXPECT_EQ(queue.GetNode(0).m_Renderer, m_Nodes[1][600].m_Renderer) << "job-written nodes first";
+    EXPECT_EQ(queue.GetNode(700).m_Renderer, m_Fakes.back().get()) << "then the main thread's";
+    queue.Cleanup();
+}
+
+std::atomic<int32_t> g_SceneCullingHeapAllocations{0};
+
+void CountSceneCullingHeapAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label != kMemTempJobAlloc)
+        g_SceneCullingHeapAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+TEST_F(RenderNodeQueueBuildTest, AWarmBuildOfManyNodesTakesNoMemoryOutsideThePerFrameBlocks)
+{
+    // More visible nodes than one per-frame block holds items for, on one job and on several.
     for (const int32_t workers : {0, 3})
     {
         SCOPED_TRACE(workers);
-        RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingTwoNodesPerItem);
         if (workers > 0)
             CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
         {
             CullResults results;
             m_Nodes[1].clear();
             m_Bounds[1].clear();
-            MakeVisibleJobNodes(results, 300);
+            MakeVisibleJobNodes(results, 60000);
             RenderNodeQueue queue;
-            EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
-            // Half the items of every region fit twice; the other half get one node each afterwards.
-            EXPECT_EQ(queue.GetNodeCount(), 450u);
-            std::vector<int> copies(300, 0);
-            for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-            {
-                const RendererInterface* renderer = queue.GetNode(n).m_Renderer;
-                for (int i = 0; i < 300; ++i)
-                {
-                    if (m_Nodes[1][i].m_Renderer == renderer)
-                        ++copies[i];
-                }
-            }
-            EXPECT_EQ(std::count(copies.begin(), copies.end(), 0), 0) << "every renderer has a node";
-            EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), 150);
+            // The first build grows the node array, which the queue keeps for the next one.
+            ASSERT_TRUE(results.BuildRenderNodeQueue(0, queue));
+            queue.Cleanup();
+            g_SceneCullingHeapAllocations = 0;
+            SetAllocationCountHook(&CountSceneCullingHeapAllocation);
+            const bool built = results.BuildRenderNodeQueue(0, queue);
+            SetAllocationCountHook(nullptr);
+            EXPECT_TRUE(built);
+            EXPECT_EQ(queue.GetNodeCount(), 60000u);
+            EXPECT_EQ(g_SceneCullingHeapAllocations.load(), 0);
+            bool inOrder = true;
+            for (uint32_t n = 0; n < queue.GetNodeCount() && inOrder; ++n)
+                inOrder = queue.GetNode(n).m_Renderer == m_Nodes[1][n].m_Renderer;
+            EXPECT_TRUE(inOrder) << "every job wrote all its nodes, so the queue keeps the visible order";
             queue.Cleanup();
         }
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
         if (workers > 0)
             DestroyJobQueue();
     }
+}
+
+// A renderer type's handler as the renderers write theirs: an item marked for no node gets none.
+void FlattenSceneCullingJobItemsHonouringNoNode(RenderBatchBuilder& builder)
+{
+    for (; builder.HasItem(); ++builder.m_Position)
+    {
+        const RenderBatchItem& item = builder.GetCurrentItem();
+        if (item.m_Renderer->GetRendererType() != kSceneCullingJobType)
+            return;
+        if ((item.m_Flags & kRenderBatchItemNoNode) != 0)
+            continue;
+        builder.GetNextNode().m_Renderer = item.m_Renderer;
+        ++builder.m_NodeCount;
+    }
+}
+
+TEST_F(RenderNodeQueueBuildTest, ANodeWhoseRemovalIsPendingGetsNoNodeFromARegisteredHandler)
+{
+    // A script destroyed the renderer after culling: its node waits for removal, still visible.
+    RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItemsHonouringNoNode,
+        &FlattenSceneCullingJobItemsHonouringNoNode);
+    CullResults results;
+    MakeVisibleJobNodes(results, 4);
+    m_Nodes[1][2].SetPendingRemoval(true);
+    RenderNodeQueue queue;
+    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+    std::vector<const RendererInterface*> actual;
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+        actual.push_back(queue.GetNode(n).m_Renderer);
+    const std::vector<const RendererInterface*> expected = {
+        m_Nodes[1][0].m_Renderer, m_Nodes[1][1].m_Renderer, m_Nodes[1][3].m_Renderer};
+    EXPECT_EQ(actual, expected);
+    queue.Cleanup();
 }
 
 TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoNode)
