@@ -5,9 +5,9 @@
 // variants are new, which makes and links their program, and draws the zero-area triangle; the
 // peer compiles the variant's two stages, attaches and links them (the same text, split at its
 // stage sections) and draws one triangle with the program and no vertex input, since the driver
-// finishes a program's compilation at its first draw. Each iteration uses a text of its own (a
-// numbered comment in both stages), so neither the device's program look-ups nor the driver's
-// shader cache serve it from an earlier one; glFinish ends both.
+// finishes a program's compilation at its first draw. Each iteration uses a text never used before
+// (a comment in both stages naming the run and the iteration), so neither the device's program
+// look-ups nor the driver's shader cache serve it from an earlier one; glFinish ends both.
 //
 // Vulkan, on the core device without a window drawing into a render texture: the warm-up applies
 // a new pass of "Test/Unlit"'s Vulkan twin (its program blob and parameter tables, as the shader
@@ -23,6 +23,7 @@
 // Passes, caches and what was created are made and released outside the timing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -59,11 +60,16 @@ namespace
 // The GLSL program type of the GL device.
 constexpr int32_t kWarmupBenchGLSLType = 7;
 
-// "Test/Unlit" with a numbered comment opening both stages (comments may precede the version line).
-std::string NumberedWarmupBenchText(uint64_t number)
+// "Test/Unlit" with a comment of its own opening both stages (comments may precede the version
+// line), naming the program's start time and a number that runs on over both GL benchmarks and
+// their repetitions: the driver's shader cache is kept on disk from one run to the next, and a
+// text seen before, in this run or an earlier one, would be served from it.
+std::string NextWarmupBenchText()
 {
     static const std::string unlit = GetGLSLTestVariant("Test/Unlit", kGLContextLevelCore45).text;
-    const std::string comment = "// warm-up " + std::to_string(number) + "\n";
+    static const std::string run = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+    static uint64_t number = 0;
+    const std::string comment = "// warm-up " + run + " " + std::to_string(++number) + "\n";
     return "#ifdef VERTEX\n" + comment + "#endif\n#ifdef FRAGMENT\n" + comment + "#endif\n" + unlit;
 }
 
@@ -94,7 +100,6 @@ void BM_WarmUpVariantGL(benchmark::State& state)
     }
     ResolveStaticVertexLayouts();
     GlobalShaderState context(GlobalShaderState::WorkingCopy {});
-    uint64_t number = 0;
     int64_t applied = 0;
     WarmupSession session;
     if (!session.CanDraw())
@@ -105,7 +110,7 @@ void BM_WarmUpVariantGL(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        ShaderPass* pass = MakeWarmupBenchPass(NumberedWarmupBenchText(++number), context);
+        ShaderPass* pass = MakeWarmupBenchPass(NextWarmupBenchText(), context);
         state.ResumeTiming();
         applied += WarmUpVariant(nullptr, *pass, ShaderKeywordBits(), session.GetGeometry(), context) ? 1 : 0;
         gGL->glFinish();
@@ -127,12 +132,11 @@ void BM_LinkProgramGL(benchmark::State& state)
     GLApiWrapper& gl = *gGL;
     uint32_t vertexArray = 0;
     gl.glGenVertexArrays(1, &vertexArray);
-    uint64_t number = 0;
     bool linked = true;
     for (auto _ : state)
     {
         state.PauseTiming();
-        const core::string source(NumberedWarmupBenchText(++number).c_str(), kMemTempAlloc);
+        const core::string source(NextWarmupBenchText().c_str(), kMemTempAlloc);
         core::string vertexText(kMemTempAlloc), fragmentText(kMemTempAlloc), rest(kMemTempAlloc), unused(kMemTempAlloc);
         SplitGpuProgramSource(vertexText, "VERTEX", source, rest);
         SplitGpuProgramSource(fragmentText, "FRAGMENT", rest, unused);
