@@ -12,8 +12,9 @@
 // Vulkan, on the core device without a window drawing into a render texture: the warm-up applies
 // a new pass of "Test/Unlit"'s Vulkan twin (its program blob and parameter tables, as the shader
 // compiler writes them), which makes the program (SPIR-V checks, modules, set and pipeline
-// layouts) and, as the draw is recorded, its pipeline (the driver compiles it in that call); the
-// submission of the recorded draw and the wait for it (FinishRendering) are not timed. The peer
+// layouts) and, as the draw is recorded, its pipeline through vkCreateGraphicsPipelines; the
+// submission of the recorded draw and the wait for it (FinishRendering) are not timed, so what a
+// driver leaves to a draw's execution falls outside both sides' times. The peer
 // makes the same SPIR-V's two modules, the same three set layouts and pipeline layout, and calls
 // vkCreateGraphicsPipelines with the state the device asked for in its own first creation
 // (captured once, outside the timing) against a render pass of the render texture's format. Each
