@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/RenderCameraCallback.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -19,13 +20,14 @@ protected:
     void SetUp() override
     {
         EnsureAllClassesRegistered();
-        ASSERT_EQ(GetRenderManager(), nullptr);
-        CreateRenderManager();
+        m_ManagerScope.Begin();
         ASSERT_NE(GetRenderManager(), nullptr);
     }
-    void TearDown() override { RenderManager::Shutdown(); }
+    void TearDown() override { m_ManagerScope.End(); }
 
     RenderManager& Manager() { return *GetRenderManager(); }
+
+    RenderManagerTestScope m_ManagerScope;
 };
 
 // Projectors are only ever compared by address here.
