@@ -120,6 +120,9 @@ void SceneShaderData::Stop()
     DestroyLoadedObjects();
     ReleaseErrorShader();
     DestroyBuiltinResources();
+    // Emptied but still ready, the table would have a lookup before the next start report the
+    // built-in shaders missing and keep them missing for that start.
+    GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
     if (m_MadeObjectManager)
         DestroyStoredObjectManager();
     if (m_MadeReadManager)

@@ -525,6 +525,8 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
     // Another class at the same name is no row of the table.
     EXPECT_EQ(GetBuiltinResourceRegistry().FindInstanceID(nullptr, core::string(kBuiltinErrorShaderName)), 0);
     DestroyBuiltinResources();
+    // Emptied but still ready, the table would have later lookups report the shaders missing.
+    GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
     if (madeManager)
         DestroyStoredObjectManager();
 }

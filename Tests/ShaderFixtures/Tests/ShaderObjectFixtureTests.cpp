@@ -65,6 +65,9 @@ protected:
         {
             GetEngineGraphicsServices().ReleaseErrorShader();
             DestroyBuiltinResources();
+            // Emptied but still ready, the table would have every later lookup of a built-in
+            // shader report it missing and keep it missing: it goes back unfilled.
+            GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
         }
         SetGLGpuProgramCreation(nullptr);
         s_RefusePassPrograms = false;

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
 /// What the seam saw of one rendered camera.
@@ -52,7 +53,7 @@ protected:
         MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
         caps.hasDeferredRenderLoop = caps.hasPrePassRenderLoop = true;
         m_Device->SetCaps(caps);
-        CreateRenderManager();
+        m_ManagerScope.Begin();
         m_Quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
         m_Quality->Reset();
         m_PreviousQuality = GetGlobalManagerTable().instances[kGlobalManagerQualitySettings];
@@ -68,7 +69,7 @@ protected:
         m_Cameras.clear();
         GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = m_PreviousQuality;
         DestroyObjectInstance(m_Quality);
-        RenderManager::Shutdown();
+        m_ManagerScope.End();
         RenderTextureTest::TearDown();
     }
 
@@ -112,6 +113,7 @@ protected:
     }
 
     RecordingCameraRenderSeam m_Seam;
+    RenderManagerTestScope m_ManagerScope;
     QualitySettings* m_Quality = nullptr;
     GameManager* m_PreviousQuality = nullptr;
     std::vector<Camera*> m_Cameras;

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 
 /// Writes what the camera's own setters do not reach (or reach only with their side effects).
 struct CameraComponentTestAccess
@@ -63,7 +64,7 @@ protected:
         table.Initialize(registry, *Object::GetClassTypeRecord());
         table.Build();
         Camera::InitializeClass();
-        CreateRenderManager();
+        m_ManagerScope.Begin();
     }
     void TearDown() override
     {
@@ -84,7 +85,7 @@ protected:
         }
         m_Objects.clear();
         m_ObjectIDs.clear();
-        RenderManager::Shutdown();
+        m_ManagerScope.End();
         Camera::CleanupClass();
         GetMessageHandlerTable().Clear();
         DestroyActiveGameObjectLists();
@@ -127,4 +128,5 @@ protected:
 
     std::vector<Object*> m_Objects;
     std::vector<int32_t> m_ObjectIDs;
+    RenderManagerTestScope m_ManagerScope;
 };

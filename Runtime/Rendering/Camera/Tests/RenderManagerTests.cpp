@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/RenderCameraCallback.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -21,15 +22,14 @@ protected:
     void SetUp() override
     {
         EnsureAllClassesRegistered();
-        // The runner's start-up made one already; each case starts from a fresh manager.
-        RenderManager::Shutdown();
-        ASSERT_EQ(GetRenderManager(), nullptr);
-        CreateRenderManager();
+        m_ManagerScope.Begin();
         ASSERT_NE(GetRenderManager(), nullptr);
     }
-    void TearDown() override { RenderManager::Shutdown(); }
+    void TearDown() override { m_ManagerScope.End(); }
 
     RenderManager& Manager() { return *GetRenderManager(); }
+
+    RenderManagerTestScope m_ManagerScope;
 };
 
 // Projectors are only ever compared by address here.

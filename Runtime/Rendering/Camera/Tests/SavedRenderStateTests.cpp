@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Camera/SavedRenderState.h"
 
 namespace
@@ -20,13 +21,15 @@ protected:
     void SetUp() override
     {
         RenderTextureTest::SetUp();
-        CreateRenderManager();
+        m_ManagerScope.Begin();
     }
     void TearDown() override
     {
-        RenderManager::Shutdown();
+        m_ManagerScope.End();
         RenderTextureTest::TearDown();
     }
+
+    RenderManagerTestScope m_ManagerScope;
 };
 
 bool SavedStateSameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)

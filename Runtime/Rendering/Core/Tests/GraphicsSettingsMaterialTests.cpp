@@ -305,6 +305,7 @@ TEST(GraphicsSettingsClass, ItsInitialisationMakesTheRenderManagerAndItsCleanUpS
 TEST(GraphicsSettingsClass, TheRenderingServicesAndTheClassShareOneRenderManagerAndOneShutdown)
 {
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    const bool existedBefore = GetRenderManager() != nullptr;
     CreateRenderManager();
     RenderManager* made = GetRenderManager();
     ASSERT_NE(made, nullptr);
@@ -323,5 +324,7 @@ TEST(GraphicsSettingsClass, TheRenderingServicesAndTheClassShareOneRenderManager
 
     CreateRenderManager();
     EXPECT_EQ(GetCallbackRegistry().resolutionChanged.GetCount(), callbacks);
+    if (!existedBefore)
+        RenderManager::Shutdown();
 }
 

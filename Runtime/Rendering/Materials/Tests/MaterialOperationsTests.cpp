@@ -289,12 +289,17 @@ TEST_F(MaterialOperations, KeywordChangesRewriteTheStringSortedAndNoChangeKeepsI
     EXPECT_EQ(names[1], "MATOPS_Z");
 }
 
-// The process-wide registry filled to its limit for one test, then started again.
+// The process-wide registry started again and filled to its limit for one test, then given back
+// its earlier keywords under their earlier indices: bits and indices kept by other tests' objects
+// and by lookups made once stay valid.
 class MaterialKeywordLimit : public MaterialOperations
 {
 protected:
     void SetUp() override
     {
+        ShaderKeywordRegistry& registry = GetShaderKeywordRegistry();
+        for (int32_t index = 0; index < registry.GetCount(); ++index)
+            m_EarlierKeywords.emplace_back(registry.GetName(index));
         DestroyShaderKeywordRegistry();
         CreateShaderKeywordRegistry();
         MaterialOperations::SetUp();
@@ -304,7 +309,11 @@ protected:
         MaterialOperations::TearDown();
         DestroyShaderKeywordRegistry();
         CreateShaderKeywordRegistry();
+        for (const std::string& name : m_EarlierKeywords)
+            GetShaderKeywordIndex(name.c_str());
     }
+
+    std::vector<std::string> m_EarlierKeywords;
 };
 
 TEST_F(MaterialKeywordLimit, AKeywordPastTheRegistrysLimitIsDroppedWithItsMessage)

@@ -255,22 +255,29 @@ void SetTestPluginEvent(int event, ShaderPluginKeywordsInterface* keywords)
 
 TEST_F(ShaderProgramSetTest, WithAPluginKeywordRequestedACachedVariantWithoutOneIsChosenAfresh)
 {
-    const ShaderKeywordBits plugin = ProgramTestKeywords({GetShaderKeywordIndex("SET_TEST_PLUGIN")});
+    // The plug-in declares its keyword by name, so it gets whatever index the registry hands out
+    // next; {A} is registered by name too, so that the two never share a bit.
+    const int32_t pluginIndex = GetShaderKeywordIndex("SET_TEST_PLUGIN");
+    const int32_t aIndex = GetShaderKeywordIndex("SET_TEST_A");
+    ASSERT_GE(pluginIndex, 0);
+    ASSERT_GE(aIndex, 0);
+    const ShaderKeywordBits plugin = ProgramTestKeywords({pluginIndex});
+    const ShaderKeywordBits a = ProgramTestKeywords({aIndex});
     ShaderKeywordBits requested = plugin;
-    requested.Enable(kSetTestA);
-    ShaderProgramSet& set = MakeSet({m_A, plugin});
+    requested.Enable(aIndex);
+    ShaderProgramSet& set = MakeSet({a, plugin});
     int32_t status = -1;
     // Before the plug-in: {A} (the earlier of two equal scores) is cached and stays the answer.
     EXPECT_EQ(set.FindVariant(requested, nullptr, status), set.GetVariant(0));
-    EXPECT_EQ(set.FindVariant(m_A, nullptr, status), set.GetVariant(0));
-    set.AddUnsupportedKeywordSet(m_A);
+    EXPECT_EQ(set.FindVariant(a, nullptr, status), set.GetVariant(0));
+    set.AddUnsupportedKeywordSet(a);
     EXPECT_EQ(set.FindVariant(requested, nullptr, status), set.GetVariant(0));
 
     static int s_Library = 0;
     ASSERT_TRUE(RegisterShaderPlugin(&s_Library, &SetTestPluginEvent));
     EXPECT_EQ(set.FindVariant(requested, nullptr, status), set.GetVariant(1)) << "scored again, {A} now passed by";
     // A request without the plug-in's keyword keeps taking its cached answer.
-    EXPECT_EQ(set.FindVariant(m_A, nullptr, status), set.GetVariant(0));
+    EXPECT_EQ(set.FindVariant(a, nullptr, status), set.GetVariant(0));
     ClearShaderPlugins();
 }
 
