@@ -1,13 +1,16 @@
-// The stored forms of mesh renderers (class 23) and mesh filters (class 33) from untrusted bytes,
-// each read by the binary read or type-checked under its current layout. Checked on every input:
+// The stored forms of mesh renderers (class 23), mesh filters (class 33) and GUI textures
+// (class 131) from untrusted bytes, each read by the binary read or type-checked under its current
+// layout. Checked on every input:
 // - no read runs past its bytes or leaves a field open, and an accepted record written back reads
 //   again to the same bytes;
 // - an accepted renderer given the target's mesh (two sub-meshes) holds a static-batch range
 //   inside that mesh, and its node, flattened on the null device, carries one material entry
-//   per slot and draws, for every slot, only sub-meshes the mesh has.
+//   per slot and draws, for every slot, only sub-meshes the mesh has;
+// - an accepted GUI texture, its load hook run, takes its texture reference for a texture only
+//   when it names one (it may name the mesh or the target's other objects).
 //
-// Input: byte 0 picks the class (bit 0: 0 the renderer, 1 the filter) and the read (bit 1:
-// type-checked); the rest is the object's bytes.
+// Input: byte 0 picks the class (bit 2 set: the GUI texture; else bit 0: 0 the renderer, 1 the
+// filter) and the read (bit 1: type-checked); the rest is the object's bytes.
 #include <cstdint>
 #include <cstring>
 
@@ -20,9 +23,11 @@
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/GUI/GUITexture.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
@@ -70,6 +75,7 @@ struct RendererFuzzState
     Mesh* mesh = nullptr;
     FuzzObjectTarget<MeshRenderer> renderer{"MeshRenderer", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<MeshFilter> filter{"MeshFilter", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<GUITexture> guiTexture{"GUITexture", FuzzObjectReset::kBeforeEachRead};
     RenderNodeQueue queue;
 };
 
@@ -110,6 +116,16 @@ void FlattenFuzzedRenderer(RendererFuzzState& state, MeshRenderer& renderer)
     state.queue.Cleanup();
     renderer.SetCachedMeshID(0);
 }
+
+void ApplyFuzzedGUITexture(GUITexture& gui)
+{
+    // Off every GameObject, the behaviour's part of the hook joins no list.
+    gui.SetGameObjectInternal(nullptr);
+    gui.ApplyLoadedState(0);
+    const Texture* texture = gui.GetTexture();
+    QUELT_FUZZ_CHECK(texture == nullptr || texture->IsDerivedFrom(*Texture::GetClassTypeRecord()),
+        "a GUI texture took an object of another class for its texture");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -119,6 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool filter = (data[0] & 1) != 0;
     const bool typeChecked = (data[0] & 2) != 0;
+    if ((data[0] & 4) != 0)
+    {
+        if (state.guiTexture.RoundTrip(typeChecked, data + 1, size - 1))
+            ApplyFuzzedGUITexture(*state.guiTexture.read);
+        state.guiTexture.read->SetGameObjectInternal(nullptr);
+        state.guiTexture.again->SetGameObjectInternal(nullptr);
+        return 0;
+    }
     if (filter)
     {
         if (state.filter.RoundTrip(typeChecked, data + 1, size - 1))
