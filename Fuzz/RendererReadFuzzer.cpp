@@ -6,8 +6,9 @@
 // - an accepted renderer given the target's mesh (two sub-meshes) holds a static-batch range
 //   inside that mesh, and its node, flattened on the null device, carries one material entry
 //   per slot and draws, for every slot, only sub-meshes the mesh has;
-// - an accepted GUI texture, its load hook run, takes its texture reference for a texture only
-//   when it names one (it may name the mesh or the target's other objects).
+// - an accepted GUI texture, its stored reference pointed by its low two bits at nothing, the
+//   mesh, a texture or the renderer and its load hook run, answers the texture for the texture
+//   and none for every other object.
 //
 // Input: byte 0 picks the class (bit 2 set: the GUI texture; else bit 0: 0 the renderer, 1 the
 // filter) and the read (bit 1: type-checked); the rest is the object's bytes.
@@ -27,7 +28,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Rendering/Textures/Texture.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -69,10 +70,14 @@ struct RendererFuzzState
         SetExecutingGfxDevice(device);
         SetWorldPlaying(true);
         mesh = MakeRendererFuzzMesh(*device);
+        texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        QUELT_FUZZ_CHECK(texture->CreatePixelStorage(4, 4, 4, 0, 1, 1, 0), "the target's texture could not be made");
+        texture->Apply(false, false);
     }
 
     NullGfxDevice* device = nullptr;
     Mesh* mesh = nullptr;
+    Texture2D* texture = nullptr;
     FuzzObjectTarget<MeshRenderer> renderer{"MeshRenderer", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<MeshFilter> filter{"MeshFilter", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<GUITexture> guiTexture{"GUITexture", FuzzObjectReset::kBeforeEachRead};
@@ -117,14 +122,18 @@ void FlattenFuzzedRenderer(RendererFuzzState& state, MeshRenderer& renderer)
     renderer.SetCachedMeshID(0);
 }
 
-void ApplyFuzzedGUITexture(GUITexture& gui)
+void ApplyFuzzedGUITexture(RendererFuzzState& state, GUITexture& gui)
 {
+    // The read IDs name nothing here: the low bits pick one of the target's objects instead.
+    const int32_t named[] = {0, state.mesh->GetInstanceID(), state.texture->GetInstanceID(),
+        state.renderer.read->GetInstanceID()};
+    const int32_t id = named[uint32_t(gui.GetTextureID()) & 3u];
+    gui.SetTextureID(id);
     // Off every GameObject, the behaviour's part of the hook joins no list.
     gui.SetGameObjectInternal(nullptr);
     gui.ApplyLoadedState(0);
-    const Texture* texture = gui.GetTexture();
-    QUELT_FUZZ_CHECK(texture == nullptr || texture->IsDerivedFrom(*Texture::GetClassTypeRecord()),
-        "a GUI texture took an object of another class for its texture");
+    const Texture* expected = id == state.texture->GetInstanceID() ? state.texture : nullptr;
+    QUELT_FUZZ_CHECK(gui.GetTexture() == expected, "a GUI texture took another object for its texture, or lost it");
 }
 } // namespace
 
@@ -138,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((data[0] & 4) != 0)
     {
         if (state.guiTexture.RoundTrip(typeChecked, data + 1, size - 1))
-            ApplyFuzzedGUITexture(*state.guiTexture.read);
+            ApplyFuzzedGUITexture(state, *state.guiTexture.read);
         state.guiTexture.read->SetGameObjectInternal(nullptr);
         state.guiTexture.again->SetGameObjectInternal(nullptr);
         return 0;
