@@ -85,6 +85,16 @@ protected:
     int m_FileCount = 0;
 };
 
+// A file of the GUI texture at path ID 1 and the object its texture reference names at path ID 2.
+SerializedFileFixture GUITextureFileFixture(GUITexture& gui, Object& referenced)
+{
+    SerializedFileFixture fixture;
+    fixture.MapReference(referenced.GetInstanceID(), 0, 2);
+    fixture.AddObject(gui, 1);
+    fixture.AddObject(referenced, 2);
+    return fixture;
+}
+
 // A stored GUI texture with every field away from its default, referring to `texture` at path ID 2.
 void SetEveryStoredGUITextureField(GUITexture& gui, int32_t textureID)
 {
@@ -168,10 +178,7 @@ TEST_F(GUITextureComponentTest, AFileTheWriterMadeLoadsWithItsTextureAndWritesBa
     Texture2D& texture = MakeTexture(16, 8);
     GUITexture& original = MakeGUITexture();
     SetEveryStoredGUITextureField(original, texture.GetInstanceID());
-    SerializedFileFixture fixture;
-    fixture.MapReference(texture.GetInstanceID(), 0, 2);
-    fixture.AddObject(original, 1);
-    fixture.AddObject(texture, 2);
+    const SerializedFileFixture fixture = GUITextureFileFixture(original, texture);
     const std::vector<uint8_t> written = WriteSerializedFile(fixture);
 
     Object* object = LoadFromFile(fixture);
@@ -199,11 +206,7 @@ TEST_F(GUITextureComponentTest, AFileTheWriterMadeLoadsWithItsTextureAndWritesBa
     ASSERT_NE(entry, ~0u);
     EXPECT_EQ(sheet->GetTextureEntryAt(entry).textureID, loadedTexture->GetTextureID());
 
-    SerializedFileFixture again;
-    again.MapReference(loadedTexture->GetInstanceID(), 0, 2);
-    again.AddObject(loaded, 1);
-    again.AddObject(*loadedTexture, 2);
-    EXPECT_EQ(WriteSerializedFile(again), written);
+    EXPECT_EQ(WriteSerializedFile(GUITextureFileFixture(loaded, *loadedTexture)), written);
 }
 
 TEST_F(GUITextureComponentTest, TruncatedStoredDataIsRefusedWithAMessage)
@@ -236,10 +239,7 @@ TEST_F(GUITextureComponentTest, AStoredReferenceToAnObjectOfAnotherClassIsNeverT
     Material& notATexture = MakeMaterial(*shader);
     GUITexture& original = MakeGUITexture();
     SetEveryStoredGUITextureField(original, notATexture.GetInstanceID());
-    SerializedFileFixture fixture;
-    fixture.MapReference(notATexture.GetInstanceID(), 0, 2);
-    fixture.AddObject(original, 1);
-    fixture.AddObject(notATexture, 2);
+    const SerializedFileFixture fixture = GUITextureFileFixture(original, notATexture);
     const std::vector<uint8_t> written = WriteSerializedFile(fixture);
 
     LogCapture log;
@@ -254,11 +254,7 @@ TEST_F(GUITextureComponentTest, AStoredReferenceToAnObjectOfAnotherClassIsNeverT
     m_Loaded.push_back(material);
 
     // The reference is kept as stored, so nothing is lost when the object is written again.
-    SerializedFileFixture again;
-    again.MapReference(material->GetInstanceID(), 0, 2);
-    again.AddObject(loaded, 1);
-    again.AddObject(*material, 2);
-    EXPECT_EQ(WriteSerializedFile(again), written);
+    EXPECT_EQ(WriteSerializedFile(GUITextureFileFixture(loaded, *material)), written);
 }
 
 TEST_F(GUITextureComponentTest, ARefreshReplacesTheSheetAndDestructionReleasesItOnce)
