@@ -1,11 +1,13 @@
 // The GUI texture component: its class entries, the stored form (type tree, a file the writer
-// makes loaded and written back, truncated data and a reference to an object of another class),
+// makes loaded and written back, truncated data, a reference to an object of another class and
+// the reference remap),
 // the sheet built after loading and its release.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ftw.h>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@
 #include "Runtime/Rendering/Core/Tests/GUITextureTestFixture.h"
 #include "Runtime/Rendering/GUI/GUIElement.h"
 #include "Runtime/Rendering/GUI/GUITexture.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -207,6 +211,23 @@ TEST_F(GUITextureComponentTest, AFileTheWriterMadeLoadsWithItsTextureAndWritesBa
     EXPECT_EQ(sheet->GetTextureEntryAt(entry).textureID, loadedTexture->GetTextureID());
 
     EXPECT_EQ(WriteSerializedFile(GUITextureFileFixture(loaded, *loadedTexture)), written);
+}
+
+TEST_F(GUITextureComponentTest, TheReferenceRemapVisitsTheTextureAfterTheGameObjectAndWritesItBackWhenAsked)
+{
+    for (const bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack ? "write-back" : "visit");
+        GUITexture& gui = MakeGUITexture();
+        gui.SetTextureID(-40);
+        TableRemap remap(std::map<int32_t, int32_t> {{-40, -140}});
+        PPtrRemapTransfer transfer;
+        transfer.Init(kNoTransferOptions, writeBack);
+        transfer.SetRemapFunctor(&remap);
+        gui.TransferReferenceRemap(transfer);
+        EXPECT_EQ(remap.m_Seen, (std::vector<int32_t> {0, -40}));
+        EXPECT_EQ(gui.GetTextureID(), writeBack ? -140 : -40);
+    }
 }
 
 TEST_F(GUITextureComponentTest, TruncatedStoredDataIsRefusedWithAMessage)
