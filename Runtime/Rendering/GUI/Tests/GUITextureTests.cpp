@@ -1,7 +1,6 @@
 // The GUI texture component: its class entries, the stored form (type tree, a file the writer
 // makes loaded and written back, truncated data, a reference to an object of another class and
-// the reference remap),
-// the sheet built after loading and its release.
+// the reference remap), the sheet built after loading and its release.
 #include <gtest/gtest.h>
 
 #include <cstdio>
