@@ -1,13 +1,17 @@
-// The stored forms of mesh renderers (class 23) and mesh filters (class 33) from untrusted bytes,
-// each read by the binary read or type-checked under its current layout. Checked on every input:
+// The stored forms of mesh renderers (class 23), mesh filters (class 33) and GUI textures
+// (class 131) from untrusted bytes, each read by the binary read or type-checked under its current
+// layout. Checked on every input:
 // - no read runs past its bytes or leaves a field open, and an accepted record written back reads
 //   again to the same bytes;
 // - an accepted renderer given the target's mesh (two sub-meshes) holds a static-batch range
 //   inside that mesh, and its node, flattened on the null device, carries one material entry
-//   per slot and draws, for every slot, only sub-meshes the mesh has.
+//   per slot and draws, for every slot, only sub-meshes the mesh has;
+// - an accepted GUI texture, its stored reference pointed by its low two bits at nothing, the
+//   mesh, a texture or the renderer and its load hook run, answers the texture for the texture
+//   and none for every other object.
 //
-// Input: byte 0 picks the class (bit 0: 0 the renderer, 1 the filter) and the read (bit 1:
-// type-checked); the rest is the object's bytes.
+// Input: byte 0 picks the class (bit 2 set: the GUI texture; else bit 0: 0 the renderer, 1 the
+// filter) and the read (bit 1: type-checked); the rest is the object's bytes.
 #include <cstdint>
 #include <cstring>
 
@@ -20,9 +24,11 @@
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/GUI/GUITexture.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -64,12 +70,17 @@ struct RendererFuzzState
         SetExecutingGfxDevice(device);
         SetWorldPlaying(true);
         mesh = MakeRendererFuzzMesh(*device);
+        texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        QUELT_FUZZ_CHECK(texture->CreatePixelStorage(4, 4, 4, 0, 1, 1, 0), "the target's texture could not be made");
+        texture->Apply(false, false);
     }
 
     NullGfxDevice* device = nullptr;
     Mesh* mesh = nullptr;
+    Texture2D* texture = nullptr;
     FuzzObjectTarget<MeshRenderer> renderer{"MeshRenderer", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<MeshFilter> filter{"MeshFilter", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<GUITexture> guiTexture{"GUITexture", FuzzObjectReset::kBeforeEachRead};
     RenderNodeQueue queue;
 };
 
@@ -110,6 +121,20 @@ void FlattenFuzzedRenderer(RendererFuzzState& state, MeshRenderer& renderer)
     state.queue.Cleanup();
     renderer.SetCachedMeshID(0);
 }
+
+void ApplyFuzzedGUITexture(RendererFuzzState& state, GUITexture& gui)
+{
+    // The read IDs name nothing here: the low bits pick one of the target's objects instead.
+    const int32_t named[] = {0, state.mesh->GetInstanceID(), state.texture->GetInstanceID(),
+        state.renderer.read->GetInstanceID()};
+    const int32_t id = named[uint32_t(gui.GetTextureID()) & 3u];
+    gui.SetTextureID(id);
+    // Off every GameObject, the behaviour's part of the hook joins no list.
+    gui.SetGameObjectInternal(nullptr);
+    gui.ApplyLoadedState(0);
+    const Texture* expected = id == state.texture->GetInstanceID() ? state.texture : nullptr;
+    QUELT_FUZZ_CHECK(gui.GetTexture() == expected, "a GUI texture took another object for its texture, or lost it");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -119,6 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool filter = (data[0] & 1) != 0;
     const bool typeChecked = (data[0] & 2) != 0;
+    if ((data[0] & 4) != 0)
+    {
+        if (state.guiTexture.RoundTrip(typeChecked, data + 1, size - 1))
+            ApplyFuzzedGUITexture(state, *state.guiTexture.read);
+        state.guiTexture.read->SetGameObjectInternal(nullptr);
+        state.guiTexture.again->SetGameObjectInternal(nullptr);
+        return 0;
+    }
     if (filter)
     {
         if (state.filter.RoundTrip(typeChecked, data + 1, size - 1))

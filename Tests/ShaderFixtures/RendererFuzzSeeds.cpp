@@ -5,15 +5,17 @@
 #include <vector>
 
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/GUI/GUITexture.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 namespace
 {
-// The target's selector byte: bit 0 the filter, bit 1 the type-checked read.
+// The target's selector byte: bit 0 the filter, bit 1 the type-checked read, bit 2 the GUI texture.
 constexpr uint8_t kRendererSeedFilter = 1;
 constexpr uint8_t kRendererSeedTypeChecked = 2;
+constexpr uint8_t kRendererSeedGUITexture = 4;
 
 bool WriteRendererSeed(const std::string& folder, const std::string& name, uint8_t selector,
     const std::vector<uint8_t>& bytes, std::string& error)
@@ -69,5 +71,27 @@ bool WriteRendererFuzzSeeds(const std::string& folder, std::string& error)
     filter->Reset();
     const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*filter);
     DestroyObjectInstance(filter);
-    return WriteRendererSeedPair(folder, "filter", kRendererSeedFilter, bytes, error);
+    if (!WriteRendererSeedPair(folder, "filter", kRendererSeedFilter, bytes, error))
+        return false;
+
+    // A plain GUI texture, and one with a tint, an inset, nine-slice borders and a texture
+    // reference (whatever the target's ID 1 names, or nothing).
+    for (const bool sliced : {false, true})
+    {
+        GUITexture* gui = static_cast<GUITexture*>(CreateObjectOfType(GUITexture::GetClassTypeRecord()));
+        gui->Reset();
+        if (sliced)
+        {
+            gui->SetTextureID(1);
+            gui->SetColor(ColorRGBAf(1.0f, 0.25f, 0.0f, 1.0f));
+            gui->SetPixelInset(Rectf(-16.0f, -16.0f, 32.0f, 32.0f));
+            gui->SetBorders(4, 4, 2, 2);
+        }
+        const std::vector<uint8_t> guiBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*gui);
+        DestroyObjectInstance(gui);
+        if (!WriteRendererSeedPair(folder, sliced ? "guitexture-sliced" : "guitexture-plain", kRendererSeedGUITexture,
+                guiBytes, error))
+            return false;
+    }
+    return true;
 }
