@@ -293,9 +293,9 @@ void RenderManager::InvokeOnRenderObject()
 {
     if (CircularListLinks::IsEmpty(m_RenderObjectBehaviours))
         return;
-    // Each behaviour goes back to the list before it is called, so whatever a call unlinks (itself
-    // or another behaviour, from either list) is simply not reached, and the walk is not
-    // disturbed by a behaviour that joins during it.
+    // The list is moved aside and each behaviour put back just before its call, so a call may
+    // unlink any behaviour (itself included) or link a new one without disturbing the walk: an
+    // unlinked behaviour is not reached, a new one waits for the next walk.
     BehaviourListNode pending(nullptr);
     CircularListLinks::MakeEmpty(pending);
     CircularListLinks::Splice(pending, m_RenderObjectBehaviours);

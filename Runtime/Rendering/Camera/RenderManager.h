@@ -3,8 +3,8 @@
 // an on-screen and an off-screen list ordered by depth (instance IDs, never pointers), the list
 // changes that arrive while it renders, the camera and camera stack being rendered, the projectors
 // ordered by render queue, the script behaviours that hear "OnRenderObject", its listeners, and
-// the light halo list it creates and destroys. Each
-// pass cuts its list into camera stacks and renders each camera through the camera render seam.
+// the light halo list it creates and destroys. Each pass cuts its list into camera stacks and
+// renders each camera through the camera render seam.
 // Main thread only; the pending lists serve re-entrancy from camera callbacks, not threads.
 #include <cstdint>
 #include <functional>  // the projector order
