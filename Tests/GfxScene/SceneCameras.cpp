@@ -1,20 +1,25 @@
 // Scene "cameras" (GL core and Vulkan): four cameras rendered through the render manager, each of
 // which binds its target and clears it by its clear flags: A (depth 0, the whole back buffer,
 // red), B (depth 1, the top-right quarter, green), C (a 64 x 64 target texture, blue) and D
-// (display 1, which is inactive, yellow). The frame is the back buffer: red with a green top-right
-// quarter; D never clears it. C is read back with Texture2D::ReadPixels. Log lines:
+// (display 1, yellow). The platform's display table lists display 1, present but inactive, and the
+// player's render step is followed: each active display of the table renders its cameras. The
+// frame is the back buffer: red with a green top-right quarter; D never clears it, even when
+// display 1 is asked for. C is read back with Texture2D::ReadPixels. Log lines:
 //   "stacks: offscreen [C] | display0 [A] [B]"
 //   "cameras: C reads N of 4096 texels blue"
+//   "cameras: display table of N, display 1 inactive; D rendered N times"
 // The GL reference clears by raw GL, the quarter with the scissor box; on Vulkan the frame must
 // equal the GL device's frame.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Platform/Linux/Display/GLContexts.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -39,8 +44,42 @@ constexpr float kCamerasSceneYellow[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 constexpr int32_t kCamerasSceneTargetSide = 64;
 constexpr uint32_t kCamerasSceneSolidColor = 2;
 
+constexpr int32_t kCamerasSceneSecondDisplayWidth = 320;
+constexpr int32_t kCamerasSceneSecondDisplayHeight = 240;
+
+// The frame's screen services answered from the platform's display table.
+class CamerasSceneScreen final : public FrameScreenServices
+{
+public:
+    int32_t GetDisplayCount() const override { return ::GetDisplayCount(); }
+    bool IsDisplayActive(int32_t index) const override { return ::IsDisplayActive(index); }
+    bool GetDisplayRenderingSize(int32_t index, int32_t& width, int32_t& height) const override
+    {
+        if (GetDisplayInfo(index) == nullptr)
+            return false;
+        ::GetDisplayRenderingSize(index, width, height);
+        return true;
+    }
+};
+
+// The default camera render (bind and clear), counting which cameras it was handed.
+class CamerasSceneRenderSeam final : public CameraRenderSeam
+{
+public:
+    void RenderCamera(Camera& camera, CameraStackRenderState& state) override
+    {
+        rendered.push_back(&camera);
+        CameraRenderSeam::RenderCamera(camera, state);
+    }
+    std::vector<Camera*> rendered;
+};
+
 struct CamerasScene
 {
+    CamerasSceneScreen screen;
+    CamerasSceneRenderSeam seam;
+    /// The display table the scene replaced, put back when it finishes.
+    std::vector<DisplayRecord> previousDisplays;
     SceneShaderData data;
     std::vector<Camera*> cameras;
     /// The scene's name of each camera, by position in `cameras` (a component's own name is its
@@ -123,6 +162,22 @@ bool RunCameras(GfxSceneContext& context)
     CreateTempRenderTexturePool();
     // The screen cameras' pixel rects are parts of the window.
     SetRenderTargetScreenSizeOverride(context.width, context.height);
+    for (int32_t index = 0; index < GetDisplayCount(); ++index)
+        s_Cameras.previousDisplays.push_back(*GetDisplayInfo(index));
+    DisplayRecord displays[2];
+    for (int32_t index = 0; index < 2; ++index)
+    {
+        displays[index].displayIndex = displays[index].deviceDisplayIndex = index;
+        displays[index].connected = true;
+        displays[index].primary = index == 0;
+    }
+    displays[0].systemWidth = displays[0].renderingWidth = context.width;
+    displays[0].systemHeight = displays[0].renderingHeight = context.height;
+    displays[1].systemWidth = displays[1].renderingWidth = kCamerasSceneSecondDisplayWidth;
+    displays[1].systemHeight = displays[1].renderingHeight = kCamerasSceneSecondDisplayHeight;
+    SetDisplayTableForTesting(displays, 2);
+    SetFrameScreenServices(&s_Cameras.screen);
+    SetCameraRenderSeam(&s_Cameras.seam);
     CreateRenderManager();
     RenderManager& manager = *GetRenderManager();
 
@@ -152,13 +207,19 @@ bool RunCameras(GfxSceneContext& context)
     RenderTexture::SetActive(s_Cameras.target);
     s_Cameras.read->ReadPixels(0, 0, 0, kCamerasSceneTargetSide, kCamerasSceneTargetSide, 0, 0, false, false);
     RenderTexture::SetActive(nullptr);
-    manager.RenderCameras(0);
-    // Display 1 is not active: its camera renders nowhere even when asked.
+    const FrameScreenServices& screen = GetFrameScreenServices();
+    for (int32_t display = 0; display < screen.GetDisplayCount(); ++display)
+        if (screen.IsDisplayActive(display))
+            manager.RenderCameras(display);
+    // Display 1 is present but not active: its camera renders nowhere even when asked.
     manager.RenderCameras(1);
     RenderTexture::SetActive(nullptr);
     device.SetViewport(RectInt{0, 0, context.width, context.height});
     context.Log("cameras: C reads %d of %d texels blue\n", CountBlueTexels(*s_Cameras.read),
         kCamerasSceneTargetSide * kCamerasSceneTargetSide);
+    context.Log("cameras: display table of %d, display 1 %s; D rendered %d times\n", screen.GetDisplayCount(),
+        screen.IsDisplayActive(1) ? "active" : "inactive",
+        int32_t(std::count(s_Cameras.seam.rendered.begin(), s_Cameras.seam.rendered.end(), &d)));
     return EndSceneFrame(context, device, vulkan, "cameras", s_Cameras.frame);
 }
 
@@ -199,6 +260,11 @@ void FinishCameras(GfxSceneContext&)
     s_Cameras.target = nullptr;
     s_Cameras.read = nullptr;
     ClearRenderTargetScreenSizeOverride();
+    SetCameraRenderSeam(nullptr);
+    SetFrameScreenServices(nullptr);
+    SetDisplayTableForTesting(s_Cameras.previousDisplays.data(), int32_t(s_Cameras.previousDisplays.size()));
+    s_Cameras.previousDisplays.clear();
+    s_Cameras.seam.rendered.clear();
     s_Cameras.data.Stop();
     s_Cameras.frame.clear();
 }

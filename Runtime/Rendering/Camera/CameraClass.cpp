@@ -53,10 +53,10 @@ void RemoveCameraImageEffect(Component& camera, const ScriptImageEffect& effect)
     static_cast<Camera&>(camera).RemoveImageFilter(effect);
 }
 
-/// The camera's part of the scripting layer's render services; the render manager's behaviour
-/// list is not kept here.
+/// The scripting layer's render services: the cameras' image effects and the render manager's
+/// "OnRenderObject" list.
 const ScriptRenderServices s_CameraScriptRenderServices = {&FindCameraOfGameObject, &AddCameraImageEffect,
-    &RemoveCameraImageEffect, nullptr};
+    &RemoveCameraImageEffect, &GetRenderObjectBehaviourList};
 
 bool SameRenderEventCallback(const CameraRenderEventCallbackEntry& entry, CameraRenderEventCallback callback,
     void* userData, int32_t event)

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Objects/GameObject/CircularListLinks.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
@@ -118,6 +120,7 @@ void RenderManagerListener::Unlink()
 RenderManager::RenderManager()
 {
     m_Listeners.m_Previous = m_Listeners.m_Next = &m_Listeners;
+    CircularListLinks::MakeEmpty(m_RenderObjectBehaviours);
 }
 
 RenderManager::~RenderManager()
@@ -126,6 +129,8 @@ RenderManager::~RenderManager()
     while (m_Listeners.m_Next != &m_Listeners)
         m_Listeners.m_Next->Unlink();
     m_Listeners.m_Previous = m_Listeners.m_Next = nullptr;
+    // The behaviours outlive the manager too: their nodes must not unlink into the freed head.
+    CircularListLinks::CutLoose(m_RenderObjectBehaviours);
     m_Projectors.clear();
 }
 
@@ -284,6 +289,26 @@ void RenderManager::ClearCameraIntermediateRenderers()
     ClearFrameIntermediateRenderers();
 }
 
+void RenderManager::InvokeOnRenderObject()
+{
+    if (CircularListLinks::IsEmpty(m_RenderObjectBehaviours))
+        return;
+    // The list is moved aside and each behaviour put back just before its call, so a call may
+    // unlink any behaviour (itself included) or link a new one without disturbing the walk: an
+    // unlinked behaviour is not reached, a new one waits for the next walk.
+    BehaviourListNode pending(nullptr);
+    CircularListLinks::MakeEmpty(pending);
+    CircularListLinks::Splice(pending, m_RenderObjectBehaviours);
+    while (!CircularListLinks::IsEmpty(pending))
+    {
+        BehaviourListNode& node = *pending.next;
+        CircularListLinks::Unlink(node);
+        CircularListLinks::Append(m_RenderObjectBehaviours, node);
+        if (node.owner != nullptr)
+            static_cast<MonoBehaviour*>(node.owner)->CallOnRenderObject();
+    }
+}
+
 void RenderManager::UpdateImplicitAspects()
 {
     for (int32_t id : m_OnScreenCameras)
@@ -353,6 +378,11 @@ void RenderManager::Shutdown()
 RenderManager* GetRenderManager()
 {
     return s_RenderManager;
+}
+
+BehaviourListNode* GetRenderObjectBehaviourList()
+{
+    return s_RenderManager != nullptr ? &s_RenderManager->GetRenderObjectBehaviours() : nullptr;
 }
 
 HaloList* GetHaloList()

@@ -2,8 +2,9 @@
 // The process-wide owner of the cameras that take part in frame rendering: the enabled cameras in
 // an on-screen and an off-screen list ordered by depth (instance IDs, never pointers), the list
 // changes that arrive while it renders, the camera and camera stack being rendered, the projectors
-// ordered by render queue, its listeners, and the light halo list it creates and destroys. Each
-// pass cuts its list into camera stacks and renders each camera through the camera render seam.
+// ordered by render queue, the script behaviours that hear "OnRenderObject", its listeners, and
+// the light halo list it creates and destroys. Each pass cuts its list into camera stacks and
+// renders each camera through the camera render seam.
 // Main thread only; the pending lists serve re-entrancy from camera callbacks, not threads.
 #include <cstdint>
 #include <functional>  // the projector order
@@ -11,6 +12,7 @@
 #include <vector>      // the cameras handed to a render pipeline
 
 #include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"  // the OnRenderObject list head
 #include "Runtime/Rendering/Camera/CameraStack.h"
 
 class Camera;
@@ -87,6 +89,13 @@ public:
     void ClearCameraIntermediateRenderers();
     /// Refreshes the implicit aspect of every on-screen camera (after a screen size change).
     void UpdateImplicitAspects();
+    /// Calls "OnRenderObject" on every behaviour of the list, in list order. A behaviour that
+    /// leaves the list (or takes another out) during its call is simply no longer called; one that
+    /// joins during the walk is first called in the next walk.
+    void InvokeOnRenderObject();
+    /// The head of the circular list of script behaviours that hear "OnRenderObject" (the
+    /// scripting side links and unlinks their nodes).
+    BehaviourListNode& GetRenderObjectBehaviours() { return m_RenderObjectBehaviours; }
 
     const CameraIDList& GetOnScreenCameras() const { return m_OnScreenCameras; }
     const CameraIDList& GetOffScreenCameras() const { return m_OffScreenCameras; }
@@ -117,6 +126,7 @@ private:
     ProjectorMap m_Projectors;
     // Sentinel of a circular list: m_Next is the first listener, m_Previous the last.
     RenderManagerListener m_Listeners;
+    BehaviourListNode m_RenderObjectBehaviours{nullptr};
 };
 
 /// What the render manager does with each camera it renders. Camera rendering installs the full
@@ -145,6 +155,8 @@ void UpdateCullingSceneAndLights();
 
 /// The render manager; null before CreateRenderManager and after RenderManager::Shutdown.
 RenderManager* GetRenderManager();
+/// The render manager's "OnRenderObject" list for the scripting side; null without a manager.
+BehaviourListNode* GetRenderObjectBehaviourList();
 /// Makes the render manager and the halo list unless they exist; a new manager listens for screen
 /// mode changes and for the end of every scene activation. Main thread, start-up.
 void CreateRenderManager();

@@ -8,9 +8,9 @@
 // buffer active, and the surface registry that lives as long as the device; the built-in default
 // material that primitives are made with; the start-up splash sequence and the frame's splash
 // overlay; the renderer registry's pending changes, end-of-frame visibility and the frame's
-// intermediate renderers; the render manager with its camera passes, motion-vector frames and the
-// culling scene's update. Installed while the engine core starts; removed at its
-// shutdown.
+// intermediate renderers; the render manager with its camera passes, motion-vector frames, the
+// batch mode's drop of the draws queued for cameras and the culling scene's update. Installed
+// while the engine core starts; removed at its shutdown.
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
@@ -109,6 +109,12 @@ public:
             manager->StorePreviousFrameMatrices();
     }
     void UpdateCullingSceneAndLights() override { ::UpdateCullingSceneAndLights(); }
+    // In batch mode no camera renders, so the draws queued for cameras would pile up.
+    void ClearIntermediateRenderers() override
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->ClearCameraIntermediateRenderers();
+    }
     void UpdateBuiltinTimeParams() override { ::UpdateBuiltinTimeParams(-1.0f); }
     void ProcessShaderEndOfFrame() override { ProcessPendingUnsupportedShaders(); }
     void DrawSplashScreenOverlay() override { GetSplashScreen().DrawOverlay(); }

@@ -1,6 +1,7 @@
 // The "cameras" scene: four cameras through the render manager on GL core and Vulkan (validation
 // layer on), in every threading mode: the off-screen camera in a stack of its own, the two
-// display-0 cameras in two stacks, the camera of the inactive display nowhere; the frame is red
+// display-0 cameras in two stacks, the camera of the display the display table lists as present
+// but inactive nowhere; the frame is red
 // with a green top-right quarter, equal to the raw GL reference, and the target texture reads
 // back blue.
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@ void RunCamerasInEachThreading(const std::string& device, const char* statusLine
         EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
         EXPECT_NE(run.log.find("stacks: offscreen [C] | display0 [A] [B]"), std::string::npos) << run.Report();
         EXPECT_NE(run.log.find("cameras: C reads 4096 of 4096 texels blue"), std::string::npos) << run.Report();
+        EXPECT_NE(run.log.find("cameras: display table of 2, display 1 inactive; D rendered 0 times"), std::string::npos)
+            << run.Report();
         if (device != "vulkan")
         {
             const ImageCompareResult reference = run.Compare();

@@ -1,5 +1,5 @@
-// A script component on a camera's GameObject that writes the camera notifications it receives
-// into BehaviourLog.
+// Script components that write the camera and render manager notifications they receive into
+// BehaviourLog.
 using QueltEngine;
 
 namespace QueltTests
@@ -9,5 +9,11 @@ namespace QueltTests
         void OnPreCull() { BehaviourLog.Add("OnPreCull"); }
         void OnPreRender() { BehaviourLog.Add("OnPreRender"); }
         void OnPostRender() { BehaviourLog.Add("OnPostRender"); }
+    }
+
+    // A second OnRenderObject listener, told apart from RenderHookProbe by what it writes.
+    public class RenderObjectEchoProbe : MonoBehaviour
+    {
+        void OnRenderObject() { BehaviourLog.Add("OnRenderObject echo"); }
     }
 }

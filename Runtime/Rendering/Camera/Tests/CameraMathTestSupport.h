@@ -13,7 +13,8 @@
 class Camera;
 class GameObject;
 
-/// Screen services whose displays have the sizes a test gives them (display 0 included).
+/// Screen services whose display table holds the displays a test gives it (display 0 included,
+/// and always active; another display is active only when its record says so).
 class CameraTestScreen : public FrameScreenServices
 {
 public:
@@ -21,11 +22,16 @@ public:
     {
         int32_t width;
         int32_t height;
+        bool active = false;
     };
     std::vector<DisplaySize> displays = {{0, 0}};
     bool stereoscopic = false;
 
     int32_t GetDisplayCount() const override { return int32_t(displays.size()); }
+    bool IsDisplayActive(int32_t index) const override
+    {
+        return index == 0 || (index > 0 && index < int32_t(displays.size()) && displays[size_t(index)].active);
+    }
     bool GetDisplayRenderingSize(int32_t index, int32_t& width, int32_t& height) const override
     {
         if (index < 0 || index >= int32_t(displays.size()))

@@ -1,15 +1,18 @@
 // A camera's notifications reach a compiled script component on its GameObject through the real
 // scripting runtime: "OnPreCull" before culling, "OnPreRender", and "OnPostRender" unless the
 // render flags leave it out; a disabled script hears none of them. A script's image effect joins
-// the camera's effects while the script is enabled.
+// the camera's effects while the script is enabled. A script with "OnRenderObject" hears it from
+// the render manager while it is enabled, in the order the scripts were enabled.
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 
 namespace
 {
@@ -87,4 +90,41 @@ TEST_F(CameraScriptMessageTest, ReRegisteringImageEffectsOnLoadKeepsOneEntryPerS
     effect.SetEnabled(false);
     EXPECT_FALSE(m_Camera->HasImageFilters());
     TakeBehaviourLog();
+}
+
+TEST_F(CameraScriptMessageTest, ScriptsWithOnRenderObjectHearItFromTheRenderManagerWhileEnabled)
+{
+    CreateRenderManager();
+    RenderManager& manager = *GetRenderManager();
+    // The camera notification probe has no OnRenderObject: it never joins the list.
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(TakeBehaviourLog(), "");
+
+    GameObject& other = m_Scene.MakeGameObject("Other");
+    MonoBehaviour& echo = m_Scene.AddScript(other, "RenderObjectEchoProbe");
+    MonoBehaviour& hook = m_Scene.AddScript(*m_GameObject, "RenderHookProbe");
+    TakeBehaviourLog();
+    // In the order the scripts were enabled; the Start step comes before a script's first call.
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(TakeBehaviourLog(), "OnRenderObject echo Start OnRenderObject");
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(TakeBehaviourLog(), "OnRenderObject echo OnRenderObject");
+
+    echo.SetEnabled(false);
+    hook.SetEnabled(false);
+    TakeBehaviourLog();
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(TakeBehaviourLog(), "");
+    // Enabled again in the other order: the walk follows it.
+    hook.SetEnabled(true);
+    echo.SetEnabled(true);
+    TakeBehaviourLog();
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(TakeBehaviourLog(), "OnRenderObject OnRenderObject echo");
+
+    // A destroyed script leaves the list with its node.
+    DestroyObject(&other);
+    TakeBehaviourLog();
+    manager.InvokeOnRenderObject();
+    EXPECT_EQ(TakeBehaviourLog(), "OnRenderObject");
 }

@@ -2,9 +2,10 @@
 // Test fixture of the render manager's passes and the camera stack state: real cameras (reset,
 // enabled, handed to the render manager directly, since they have no GameObject), render
 // textures and the temporary pool on the recording device with the llvmpipe-like capabilities,
-// both deferred paths available, a quality level whose anti-aliasing value a test sets, and a camera render seam that records
-// which camera rendered, with the stack state it rendered under. Everything made here is destroyed
-// with the test.
+// both deferred paths available, a quality level whose anti-aliasing value a test sets, a display
+// table in which display 1 is present but inactive, and a camera render seam that records which
+// camera rendered, with the stack state it rendered under. Everything made here is destroyed with
+// the test.
 #include <functional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
+#include "Runtime/Rendering/Camera/Tests/CameraMathTestSupport.h"
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
 /// What the seam saw of one rendered camera.
@@ -60,9 +62,12 @@ protected:
         GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = m_Quality;
         SetAntiAliasing(1);
         SetCameraRenderSeam(&m_Seam);
+        m_Screen.displays = {{0, 0}, {0, 0, false}};
+        SetFrameScreenServices(&m_Screen);
     }
     void TearDown() override
     {
+        SetFrameScreenServices(nullptr);
         SetCameraRenderSeam(nullptr);
         for (Camera* camera : m_Cameras)
             DestroyObjectInstance(camera);
@@ -114,6 +119,7 @@ protected:
 
     RecordingCameraRenderSeam m_Seam;
     RenderManagerTestScope m_ManagerScope;
+    CameraTestScreen m_Screen;
     QualitySettings* m_Quality = nullptr;
     GameManager* m_PreviousQuality = nullptr;
     std::vector<Camera*> m_Cameras;

@@ -158,12 +158,38 @@ TEST_F(RenderManagerCameraListTest, DisabledDestroyedAndOtherDisplayCamerasAreSk
 
     Manager().RenderCameras(0);
     EXPECT_EQ(RenderedIDs(), IDs({&a}));
-    // Display 1 is not active on this screen, so its camera renders nowhere.
+    // Display 1 is in the display table but not active, so its camera renders nowhere.
     m_Seam.renders.clear();
     Manager().RenderCameras(1);
     EXPECT_TRUE(m_Seam.renders.empty());
     // The destroyed camera's ID stays listed until removed, and resolves to nothing.
     EXPECT_EQ(IDs(Manager().GetOnScreenCameras()).back(), destroyedID);
+}
+
+TEST_F(RenderManagerCameraListTest, ACameraRendersOnlyOnAnActiveDisplayOfTheTable)
+{
+    Camera& main = AddCamera(0.0f);
+    Camera& second = AddCamera(1.0f);
+    Camera& pastTheTable = AddCamera(2.0f);
+    second.SetTargetDisplay(1);
+    pastTheTable.SetTargetDisplay(5);
+    // Asked for every display the table could ever hold: only display 0 is active.
+    for (int32_t display = 0; display < 8; ++display)
+        Manager().RenderCameras(display);
+    EXPECT_EQ(RenderedIDs(), IDs({&main}));
+
+    // Once display 1 is switched on its camera renders there, and still only there.
+    m_Screen.displays[1].active = true;
+    m_Seam.renders.clear();
+    for (int32_t display = 0; display < 8; ++display)
+        Manager().RenderCameras(display);
+    EXPECT_EQ(RenderedIDs(), IDs({&main, &second}));
+
+    // A table of one display: display 1 is gone and its camera renders nowhere again.
+    m_Screen.displays.resize(1);
+    m_Seam.renders.clear();
+    Manager().RenderCameras(1);
+    EXPECT_TRUE(m_Seam.renders.empty());
 }
 
 TEST_F(RenderManagerCameraListTest, OnlyNeighboursWithEqualKeysShareAStack)

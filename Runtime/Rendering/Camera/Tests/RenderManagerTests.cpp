@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Camera/RenderCameraCallback.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
@@ -204,6 +205,25 @@ TEST_F(RenderManagerTest, TheEndOfASceneActivationDropsTheQueuedIntermediateRend
     EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 3);
     RenderManager::Shutdown();
     EXPECT_EQ(activationEnd.GetCount(), listeners - 1);
+    CreateRenderManager();
+}
+
+TEST_F(RenderManagerTest, TheBatchModeStepDropsTheDrawsQueuedForCameras)
+{
+    s_SceneLoadTestRenderersDeleted = 0;
+    QueueSceneLoadTestRenderer(0);
+    QueueSceneLoadTestRenderer(4321);
+    GetFrameRenderingServices().ClearIntermediateRenderers();
+    EXPECT_TRUE(GetFrameIntermediateRenderers().empty());
+    EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 2);
+
+    // Without a render manager the step leaves them to the frame's end.
+    RenderManager::Shutdown();
+    QueueSceneLoadTestRenderer(0);
+    GetFrameRenderingServices().ClearIntermediateRenderers();
+    EXPECT_EQ(GetFrameIntermediateRenderers().size(), 1u);
+    ClearFrameIntermediateRenderers();
+    EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 3);
     CreateRenderManager();
 }
 
