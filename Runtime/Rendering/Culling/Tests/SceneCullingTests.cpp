@@ -500,6 +500,8 @@ TEST_F(SceneCullingTest, ARendererDestroyedByAnEarlierOnWillRenderObjectHearsNot
     SceneCullingDestroyer() = SceneCullingDestroyingScript();
     GetRendererRegistry().ApplyPendingChanges();
     EXPECT_EQ(SceneCullingWillRenderReceivers(), (std::vector<Object*>{first, last}));
+    // Nor is it handed to its type's visible-renderer callback afterwards.
+    EXPECT_EQ(SceneCullingTypeCalls()[kRendererTypeNone], (std::vector<RendererInterface*>{first, last}));
 }
 
 std::atomic<int32_t> g_SceneCullingOverflowAllocations{0};
