@@ -179,6 +179,8 @@ protected:
     }
     void TearDown() override
     {
+        // Every view a test culled or built a queue for has given its per-frame memory back.
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart) << "per-frame memory left by the test";
         RegisterRenderNodeCallbacks(kSceneCullingJobType, nullptr, nullptr);
         CallbackRegistry& callbacks = GetCallbackRegistry();
         callbacks.visibleRendererCulling[0].Unregister(&RecordSceneCullingTypeCall<0>);
