@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Culling/CullingPrimitives.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -326,6 +327,28 @@ void ScheduleVisibleRendererLists(CullResults& results)
         data->m_TypeHasCallbacks[t] = callbacks.visibleRendererCulling[t].GetCount() > 0 ? 1 : 0;
     data->m_Results = &results;
     ScheduleJobDepends(results.m_VisibleListsFence, &PrepareVisibleLists, data, results.m_SceneCullingFence);
+}
+
+void PrepareShadowCullingRecords(VisibleLightList& lights, dynamic_array<ShadowCullingData>& shadows, size_t first,
+    size_t end)
+{
+    end = std::min(end, lights.m_Lights.size());
+    for (size_t i = first; i < end; ++i)
+    {
+        VisibleLight& light = lights.m_Lights[i];
+        if (light.m_ShadowFlags[0] != 0 && light.m_ShadowFlags[1] != 0 && light.m_LightData != nullptr &&
+            light.m_LightData->m_ShadowType != 0)
+        {
+            light.m_ShadowCullingIndex = static_cast<int32_t>(shadows.size());
+            ShadowCullingData record;
+            record.m_LightIndex = static_cast<int32_t>(i);
+            shadows.push_back(record);
+        }
+        else
+        {
+            light.m_ShadowCullingIndex = -1;
+        }
+    }
 }
 
 void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results)
