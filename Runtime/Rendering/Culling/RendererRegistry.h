@@ -88,6 +88,8 @@ public:
     const void* GetOcclusionData() const { return m_OcclusionData; }
     void* GetPortalState() const { return m_PortalState; }
     int32_t GetPendingRemovalCount() const { return static_cast<int32_t>(m_PendingRemovals.size()); }
+    /// The handles of the nodes queued for removal, in the order queued.
+    const dynamic_array<int32_t>& GetPendingRemovals() const { return m_PendingRemovals; }
 
 private:
     struct PendingAdd

@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Culling/CullingPrimitives.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -218,6 +219,30 @@ void PrepareVisibleLists(void* userData)
     }
     DeleteTempJobBlock(data);
 }
+// The visibility messages and "OnWillRenderObject" may take renderers out of the scene or destroy
+// them; the registry is busy meanwhile, so each such renderer's node is still in place, queued for
+// removal, and holds the renderer's pointer. Those renderers reach no visible-renderer callback:
+// the pointers are only compared, never followed.
+void DropRenderersRemovedSince(const RendererRegistry& registry, size_t removalsBefore, CullResults& results)
+{
+    const dynamic_array<int32_t>& removals = registry.GetPendingRemovals();
+    if (removals.size() <= removalsBefore)
+        return;
+    dynamic_array<RendererInterface*> removed(kMemTempAlloc);
+    for (size_t i = removalsBefore; i < removals.size(); ++i)
+    {
+        const size_t handle = static_cast<size_t>(removals[i]);
+        if (handle < registry.GetNodes().size())
+            removed.push_back(registry.GetNodes()[handle].m_Renderer);
+    }
+    std::sort(removed.begin(), removed.end());
+    for (dynamic_array<RendererInterface*>& list : results.m_VisibleRenderersByType)
+    {
+        RendererInterface** end = std::remove_if(list.begin(), list.end(),
+            [&removed](RendererInterface* renderer) { return std::binary_search(removed.begin(), removed.end(), renderer); });
+        list.resize_uninitialized(static_cast<size_t>(end - list.begin()));
+    }
+}
 } // namespace
 
 void InitCullingParameters(CullingParametersBase& parameters, const LODParameters& lod, uint32_t layerMask,
@@ -304,6 +329,28 @@ void ScheduleVisibleRendererLists(CullResults& results)
     ScheduleJobDepends(results.m_VisibleListsFence, &PrepareVisibleLists, data, results.m_SceneCullingFence);
 }
 
+void PrepareShadowCullingRecords(VisibleLightList& lights, dynamic_array<ShadowCullingData>& shadows, size_t first,
+    size_t end)
+{
+    end = std::min(end, lights.m_Lights.size());
+    for (size_t i = first; i < end; ++i)
+    {
+        VisibleLight& light = lights.m_Lights[i];
+        if (light.m_ShadowFlags[0] != 0 && light.m_ShadowFlags[1] != 0 && light.m_LightData != nullptr &&
+            light.m_LightData->m_ShadowType != 0)
+        {
+            light.m_ShadowCullingIndex = static_cast<int32_t>(shadows.size());
+            ShadowCullingData record;
+            record.m_LightIndex = static_cast<int32_t>(i);
+            shadows.push_back(record);
+        }
+        else
+        {
+            light.m_ShadowCullingIndex = -1;
+        }
+    }
+}
+
 void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results)
 {
     (void)parameters;
@@ -352,10 +399,11 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
             ? static_cast<Renderer*>(renderer)->GetInstanceID()
             : 0;
     }
+    RendererRegistry& registry = GetRendererRegistry();
+    const size_t removalsBeforeScripts = registry.GetPendingRemovals().size();
     CallbackRegistry& callbacks = GetCallbackRegistry();
     callbacks.cullingOutput.Invoke(results.m_Output, parameters.m_SceneNodeLists);
 
-    RendererRegistry& registry = GetRendererRegistry();
     registry.SetBusy(true);
     MessageData none;
     for (size_t i = 0; i < willRenderIDs.size(); ++i)
@@ -371,6 +419,7 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
     registry.SetBusy(false);
 
     UpdateAllRendererTypes(registry);
+    DropRenderersRemovedSince(registry, removalsBeforeScripts, results);
 
     for (int32_t t = 0; t < kVisibleRendererTypeCount; ++t)
     {

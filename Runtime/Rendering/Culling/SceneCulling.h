@@ -8,6 +8,7 @@
 // The jobs read the node arrays, the bounds and the results' parameters without locks; the
 // registry stays unchanged while they run because only the main thread changes it, and it does so
 // only after the fences it waits for, with the registry marked busy. Main thread.
+#include <cstddef>
 #include <cstdint>
 
 struct Plane;
@@ -15,6 +16,9 @@ struct CullResults;
 struct CullingOutput;
 struct CullingParameters;
 struct CullingParametersBase;
+struct ShadowCullingData;
+struct VisibleLightList;
+template <class T> class dynamic_array;
 struct LODParameters;
 struct ScriptableCullingParameters;
 
@@ -48,3 +52,8 @@ void ScheduleVisibleRendererLists(CullResults& results);
 /// Light culling of the view. Without lights and without light-culling consumers the visible
 /// light list is flagged empty and nothing is scheduled.
 void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results);
+/// For each visible light of [first, end): when both its shadow flags are set and its light data
+/// casts shadows, the light gets the index of a new shadow culling record (appended to `shadows`:
+/// the light's index, empty caster bounds, no arrays); otherwise its record index is -1.
+void PrepareShadowCullingRecords(VisibleLightList& lights, dynamic_array<ShadowCullingData>& shadows, size_t first,
+    size_t end);

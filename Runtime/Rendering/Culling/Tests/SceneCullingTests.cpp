@@ -9,6 +9,8 @@
 #include <memory>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -27,6 +29,8 @@
 #include "Runtime/Rendering/Culling/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Culling/ShadowCullingData.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
 namespace
@@ -179,6 +183,8 @@ protected:
     }
     void TearDown() override
     {
+        // Every view a test culled or built a queue for has given its per-frame memory back.
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart) << "per-frame memory left by the test";
         RegisterRenderNodeCallbacks(kSceneCullingJobType, nullptr, nullptr);
         CallbackRegistry& callbacks = GetCallbackRegistry();
         callbacks.visibleRendererCulling[0].Unregister(&RecordSceneCullingTypeCall<0>);
@@ -500,6 +506,8 @@ TEST_F(SceneCullingTest, ARendererDestroyedByAnEarlierOnWillRenderObjectHearsNot
     SceneCullingDestroyer() = SceneCullingDestroyingScript();
     GetRendererRegistry().ApplyPendingChanges();
     EXPECT_EQ(SceneCullingWillRenderReceivers(), (std::vector<Object*>{first, last}));
+    // Nor is it handed to its type's visible-renderer callback afterwards.
+    EXPECT_EQ(SceneCullingTypeCalls()[kRendererTypeNone], (std::vector<RendererInterface*>{first, last}));
 }
 
 std::atomic<int32_t> g_SceneCullingOverflowAllocations{0};
@@ -933,3 +941,49 @@ TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoN
     queue.Cleanup();
 }
 } // namespace
+
+TEST(SceneCullingShadowRecords, OnlyLightsWithBothFlagsWhoseDataCastsShadowsGetARecordInRange)
+{
+    SharedLightData* casting = SharedLightData::Create(kMemTempJobAlloc);
+    casting->m_ShadowType = 1;
+    SharedLightData* plain = SharedLightData::Create(kMemTempJobAlloc);
+    struct Case { SharedLightData* data; uint8_t flags[2]; int32_t record; };
+    // Light 0 lies before the range and 6 after it: both keep what they held.
+    const Case cases[] = {
+        {casting, {1, 1}, 7},  // before the range
+        {casting, {1, 1}, 0},
+        {casting, {1, 0}, -1},
+        {casting, {0, 1}, -1},
+        {plain, {1, 1}, -1},   // casts no shadows
+        {casting, {1, 1}, 1},
+        {casting, {1, 1}, 7},  // after the range
+    };
+    VisibleLightList lights;
+    for (const Case& c : cases)
+    {
+        VisibleLight light;
+        light.m_LightData = c.data;
+        light.m_ShadowFlags[0] = c.flags[0];
+        light.m_ShadowFlags[1] = c.flags[1];
+        light.m_ShadowCullingIndex = 7;
+        lights.m_Lights.push_back(light);
+    }
+    dynamic_array<ShadowCullingData> shadows(kMemTempJobAlloc);
+    PrepareShadowCullingRecords(lights, shadows, 1, 6);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lights.m_Lights[i].m_ShadowCullingIndex, cases[i].record) << "light " << i;
+    ASSERT_EQ(shadows.size(), 2u);
+    EXPECT_EQ(shadows[0].m_LightIndex, 1);
+    EXPECT_EQ(shadows[1].m_LightIndex, 5);
+    EXPECT_EQ(shadows[1].m_CasterBounds.m_Min.x, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(shadows[1].m_CasterBounds.m_Max.y, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(shadows[1].m_ShadowCullingBuffer, nullptr);
+    // An end past the list stops at its last light.
+    PrepareShadowCullingRecords(lights, shadows, 5, 100);
+    EXPECT_EQ(lights.m_Lights[6].m_ShadowCullingIndex, 3);
+    EXPECT_EQ(shadows.size(), 4u);
+    for (VisibleLight& light : lights.m_Lights)
+        light.m_LightData = nullptr;
+    casting->Release();
+    plain->Release();
+}
