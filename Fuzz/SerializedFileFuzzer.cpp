@@ -1,7 +1,8 @@
 // Serialized files: any bytes opened as a serialized file give one of the open results and, when
 // accepted, tables (and object reads) that keep the reader's promises: every object's bytes lie inside the file's
-// data, every object names an existing type entry, and every query of the object table answers
-// within those tables (records out of path ID order are not refused; lookups then miss them).
+// data, every object names an existing type entry, the object table is in strictly ascending path
+// ID order so that every stored path ID answers its own record, and every query of the object
+// table answers within those tables.
 #include <cstdint>
 #include <cstring>
 
@@ -51,6 +52,10 @@ void CheckOpenedTables(const SerializedFile& file, uint64_t fileLength)
         QUELT_FUZZ_CHECK(entry.typeIndex < types.size(), "an object names a type entry that does not exist");
         QUELT_FUZZ_CHECK(uint64_t(file.GetStartOffset()) + entry.byteStart + entry.byteSize <= fileLength,
             "an object's bytes pass the end of the file");
+        QUELT_FUZZ_CHECK(i == 0 || objects[i - 1].pathID < entry.pathID,
+            "an opened object table out of path ID order or with a path ID twice");
+        QUELT_FUZZ_CHECK(file.HasObject(entry.pathID) && file.GetByteStart(entry.pathID) == entry.byteStart,
+            "a stored path ID does not answer its own record");
     }
     for (const SerializedTypeEntry& type : types)
     {

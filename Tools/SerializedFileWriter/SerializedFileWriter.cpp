@@ -127,10 +127,39 @@ bool FixtureTypeCarriesScriptID(int32_t typeID, uint32_t version)
     return typeID < 0 || typeID == kFixtureScriptClassID;
 }
 
+// The order in which the object records are written: ascending path ID (the reader's lookups are
+// binary searches), or the fixture's own order when it keeps it. Empty, with an error reported,
+// when two objects share a path ID and the fixture does not keep its order.
+bool FixtureRecordOrder(const SerializedFileFixture& fixture, std::vector<size_t>& order)
+{
+    order.resize(fixture.objects.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (fixture.keepObjectOrder)
+        return true;
+    std::stable_sort(order.begin(), order.end(),
+        [&](size_t a, size_t b) { return fixture.objects[a].pathID < fixture.objects[b].pathID; });
+    for (size_t i = 1; i < order.size(); ++i)
+    {
+        const int64_t pathID = fixture.objects[order[i]].pathID;
+        if (pathID == fixture.objects[order[i - 1]].pathID)
+        {
+            const core::string message = FormatString(
+                "Two objects of the fixture have path ID %lld; a serialized file stores each path ID once.",
+                static_cast<long long>(pathID));
+            ReportError(message.c_str());
+            order.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The metadata proper (without the endianness byte of old versions). `origin` is where the
-// metadata block starts in `output`, the origin of its alignment.
-void WriteFixtureMetadata(const SerializedFileFixture& fixture, const std::vector<uint32_t>& byteStarts,
-    std::vector<uint8_t>& output, size_t origin)
+// metadata block starts in `output`, the origin of its alignment. `byteStarts` follows the
+// fixture's objects; `order` is the order of the records.
+void WriteFixtureMetadata(const SerializedFileFixture& fixture, const std::vector<size_t>& order,
+    const std::vector<uint32_t>& byteStarts, std::vector<uint8_t>& output, size_t origin)
 {
     const uint32_t v = fixture.version;
     const bool trees = v >= 13 ? fixture.typeTrees : true;
@@ -163,7 +192,7 @@ void WriteFixtureMetadata(const SerializedFileFixture& fixture, const std::vecto
         out.Value<uint32_t>(0);
 
     out.Value<int32_t>(static_cast<int32_t>(fixture.objects.size()));
-    for (size_t i = 0; i < fixture.objects.size(); ++i)
+    for (const size_t i : order)
     {
         const FixtureObject& object = fixture.objects[i];
         if (v >= 14)
@@ -407,23 +436,27 @@ std::vector<uint8_t> WriteSerializedFile(const SerializedFileFixture& fixture, S
 {
     const uint32_t v = fixture.version;
     const bool metadataAtEnd = v < 9;
+    layout = SerializedFileLayout();
+    std::vector<size_t> order;
+    if (!FixtureRecordOrder(fixture, order))
+        return {};
 
-    // Byte starts first: they do not depend on the metadata's size.
-    std::vector<uint32_t> byteStarts;
+    // Byte starts first: they do not depend on the metadata's size. The objects' bytes follow the
+    // order of their records.
+    std::vector<uint32_t> byteStarts(fixture.objects.size(), 0);
     size_t dataEnd = metadataAtEnd ? kFixtureOldDataStart : 0;
-    for (const FixtureObject& object : fixture.objects)
+    for (const size_t i : order)
     {
         dataEnd = FixtureAlignUp(dataEnd, kFixtureObjectAlignment);
-        byteStarts.push_back(static_cast<uint32_t>(dataEnd));
-        dataEnd += object.data.size();
+        byteStarts[i] = static_cast<uint32_t>(dataEnd);
+        dataEnd += fixture.objects[i].data.size();
     }
 
     std::vector<uint8_t> file(kFixtureHeaderSize, 0);
-    layout = SerializedFileLayout();
     if (!metadataAtEnd)
     {
         layout.metadataOffset = kFixtureHeaderSize;
-        WriteFixtureMetadata(fixture, byteStarts, file, kFixtureHeaderSize);
+        WriteFixtureMetadata(fixture, order, byteStarts, file, kFixtureHeaderSize);
         layout.metadataSize = file.size() - kFixtureHeaderSize;
         layout.dataOffset = FixtureAlignUp(file.size(), kFixtureDataAlignment);
         file.resize(layout.dataOffset + dataEnd, 0);
@@ -447,7 +480,7 @@ std::vector<uint8_t> WriteSerializedFile(const SerializedFileFixture& fixture, S
         }
         layout.metadataOffset = file.size();
         file.push_back(fixture.bigEndian ? 1 : 0);
-        WriteFixtureMetadata(fixture, byteStarts, file, layout.metadataOffset);
+        WriteFixtureMetadata(fixture, order, byteStarts, file, layout.metadataOffset);
         layout.metadataSize = file.size() - layout.metadataOffset;
     }
     WriteFixtureHeaderWord(file, 0, static_cast<uint32_t>(layout.metadataSize));
@@ -466,5 +499,7 @@ std::vector<uint8_t> WriteSerializedFile(const SerializedFileFixture& fixture)
 bool WriteSerializedFileToPath(const SerializedFileFixture& fixture, const core::string& path)
 {
     const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+    if (bytes.empty())
+        return false;
     return WriteBytesToFile(bytes.data(), bytes.size(), path);
 }

@@ -28,10 +28,14 @@
 //   without `hasTree` in a file that carries trees gets a default one-node tree.
 // - Type trees use the blob form for versions 10 and 12 upwards, the old node-by-node form for
 //   the others (and for 11).
-// - Padding bytes are zero. Object records and script type records keep the order given.
+// - Padding bytes are zero. Object records are written in ascending path ID order, whatever order
+//   the objects were added in, and the objects' bytes in the same order; two objects with one
+//   path ID make the write fail with an error (an empty result). Script type records keep the
+//   order given.
 //
-// Nothing here checks the fixture: a fixture may break the format on purpose (a type index out of
-// range, an unknown platform, a future version) to test the reader's refusals.
+// Beyond the path IDs nothing here checks the fixture: a fixture may break the format on purpose (a
+// type index out of range, an unknown platform, a future version, records kept out of order) to
+// test the reader's refusals.
 // Threads: any one thread; AddObject installs the reference services for the time of the write,
 // so no other thread may transfer object references meanwhile.
 #include <cstddef>
@@ -90,7 +94,10 @@ struct SerializedFileFixture
     std::string engineVersion = "2017.2.0r3";
     int32_t targetPlatform = 24;
     std::vector<FixtureType> types;
-    std::vector<FixtureObject> objects;            // written in this order (keep path IDs ascending)
+    std::vector<FixtureObject> objects;            // in any order: the records are sorted by path ID
+    /// Writes the object records in the order of `objects`, out of order or with a path ID twice as
+    /// they are, to test the reader's refusal of such a table.
+    bool keepObjectOrder = false;
     std::vector<ScriptTypeReference> scriptTypes;  // from SerializedFile.h
     std::vector<FixtureExternal> externals;
     std::string userInformation;
@@ -110,9 +117,10 @@ struct SerializedFileFixture
     std::map<int32_t, std::pair<int32_t, int64_t>> references;
 };
 
-/// The whole file.
+/// The whole file; empty (and an error reported) when two objects share a path ID.
 std::vector<uint8_t> WriteSerializedFile(const SerializedFileFixture& fixture);
-/// Writes the file at a path (through the file system, so "mem:/" paths work too); false on failure.
+/// Writes the file at a path (through the file system, so "mem:/" paths work too); false on failure
+/// (two objects with one path ID, or a file that cannot be written).
 bool WriteSerializedFileToPath(const SerializedFileFixture& fixture, const core::string& path);
 
 /// The class's current type tree of the object: "Base" of its class name and the fields its
@@ -134,7 +142,7 @@ struct SerializedFileLayout
     size_t metadataSize = 0;
     /// Origin of the byte starts (0 below version 9).
     size_t dataOffset = 0;
-    /// Absolute offset of each object's bytes.
+    /// Absolute offset of each object's bytes, in the order of the fixture's `objects`.
     std::vector<size_t> objectOffsets;
 };
 /// WriteSerializedFile, also answering the layout.

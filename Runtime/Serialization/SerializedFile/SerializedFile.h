@@ -1,7 +1,8 @@
 #pragma once
 // One serialized file in memory: its header and metadata read once at Open, leaving the type list,
-// the object table (ascending path ID), the script type references and the external references;
-// objects are then read one at a time into objects the stored-object manager produced.
+// the object table (strictly ascending path ID: a file out of order is refused), the script type
+// references and the external references; objects are then read one at a time into objects the
+// stored-object manager produced.
 //
 //     SerializedFile* file = new (label) SerializedFile(kMemSerialization);   // count 1
 //     if (file->Open(path, images, 7168, false, 0, 0, -1) != kSerializedFileOpened) ...

@@ -293,6 +293,21 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
         if (cursor.Failed())
             return false;
 
+        // Every lookup is a binary search of this table, so a record out of order or a path ID
+        // stored twice would answer with another object than the one asked for.
+        if (!m_Objects.empty() && pathID <= m_Objects.back().pathID)
+        {
+            const core::string message = pathID == m_Objects.back().pathID
+                ? FormatString("Invalid serialized file. File: \"%s\". Path ID %lld is stored twice.",
+                      ReaderPathName().c_str(), static_cast<long long>(pathID))
+                : FormatString("Invalid serialized file. File: \"%s\". Path ID %lld follows path ID %lld; the "
+                               "objects must be stored in ascending path ID order.",
+                      ReaderPathName().c_str(), static_cast<long long>(pathID),
+                      static_cast<long long>(m_Objects.back().pathID));
+            ReportError(message.c_str());
+            return false;
+        }
+
         // The object's bytes lie inside the data region, in 32-bit positions.
         const uint64_t start = static_cast<uint64_t>(dataOffset) + byteStart;
         const uint64_t end = start + byteSize;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -527,6 +529,71 @@ TEST(SerializedFileWriter, WritesTheSampleFilesWhenAskedTo)
         EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
         std::fclose(file);
     }
+}
+
+using SerializedFileWriterObjectOrder = OpenedFileTest;
+
+TEST_F(SerializedFileWriterObjectOrder, ObjectsAddedInAnyOrderAreStoredByAscendingPathID)
+{
+    // Version 8 keeps its metadata after the objects, 13 stores 32-bit path IDs, 17 64-bit ones.
+    for (uint32_t version : {8u, 13u, 17u})
+    {
+        SCOPED_TRACE(version);
+        SerializedFileFixture fixture;
+        fixture.version = version;
+        fixture.types = {FixtureTypeOf(1)};
+        const uint32_t type = version >= 16 ? 0 : 1;
+        const int64_t added[] = {24, 8, -3, 16};
+        for (size_t i = 0; i < std::size(added); ++i)
+            fixture.objects.push_back(FixtureObjectOf(added[i], type, 1, 4 + i));
+        SerializedFileLayout layout;
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture, layout);
+        ASSERT_EQ(layout.objectOffsets.size(), std::size(added));
+        SerializedFile& file = NewFile();
+        ASSERT_EQ(OpenBytes(file, bytes), kSerializedFileOpened);
+
+        std::vector<int64_t> stored;
+        for (const ObjectTableEntry& entry : file.GetObjects())
+            stored.push_back(entry.pathID);
+        EXPECT_EQ(stored, (std::vector<int64_t>{-3, 8, 16, 24}));
+        // Each path ID answers its own object: its bytes, where the layout says they are.
+        for (size_t i = 0; i < std::size(added); ++i)
+        {
+            SCOPED_TRACE(added[i]);
+            ASSERT_TRUE(file.HasObject(added[i]));
+            EXPECT_EQ(file.GetByteStart(added[i]), layout.objectOffsets[i]);
+            EXPECT_EQ(file.GetByteSize(added[i]), 4 + i);
+            EXPECT_EQ(bytes[layout.objectOffsets[i]], static_cast<uint8_t>(added[i]));
+        }
+        // The objects' bytes follow their records.
+        EXPECT_LT(layout.objectOffsets[2], layout.objectOffsets[1]);
+        EXPECT_LT(layout.objectOffsets[1], layout.objectOffsets[3]);
+        EXPECT_LT(layout.objectOffsets[3], layout.objectOffsets[0]);
+    }
+}
+
+TEST_F(SerializedFileWriterObjectOrder, APathIDGivenTwiceIsRefused)
+{
+    SerializedFileFixture fixture = WriterTestFixtureWithObjects(17, 3);
+    fixture.objects[2].pathID = 1;
+    const std::string message = "Two objects of the fixture have path ID 1; a serialized file stores each path ID once.";
+    {
+        LogCapture capture;
+        SerializedFileLayout layout;
+        EXPECT_TRUE(WriteSerializedFile(fixture, layout).empty());
+        EXPECT_TRUE(layout.objectOffsets.empty());
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{message});
+    }
+    {
+        LogCapture capture;
+        const std::string path = ScratchPath("twice.assets");
+        EXPECT_FALSE(WriteSerializedFileToPath(fixture, core::string(path.c_str())));
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{message});
+        EXPECT_FALSE(std::ifstream(path).good());
+    }
+    // Kept in its order on purpose, the table is written as given, for the reader to refuse.
+    fixture.keepObjectOrder = true;
+    EXPECT_FALSE(WriteSerializedFile(fixture).empty());
 }
 
 using SerializedFileWriterSamples = OpenedFileTest;

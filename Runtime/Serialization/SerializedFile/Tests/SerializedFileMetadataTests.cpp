@@ -403,6 +403,53 @@ TEST_F(SerializedFileMetadata, ObjectsOfOneTypeWithDifferentStrippedBytesAreInva
     }
 }
 
+TEST_F(SerializedFileMetadata, TheObjectTableMustBeInStrictlyAscendingPathIDOrder)
+{
+    // Path IDs of the records in stored order, and the text after the file name of the refusal
+    // (none: the file opens).
+    struct Row
+    {
+        std::vector<int64_t> pathIDs;
+        const char* refusal;
+    };
+    const Row rows[] = {
+        {{-5, 3, 9}, nullptr},
+        {{24, 8}, "Path ID 8 follows path ID 24; the objects must be stored in ascending path ID order."},
+        {{1, 9, 4}, "Path ID 4 follows path ID 9; the objects must be stored in ascending path ID order."},
+        {{3, 3}, "Path ID 3 is stored twice."},
+        {{-2, 7, 7}, "Path ID 7 is stored twice."},
+    };
+    // Version 8 keeps its metadata at the end, 13 stores 32-bit path IDs, 17 64-bit ones.
+    for (uint32_t version : {8u, 13u, 17u})
+    {
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(testing::Message() << "version " << version << ", first path ID " << row.pathIDs[0]
+                                            << ", " << row.pathIDs.size() << " records");
+            SerializedFileFixture fixture = OneObjectMetadataFixture(version);
+            fixture.keepObjectOrder = true;
+            const uint32_t type = version >= 16 ? 0 : kMetadataGameObjectID;
+            fixture.objects.clear();
+            for (const int64_t pathID : row.pathIDs)
+                fixture.objects.push_back(FixtureObjectOf(pathID, type, kMetadataGameObjectID));
+            SerializedFile& file = NewFile();
+            LogCapture capture;
+            if (row.refusal == nullptr)
+            {
+                ASSERT_EQ(OpenFixture(file, fixture), kSerializedFileOpened);
+                EXPECT_TRUE(capture.Empty());
+                for (const int64_t pathID : row.pathIDs)
+                    EXPECT_TRUE(file.HasObject(pathID)) << pathID;
+                EXPECT_EQ(file.GetHighestPathID(), row.pathIDs.back());
+                continue;
+            }
+            EXPECT_EQ(OpenFixture(file, fixture), kSerializedFileInvalid);
+            EXPECT_EQ(capture.Messages(),
+                std::vector<std::string>{"Invalid serialized file. File: \"" + m_LastPath + "\". " + row.refusal});
+        }
+    }
+}
+
 // A script component's old layout: a game object reference, an aligned flag, then "m_Script".
 TypeTree OldScriptComponentTree(bool withScript, bool variableBeforeScript)
 {

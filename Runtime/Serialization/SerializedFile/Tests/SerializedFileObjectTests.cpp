@@ -199,8 +199,8 @@ TEST_F(SerializedFileObjectTest, TheHighestPathIDIsThatOfTheLastRecord)
         {"one object", {41}, 41},
         {"41 last after smaller and negative IDs", {-100, 2, 17, 41}, 41},
         {"a negative last ID", {-9, -3}, -3},
-        // The table is never sorted: a file out of order still answers its last record.
-        {"41 last after a larger ID", {7, 100, 41}, 41},
+        // Objects added out of order are stored in path ID order: the largest is the last record.
+        {"100 last when added before a smaller ID", {7, 100, 41}, 100},
     };
     for (const Row& row : rows)
     {
