@@ -199,6 +199,13 @@ void CameraStackRenderState::ChooseStereoTargetType()
         m_StereoTargetType = m_MSAA ? kStereoTargetIntermediate : kStereoTargetBackBuffer;
 }
 
+void CameraStackRenderState::ForgetCamera(const Camera* camera)
+{
+    for (Camera** role : {&m_CurrentCamera, &m_FirstCamera, &m_LastCamera, &m_LastLeftEyeCamera, &m_LastRightEyeCamera})
+        if (*role == camera)
+            *role = nullptr;
+}
+
 RenderTexture* CameraStackRenderState::IntermediateForCurrentEye() const
 {
     // A descriptor that asks for one texture serves both eyes with it.

@@ -1,6 +1,8 @@
 // The camera stack state: where a stack draws for each kind of target and option, the
 // intermediate texture it takes, the built-in textures by type, and that the pool gets every
 // texture back.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -448,6 +450,27 @@ TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)
     m_XR.rendering = true;
     Manager().RenderCameras(0);
     EXPECT_EQ(RenderedIDs(), IDs({&stereo}));
+}
+
+TEST_F(CameraStackXRTest, ACameraDestroyedWhileItRendersIsNotHandedToTheDeviceAtTheStacksEnd)
+{
+    // Two stereo cameras of one stack: the last destroys itself while it renders, so the stack
+    // ends with no live current camera; the device still hears that the stereo output is done.
+    Camera& first = AddCamera(0.0f);
+    Camera& last = AddCamera(1.0f);
+    const Object* lastAddress = &last;
+    m_Seam.onRender = [&](Camera& camera) {
+        if (&camera != &last)
+            return;
+        Manager().RemoveCamera(&last);
+        std::erase(m_Cameras, &last);
+        DestroyObjectInstance(&last);
+    };
+    Manager().RenderCameras(0);
+    EXPECT_EQ(RenderedIDs().size(), 2u);
+    EXPECT_EQ(std::count(m_XR.finishedStacks.begin(), m_XR.finishedStacks.end(), lastAddress), 0);
+    EXPECT_EQ(m_XR.stereoOutputsDone, 1);
+    EXPECT_EQ(IDs(Manager().GetOnScreenCameras()), IDs({&first}));
 }
 
 TEST_F(CameraStackRenderStateTest, TheDefaultCameraRenderClearsTheCamerasRectAndLeavesAnEmptyRectAlone)
