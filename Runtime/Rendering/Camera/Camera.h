@@ -283,7 +283,7 @@ public:
     void SetAspect(float aspect);
     /// The aspect follows the pixel rect again (1 for a zero height).
     void ResetAspect();
-    /// The field of view back to 60; the projection is not marked dirty.
+    /// The field of view back to 60.
     void ResetFieldOfView();
     /// Puts back the field of view an XR device replaced (the XR module calls it when it stops).
     void RestoreFieldOfViewAfterXR();
