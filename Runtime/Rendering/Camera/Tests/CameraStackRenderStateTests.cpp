@@ -441,6 +441,31 @@ TEST_F(CameraStackXRTest, EyeIntermediatesCarryTheirFlagsAndAMultisampledOneIsRe
     SetActiveColorSpaceHook(nullptr);
 }
 
+TEST_F(CameraStackXRTest, AFarOversizedViewportAsksForNoEyeShareBeyondTheIntegerRange)
+{
+    // Stored rects are untrusted: a width of 1e30 still counts as valid to render, and its share
+    // of the eye texture has no integer size.
+    Camera& wide = MakeCamera(0.0f);
+    wide.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1e30f, 1.0f));
+    ASSERT_TRUE(wide.IsValidToRender());
+    SetUpState({&wide});
+    ASSERT_EQ(m_State.GetStereoTargetType(), kStereoTargetXRIntermediate);
+    LogCapture capture;
+    RenderTexture* intermediate = m_State.GetCurrentTarget();
+    RenderTexture* builtin = m_State.GetBuiltinRenderTexture(4, -1, -1, 2, kRTFormatColor8888, 0, 0, 0, 1);
+    // The request is refused as too large; it never turns into a texture of the screen's size.
+    EXPECT_TRUE(capture.Contains("requested size is too large"));
+    for (const RenderTexture* texture : {intermediate, builtin})
+    {
+        if (texture == nullptr)
+            continue;
+        EXPECT_GT(texture->GetWidth(), m_XR.eyeTextureDescriptor.width);
+        EXPECT_EQ(texture->GetHeight(), m_XR.eyeTextureDescriptor.height);
+    }
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
 TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)
 {
     Camera& stereo = AddCamera(0.0f);
