@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
@@ -115,6 +116,12 @@ void Camera::DetachTextureFromAllCameras(RenderTexture* texture)
 {
     for (Camera* camera : GetAllCameras())
         camera->DetachTexture(texture);
+    // The stack being rendered keeps its target in its key: the cameras after this one would draw
+    // into the destroyed texture.
+    RenderManager* manager = GetRenderManager();
+    CameraStackRenderState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    if (texture != nullptr && state != nullptr && state->GetKey().targetTexture == texture)
+        state->SetTargetTexture(nullptr);
 }
 
 void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
