@@ -146,7 +146,16 @@ void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
 
 void Camera::DetachTexture(RenderTexture* texture)
 {
-    if (texture == nullptr || m_TargetTexture != texture->GetInstanceID())
+    if (texture == nullptr)
+        return;
+    // Pointers to the texture that its surfaces' release does not reach: a texture that was never
+    // created has no surfaces, and the explicit buffers keep their owner past them.
+    if (m_CurrentTargetTexture == texture)
+        m_CurrentTargetTexture = nullptr;
+    for (RenderTexture*& owner : m_TargetBufferTextures)
+        if (owner == texture)
+            owner = nullptr;
+    if (m_TargetTexture != texture->GetInstanceID())
         return;
     SetTargetTexture(nullptr);
     if (GetEnabled())
