@@ -232,7 +232,8 @@ public:
 
     /// Every camera drops target buffers that use `surface`; an enabled one reports it.
     static void DetachSurfaceFromAllCameras(RenderSurface* surface, RenderTexture* texture);
-    /// Every camera whose target texture is `texture` loses it; an enabled one reports it.
+    /// Every camera whose target texture is `texture` loses it (an enabled one reports it), and no
+    /// camera nor the stack being rendered keeps pointing at it.
     static void DetachTextureFromAllCameras(RenderTexture* texture);
 
     // Culling inputs (CameraCullingInputs.cpp).
