@@ -232,7 +232,8 @@ public:
 
     /// Every camera drops target buffers that use `surface`; an enabled one reports it.
     static void DetachSurfaceFromAllCameras(RenderSurface* surface, RenderTexture* texture);
-    /// Every camera whose target texture is `texture` loses it; an enabled one reports it.
+    /// Every camera whose target texture is `texture` loses it (an enabled one reports it), and no
+    /// camera nor the stack being rendered keeps pointing at it.
     static void DetachTextureFromAllCameras(RenderTexture* texture);
 
     // Culling inputs (CameraCullingInputs.cpp).
@@ -283,7 +284,7 @@ public:
     void SetAspect(float aspect);
     /// The aspect follows the pixel rect again (1 for a zero height).
     void ResetAspect();
-    /// The field of view back to 60; the projection is not marked dirty.
+    /// The field of view back to 60.
     void ResetFieldOfView();
     /// Puts back the field of view an XR device replaced (the XR module calls it when it stops).
     void RestoreFieldOfViewAfterXR();

@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
@@ -115,6 +116,12 @@ void Camera::DetachTextureFromAllCameras(RenderTexture* texture)
 {
     for (Camera* camera : GetAllCameras())
         camera->DetachTexture(texture);
+    // The stack being rendered keeps its target in its key: the cameras after this one would draw
+    // into the destroyed texture.
+    RenderManager* manager = GetRenderManager();
+    CameraStackRenderState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    if (texture != nullptr && state != nullptr && state->GetKey().targetTexture == texture)
+        state->SetTargetTexture(nullptr);
 }
 
 void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
@@ -139,7 +146,16 @@ void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
 
 void Camera::DetachTexture(RenderTexture* texture)
 {
-    if (texture == nullptr || m_TargetTexture != texture->GetInstanceID())
+    if (texture == nullptr)
+        return;
+    // Pointers to the texture that its surfaces' release does not reach: a texture that was never
+    // created has no surfaces, and the explicit buffers keep their owner past them.
+    if (m_CurrentTargetTexture == texture)
+        m_CurrentTargetTexture = nullptr;
+    for (RenderTexture*& owner : m_TargetBufferTextures)
+        if (owner == texture)
+            owner = nullptr;
+    if (m_TargetTexture != texture->GetInstanceID())
         return;
     SetTargetTexture(nullptr);
     if (GetEnabled())

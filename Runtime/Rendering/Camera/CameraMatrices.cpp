@@ -157,6 +157,8 @@ void Camera::ResetAspect()
 void Camera::ResetFieldOfView()
 {
     m_FieldOfView = kCameraDefaultFieldOfView;
+    // Else the implicit projections keep the old field of view until another setting changes.
+    MarkProjectionDirty();
 }
 
 void Camera::RestoreFieldOfViewAfterXR()

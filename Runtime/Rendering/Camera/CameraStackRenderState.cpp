@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -41,7 +42,13 @@ bool IsFullView(const Rectf& rect)
 
 int32_t ScaledEyeSide(int32_t eyeSide, float viewportSide)
 {
-    return static_cast<int32_t>(std::floor(static_cast<float>(eyeSide) * viewportSide + 0.5f));
+    // A stored viewport may be far off any size: the share saturates instead of leaving the
+    // integer range (where it would wrap to a negative, screen-relative request).
+    const double side = std::floor(static_cast<double>(eyeSide) * static_cast<double>(viewportSide) + 0.5);
+    if (!(side >= 0.0))
+        return 0;
+    return side >= static_cast<double>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                             : static_cast<int32_t>(side);
 }
 
 int32_t IntermediateSampleCount(bool msaa)
@@ -197,6 +204,13 @@ void CameraStackRenderState::ChooseStereoTargetType()
         m_StereoTargetType = kStereoTargetIntermediate;
     else
         m_StereoTargetType = m_MSAA ? kStereoTargetIntermediate : kStereoTargetBackBuffer;
+}
+
+void CameraStackRenderState::ForgetCamera(const Camera* camera)
+{
+    for (Camera** role : {&m_CurrentCamera, &m_FirstCamera, &m_LastCamera, &m_LastLeftEyeCamera, &m_LastRightEyeCamera})
+        if (*role == camera)
+            *role = nullptr;
 }
 
 RenderTexture* CameraStackRenderState::IntermediateForCurrentEye() const

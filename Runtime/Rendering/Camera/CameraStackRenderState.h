@@ -42,6 +42,8 @@ public:
     /// A stack of one camera (a camera rendered on its own).
     void SetupForCamera(Camera& camera);
     void SetCamera(Camera* camera) { m_CurrentCamera = camera; }
+    /// A camera of the stack was destroyed while the stack renders: no role of the state points at it.
+    void ForgetCamera(const Camera* camera);
     /// The target texture changed while the current camera renders.
     void SetTargetTexture(RenderTexture* texture) { m_Key.targetTexture = texture; }
     void SetCurrentEye(int32_t eye) { m_CurrentEye = eye; }

@@ -258,6 +258,10 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
             }
             else
                 seam.RenderCamera(*camera, state);
+            // A camera destroyed by its own render must not be reached through the state again
+            // (the XR device hears of the stack's current camera when the stack ends).
+            if (FindRegisteredObject(id) != camera)
+                state.ForgetCamera(camera);
             ApplyRegistryChanges();
         }
         state.FinishStack();

@@ -72,6 +72,15 @@ TEST_F(CameraMathTest, TheImplicitProjectionFollowsTheSettingsWhenTheyChange)
     EXPECT_NEAR(camera.GetProjectionMatrix().Get(1, 1), 1.0f, 1e-5f);
     camera.SetFieldOfView(60.0f);
     EXPECT_NEAR(camera.GetProjectionMatrix().Get(1, 1), 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), 1e-4f);
+    // A script's reset of the field of view shows in both implicit projections just the same.
+    camera.SetFieldOfView(90.0f);
+    Matrix4x4f skybox;
+    camera.GetSkyboxProjectionMatrix(skybox, 0.3f);
+    EXPECT_NEAR(camera.GetProjectionMatrix().Get(1, 1), 1.0f, 1e-5f);
+    camera.ResetFieldOfView();
+    EXPECT_NEAR(camera.GetProjectionMatrix().Get(1, 1), 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), 1e-4f);
+    camera.GetSkyboxProjectionMatrix(skybox, 0.3f);
+    EXPECT_NEAR(skybox.Get(1, 1), 1.0f / std::tan(30.0f * 3.14159265f / 180.0f), 1e-4f);
 
     // World-to-clip is projection x view, and the implicit culling matrix follows it.
     Camera& moved = MakeCamera(Vector3f(0.0f, 0.0f, -2.0f));

@@ -1,6 +1,8 @@
 // The camera stack state: where a stack draws for each kind of target and option, the
 // intermediate texture it takes, the built-in textures by type, and that the pool gets every
 // texture back.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -439,6 +441,31 @@ TEST_F(CameraStackXRTest, EyeIntermediatesCarryTheirFlagsAndAMultisampledOneIsRe
     SetActiveColorSpaceHook(nullptr);
 }
 
+TEST_F(CameraStackXRTest, AFarOversizedViewportAsksForNoEyeShareBeyondTheIntegerRange)
+{
+    // Stored rects are untrusted: a width of 1e30 still counts as valid to render, and its share
+    // of the eye texture has no integer size.
+    Camera& wide = MakeCamera(0.0f);
+    wide.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1e30f, 1.0f));
+    ASSERT_TRUE(wide.IsValidToRender());
+    SetUpState({&wide});
+    ASSERT_EQ(m_State.GetStereoTargetType(), kStereoTargetXRIntermediate);
+    LogCapture capture;
+    RenderTexture* intermediate = m_State.GetCurrentTarget();
+    RenderTexture* builtin = m_State.GetBuiltinRenderTexture(4, -1, -1, 2, kRTFormatColor8888, 0, 0, 0, 1);
+    // The request is refused as too large; it never turns into a texture of the screen's size.
+    EXPECT_TRUE(capture.Contains("requested size is too large"));
+    for (const RenderTexture* texture : {intermediate, builtin})
+    {
+        if (texture == nullptr)
+            continue;
+        EXPECT_GT(texture->GetWidth(), m_XR.eyeTextureDescriptor.width);
+        EXPECT_EQ(texture->GetHeight(), m_XR.eyeTextureDescriptor.height);
+    }
+    m_State.ReleaseTemporaryTextures();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
 TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)
 {
     Camera& stereo = AddCamera(0.0f);
@@ -448,6 +475,27 @@ TEST_F(CameraStackXRTest, AStereoCameraIsDrawnOnlyWhileTheDeviceRenders)
     m_XR.rendering = true;
     Manager().RenderCameras(0);
     EXPECT_EQ(RenderedIDs(), IDs({&stereo}));
+}
+
+TEST_F(CameraStackXRTest, ACameraDestroyedWhileItRendersIsNotHandedToTheDeviceAtTheStacksEnd)
+{
+    // Two stereo cameras of one stack: the last destroys itself while it renders, so the stack
+    // ends with no live current camera; the device still hears that the stereo output is done.
+    Camera& first = AddCamera(0.0f);
+    Camera& last = AddCamera(1.0f);
+    const Object* lastAddress = &last;
+    m_Seam.onRender = [&](Camera& camera) {
+        if (&camera != &last)
+            return;
+        Manager().RemoveCamera(&last);
+        std::erase(m_Cameras, &last);
+        DestroyObjectInstance(&last);
+    };
+    Manager().RenderCameras(0);
+    EXPECT_EQ(RenderedIDs().size(), 2u);
+    EXPECT_EQ(std::count(m_XR.finishedStacks.begin(), m_XR.finishedStacks.end(), lastAddress), 0);
+    EXPECT_EQ(m_XR.stereoOutputsDone, 1);
+    EXPECT_EQ(IDs(Manager().GetOnScreenCameras()), IDs({&first}));
 }
 
 TEST_F(CameraStackRenderStateTest, TheDefaultCameraRenderClearsTheCamerasRectAndLeavesAnEmptyRectAlone)

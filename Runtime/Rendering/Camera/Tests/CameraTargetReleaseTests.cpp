@@ -67,6 +67,37 @@ TEST_F(CameraTargetReleaseTest, ADestroyedTargetTextureIsClearedFromEveryCameraT
     }
 }
 
+TEST_F(CameraTargetReleaseTest, ADestroyedTextureThatWasNeverCreatedLeavesTheCurrentTargetToo)
+{
+    // A texture whose creation failed (or never ran) has no surfaces to release: its destruction
+    // is the only news of it, for the target texture and the current target alike.
+    RenderTexture* target = MakeRenderTexture(Desc(64, 64));
+    RenderTexture* temporary = MakeRenderTexture(Desc(32, 32));
+    RenderTexture* buffers = MakeRenderTexture(Desc(16, 16));
+    ASSERT_FALSE(target->IsCreated());
+    ASSERT_TRUE(buffers->Create());
+    Camera* drawing = MakeTargetCamera();
+    Camera* intoTemporary = MakeTargetCamera();
+    Camera* intoBuffers = MakeTargetCamera();
+    CameraComponentTestAccess::SetTargetTextureID(*drawing, target->GetInstanceID());
+    drawing->SetCurrentTargetTexture(target);
+    intoTemporary->SetCurrentTargetTexture(temporary);
+    // The explicit buffers' owner outlives its surfaces' release only until it is destroyed.
+    CameraComponentTestAccess::SetTargetBuffers(*intoBuffers, buffers->GetColorSurface(), buffers->GetDepthSurface(), buffers);
+
+    LogCapture capture;
+    DestroyObjectInstance(target);
+    DestroyObjectInstance(temporary);
+    DestroyObjectInstance(buffers);
+    EXPECT_EQ(drawing->GetTargetTextureID(), 0);
+    EXPECT_EQ(drawing->GetCurrentTargetTexture(), nullptr);
+    EXPECT_EQ(intoTemporary->GetCurrentTargetTexture(), nullptr);
+    EXPECT_EQ(intoBuffers->GetTargetColorBuffer(0), nullptr);
+    EXPECT_EQ(intoBuffers->GetTargetBufferTexture(0), nullptr);
+    EXPECT_EQ(capture.CountContaining(kTargetTextureMessage), 1u);
+    EXPECT_EQ(capture.CountContaining(kTargetBufferMessage), 1u);
+}
+
 TEST_F(CameraTargetReleaseTest, ReleasedSurfacesLeaveTheExplicitTargetBuffersThatUseThem)
 {
     RenderTexture* texture = MakeRenderTexture(Desc(64, 64));

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -66,6 +67,42 @@ TEST_F(RenderManagerCameraListTest, ACameraWithATargetTextureIsOffScreenAndRende
     Manager().RenderOffscreenCameras();
     ASSERT_EQ(RenderedIDs(), IDs({&offscreen}));
     EXPECT_EQ(m_Seam.renders[0].stereoTargetType, kStereoTargetDirect);
+}
+
+TEST_F(RenderManagerCameraListTest, ATargetTextureDestroyedDuringItsStackIsNoLongerTheStacksTarget)
+{
+    // The camera class's hooks are what hear of a destroyed render texture.
+    Camera::InitializeClass();
+    struct CameraClassCleanup
+    {
+        ~CameraClassCleanup() { Camera::CleanupClass(); }
+    } cleanup;
+    RenderTexture* texture = MakeRenderTexture(Desc(64, 64));
+    const RenderTexture* textureAddress = texture;
+    Camera& first = MakeCamera(0.0f);
+    Camera& second = MakeCamera(1.0f);
+    for (Camera* camera : {&first, &second})
+    {
+        camera->SetTargetTexture(texture);
+        Manager().AddCamera(camera);
+    }
+    std::vector<RenderTexture*> secondTargets;
+    m_Seam.onRender = [&](Camera& camera) {
+        if (&camera == &first)
+        {
+            DestroyObjectInstance(texture);
+            return;
+        }
+        CameraStackRenderState& state = *Manager().GetCurrentStackState();
+        secondTargets = {state.GetCurrentTarget(), state.GetImageEffectTarget(false), state.GetImageEffectTarget(true)};
+    };
+    LogCapture capture;
+    Manager().RenderOffscreenCameras();
+    EXPECT_TRUE(capture.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+    ASSERT_EQ(RenderedIDs(), IDs({&first, &second}));
+    ASSERT_EQ(m_Seam.renders[0].stereoTargetType, kStereoTargetDirect);
+    for (const RenderTexture* target : secondTargets)
+        EXPECT_NE(target, textureAddress);
 }
 
 TEST_F(RenderManagerCameraListTest, ChangesDuringAPassWaitForItsEnd)
