@@ -204,21 +204,29 @@ void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indi
     delete record;
 }
 
-RenderTexture* MakeSceneColorTarget(int32_t width, int32_t height, int32_t depthFormat, std::vector<RenderTexture*>& made)
+RenderTexture* MakeSceneRenderTextureObject(const RenderTextureDescriptor& desc, std::vector<RenderTexture*>& made)
 {
     auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
     if (texture == nullptr)
         return nullptr;
+    RenderTextureDescriptor flipped = desc;
+    flipped.flags |= kRTFlagFlipProjectionInTexture;
+    texture->SetRenderTextureDesc(flipped);
+    texture->ApplyLoadedState(0);
+    made.push_back(texture);
+    return texture;
+}
+
+RenderTexture* MakeSceneColorTarget(int32_t width, int32_t height, int32_t depthFormat, std::vector<RenderTexture*>& made)
+{
     RenderTextureDescriptor desc;
     desc.width = width;
     desc.height = height;
     desc.colorFormat = kRTFormatColor8888;
     desc.depthFormat = depthFormat;
-    desc.flags = kRTFlagFlipProjectionInTexture;
-    texture->SetRenderTextureDesc(desc);
-    texture->ApplyLoadedState(0);
-    made.push_back(texture);
-    return texture->Create() ? texture : nullptr;
+    desc.flags = 0;
+    RenderTexture* texture = MakeSceneRenderTextureObject(desc, made);
+    return texture != nullptr && texture->Create() ? texture : nullptr;
 }
 
 ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height)

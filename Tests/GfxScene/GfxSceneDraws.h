@@ -17,6 +17,7 @@ class GLApiWrapper;
 class GpuProgram;
 class GpuProgramParameters;
 class RenderTexture;
+struct RenderTextureDescriptor;
 class ShaderParameterSheet;
 class ThreadCapableGfxDevice;
 struct GpuProgramCreationRecord;
@@ -86,6 +87,11 @@ void ReleaseSceneObjects(GfxDevice& device, GfxBuffer* vertices, GfxBuffer* indi
 
 /// Rows bottom first (GL's order) to an image with its rows top first.
 ComparedImage ImageFromBottomUpRows(const std::vector<uint8_t>& rgba, int32_t width, int32_t height);
+
+/// A render texture of `desc` with rows as GL keeps them (the projection flipped in the texture
+/// besides desc's flags), loaded but not created; kept in `made` so that the scene's finish
+/// destroys it. Null when the object cannot be made.
+RenderTexture* MakeSceneRenderTextureObject(const RenderTextureDescriptor& desc, std::vector<RenderTexture*>& made);
 
 /// A width x height RGBA8 render texture with that depth format, rows as GL keeps them (the
 /// projection flipped in the texture), loaded and created; kept in `made` even when its creation

@@ -30,6 +30,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
 
 namespace
 {
@@ -66,20 +67,14 @@ ColorRGBAf ClearColorOf(size_t index)
 RenderTexture* MakeSceneRenderTexture(int32_t width, int32_t height, int32_t dimension, int32_t volumeDepth, uint32_t flags,
     int32_t antiAliasing)
 {
-    auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-    if (texture == nullptr)
-        return nullptr;
     RenderTextureDescriptor desc;
     desc.width = width;
     desc.height = height;
     desc.dimension = dimension;
     desc.volumeDepth = volumeDepth;
     desc.antiAliasing = antiAliasing;
-    desc.flags = kRTFlagFlipProjectionInTexture | flags;
-    texture->SetRenderTextureDesc(desc);
-    texture->ApplyLoadedState(0);
-    s_RTScene.textures.push_back(texture);
-    return texture;
+    desc.flags = flags;
+    return MakeSceneRenderTextureObject(desc, s_RTScene.textures);
 }
 
 // One image's RGBA texels as a tile of the frame, padded with zero to its width.

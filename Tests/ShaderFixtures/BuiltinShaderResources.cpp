@@ -26,17 +26,11 @@ namespace
 // shader's fragments magenta, the clear shader's the vertex colour.
 constexpr const char* kBuiltinShaderGLSL = R"(#ifdef VERTEX
 #version 330
-uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
-uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
-in vec4 in_POSITION0;
+)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
 $VERTEX_COLOR_IN
 void main()
 {
-    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * in_POSITION0.yyyy
-        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3];
-    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
-        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
-    $VERTEX_COLOR_OUT
+)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    $VERTEX_COLOR_OUT
 }
 #endif
 #ifdef FRAGMENT
@@ -151,20 +145,14 @@ SerializedShader* MakeClearShaderForm()
 // The GUI texture shader: the texture "_MainTex" at uv0 times twice the vertex colour.
 constexpr const char* kBuiltinGUITextureGLSL = R"(#ifdef VERTEX
 #version 330
-uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
-uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
-in vec4 in_POSITION0;
+)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
 in vec4 in_COLOR0;
 in vec2 in_TEXCOORD0;
 out vec4 vs_COLOR0;
 out vec2 vs_TEXCOORD0;
 void main()
 {
-    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * in_POSITION0.yyyy
-        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3];
-    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
-        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
-    vs_COLOR0 = in_COLOR0;
+)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_COLOR0 = in_COLOR0;
     vs_TEXCOORD0 = in_TEXCOORD0;
 }
 #endif

@@ -16,6 +16,18 @@ class SerializedSubProgram;
 /// A stored record of a variant: program type, blob entry and at most one keyword.
 SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, const char* keyword);
 
+/// Vertex stage text the fixture shaders share, spliced between pieces of their raw strings: the
+/// world and view-projection matrices as the cross-compiler declares them, and the clip position
+/// of in_POSITION0 through them (by way of "world").
+#define QUELT_FIXTURE_GLSL_MATRICES \
+    "uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];\n" \
+    "uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];\n"
+#define QUELT_FIXTURE_GLSL_POSITION_TO_CLIP \
+    "    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * in_POSITION0.yyyy\n" \
+    "        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3];\n" \
+    "    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy\n" \
+    "        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;\n"
+
 /// A GLSL entry of the fixtures' program type holding `text` (both stages), its keyword when
 /// given, the vertex source channels when `sourceMask` is not 0 and `looseParams` in block 0.
 SubProgramBlobDescription MakeFixtureGLSLEntry(const std::string& text, const char* keyword, uint32_t sourceMask,

@@ -17,18 +17,12 @@ namespace
 // The cross-compiler form: the matrices as vector arrays, loose uniforms.
 constexpr const char* kUnlitTexturedGLSL = R"(#ifdef VERTEX
 #version 330
-uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
-uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
-in vec4 in_POSITION0;
+)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
 in vec2 in_TEXCOORD0;
 out vec2 vs_TEXCOORD0;
 void main()
 {
-    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * in_POSITION0.yyyy
-        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3];
-    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
-        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
-    vs_TEXCOORD0 = in_TEXCOORD0;
+)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_TEXCOORD0 = in_TEXCOORD0;
 }
 #endif
 #ifdef FRAGMENT

@@ -11,12 +11,10 @@
 #include <string>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/Mono/Benchmarks/BehaviourUpdateBenchmarks.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -163,12 +161,5 @@ BENCHMARK(BM_StaticCall_Runtime)->Unit(benchmark::kNanosecond)->Repetitions(5)->
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    InitializeInterleavedBenchmarks(argc, argv);
-    ManagedCallRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks<ManagedCallRatioReporter>(argc, argv);
 }

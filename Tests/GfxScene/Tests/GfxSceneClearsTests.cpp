@@ -41,15 +41,7 @@ TEST(GfxSceneClears, AViewportClearGoesByQuadOnGLAndByTheDeviceOnVulkanAndReadsT
     ExpectClearsPixel(glFrame, 40, 216, {0, 0, 255, 255}, "just below the viewport");
 
     const GfxSceneRun vulkan = RunGfxScene("clears", "--device vulkan --size 256x256 --window 256x256");
-    ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
-    EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
-    EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
+    ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     EXPECT_NE(vulkan.log.find("clears: viewport 32 40 64 64 of 256 x 256 by quad 0"), std::string::npos) << vulkan.Report();
-    ComparedImage vulkanFrame;
-    ASSERT_TRUE(vulkan.ReadFrame(vulkanFrame));
-    RemoveGfxSceneRun(vulkan);
-    ASSERT_EQ(vulkanFrame.width, glFrame.width);
-    ASSERT_EQ(vulkanFrame.height, glFrame.height);
-    EXPECT_TRUE(vulkanFrame.rgba == glFrame.rgba) << "the two devices' frames differ";
 }
 } // namespace

@@ -35,15 +35,7 @@ TEST(GfxSceneDrawTexture, QuadsNineSlicesAndPassesDrawTheSameOnGLAndVulkanAsTheR
     RemoveGfxSceneRun(gl);
 
     const GfxSceneRun vulkan = RunGfxScene("draw-texture", "--device vulkan --size 256x256 --window 256x256");
-    ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
-    EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
-    EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
+    ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     ExpectDrawTextureSceneLog(vulkan);
-    ComparedImage vulkanFrame;
-    ASSERT_TRUE(vulkan.ReadFrame(vulkanFrame));
-    RemoveGfxSceneRun(vulkan);
-    ASSERT_EQ(vulkanFrame.width, glFrame.width);
-    ASSERT_EQ(vulkanFrame.height, glFrame.height);
-    EXPECT_TRUE(vulkanFrame.rgba == glFrame.rgba) << "the two devices' frames differ";
 }
 } // namespace

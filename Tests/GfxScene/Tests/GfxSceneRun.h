@@ -91,6 +91,22 @@ inline void RemoveGfxSceneRun(const GfxSceneRun& run)
     std::filesystem::remove_all(run.folder, ignored);
 }
 
+/// A Vulkan run of a scene against the GL run's frame: the harness exited 0 without a validation
+/// message and its frame equals glFrame byte for byte. Removes the run's folder once the frame is
+/// read; the log stays in the run for the scene's own checks.
+inline void ExpectVulkanRunMatchesGLFrame(const GfxSceneRun& vulkan, const ComparedImage& glFrame)
+{
+    ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
+    EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
+    EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
+    ComparedImage vulkanFrame;
+    ASSERT_TRUE(vulkan.ReadFrame(vulkanFrame));
+    RemoveGfxSceneRun(vulkan);
+    ASSERT_EQ(vulkanFrame.width, glFrame.width);
+    ASSERT_EQ(vulkanFrame.height, glFrame.height);
+    EXPECT_TRUE(vulkanFrame.rgba == glFrame.rgba) << "the two devices' frames differ";
+}
+
 /// Runs the scene in each threading mode ("direct", "st", "mt"; the arguments name none): `check`
 /// sees every run, and each threaded run's frame must equal the direct run's byte for byte. Stops
 /// at a fatal failure of `check`, keeping that run's folder.

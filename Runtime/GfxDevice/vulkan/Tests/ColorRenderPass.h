@@ -1,7 +1,7 @@
 #pragma once
-// A render pass of one colour attachment (cleared, stored, left in the colour-attachment layout)
-// and one subpass, for tests that build their own pipelines or draws: enough for the validation
-// layer to check a pipeline against it.
+// A render pass of one colour attachment (cleared, or loaded from the colour-attachment layout;
+// stored, left in that layout) and one subpass, for tests and benchmarks that build their own
+// pipelines or draws: enough for the validation layer to check a pipeline against it.
 //
 //     VkRenderPass renderPass = CreateColorRenderPass(Device());
 //     ASSERT_NE(renderPass, VK_NULL_HANDLE);
@@ -11,16 +11,17 @@
 
 /// The new render pass, or VK_NULL_HANDLE when Vulkan refuses it.
 inline VkRenderPass CreateColorRenderPass(VkDevice device, VkFormat format = VK_FORMAT_R8G8B8A8_UNORM,
-    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT)
+    VkSampleCountFlagBits samples = VK_SAMPLE_COUNT_1_BIT, VkAttachmentLoadOp loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR)
 {
     VkAttachmentDescription color = {};
     color.format = format;
     color.samples = samples;
-    color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    color.loadOp = loadOp;
     color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
     color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    color.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    // Loaded contents must come from a defined layout.
+    color.initialLayout = loadOp == VK_ATTACHMENT_LOAD_OP_LOAD ? VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_UNDEFINED;
     color.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
     VkSubpassDescription subpass = {};

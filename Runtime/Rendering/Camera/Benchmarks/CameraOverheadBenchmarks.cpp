@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -133,13 +131,5 @@ BENCHMARK(BM_DirectClears)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMic
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    EnsureAllClassesRegistered();
-    InitializeInterleavedBenchmarks(argc, argv);
-    CameraOverheadReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks<CameraOverheadReporter>(argc, argv, [] { EnsureAllClassesRegistered(); });
 }

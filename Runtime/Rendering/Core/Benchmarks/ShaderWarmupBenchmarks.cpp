@@ -41,6 +41,7 @@
 #include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
 #include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
 #include "Runtime/GfxDevice/vulkan/VKPipelineCreateInfo.h"
@@ -399,33 +400,6 @@ bool CaptureWarmupPipelineState(CoreBenchmarkVulkanDevice& bench)
     return g_CapturedPipelineState.captured && g_CapturedPipelineState.usable;
 }
 
-VkRenderPass MakeWarmupPeerRenderPass(VkDevice device, VkFormat format)
-{
-    VkAttachmentDescription color = {};
-    color.format = format;
-    color.samples = VK_SAMPLE_COUNT_1_BIT;
-    color.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-    color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    color.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    color.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    color.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    color.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass = {};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &reference;
-    VkRenderPassCreateInfo info = {};
-    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-    info.attachmentCount = 1;
-    info.pAttachments = &color;
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    VkRenderPass renderPass = VK_NULL_HANDLE;
-    vkCreateRenderPass(device, &info, nullptr, &renderPass);
-    return renderPass;
-}
-
 VkDescriptorSetLayout MakeWarmupPeerSetLayout(VkDevice device, const VkDescriptorSetLayoutBinding* binding)
 {
     VkDescriptorSetLayoutCreateInfo info = {};
@@ -452,7 +426,8 @@ void BM_CreateGraphicsPipelineVulkan(benchmark::State& state)
     static PipelinePeerObjects* const peer = [bench, device] {
         auto* made = KeepUntilBenchmarkExit(new PipelinePeerObjects());
         made->device = device;
-        made->renderPass = MakeWarmupPeerRenderPass(device, SurfaceFormat(static_cast<RenderSurfaceVK&>(*bench->target)));
+        made->renderPass = CreateColorRenderPass(
+            device, SurfaceFormat(static_cast<RenderSurfaceVK&>(*bench->target)), VK_SAMPLE_COUNT_1_BIT, VK_ATTACHMENT_LOAD_OP_LOAD);
         return made;
     }();
     if (peer->renderPass == VK_NULL_HANDLE)

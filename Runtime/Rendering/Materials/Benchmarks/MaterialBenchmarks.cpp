@@ -17,14 +17,12 @@
 #include <cstdint>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -264,15 +262,7 @@ BENCHMARK(BM_MaterialPassDeviceCalls)->Iterations(1000000);
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
     // The name table, the keyword and tag registries and the global shader state start with the
     // engine core.
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    EnsureAllClassesRegistered();
-    InitializeInterleavedBenchmarks(argc, argv);
-    MaterialRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks<MaterialRatioReporter>(argc, argv, [] { EnsureAllClassesRegistered(); });
 }

@@ -17,12 +17,10 @@
 #include <xxhash.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderValueLookup.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Memory/MemoryManager.h"
-#include "Runtime/Memory/Startup/CommandLine.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -329,13 +327,6 @@ BENCHMARK(BM_Memcpy);
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
     // The name table and keyword registry start with the engine core.
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    InitializeInterleavedBenchmarks(argc, argv);
-    ShaderNamesRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks<ShaderNamesRatioReporter>(argc, argv);
 }
