@@ -182,6 +182,40 @@ TEST(BuddyAllocator, HandlesOfNoBlockAreIgnored)
     EXPECT_EQ(BuddyFreeCounts(*buddy.allocator, 4), (std::vector<int64_t>{0, 0, 0, 0, 1}));
 }
 
+TEST(BuddyAllocator, HandlesOutsideTheLargestBlocksOrOffTheirBlockAreIgnored)
+{
+    // Three largest blocks span a region of four: the fourth holds no memory of the caller's.
+    ScopedBuddyAllocator buddy(256, 4096, 3);
+    ASSERT_NE(buddy.allocator, nullptr);
+    const uint32_t live = buddy->Allocate(256);
+    ASSERT_EQ(BuddyAllocator::GetOffset(live), 0u);
+    const std::vector<int64_t> before = BuddyFreeCounts(*buddy.allocator, 4);
+    struct StrayHandle
+    {
+        uint32_t level;
+        uint32_t offset;
+    };
+    // The padding top block, a half of it, the smallest block at its end, and offsets inside the
+    // live block and inside a free 512-byte block that name no block's start.
+    for (const StrayHandle stray : {StrayHandle{4, 12288}, StrayHandle{3, 14336}, StrayHandle{0, 16128},
+             StrayHandle{0, 100}, StrayHandle{1, 768}})
+    {
+        SCOPED_TRACE(stray.offset);
+        buddy->Free(((stray.level + 1) << BuddyAllocator::kOffsetBits) | stray.offset);
+        EXPECT_EQ(BuddyFreeCounts(*buddy.allocator, 4), before);
+    }
+    // Only the memory of the three largest blocks is ever handed out.
+    std::vector<uint32_t> taken{live};
+    for (uint32_t handle = buddy->Allocate(256); handle != 0; handle = buddy->Allocate(256))
+    {
+        EXPECT_LT(BuddyAllocator::GetOffset(handle), 3u * 4096u);
+        taken.push_back(handle);
+    }
+    EXPECT_EQ(taken.size(), 48u);
+    std::set<uint32_t> distinct(taken.begin(), taken.end());
+    EXPECT_EQ(distinct.size(), taken.size());
+}
+
 TEST(BuddyAllocator, SearchesEveryWordOfALevelAcrossWordBoundaries)
 {
     // 256 one-byte blocks: four words at level 0; 130 top blocks: three words at the top.
