@@ -392,3 +392,40 @@ TEST(BuddyAllocatorConcurrency, EightThreadsAllocatingAndFreeingMixedSizesNeverS
         ASSERT_NE(buddy->Allocate(kLargest), 0u) << i;
     EXPECT_EQ(buddy->Allocate(1), 0u);
 }
+
+TEST(BuddyAllocatorConcurrency, SplitsAndMergesOfOneParentFromEightThreadsNeitherLoseNorShareAHalf)
+{
+    // One 512-byte block of two halves: every allocation splits or takes that one parent and
+    // every free merges into it, so splits race merges of the same parent all the time.
+    ScopedBuddyAllocator buddy(256, 512, 1);
+    ASSERT_NE(buddy.allocator, nullptr);
+    std::atomic<int> holders[2] = {0, 0};
+    std::atomic<int> shared{0};
+    std::atomic<int> granted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                const uint32_t handle = buddy->Allocate((i + t) % 5 == 0 ? 512 : 256);
+                if (handle == 0)
+                    continue;
+                granted.fetch_add(1);
+                const uint32_t first = BuddyAllocator::GetOffset(handle) / 256;
+                const uint32_t halves = buddy->GetBlockSize(handle) / 256;
+                for (uint32_t h = first; h < first + halves; ++h)
+                    if (holders[h].fetch_add(1) != 0)
+                        shared.fetch_add(1);
+                for (uint32_t h = first; h < first + halves; ++h)
+                    holders[h].fetch_sub(1);
+                buddy->Free(handle);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared.load(), 0);
+    EXPECT_GT(granted.load(), 0);
+    EXPECT_EQ(BuddyFreeCounts(*buddy.allocator, 1), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(BuddyAllocator::GetOffset(buddy->Allocate(512)), 0u);
+    EXPECT_EQ(buddy->Allocate(256), 0u);
+}
