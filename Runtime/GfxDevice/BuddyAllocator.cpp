@@ -176,10 +176,15 @@ void BuddyAllocator::Free(uint32_t handle)
     if (levelField == 0 || levelField - 1 > m_Top)
         return;
     const uint32_t level = levelField - 1;
-    const uint32_t block = GetOffset(handle) >> (level + m_MinShift);
-    if (block >= m_Levels[level].blockCount)
+    const uint32_t shift = level + m_MinShift;
+    const uint32_t offset = GetOffset(handle);
+    // Only the start of a block inside the largest blocks names one: setting a bit for the
+    // padding up to the power-of-two region, or for the block around a stray offset, would hand
+    // out memory nobody owns or a block still in use.
+    if ((offset & ((uint32_t{1} << shift) - 1)) != 0 ||
+        offset + (uint64_t{1} << shift) > uint64_t{m_MaxBlock} * m_MaxBlockCount)
         return;
-    FreeAtLevel(level, block);
+    FreeAtLevel(level, offset >> shift);
 }
 
 void BuddyAllocator::FreeAtLevel(uint32_t level, uint32_t block)

@@ -182,6 +182,40 @@ TEST(BuddyAllocator, HandlesOfNoBlockAreIgnored)
     EXPECT_EQ(BuddyFreeCounts(*buddy.allocator, 4), (std::vector<int64_t>{0, 0, 0, 0, 1}));
 }
 
+TEST(BuddyAllocator, HandlesOutsideTheLargestBlocksOrOffTheirBlockAreIgnored)
+{
+    // Three largest blocks span a region of four: the fourth holds no memory of the caller's.
+    ScopedBuddyAllocator buddy(256, 4096, 3);
+    ASSERT_NE(buddy.allocator, nullptr);
+    const uint32_t live = buddy->Allocate(256);
+    ASSERT_EQ(BuddyAllocator::GetOffset(live), 0u);
+    const std::vector<int64_t> before = BuddyFreeCounts(*buddy.allocator, 4);
+    struct StrayHandle
+    {
+        uint32_t level;
+        uint32_t offset;
+    };
+    // The padding top block, a half of it, the smallest block at its end, and offsets inside the
+    // live block and inside a free 512-byte block that name no block's start.
+    for (const StrayHandle stray : {StrayHandle{4, 12288}, StrayHandle{3, 14336}, StrayHandle{0, 16128},
+             StrayHandle{0, 100}, StrayHandle{1, 768}})
+    {
+        SCOPED_TRACE(stray.offset);
+        buddy->Free(((stray.level + 1) << BuddyAllocator::kOffsetBits) | stray.offset);
+        EXPECT_EQ(BuddyFreeCounts(*buddy.allocator, 4), before);
+    }
+    // Only the memory of the three largest blocks is ever handed out.
+    std::vector<uint32_t> taken{live};
+    for (uint32_t handle = buddy->Allocate(256); handle != 0; handle = buddy->Allocate(256))
+    {
+        EXPECT_LT(BuddyAllocator::GetOffset(handle), 3u * 4096u);
+        taken.push_back(handle);
+    }
+    EXPECT_EQ(taken.size(), 48u);
+    std::set<uint32_t> distinct(taken.begin(), taken.end());
+    EXPECT_EQ(distinct.size(), taken.size());
+}
+
 TEST(BuddyAllocator, SearchesEveryWordOfALevelAcrossWordBoundaries)
 {
     // 256 one-byte blocks: four words at level 0; 130 top blocks: three words at the top.
@@ -357,4 +391,41 @@ TEST(BuddyAllocatorConcurrency, EightThreadsAllocatingAndFreeingMixedSizesNeverS
     for (uint32_t i = 0; i < kLargestCount; ++i)
         ASSERT_NE(buddy->Allocate(kLargest), 0u) << i;
     EXPECT_EQ(buddy->Allocate(1), 0u);
+}
+
+TEST(BuddyAllocatorConcurrency, SplitsAndMergesOfOneParentFromEightThreadsNeitherLoseNorShareAHalf)
+{
+    // One 512-byte block of two halves: every allocation splits or takes that one parent and
+    // every free merges into it, so splits race merges of the same parent all the time.
+    ScopedBuddyAllocator buddy(256, 512, 1);
+    ASSERT_NE(buddy.allocator, nullptr);
+    std::atomic<int> holders[2] = {0, 0};
+    std::atomic<int> shared{0};
+    std::atomic<int> granted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i)
+            {
+                const uint32_t handle = buddy->Allocate((i + t) % 5 == 0 ? 512 : 256);
+                if (handle == 0)
+                    continue;
+                granted.fetch_add(1);
+                const uint32_t first = BuddyAllocator::GetOffset(handle) / 256;
+                const uint32_t halves = buddy->GetBlockSize(handle) / 256;
+                for (uint32_t h = first; h < first + halves; ++h)
+                    if (holders[h].fetch_add(1) != 0)
+                        shared.fetch_add(1);
+                for (uint32_t h = first; h < first + halves; ++h)
+                    holders[h].fetch_sub(1);
+                buddy->Free(handle);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared.load(), 0);
+    EXPECT_GT(granted.load(), 0);
+    EXPECT_EQ(BuddyFreeCounts(*buddy.allocator, 1), (std::vector<int64_t>{0, 1}));
+    EXPECT_EQ(BuddyAllocator::GetOffset(buddy->Allocate(512)), 0u);
+    EXPECT_EQ(buddy->Allocate(256), 0u);
 }

@@ -51,6 +51,7 @@ struct VKPooledMemoryAllocator::Pool
     // A pool whose sub-allocator could not be made serves nothing; its requests go dedicated.
     Pool(VkDevice dev, uint32_t smallest, uint32_t blockSize, uint32_t blockCount)
         : device(dev), buddy(BuddyAllocator::Create(kMemGfxDevice, smallest, blockSize, blockCount)),
+          blockBytes(buddy != nullptr ? buddy->GetMaxBlock() : 0),
           blocks(buddy != nullptr ? buddy->GetMaxBlockCount() : 0), published(blocks.size())
     {
         for (std::atomic<VKMemoryAllocation*>& block : published)
@@ -63,6 +64,9 @@ struct VKPooledMemoryAllocator::Pool
     Mutex mutex;
     VkDevice device;
     BuddyAllocator* buddy;
+    /// The sub-allocator's largest block: the requested block size rounded up to a power of two
+    /// and to the smallest block, so every handle's offset falls in one block's memory.
+    uint32_t blockBytes;
     std::vector<VKMemoryAllocation> blocks;
     std::vector<std::atomic<VKMemoryAllocation*>> published;
 };
@@ -102,7 +106,7 @@ VKPooledMemoryAllocator::Pool* VKPooledMemoryAllocator::GetPool(VkDevice device,
     pool = new (memory) Pool(device, static_cast<uint32_t>(smallest), m_BlockSize, m_BlockCount);
     if (!pool->blocks.empty())
     {
-        pool->blocks[0] = GetDefaultMemoryAllocator().Allocate(device, properties, m_BlockSize, type, 0);
+        pool->blocks[0] = GetDefaultMemoryAllocator().Allocate(device, properties, pool->blockBytes, type, 0);
         if (pool->blocks[0].memory != VK_NULL_HANDLE)
             pool->published[0].store(&pool->blocks[0], std::memory_order_release);
     }
@@ -126,8 +130,8 @@ VKMemoryAllocation VKPooledMemoryAllocator::Allocate(VkDevice device, const VkPh
     if (handle == 0)
         return GetDefaultMemoryAllocator().Allocate(device, properties, size, memoryTypeIndex, alignment);
     const uint32_t offset = BuddyAllocator::GetOffset(handle);
-    const uint32_t blockIndex = offset / m_BlockSize;
-    const uint32_t inBlock = offset % m_BlockSize;
+    const uint32_t blockIndex = offset / pool->blockBytes;
+    const uint32_t inBlock = offset % pool->blockBytes;
     VKMemoryAllocation* block = pool->published[blockIndex].load(std::memory_order_acquire);
     if (block == nullptr)
     {
@@ -135,7 +139,8 @@ VKMemoryAllocation VKPooledMemoryAllocator::Allocate(VkDevice device, const VkPh
         block = pool->published[blockIndex].load(std::memory_order_acquire);
         if (block == nullptr)
         {
-            pool->blocks[blockIndex] = GetDefaultMemoryAllocator().Allocate(device, properties, m_BlockSize, memoryTypeIndex, 0);
+            pool->blocks[blockIndex] =
+                GetDefaultMemoryAllocator().Allocate(device, properties, pool->blockBytes, memoryTypeIndex, 0);
             if (pool->blocks[blockIndex].memory != VK_NULL_HANDLE)
             {
                 block = &pool->blocks[blockIndex];

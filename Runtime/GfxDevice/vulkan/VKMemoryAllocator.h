@@ -46,7 +46,8 @@ class VKPooledMemoryAllocator final : public VKMemoryAllocator
 {
 public:
     static constexpr uint32_t kMaxMemoryTypes = 32;
-    /// blockSize x blockCount (rounded up to a power of two) must stay within the 64 MiB a buddy
+    /// Requests up to blockSize bytes are pooled in blocks of blockSize rounded up to a power of two
+    /// (and to the smallest block); those blocks x blockCount must stay within the 64 MiB a buddy
     /// handle addresses; a larger pool reports an error and serves every request dedicated.
     VKPooledMemoryAllocator(uint32_t smallestBlock, uint32_t blockSize, uint32_t blockCount);
     ~VKPooledMemoryAllocator();

@@ -159,6 +159,48 @@ TEST_F(VKMemoryAllocatorTest, APoolWhoseRegionHandlesCannotAddressServesEveryReq
     pool.Free(device, second);
 }
 
+TEST_F(VKMemoryAllocatorTest, PoolsWhoseBlockIsNoPowerOfTwoOrBelowTheSmallestKeepEveryAllocationInItsBlock)
+{
+    const VkDevice device = Device();
+    struct Case
+    {
+        uint32_t smallest;
+        uint32_t blockSize;
+        uint32_t blockCount;
+        VkDeviceSize request;
+    };
+    for (const Case& shape : {Case{256, 3000, 2, 256}, Case{256, 3000, 2, 3000}, Case{4096, 1024, 2, 64}})
+    {
+        SCOPED_TRACE(shape.blockSize);
+        VKPooledMemoryAllocator pool(shape.smallest, shape.blockSize, shape.blockCount);
+        std::vector<VKMemoryAllocation> pooled;
+        for (int i = 0; i < 40; ++i)
+        {
+            const VKMemoryAllocation allocation = pool.Allocate(device, m_Properties, shape.request, m_HostType, 256);
+            ASSERT_NE(allocation.memory, VK_NULL_HANDLE);
+            if (allocation.handle == 0)
+            {
+                pool.Free(device, allocation);
+                continue;
+            }
+            EXPECT_EQ(allocation.offset % 256, 0u) << "the requested alignment";
+            EXPECT_GE(allocation.size, shape.request);
+            for (const VKMemoryAllocation& other : pooled)
+            {
+                const bool disjoint = other.memory != allocation.memory || allocation.offset >= other.offset + other.size ||
+                                      other.offset >= allocation.offset + allocation.size;
+                EXPECT_TRUE(disjoint) << allocation.offset << " overlaps " << other.offset;
+            }
+            // The validation layer checks the range lies in its memory object.
+            FlushMappedRange(device, allocation, 0, VK_WHOLE_SIZE);
+            pooled.push_back(allocation);
+        }
+        EXPECT_FALSE(pooled.empty());
+        for (const VKMemoryAllocation& allocation : pooled)
+            pool.Free(device, allocation);
+    }
+}
+
 TEST_F(VKMemoryAllocatorTest, BufferMemoryTakesTheLowestFittingTypeAndIsBound)
 {
     const VkDevice device = Device();
