@@ -5,6 +5,7 @@
 
 #include "Platform/Linux/Display/GLContexts.h"
 #include "Platform/Linux/Display/HardwareCursor.h"
+#include "Platform/Linux/Display/LinuxFrameScreenServices.h"
 #include "Platform/Linux/Display/ScreenManagerLinux.h"
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/Input/EventPump.h"
@@ -70,6 +71,8 @@ void LinuxPlayerPlatformServices::InitializeWindowSystem(double startTime)
 {
     (void)startTime;
     SetLinuxTerminationHandler(&OnLinuxTerminationSignal);
+    // A headless player has a screen too (the batch-mode one), so the frame asks it either way.
+    SetFrameScreenServices(&GetLinuxFrameScreenServices());
     m_WindowSystemStarted = InitializePlatformWindowSystem();
     if (m_WindowSystemStarted)
         SetDefaultCursorServices(&g_LinuxDefaultCursorServices);
@@ -81,6 +84,7 @@ void LinuxPlayerPlatformServices::InitializeWindowSystem(double startTime)
 void LinuxPlayerPlatformServices::ShutdownWindowSystem()
 {
     SetDefaultCursorServices(nullptr);
+    SetFrameScreenServices(nullptr);
     ShutdownCursors();
     CloseAllControllers();
     ::ReleaseScreenManager();
@@ -243,8 +247,7 @@ void LinuxPlayerPlatformServices::FillDisplayList()
 
 int32_t LinuxPlayerPlatformServices::GetDisplayCount()
 {
-    const int32_t count = ::GetDisplayCount();
-    return count > 0 ? count : 1;
+    return GetLinuxFrameScreenServices().GetDisplayCount();
 }
 
 void LinuxPlayerPlatformServices::ResetMouseAccumulators()

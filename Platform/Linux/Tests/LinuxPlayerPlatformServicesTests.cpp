@@ -11,6 +11,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "Platform/Linux/Display/LinuxFrameScreenServices.h"
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Runtime/Core/Threads/BlockingWait.h"
@@ -134,6 +135,21 @@ TEST_F(LinuxPlatformSignalConcurrency, ASignalDoesNotBreakOffABlockingCallOfAnot
     close(ends[1]);
     EXPECT_EQ(result, 1) << "errno " << error;
     EXPECT_TRUE(IsTerminationSignalPending());
+}
+
+// The frame asks the platform's screen while the window system runs, and the neutral answers
+// return with its shutdown (nothing may reach the released screen manager).
+TEST(LinuxPlatformScreenServices, TheWindowSystemInstallsTheScreenServicesUntilShutdown)
+{
+    LinuxPlayerPlatformServices services;
+    services.InitializeWindowSystem(0.0);
+    EXPECT_EQ(&GetFrameScreenServices(), &GetLinuxFrameScreenServices());
+    services.SetupBatchModeScreen();
+    EXPECT_EQ(GetFrameScreenServices().GetScreenWidth(), 640) << "the batch-mode screen answers";
+    EXPECT_EQ(GetFrameScreenServices().GetScreenHeight(), 480);
+    services.ShutdownWindowSystem();
+    EXPECT_NE(&GetFrameScreenServices(), &GetLinuxFrameScreenServices());
+    EXPECT_EQ(GetFrameScreenServices().GetScreenWidth(), 0);
 }
 
 TEST(LinuxPlatformRuntimePaths, TheBootOptionChoosesTheRuntimeFolderAndLibrary)
