@@ -1,7 +1,6 @@
 #pragma once
 // Folder listings by path into a sorted set of names. Any thread.
 #include <cstdint>
-#include <functional>
 #include <set>
 
 #include "Runtime/Memory/Containers/String.h"

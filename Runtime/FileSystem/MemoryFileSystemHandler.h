@@ -9,7 +9,6 @@
 // has readers. One recursive mutex guards the records; reads and writes of an open file go
 // through its source without it. Any thread.
 #include <cstdint>
-#include <functional>
 #include <map>
 
 #include "Runtime/Core/Threads/Mutex.h"

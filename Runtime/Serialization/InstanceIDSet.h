@@ -3,7 +3,6 @@
 // a file and in which dependency collection gathers what an object reaches, so that one set can
 // take both.
 #include <cstdint>
-#include <functional>
 #include <set>
 
 #include "Runtime/Memory/STLAllocator.h"

@@ -1,7 +1,6 @@
 #pragma once
 // The device's compute buffers by compute-buffer id. The device's thread only; no lock.
 #include <cstdint>
-#include <functional>
 #include <map>
 
 #include "Runtime/Memory/STLAllocator.h"

@@ -17,7 +17,6 @@
 // Main thread only. The cursor and the pass number make the schedule safe against callbacks that
 // schedule or cancel calls while a pass runs, not against other threads.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <utility>
 #include <vector>

@@ -9,7 +9,6 @@
 //
 // No lock: one thread at a time (the main thread for the process-wide map).
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 

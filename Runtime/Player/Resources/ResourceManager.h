@@ -14,7 +14,6 @@
 // global managers anew.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <set>
 #include <utility>

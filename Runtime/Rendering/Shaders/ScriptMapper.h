@@ -10,7 +10,6 @@
 // Main thread only: a lookup may load the shader it finds through the stored-object manager.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <utility>
 

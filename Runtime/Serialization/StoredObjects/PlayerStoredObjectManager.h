@@ -6,7 +6,6 @@
 //
 // Threads: the caller holds the main mutex (see StoredObjectManager.h).
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <vector>
 

@@ -11,7 +11,6 @@
 // hands out indices 0, 1, 2 ... in that order of first appearance. One writer at a time.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <span>
 
