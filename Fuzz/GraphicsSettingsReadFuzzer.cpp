@@ -1,16 +1,18 @@
 // The stored forms of the graphics settings (class 30) and of shader variant collections
 // (class 200) from untrusted bytes, read by the binary read or type-checked under the class's
-// current layout, then warmed up on the null device. Checked on every input:
+// current layout, in either byte order, then warmed up on the null device. Checked on every input:
 // - no read runs past its bytes or leaves a field open (the readers' own promises);
 // - accepted settings written back read again to the same bytes; every built-in shader kind, tier
 //   and define lookup, in range or not, stays inside the manager's records; selecting the null
 //   device's defines and warming up the preloaded collections complete;
-// - an accepted collection written back reads again to the same bytes; each shader's variant list
-//   is strictly ascending in the lookup order (sorted, no duplicates) and every listed variant is
-//   found by Contains; warming it up leaves it warmed up.
+// - an accepted collection written back reads again to the same bytes; its shader keys, pointed by
+//   their low two bits at nothing, the target's shader, the collection itself or their read value
+//   and remapped, keep each shader's variant list strictly ascending in the lookup order (sorted,
+//   no duplicates) and Contains finds every variant listed for the shader whose pass type is in
+//   range and none other; warming it up leaves it warmed up.
 //
-// Input: byte 0 picks the class (bit 0: 0 the settings, 1 a collection) and the read (bit 1:
-// type-checked); the rest is the object's bytes.
+// Input: byte 0 picks the class (bit 0: 0 the settings, 1 a collection), the read (bit 1:
+// type-checked) and the byte order (bit 2: swapped); the rest is the object's bytes.
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +25,9 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/Remap/RemapFunctor.h"
+#include "Runtime/Serialization/TransferOptions.h"
 
 namespace
 {
@@ -34,6 +39,8 @@ struct GraphicsSettingsFuzzState
         device = CreateNullGfxDevice();
         SetGfxDevice(device);
         SetExecutingGfxDevice(device);
+        shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+        QUELT_FUZZ_CHECK(shader != nullptr, "the target's shader could not be made");
         TypeTreeBuildTransfer settingsBuild;
         GraphicsSettings* settings = MakeSettings();
         settingsBuild.Init(&settingsLayout, 0, settings, 256);
@@ -63,16 +70,19 @@ struct GraphicsSettingsFuzzState
     }
 
     NullGfxDevice* device = nullptr;
+    Shader* shader = nullptr;
     TypeTree settingsLayout {kMemTempAlloc};
     TypeTree collectionLayout {kMemTempAlloc};
 };
 
 template<class T>
-bool ReadFuzzedObject(const TypeTree& layout, T& object, const char* rootName, bool typeChecked, const uint8_t* data,
-    size_t size)
+bool ReadFuzzedObject(const TypeTree& layout, T& object, const char* rootName, bool typeChecked, bool swapped,
+    const uint8_t* data, size_t size)
 {
     if (typeChecked)
-        return ReadTypeCheckedFuzzRoot(layout, object, rootName, data, size, 0);
+        return ReadTypeCheckedFuzzRoot(layout, object, rootName, data, size, swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
+    if (swapped)
+        return ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(object, rootName, data, size);
     return ReadFuzzRoot(object, rootName, data, size);
 }
 
@@ -93,10 +103,10 @@ bool IsInside(const void* address, const void* begin, size_t size)
     return at >= start && at < start + size;
 }
 
-void RunSettings(GraphicsSettingsFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
+void RunSettings(GraphicsSettingsFuzzState& state, bool typeChecked, bool swapped, const uint8_t* data, size_t size)
 {
     GraphicsSettings* settings = GraphicsSettingsFuzzState::MakeSettings();
-    if (ReadFuzzedObject(state.settingsLayout, *settings, "GraphicsSettings", typeChecked, data, size))
+    if (ReadFuzzedObject(state.settingsLayout, *settings, "GraphicsSettings", typeChecked, swapped, data, size))
     {
         CheckFuzzedRoundTrip(*settings, "GraphicsSettings", &GraphicsSettingsFuzzState::MakeSettings);
         for (int32_t kind = -2; kind <= kBuiltinShaderKindCount + 1; ++kind)
@@ -127,12 +137,38 @@ void RunSettings(GraphicsSettingsFuzzState& state, bool typeChecked, const uint8
     DestroyObjectInstance(settings);
 }
 
-void RunCollection(GraphicsSettingsFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
+// The read keys name no object of this process: the low bits pick one of the target's instead.
+class CollectionFuzzKeyRemap : public RemapFunctor
+{
+public:
+    CollectionFuzzKeyRemap(int32_t shaderID, int32_t collectionID)
+        : m_ShaderID(shaderID)
+        , m_CollectionID(collectionID)
+    {
+    }
+    int32_t Remap(int32_t instanceID, uint32_t) override
+    {
+        const int32_t named[] = {0, m_ShaderID, m_CollectionID, instanceID};
+        return named[uint32_t(instanceID) & 3u];
+    }
+
+private:
+    int32_t m_ShaderID;
+    int32_t m_CollectionID;
+};
+
+void RunCollection(GraphicsSettingsFuzzState& state, bool typeChecked, bool swapped, const uint8_t* data, size_t size)
 {
     ShaderVariantCollection* collection = GraphicsSettingsFuzzState::MakeCollection();
-    if (ReadFuzzedObject(state.collectionLayout, *collection, "ShaderVariantCollection", typeChecked, data, size))
+    if (ReadFuzzedObject(
+            state.collectionLayout, *collection, "ShaderVariantCollection", typeChecked, swapped, data, size))
     {
         CheckFuzzedRoundTrip(*collection, "ShaderVariantCollection", &GraphicsSettingsFuzzState::MakeCollection);
+        CollectionFuzzKeyRemap remap(state.shader->GetInstanceID(), collection->GetInstanceID());
+        PPtrRemapTransfer remapTransfer;
+        remapTransfer.Init(0, true);
+        remapTransfer.SetRemapFunctor(&remap);
+        collection->TransferReferenceRemap(remapTransfer);
         for (const auto& [shaderID, variants] : collection->GetShaders())
         {
             for (size_t i = 1; i < variants.size(); ++i)
@@ -140,8 +176,13 @@ void RunCollection(GraphicsSettingsFuzzState& state, bool typeChecked, const uin
             Shader* shader = static_cast<Shader*>(ResolveReferenceOfClass(shaderID, Shader::GetClassTypeRecord()));
             if (shader == nullptr)
                 continue;
+            // A stored pass type outside the range is kept as read, and no lookup takes it.
             for (const ShaderVariant& variant : variants)
-                QUELT_FUZZ_CHECK(collection->Contains(shader, variant.passType, variant.keywords), "a listed variant is not found");
+            {
+                const bool valid = variant.passType >= 0 && variant.passType <= kShaderVariantMaxPassType;
+                QUELT_FUZZ_CHECK(collection->Contains(shader, variant.passType, variant.keywords) == valid,
+                    "a listed variant is not found, or one of no pass type is");
+            }
         }
         collection->WarmUp();
         QUELT_FUZZ_CHECK(collection->IsWarmedUp(), "a warmed-up collection is not marked so");
@@ -157,9 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool collection = (data[0] & 1) != 0;
     const bool typeChecked = (data[0] & 2) != 0;
+    const bool swapped = (data[0] & 4) != 0;
     if (collection)
-        RunCollection(state, typeChecked, data + 1, size - 1);
+        RunCollection(state, typeChecked, swapped, data + 1, size - 1);
     else
-        RunSettings(state, typeChecked, data + 1, size - 1);
+        RunSettings(state, typeChecked, swapped, data + 1, size - 1);
     return 0;
 }
