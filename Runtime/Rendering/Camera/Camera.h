@@ -1,6 +1,6 @@
 #pragma once
 // The component that turns the scene into an image (class 20, a Behaviour). A camera holds what
-// defines one view: what to clear and with which colour, the part of the target it covers, the
+// defines one view: what to clear and with which colour, the region of the target it covers, the
 // projection (perspective or orthographic, or explicit matrices), the layers it sees, where it
 // renders (a display's screen, a render texture, explicit buffers or the eyes of an XR device)
 // and per-camera rendering options.

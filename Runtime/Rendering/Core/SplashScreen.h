@@ -22,7 +22,7 @@ ColorRGBAf ApplySplashOverlayOpacity(const ColorRGBAf& color, int32_t logoStyle,
 /// The background zoom at `elapsed` seconds of a sequence of `total` seconds with zoom `zoom`:
 /// 1 at the start, shrinking towards the end.
 float ComputeSplashBackgroundZoom(float total, float elapsed, float zoom);
-/// The part of the background texture shown on a screen of `width` x `height`: the source
+/// The region of the background texture shown on a screen of `width` x `height`: the source
 /// rectangle cut to cover the screen at `aspect` (width / height), then zoomed by `zoom` about
 /// its centre.
 Rectf ComputeSplashBackgroundSource(float width, float height, float aspect, const Rectf& source, float zoom);

@@ -32,7 +32,7 @@ bool GUITextureSideIsPowerOfTwo(int32_t side)
     return side > 0 && (side & (side - 1)) == 0;
 }
 
-// The part of the padded pixel data that the texture's own size covers, at the mip level drawn.
+// The region of the padded pixel data that the texture's own size covers, at the mip level drawn.
 float GUITexturePaddedScale(int32_t side, int32_t dataSide, int32_t mipSkip)
 {
     const int32_t divisor = dataSide >> mipSkip;

@@ -138,7 +138,7 @@ void FillDistinctGraphicsSettings(GraphicsSettings& settings)
 }
 
 // The stored bytes of a default manager up to its define list, then `defines` and the two light
-// switches: the part of the stored form the bitset rules concern.
+// switches: the piece of the stored form the bitset rules concern.
 std::vector<uint8_t> GraphicsSettingsBytesWithDefines(GraphicsSettings& blank, const StoredBytes& defines,
     bool linear = false, bool temperature = false)
 {
