@@ -81,7 +81,7 @@ TEST_F(CameraTest, ACameraWithASceneCullsWithThatScenesMask)
         Camera::PrepareCullResults(request, 1, results);
         EXPECT_EQ(results.m_Parameters.m_SceneMask, kDefaultCullingSceneMask);
     }
-    SceneRecord* scene = SceneRecord::Create(7, kMemSceneManager, core::string("Assets/Culled.unity"), core::string(),
+    SceneRecord* scene = SceneRecord::Create(7, kMemSceneManager, core::string("Assets/Culled.quelt"), core::string(),
         GUID(), 0);
     scene->SetSceneCullingMask(0x0000000000000104ull);
     camera->SetScene(scene);
