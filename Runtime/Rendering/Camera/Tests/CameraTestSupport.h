@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
@@ -58,11 +57,7 @@ class CameraTest : public testing::Test
 protected:
     void SetUp() override
     {
-        TypeRegistry& registry = EnsureAllClassesRegistered();
-        CreateActiveGameObjectLists();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(registry, *Object::GetClassTypeRecord());
-        table.Build();
+        SetUpObjectModelForTest().Build();
         Camera::InitializeClass();
         m_ManagerScope.Begin();
     }
@@ -87,8 +82,7 @@ protected:
         m_ObjectIDs.clear();
         m_ManagerScope.End();
         Camera::CleanupClass();
-        GetMessageHandlerTable().Clear();
-        DestroyActiveGameObjectLists();
+        TearDownObjectModelForTest();
     }
 
     template<class Class>

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -65,10 +64,7 @@ class RendererTest : public testing::Test
 protected:
     void SetUp() override
     {
-        TypeRegistry& registry = EnsureAllClassesRegistered();
-        CreateActiveGameObjectLists();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(registry, *Object::GetClassTypeRecord());
+        MessageHandlerTable& table = SetUpObjectModelForTest();
         Renderer::InitializeClass();
         table.RegisterHandler(*SceneTestRenderer::GetClassTypeRecord(), g_OnBecameVisibleMessage,
             &SceneTestRenderer::RecordBecameVisibleMessage, nullptr);
@@ -96,8 +92,7 @@ protected:
         m_Objects.clear();
         EXPECT_EQ(GetRendererRegistry().GetNodeCount(), 0) << "a renderer left its culling node behind";
         Renderer::CleanupClass();
-        GetMessageHandlerTable().Clear();
-        DestroyActiveGameObjectLists();
+        TearDownObjectModelForTest();
         GetRendererTestEvents().clear();
     }
 
