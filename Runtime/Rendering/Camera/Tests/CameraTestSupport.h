@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -88,13 +89,9 @@ protected:
     template<class Class>
     Class* Make()
     {
-        Object* object = CreateObjectOfType(Class::GetClassTypeRecord());
-        EXPECT_NE(object, nullptr);
+        Object* object = MakeNotedTestObject(Class::GetClassTypeRecord(), m_Objects);
         if (object != nullptr)
-        {
-            m_Objects.push_back(object);
             m_ObjectIDs.push_back(object->GetInstanceID());
-        }
         return static_cast<Class*>(object);
     }
     /// A camera as creation leaves it (reset), on no GameObject.

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -98,11 +99,7 @@ protected:
 
     Object* MakeObject(const TypeRecord* type)
     {
-        Object* object = CreateObjectOfType(type);
-        EXPECT_NE(object, nullptr);
-        if (object != nullptr)
-            m_Objects.push_back(object);
-        return object;
+        return MakeNotedTestObject(type, m_Objects);
     }
     template<class Class>
     Class* Make()
