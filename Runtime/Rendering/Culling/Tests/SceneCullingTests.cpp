@@ -696,6 +696,18 @@ protected:
         visible.m_Size = count;
     }
 
+    /// The renderers of the nodes a queue built from `results` holds, in order.
+    static std::vector<const RendererInterface*> BuildQueueRenderers(CullResults& results)
+    {
+        RenderNodeQueue queue;
+        EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+        std::vector<const RendererInterface*> renderers;
+        for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+            renderers.push_back(queue.GetNode(n).m_Renderer);
+        queue.Cleanup();
+        return renderers;
+    }
+
     /// Runs `check` on `count` fresh visible job nodes and an empty queue, first on the main
     /// thread alone and then with three workers; the queue is cleaned up and the per-frame memory
     /// must be back where it started after each.
@@ -907,15 +919,9 @@ TEST_F(RenderNodeQueueBuildTest, ANodeWhoseRemovalIsPendingGetsNoNodeFromARegist
     CullResults results;
     MakeVisibleJobNodes(results, 4);
     m_Nodes[1][2].SetPendingRemoval(true);
-    RenderNodeQueue queue;
-    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
-    std::vector<const RendererInterface*> actual;
-    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-        actual.push_back(queue.GetNode(n).m_Renderer);
     const std::vector<const RendererInterface*> expected = {
         m_Nodes[1][0].m_Renderer, m_Nodes[1][1].m_Renderer, m_Nodes[1][3].m_Renderer};
-    EXPECT_EQ(actual, expected);
-    queue.Cleanup();
+    EXPECT_EQ(BuildQueueRenderers(results), expected);
 }
 
 TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoNode)
@@ -926,15 +932,9 @@ TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoN
     m_Nodes[1][1].SetPendingRemoval(true);
     m_Fakes.push_back(std::make_unique<SceneCullingFakeRenderer>(kSceneCullingJobType, true));
     m_Nodes[1][4].m_Renderer = m_Fakes.back().get();
-    RenderNodeQueue queue;
-    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
-    std::vector<const RendererInterface*> actual;
-    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-        actual.push_back(queue.GetNode(n).m_Renderer);
     const std::vector<const RendererInterface*> expected = {
         m_Nodes[1][0].m_Renderer, m_Nodes[1][2].m_Renderer, m_Nodes[1][3].m_Renderer, m_Nodes[1][5].m_Renderer};
-    EXPECT_EQ(actual, expected);
-    queue.Cleanup();
+    EXPECT_EQ(BuildQueueRenderers(results), expected);
 }
 } // namespace
 
