@@ -4,7 +4,6 @@
 // camera, returned to the temporary pool after each non-stereo frame) and its command buffers per
 // camera event (none can be attached yet, so the lists stay empty). Main thread.
 #include <cstdint>
-#include <functional>
 #include <map>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"

@@ -7,7 +7,6 @@
 // renders each camera through the camera render seam.
 // Main thread only; the pending lists serve re-entrancy from camera callbacks, not threads.
 #include <cstdint>
-#include <functional>  // the projector order
 #include <map>         // the projector registry
 #include <vector>      // the cameras handed to a render pipeline
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
@@ -58,11 +58,7 @@ class CameraTest : public testing::Test
 protected:
     void SetUp() override
     {
-        TypeRegistry& registry = EnsureAllClassesRegistered();
-        CreateActiveGameObjectLists();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(registry, *Object::GetClassTypeRecord());
-        table.Build();
+        SetUpObjectModelForTest().Build();
         Camera::InitializeClass();
         m_ManagerScope.Begin();
     }
@@ -87,20 +83,15 @@ protected:
         m_ObjectIDs.clear();
         m_ManagerScope.End();
         Camera::CleanupClass();
-        GetMessageHandlerTable().Clear();
-        DestroyActiveGameObjectLists();
+        TearDownObjectModelForTest();
     }
 
     template<class Class>
     Class* Make()
     {
-        Object* object = CreateObjectOfType(Class::GetClassTypeRecord());
-        EXPECT_NE(object, nullptr);
+        Object* object = MakeNotedTestObject(Class::GetClassTypeRecord(), m_Objects);
         if (object != nullptr)
-        {
-            m_Objects.push_back(object);
             m_ObjectIDs.push_back(object->GetInstanceID());
-        }
         return static_cast<Class*>(object);
     }
     /// A camera as creation leaves it (reset), on no GameObject.

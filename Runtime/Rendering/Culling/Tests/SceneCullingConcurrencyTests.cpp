@@ -49,6 +49,25 @@ void ToggleAnotherRenderer(Object*, int32_t, MessageData*)
     other->SetEnabled(!other->GetEnabled());
 }
 
+// Culls the registry's dynamic list alone against the two planes, on the job queue.
+void CullCullingConcurrencyDynamicNodes(CullResults& results, const Plane (&planes)[2])
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    CullingParameters& parameters = results.m_Parameters;
+    InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, planes, 2);
+    for (SceneNodeList& list : parameters.m_SceneNodeLists)
+        list = SceneNodeList();
+    parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {registry.GetDynamicBounds(), registry.GetDynamicNodes(),
+        static_cast<uint64_t>(registry.GetDynamicNodeCount())};
+    parameters.m_Output = &results.m_Output;
+    parameters.m_LODDataArrays = nullptr;
+    parameters.m_LODDataArrayCount = 0;
+    parameters.m_CullLights = 0;
+    parameters.m_NodeFilter = nullptr;
+    results.AllocateCullingOutput(parameters.m_SceneNodeLists);
+    CullScene(ScriptableCullingParameters{}, results);
+}
+
 class SceneCullingConcurrency : public RendererTest
 {
 protected:
@@ -109,19 +128,7 @@ TEST_F(SceneCullingConcurrency, SevenWorkersCullWhileScriptsQueueRegistryChanges
         const int32_t nodesBefore = registry.GetNodeCount();
         {
             CullResults results;
-            CullingParameters& parameters = results.m_Parameters;
-            InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, planes, 2);
-            for (SceneNodeList& list : parameters.m_SceneNodeLists)
-                list = SceneNodeList();
-            parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {registry.GetDynamicBounds(), registry.GetDynamicNodes(),
-                static_cast<uint64_t>(registry.GetDynamicNodeCount())};
-            parameters.m_Output = &results.m_Output;
-            parameters.m_LODDataArrays = nullptr;
-            parameters.m_LODDataArrayCount = 0;
-            parameters.m_CullLights = 0;
-            parameters.m_NodeFilter = nullptr;
-            results.AllocateCullingOutput(parameters.m_SceneNodeLists);
-            CullScene(ScriptableCullingParameters{}, results);
+            CullCullingConcurrencyDynamicNodes(results, planes);
 
             const IndexList& visible = results.m_Output.m_Visible[kSceneNodeListDynamic];
             EXPECT_EQ(std::vector<int32_t>(visible.m_Indices, visible.m_Indices + visible.m_Size), expected);
@@ -159,19 +166,7 @@ TEST_F(SceneCullingConcurrency, VisibilityHandlersChangeNodesOnlyOnceTheRenderer
         int32_t visibleCount = 0;
         {
             CullResults results;
-            CullingParameters& parameters = results.m_Parameters;
-            InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, planes, 2);
-            for (SceneNodeList& list : parameters.m_SceneNodeLists)
-                list = SceneNodeList();
-            parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {registry.GetDynamicBounds(), registry.GetDynamicNodes(),
-                static_cast<uint64_t>(registry.GetDynamicNodeCount())};
-            parameters.m_Output = &results.m_Output;
-            parameters.m_LODDataArrays = nullptr;
-            parameters.m_LODDataArrayCount = 0;
-            parameters.m_CullLights = 0;
-            parameters.m_NodeFilter = nullptr;
-            results.AllocateCullingOutput(parameters.m_SceneNodeLists);
-            CullScene(ScriptableCullingParameters{}, results);
+            CullCullingConcurrencyDynamicNodes(results, planes);
             visibleCount = results.m_Output.m_Visible[kSceneNodeListDynamic].m_Size;
             // Every visible renderer wanted the message while the view was culled.
             EXPECT_GT(visibleCount, 0);

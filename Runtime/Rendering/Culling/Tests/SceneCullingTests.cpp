@@ -695,6 +695,44 @@ protected:
             visible.m_Indices[i] = i;
         visible.m_Size = count;
     }
+
+    /// The renderers of the nodes a queue built from `results` holds, in order.
+    static std::vector<const RendererInterface*> BuildQueueRenderers(CullResults& results)
+    {
+        RenderNodeQueue queue;
+        EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+        std::vector<const RendererInterface*> renderers;
+        for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+            renderers.push_back(queue.GetNode(n).m_Renderer);
+        queue.Cleanup();
+        return renderers;
+    }
+
+    /// Runs `check` on `count` fresh visible job nodes and an empty queue, first on the main
+    /// thread alone and then with three workers; the queue is cleaned up and the per-frame memory
+    /// must be back where it started after each.
+    template<class Check>
+    void BuildOnOneJobAndOnSeveral(int count, const Check& check)
+    {
+        for (const int32_t workers : {0, 3})
+        {
+            SCOPED_TRACE(workers);
+            if (workers > 0)
+                CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
+            {
+                CullResults results;
+                m_Nodes[1].clear();
+                m_Bounds[1].clear();
+                MakeVisibleJobNodes(results, count);
+                RenderNodeQueue queue;
+                check(results, queue);
+                queue.Cleanup();
+            }
+            EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
+            if (workers > 0)
+                DestroyJobQueue();
+        }
+    }
 };
 
 TEST_F(RenderNodeQueueBuildTest, HolesBetweenJobRegionsAreFilledFromTheBackOfLaterJobs)
@@ -773,38 +811,23 @@ TEST_F(RenderNodeQueueBuildTest, AFullJobRegionDefersTheRestToTheMainThreadWhich
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.nodeCount);
-        for (const int32_t workers : {0, 3})
-        {
-            SCOPED_TRACE(workers);
-            RegisterRenderNodeCallbacks(kSceneCullingJobType, c.mainThread, &FlattenSceneCullingTwoNodesPerItem);
-            if (workers > 0)
-                CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
+        RegisterRenderNodeCallbacks(kSceneCullingJobType, c.mainThread, &FlattenSceneCullingTwoNodesPerItem);
+        BuildOnOneJobAndOnSeveral(300, [&](CullResults& results, RenderNodeQueue& queue) {
+            EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
+            EXPECT_EQ(queue.GetNodeCount(), c.nodeCount);
+            std::vector<int> copies(300, 0);
+            for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
             {
-                CullResults results;
-                m_Nodes[1].clear();
-                m_Bounds[1].clear();
-                MakeVisibleJobNodes(results, 300);
-                RenderNodeQueue queue;
-                EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
-                EXPECT_EQ(queue.GetNodeCount(), c.nodeCount);
-                std::vector<int> copies(300, 0);
-                for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+                const RendererInterface* renderer = queue.GetNode(n).m_Renderer;
+                for (int i = 0; i < 300; ++i)
                 {
-                    const RendererInterface* renderer = queue.GetNode(n).m_Renderer;
-                    for (int i = 0; i < 300; ++i)
-                    {
-                        if (m_Nodes[1][i].m_Renderer == renderer)
-                            ++copies[i];
-                    }
+                    if (m_Nodes[1][i].m_Renderer == renderer)
+                        ++copies[i];
                 }
-                EXPECT_EQ(std::count(copies.begin(), copies.end(), 0), 0) << "every renderer has a node";
-                EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), c.twice);
-                queue.Cleanup();
             }
-            EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
-            if (workers > 0)
-                DestroyJobQueue();
-        }
+            EXPECT_EQ(std::count(copies.begin(), copies.end(), 0), 0) << "every renderer has a node";
+            EXPECT_EQ(std::count(copies.begin(), copies.end(), 2), c.twice);
+        });
     }
 }
 
@@ -855,37 +878,22 @@ void CountSceneCullingHeapAllocation(size_t, MemLabelIdentifier label)
 TEST_F(RenderNodeQueueBuildTest, AWarmBuildOfManyNodesTakesNoMemoryOutsideThePerFrameBlocks)
 {
     // More visible nodes than one per-frame block holds items for, on one job and on several.
-    for (const int32_t workers : {0, 3})
-    {
-        SCOPED_TRACE(workers);
-        if (workers > 0)
-            CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", workers);
-        {
-            CullResults results;
-            m_Nodes[1].clear();
-            m_Bounds[1].clear();
-            MakeVisibleJobNodes(results, 60000);
-            RenderNodeQueue queue;
-            // The first build grows the node array, which the queue keeps for the next one.
-            ASSERT_TRUE(results.BuildRenderNodeQueue(0, queue));
-            queue.Cleanup();
-            g_SceneCullingHeapAllocations = 0;
-            SetAllocationCountHook(&CountSceneCullingHeapAllocation);
-            const bool built = results.BuildRenderNodeQueue(0, queue);
-            SetAllocationCountHook(nullptr);
-            EXPECT_TRUE(built);
-            EXPECT_EQ(queue.GetNodeCount(), 60000u);
-            EXPECT_EQ(g_SceneCullingHeapAllocations.load(), 0);
-            bool inOrder = true;
-            for (uint32_t n = 0; n < queue.GetNodeCount() && inOrder; ++n)
-                inOrder = queue.GetNode(n).m_Renderer == m_Nodes[1][n].m_Renderer;
-            EXPECT_TRUE(inOrder) << "every job wrote all its nodes, so the queue keeps the visible order";
-            queue.Cleanup();
-        }
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
-        if (workers > 0)
-            DestroyJobQueue();
-    }
+    BuildOnOneJobAndOnSeveral(60000, [&](CullResults& results, RenderNodeQueue& queue) {
+        // The first build grows the node array, which the queue keeps for the next one.
+        ASSERT_TRUE(results.BuildRenderNodeQueue(0, queue));
+        queue.Cleanup();
+        g_SceneCullingHeapAllocations = 0;
+        SetAllocationCountHook(&CountSceneCullingHeapAllocation);
+        const bool built = results.BuildRenderNodeQueue(0, queue);
+        SetAllocationCountHook(nullptr);
+        EXPECT_TRUE(built);
+        EXPECT_EQ(queue.GetNodeCount(), 60000u);
+        EXPECT_EQ(g_SceneCullingHeapAllocations.load(), 0);
+        bool inOrder = true;
+        for (uint32_t n = 0; n < queue.GetNodeCount() && inOrder; ++n)
+            inOrder = queue.GetNode(n).m_Renderer == m_Nodes[1][n].m_Renderer;
+        EXPECT_TRUE(inOrder) << "every job wrote all its nodes, so the queue keeps the visible order";
+    });
 }
 
 // A renderer type's handler as the renderers write theirs: an item marked for no node gets none.
@@ -911,15 +919,9 @@ TEST_F(RenderNodeQueueBuildTest, ANodeWhoseRemovalIsPendingGetsNoNodeFromARegist
     CullResults results;
     MakeVisibleJobNodes(results, 4);
     m_Nodes[1][2].SetPendingRemoval(true);
-    RenderNodeQueue queue;
-    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
-    std::vector<const RendererInterface*> actual;
-    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-        actual.push_back(queue.GetNode(n).m_Renderer);
     const std::vector<const RendererInterface*> expected = {
         m_Nodes[1][0].m_Renderer, m_Nodes[1][1].m_Renderer, m_Nodes[1][3].m_Renderer};
-    EXPECT_EQ(actual, expected);
-    queue.Cleanup();
+    EXPECT_EQ(BuildQueueRenderers(results), expected);
 }
 
 TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoNode)
@@ -930,15 +932,9 @@ TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoN
     m_Nodes[1][1].SetPendingRemoval(true);
     m_Fakes.push_back(std::make_unique<SceneCullingFakeRenderer>(kSceneCullingJobType, true));
     m_Nodes[1][4].m_Renderer = m_Fakes.back().get();
-    RenderNodeQueue queue;
-    EXPECT_TRUE(results.BuildRenderNodeQueue(0, queue));
-    std::vector<const RendererInterface*> actual;
-    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
-        actual.push_back(queue.GetNode(n).m_Renderer);
     const std::vector<const RendererInterface*> expected = {
         m_Nodes[1][0].m_Renderer, m_Nodes[1][2].m_Renderer, m_Nodes[1][3].m_Renderer, m_Nodes[1][5].m_Renderer};
-    EXPECT_EQ(actual, expected);
-    queue.Cleanup();
+    EXPECT_EQ(BuildQueueRenderers(results), expected);
 }
 } // namespace
 

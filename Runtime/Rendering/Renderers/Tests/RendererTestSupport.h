@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -65,10 +65,7 @@ class RendererTest : public testing::Test
 protected:
     void SetUp() override
     {
-        TypeRegistry& registry = EnsureAllClassesRegistered();
-        CreateActiveGameObjectLists();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(registry, *Object::GetClassTypeRecord());
+        MessageHandlerTable& table = SetUpObjectModelForTest();
         Renderer::InitializeClass();
         table.RegisterHandler(*SceneTestRenderer::GetClassTypeRecord(), g_OnBecameVisibleMessage,
             &SceneTestRenderer::RecordBecameVisibleMessage, nullptr);
@@ -96,18 +93,13 @@ protected:
         m_Objects.clear();
         EXPECT_EQ(GetRendererRegistry().GetNodeCount(), 0) << "a renderer left its culling node behind";
         Renderer::CleanupClass();
-        GetMessageHandlerTable().Clear();
-        DestroyActiveGameObjectLists();
+        TearDownObjectModelForTest();
         GetRendererTestEvents().clear();
     }
 
     Object* MakeObject(const TypeRecord* type)
     {
-        Object* object = CreateObjectOfType(type);
-        EXPECT_NE(object, nullptr);
-        if (object != nullptr)
-            m_Objects.push_back(object);
-        return object;
+        return MakeNotedTestObject(type, m_Objects);
     }
     template<class Class>
     Class* Make()

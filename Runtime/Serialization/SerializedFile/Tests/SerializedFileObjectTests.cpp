@@ -8,6 +8,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/CacheIO/FileCacheReader.h"
@@ -45,11 +46,7 @@ protected:
     template<class Class>
     Class* Make()
     {
-        Object* object = CreateObjectOfType(Class::GetClassTypeRecord());
-        EXPECT_NE(object, nullptr);
-        if (object != nullptr)
-            m_Objects.push_back(object);
-        return static_cast<Class*>(object);
+        return static_cast<Class*>(MakeNotedTestObject(Class::GetClassTypeRecord(), m_Objects));
     }
 
     // The fixture written to the scratch folder under `name` (numbered: every file of a test is a
