@@ -160,7 +160,7 @@ bool BruteForceBoxOutside(const AABB& box, const Plane& plane)
     return d + r < 0.0f;
 }
 
-class SceneCullingTest : public RendererTest
+class SceneCullingOnWorkersConcurrency : public RendererTest
 {
 protected:
     void SetUp() override
@@ -401,7 +401,7 @@ const SceneCullingView kSceneCullingViews[] = {
         kLayerCullPlanar},
 };
 
-TEST_F(SceneCullingTest, EveryWorkerCountCullsTheRandomSceneAsTheBruteForceLoop)
+TEST_F(SceneCullingOnWorkersConcurrency, EveryWorkerCountCullsTheRandomSceneAsTheBruteForceLoop)
 {
     MakeRandomScene(kSceneCullingNodeCount);
     for (const SceneCullingView& view : kSceneCullingViews)
@@ -447,7 +447,7 @@ TEST_F(SceneCullingTest, EveryWorkerCountCullsTheRandomSceneAsTheBruteForceLoop)
     }
 }
 
-TEST_F(SceneCullingTest, DynamicNodesThatOcclusionMayNotHideStillMeetEveryOtherTest)
+TEST_F(SceneCullingOnWorkersConcurrency, DynamicNodesThatOcclusionMayNotHideStillMeetEveryOtherTest)
 {
     // One node per reason a node is not seen, all with allowOcclusionWhenDynamic 0, and one that passes.
     MakeRandomScene(0);
@@ -480,7 +480,7 @@ TEST_F(SceneCullingTest, DynamicNodesThatOcclusionMayNotHideStillMeetEveryOtherT
     EXPECT_EQ(actual.visible[1], std::vector<int32_t>{0});
 }
 
-TEST_F(SceneCullingTest, ARendererDestroyedByAnEarlierOnWillRenderObjectHearsNothing)
+TEST_F(SceneCullingOnWorkersConcurrency, ARendererDestroyedByAnEarlierOnWillRenderObjectHearsNothing)
 {
     MakeRandomScene(0);
     SceneTestRenderer* first = m_MessageRenderers[0];
@@ -518,7 +518,7 @@ void CountSceneCullingOverflowAllocation(size_t, MemLabelIdentifier label)
         g_SceneCullingOverflowAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-TEST_F(SceneCullingTest, ManyVisibleNodesKeepTheRendererListJobsInPerFrameBlocks)
+TEST_F(SceneCullingOnWorkersConcurrency, ManyVisibleNodesKeepTheRendererListJobsInPerFrameBlocks)
 {
     // More visible nodes than one per-frame block has room to note, split between seven workers.
     constexpr int kVisibleCount = 300000;
@@ -543,7 +543,7 @@ TEST_F(SceneCullingTest, ManyVisibleNodesKeepTheRendererListJobsInPerFrameBlocks
     DestroyJobQueue();
 }
 
-TEST_F(SceneCullingTest, LayerCullModesAndPlaneCountsOutsideTheirRangesAreClamped)
+TEST_F(SceneCullingOnWorkersConcurrency, LayerCullModesAndPlaneCountsOutsideTheirRangesAreClamped)
 {
     MakeRandomScene(2000);
     const SceneCullingView view = kSceneCullingViews[3];
@@ -578,7 +578,7 @@ TEST_F(SceneCullingTest, LayerCullModesAndPlaneCountsOutsideTheirRangesAreClampe
     }
 }
 
-TEST_F(SceneCullingTest, AnEmptySceneSchedulesNoJobsAndBuildsNoQueue)
+TEST_F(SceneCullingOnWorkersConcurrency, AnEmptySceneSchedulesNoJobsAndBuildsNoQueue)
 {
     CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", 3);
     {
@@ -601,7 +601,7 @@ TEST_F(SceneCullingTest, AnEmptySceneSchedulesNoJobsAndBuildsNoQueue)
     DestroyJobQueue();
 }
 
-TEST_F(SceneCullingTest, ANodeFilterCallbackSeesEachRangeSortedAndMayDropNodes)
+TEST_F(SceneCullingOnWorkersConcurrency, ANodeFilterCallbackSeesEachRangeSortedAndMayDropNodes)
 {
     MakeRandomScene(4000);
     CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", 3);
@@ -677,7 +677,7 @@ void FlattenSceneCullingTwoNodesPerItem(RenderBatchBuilder& builder)
     }
 }
 
-class RenderNodeQueueBuildTest : public SceneCullingTest
+class RenderNodeQueueBuildConcurrency : public SceneCullingOnWorkersConcurrency
 {
 protected:
     /// `count` visible dynamic nodes of the job type, each with its own renderer.
@@ -735,7 +735,7 @@ protected:
     }
 };
 
-TEST_F(RenderNodeQueueBuildTest, HolesBetweenJobRegionsAreFilledFromTheBackOfLaterJobs)
+TEST_F(RenderNodeQueueBuildConcurrency, HolesBetweenJobRegionsAreFilledFromTheBackOfLaterJobs)
 {
     RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingPartialRegions, &FlattenSceneCullingPartialRegions);
     CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", 3);
@@ -765,7 +765,7 @@ TEST_F(RenderNodeQueueBuildTest, HolesBetweenJobRegionsAreFilledFromTheBackOfLat
     DestroyJobQueue();
 }
 
-TEST_F(RenderNodeQueueBuildTest, ClosingHolesMovesOnlyWhatLaterJobsStillHold)
+TEST_F(RenderNodeQueueBuildConcurrency, ClosingHolesMovesOnlyWhatLaterJobsStillHold)
 {
     // Region starts and written counts, with the node count the step must answer.
     struct Case { std::vector<uint32_t> starts; std::vector<uint32_t> counts; uint32_t nodeCount; };
@@ -802,7 +802,7 @@ TEST_F(RenderNodeQueueBuildTest, ClosingHolesMovesOnlyWhatLaterJobsStillHold)
     }
 }
 
-TEST_F(RenderNodeQueueBuildTest, AFullJobRegionDefersTheRestToTheMainThreadWhichGrowsTheArray)
+TEST_F(RenderNodeQueueBuildConcurrency, AFullJobRegionDefersTheRestToTheMainThreadWhichGrowsTheArray)
 {
     // Half the items of every region fit twice; the other half are flattened afterwards by the
     // main-thread handler, with one node each or, like in the jobs, two.
@@ -845,7 +845,7 @@ void FlattenSceneCullingJobItemsCounted(RenderBatchBuilder& builder)
     SceneCullingRunLengths().push_back(builder.m_Position - before);
 }
 
-TEST_F(RenderNodeQueueBuildTest, ARunOfOneTypeIsHandedToItsHandlerInOneCall)
+TEST_F(RenderNodeQueueBuildConcurrency, ARunOfOneTypeIsHandedToItsHandlerInOneCall)
 {
     // One job: 600 nodes without a handler, a run of 700 of the job type, 100 without again.
     RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingJobItemsCounted);
@@ -875,7 +875,7 @@ void CountSceneCullingHeapAllocation(size_t, MemLabelIdentifier label)
         g_SceneCullingHeapAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-TEST_F(RenderNodeQueueBuildTest, AWarmBuildOfManyNodesTakesNoMemoryOutsideThePerFrameBlocks)
+TEST_F(RenderNodeQueueBuildConcurrency, AWarmBuildOfManyNodesTakesNoMemoryOutsideThePerFrameBlocks)
 {
     // More visible nodes than one per-frame block holds items for, on one job and on several.
     BuildOnOneJobAndOnSeveral(60000, [&](CullResults& results, RenderNodeQueue& queue) {
@@ -911,7 +911,7 @@ void FlattenSceneCullingJobItemsHonouringNoNode(RenderBatchBuilder& builder)
     }
 }
 
-TEST_F(RenderNodeQueueBuildTest, ANodeWhoseRemovalIsPendingGetsNoNodeFromARegisteredHandler)
+TEST_F(RenderNodeQueueBuildConcurrency, ANodeWhoseRemovalIsPendingGetsNoNodeFromARegisteredHandler)
 {
     // A script destroyed the renderer after culling: its node waits for removal, still visible.
     RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItemsHonouringNoNode,
@@ -924,7 +924,7 @@ TEST_F(RenderNodeQueueBuildTest, ANodeWhoseRemovalIsPendingGetsNoNodeFromARegist
     EXPECT_EQ(BuildQueueRenderers(results), expected);
 }
 
-TEST_F(RenderNodeQueueBuildTest, RemovedNodesAndRenderersWithNothingToDrawAddNoNode)
+TEST_F(RenderNodeQueueBuildConcurrency, RemovedNodesAndRenderersWithNothingToDrawAddNoNode)
 {
     RegisterRenderNodeCallbacks(kSceneCullingJobType, nullptr, nullptr);
     CullResults results;
