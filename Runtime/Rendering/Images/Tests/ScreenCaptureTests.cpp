@@ -10,30 +10,19 @@
 #include <vector>
 
 #include <png.h>
-#include <unistd.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Images/ScreenCapture.h"
+#include "Runtime/Rendering/Images/Tests/ScreenCaptureTestFixture.h"
 #include "Runtime/Rendering/Textures/Image.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
 namespace
 {
-class ScreenCaptureTestScreen final : public FrameScreenServices
-{
-public:
-    int32_t GetScreenWidth() const override { return m_Width; }
-    int32_t GetScreenHeight() const override { return m_Height; }
-    int32_t m_Width = 5;
-    int32_t m_Height = 3;
-};
-
 struct ScreenCaptureObservation
 {
     std::vector<float> mipBiases;
@@ -94,43 +83,18 @@ ScreenshotPNG ReadScreenshotPNG(const std::string& path)
     return result;
 }
 
-class ScreenCaptureTest : public TextureTestBase
+class ScreenCaptureTest : public ScreenCaptureTestBase
 {
 protected:
     void SetUp() override
     {
-        TextureTestBase::SetUp();
-        // The store thread writes through the engine's file system.
-        m_OwnsFileSystem = GetFileSystem() == nullptr;
-        if (m_OwnsFileSystem)
-            CreateFileSystem();
+        ScreenCaptureTestBase::SetUp();
         m_Device.SetCaps(GetGpuCapabilities());
         SetGfxDevice(&m_Device);
         SetExecutingGfxDevice(&m_Device);
-        m_PreviousScreen = &GetFrameScreenServices();
-        SetFrameScreenServices(&m_Screen);
-        m_Folder = std::filesystem::temp_directory_path() /
-                   ("quelt-screenshot-" + std::to_string(::getpid()) + "-" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_Folder);
     }
-    void TearDown() override
-    {
-        WaitForScreenshotStore();
-        SetFrameScreenServices(m_PreviousScreen);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-        if (m_OwnsFileSystem)
-            DestroyFileSystem();
-        TextureTestBase::TearDown();
-    }
-    std::string PathOf(const char* name) const { return (m_Folder / name).string(); }
 
     ScreenCaptureTestDevice m_Device;
-    ScreenCaptureTestScreen m_Screen;
-    FrameScreenServices* m_PreviousScreen = nullptr;
-    std::filesystem::path m_Folder;
-    bool m_OwnsFileSystem = false;
 };
 } // namespace
 
