@@ -32,6 +32,9 @@ packages=(
   libsparsehash-dev
   # The graphics tests' image compare program reads and writes PNG frames.
   libpng-dev
+  # The image files: JPEG over libjpeg-turbo and EXR written through tinyexr; the encoding tests read
+  # the EXR files back with OpenEXR.
+  libjpeg62-turbo-dev libtinyexr-dev libopenexr-dev
   # The high-quality image resize of the textures subsystem (stb_image_resize).
   libstb-dev
   # The shader expression parser and scanner are generated at build time.

@@ -260,6 +260,15 @@ TEST_F(PlayerLoopCoreSlotsTest, BatchModeRendersAndPresentsNothingAndClearsInter
     EXPECT_TRUE(Only(RunFrame(), {"clear intermediate"}).empty());
 }
 
+TEST_F(PlayerLoopCoreSlotsTest, TheScreenshotIsTakenAfterTheEndOfFrameDelayedCallsAndBeforePresenting)
+{
+    const FrameEvents frame = RunFrame();
+    // The first present is the previous frame's, early in the frame.
+    EXPECT_EQ(Join(Only(frame, {"delayed 32", "screenshot", "present"})),
+        "present -1, delayed 32, screenshot, present -1")
+        << Join(frame);
+}
+
 TEST_F(PlayerLoopCoreSlotsTest, DelayedCallsAndManagedCallsRunAtTheirPhasesPerFixedStep)
 {
     struct Case

@@ -117,6 +117,7 @@ public:
     void RenderCameras(int32_t displayIndex) override { Add("cameras " + std::to_string(displayIndex)); }
     void DrawSplashScreenOverlay() override { Add("splash"); }
     void ClearIntermediateRenderers() override { Add("clear intermediate"); }
+    void ProcessPendingScreenshot() override { Add("screenshot"); }
 
 private:
     void Add(std::string event) { m_Events.push_back(std::move(event)); }
