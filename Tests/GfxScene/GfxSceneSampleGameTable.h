@@ -9,12 +9,12 @@
 // The table is plain text, one record per line, '#' starting a comment, fields separated by
 // whitespace:
 //
-//     camera FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A NODE
+//     camera NODE FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A
 //     node INDEX NAME PARENT PX PY PZ QX QY QZ QW          (local pose; PARENT -1 for a root)
 //     mesh NODE KIND SIZE                                  (KIND plane: SIDE x SIDE on y = 0, centred; cube: SIDE)
 //     vertex NODE X Y Z U V                                (optional: the mesh's own vertices ...)
 //     triangle NODE I0 I1 I2                               (... and triangles, in place of KIND's)
-//     texture NAME WIDTH HEIGHT FILE                       (raw RGBA32 bytes beside the table, bottom row first)
+//     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
 //
 // A node's NAME may hold spaces: it is everything between INDEX and the last eight fields. The
