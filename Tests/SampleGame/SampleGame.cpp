@@ -545,7 +545,7 @@ Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Obj
     const std::vector<uint8_t> bytes = SampleGameTextureBytes(entry);
     std::memcpy(texture->GetPixelData()->GetBytes(), bytes.data(), bytes.size());
     texture->SetFilterMode(kTexFilterBilinear);
-    texture->SetWrapMode(kTexWrapClamp);
+    texture->SetWrapMode(kTexWrapRepeat);
     return texture;
 }
 
@@ -873,7 +873,7 @@ bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
         if (!WriteSampleGameLooseFile(table.parent_path() / file, SampleGameTextureBytes(texture)))
             return SampleGameFail(error, "cannot write " + (table.parent_path() / file).string());
         text += std::string("texture ") + texture.name + " " + std::to_string(texture.side) + " " + std::to_string(texture.side)
-            + " " + file + " bilinear clamp\n";
+            + " " + file + " bilinear repeat\n";
     }
     for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
         text += "material " + std::to_string(drawn.node) + " " + kSampleGameTextures[drawn.texture].name

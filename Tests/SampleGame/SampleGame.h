@@ -97,7 +97,7 @@ constexpr const char* kSampleGameScreenshotName = "SampleFrame.png";
 ///   vertex NODE X Y Z U V                            the mesh's vertices in order
 ///   triangle NODE I0 I1 I2                           its triangles (vertex numbers of that node)
 ///   texture NAME WIDTH HEIGHT FILE FILTER WRAP       RGBA32 bytes, first stored row (the bottom,
-///                                                    v = 0) first; "bilinear" / "clamp"; no mips
+///                                                    v = 0) first; "bilinear", "repeat"; no mips
 ///   material NODE TEXTURE R G B A                    pass colour = texture(uv) * colour; depth
 ///                                                    test less-equal with writes, no culling, no
 ///                                                    blending
