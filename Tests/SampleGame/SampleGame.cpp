@@ -851,10 +851,9 @@ bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
             + SampleGameTableNumbers({node.position.x, node.position.y, node.position.z, node.rotation.x, node.rotation.y,
                 node.rotation.z, node.rotation.w}) + "\n";
     }
-    text += "camera " + std::to_string(kSampleGameCameraNode)
-        + SampleGameTableNumbers({kSampleGameCameraFieldOfView, kSampleGameCameraNear, kSampleGameCameraFar,
-            kSampleGameCameraBackground[0], kSampleGameCameraBackground[1], kSampleGameCameraBackground[2],
-            kSampleGameCameraBackground[3]}) + "\n";
+    text += "camera" + SampleGameTableNumbers({kSampleGameCameraFieldOfView, kSampleGameCameraNear, kSampleGameCameraFar,
+        kSampleGameCameraBackground[0], kSampleGameCameraBackground[1], kSampleGameCameraBackground[2],
+        kSampleGameCameraBackground[3]}) + " " + std::to_string(kSampleGameCameraNode) + "\n";
     for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
     {
         const std::string node = std::to_string(drawn.node);
@@ -873,7 +872,7 @@ bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
         if (!WriteSampleGameLooseFile(table.parent_path() / file, SampleGameTextureBytes(texture)))
             return SampleGameFail(error, "cannot write " + (table.parent_path() / file).string());
         text += std::string("texture ") + texture.name + " " + std::to_string(texture.side) + " " + std::to_string(texture.side)
-            + " " + file + " bilinear repeat\n";
+            + " " + file + "\n";
     }
     for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
         text += "material " + std::to_string(drawn.node) + " " + kSampleGameTextures[drawn.texture].name

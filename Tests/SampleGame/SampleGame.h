@@ -90,14 +90,15 @@ constexpr const char* kSampleGameScreenshotName = "SampleFrame.png";
 /// by single spaces, '#' lines are comments, numbers as printf's %.9g prints them, names with '_'
 /// in place of spaces:
 ///   node INDEX NAME PARENT PX PY PZ QX QY QZ QW      local pose; parent -1 for a root
-///   camera NODE FOV NEAR FAR R G B A                 a perspective camera over the whole screen
+///   camera FOV NEAR FAR R G B A NODE                 a perspective camera over the whole screen
 ///                                                    (aspect = screen width / height), clearing
 ///                                                    to the colour (clear flags 2)
 ///   mesh NODE KIND SIZE                              "plane" (side) or "cube" (side), as below
 ///   vertex NODE X Y Z U V                            the mesh's vertices in order
 ///   triangle NODE I0 I1 I2                           its triangles (vertex numbers of that node)
-///   texture NAME WIDTH HEIGHT FILE FILTER WRAP       RGBA32 bytes, first stored row (the bottom,
-///                                                    v = 0) first; "bilinear", "repeat"; no mips
+///   texture NAME WIDTH HEIGHT FILE                   RGBA32 bytes, first stored row (the bottom,
+///                                                    v = 0) first; sampled bilinear, repeating,
+///                                                    without mips
 ///   material NODE TEXTURE R G B A                    pass colour = texture(uv) * colour; depth
 ///                                                    test less-equal with writes, no culling, no
 ///                                                    blending
