@@ -67,9 +67,20 @@ class TextRenderingModuleInterface : public ModuleInterface
 {
 };
 
-/// The screen capture module, as core code sees it.
+/// The screen capture module, as core code sees it. Main thread.
 class ScreenCaptureModuleInterface : public ModuleInterface
 {
+public:
+    /// Whether a screenshot request waits for the end of the frame.
+    virtual bool IsScreenshotPending() const { return false; }
+    /// Captures the pending request and starts writing it.
+    virtual void CapturePendingScreenshot() {}
+    /// Remembers a request of the scripts (path as given, super size as given).
+    virtual void RequestScreenshot(const char* path, int32_t superSize)
+    {
+        (void)path;
+        (void)superSize;
+    }
 };
 
 /// The slot no module of the player fills, as core code sees it.

@@ -43,6 +43,9 @@ public:
     /// Writes this frame's built-in shader time values (the time slot, after the time manager's
     /// update).
     virtual void UpdateBuiltinTimeParams() {}
+    /// Captures the screenshot the scripts asked for this frame (the step after the end-of-frame
+    /// delayed calls).
+    virtual void ProcessPendingScreenshot() {}
 };
 
 /// Installs the rendering services (kept, not copied); null restores the neutral ones.

@@ -336,6 +336,12 @@ void PlayerLoopDelayedCallsEndOfFrame()
     InvokePlayerLoopHook(kPlayerLoopHookXREndOfFrame);
 }
 
+void PlayerLoopProcessPendingScreenshot()
+{
+    if (IsRenderingEnabled())
+        GetFrameRenderingServices().ProcessPendingScreenshot();
+}
+
 void PlayerLoopPresentFrame()
 {
     if (InBatchMode())
@@ -450,6 +456,7 @@ const PlayerLoopCoreSlot kPlayerLoopCoreSlots[] = {
     {96, &PlayerLoopRender},
     {97, &PlayerLoopClearIntermediateRenderers},
     {98, &PlayerLoopDelayedCallsEndOfFrame},
+    {99, &PlayerLoopProcessPendingScreenshot},
     {100, &PlayerLoopPresentFrame},
     {101, &PlayerLoopRendererRegistryEndFrame},
     {103, &PlayerLoopApplyScreenChanges},

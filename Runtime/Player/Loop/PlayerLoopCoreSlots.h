@@ -69,6 +69,8 @@ void PlayerLoopRender();
 void PlayerLoopClearIntermediateRenderers();
 /// Entry 98: delayed calls of the end of the frame, then hook 124.
 void PlayerLoopDelayedCallsEndOfFrame();
+/// The screenshot step, while rendering is enabled.
+void PlayerLoopProcessPendingScreenshot();
 /// Entry 100: ends the device frame and presents as the device's present mode asks.
 void PlayerLoopPresentFrame();
 /// Entry 101: the renderer registry's end of frame.

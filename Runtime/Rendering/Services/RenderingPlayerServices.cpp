@@ -25,6 +25,7 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/SplashScreenServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Core/SplashScreen.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -123,6 +124,7 @@ public:
         if (HasRendererRegistry() && IsRenderingEnabled())
             GetRendererRegistry().UpdateEndOfFrameVisibility();
     }
+    void ProcessPendingScreenshot() override { ::ProcessPendingScreenshot(); }
     void EndRendererRegistryFrame() override
     {
         if (HasRendererRegistry())

@@ -24,6 +24,8 @@ constexpr int32_t kTexture2DMaxSide = 16384;
 
 struct FloatColorRGBA;
 struct ByteColorRGBA;
+template<typename T>
+class dynamic_array;
 
 class Texture2D : public Texture, public AtlasTexture
 {
@@ -124,6 +126,10 @@ public:
     /// Copies a rectangle of the active render target into level 0 of the image, clipped to both.
     void ReadPixels(int32_t image, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
         int32_t destinationX, int32_t destinationY, bool flip, bool recalculateMips);
+    /// Level 0 of face 0 as file bytes appended to `output`: kind 0 PNG, 1 JPG (quality), 2 EXR
+    /// (flags, high-range formats only); compressed formats are refused. False after one error
+    /// message (Runtime/Rendering/Images/TextureEncoding.cpp).
+    bool EncodeTo(dynamic_array<uint8_t>& output, int32_t kind, int32_t qualityOrFlags);
 
     // AtlasTexture.
     const char* GetName() const override { return NamedObject::GetName(); }

@@ -112,6 +112,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"AtomicSafetyHandle", &RegisterNoBindings, kPlaceholder},
     {"Experimental.Rendering.RenderPassAttachment", &RegisterNoBindings, kPlaceholder},
     {"Experimental.Rendering.ScriptableRenderContext (render passes)", &RegisterNoBindings, kPlaceholder},
+    {"ScreenCapture", &RegisterScreenCaptureBindings, kBuilt},
 };
 static_assert(std::size(kCoreBindingRegistrars) == kCoreBindingRegistrarCount, "every row of the table is written");
 

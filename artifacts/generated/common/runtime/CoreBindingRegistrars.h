@@ -30,7 +30,7 @@ struct CoreBindingRow
     CoreBindingRowState state;
 };
 
-constexpr size_t kCoreBindingRegistrarCount = 83;
+constexpr size_t kCoreBindingRegistrarCount = 84;
 
 /// The rows in run order.
 const CoreBindingRow* GetCoreBindingRows();
@@ -86,6 +86,7 @@ void RegisterDisplayBindings();
 void RegisterInputBindings();
 void RegisterApplicationBindings();
 void RegisterCursorBindings();
+void RegisterScreenCaptureBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterCrashReportingBindings();
 void RegisterDrivenPropertyManagerBindings();

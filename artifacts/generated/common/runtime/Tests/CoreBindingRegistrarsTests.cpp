@@ -1,4 +1,4 @@
-// The core registrar table through a counting sink: the 83 rows run in order (the CrashReport
+// The core registrar table through a counting sink: the rows run in order (the CrashReport
 // registrar twice), every built row registers exactly the number of calls its classes have, a
 // placeholder row registers nothing, no name is registered twice, and the modules' registrars run
 // after the rows.
@@ -34,7 +34,7 @@ void CollectFunction(const char* fullName, const void* function)
 constexpr int kCallsPerRow[kCoreBindingRegistrarCount] = {
     55, 2, 6, 3, 25, 5, 45, 3, 10, 16, 423, 3, 30, 23, 50, 16, 172, 14, 11, 14, 0, 60, 1, 7, 19, 141, 24, 8, 22, 32, 15,
     45, 17, 109, 23, 3, 13, 8, 57, 4, 10, 10, 13, 71, 60, 9, 41, 7, 2, 23, 5, 2, 10, 27, 29, 26, 12, 62, 15, 4, 3,
-    7, 1, 109, 5, 3, 4, 1, 6, 1, 49, 1, 11, 15, 3, 2, 23, 8, 5, 5, 9, 17, 3};
+    7, 1, 109, 5, 3, 4, 1, 6, 1, 49, 1, 11, 15, 3, 2, 23, 8, 5, 5, 9, 17, 3, 1};
 
 std::vector<std::string> RegisterRow(const CoreBindingRow& row)
 {
