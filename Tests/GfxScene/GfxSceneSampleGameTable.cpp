@@ -399,8 +399,8 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
         if (kind == "camera")
         {
             double values[7] = {};
-            if (t.size() != 9 || !SampleGameInteger(t[1], 0, INT32_MAX, cameraIndex) || !SampleGameNumbers(t, 2, 7, values))
-                return fail("camera wants NODE FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A");
+            if (t.size() != 9 || !SampleGameNumbers(t, 1, 7, values) || !SampleGameInteger(t[8], 0, INT32_MAX, cameraIndex))
+                return fail("camera wants FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A NODE");
             if (haveCamera)
                 return fail("a second camera");
             if (!(values[0] > 0 && values[0] < 180) || !(values[1] > 0) || !(values[2] > values[1]))

@@ -9,7 +9,7 @@
 // The table is plain text, one record per line, '#' starting a comment, fields separated by
 // whitespace:
 //
-//     camera NODE FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A
+//     camera FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A NODE
 //     node INDEX NAME PARENT PX PY PZ QX QY QZ QW          (local pose; PARENT -1 for a root)
 //     mesh NODE KIND SIZE                                  (KIND plane: SIDE x SIDE on y = 0, centred; cube: SIDE)
 //     vertex NODE X Y Z U V                                (optional: the mesh's own vertices ...)

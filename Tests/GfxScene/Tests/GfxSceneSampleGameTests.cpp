@@ -20,6 +20,7 @@
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ node 1 Player 0 0 1 0 0 0 0 1
 node 2 Camera_Rig 0 0 3 -6 0.17365 0 0 0.98481
 node 3 Lantern 1 0.8 0.25 0 0 0 0 1
 node 4 Sun -1 0 20 0 0 0.6 0 0.8
-camera 2 60 0.3 1000 0.0625 0.125 0.375 1
+camera 60 0.3 1000 0.0625 0.125 0.375 1 2
 mesh 0 plane 10
 mesh 1 cube 1
 mesh 3 cube 0.3   # a comment after a record
@@ -119,20 +120,13 @@ bool SampleGameNear(const uint8_t* pixel, const int (&rgba)[4], int tolerance)
     return true;
 }
 
-TEST(GfxSceneSampleGame, TheTableDrawsAlikeOnGLAndVulkanAndAsTheHarnessRasterizesIt)
-{
-    SampleGameTableFolder folder;
-    folder.WriteTextures();
-    const std::string table = folder.Write("table.txt", kSampleGameTestTable);
-    // The materials' colours times white or the checker's greys, in 8 bits.
-    const std::map<std::string, std::vector<std::array<int, 4>>> expected = {
-        {"Ground", {{230, 230, 230, 255}, {60, 60, 60, 255}}},
-        {"Player", {{255, 128, 0, 255}}},
-        {"Lantern", {{255, 235, 4, 255}}},
-    };
-    const int clear[4] = {16, 32, 96, 255};
+using SampleGameExpectedChecks = std::map<std::string, std::vector<std::array<int, 4>>>;
 
-    ComparedImage glFrame;
+// One run of the table per device: the frame against the harness's rasterization outside the edge
+// mask, the mask over every step from sky to mesh, the check pixels, and Vulkan against GL.
+void ExpectSampleGameTableDrawsAlike(const std::string& table, const SampleGameExpectedChecks& expected)
+{
+    const int clear[4] = {16, 32, 96, 255};
     GfxSceneRun glRun;
     for (const char* device : {"--device glcore", "--device vulkan --window 640x480"})
     {
@@ -174,7 +168,7 @@ TEST(GfxSceneSampleGame, TheTableDrawsAlikeOnGLAndVulkanAndAsTheHarnessRasterize
         EXPECT_GT(steps, 0u);
         EXPECT_EQ(unmasked, 0u) << "steps between the sky and a mesh outside the edge mask";
 
-        std::map<std::string, std::vector<std::array<int, 4>>> shown;
+        SampleGameExpectedChecks shown;
         for (const SampleGameCheck& check : ReadSampleGameChecks(run.folder + "/checks.txt"))
         {
             SCOPED_TRACE(check.node);
@@ -191,16 +185,41 @@ TEST(GfxSceneSampleGame, TheTableDrawsAlikeOnGLAndVulkanAndAsTheHarnessRasterize
         if (glRun.folder.empty())
         {
             glRun = run;
-            glFrame = frame;
             continue;
         }
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
-        ImageCompareOptions againstGL = outsideEdges;
-        const ImageCompareResult devices = CompareImageFiles(glRun.FramePath(), run.FramePath(), againstGL);
+        const ImageCompareResult devices = CompareImageFiles(glRun.FramePath(), run.FramePath(), outsideEdges);
         EXPECT_EQ(devices.status, kImagesMatch) << devices.message;
         RemoveGfxSceneRun(run);
     }
     RemoveGfxSceneRun(glRun);
+}
+
+TEST(GfxSceneSampleGame, TheTableDrawsAlikeOnGLAndVulkanAndAsTheHarnessRasterizesIt)
+{
+    // The materials' colours times white or the checker's two colours, in 8 bits; both tables
+    // clear to (16, 32, 96).
+    SampleGameTableFolder folder;
+    folder.WriteTextures();
+    struct TableCase
+    {
+        const char* name;
+        std::string table;
+        SampleGameExpectedChecks checks;
+    };
+    const TableCase cases[] = {
+        {"the test's table", folder.Write("table.txt", kSampleGameTestTable),
+            {{"Ground", {{230, 230, 230, 255}, {60, 60, 60, 255}}}, {"Player", {{255, 128, 0, 255}}},
+                {"Lantern", {{255, 235, 4, 255}}}}},
+        {"the sample game's example", TestSourcePath("Tests/SampleGame/SampleGameScene.table"),
+            {{"Ground", {{224, 224, 224, 255}, {48, 96, 48, 255}}}, {"Player", {{255, 128, 0, 255}}},
+                {"Lantern", {{255, 223, 32, 255}}}}},
+    };
+    for (const TableCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ExpectSampleGameTableDrawsAlike(c.table, c.checks);
+    }
 }
 
 // The camera sits on a pivot turned half round (it looks down world -z from z = 1), the card on a
@@ -210,7 +229,7 @@ TEST(GfxSceneSampleGame, ACardThroughParentChainsFillsTheMiddleHalfOnGLAndVulkan
 {
     SampleGameTableFolder folder;
     folder.WriteTextures();
-    const std::string table = folder.Write("card.txt", R"(camera 1 90 0.5 100 0 0 1 1
+    const std::string table = folder.Write("card.txt", R"(camera 90 0.5 100 0 0 1 1 1
 node 0 Pivot -1 0 0 0 0 1 0 0
 node 1 Eye 0 0 0 -1 0 0 0 1
 node 2 Holder -1 0 0 -3 0 0 0 1
@@ -252,7 +271,7 @@ TEST(GfxSceneSampleGame, ATableThatCannotBeDrawnFailsWithAMessageNamingItsLine)
     SampleGameTableFolder folder;
     folder.WriteTextures();
     folder.Write("short.rgba", std::string(63, char(255)));
-    const std::string base = "camera 0 60 0.3 1000 0 0 0 1\nnode 0 Eye -1 0 0 -5 0 0 0 1\nnode 1 Box -1 0 0 0 0 0 0 1\n"
+    const std::string base = "camera 60 0.3 1000 0 0 0 1 0\nnode 0 Eye -1 0 0 -5 0 0 0 1\nnode 1 Box -1 0 0 0 0 0 0 1\n"
                              "texture white 4 4 white.rgba\n";
     struct BadTableCase
     {
@@ -263,13 +282,13 @@ TEST(GfxSceneSampleGame, ATableThatCannotBeDrawnFailsWithAMessageNamingItsLine)
     const BadTableCase cases[] = {
         {"an unknown record", base + "light 1 2 3\n", "line 5: unknown record 'light'"},
         {"no camera", "node 0 Eye -1 0 0 -5 0 0 0 1\n", "the table has no camera"},
-        {"a camera node that is missing", "camera 7 60 0.3 1000 0 0 0 1\nnode 0 Eye -1 0 0 0 0 0 0 1\n",
+        {"a camera node that is missing", "camera 60 0.3 1000 0 0 0 1 7\nnode 0 Eye -1 0 0 0 0 0 0 1\n",
             "the camera's node 7 is not in the table"},
-        {"a camera with far before near", "camera 0 60 5 1 0 0 0 1\n", "line 1: the camera wants 0 < FOV < 180"},
+        {"a camera with far before near", "camera 60 5 1 0 0 0 1 0\n", "line 1: the camera wants 0 < FOV < 180"},
         {"a number that is none", base + "mesh 1 cube 1x\n", "line 5: mesh wants NODE KIND SIZE"},
-        {"a parent cycle", "camera 0 60 0.3 1000 0 0 0 1\nnode 0 A 1 0 0 0 0 0 0 1\nnode 1 B 0 0 0 0 0 0 0 1\n",
+        {"a parent cycle", "camera 60 0.3 1000 0 0 0 1 0\nnode 0 A 1 0 0 0 0 0 0 1\nnode 1 B 0 0 0 0 0 0 0 1\n",
             "is its own ancestor"},
-        {"a missing parent", "camera 0 60 0.3 1000 0 0 0 1\nnode 0 A 4 0 0 0 0 0 0 1\n", "has the parent 4, which is not in the table"},
+        {"a missing parent", "camera 60 0.3 1000 0 0 0 1 0\nnode 0 A 4 0 0 0 0 0 0 1\n", "has the parent 4, which is not in the table"},
         {"a texture file of the wrong size", base + "texture short 4 4 short.rgba\n",
             "line 5: texture 'short' wants 64 bytes in 'short.rgba', the file holds 63"},
         {"a texture file that is missing", base + "texture gone 4 4 gone.rgba\n", "line 5: cannot read the texture file"},
