@@ -158,6 +158,13 @@ struct SceneVulkanReference::State
 
 namespace
 {
+// A buffer in host-visible, coherent memory.
+struct HostBuffer
+{
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+};
+
 // What one draw makes; destroyed in reverse order of making once the queue is idle.
 struct DrawObjects
 {
@@ -177,6 +184,15 @@ struct DrawObjects
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkPipeline pipeline = VK_NULL_HANDLE;
     VkCommandBuffer commands = VK_NULL_HANDLE;
+    // Textured draws only: the depth buffer, the textures with their staging copy, the vertices,
+    // the sampler and a descriptor set per texture.
+    Image depth;
+    std::vector<Image> textures;
+    HostBuffer vertices, staging;
+    VkSampler sampler = VK_NULL_HANDLE;
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> sets;
 };
 
 bool MakeImage(SceneVulkanReference::State& s, int32_t width, int32_t height, int32_t samples, VkImageUsageFlags usage,
@@ -261,6 +277,22 @@ void DestroyDrawObjects(SceneVulkanReference::State& s, DrawObjects& o)
         vk.vkDestroyBuffer(s.device, o.readBuffer, nullptr);
     if (o.readMemory != VK_NULL_HANDLE)
         vk.vkFreeMemory(s.device, o.readMemory, nullptr);
+    if (o.pool != VK_NULL_HANDLE)
+        vk.vkDestroyDescriptorPool(s.device, o.pool, nullptr);
+    if (o.setLayout != VK_NULL_HANDLE)
+        vk.vkDestroyDescriptorSetLayout(s.device, o.setLayout, nullptr);
+    if (o.sampler != VK_NULL_HANDLE)
+        vk.vkDestroySampler(s.device, o.sampler, nullptr);
+    for (HostBuffer* buffer : {&o.staging, &o.vertices})
+    {
+        if (buffer->buffer != VK_NULL_HANDLE)
+            vk.vkDestroyBuffer(s.device, buffer->buffer, nullptr);
+        if (buffer->memory != VK_NULL_HANDLE)
+            vk.vkFreeMemory(s.device, buffer->memory, nullptr);
+    }
+    for (DrawObjects::Image& texture : o.textures)
+        DestroyImage(s, texture);
+    DestroyImage(s, o.depth);
     DestroyImage(s, o.shown);
     DestroyImage(s, o.rendered);
     DestroyImage(s, o.multisampled);
@@ -272,18 +304,24 @@ bool MakeRenderPass(SceneVulkanReference::State& s, int32_t samples, VkRenderPas
     return s.vk.vkCreateRenderPass(s.device, &pass.Info(), nullptr, &renderPass) == VK_SUCCESS;
 }
 
+bool MakeShaderModules(SceneVulkanReference::State& s, const uint32_t* vertexCode, size_t vertexBytes, const uint32_t* fragmentCode,
+    size_t fragmentBytes, DrawObjects& o)
+{
+    VkShaderModuleCreateInfo module = {};
+    module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    module.codeSize = vertexBytes;
+    module.pCode = vertexCode;
+    if (s.vk.vkCreateShaderModule(s.device, &module, nullptr, &o.vertex) != VK_SUCCESS)
+        return false;
+    module.codeSize = fragmentBytes;
+    module.pCode = fragmentCode;
+    return s.vk.vkCreateShaderModule(s.device, &module, nullptr, &o.fragment) == VK_SUCCESS;
+}
+
 bool MakePipeline(SceneVulkanReference::State& s, const SceneVulkanTriangles& draw, DrawObjects& o)
 {
     const ReferenceFunctions& vk = s.vk;
-    VkShaderModuleCreateInfo module = {};
-    module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    module.codeSize = draw.vertexBytes;
-    module.pCode = draw.vertexCode;
-    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.vertex) != VK_SUCCESS)
-        return false;
-    module.codeSize = draw.fragmentBytes;
-    module.pCode = draw.fragmentCode;
-    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.fragment) != VK_SUCCESS)
+    if (!MakeShaderModules(s, draw.vertexCode, draw.vertexBytes, draw.fragmentCode, draw.fragmentBytes, o))
         return false;
     VkPipelineLayoutCreateInfo layout = {};
     layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
@@ -312,12 +350,6 @@ VkImageMemoryBarrier ImageBarrier(VkImage image, VkAccessFlags from, VkAccessFla
     return barrier;
 }
 
-// A buffer in host-visible, coherent memory, filled with `data` when given.
-struct HostBuffer
-{
-    VkBuffer buffer = VK_NULL_HANDLE;
-    VkDeviceMemory memory = VK_NULL_HANDLE;
-};
 
 bool MakeHostBuffer(SceneVulkanReference::State& s, VkDeviceSize size, VkBufferUsageFlags usage, const void* data, HostBuffer& out)
 {
@@ -346,15 +378,6 @@ bool MakeHostBuffer(SceneVulkanReference::State& s, VkDeviceSize size, VkBufferU
     std::memcpy(mapped, data, size_t(size));
     vk.vkUnmapMemory(s.device, out.memory);
     return true;
-}
-
-void DestroyHostBuffer(SceneVulkanReference::State& s, HostBuffer& buffer)
-{
-    if (buffer.buffer != VK_NULL_HANDLE)
-        s.vk.vkDestroyBuffer(s.device, buffer.buffer, nullptr);
-    if (buffer.memory != VK_NULL_HANDLE)
-        s.vk.vkFreeMemory(s.device, buffer.memory, nullptr);
-    buffer = HostBuffer();
 }
 
 // The read-back buffer's blue-first rows (top first already) into the image.
@@ -386,36 +409,6 @@ bool SubmitAndWait(SceneVulkanReference::State& s, VkCommandBuffer commands)
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &commands;
     return s.vk.vkQueueSubmit(s.queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS && s.vk.vkQueueWaitIdle(s.queue) == VK_SUCCESS;
-}
-
-// What a textured draw makes besides DrawObjects' own.
-struct TexturedObjects
-{
-    DrawObjects::Image depth;
-    std::vector<DrawObjects::Image> textures;
-    HostBuffer vertices, staging, read;
-    VkSampler sampler = VK_NULL_HANDLE;
-    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    std::vector<VkDescriptorSet> sets;
-};
-
-void DestroyTexturedObjects(SceneVulkanReference::State& s, TexturedObjects& t)
-{
-    const ReferenceFunctions& vk = s.vk;
-    vk.vkQueueWaitIdle(s.queue);
-    if (t.pool != VK_NULL_HANDLE)
-        vk.vkDestroyDescriptorPool(s.device, t.pool, nullptr);
-    if (t.setLayout != VK_NULL_HANDLE)
-        vk.vkDestroyDescriptorSetLayout(s.device, t.setLayout, nullptr);
-    if (t.sampler != VK_NULL_HANDLE)
-        vk.vkDestroySampler(s.device, t.sampler, nullptr);
-    DestroyHostBuffer(s, t.read);
-    DestroyHostBuffer(s, t.staging);
-    DestroyHostBuffer(s, t.vertices);
-    for (DrawObjects::Image& texture : t.textures)
-        DestroyImage(s, texture);
-    DestroyImage(s, t.depth);
 }
 
 constexpr VkFormat kTexturedDepthFormat = VK_FORMAT_D32_SFLOAT;
@@ -471,7 +464,7 @@ bool MakeTexturedRenderPass(SceneVulkanReference::State& s, VkRenderPass& render
 }
 
 // The texture views, sampler and one descriptor set per texture.
-bool MakeTexturedDescriptors(SceneVulkanReference::State& s, TexturedObjects& t)
+bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o)
 {
     const ReferenceFunctions& vk = s.vk;
     VkSamplerCreateInfo sampler = {};
@@ -481,7 +474,7 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, TexturedObjects& t)
     sampler.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
     sampler.addressModeU = sampler.addressModeV = sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
     sampler.maxLod = 0.0f;
-    if (vk.vkCreateSampler(s.device, &sampler, nullptr, &t.sampler) != VK_SUCCESS)
+    if (vk.vkCreateSampler(s.device, &sampler, nullptr, &o.sampler) != VK_SUCCESS)
         return false;
     VkDescriptorSetLayoutBinding binding = {};
     binding.binding = 0;
@@ -492,32 +485,32 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, TexturedObjects& t)
     layout.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     layout.bindingCount = 1;
     layout.pBindings = &binding;
-    if (vk.vkCreateDescriptorSetLayout(s.device, &layout, nullptr, &t.setLayout) != VK_SUCCESS)
+    if (vk.vkCreateDescriptorSetLayout(s.device, &layout, nullptr, &o.setLayout) != VK_SUCCESS)
         return false;
-    const uint32_t count = uint32_t(t.textures.size());
+    const uint32_t count = uint32_t(o.textures.size());
     const VkDescriptorPoolSize size = {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, count};
     VkDescriptorPoolCreateInfo pool = {};
     pool.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     pool.maxSets = count;
     pool.poolSizeCount = 1;
     pool.pPoolSizes = &size;
-    if (vk.vkCreateDescriptorPool(s.device, &pool, nullptr, &t.pool) != VK_SUCCESS)
+    if (vk.vkCreateDescriptorPool(s.device, &pool, nullptr, &o.pool) != VK_SUCCESS)
         return false;
-    const std::vector<VkDescriptorSetLayout> layouts(count, t.setLayout);
+    const std::vector<VkDescriptorSetLayout> layouts(count, o.setLayout);
     VkDescriptorSetAllocateInfo allocate = {};
     allocate.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-    allocate.descriptorPool = t.pool;
+    allocate.descriptorPool = o.pool;
     allocate.descriptorSetCount = count;
     allocate.pSetLayouts = layouts.data();
-    t.sets.resize(count);
-    if (vk.vkAllocateDescriptorSets(s.device, &allocate, t.sets.data()) != VK_SUCCESS)
+    o.sets.resize(count);
+    if (vk.vkAllocateDescriptorSets(s.device, &allocate, o.sets.data()) != VK_SUCCESS)
         return false;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const VkDescriptorImageInfo image = {t.sampler, t.textures[i].view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        const VkDescriptorImageInfo image = {o.sampler, o.textures[i].view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkWriteDescriptorSet write = {};
         write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        write.dstSet = t.sets[i];
+        write.dstSet = o.sets[i];
         write.dstBinding = 0;
         write.descriptorCount = 1;
         write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
@@ -527,25 +520,16 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, TexturedObjects& t)
     return true;
 }
 
-bool MakeTexturedPipeline(SceneVulkanReference::State& s, const SceneVulkanTexturedMeshes& draw, const TexturedObjects& t,
-    DrawObjects& o)
+bool MakeTexturedPipeline(SceneVulkanReference::State& s, const SceneVulkanTexturedMeshes& draw, DrawObjects& o)
 {
     const ReferenceFunctions& vk = s.vk;
-    VkShaderModuleCreateInfo module = {};
-    module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    module.codeSize = draw.vertexBytes;
-    module.pCode = draw.vertexCode;
-    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.vertex) != VK_SUCCESS)
-        return false;
-    module.codeSize = draw.fragmentBytes;
-    module.pCode = draw.fragmentCode;
-    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.fragment) != VK_SUCCESS)
+    if (!MakeShaderModules(s, draw.vertexCode, draw.vertexBytes, draw.fragmentCode, draw.fragmentBytes, o))
         return false;
     const VkPushConstantRange tint = {VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(float) * 4};
     VkPipelineLayoutCreateInfo layout = {};
     layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     layout.setLayoutCount = 1;
-    layout.pSetLayouts = &t.setLayout;
+    layout.pSetLayouts = &o.setLayout;
     layout.pushConstantRangeCount = 1;
     layout.pPushConstantRanges = &tint;
     if (vk.vkCreatePipelineLayout(s.device, &layout, nullptr, &o.layout) != VK_SUCCESS)
@@ -868,37 +852,42 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     s.format = kGammaReferenceFormat;
 
     DrawObjects o;
-    TexturedObjects t;
     const auto fail = [&](std::string what) {
         error = std::move(what);
         DestroyDrawObjects(s, o);
-        DestroyTexturedObjects(s, t);
         return false;
     };
     if (!MakeImage(s, draw.width, draw.height, 1, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, o.rendered,
             error) ||
-        !MakeImage(s, draw.width, draw.height, 1, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, t.depth, error, kTexturedDepthFormat))
+        !MakeImage(s, draw.width, draw.height, 1, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, o.depth, error, kTexturedDepthFormat))
         return fail(error);
-    t.textures.resize(draw.textures.size());
+    o.textures.resize(draw.textures.size());
     std::vector<uint8_t> staged;
     staged.reserve(size_t(stagingBytes));
     for (size_t i = 0; i < draw.textures.size(); ++i)
     {
         const SceneVulkanTexturedMeshes::Texture& texture = draw.textures[i];
-        if (!MakeImage(s, texture.width, texture.height, 1, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, t.textures[i],
+        if (!MakeImage(s, texture.width, texture.height, 1, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, o.textures[i],
                 error, VK_FORMAT_R8G8B8A8_UNORM))
             return fail(error);
         staged.insert(staged.end(), texture.rgba, texture.rgba + size_t(texture.width) * size_t(texture.height) * 4);
     }
     const VkDeviceSize readBytes = VkDeviceSize(draw.width) * VkDeviceSize(draw.height) * 4;
+    HostBuffer read;
     if (!MakeHostBuffer(s, VkDeviceSize(draw.vertexCount) * sizeof(float) * 6, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, draw.vertices,
-            t.vertices) ||
-        !MakeHostBuffer(s, stagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, staged.data(), t.staging) ||
-        !MakeHostBuffer(s, readBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, t.read))
+            o.vertices) ||
+        !MakeHostBuffer(s, stagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, staged.data(), o.staging) ||
+        !MakeHostBuffer(s, readBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, read))
+    {
+        o.readBuffer = read.buffer;
+        o.readMemory = read.memory;
         return fail("the reference's buffers could not be made");
+    }
+    o.readBuffer = read.buffer;
+    o.readMemory = read.memory;
     if (!MakeTexturedRenderPass(s, o.renderPass))
         return fail("the reference render pass could not be made");
-    const VkImageView views[2] = {o.rendered.view, t.depth.view};
+    const VkImageView views[2] = {o.rendered.view, o.depth.view};
     VkFramebufferCreateInfo framebuffer = {};
     framebuffer.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
     framebuffer.renderPass = o.renderPass;
@@ -909,9 +898,9 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     framebuffer.layers = 1;
     if (vk.vkCreateFramebuffer(s.device, &framebuffer, nullptr, &o.framebuffer) != VK_SUCCESS)
         return fail("the reference framebuffer could not be made");
-    if (!MakeTexturedDescriptors(s, t))
+    if (!MakeTexturedDescriptors(s, o))
         return fail("the reference's sampler and descriptor sets could not be made");
-    if (!MakeTexturedPipeline(s, draw, t, o))
+    if (!MakeTexturedPipeline(s, draw, o))
         return fail("the reference pipeline could not be made from the scene's SPIR-V");
     VkCommandBufferAllocateInfo allocate = {};
     allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
@@ -930,7 +919,7 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     for (size_t i = 0; i < draw.textures.size(); ++i)
     {
         const SceneVulkanTexturedMeshes::Texture& texture = draw.textures[i];
-        const VkImageMemoryBarrier toDestination = ImageBarrier(t.textures[i].image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+        const VkImageMemoryBarrier toDestination = ImageBarrier(o.textures[i].image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &toDestination);
@@ -938,8 +927,8 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
         copy.bufferOffset = offset;
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         copy.imageExtent = {uint32_t(texture.width), uint32_t(texture.height), 1};
-        vk.vkCmdCopyBufferToImage(o.commands, t.staging.buffer, t.textures[i].image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-        const VkImageMemoryBarrier toShader = ImageBarrier(t.textures[i].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+        vk.vkCmdCopyBufferToImage(o.commands, o.staging.buffer, o.textures[i].image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+        const VkImageMemoryBarrier toShader = ImageBarrier(o.textures[i].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
         vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &toShader);
@@ -954,12 +943,12 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     vk.vkCmdBeginRenderPass(o.commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
     vk.vkCmdBindPipeline(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.pipeline);
     const VkDeviceSize vertexOffset = 0;
-    vk.vkCmdBindVertexBuffers(o.commands, 0, 1, &t.vertices.buffer, &vertexOffset);
+    vk.vkCmdBindVertexBuffers(o.commands, 0, 1, &o.vertices.buffer, &vertexOffset);
     for (const SceneVulkanTexturedMeshes::Draw& d : draw.draws)
     {
         if (d.vertexCount == 0)
             continue;
-        vk.vkCmdBindDescriptorSets(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.layout, 0, 1, &t.sets[d.texture], 0, nullptr);
+        vk.vkCmdBindDescriptorSets(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.layout, 0, 1, &o.sets[d.texture], 0, nullptr);
         vk.vkCmdPushConstants(o.commands, o.layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(d.color), d.color);
         vk.vkCmdDraw(o.commands, d.vertexCount, 1, d.firstVertex, 0);
     }
@@ -967,17 +956,16 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     VkBufferImageCopy copy = {};
     copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     copy.imageExtent = {uint32_t(draw.width), uint32_t(draw.height), 1};
-    vk.vkCmdCopyImageToBuffer(o.commands, o.rendered.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, t.read.buffer, 1, &copy);
-    const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(t.read.buffer);
+    vk.vkCmdCopyImageToBuffer(o.commands, o.rendered.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, o.readBuffer, 1, &copy);
+    const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(o.readBuffer);
     vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0,
         nullptr);
     vk.vkEndCommandBuffer(o.commands);
-    const bool read = SubmitAndWait(s, o.commands) && ReadBackBGRA(s, t.read.memory, draw.width, draw.height, image);
-    if (!read)
+    const bool done = SubmitAndWait(s, o.commands) && ReadBackBGRA(s, o.readMemory, draw.width, draw.height, image);
+    if (!done)
         error = "the reference's commands did not run";
     DestroyDrawObjects(s, o);
-    DestroyTexturedObjects(s, t);
-    return read;
+    return done;
 }
 
 int SceneVulkanReference::ValidationMessages() const
