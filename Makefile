@@ -3,8 +3,10 @@
 #   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-sanitize/)
 #   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
 #   make build          configure and build only
-#   make run            build the player and the sample game beside it, run it headless until the
-#                       game's script quits it (failing after RUN_LIMIT_SECONDS), its log on the terminal
+#   make run            build the player and the sample game beside it and run it until the game's
+#                       script quits it (failing after RUN_LIMIT_SECONDS), its log on the terminal: in a
+#                       640 x 480 window on DEVICE (glcore, the default, or vulkan: make run DEVICE=vulkan)
+#                       when a display is there (a desktop, or xvfb-run -a make run), headless otherwise
 #   make layering       check every include against the layering matrix (scripts/layering.txt)
 #   make fuzz           build the fuzz targets (Fuzz/, libFuzzer) in the sanitizer build's folder and run
 #                       each for FUZZ_SECONDS seconds, JOBS at once (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
@@ -16,6 +18,7 @@ TSAN_DIR ?= build-tsan
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS ?=
 RUN_LIMIT_SECONDS ?= 120
+DEVICE ?= glcore
 CMAKE_FLAGS ?=
 # Every test run shares one virtual X server of its own (the window and OpenGL tests need one).
 WITH_XSERVER := $(CURDIR)/scripts/with-xserver.sh
@@ -38,16 +41,30 @@ $(BUILD_DIR)/build.ninja: | deps
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The sample game's script quits the player after a few frames. A player still running after
-# RUN_LIMIT_SECONDS is asked to quit (killed 10 s later if it does not) and the run fails, saying so;
-# otherwise the run answers its status.
+# The sample game's script takes a screenshot ("SampleFrame.png", beside the player) and quits the
+# player after a few frames. With a display (DISPLAY names a server that answers) the game draws in
+# a 640 x 480 window on DEVICE; without one it runs headless, as a server or CI job has it. A player
+# still running after RUN_LIMIT_SECONDS is asked to quit (killed 10 s later if it does not) and the
+# run fails, saying so; otherwise the run answers its status.
 run: deps $(BUILD_DIR)/build.ninja
+	@case "$(DEVICE)" in glcore|vulkan) ;; *) echo "make run: DEVICE is glcore or vulkan, not \"$(DEVICE)\"" >&2; exit 2;; esac
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QueltPlayer QueltSampleGameData
-	@timeout -k 10 $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer -batchmode -nographics -logfile -; \
+	@if [ -n "$$DISPLAY" ] && { ! command -v xdpyinfo >/dev/null || xdpyinfo >/dev/null 2>&1; }; then \
+			if [ "$(DEVICE)" = vulkan ]; then mode="-force-vulkan"; else mode="-force-glcore45"; fi; \
+			mode="$$mode -screen-width 640 -screen-height 480"; \
+			echo "make run: the sample game in a 640 x 480 window on $(DEVICE) (display $$DISPLAY)"; \
+		else \
+			mode="-batchmode -nographics"; \
+			echo "make run: no display (DISPLAY is unset or answers not): the sample game runs headless, without a window or graphics device"; \
+		fi; \
+		rm -f $(BUILD_DIR)/Player/SampleFrame.png; \
+		timeout -k 10 $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer $$mode -logfile -; \
 		status=$$?; \
 		if [ $$status -eq 124 ] || [ $$status -eq 137 ]; then \
 			status=124; \
 			echo "make run: the player did not quit within $(RUN_LIMIT_SECONDS) s and was stopped" >&2; \
+		elif [ -f $(BUILD_DIR)/Player/SampleFrame.png ]; then \
+			echo "make run: the game's screenshot is $(BUILD_DIR)/Player/SampleFrame.png"; \
 		fi; \
 		exit $$status
 

@@ -61,6 +61,8 @@ struct GfxSceneContext
     bool commandNoOps = false;
     /// The splash scene's clock: the times it draws one frame at, in seconds (--clock).
     std::vector<double> clockTimes;
+    /// The sample-game scene's exported table (--table).
+    std::string tablePath;
 
     /// A line for the harness's log ("scene.log" beside the images).
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));

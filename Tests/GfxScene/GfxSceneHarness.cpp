@@ -7,6 +7,7 @@
 //                   [--color-space gamma|linear]
 //                   [--draw-variant same|texture|program]                   (scene "drawcost")
 //                   [--clock T1,T2,...]                                     (scene "splash")
+//                   [--table FILE]                                          (scene "sample-game")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -79,6 +80,7 @@ void PrintUsage()
         "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
         "       drawcost: [--draw-variant same|texture|program]\n"
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
+        "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -242,6 +244,8 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
                 return false;
             }
         }
+        else if (argument == "--table")
+            options.table = argv[++i];
         else if (argument == "--scene")
             options.scene = argv[++i];
         else if (argument == "--out")
@@ -431,6 +435,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.level = GetGpuCapabilities().gles.contextLevel;
         context.drawVariant = options.drawVariant;
         context.clockTimes = options.clockTimes;
+        context.tablePath = options.table;
         context.linearColorSpace = options.linearColorSpace;
         context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d%s\n", scene.name, options.device.c_str(),
             GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode(),

@@ -34,6 +34,8 @@ struct HarnessOptions
     std::string drawVariant = "same";
     /// --clock: the times the splash scene draws a frame at (seconds since start-up).
     std::vector<double> clockTimes;
+    /// --table: the sample-game scene's exported table.
+    std::string table;
     /// The player settings' colour space: linear instead of gamma.
     bool linearColorSpace = false;
     // Vulkan only.

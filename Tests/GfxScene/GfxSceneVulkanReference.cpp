@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <vulkan/vulkan_core.h>
@@ -64,7 +65,19 @@ namespace
     X(vkQueueWaitIdle)                                                                                                 \
     X(vkDeviceWaitIdle)                                                                                                \
     X(vkCreateDebugUtilsMessengerEXT)                                                                                  \
-    X(vkDestroyDebugUtilsMessengerEXT)
+    X(vkDestroyDebugUtilsMessengerEXT)                                                                                 \
+    X(vkCreateSampler)                                                                                                 \
+    X(vkDestroySampler)                                                                                                \
+    X(vkCreateDescriptorSetLayout)                                                                                     \
+    X(vkDestroyDescriptorSetLayout)                                                                                    \
+    X(vkCreateDescriptorPool)                                                                                          \
+    X(vkDestroyDescriptorPool)                                                                                         \
+    X(vkAllocateDescriptorSets)                                                                                        \
+    X(vkUpdateDescriptorSets)                                                                                          \
+    X(vkCmdBindDescriptorSets)                                                                                         \
+    X(vkCmdBindVertexBuffers)                                                                                          \
+    X(vkCmdPushConstants)                                                                                              \
+    X(vkCmdCopyBufferToImage)
 
 struct ReferenceFunctions
 {
@@ -145,6 +158,13 @@ struct SceneVulkanReference::State
 
 namespace
 {
+// A buffer in host-visible, coherent memory.
+struct HostBuffer
+{
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+};
+
 // What one draw makes; destroyed in reverse order of making once the queue is idle.
 struct DrawObjects
 {
@@ -164,16 +184,27 @@ struct DrawObjects
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkPipeline pipeline = VK_NULL_HANDLE;
     VkCommandBuffer commands = VK_NULL_HANDLE;
+    // Textured draws only: the depth buffer, the textures with their staging copy, the vertices,
+    // the sampler and a descriptor set per texture.
+    Image depth;
+    std::vector<Image> textures;
+    HostBuffer vertices, staging;
+    VkSampler sampler = VK_NULL_HANDLE;
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    VkDescriptorPool pool = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> sets;
 };
 
 bool MakeImage(SceneVulkanReference::State& s, int32_t width, int32_t height, int32_t samples, VkImageUsageFlags usage,
-    DrawObjects::Image& out, std::string& error)
+    DrawObjects::Image& out, std::string& error, VkFormat format = VK_FORMAT_UNDEFINED)
 {
     const ReferenceFunctions& vk = s.vk;
+    if (format == VK_FORMAT_UNDEFINED)
+        format = s.format;
     VkImageCreateInfo info = {};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = s.format;
+    info.format = format;
     info.extent = {uint32_t(width), uint32_t(height), 1};
     info.mipLevels = 1;
     info.arrayLayers = 1;
@@ -198,14 +229,15 @@ bool MakeImage(SceneVulkanReference::State& s, int32_t width, int32_t height, in
         error = "no memory for the reference image";
         return false;
     }
-    if ((usage & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT) == 0)
+    const bool depth = (usage & VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT) != 0;
+    if ((usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT)) == 0 && !depth)
         return true;
     VkImageViewCreateInfo view = {};
     view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     view.image = out.image;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    view.format = s.format;
-    view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    view.format = format;
+    view.subresourceRange = {VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0, 1, 0, 1};
     if (vk.vkCreateImageView(s.device, &view, nullptr, &out.view) != VK_SUCCESS)
     {
         error = "the reference image view could not be made";
@@ -245,6 +277,22 @@ void DestroyDrawObjects(SceneVulkanReference::State& s, DrawObjects& o)
         vk.vkDestroyBuffer(s.device, o.readBuffer, nullptr);
     if (o.readMemory != VK_NULL_HANDLE)
         vk.vkFreeMemory(s.device, o.readMemory, nullptr);
+    if (o.pool != VK_NULL_HANDLE)
+        vk.vkDestroyDescriptorPool(s.device, o.pool, nullptr);
+    if (o.setLayout != VK_NULL_HANDLE)
+        vk.vkDestroyDescriptorSetLayout(s.device, o.setLayout, nullptr);
+    if (o.sampler != VK_NULL_HANDLE)
+        vk.vkDestroySampler(s.device, o.sampler, nullptr);
+    for (HostBuffer* buffer : {&o.staging, &o.vertices})
+    {
+        if (buffer->buffer != VK_NULL_HANDLE)
+            vk.vkDestroyBuffer(s.device, buffer->buffer, nullptr);
+        if (buffer->memory != VK_NULL_HANDLE)
+            vk.vkFreeMemory(s.device, buffer->memory, nullptr);
+    }
+    for (DrawObjects::Image& texture : o.textures)
+        DestroyImage(s, texture);
+    DestroyImage(s, o.depth);
     DestroyImage(s, o.shown);
     DestroyImage(s, o.rendered);
     DestroyImage(s, o.multisampled);
@@ -256,18 +304,24 @@ bool MakeRenderPass(SceneVulkanReference::State& s, int32_t samples, VkRenderPas
     return s.vk.vkCreateRenderPass(s.device, &pass.Info(), nullptr, &renderPass) == VK_SUCCESS;
 }
 
+bool MakeShaderModules(SceneVulkanReference::State& s, const uint32_t* vertexCode, size_t vertexBytes, const uint32_t* fragmentCode,
+    size_t fragmentBytes, DrawObjects& o)
+{
+    VkShaderModuleCreateInfo module = {};
+    module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    module.codeSize = vertexBytes;
+    module.pCode = vertexCode;
+    if (s.vk.vkCreateShaderModule(s.device, &module, nullptr, &o.vertex) != VK_SUCCESS)
+        return false;
+    module.codeSize = fragmentBytes;
+    module.pCode = fragmentCode;
+    return s.vk.vkCreateShaderModule(s.device, &module, nullptr, &o.fragment) == VK_SUCCESS;
+}
+
 bool MakePipeline(SceneVulkanReference::State& s, const SceneVulkanTriangles& draw, DrawObjects& o)
 {
     const ReferenceFunctions& vk = s.vk;
-    VkShaderModuleCreateInfo module = {};
-    module.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    module.codeSize = draw.vertexBytes;
-    module.pCode = draw.vertexCode;
-    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.vertex) != VK_SUCCESS)
-        return false;
-    module.codeSize = draw.fragmentBytes;
-    module.pCode = draw.fragmentCode;
-    if (vk.vkCreateShaderModule(s.device, &module, nullptr, &o.fragment) != VK_SUCCESS)
+    if (!MakeShaderModules(s, draw.vertexCode, draw.vertexBytes, draw.fragmentCode, draw.fragmentBytes, o))
         return false;
     VkPipelineLayoutCreateInfo layout = {};
     layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
@@ -294,6 +348,216 @@ VkImageMemoryBarrier ImageBarrier(VkImage image, VkAccessFlags from, VkAccessFla
     barrier.image = image;
     barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     return barrier;
+}
+
+
+bool MakeHostBuffer(SceneVulkanReference::State& s, VkDeviceSize size, VkBufferUsageFlags usage, const void* data, HostBuffer& out)
+{
+    const ReferenceFunctions& vk = s.vk;
+    VkBufferCreateInfo buffer = {};
+    buffer.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    buffer.size = size;
+    buffer.usage = usage;
+    if (vk.vkCreateBuffer(s.device, &buffer, nullptr, &out.buffer) != VK_SUCCESS)
+        return false;
+    VkMemoryRequirements requirements = {};
+    vk.vkGetBufferMemoryRequirements(s.device, out.buffer, &requirements);
+    VkMemoryAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocate.allocationSize = requirements.size;
+    if (!s.FindMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
+            allocate.memoryTypeIndex) ||
+        vk.vkAllocateMemory(s.device, &allocate, nullptr, &out.memory) != VK_SUCCESS ||
+        vk.vkBindBufferMemory(s.device, out.buffer, out.memory, 0) != VK_SUCCESS)
+        return false;
+    void* mapped = nullptr;
+    if (data == nullptr)
+        return true;
+    if (vk.vkMapMemory(s.device, out.memory, 0, size, 0, &mapped) != VK_SUCCESS)
+        return false;
+    std::memcpy(mapped, data, size_t(size));
+    vk.vkUnmapMemory(s.device, out.memory);
+    return true;
+}
+
+// The read-back buffer's blue-first rows (top first already) into the image.
+bool ReadBackBGRA(SceneVulkanReference::State& s, VkDeviceMemory memory, int32_t width, int32_t height, ComparedImage& image)
+{
+    const VkDeviceSize bytes = VkDeviceSize(width) * VkDeviceSize(height) * 4;
+    void* mapped = nullptr;
+    if (s.vk.vkMapMemory(s.device, memory, 0, bytes, 0, &mapped) != VK_SUCCESS)
+        return false;
+    image.width = uint32_t(width);
+    image.height = uint32_t(height);
+    image.rgba.resize(size_t(bytes));
+    const uint8_t* bgra = static_cast<const uint8_t*>(mapped);
+    for (size_t i = 0; i < size_t(bytes); i += 4)
+    {
+        image.rgba[i + 0] = bgra[i + 2];
+        image.rgba[i + 1] = bgra[i + 1];
+        image.rgba[i + 2] = bgra[i + 0];
+        image.rgba[i + 3] = bgra[i + 3];
+    }
+    s.vk.vkUnmapMemory(s.device, memory);
+    return true;
+}
+
+bool SubmitAndWait(SceneVulkanReference::State& s, VkCommandBuffer commands)
+{
+    VkSubmitInfo submit = {};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    return s.vk.vkQueueSubmit(s.queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS && s.vk.vkQueueWaitIdle(s.queue) == VK_SUCCESS;
+}
+
+constexpr VkFormat kTexturedDepthFormat = VK_FORMAT_D32_SFLOAT;
+
+// Colour cleared and left for the copy that reads it; depth cleared and dropped.
+bool MakeTexturedRenderPass(SceneVulkanReference::State& s, VkRenderPass& renderPass)
+{
+    VkAttachmentDescription attachments[2] = {};
+    attachments[0].format = s.format;
+    attachments[0].samples = VK_SAMPLE_COUNT_1_BIT;
+    attachments[0].loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+    attachments[0].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    attachments[0].stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    attachments[0].stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    attachments[0].initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    attachments[0].finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+    attachments[1] = attachments[0];
+    attachments[1].format = kTexturedDepthFormat;
+    attachments[1].storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+    attachments[1].finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    const VkAttachmentReference color = {0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+    const VkAttachmentReference depth = {1, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
+    VkSubpassDescription subpass = {};
+    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+    subpass.colorAttachmentCount = 1;
+    subpass.pColorAttachments = &color;
+    subpass.pDepthStencilAttachment = &depth;
+    VkSubpassDependency dependencies[2] = {};
+    dependencies[0].srcSubpass = VK_SUBPASS_EXTERNAL;
+    dependencies[0].dstSubpass = 0;
+    dependencies[0].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_TRANSFER_BIT |
+                                   VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+    dependencies[0].srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    dependencies[0].dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT | VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT |
+                                   VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT;
+    dependencies[0].dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT |
+                                    VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT | VK_ACCESS_SHADER_READ_BIT;
+    dependencies[1].srcSubpass = 0;
+    dependencies[1].dstSubpass = VK_SUBPASS_EXTERNAL;
+    dependencies[1].srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+    dependencies[1].srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+    dependencies[1].dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+    dependencies[1].dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+    VkRenderPassCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+    info.attachmentCount = 2;
+    info.pAttachments = attachments;
+    info.subpassCount = 1;
+    info.pSubpasses = &subpass;
+    info.dependencyCount = 2;
+    info.pDependencies = dependencies;
+    return s.vk.vkCreateRenderPass(s.device, &info, nullptr, &renderPass) == VK_SUCCESS;
+}
+
+// The texture views, sampler and one descriptor set per texture.
+bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o)
+{
+    const ReferenceFunctions& vk = s.vk;
+    VkSamplerCreateInfo sampler = {};
+    sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    sampler.magFilter = VK_FILTER_LINEAR;
+    sampler.minFilter = VK_FILTER_LINEAR;
+    sampler.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    sampler.addressModeU = sampler.addressModeV = sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    sampler.maxLod = 0.0f;
+    if (vk.vkCreateSampler(s.device, &sampler, nullptr, &o.sampler) != VK_SUCCESS)
+        return false;
+    VkDescriptorSetLayoutBinding binding = {};
+    binding.binding = 0;
+    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    binding.descriptorCount = 1;
+    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    VkDescriptorSetLayoutCreateInfo layout = {};
+    layout.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+    layout.bindingCount = 1;
+    layout.pBindings = &binding;
+    if (vk.vkCreateDescriptorSetLayout(s.device, &layout, nullptr, &o.setLayout) != VK_SUCCESS)
+        return false;
+    const uint32_t count = uint32_t(o.textures.size());
+    const VkDescriptorPoolSize size = {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, count};
+    VkDescriptorPoolCreateInfo pool = {};
+    pool.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    pool.maxSets = count;
+    pool.poolSizeCount = 1;
+    pool.pPoolSizes = &size;
+    if (vk.vkCreateDescriptorPool(s.device, &pool, nullptr, &o.pool) != VK_SUCCESS)
+        return false;
+    const std::vector<VkDescriptorSetLayout> layouts(count, o.setLayout);
+    VkDescriptorSetAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    allocate.descriptorPool = o.pool;
+    allocate.descriptorSetCount = count;
+    allocate.pSetLayouts = layouts.data();
+    o.sets.resize(count);
+    if (vk.vkAllocateDescriptorSets(s.device, &allocate, o.sets.data()) != VK_SUCCESS)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const VkDescriptorImageInfo image = {o.sampler, o.textures[i].view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        VkWriteDescriptorSet write = {};
+        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        write.dstSet = o.sets[i];
+        write.dstBinding = 0;
+        write.descriptorCount = 1;
+        write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        write.pImageInfo = &image;
+        vk.vkUpdateDescriptorSets(s.device, 1, &write, 0, nullptr);
+    }
+    return true;
+}
+
+bool MakeTexturedPipeline(SceneVulkanReference::State& s, const SceneVulkanTexturedMeshes& draw, DrawObjects& o)
+{
+    const ReferenceFunctions& vk = s.vk;
+    if (!MakeShaderModules(s, draw.vertexCode, draw.vertexBytes, draw.fragmentCode, draw.fragmentBytes, o))
+        return false;
+    const VkPushConstantRange tint = {VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(float) * 4};
+    VkPipelineLayoutCreateInfo layout = {};
+    layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    layout.setLayoutCount = 1;
+    layout.pSetLayouts = &o.setLayout;
+    layout.pushConstantRangeCount = 1;
+    layout.pPushConstantRanges = &tint;
+    if (vk.vkCreatePipelineLayout(s.device, &layout, nullptr, &o.layout) != VK_SUCCESS)
+        return false;
+
+    const VkViewport viewport = {0.0f, 0.0f, float(draw.width), float(draw.height), 0.0f, 1.0f};
+    const VkRect2D scissor = {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}};
+    SceneVulkanTrianglePipeline states(1, &viewport, &scissor);
+    VkGraphicsPipelineCreateInfo info = states.Info(o.vertex, o.fragment, o.layout, o.renderPass);
+    const VkVertexInputBindingDescription binding = {0, sizeof(float) * 6, VK_VERTEX_INPUT_RATE_VERTEX};
+    const VkVertexInputAttributeDescription attributes[2] = {
+        {0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
+        {1, 0, VK_FORMAT_R32G32_SFLOAT, sizeof(float) * 4},
+    };
+    VkPipelineVertexInputStateCreateInfo input = {};
+    input.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+    input.vertexBindingDescriptionCount = 1;
+    input.pVertexBindingDescriptions = &binding;
+    input.vertexAttributeDescriptionCount = 2;
+    input.pVertexAttributeDescriptions = attributes;
+    VkPipelineDepthStencilStateCreateInfo depth = {};
+    depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+    depth.depthTestEnable = VK_TRUE;
+    depth.depthWriteEnable = VK_TRUE;
+    depth.depthCompareOp = VK_COMPARE_OP_LESS;
+    info.pVertexInputState = &input;
+    info.pDepthStencilState = &depth;
+    return vk.vkCreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &info, nullptr, &o.pipeline) == VK_SUCCESS;
 }
 } // namespace
 
@@ -490,23 +754,10 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
     const VkDeviceSize readBytes = VkDeviceSize(readWidth) * VkDeviceSize(readHeight) * 4;
     if (made)
     {
-        VkBufferCreateInfo buffer = {};
-        buffer.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-        buffer.size = readBytes;
-        buffer.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-        VkMemoryRequirements requirements = {};
-        VkMemoryAllocateInfo allocate = {};
-        allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-        made = vk.vkCreateBuffer(s.device, &buffer, nullptr, &o.readBuffer) == VK_SUCCESS;
-        if (made)
-        {
-            vk.vkGetBufferMemoryRequirements(s.device, o.readBuffer, &requirements);
-            allocate.allocationSize = requirements.size;
-            made = s.FindMemoryType(requirements.memoryTypeBits,
-                       VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, allocate.memoryTypeIndex) &&
-                   vk.vkAllocateMemory(s.device, &allocate, nullptr, &o.readMemory) == VK_SUCCESS &&
-                   vk.vkBindBufferMemory(s.device, o.readBuffer, o.readMemory, 0) == VK_SUCCESS;
-        }
+        HostBuffer read;
+        made = MakeHostBuffer(s, readBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, read);
+        o.readBuffer = read.buffer;
+        o.readMemory = read.memory;
         if (!made)
             error = "the reference read-back buffer could not be made";
     }
@@ -567,35 +818,154 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
         nullptr);
     vk.vkEndCommandBuffer(o.commands);
 
-    VkSubmitInfo submit = {};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &o.commands;
-    bool read = vk.vkQueueSubmit(s.queue, 1, &submit, VK_NULL_HANDLE) == VK_SUCCESS && vk.vkQueueWaitIdle(s.queue) == VK_SUCCESS;
-    void* mapped = nullptr;
-    if (read && vk.vkMapMemory(s.device, o.readMemory, 0, readBytes, 0, &mapped) == VK_SUCCESS)
-    {
-        // Rows come top first already; the channels come blue first.
-        image.width = uint32_t(readWidth);
-        image.height = uint32_t(readHeight);
-        image.rgba.resize(size_t(readBytes));
-        const uint8_t* bgra = static_cast<const uint8_t*>(mapped);
-        for (size_t i = 0; i < size_t(readBytes); i += 4)
-        {
-            image.rgba[i + 0] = bgra[i + 2];
-            image.rgba[i + 1] = bgra[i + 1];
-            image.rgba[i + 2] = bgra[i + 0];
-            image.rgba[i + 3] = bgra[i + 3];
-        }
-        vk.vkUnmapMemory(s.device, o.readMemory);
-    }
-    else
-    {
+    const bool read = SubmitAndWait(s, o.commands) && ReadBackBGRA(s, o.readMemory, readWidth, readHeight, image);
+    if (!read)
         error = "the reference's commands did not run";
-        read = false;
-    }
     DestroyDrawObjects(s, o);
     return read;
+}
+
+bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& draw, ComparedImage& image, std::string& error)
+{
+    State& s = *m_State;
+    const ReferenceFunctions& vk = s.vk;
+    if (s.device == VK_NULL_HANDLE)
+    {
+        error = "the reference was not started";
+        return false;
+    }
+    bool fits = draw.width >= 1 && draw.height >= 1 && draw.vertexCode != nullptr && draw.fragmentCode != nullptr &&
+                draw.vertices != nullptr && draw.vertexCount != 0 && !draw.textures.empty();
+    for (const SceneVulkanTexturedMeshes::Draw& d : draw.draws)
+        fits = fits && d.texture < draw.textures.size() && d.firstVertex <= draw.vertexCount && d.vertexCount <= draw.vertexCount - d.firstVertex;
+    VkDeviceSize stagingBytes = 0;
+    for (const SceneVulkanTexturedMeshes::Texture& texture : draw.textures)
+    {
+        fits = fits && texture.width >= 1 && texture.height >= 1 && texture.rgba != nullptr;
+        stagingBytes += VkDeviceSize(texture.width) * VkDeviceSize(texture.height) * 4;
+    }
+    if (!fits)
+    {
+        error = "the reference was asked for an impossible picture";
+        return false;
+    }
+    s.format = kGammaReferenceFormat;
+
+    DrawObjects o;
+    const auto fail = [&](std::string what) {
+        error = std::move(what);
+        DestroyDrawObjects(s, o);
+        return false;
+    };
+    if (!MakeImage(s, draw.width, draw.height, 1, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT, o.rendered,
+            error) ||
+        !MakeImage(s, draw.width, draw.height, 1, VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, o.depth, error, kTexturedDepthFormat))
+        return fail(error);
+    o.textures.resize(draw.textures.size());
+    std::vector<uint8_t> staged;
+    staged.reserve(size_t(stagingBytes));
+    for (size_t i = 0; i < draw.textures.size(); ++i)
+    {
+        const SceneVulkanTexturedMeshes::Texture& texture = draw.textures[i];
+        if (!MakeImage(s, texture.width, texture.height, 1, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT, o.textures[i],
+                error, VK_FORMAT_R8G8B8A8_UNORM))
+            return fail(error);
+        staged.insert(staged.end(), texture.rgba, texture.rgba + size_t(texture.width) * size_t(texture.height) * 4);
+    }
+    const VkDeviceSize readBytes = VkDeviceSize(draw.width) * VkDeviceSize(draw.height) * 4;
+    HostBuffer read;
+    if (!MakeHostBuffer(s, VkDeviceSize(draw.vertexCount) * sizeof(float) * 6, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, draw.vertices,
+            o.vertices) ||
+        !MakeHostBuffer(s, stagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, staged.data(), o.staging) ||
+        !MakeHostBuffer(s, readBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, read))
+    {
+        o.readBuffer = read.buffer;
+        o.readMemory = read.memory;
+        return fail("the reference's buffers could not be made");
+    }
+    o.readBuffer = read.buffer;
+    o.readMemory = read.memory;
+    if (!MakeTexturedRenderPass(s, o.renderPass))
+        return fail("the reference render pass could not be made");
+    const VkImageView views[2] = {o.rendered.view, o.depth.view};
+    VkFramebufferCreateInfo framebuffer = {};
+    framebuffer.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+    framebuffer.renderPass = o.renderPass;
+    framebuffer.attachmentCount = 2;
+    framebuffer.pAttachments = views;
+    framebuffer.width = uint32_t(draw.width);
+    framebuffer.height = uint32_t(draw.height);
+    framebuffer.layers = 1;
+    if (vk.vkCreateFramebuffer(s.device, &framebuffer, nullptr, &o.framebuffer) != VK_SUCCESS)
+        return fail("the reference framebuffer could not be made");
+    if (!MakeTexturedDescriptors(s, o))
+        return fail("the reference's sampler and descriptor sets could not be made");
+    if (!MakeTexturedPipeline(s, draw, o))
+        return fail("the reference pipeline could not be made from the scene's SPIR-V");
+    VkCommandBufferAllocateInfo allocate = {};
+    allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    allocate.commandPool = s.pool;
+    allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocate.commandBufferCount = 1;
+    if (vk.vkAllocateCommandBuffers(s.device, &allocate, &o.commands) != VK_SUCCESS)
+        return fail("the reference's command buffer could not be made");
+
+    VkCommandBufferBeginInfo begin = {};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    vk.vkBeginCommandBuffer(o.commands, &begin);
+    // The texels go up first, then the textures turn readable by the fragment stage.
+    VkDeviceSize offset = 0;
+    for (size_t i = 0; i < draw.textures.size(); ++i)
+    {
+        const SceneVulkanTexturedMeshes::Texture& texture = draw.textures[i];
+        const VkImageMemoryBarrier toDestination = ImageBarrier(o.textures[i].image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+            VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+            nullptr, 1, &toDestination);
+        VkBufferImageCopy copy = {};
+        copy.bufferOffset = offset;
+        copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+        copy.imageExtent = {uint32_t(texture.width), uint32_t(texture.height), 1};
+        vk.vkCmdCopyBufferToImage(o.commands, o.staging.buffer, o.textures[i].image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+        const VkImageMemoryBarrier toShader = ImageBarrier(o.textures[i].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+        vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0,
+            nullptr, 1, &toShader);
+        offset += VkDeviceSize(texture.width) * VkDeviceSize(texture.height) * 4;
+    }
+    VkClearValue clears[2] = {};
+    std::memcpy(clears[0].color.float32, draw.clear, sizeof(draw.clear));
+    clears[1].depthStencil = {1.0f, 0};
+    VkRenderPassBeginInfo pass = SceneColorPassBegin(o.renderPass, o.framebuffer, uint32_t(draw.width), uint32_t(draw.height), clears[0]);
+    pass.clearValueCount = 2;
+    pass.pClearValues = clears;
+    vk.vkCmdBeginRenderPass(o.commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
+    vk.vkCmdBindPipeline(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.pipeline);
+    const VkDeviceSize vertexOffset = 0;
+    vk.vkCmdBindVertexBuffers(o.commands, 0, 1, &o.vertices.buffer, &vertexOffset);
+    for (const SceneVulkanTexturedMeshes::Draw& d : draw.draws)
+    {
+        if (d.vertexCount == 0)
+            continue;
+        vk.vkCmdBindDescriptorSets(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.layout, 0, 1, &o.sets[d.texture], 0, nullptr);
+        vk.vkCmdPushConstants(o.commands, o.layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(d.color), d.color);
+        vk.vkCmdDraw(o.commands, d.vertexCount, 1, d.firstVertex, 0);
+    }
+    vk.vkCmdEndRenderPass(o.commands);
+    VkBufferImageCopy copy = {};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {uint32_t(draw.width), uint32_t(draw.height), 1};
+    vk.vkCmdCopyImageToBuffer(o.commands, o.rendered.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, o.readBuffer, 1, &copy);
+    const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(o.readBuffer);
+    vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0,
+        nullptr);
+    vk.vkEndCommandBuffer(o.commands);
+    const bool done = SubmitAndWait(s, o.commands) && ReadBackBGRA(s, o.readMemory, draw.width, draw.height, image);
+    if (!done)
+        error = "the reference's commands did not run";
+    DestroyDrawObjects(s, o);
+    return done;
 }
 
 int SceneVulkanReference::ValidationMessages() const

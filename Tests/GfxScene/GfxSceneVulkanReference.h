@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 
@@ -45,6 +46,37 @@ struct SceneVulkanTriangles
     bool linearColorSpace = false;
 };
 
+/// Textured triangles with a depth test: vertices of six floats (clip position, GL's convention,
+/// then uv), each draw a range of them with one texture (RGBA8 rows in memory order, sampled
+/// bilinearly with repeat and no mips) and a colour the texture is multiplied by.
+struct SceneVulkanTexturedMeshes
+{
+    int32_t width = 64;
+    int32_t height = 64;
+    float clear[4] = {0, 0, 0, 1};
+    const uint32_t* vertexCode = nullptr;
+    size_t vertexBytes = 0;
+    const uint32_t* fragmentCode = nullptr;
+    size_t fragmentBytes = 0;
+    const float* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    struct Texture
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        const uint8_t* rgba = nullptr;
+    };
+    std::vector<Texture> textures;
+    struct Draw
+    {
+        uint32_t firstVertex = 0;
+        uint32_t vertexCount = 0;
+        uint32_t texture = 0;
+        float color[4] = {1, 1, 1, 1};
+    };
+    std::vector<Draw> draws;
+};
+
 class SceneVulkanReference
 {
 public:
@@ -58,6 +90,9 @@ public:
     bool Start(std::string& error);
     /// Draws and reads back (rows top first, RGBA); false with the reason in the log.
     bool DrawTriangles(const SceneVulkanTriangles& draw, ComparedImage& image, std::string& error);
+    /// Draws the meshes (the stages take set 0 binding 0 as the texture and a 16-byte fragment
+    /// push constant as the colour) into a gamma-space target and reads it back like DrawTriangles.
+    bool DrawTexturedMeshes(const SceneVulkanTexturedMeshes& draw, ComparedImage& image, std::string& error);
     /// Warnings and errors the validation layer reported to this path's instance.
     int ValidationMessages() const;
     std::string ValidationTexts() const;

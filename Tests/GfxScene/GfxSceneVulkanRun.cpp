@@ -272,6 +272,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.samples = options.msaa;
         context.drawVariant = options.drawVariant;
         context.clockTimes = options.clockTimes;
+        context.tablePath = options.table;
         context.commandNoOps = options.commandNoOps;
         const bool scaled = windowWidth != options.width || windowHeight != options.height;
         context.shownWidth = scaled ? windowWidth : 0;

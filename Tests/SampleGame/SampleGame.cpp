@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <system_error>
 #include <utility>
@@ -12,6 +15,9 @@
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
@@ -41,6 +47,19 @@
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -99,8 +118,10 @@ struct SampleGameNode
 const SampleGameNode kSampleGameMainScene[] = {
     {"Ground", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)},
     {"Player", 0, Vector3f(0, 1, 0), Quaternionf(0, 0, 0, 1)},
-    {"Camera Rig", 0, Vector3f(0, 3, -6), Quaternionf(0.6f, 0, 0, 0.8f)},
-    {"Lantern", 1, Vector3f(0.5f, 0.25f, 0), Quaternionf(0, 0, 0, 1)},
+    // Pitched 20 degrees down, so that the Player lies in the middle of its camera's view.
+    {"Camera Rig", 0, Vector3f(0, 3, -6), Quaternionf(0.17365f, 0, 0, 0.98481f)},
+    // Clear of the Player's cube: no mesh cuts another.
+    {"Lantern", 1, Vector3f(0.8f, 0.25f, 0), Quaternionf(0, 0, 0, 1)},
     {"Sun", -1, Vector3f(0, 20, 0), Quaternionf(0, 0.6f, 0, 0.8f)},
     // Moved by its script only; no renderer draws it.
     {"Walker", -1, Vector3f(2, 0, 3), Quaternionf(0, 0, 0, 1)},
@@ -118,11 +139,122 @@ struct SampleGameScene
     const char* path;
     const SampleGameNode* nodes;
     size_t nodeCount;
+    /// With its render settings, camera and drawn meshes (the tables below).
+    bool drawn;
 };
 const SampleGameScene kSampleGameScenes[] = {
-    {"Assets/Scenes/Main.quelt", kSampleGameMainScene, std::size(kSampleGameMainScene)},
-    {"Assets/Scenes/Second.quelt", kSampleGameSecondScene, std::size(kSampleGameSecondScene)},
+    {"Assets/Scenes/Main.quelt", kSampleGameMainScene, std::size(kSampleGameMainScene), true},
+    {"Assets/Scenes/Second.quelt", kSampleGameSecondScene, std::size(kSampleGameSecondScene), false},
 };
+
+// The main scene's camera, on "Camera Rig": a perspective view clearing to dark blue.
+constexpr size_t kSampleGameCameraNode = 2;
+constexpr uint32_t kSampleGameCameraClearFlags = 2;
+constexpr float kSampleGameCameraBackground[4] = {0.0625f, 0.125f, 0.375f, 1.0f};
+constexpr float kSampleGameCameraFieldOfView = 60.0f;
+constexpr float kSampleGameCameraNear = 0.3f;
+constexpr float kSampleGameCameraFar = 1000.0f;
+
+// The shader every drawn mesh's material uses: the unlit textured fixture's programs.
+constexpr const char* kSampleGameShaderName = "Sample/Unlit";
+
+// The textures: a checker of 8-texel cells for the ground, plain white for the tinted cubes.
+struct SampleGameTexture
+{
+    const char* name;
+    int32_t side;
+    int32_t cell;  // 0: one colour
+};
+const SampleGameTexture kSampleGameTextures[] = {
+    {"Checker", 64, 8},
+    {"White", 4, 0},
+};
+constexpr uint8_t kSampleGameCheckerLight[4] = {224, 224, 224, 255};
+constexpr uint8_t kSampleGameCheckerDark[4] = {48, 96, 48, 255};
+constexpr uint8_t kSampleGameWhite[4] = {255, 255, 255, 255};
+
+// The drawn meshes: on which node, a plane (two triangles on y = 0, centred) or a cube, its side,
+// its material's texture and colour.
+struct SampleGameDrawnMesh
+{
+    size_t node;
+    bool plane;
+    float side;
+    size_t texture;
+    float color[4];
+};
+const SampleGameDrawnMesh kSampleGameDrawnMeshes[] = {
+    {0, true, 10.0f, 0, {1.0f, 1.0f, 1.0f, 1.0f}},
+    {1, false, 1.0f, 1, {1.0f, 0.5f, 0.0f, 1.0f}},
+    {3, false, 0.3f, 1, {1.0f, 0.875f, 0.125f, 1.0f}},
+};
+
+// A mesh's vertices (position, uv0) and triangles.
+struct SampleGameMeshData
+{
+    std::vector<float> positions;
+    std::vector<float> uvs;
+    std::vector<uint16_t> indices;
+};
+
+// Quads of four corners (corner bit 0 along the first axis, bit 1 along the second), each two
+// triangles.
+void AddSampleGameQuadIndices(SampleGameMeshData& mesh, uint16_t quads)
+{
+    for (uint16_t quad = 0; quad < quads; ++quad)
+        for (const uint16_t corner : {0, 1, 2, 2, 1, 3})
+            mesh.indices.push_back(uint16_t(quad * 4 + corner));
+}
+
+SampleGameMeshData SampleGameMesh(const SampleGameDrawnMesh& drawn)
+{
+    SampleGameMeshData mesh;
+    const float half = drawn.side * 0.5f;
+    if (drawn.plane)
+    {
+        for (uint32_t corner = 0; corner < 4; ++corner)
+        {
+            mesh.positions.insert(mesh.positions.end(), {(corner & 1) ? half : -half, 0.0f, (corner & 2) ? half : -half});
+            mesh.uvs.insert(mesh.uvs.end(), {(corner & 1) ? 1.0f : 0.0f, (corner & 2) ? 1.0f : 0.0f});
+        }
+        AddSampleGameQuadIndices(mesh, 1);
+        return mesh;
+    }
+    // Four vertices per face, faces +x, -x, +y, -y, +z, -z; each face's uv (0, 0) to (1, 1).
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        const uint32_t face = v / 4;
+        const uint32_t axis = face / 2;
+        float position[3] = {};
+        position[(axis + 1) % 3] = (v & 1) ? half : -half;
+        position[(axis + 2) % 3] = (v & 2) ? half : -half;
+        position[axis] = face % 2 == 0 ? half : -half;
+        mesh.positions.insert(mesh.positions.end(), position, position + 3);
+        mesh.uvs.insert(mesh.uvs.end(), {(v & 1) ? 1.0f : 0.0f, (v & 2) ? 1.0f : 0.0f});
+    }
+    AddSampleGameQuadIndices(mesh, 6);
+    return mesh;
+}
+
+AABB SampleGameMeshBounds(const SampleGameDrawnMesh& drawn)
+{
+    const float half = drawn.side * 0.5f;
+    return AABB(Vector3f(0, 0, 0), Vector3f(half, drawn.plane ? 0.0f : half, half));
+}
+
+// RGBA32, first stored row first.
+std::vector<uint8_t> SampleGameTextureBytes(const SampleGameTexture& texture)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < texture.side; ++y)
+        for (int32_t x = 0; x < texture.side; ++x)
+        {
+            const uint8_t* texel = texture.cell == 0 ? kSampleGameWhite
+                : ((x / texture.cell + y / texture.cell) % 2 == 0 ? kSampleGameCheckerLight : kSampleGameCheckerDark);
+            bytes.insert(bytes.end(), texel, texel + 4);
+        }
+    return bytes;
+}
 
 // The files of the game, by name within the data folder, in the order they are written.
 using SampleGameFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
@@ -355,8 +487,140 @@ GameObject& SampleGameScriptNode(const SampleGameScene& scene, const std::string
     return *gameObjects[kSampleGameScriptedNode];
 }
 
-// `scriptClasses` empty: the scene carries no scripts.
-std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses)
+// Path IDs of the drawn scene's objects, after every GameObject, Transform and script component.
+constexpr int64_t kSampleGameRenderSettingsPathID = 1000;
+constexpr int64_t kSampleGameShaderPathID = 1001;
+constexpr int64_t kSampleGameFirstDrawnPathID = 1002;
+
+// Vertex channels of the drawn meshes: the position (0) and uv0 (3).
+constexpr int32_t kSampleGameTexCoord0Channel = 3;
+constexpr uint32_t kSampleGameMeshChannels = (1u << 0) | (1u << kSampleGameTexCoord0Channel);
+// Stands for the level's shader while the materials naming it are written.
+constexpr int32_t kSampleGameShaderStandIn = 0x3d000001;
+
+void WriteSampleGameChannel(VertexData& data, int32_t channelIndex, const std::vector<float>& values, uint32_t components)
+{
+    const ChannelInfo& channel = data.GetChannel(channelIndex);
+    const StreamInfo& stream = data.GetStream(channel.stream);
+    const size_t count = values.size() / components;
+    for (size_t v = 0; v < count; ++v)
+        std::memcpy(data.GetDataPtr() + stream.offset + v * stream.stride + channel.offset, values.data() + v * components,
+            components * sizeof(float));
+}
+
+Mesh* MakeSampleGameMesh(const SampleGameDrawnMesh& drawn, std::vector<Object*>& made)
+{
+    const SampleGameMeshData data = SampleGameMesh(drawn);
+    auto* mesh = MakeSampleGameObject<Mesh>(made);
+    mesh->SetName(drawn.plane ? "Plane" : "Cube");
+    const uint32_t vertexCount = uint32_t(data.positions.size() / 3);
+    mesh->ResizeVertices(vertexCount, kSampleGameMeshChannels);
+    VertexData& vertices = mesh->GetGeometry().m_VertexData;
+    WriteSampleGameChannel(vertices, 0, data.positions, 3);
+    WriteSampleGameChannel(vertices, kSampleGameTexCoord0Channel, data.uvs, 2);
+    dynamic_array<uint8_t> indices(kMemVertexData);
+    indices.resize_uninitialized(data.indices.size() * sizeof(uint16_t));
+    std::memcpy(indices.data(), data.indices.data(), indices.size());
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh subMesh;
+    subMesh.indexCount = uint32_t(data.indices.size());
+    subMesh.vertexCount = vertexCount;
+    subMesh.localAABB = SampleGameMeshBounds(drawn);
+    subMeshes.push_back(subMesh);
+    mesh->SetIndexData(indices, subMeshes);
+    mesh->GetGeometry().m_SubMeshes[0].localAABB = SampleGameMeshBounds(drawn);
+    mesh->SetBounds(SampleGameMeshBounds(drawn));
+    return mesh;
+}
+
+Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Object*>& made, std::string& error)
+{
+    auto* texture = MakeSampleGameObject<Texture2D>(made);
+    texture->SetName(entry.name);
+    if (!texture->CreatePixelStorage(entry.side, entry.side, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        error = std::string("the texture ") + entry.name + " has no storage";
+        return nullptr;
+    }
+    const std::vector<uint8_t> bytes = SampleGameTextureBytes(entry);
+    std::memcpy(texture->GetPixelData()->GetBytes(), bytes.data(), bytes.size());
+    texture->SetFilterMode(kTexFilterBilinear);
+    texture->SetWrapMode(kTexWrapRepeat);
+    return texture;
+}
+
+// The main scene's drawn part: its render settings, the camera, the shader, the textures, and for
+// each drawn mesh its mesh, material, filter and renderer. The GameObjects are active already;
+// the new components join them without attaching, as a writer only stores them.
+bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector<GameObject*>& gameObjects,
+    std::vector<Object*>& made, std::string& error)
+{
+    auto* settings = MakeSampleGameObject<RenderSettings>(made);
+    settings->Reset();
+    fixture.AddObject(*settings, kSampleGameRenderSettingsPathID);
+    if (!AddUnlitTexturedFixtureShader(fixture, error, kSampleGameShaderPathID, kSampleGameShaderName))
+        return false;
+    fixture.MapReference(kSampleGameShaderStandIn, 0, kSampleGameShaderPathID);
+
+    int64_t pathID = kSampleGameFirstDrawnPathID;
+    std::vector<std::pair<Object*, int64_t>> objects;
+    const auto add = [&](Object& object) {
+        fixture.MapReference(object.GetInstanceID(), 0, pathID);
+        objects.emplace_back(&object, pathID++);
+    };
+
+    auto* camera = MakeSampleGameObject<Camera>(made);
+    camera->Reset();
+    camera->SetClearFlags(kSampleGameCameraClearFlags);
+    camera->SetBackgroundColor(ColorRGBAf(kSampleGameCameraBackground[0], kSampleGameCameraBackground[1],
+        kSampleGameCameraBackground[2], kSampleGameCameraBackground[3]));
+    camera->SetFieldOfView(kSampleGameCameraFieldOfView);
+    camera->SetNear(kSampleGameCameraNear);
+    camera->SetFar(kSampleGameCameraFar);
+    gameObjects[kSampleGameCameraNode]->AppendComponentWithoutAttach(*camera);
+    add(*camera);
+
+    std::vector<Texture2D*> textures;
+    for (const SampleGameTexture& entry : kSampleGameTextures)
+    {
+        Texture2D* texture = MakeSampleGameTexture(entry, made, error);
+        if (texture == nullptr)
+            return false;
+        textures.push_back(texture);
+        add(*texture);
+    }
+    for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
+    {
+        Mesh* mesh = MakeSampleGameMesh(drawn, made);
+        add(*mesh);
+        auto* material = MakeSampleGameObject<Material>(made);
+        material->SetName(gameObjects[drawn.node]->GetName());
+        material->SetShaderID(kSampleGameShaderStandIn);
+        QueltTexEnv texture;
+        texture.m_Texture = textures[drawn.texture]->GetInstanceID();
+        material->GetSavedProperties().m_TexEnvs[PropertyNameToId("_MainTex")] = texture;
+        material->GetSavedProperties().m_Colors[PropertyNameToId("_Color")] =
+            QueltSavedColor {drawn.color[0], drawn.color[1], drawn.color[2], drawn.color[3]};
+        add(*material);
+
+        auto* filter = MakeSampleGameObject<MeshFilter>(made);
+        gameObjects[drawn.node]->AppendComponentWithoutAttach(*filter);
+        filter->SetMesh(mesh);
+        add(*filter);
+        auto* renderer = MakeSampleGameObject<MeshRenderer>(made);
+        gameObjects[drawn.node]->AppendComponentWithoutAttach(*renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        add(*renderer);
+    }
+    for (const auto& [object, objectPathID] : objects)
+        fixture.AddObject(*object, objectPathID);
+    return true;
+}
+
+// `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
+// the drawn scene's shader could not be encoded.
+std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -412,6 +676,11 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     // Every GameObject is active, as a game's scenes are; so the scripts run.
     for (GameObject* gameObject : gameObjects)
         gameObject->Activate();
+    if (scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, made, error))
+    {
+        DestroySampleGameObjects(made);
+        return {};
+    }
     for (size_t i = 0; i < scene.nodeCount; ++i)
     {
         fixture.AddObject(*gameObjects[i], SampleGameGameObjectPathID(i));
@@ -423,15 +692,19 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     return WriteSerializedFile(fixture);
 }
 
-SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options)
+// Empty with `error` set when a level could not be written.
+SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::string& error)
 {
     SampleGameFiles files;
     files.emplace_back("globalgamemanagers", WriteSampleGameManagers(options));
     files.emplace_back(kSampleGameScriptsFile, options.withScripts ? WriteSampleGameScriptAssets(SampleGameScriptClasses(options)) : WriteSampleGameAssets());
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
-        files.emplace_back("level" + std::to_string(i), WriteSampleGameLevel(kSampleGameScenes[i],
-            options.withScripts && i == 0 ? SampleGameScriptClasses(options) : std::vector<std::string>()));
+        std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
+            options.withScripts && i == 0 ? SampleGameScriptClasses(options) : std::vector<std::string>(), error);
+        if (level.empty())
+            return {};
+        files.emplace_back("level" + std::to_string(i), std::move(level));
         files.emplace_back("sharedassets" + std::to_string(i) + ".assets", WriteSampleGameAssets());
     }
     return files;
@@ -516,7 +789,10 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
             return SampleGameFail(error, "cannot copy the game's script symbols to " + symbols.string());
     }
 
-    const SampleGameFiles files = WriteSampleGameFiles(options);
+    std::string levelError;
+    const SampleGameFiles files = WriteSampleGameFiles(options, levelError);
+    if (files.empty())
+        return SampleGameFail(error, levelError);
     // The player looks into a data archive before the loose files beside it: a game written over
     // one of the other form must leave nothing of that behind.
     const std::filesystem::path archive = folder / "data.quelt3d";
@@ -539,5 +815,69 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         if (!WriteSampleGameLooseFile(folder / file.first, file.second))
             return SampleGameFail(error, "cannot write " + (folder / file.first).string());
     }
+    return true;
+}
+
+namespace
+{
+std::string SampleGameTableName(const char* name)
+{
+    std::string text(name);
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+}
+
+std::string SampleGameTableNumbers(std::initializer_list<double> values)
+{
+    std::string text;
+    char number[32];
+    for (const double value : values)
+    {
+        std::snprintf(number, sizeof(number), " %.9g", value);
+        text += number;
+    }
+    return text;
+}
+} // namespace
+
+bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
+{
+    const std::filesystem::path table(path);
+    std::string text = "# The sample game's main scene as drawn: nodes, camera, meshes, textures, materials.\n";
+    for (size_t i = 0; i < std::size(kSampleGameMainScene); ++i)
+    {
+        const SampleGameNode& node = kSampleGameMainScene[i];
+        text += "node " + std::to_string(i) + " " + SampleGameTableName(node.name) + " " + std::to_string(node.parent)
+            + SampleGameTableNumbers({node.position.x, node.position.y, node.position.z, node.rotation.x, node.rotation.y,
+                node.rotation.z, node.rotation.w}) + "\n";
+    }
+    text += "camera" + SampleGameTableNumbers({kSampleGameCameraFieldOfView, kSampleGameCameraNear, kSampleGameCameraFar,
+        kSampleGameCameraBackground[0], kSampleGameCameraBackground[1], kSampleGameCameraBackground[2],
+        kSampleGameCameraBackground[3]}) + " " + std::to_string(kSampleGameCameraNode) + "\n";
+    for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
+    {
+        const std::string node = std::to_string(drawn.node);
+        text += "mesh " + node + (drawn.plane ? " plane" : " cube") + SampleGameTableNumbers({drawn.side}) + "\n";
+        const SampleGameMeshData mesh = SampleGameMesh(drawn);
+        for (size_t v = 0; v < mesh.positions.size() / 3; ++v)
+            text += "vertex " + node + SampleGameTableNumbers({mesh.positions[3 * v], mesh.positions[3 * v + 1],
+                mesh.positions[3 * v + 2], mesh.uvs[2 * v], mesh.uvs[2 * v + 1]}) + "\n";
+        for (size_t t = 0; t < mesh.indices.size(); t += 3)
+            text += "triangle " + node + " " + std::to_string(mesh.indices[t]) + " " + std::to_string(mesh.indices[t + 1]) + " "
+                + std::to_string(mesh.indices[t + 2]) + "\n";
+    }
+    for (const SampleGameTexture& texture : kSampleGameTextures)
+    {
+        const std::string file = table.stem().string() + "." + texture.name + ".rgba";
+        if (!WriteSampleGameLooseFile(table.parent_path() / file, SampleGameTextureBytes(texture)))
+            return SampleGameFail(error, "cannot write " + (table.parent_path() / file).string());
+        text += std::string("texture ") + texture.name + " " + std::to_string(texture.side) + " " + std::to_string(texture.side)
+            + " " + file + "\n";
+    }
+    for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
+        text += "material " + std::to_string(drawn.node) + " " + kSampleGameTextures[drawn.texture].name
+            + SampleGameTableNumbers({drawn.color[0], drawn.color[1], drawn.color[2], drawn.color[3]}) + "\n";
+    if (!WriteSampleGameLooseFile(table, std::vector<uint8_t>(text.begin(), text.end())))
+        return SampleGameFail(error, "cannot write " + path);
     return true;
 }

@@ -2,7 +2,11 @@
 // The small sample game that the build writes beside the player and that the program tests run:
 // the global managers, two scenes of GameObjects in a Transform hierarchy and their shared assets
 // with preload data, written as loose files or packed into the data archive, and the managed
-// runtime the player loads.
+// runtime the player loads. The main scene is drawn: its render settings, a camera on "Camera Rig"
+// and three unlit meshes ("Ground" a 10 x 10 plane with a checker, "Player" a unit cube tinted
+// orange, "Lantern" a cube of side 0.3 tinted yellow) on the shader "Sample/Unlit", all stored in
+// the scene's own file. WriteSampleGameSceneTable exports that drawn part as plain text for
+// references that draw it by their own means.
 //
 //     SampleGameOptions options;
 //     options.packIntoArchive = true;
@@ -74,3 +78,30 @@ struct SampleGameOptions
 /// Creates the data folder (and its parents) and writes the game into it; false with the reason
 /// in `error` (when given) when a file cannot be written.
 bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& options, std::string* error);
+
+/// The player's command-line argument that makes the player script hold its last frame on screen
+/// for two seconds before it quits (it logs "Player holds the frame" first).
+constexpr const char* kSampleGameHoldArgument = "-sample-hold-frame";
+/// The file the player script asks the screen capture for, in the third frame.
+constexpr const char* kSampleGameScreenshotName = "SampleFrame.png";
+
+/// Writes the main scene's drawn part as a plain table at `path`, with each texture's bytes in a
+/// file beside it (named after the table and the texture). One record per line, fields separated
+/// by single spaces, '#' lines are comments, numbers as printf's %.9g prints them, names with '_'
+/// in place of spaces:
+///   node INDEX NAME PARENT PX PY PZ QX QY QZ QW      local pose; parent -1 for a root
+///   camera FOV NEAR FAR R G B A NODE                 a perspective camera over the whole screen
+///                                                    (aspect = screen width / height), clearing
+///                                                    to the colour (clear flags 2)
+///   mesh NODE KIND SIZE                              "plane" (side) or "cube" (side), as below
+///   vertex NODE X Y Z U V                            the mesh's vertices in order
+///   triangle NODE I0 I1 I2                           its triangles (vertex numbers of that node)
+///   texture NAME WIDTH HEIGHT FILE                   RGBA32 bytes, first stored row (the bottom,
+///                                                    v = 0) first; sampled bilinear, repeating,
+///                                                    without mips
+///   material NODE TEXTURE R G B A                    pass colour = texture(uv) * colour; depth
+///                                                    test less-equal with writes, no culling, no
+///                                                    blending
+/// Lines come in that order of kinds; every node line comes before the lines that name it.
+/// False with the reason in `error` (when given) when a file cannot be written.
+bool WriteSampleGameSceneTable(const std::string& path, std::string* error);

@@ -1,11 +1,14 @@
 // The build's tool that writes the sample game beside the player:
 //
-//     QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]
+//     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]
+//                           [--export-table FILE]
 //
 // It starts the engine core as the player does (command line, the main thread's allocators, the
 // file system, the registered initialisations) and registers every class, writes the game and
-// shuts the core down again. --splash gives the game a splash screen (SampleGame.h). Exit status 0
-// when the game was written, 1 otherwise.
+// shuts the core down again. --splash gives the game a splash screen (SampleGame.h);
+// --export-table writes the main scene's drawn part as a plain table (and its textures' bytes
+// beside it) for the references, with or without the game. Exit status 0 when everything asked
+// for was written, 1 otherwise.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,11 +19,14 @@
 namespace
 {
 constexpr const char* kSampleGameWriterUsage =
-    "usage: QueltSampleGameWriter DATA_FOLDER [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]\n";
+    "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]"
+    " [--export-table FILE]\n";
 
 // False (with the usage printed) for an argument it does not know.
-bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, SampleGameOptions& options)
+// At least a data folder or a table to write.
+bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, std::string& table, SampleGameOptions& options)
 {
+    bool known = true;
     for (int i = 1; i < argc; ++i)
     {
         const char* argument = argv[i];
@@ -37,24 +43,29 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)
             options.productName = argv[++i];
+        else if (std::strcmp(argument, "--export-table") == 0 && hasValue)
+            table = argv[++i];
         else if (argument[0] != '-' && folder.empty())
             folder = argument;
         else
-            folder.clear(), i = argc;
+            known = false, i = argc;
     }
-    if (folder.empty())
+    const bool valid = known && (!folder.empty() || !table.empty());
+    if (!valid)
         std::fputs(kSampleGameWriterUsage, stderr);
-    return !folder.empty();
+    return valid;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string folder;
+    std::string table;
     SampleGameOptions options;
-    if (!ParseSampleGameWriterArguments(argc, argv, folder, options))
+    if (!ParseSampleGameWriterArguments(argc, argv, folder, table, options))
         return 1;
 
-    return RunEngineTool(argc, argv, "QueltSampleGameWriter",
-        [&](std::string& error) { return WriteSampleGame(folder, options, &error); });
+    return RunEngineTool(argc, argv, "QueltSampleGameWriter", [&](std::string& error) {
+        return (folder.empty() || WriteSampleGame(folder, options, &error)) && (table.empty() || WriteSampleGameSceneTable(table, &error));
+    });
 }

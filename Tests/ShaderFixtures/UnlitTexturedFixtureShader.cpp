@@ -91,7 +91,7 @@ std::string GetUnlitTexturedFixtureGLSL()
     return kUnlitTexturedGLSL;
 }
 
-bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error)
+bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name)
 {
     FixtureSlice gl {kShaderFixtureGLPlatform, {UnlitTexturedGLSLEntry(true), UnlitTexturedGLSLEntry(false)}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
@@ -104,7 +104,7 @@ bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& 
     }
 
     SerializedShader* shader = SerializedShader::Create();
-    shader->m_Name = "Test/UnlitTextured";
+    shader->m_Name = name;
     shader->m_PropInfo.m_Props.push_back(UnlitTexturedProperty("_Color", "Colour", kSerializedPropertyColor));
     SerializedProperty texture = UnlitTexturedProperty("_MainTex", "Texture", kSerializedPropertyTexture);
     texture.m_DefTexture.m_DefaultName = "white";
@@ -132,6 +132,6 @@ bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& 
     }
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
-    AddFixtureShader(fixture, kShaderFixtureUnlitTextured, "Test/UnlitTextured", shader, {gl, vulkan});
+    AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan});
     return true;
 }

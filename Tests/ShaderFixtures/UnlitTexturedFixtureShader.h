@@ -17,5 +17,8 @@ constexpr int64_t kShaderFixtureUnlitTextured = 24;
 /// The GLSL text of the shader's variant (both stages), for raw GL references.
 std::string GetUnlitTexturedFixtureGLSL();
 
-/// Adds the shader to `fixture`. False with `error` set when a program could not be encoded.
-bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error);
+/// Adds the shader to `fixture`, by default as "Test/UnlitTextured" at its path ID; a game's data
+/// carries the same programs under a name and path ID of its own. False with `error` set when a
+/// program could not be encoded.
+bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error,
+    int64_t pathID = kShaderFixtureUnlitTextured, const char* name = "Test/UnlitTextured");

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
@@ -224,6 +226,91 @@ TEST_F(ImageCompareTest, TheDifferenceImageMarksDifferingPixelsRed)
     EXPECT_NE(diff.Pixel(2, 0)[1], 0);
 }
 
+TEST_F(ImageCompareTest, PixelsSetInTheMaskAreNotCompared)
+{
+    const ComparedImage reference = Gradient();
+    ComparedImage changed = reference;
+    changed.Pixel(1, 2)[0] = uint8_t(changed.Pixel(1, 2)[0] + 80);
+    changed.Pixel(4, 3)[2] = uint8_t(changed.Pixel(4, 3)[2] + 2);
+    const std::string referencePath = Write("reference.png", reference);
+    const std::string changedPath = Write("changed.png", changed);
+
+    // Any of red, green or blue sets a mask pixel; alpha alone does not.
+    struct MaskCase
+    {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> set;
+        uint8_t r, g, b, a;
+        ImageCompareStatus status;
+        uint64_t differing;
+        int32_t largest;
+    };
+    const MaskCase cases[] = {
+        {"both differing pixels masked", {{1, 2}, {4, 3}}, 255, 255, 255, 255, kImagesMatch, 0, 0},
+        {"the larger difference masked, blue only", {{1, 2}}, 0, 0, 1, 255, kImagesDiffer, 1, 2},
+        {"equal pixels masked", {{0, 0}, {5, 0}}, 0, 200, 0, 255, kImagesDiffer, 2, 80},
+        {"alpha is no mask", {{1, 2}, {4, 3}}, 0, 0, 0, 255, kImagesDiffer, 2, 80},
+    };
+    for (const MaskCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ComparedImage mask = ComparedImage::Filled(6, 4, 0, 0, 0, 0);
+        for (const auto& [x, y] : c.set)
+        {
+            uint8_t* p = mask.Pixel(x, y);
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+        ImageCompareOptions options;
+        options.maskPath = Write("mask.png", mask);
+        options.diffPath = Path("diff.png");
+        const ImageCompareResult result = CompareImageFiles(referencePath, changedPath, options);
+        EXPECT_EQ(result.status, c.status) << result.message;
+        EXPECT_EQ(result.differingPixels, c.differing);
+        EXPECT_EQ(result.largestDifference, c.largest);
+        const bool alphaOnly = c.r == 0 && c.g == 0 && c.b == 0;
+        EXPECT_EQ(result.maskedPixels, alphaOnly ? 0u : c.set.size());
+        ComparedImage diff;
+        std::string error;
+        ASSERT_TRUE(ReadPngImage(options.diffPath, diff, error)) << error;
+        const uint8_t* first = diff.Pixel(c.set[0].first, c.set[0].second);
+        EXPECT_EQ(first[2] == 128 && first[0] == 0, !alphaOnly) << "masked pixels show dark blue in the difference image";
+    }
+}
+
+TEST_F(ImageCompareTest, AMaskThatCannotBeUsedIsAnErrorNamingIt)
+{
+    const std::string a = Write("a.png", Gradient());
+    std::ofstream(Path("text.png"), std::ios::binary) << "no image here";
+    struct BadMaskCase
+    {
+        std::string path;
+        const char* messagePart;
+    };
+    const BadMaskCase cases[] = {
+        {Write("wide.png", ComparedImage::Filled(7, 4, 0, 0, 0)), "mask size mismatch: '"},
+        {Write("short.png", ComparedImage::Filled(6, 3, 0, 0, 0)), "is 6x3, the images are 6x4"},
+        {Path("missing.png"), "mask: cannot open"},
+        {Path("text.png"), "mask: '"},
+    };
+    for (const BadMaskCase& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        ImageCompareOptions options;
+        options.maskPath = c.path;
+        const ImageCompareResult result = CompareImageFiles(a, a, options);
+        EXPECT_EQ(result.status, kImageCompareError);
+        EXPECT_NE(result.message.find(c.messagePart), std::string::npos) << result.message;
+    }
+    // In memory too.
+    const ComparedImage small = ComparedImage::Filled(2, 2, 255, 255, 255);
+    const ImageCompareResult inMemory = CompareImages(Gradient(), Gradient(), ImageCompareOptions(), nullptr, &small);
+    EXPECT_EQ(inMemory.status, kImageCompareError);
+    EXPECT_NE(inMemory.message.find("mask size mismatch"), std::string::npos) << inMemory.message;
+}
+
 TEST_F(ImageCompareTest, TheProgramExitsWithTheStatusAndPrintsTheFindings)
 {
     const ComparedImage reference = Gradient();
@@ -232,6 +319,8 @@ TEST_F(ImageCompareTest, TheProgramExitsWithTheStatusAndPrintsTheFindings)
     const std::string a = Write("a.png", reference);
     const std::string b = Write("b.png", changed);
     std::ofstream(Path("cut.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
+    ComparedImage maskAtChange = ComparedImage::Filled(6, 4, 0, 0, 0);
+    maskAtChange.Pixel(0, 3)[0] = 255;
 
     struct ProgramCase
     {
@@ -250,6 +339,10 @@ TEST_F(ImageCompareTest, TheProgramExitsWithTheStatusAndPrintsTheFindings)
         {a + " " + b + " --tolerance -1", 2, "--tolerance takes a whole number"},
         {a + " " + b + " --max-differing", 2, "needs a value"},
         {a + " " + b + " --colour", 2, "unknown option"},
+        {a + " " + b + " --mask " + Write("mask.png", maskAtChange), 0, "images match: 0 of 24 pixels differ by more than 0, "
+                                                                       "largest channel difference 0, 1 masked"},
+        {a + " " + b + " --mask " + a + "x", 2, "mask: cannot open"},
+        {a + " " + b + " --mask", 2, "needs a value"},
         {a, 2, "two image files are needed"},
     };
     for (const ProgramCase& c : cases)

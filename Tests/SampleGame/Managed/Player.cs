@@ -1,6 +1,8 @@
 // The sample game's scripts, on its "Player" GameObject: the player logs its life and the frames it
-// sees, runs a coroutine, repeats a call, sends a message that both scripts receive, and quits the
-// game once all of it happened and enough frames have run. Times are logged in whole milliseconds.
+// sees, runs a coroutine, repeats a call, sends a message that both scripts receive, asks for a
+// screenshot of the third frame, and quits the game once all of it happened and enough frames have
+// run. Times are logged in whole milliseconds.
+using System;
 using System.Collections;
 using QueltEngine;
 
@@ -9,11 +11,19 @@ public class Player : MonoBehaviour
     // The game quits in the first Update after this many Updates once the waits are over.
     const int kFramesBeforeQuit = 10;
     const float kWaitSeconds = 0.1f;
+    const int kScreenshotFrame = 3;
+    const string kScreenshotName = "SampleFrame.png";
+    // Given on the player's command line, the last frame stays on screen this long before the quit,
+    // so that a test can read the window while the scene is still drawn into it.
+    const string kHoldArgument = "-sample-hold-frame";
+    const float kHoldSeconds = 2.0f;
 
     int m_Updates;
     int m_Ticks;
     bool m_Waited;
     bool m_Quitting;
+    bool m_Hold;
+    float m_HoldEnd = -1.0f;
 
     void Awake() { Debug.Log("Player.Awake"); }
     void OnEnable() { Debug.Log("Player.OnEnable"); }
@@ -21,6 +31,7 @@ public class Player : MonoBehaviour
     void Start()
     {
         Debug.Log("Player.Start frame " + Time.frameCount);
+        m_Hold = Array.IndexOf(Environment.GetCommandLineArgs(), kHoldArgument) >= 0;
         StartCoroutine(Walk());
         InvokeRepeating("Tick", 0.01f, 0.01f);
         gameObject.SendMessage("OnGreeting", "hello");
@@ -51,13 +62,24 @@ public class Player : MonoBehaviour
     {
         ++m_Updates;
         Debug.Log("Player.Update " + m_Updates + " frame " + Time.frameCount);
-        if (!m_Quitting && m_Updates >= kFramesBeforeQuit && m_Waited && m_Ticks >= 2)
+        if (Time.frameCount == kScreenshotFrame)
         {
-            m_Quitting = true;
-            CancelInvoke();
-            Debug.Log("Player quits after " + m_Updates + " updates");
-            Application.Quit();
+            Debug.Log("Player captures the screen into " + kScreenshotName);
+            ScreenCapture.CaptureScreenshot(kScreenshotName);
         }
+        if (m_Quitting || m_Updates < kFramesBeforeQuit || !m_Waited || m_Ticks < 2)
+            return;
+        if (m_Hold && m_HoldEnd < 0.0f)
+        {
+            m_HoldEnd = Time.realtimeSinceStartup + kHoldSeconds;
+            Debug.Log("Player holds the frame");
+        }
+        if (m_Hold && Time.realtimeSinceStartup < m_HoldEnd)
+            return;
+        m_Quitting = true;
+        CancelInvoke();
+        Debug.Log("Player quits after " + m_Updates + " updates");
+        Application.Quit();
     }
 }
 

@@ -35,6 +35,10 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -168,8 +172,8 @@ protected:
         return text + SampleGameManagersDump();
     }
 
-    // Every object of a level, in stored order: GameObjects with their components, father,
-    // children and local pose.
+    // Every object of a level, in stored order: GameObjects with their father, children, local
+    // pose and further components, then the other objects that are no component by path ID.
     static std::string LoadLevel(const std::string& path)
     {
         StoredObjectManager& manager = *GetStoredObjectManager();
@@ -192,12 +196,12 @@ protected:
             const auto* gameObject = dynamic_cast<const GameObject*>(object);
             if (gameObject == nullptr)
             {
-                if (dynamic_cast<const Transform*>(object) == nullptr)
+                if (dynamic_cast<const Component*>(object) == nullptr)
                     text += std::to_string(localID) + ": " + (object != nullptr ? object->GetTypeRecord()->className : "not loaded") + "\n";
                 continue;
             }
             const Transform* transform = gameObject->GetTransform();
-            if (transform == nullptr || gameObject->GetComponentCount() != 1)
+            if (transform == nullptr || gameObject->GetComponentPtrAtIndex(0) != transform)
             {
                 text += std::string(gameObject->GetName()) + ": components " + std::to_string(gameObject->GetComponentCount()) + "\n";
                 continue;
@@ -213,7 +217,10 @@ protected:
             const Vector3f position = transform->GetLocalPosition();
             const Quaternionf rotation = transform->GetLocalRotation();
             text += "] at " + SampleGameVectorText(position.x, position.y, position.z) + " turned " +
-                SampleGameVectorText(rotation.x, rotation.y, rotation.z) + "\n";
+                SampleGameVectorText(rotation.x, rotation.y, rotation.z);
+            for (int32_t index = 1; index < gameObject->GetComponentCount(); ++index)
+                text += (index == 1 ? " with " : ", ") + std::string(gameObject->GetComponentPtrAtIndex(index)->GetTypeRecord()->className);
+            text += "\n";
         }
         return text;
     }
@@ -258,7 +265,8 @@ protected:
             manager = nullptr;
         std::vector<Object*> loaded;
         for (const TypeRecord* type : {GameManager::GetClassTypeRecord(), PreloadData::GetClassTypeRecord(),
-                 Transform::GetClassTypeRecord(), GameObject::GetClassTypeRecord()})
+                 Component::GetClassTypeRecord(), GameObject::GetClassTypeRecord(), Material::GetClassTypeRecord(),
+                 Mesh::GetClassTypeRecord(), Texture2D::GetClassTypeRecord(), Shader::GetClassTypeRecord()})
         {
             dynamic_array<Object*> objects(kMemTempAlloc);
             FindObjectsOfType(type, objects);
@@ -294,12 +302,22 @@ const char* const kSampleGameContents =
     "QualitySettings: 6 levels, current Ultra\n"
     "TimeManager: fixed 0.02\n"
     "level0:\n"
-    "Ground: father -, children [Player, Camera Rig] at (0, 0, 0) turned (0, 0, 0)\n"
-    "Player: father Ground, children [Lantern] at (0, 1, 0) turned (0, 0, 0)\n"
-    "Camera Rig: father Ground, children [] at (0, 3, -6) turned (0.6, 0, 0)\n"
-    "Lantern: father Player, children [] at (0.5, 0.25, 0) turned (0, 0, 0)\n"
+    "Ground: father -, children [Player, Camera Rig] at (0, 0, 0) turned (0, 0, 0) with MeshFilter, MeshRenderer\n"
+    "Player: father Ground, children [Lantern] at (0, 1, 0) turned (0, 0, 0) with MeshFilter, MeshRenderer\n"
+    "Camera Rig: father Ground, children [] at (0, 3, -6) turned (0.17365, 0, 0) with Camera\n"
+    "Lantern: father Player, children [] at (0.8, 0.25, 0) turned (0, 0, 0) with MeshFilter, MeshRenderer\n"
     "Sun: father -, children [] at (0, 20, 0) turned (0, 0.6, 0)\n"
     "Walker: father -, children [] at (2, 0, 3) turned (0, 0, 0)\n"
+    "1000: RenderSettings\n"
+    "1001: Shader\n"
+    "1003: Texture2D\n"
+    "1004: Texture2D\n"
+    "1005: Mesh\n"
+    "1006: Material\n"
+    "1009: Mesh\n"
+    "1010: Material\n"
+    "1013: Mesh\n"
+    "1014: Material\n"
     "sharedassets0: preload data of 0 assets\n"
     "level1:\n"
     "Arena: father -, children [Gate, Tower] at (0, 0, 0) turned (0, 0, 0)\n"
@@ -309,12 +327,13 @@ const char* const kSampleGameContents =
     "Sky: father -, children [] at (0, 50, 0) turned (0, 0, 0)\n"
     "sharedassets1: preload data of 0 assets\n";
 
-// The managed manager's slot is filled with a default manager when the game has none.
+// The managed manager's and the script mapper's slots are filled with default managers when the game
+// has none.
 const char* const kSampleGameLoadedSlots =
     "early: \n"
     "compatibility: \n"
     "rest: \n"
-    "slots: 0 PlayerSettings 1 InputManager 2 TagManager 5 MonoManager 6 GraphicsSettings 7 TimeManager 8 DelayedCallManager "
+    "slots: 0 PlayerSettings 1 InputManager 2 TagManager 4 ScriptMapper 5 MonoManager 6 GraphicsSettings 7 TimeManager 8 DelayedCallManager "
     "10 BuildSettings 11 QualitySettings 12 ResourceManager 18 RuntimeInitializeOnLoadManager\n";
 
 SampleGameOptions SampleGameOptionsOf(bool archive, bool incompatible, const char* company, const char* product)

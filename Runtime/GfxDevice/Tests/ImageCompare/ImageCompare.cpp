@@ -188,6 +188,11 @@ bool ParseUnsigned(const std::string& text, uint64_t maximum, uint64_t& value)
     return true;
 }
 
+bool IsMaskPixelSet(const uint8_t* pixel)
+{
+    return pixel[0] != 0 || pixel[1] != 0 || pixel[2] != 0;
+}
+
 ImageCompareResult ImageCompareError(const std::string& message)
 {
     ImageCompareResult result;
@@ -276,12 +281,16 @@ bool WritePngImage(const std::string& path, const ComparedImage& image, std::str
 }
 
 ImageCompareResult CompareImages(const ComparedImage& a, const ComparedImage& b, const ImageCompareOptions& options,
-    ComparedImage* diff)
+    ComparedImage* diff, const ComparedImage* mask)
 {
     if (a.width != b.width || a.height != b.height)
         return ImageCompareError("size mismatch: the first image is " + SizeText(a) + ", the second " + SizeText(b));
     if (a.rgba.size() != size_t(a.width) * a.height * 4 || b.rgba.size() != a.rgba.size())
         return ImageCompareError("an image's pixels do not match its size");
+    if (mask != nullptr && (mask->width != a.width || mask->height != a.height))
+        return ImageCompareError("mask size mismatch: the mask is " + SizeText(*mask) + ", the images " + SizeText(a));
+    if (mask != nullptr && mask->rgba.size() != a.rgba.size())
+        return ImageCompareError("the mask's pixels do not match its size");
 
     ImageCompareResult result;
     if (diff != nullptr)
@@ -290,6 +299,18 @@ ImageCompareResult CompareImages(const ComparedImage& a, const ComparedImage& b,
     {
         for (uint32_t x = 0; x < a.width; ++x)
         {
+            if (mask != nullptr && IsMaskPixelSet(mask->Pixel(x, y)))
+            {
+                ++result.maskedPixels;
+                if (diff != nullptr)
+                {
+                    uint8_t* pd = diff->Pixel(x, y);
+                    pd[0] = pd[1] = 0;
+                    pd[2] = 128;
+                    pd[3] = 255;
+                }
+                continue;
+            }
             const uint8_t* pa = a.Pixel(x, y);
             const uint8_t* pb = b.Pixel(x, y);
             int32_t largest = 0;
@@ -327,7 +348,8 @@ ImageCompareResult CompareImages(const ComparedImage& a, const ComparedImage& b,
 
     const std::string counts = std::to_string(result.differingPixels) + " of " +
         std::to_string(uint64_t(a.width) * a.height) + " pixels differ by more than " +
-        std::to_string(options.tolerance) + ", largest channel difference " + std::to_string(result.largestDifference);
+        std::to_string(options.tolerance) + ", largest channel difference " + std::to_string(result.largestDifference) +
+        (mask != nullptr ? ", " + std::to_string(result.maskedPixels) + " masked" : std::string());
     if (result.differingPixels <= options.maxDifferingPixels)
     {
         result.status = kImagesMatch;
@@ -354,8 +376,20 @@ ImageCompareResult CompareImageFiles(const std::string& pathA, const std::string
         return ImageCompareError(
             "size mismatch: '" + pathA + "' is " + SizeText(a) + ", '" + pathB + "' is " + SizeText(b));
     }
+    ComparedImage mask;
+    if (!options.maskPath.empty())
+    {
+        if (!ReadPngImage(options.maskPath, mask, error))
+            return ImageCompareError("mask: " + error);
+        if (mask.width != a.width || mask.height != a.height)
+        {
+            return ImageCompareError("mask size mismatch: '" + options.maskPath + "' is " + SizeText(mask) + ", the images are " +
+                SizeText(a));
+        }
+    }
     ComparedImage diff;
-    ImageCompareResult result = CompareImages(a, b, options, options.diffPath.empty() ? nullptr : &diff);
+    ImageCompareResult result = CompareImages(a, b, options, options.diffPath.empty() ? nullptr : &diff,
+        options.maskPath.empty() ? nullptr : &mask);
     if (result.status != kImageCompareError && !options.diffPath.empty() && !WritePngImage(options.diffPath, diff, error))
         return ImageCompareError(error);
     return result;
@@ -364,13 +398,14 @@ ImageCompareResult CompareImageFiles(const std::string& pathA, const std::string
 ImageCompareResult RunImageCompare(const std::vector<std::string>& arguments)
 {
     static const char* const kUsage =
-        "usage: QueltImageCompare A.png B.png [--tolerance N] [--max-differing K] [--diff OUT.png]";
+        "usage: QueltImageCompare A.png B.png [--tolerance N] [--max-differing K] [--diff OUT.png] [--mask M.png]";
     std::vector<std::string> files;
     ImageCompareOptions options;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
-        const bool takesValue = argument == "--tolerance" || argument == "--max-differing" || argument == "--diff";
+        const bool takesValue = argument == "--tolerance" || argument == "--max-differing" || argument == "--diff" ||
+                               argument == "--mask";
         if (takesValue && i + 1 >= arguments.size())
             return ImageCompareError(argument + " needs a value; " + kUsage);
         if (argument == "--tolerance")
@@ -387,6 +422,8 @@ ImageCompareResult RunImageCompare(const std::vector<std::string>& arguments)
         }
         else if (argument == "--diff")
             options.diffPath = arguments[++i];
+        else if (argument == "--mask")
+            options.maskPath = arguments[++i];
         else if (argument.size() > 1 && argument[0] == '-')
             return ImageCompareError("unknown option '" + argument + "'; " + kUsage);
         else

@@ -2,7 +2,10 @@
 // Compares two rendered frames stored as 8-bit RGB or RGBA PNG files, on the CPU alone. The graphics
 // tests link it to compare in process; the QueltImageCompare program wraps it for scripts:
 //
-//     QueltImageCompare A.png B.png [--tolerance N] [--max-differing K] [--diff OUT.png]
+//     QueltImageCompare A.png B.png [--tolerance N] [--max-differing K] [--diff OUT.png] [--mask M.png]
+//
+// A mask is a PNG of the images' size: its pixels with any of red, green or blue above 0 are not
+// compared (the pixels along projected edges, where two rasterizers may round apart).
 //
 // Images are held and written top row first. A frame read back bottom row first is flipped by the
 // code that writes its file, never here, so a flipped frame shows up as a difference.
@@ -52,6 +55,8 @@ struct ImageCompareOptions
     /// When not empty, the difference image is written there (differing pixels red, the others a
     /// dimmed grey copy of the first image).
     std::string diffPath;
+    /// When not empty, the mask file (see above) whose set pixels are left out of the comparison.
+    std::string maskPath;
 };
 
 struct ImageCompareResult
@@ -64,15 +69,19 @@ struct ImageCompareResult
     /// The first differing pixel in row order (top row first); meaningful when one differs.
     uint32_t firstX = 0;
     uint32_t firstY = 0;
+    /// Pixels the mask left out.
+    uint64_t maskedPixels = 0;
     /// The line the program prints.
     std::string message;
 };
 
-/// Compares two images of equal size; fills `diff` (when given) with the difference image.
+/// Compares two images of equal size, leaving out the pixels set in `mask` (when given, of the same
+/// size); fills `diff` (when given) with the difference image, masked pixels dark blue.
 ImageCompareResult CompareImages(const ComparedImage& a, const ComparedImage& b, const ImageCompareOptions& options,
-    ComparedImage* diff = nullptr);
+    ComparedImage* diff = nullptr, const ComparedImage* mask = nullptr);
 
-/// Reads both files and compares them; writes the difference image when the options name one.
+/// Reads both files (and the mask the options name) and compares them; writes the difference image
+/// when the options name one.
 ImageCompareResult CompareImageFiles(const std::string& pathA, const std::string& pathB, const ImageCompareOptions& options);
 
 /// The program: parses the arguments (without the program name) and compares; the result's status

@@ -1,0 +1,832 @@
+#include "Tests/GfxScene/GfxSceneSampleGameTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+namespace
+{
+// A texture this large is no sample game's: refused before its file is read.
+constexpr int32_t kSampleGameMaxTextureSide = 16384;
+constexpr double kSampleGamePi = 3.14159265358979323846;
+
+std::vector<std::string> SampleGameTokens(const std::string& line)
+{
+    const std::string text = line.substr(0, line.find('#'));
+    std::istringstream stream(text);
+    return std::vector<std::string>(std::istream_iterator<std::string>(stream), std::istream_iterator<std::string>());
+}
+
+bool SampleGameNumber(const std::string& token, double& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(token.c_str(), &end);
+    return errno == 0 && end != token.c_str() && *end == '\0' && std::isfinite(value);
+}
+
+bool SampleGameInteger(const std::string& token, int64_t minimum, int64_t maximum, int32_t& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long parsed = std::strtoll(token.c_str(), &end, 10);
+    if (errno != 0 || end == token.c_str() || *end != '\0' || parsed < minimum || parsed > maximum)
+        return false;
+    value = int32_t(parsed);
+    return true;
+}
+
+// Reads `count` numbers from tokens[first...] into out; false when one is not a number.
+bool SampleGameNumbers(const std::vector<std::string>& tokens, size_t first, size_t count, double* out)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!SampleGameNumber(tokens[first + i], out[i]))
+            return false;
+    }
+    return true;
+}
+
+struct SampleGameMeshRecord
+{
+    int32_t node = 0;
+    std::string kind;
+    double size = 0;
+    size_t line = 0;
+};
+
+struct SampleGameMaterialRecord
+{
+    int32_t node = 0;
+    std::string texture;
+    double color[4] = {};
+    size_t line = 0;
+};
+
+struct SampleGameTextureRecord
+{
+    SampleGameTableTexture texture;
+    std::string file;
+    size_t line = 0;
+};
+
+// The node's own vertices and triangles, when the table lists them.
+struct SampleGameOwnGeometry
+{
+    std::vector<SampleGameTableVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+void AddSampleGameQuad(SampleGameTableMesh& mesh, const double (&corners)[4][3])
+{
+    static const double kQuadUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const uint32_t base = uint32_t(mesh.vertices.size());
+    for (int i = 0; i < 4; ++i)
+    {
+        SampleGameTableVertex vertex;
+        std::copy_n(corners[i], 3, vertex.position);
+        std::copy_n(kQuadUV[i], 2, vertex.uv);
+        mesh.vertices.push_back(vertex);
+    }
+    for (uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u})
+        mesh.indices.push_back(base + index);
+}
+
+// The plane's texture coordinates run along +x and +z from its (-x, -z) corner.
+void MakeSampleGamePlane(SampleGameTableMesh& mesh, double side)
+{
+    const double h = side * 0.5;
+    const double corners[4][3] = {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}};
+    AddSampleGameQuad(mesh, corners);
+}
+
+void MakeSampleGameCube(SampleGameTableMesh& mesh, double side)
+{
+    const double h = side * 0.5;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (double sign : {-1.0, 1.0})
+        {
+            const int u = (axis + 1) % 3;
+            const int v = (axis + 2) % 3;
+            double corners[4][3] = {};
+            const double square[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+            for (int i = 0; i < 4; ++i)
+            {
+                corners[i][axis] = sign * h;
+                corners[i][u] = square[i][0];
+                corners[i][v] = square[i][1];
+            }
+            AddSampleGameQuad(mesh, corners);
+        }
+    }
+}
+
+bool ReadSampleGameFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+std::string SampleGameLineError(size_t line, const std::string& what)
+{
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+// A rigid pose: rotation rows r[row][column] and translation t.
+struct SampleGamePose
+{
+    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {};
+
+    void Apply(const double (&point)[3], double (&out)[3]) const
+    {
+        for (int row = 0; row < 3; ++row)
+            out[row] = r[row][0] * point[0] + r[row][1] * point[1] + r[row][2] * point[2] + t[row];
+    }
+};
+
+SampleGamePose SampleGameLocalPose(const SampleGameTableNode& node)
+{
+    double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2], w = node.rotation[3];
+    const double length = std::sqrt(x * x + y * y + z * z + w * w);
+    SampleGamePose pose;
+    if (length > 0)
+    {
+        x /= length;
+        y /= length;
+        z /= length;
+        w /= length;
+        const double m[3][3] = {
+            {1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)},
+            {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)},
+            {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)},
+        };
+        std::copy(&m[0][0], &m[0][0] + 9, &pose.r[0][0]);
+    }
+    std::copy_n(node.position, 3, pose.t);
+    return pose;
+}
+
+SampleGamePose SampleGameCompose(const SampleGamePose& parent, const SampleGamePose& child)
+{
+    SampleGamePose pose;
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+        {
+            pose.r[row][column] = parent.r[row][0] * child.r[0][column] + parent.r[row][1] * child.r[1][column] +
+                                  parent.r[row][2] * child.r[2][column];
+        }
+    }
+    parent.Apply(child.t, pose.t);
+    return pose;
+}
+
+// The node's world pose through its parents (the table was checked for cycles).
+SampleGamePose SampleGameWorldPose(const SampleGameTable& table, size_t row)
+{
+    SampleGamePose pose = SampleGameLocalPose(table.nodes[row]);
+    for (int32_t parent = table.nodes[row].parent; parent >= 0;)
+    {
+        size_t parentRow = 0;
+        while (table.nodes[parentRow].index != parent)
+            ++parentRow;
+        pose = SampleGameCompose(SampleGameLocalPose(table.nodes[parentRow]), pose);
+        parent = table.nodes[parentRow].parent;
+    }
+    return pose;
+}
+
+// A clip-space point with the attributes the rasterizer interpolates.
+struct SampleGameClipPoint
+{
+    double clip[4];
+    double uv[2];
+};
+
+// The triangle clipped to the near plane (z >= -w): at most four corners.
+size_t ClipSampleGameTriangle(const SampleGameClipVertex* corners, SampleGameClipPoint (&out)[4])
+{
+    size_t count = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const SampleGameClipVertex& a = corners[i];
+        const SampleGameClipVertex& b = corners[(i + 1) % 3];
+        const double da = a.clip[2] + a.clip[3];
+        const double db = b.clip[2] + b.clip[3];
+        if (da >= 0 && count < 4)
+        {
+            std::copy_n(a.clip, 4, out[count].clip);
+            std::copy_n(a.uv, 2, out[count].uv);
+            ++count;
+        }
+        if ((da >= 0) != (db >= 0) && count < 4)
+        {
+            const double f = da / (da - db);
+            for (int c = 0; c < 4; ++c)
+                out[count].clip[c] = a.clip[c] + (b.clip[c] - a.clip[c]) * f;
+            for (int c = 0; c < 2; ++c)
+                out[count].uv[c] = a.uv[c] + (b.uv[c] - a.uv[c]) * f;
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A clipped corner in pixels (rows top first), with its depth and the perspective-divided uv.
+struct SampleGameScreenPoint
+{
+    double x, y, z, inverseW, u, v;
+};
+
+SampleGameScreenPoint ToSampleGameScreen(const SampleGameClipPoint& p, int32_t width, int32_t height)
+{
+    const double inverseW = 1.0 / p.clip[3];
+    SampleGameScreenPoint s;
+    s.x = (p.clip[0] * inverseW + 1.0) * 0.5 * width;
+    s.y = (1.0 - p.clip[1] * inverseW) * 0.5 * height;
+    s.z = p.clip[2] * inverseW;
+    s.inverseW = inverseW;
+    s.u = p.uv[0] * inverseW;
+    s.v = p.uv[1] * inverseW;
+    return s;
+}
+
+// Calls visit(polygon corners, count) for each triangle of the scene, clipped and in pixels.
+template <class Visit>
+void ForEachSampleGameTriangle(const SampleGameClipScene& scene, Visit&& visit)
+{
+    for (size_t r = 0; r < scene.ranges.size(); ++r)
+    {
+        const SampleGameClipScene::Range& range = scene.ranges[r];
+        for (uint32_t i = 0; i + 2 < range.count; i += 3)
+        {
+            SampleGameClipPoint clipped[4];
+            const size_t count = ClipSampleGameTriangle(&scene.vertices[range.first + i], clipped);
+            SampleGameScreenPoint screen[4];
+            for (size_t c = 0; c < count; ++c)
+                screen[c] = ToSampleGameScreen(clipped[c], scene.width, scene.height);
+            if (count >= 3)
+                visit(r, screen, count);
+        }
+    }
+}
+
+void MarkSampleGameSegment(ComparedImage& mask, const SampleGameScreenPoint& a, const SampleGameScreenPoint& b)
+{
+    const double reach = 1.0;
+    const int32_t x0 = std::max<int32_t>(0, int32_t(std::floor(std::min(a.x, b.x) - reach - 1)));
+    const int32_t y0 = std::max<int32_t>(0, int32_t(std::floor(std::min(a.y, b.y) - reach - 1)));
+    const int32_t x1 = std::min<int32_t>(int32_t(mask.width) - 1, int32_t(std::ceil(std::max(a.x, b.x) + reach + 1)));
+    const int32_t y1 = std::min<int32_t>(int32_t(mask.height) - 1, int32_t(std::ceil(std::max(a.y, b.y) + reach + 1)));
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double lengthSquared = dx * dx + dy * dy;
+    for (int32_t y = y0; y <= y1; ++y)
+    {
+        for (int32_t x = x0; x <= x1; ++x)
+        {
+            const double px = x + 0.5 - a.x, py = y + 0.5 - a.y;
+            const double f = lengthSquared > 0 ? std::clamp((px * dx + py * dy) / lengthSquared, 0.0, 1.0) : 0.0;
+            const double ex = px - f * dx, ey = py - f * dy;
+            if (ex * ex + ey * ey <= reach * reach)
+            {
+                uint8_t* p = mask.Pixel(uint32_t(x), uint32_t(y));
+                p[0] = p[1] = p[2] = 255;
+            }
+        }
+    }
+}
+
+const uint8_t* SampleGameTexel(const SampleGameTableTexture& texture, int64_t x, int64_t y)
+{
+    const int64_t wx = ((x % texture.width) + texture.width) % texture.width;
+    const int64_t wy = ((y % texture.height) + texture.height) % texture.height;
+    return texture.rgba.data() + (size_t(wy) * size_t(texture.width) + size_t(wx)) * 4;
+}
+
+// The texel coordinates below the sample's bilinear footprint and the weights of the next texel.
+void SampleGameFootprint(const SampleGameTableTexture& texture, double u, double v, int64_t& x, int64_t& y, double& fx, double& fy)
+{
+    const double s = u * texture.width - 0.5;
+    const double t = v * texture.height - 0.5;
+    x = int64_t(std::floor(s));
+    y = int64_t(std::floor(t));
+    fx = s - double(x);
+    fy = t - double(y);
+}
+
+void SampleGameShade(const SampleGameTableMesh& mesh, const SampleGameTableTexture& texture, double u, double v, uint8_t (&out)[4])
+{
+    int64_t x, y;
+    double fx, fy;
+    SampleGameFootprint(texture, u, v, x, y, fx, fy);
+    const uint8_t* t00 = SampleGameTexel(texture, x, y);
+    const uint8_t* t10 = SampleGameTexel(texture, x + 1, y);
+    const uint8_t* t01 = SampleGameTexel(texture, x, y + 1);
+    const uint8_t* t11 = SampleGameTexel(texture, x + 1, y + 1);
+    for (int c = 0; c < 4; ++c)
+    {
+        const double bottom = t00[c] + (t10[c] - t00[c]) * fx;
+        const double top = t01[c] + (t11[c] - t01[c]) * fx;
+        const double value = (bottom + (top - bottom) * fy) / 255.0 * mesh.color[c];
+        out[c] = uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+    }
+}
+
+// Every texel the sample's footprint may reach, with a texel of slack either way, is the same.
+bool IsSampleGameTextureFlatAt(const SampleGameTableTexture& texture, double u, double v)
+{
+    int64_t x, y;
+    double fx, fy;
+    SampleGameFootprint(texture, u, v, x, y, fx, fy);
+    const uint8_t* first = SampleGameTexel(texture, x, y);
+    for (int64_t dy = -1; dy <= 2; ++dy)
+    {
+        for (int64_t dx = -1; dx <= 2; ++dx)
+        {
+            if (!std::equal(first, first + 4, SampleGameTexel(texture, x + dx, y + dy)))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool IsSampleGameTextureFlat(const SampleGameTableTexture& texture)
+{
+    for (size_t i = 4; i < texture.rgba.size(); i += 4)
+    {
+        if (!std::equal(texture.rgba.begin(), texture.rgba.begin() + 4, texture.rgba.begin() + std::ptrdiff_t(i)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool ParseSampleGameTable(const std::string& text, const std::string& folder, SampleGameTable& table, std::string& error)
+{
+    table = SampleGameTable();
+    std::vector<SampleGameMeshRecord> meshes;
+    std::vector<SampleGameMaterialRecord> materials;
+    std::vector<SampleGameTextureRecord> textures;
+    std::vector<std::pair<int32_t, SampleGameTableVertex>> vertices;
+    std::vector<std::pair<int32_t, std::array<int32_t, 3>>> triangles;
+    bool haveCamera = false;
+    int32_t cameraIndex = 0;
+    std::istringstream lines(text);
+    std::string line;
+    size_t lineNumber = 0;
+    while (std::getline(lines, line))
+    {
+        ++lineNumber;
+        const std::vector<std::string> t = SampleGameTokens(line);
+        if (t.empty())
+            continue;
+        const std::string& kind = t[0];
+        const auto fail = [&](const std::string& what) {
+            error = SampleGameLineError(lineNumber, what);
+            return false;
+        };
+        if (kind == "camera")
+        {
+            double values[7] = {};
+            if (t.size() != 9 || !SampleGameNumbers(t, 1, 7, values) || !SampleGameInteger(t[8], 0, INT32_MAX, cameraIndex))
+                return fail("camera wants FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A NODE");
+            if (haveCamera)
+                return fail("a second camera");
+            if (!(values[0] > 0 && values[0] < 180) || !(values[1] > 0) || !(values[2] > values[1]))
+                return fail("the camera wants 0 < FOV < 180 and 0 < NEAR < FAR");
+            table.fieldOfView = values[0];
+            table.nearClip = values[1];
+            table.farClip = values[2];
+            for (int c = 0; c < 4; ++c)
+                table.clear[c] = float(values[3 + c]);
+            haveCamera = true;
+        }
+        else if (kind == "node")
+        {
+            SampleGameTableNode node;
+            if (t.size() < 11 || !SampleGameInteger(t[1], 0, INT32_MAX, node.index) ||
+                !SampleGameInteger(t[t.size() - 8], -1, INT32_MAX, node.parent) ||
+                !SampleGameNumbers(t, t.size() - 7, 3, node.position) || !SampleGameNumbers(t, t.size() - 4, 4, node.rotation))
+                return fail("node wants INDEX NAME PARENT PX PY PZ QX QY QZ QW");
+            for (size_t i = 2; i + 8 < t.size(); ++i)
+                node.name += (i > 2 ? " " : "") + t[i];
+            if (node.name.size() >= 2 && node.name.front() == '"' && node.name.back() == '"')
+                node.name = node.name.substr(1, node.name.size() - 2);
+            for (const SampleGameTableNode& other : table.nodes)
+            {
+                if (other.index == node.index)
+                    return fail("node " + std::to_string(node.index) + " is listed twice");
+            }
+            table.nodes.push_back(node);
+        }
+        else if (kind == "mesh")
+        {
+            SampleGameMeshRecord mesh;
+            mesh.line = lineNumber;
+            if (t.size() != 4 || !SampleGameInteger(t[1], 0, INT32_MAX, mesh.node) || !SampleGameNumber(t[3], mesh.size) ||
+                !(mesh.size > 0))
+                return fail("mesh wants NODE KIND SIZE (SIZE above 0)");
+            mesh.kind = t[2];
+            if (mesh.kind != "plane" && mesh.kind != "cube")
+                return fail("mesh kind '" + mesh.kind + "' is neither plane nor cube");
+            meshes.push_back(mesh);
+        }
+        else if (kind == "vertex")
+        {
+            std::pair<int32_t, SampleGameTableVertex> vertex;
+            if (t.size() != 7 || !SampleGameInteger(t[1], 0, INT32_MAX, vertex.first) ||
+                !SampleGameNumbers(t, 2, 3, vertex.second.position) || !SampleGameNumbers(t, 5, 2, vertex.second.uv))
+                return fail("vertex wants NODE X Y Z U V");
+            vertices.push_back(vertex);
+        }
+        else if (kind == "triangle")
+        {
+            std::pair<int32_t, std::array<int32_t, 3>> triangle;
+            if (t.size() != 5 || !SampleGameInteger(t[1], 0, INT32_MAX, triangle.first) ||
+                !SampleGameInteger(t[2], 0, INT32_MAX, triangle.second[0]) ||
+                !SampleGameInteger(t[3], 0, INT32_MAX, triangle.second[1]) ||
+                !SampleGameInteger(t[4], 0, INT32_MAX, triangle.second[2]))
+                return fail("triangle wants NODE I0 I1 I2");
+            triangles.push_back(triangle);
+        }
+        else if (kind == "texture")
+        {
+            SampleGameTextureRecord record;
+            record.line = lineNumber;
+            if ((t.size() != 5 && t.size() != 7) || !SampleGameInteger(t[2], 1, kSampleGameMaxTextureSide, record.texture.width) ||
+                !SampleGameInteger(t[3], 1, kSampleGameMaxTextureSide, record.texture.height))
+                return fail("texture wants NAME WIDTH HEIGHT FILE [FILTER WRAP] (sides 1 to " +
+                    std::to_string(kSampleGameMaxTextureSide) + ")");
+            if (t.size() == 7 && (t[5] != "bilinear" || t[6] != "repeat"))
+                return fail("texture '" + t[1] + "' is sampled " + t[5] + " with " + t[6] + "; the reference samples bilinear with repeat");
+            record.texture.name = t[1];
+            record.file = t[4];
+            textures.push_back(record);
+        }
+        else if (kind == "material")
+        {
+            SampleGameMaterialRecord material;
+            material.line = lineNumber;
+            if (t.size() != 7 || !SampleGameInteger(t[1], 0, INT32_MAX, material.node) ||
+                !SampleGameNumbers(t, 3, 4, material.color))
+                return fail("material wants NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A");
+            material.texture = t[2];
+            materials.push_back(material);
+        }
+        else
+            return fail("unknown record '" + kind + "'");
+    }
+
+    if (!haveCamera)
+    {
+        error = "the table has no camera";
+        return false;
+    }
+    const auto rowOf = [&](int32_t index, size_t& row) {
+        for (row = 0; row < table.nodes.size(); ++row)
+        {
+            if (table.nodes[row].index == index)
+                return true;
+        }
+        return false;
+    };
+    if (!rowOf(cameraIndex, table.cameraNode))
+    {
+        error = "the camera's node " + std::to_string(cameraIndex) + " is not in the table";
+        return false;
+    }
+    for (const SampleGameTableNode& node : table.nodes)
+    {
+        // Each parent exists, and the chain ends within as many steps as there are nodes.
+        int32_t parent = node.parent;
+        for (size_t steps = 0; parent >= 0; ++steps)
+        {
+            size_t row = 0;
+            if (!rowOf(parent, row))
+            {
+                error = "node " + std::to_string(node.index) + " has the parent " + std::to_string(parent) + ", which is not in the table";
+                return false;
+            }
+            if (steps > table.nodes.size())
+            {
+                error = "node " + std::to_string(node.index) + " is its own ancestor";
+                return false;
+            }
+            parent = table.nodes[row].parent;
+        }
+    }
+
+    const std::string base = folder.empty() ? std::string() : folder + "/";
+    for (SampleGameTextureRecord& record : textures)
+    {
+        std::string bytes;
+        if (!ReadSampleGameFile(base + record.file, bytes))
+        {
+            error = SampleGameLineError(record.line, "cannot read the texture file '" + base + record.file + "'");
+            return false;
+        }
+        const size_t expected = size_t(record.texture.width) * size_t(record.texture.height) * 4;
+        if (bytes.size() != expected)
+        {
+            error = SampleGameLineError(record.line, "texture '" + record.texture.name + "' wants " + std::to_string(expected) +
+                " bytes in '" + record.file + "', the file holds " + std::to_string(bytes.size()));
+            return false;
+        }
+        record.texture.rgba.assign(bytes.begin(), bytes.end());
+        table.textures.push_back(std::move(record.texture));
+    }
+
+    for (const SampleGameMeshRecord& record : meshes)
+    {
+        size_t row = 0;
+        if (!rowOf(record.node, row))
+        {
+            error = SampleGameLineError(record.line, "the mesh's node " + std::to_string(record.node) + " is not in the table");
+            return false;
+        }
+        const SampleGameMaterialRecord* material = nullptr;
+        for (const SampleGameMaterialRecord& candidate : materials)
+        {
+            if (candidate.node == record.node)
+                material = &candidate;
+        }
+        if (material == nullptr)
+        {
+            error = SampleGameLineError(record.line, "the mesh of node " + std::to_string(record.node) + " has no material");
+            return false;
+        }
+        SampleGameTableMesh mesh;
+        mesh.node = record.node;
+        std::copy_n(material->color, 4, mesh.color);
+        mesh.texture = table.textures.size();
+        for (size_t i = 0; i < table.textures.size(); ++i)
+        {
+            if (table.textures[i].name == material->texture)
+                mesh.texture = i;
+        }
+        if (mesh.texture == table.textures.size())
+        {
+            error = SampleGameLineError(material->line, "the material's texture '" + material->texture + "' is not in the table");
+            return false;
+        }
+        for (const auto& [node, vertex] : vertices)
+        {
+            if (node == record.node)
+                mesh.vertices.push_back(vertex);
+        }
+        for (const auto& [node, triangle] : triangles)
+        {
+            if (node != record.node)
+                continue;
+            for (int32_t index : triangle)
+            {
+                if (size_t(index) >= mesh.vertices.size())
+                {
+                    error = SampleGameLineError(record.line, "a triangle of node " + std::to_string(node) + " names vertex " +
+                        std::to_string(index) + " of " + std::to_string(mesh.vertices.size()));
+                    return false;
+                }
+                mesh.indices.push_back(uint32_t(index));
+            }
+        }
+        if (mesh.vertices.empty() != mesh.indices.empty())
+        {
+            error = SampleGameLineError(record.line, "node " + std::to_string(record.node) + " lists vertices without triangles or triangles without vertices");
+            return false;
+        }
+        if (mesh.vertices.empty() && record.kind == "plane")
+            MakeSampleGamePlane(mesh, record.size);
+        else if (mesh.vertices.empty())
+            MakeSampleGameCube(mesh, record.size);
+        table.meshes.push_back(std::move(mesh));
+    }
+    return true;
+}
+
+bool ReadSampleGameTable(const std::string& path, SampleGameTable& table, std::string& error)
+{
+    std::string text;
+    if (!ReadSampleGameFile(path, text))
+    {
+        error = "cannot read the table '" + path + "'";
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    if (!ParseSampleGameTable(text, folder, table, error))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t height, SampleGameClipScene& scene)
+{
+    scene = SampleGameClipScene();
+    scene.width = width;
+    scene.height = height;
+    // The view: the inverse of the camera's world pose, then z flipped, so that the camera's
+    // local +z looks down -z of view space as the projection wants.
+    const SampleGamePose camera = SampleGameWorldPose(table, table.cameraNode);
+    SampleGamePose view;
+    for (int row = 0; row < 3; ++row)
+    {
+        const double flip = row == 2 ? -1.0 : 1.0;
+        for (int column = 0; column < 3; ++column)
+            view.r[row][column] = flip * camera.r[column][row];
+        view.t[row] = -flip * (camera.r[0][row] * camera.t[0] + camera.r[1][row] * camera.t[1] + camera.r[2][row] * camera.t[2]);
+    }
+    const double cotangent = 1.0 / std::tan(table.fieldOfView * 0.5 * kSampleGamePi / 180.0);
+    const double aspect = double(width) / double(height);
+    const double n = table.nearClip, f = table.farClip;
+
+    for (size_t m = 0; m < table.meshes.size(); ++m)
+    {
+        const SampleGameTableMesh& mesh = table.meshes[m];
+        size_t row = 0;
+        while (table.nodes[row].index != mesh.node)
+            ++row;
+        const SampleGamePose world = SampleGameWorldPose(table, row);
+        SampleGameClipScene::Range range;
+        range.mesh = m;
+        range.first = uint32_t(scene.vertices.size());
+        for (uint32_t index : mesh.indices)
+        {
+            const SampleGameTableVertex& vertex = mesh.vertices[index];
+            double inWorld[3], inView[3];
+            world.Apply(vertex.position, inWorld);
+            view.Apply(inWorld, inView);
+            SampleGameClipVertex out;
+            out.clip[0] = inView[0] * cotangent / aspect;
+            out.clip[1] = inView[1] * cotangent;
+            out.clip[2] = inView[2] * (f + n) / (n - f) + 2.0 * f * n / (n - f);
+            out.clip[3] = -inView[2];
+            std::copy_n(vertex.uv, 2, out.uv);
+            scene.vertices.push_back(out);
+        }
+        range.count = uint32_t(scene.vertices.size()) - range.first;
+        scene.ranges.push_back(range);
+    }
+}
+
+ComparedImage SampleGameEdgeMask(const SampleGameClipScene& scene)
+{
+    ComparedImage mask = ComparedImage::Filled(uint32_t(scene.width), uint32_t(scene.height), 0, 0, 0);
+    ForEachSampleGameTriangle(scene, [&](size_t, const SampleGameScreenPoint* corners, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            MarkSampleGameSegment(mask, corners[i], corners[(i + 1) % count]);
+    });
+    return mask;
+}
+
+ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGameClipScene& scene, const ComparedImage& edges,
+    std::vector<SampleGameCheckPixel>& checks)
+{
+    const size_t pixels = size_t(scene.width) * size_t(scene.height);
+    constexpr size_t kNoMesh = std::numeric_limits<size_t>::max();
+    std::vector<double> depth(pixels, std::numeric_limits<double>::infinity());
+    std::vector<size_t> meshAt(pixels, kNoMesh);
+    std::vector<double> uvAt(pixels * 2, 0.0);
+    ForEachSampleGameTriangle(scene, [&](size_t range, const SampleGameScreenPoint* corners, size_t count) {
+        for (size_t fan = 1; fan + 1 < count; ++fan)
+        {
+            const SampleGameScreenPoint* p[3] = {&corners[0], &corners[fan], &corners[fan + 1]};
+            const double area = (p[1]->x - p[0]->x) * (p[2]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[2]->x - p[0]->x);
+            if (area == 0)
+                continue;
+            const int32_t x0 = std::max<int32_t>(0, int32_t(std::floor(std::min({p[0]->x, p[1]->x, p[2]->x}))));
+            const int32_t y0 = std::max<int32_t>(0, int32_t(std::floor(std::min({p[0]->y, p[1]->y, p[2]->y}))));
+            const int32_t x1 = std::min<int32_t>(scene.width - 1, int32_t(std::ceil(std::max({p[0]->x, p[1]->x, p[2]->x}))));
+            const int32_t y1 = std::min<int32_t>(scene.height - 1, int32_t(std::ceil(std::max({p[0]->y, p[1]->y, p[2]->y}))));
+            for (int32_t y = y0; y <= y1; ++y)
+            {
+                for (int32_t x = x0; x <= x1; ++x)
+                {
+                    const double cx = x + 0.5, cy = y + 0.5;
+                    double b[3];
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        const SampleGameScreenPoint& e0 = *p[(i + 1) % 3];
+                        const SampleGameScreenPoint& e1 = *p[(i + 2) % 3];
+                        b[i] = ((e1.x - e0.x) * (cy - e0.y) - (e1.y - e0.y) * (cx - e0.x)) / area;
+                    }
+                    if (b[0] < 0 || b[1] < 0 || b[2] < 0)
+                        continue;
+                    const double z = b[0] * p[0]->z + b[1] * p[1]->z + b[2] * p[2]->z;
+                    const size_t at = size_t(y) * size_t(scene.width) + size_t(x);
+                    if (z < -1 || z > 1 || z >= depth[at])
+                        continue;
+                    const double inverseW = b[0] * p[0]->inverseW + b[1] * p[1]->inverseW + b[2] * p[2]->inverseW;
+                    depth[at] = z;
+                    meshAt[at] = scene.ranges[range].mesh;
+                    uvAt[at * 2 + 0] = (b[0] * p[0]->u + b[1] * p[1]->u + b[2] * p[2]->u) / inverseW;
+                    uvAt[at * 2 + 1] = (b[0] * p[0]->v + b[1] * p[1]->v + b[2] * p[2]->v) / inverseW;
+                }
+            }
+        }
+    });
+
+    ComparedImage image = ComparedImage::Filled(uint32_t(scene.width), uint32_t(scene.height), 0, 0, 0);
+    uint8_t clear[4];
+    for (int c = 0; c < 4; ++c)
+        clear[c] = uint8_t(std::lround(std::clamp(double(table.clear[c]), 0.0, 1.0) * 255.0));
+    for (size_t at = 0; at < pixels; ++at)
+    {
+        uint8_t* out = image.rgba.data() + at * 4;
+        if (meshAt[at] == kNoMesh)
+        {
+            std::copy_n(clear, 4, out);
+            continue;
+        }
+        const SampleGameTableMesh& mesh = table.meshes[meshAt[at]];
+        uint8_t color[4];
+        SampleGameShade(mesh, table.textures[mesh.texture], uvAt[at * 2], uvAt[at * 2 + 1], color);
+        std::copy_n(color, 4, out);
+    }
+
+    // Check pixels: clear of every edge, with neighbours of the same mesh and clear of edges too
+    // (two pixels of them where the mesh shows that much, else one), and a flat texture around the
+    // sample; the candidate nearest the middle of them, and for a patterned texture the nearest of
+    // another colour too.
+    checks.clear();
+    const auto isClear = [&](int32_t x, int32_t y, int32_t clearance, size_t m) {
+        if (x < clearance || y < clearance || x + clearance >= scene.width || y + clearance >= scene.height)
+            return false;
+        for (int32_t dy = -clearance; dy <= clearance; ++dy)
+        {
+            for (int32_t dx = -clearance; dx <= clearance; ++dx)
+            {
+                const size_t at = size_t(y + dy) * size_t(scene.width) + size_t(x + dx);
+                if (meshAt[at] != m || edges.rgba[at * 4] != 0)
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (size_t m = 0; m < table.meshes.size(); ++m)
+    {
+        const SampleGameTableMesh& mesh = table.meshes[m];
+        const SampleGameTableTexture& texture = table.textures[mesh.texture];
+        std::vector<std::pair<int32_t, int32_t>> candidates;
+        double sumX = 0, sumY = 0;
+        for (int32_t clearance = 2; clearance >= 1 && candidates.empty(); --clearance)
+        {
+            for (int32_t y = 0; y < scene.height; ++y)
+            {
+                for (int32_t x = 0; x < scene.width; ++x)
+                {
+                    const size_t at = size_t(y) * size_t(scene.width) + size_t(x);
+                    if (isClear(x, y, clearance, m) && IsSampleGameTextureFlatAt(texture, uvAt[at * 2], uvAt[at * 2 + 1]))
+                    {
+                        candidates.emplace_back(x, y);
+                        sumX += x;
+                        sumY += y;
+                    }
+                }
+            }
+        }
+        if (candidates.empty())
+            continue;
+        const double middleX = sumX / double(candidates.size()), middleY = sumY / double(candidates.size());
+        std::sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
+            const double da = (a.first - middleX) * (a.first - middleX) + (a.second - middleY) * (a.second - middleY);
+            const double db = (b.first - middleX) * (b.first - middleX) + (b.second - middleY) * (b.second - middleY);
+            return da < db;
+        });
+        size_t row = 0;
+        while (table.nodes[row].index != mesh.node)
+            ++row;
+        const size_t wanted = IsSampleGameTextureFlat(texture) ? 1 : 2;
+        const size_t firstCheck = checks.size();
+        for (const auto& [x, y] : candidates)
+        {
+            const uint8_t* color = image.Pixel(uint32_t(x), uint32_t(y));
+            bool seen = false;
+            for (size_t c = firstCheck; c < checks.size(); ++c)
+                seen = seen || std::equal(color, color + 4, checks[c].rgba);
+            if (seen)
+                continue;
+            SampleGameCheckPixel check;
+            check.node = table.nodes[row].name;
+            check.x = uint32_t(x);
+            check.y = uint32_t(y);
+            std::copy_n(color, 4, check.rgba);
+            checks.push_back(check);
+            if (checks.size() - firstCheck == wanted)
+                break;
+        }
+    }
+    return image;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The sample game's scene as its writer exports it for the harness (QueltSampleGameWriter
+// --export-table), and what the harness computes from it with its own code alone: the nodes' world
+// poses through their parents, the camera's view and projection in double precision (the camera
+// looks down its local +z, the projection flips z as the engine's does), every triangle in clip
+// space, the pixels along the projected triangle edges, a rasterization of its own of the pixel
+// centres, and the pixels it names for checks.
+//
+// The table is plain text, one record per line, '#' starting a comment, fields separated by
+// whitespace:
+//
+//     camera FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A NODE
+//     node INDEX NAME PARENT PX PY PZ QX QY QZ QW          (local pose; PARENT -1 for a root)
+//     mesh NODE KIND SIZE                                  (KIND plane: SIDE x SIDE on y = 0, centred; cube: SIDE)
+//     vertex NODE X Y Z U V                                (optional: the mesh's own vertices ...)
+//     triangle NODE I0 I1 I2                               (... and triangles, in place of KIND's)
+//     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
+//     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
+//
+// A node's NAME may hold spaces: it is everything between INDEX and the last eight fields. The
+// file is untrusted: every count, index and size is checked and a bad table gives a message
+// naming its line.
+//
+//     SampleGameTable table;
+//     if (!ReadSampleGameTable(path, table, error)) ...
+//     SampleGameClipScene scene;
+//     ProjectSampleGameTable(table, 640, 480, scene);
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+
+struct SampleGameTableNode
+{
+    int32_t index = 0;
+    std::string name;
+    int32_t parent = -1;
+    double position[3] = {};
+    /// x, y, z, w.
+    double rotation[4] = {0, 0, 0, 1};
+};
+
+struct SampleGameTableVertex
+{
+    double position[3] = {};
+    double uv[2] = {};
+};
+
+struct SampleGameTableTexture
+{
+    std::string name;
+    int32_t width = 0;
+    int32_t height = 0;
+    /// RGBA8, rows bottom first (row 0 is sampled at v = 0).
+    std::vector<uint8_t> rgba;
+};
+
+/// One drawn mesh: its node's triangles with the material's texture and colour.
+struct SampleGameTableMesh
+{
+    int32_t node = 0;
+    std::vector<SampleGameTableVertex> vertices;
+    std::vector<uint32_t> indices;
+    /// Into SampleGameTable::textures.
+    size_t texture = 0;
+    double color[4] = {1, 1, 1, 1};
+};
+
+struct SampleGameTable
+{
+    double fieldOfView = 60;
+    double nearClip = 0.3;
+    double farClip = 1000;
+    float clear[4] = {0, 0, 0, 1};
+    /// Row in `nodes` of the camera's node.
+    size_t cameraNode = 0;
+    std::vector<SampleGameTableNode> nodes;
+    std::vector<SampleGameTableTexture> textures;
+    std::vector<SampleGameTableMesh> meshes;
+};
+
+/// Reads the table and the texture files beside it; false with a message naming the line.
+bool ReadSampleGameTable(const std::string& path, SampleGameTable& table, std::string& error);
+/// Reads the table's text; `folder` is where its texture files lie.
+bool ParseSampleGameTable(const std::string& text, const std::string& folder, SampleGameTable& table, std::string& error);
+
+/// A vertex in clip space (GL's convention: y up, z from -w to w) with its texture coordinates.
+struct SampleGameClipVertex
+{
+    double clip[4] = {};
+    double uv[2] = {};
+};
+
+/// The table's triangles in clip space, each mesh's as one range of three vertices per triangle.
+struct SampleGameClipScene
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<SampleGameClipVertex> vertices;
+    struct Range
+    {
+        size_t mesh = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<Range> ranges;
+};
+
+/// The world-to-clip transform of the table's camera for a width x height target, applied to
+/// every mesh vertex through its node's world pose.
+void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t height, SampleGameClipScene& scene);
+
+/// White where a pixel's centre lies within one pixel of a projected triangle edge (the triangles
+/// clipped to the near plane first), black elsewhere; rows top first.
+ComparedImage SampleGameEdgeMask(const SampleGameClipScene& scene);
+
+/// A pixel named for a check: where a mesh's colour shows clear of every edge, and that colour.
+struct SampleGameCheckPixel
+{
+    std::string node;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint8_t rgba[4] = {};
+};
+
+/// The harness's own picture: each pixel centre takes the nearest triangle covering it, its texture
+/// sampled bilinearly with repeat at the perspective-correct coordinates, times the material
+/// colour; rows top first. `checks` gets, per mesh, a pixel deep inside its visible part where the
+/// texture is flat around the sample (two of different colours for a texture that is not flat).
+ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGameClipScene& scene, const ComparedImage& edges,
+    std::vector<SampleGameCheckPixel>& checks);
