@@ -276,7 +276,7 @@ TEST_F(RenderPassCacheTest, AMultisampledClearResolvesIntoTheAppendedTarget)
     const ComparedImage pixels = ReadPixels(*resolved, kSize, kSize, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
         VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
     const ImageCompareResult compared = CompareImages(pixels, ComparedImage::Filled(kSize, kSize, 255, 0, 128, 255),
-        ImageCompareOptions {1, 0, ""});
+        ImageCompareOptions {1, 0, "", ""});
     EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
 }
 } // namespace
