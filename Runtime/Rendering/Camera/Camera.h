@@ -23,9 +23,9 @@
 
 class Camera;
 class Material;
+class RenderLoop;
 class RenderTexture;
 class SceneRecord;
-struct CameraRenderLoop;
 struct CameraMatricesState;
 struct CameraShadowCache;
 struct CullingCameraKey;
@@ -208,6 +208,7 @@ public:
     void AddImageFilter(const ScriptImageEffect& filter);
     void RemoveImageFilter(const ScriptImageEffect& filter);
     bool HasImageFilters() const;
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
 
     // Script messages and native events.
 
@@ -486,7 +487,7 @@ private:
     bool m_ExplicitNonJitteredProjectionMatrix = false;
     bool m_UseJitteredProjectionMatrixForTransparentRendering = true;
     bool m_KeepExplicitTargetBuffers = false;
-    CameraRenderLoop* m_RenderLoop = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
     CameraShadowCache* m_ShadowCache = nullptr;
     RenderEventCommandBuffers* m_CommandBuffers = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;
