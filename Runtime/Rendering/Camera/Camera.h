@@ -23,6 +23,7 @@
 
 class Camera;
 class Material;
+class RenderLoop;
 class RenderTexture;
 class SceneRecord;
 class Shader;
@@ -30,7 +31,6 @@ class CameraRenderer;
 class GlobalShaderState;
 struct CameraMatrices;
 struct SharedSceneData;
-struct CameraRenderLoop;
 struct CameraMatricesState;
 struct CameraShadowCache;
 struct CullingCameraKey;
@@ -231,6 +231,7 @@ public:
     void AddImageFilter(const ScriptImageEffect& filter);
     void RemoveImageFilter(const ScriptImageEffect& filter);
     bool HasImageFilters() const;
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
 
     // Script messages and native events.
 
@@ -507,7 +508,6 @@ public:
     void UpdateVelocity();
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
-    CameraRenderLoop& GetRenderLoop() { return *m_RenderLoop; }
     CameraShadowCache& GetShadowCache() { return *m_ShadowCache; }
     bool IsInStandaloneRender() const { return m_IsInStandaloneRender; }
     /// The shader used in place of the materials' for normal rendering (null: none), with the tag
@@ -596,7 +596,7 @@ private:
     bool m_ExplicitNonJitteredProjectionMatrix = false;
     bool m_UseJitteredProjectionMatrixForTransparentRendering = true;
     bool m_KeepExplicitTargetBuffers = false;
-    CameraRenderLoop* m_RenderLoop = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
     CameraShadowCache* m_ShadowCache = nullptr;
     RenderEventCommandBuffers* m_CommandBuffers = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;

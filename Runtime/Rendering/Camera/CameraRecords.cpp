@@ -3,30 +3,6 @@
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
-void CameraRenderLoop::AddImageEffect(const ScriptImageEffect& effect)
-{
-    // A script registers again when its camera is loaded anew; it keeps one entry, which may
-    // move to the other list.
-    RemoveImageEffect(effect);
-    (effect.opaque ? m_OpaqueEffects : m_AfterTransparentEffects).push_back(effect);
-}
-
-void CameraRenderLoop::RemoveImageEffect(const ScriptImageEffect& effect)
-{
-    for (dynamic_array<ScriptImageEffect>* list : {&m_OpaqueEffects, &m_AfterTransparentEffects})
-    {
-        for (size_t i = 0; i < list->size(); ++i)
-        {
-            const ScriptImageEffect& present = (*list)[i];
-            if (present.behaviour == effect.behaviour && present.callback == effect.callback)
-            {
-                EraseArrayElement(*list, i);
-                return;
-            }
-        }
-    }
-}
-
 void CameraShadowCache::Clear()
 {
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
