@@ -13,13 +13,13 @@
 
 namespace
 {
-int32_t s_CameraDepthTextureName = -1;
-int32_t s_CameraDepthNormalsTextureName = -1;
+int32_t s_SnapshotDepthTextureName = -1;
+int32_t s_SnapshotDepthNormalsTextureName = -1;
 
 void ResolveSnapshotTextureNames()
 {
-    ResolvePropertyName(s_CameraDepthTextureName, "_CameraDepthTexture");
-    ResolvePropertyName(s_CameraDepthNormalsTextureName, "_CameraDepthNormalsTexture");
+    ResolvePropertyName(s_SnapshotDepthTextureName, "_CameraDepthTexture");
+    ResolvePropertyName(s_SnapshotDepthNormalsTextureName, "_CameraDepthNormalsTexture");
 }
 
 void SaveTextureEntry(const ShaderParameterSheet& sheet, int32_t nameID, SheetTextureEntry& out, bool& had)
@@ -65,9 +65,9 @@ void SaveRenderState(RenderStateSnapshot& snapshot, ShaderParameterSheet& global
         snapshot.userBackfaceMode = device->GetUserBackfaceMode();
     }
     ResolveSnapshotTextureNames();
-    SaveTextureEntry(globalSheet, s_CameraDepthTextureName, snapshot.depthTexture, snapshot.hasDepthTexture);
+    SaveTextureEntry(globalSheet, s_SnapshotDepthTextureName, snapshot.depthTexture, snapshot.hasDepthTexture);
     SaveTextureEntry(
-        globalSheet, s_CameraDepthNormalsTextureName, snapshot.depthNormalsTexture, snapshot.hasDepthNormalsTexture);
+        globalSheet, s_SnapshotDepthNormalsTextureName, snapshot.depthNormalsTexture, snapshot.hasDepthNormalsTexture);
 }
 
 void RestoreRenderState(const RenderStateSnapshot& snapshot, ShaderParameterSheet& globalSheet)
@@ -79,6 +79,8 @@ void RestoreRenderState(const RenderStateSnapshot& snapshot, ShaderParameterShee
         manager->SetCurrentCameraOnly(camera);
         manager->SetCurrentStackState(snapshot.stackState);
     }
+    if (camera != nullptr)
+        camera->SetupViewProjectionForRendering(GetGlobalShaderState(), 0);
 
     RenderTexture* texture = snapshot.renderTextureID != 0
         ? dynamic_cast<RenderTexture*>(FindRegisteredObject(snapshot.renderTextureID))
@@ -108,7 +110,7 @@ void RestoreRenderState(const RenderStateSnapshot& snapshot, ShaderParameterShee
         UpdateDeviceCameraClipPlanes(*device);
     }
     ResolveSnapshotTextureNames();
-    RestoreTextureEntry(globalSheet, s_CameraDepthTextureName, snapshot.depthTexture, snapshot.hasDepthTexture);
+    RestoreTextureEntry(globalSheet, s_SnapshotDepthTextureName, snapshot.depthTexture, snapshot.hasDepthTexture);
     RestoreTextureEntry(
-        globalSheet, s_CameraDepthNormalsTextureName, snapshot.depthNormalsTexture, snapshot.hasDepthNormalsTexture);
+        globalSheet, s_SnapshotDepthNormalsTextureName, snapshot.depthNormalsTexture, snapshot.hasDepthNormalsTexture);
 }
