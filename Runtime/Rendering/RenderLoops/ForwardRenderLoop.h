@@ -43,7 +43,7 @@ struct ForwardRenderItem
 void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
     dynamic_array<ForwardRenderItem>& items);
 
-/// The frame's shadow preparation (shadows are off: nothing), then the depth pass.
+/// The frame's shadow preparation; shadows are off, so there is nothing to prepare.
 void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop);
 /// The "ShadowCaster" pass of each opaque node (queue at most 2500) whose shader has one, near to
 /// far, into the current target.

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ScriptRenderServices.h"
 
 class RenderTexture;
-struct ShaderKeywordBits;
+class GlobalShaderState;
 struct RenderTextureDescriptor;
 
 /// One effect: the registering behaviour (passed back to the callback), the callback that fills
@@ -46,7 +46,7 @@ private:
 /// Runs list `list` of `filters` from `source` into `destination` (null: the back buffer). The
 /// chain walks a copy of the list taken when it starts and skips an entry that a callback before
 /// it removed from `filters`; an entry added meanwhile waits for the next run.
-void RunImageEffectChain(ShaderKeywordBits& keywords, RenderTexture* source, RenderTexture* destination,
+void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination,
     const ImageFilters& filters, int32_t list);
 /// The opaque list of the current camera over the stack's current texture, when the device
 /// supports image effects; returns the texture the camera goes on rendering into.
@@ -66,5 +66,5 @@ RenderTexture* GetImageEffectTemporaryLike(const RenderTextureDescriptor& desc, 
 RenderTexture* GetImageEffectTemporaryWithFlags(bool depthBuffer, bool hdr, int32_t antiAliasing, bool halfWidth,
     bool halfHeight, bool twoSliceArray);
 /// The chain's plain copy: Blit with scale (1, 1) and offset (0, 0).
-void BlitForImageEffects(ShaderKeywordBits& keywords, RenderTexture* source, RenderTexture* destination,
+void BlitForImageEffects(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination,
     int32_t depthSlice, bool keepViewport);
