@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 void CameraShadowCache::Clear()
@@ -23,6 +24,13 @@ void RenderEventCommandBuffers::DetachAll()
 {
     for (dynamic_array<CommandBuffer*>& buffers : m_Buffers)
         buffers.clear();
+}
+
+void RenderEventCommandBuffers::ExecuteForEvent(int32_t event, Camera& camera)
+{
+    if (event < 0 || event >= kEventCount)
+        return;
+    camera.InvokeRenderEventCallbacks(event);
 }
 
 bool RenderEventCommandBuffers::IsEmpty() const

@@ -9,6 +9,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/STLAllocator.h"
 
+class Camera;
 class CommandBuffer;
 class RenderTexture;
 
@@ -31,6 +32,9 @@ struct RenderEventCommandBuffers
     explicit RenderEventCommandBuffers(MemLabelIdentifier label);
     /// Forgets every attached buffer.
     void DetachAll();
+    /// Runs event `event`'s buffers (none can be attached yet, so the list is empty), then the
+    /// camera's native callbacks of that event.
+    void ExecuteForEvent(int32_t event, Camera& camera);
     bool IsEmpty() const;
 
     dynamic_array<CommandBuffer*> m_Buffers[kEventCount];
