@@ -352,6 +352,27 @@ TEST_F(ImageEffectsTest, ACallbackThatChangesTheListsDoesNotReachRemovedOrNewEnt
     EXPECT_EQ(CalledEffects(), (std::vector<Object*>{m_Components[0], m_Components[1], m_Components[3]}));
 }
 
+TEST_F(ImageEffectsTest, ACallbackThatDestroysTheCameraEndsItsChain)
+{
+    Camera& camera = MakeCamera(0.0f);
+    MakeCurrent(camera);
+    RenderTexture* source = MakeTarget(kRTFormatColor8888);
+    RenderTexture* destination = MakeTarget(kRTFormatColor8888);
+    camera.AddImageFilter(Effect(1));
+    camera.AddImageFilter(Effect(2));
+    camera.AddImageFilter(Effect(3));
+    EffectsLog().onCall = [this, &camera] {
+        std::erase(m_Cameras, &camera);
+        DestroyObjectInstance(&camera);
+    };
+
+    RunImageEffectChain(GetGlobalShaderState(), source, destination, camera.GetRenderLoop().GetImageFilters(),
+        ImageFilters::kFinalList);
+
+    EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[1]});
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
 TEST_F(ImageEffectsTest, ALastEffectRemovedMidChainStillLeavesThePictureInTheDestination)
 {
     RenderTexture* source = MakeTarget(kRTFormatColor8888);
