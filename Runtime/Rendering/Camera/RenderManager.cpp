@@ -86,9 +86,14 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
     (void)state;
     // The stack state is current in the render manager, where the camera's render reads its
     // targets from.
-    CullResults results;
-    camera.Cull(results);
-    camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+    const int32_t id = camera.GetInstanceID();
+    {
+        CullResults results;
+        camera.Cull(results);
+        camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+    }
+    // The draws queued for this camera alone were drawn (or not) by its render.
+    GetIntermediateRendererCameraMap().Clear(id, 0);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)

@@ -24,7 +24,12 @@
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
+#include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
@@ -361,4 +366,46 @@ TEST_F(CameraStackTest, AStereoCameraSizesItsDepthTextureFromTheEyeTextureAndVie
     camera.CleanupAfterRendering(&results);
     EXPECT_EQ(camera.GetDepthTexture(), nullptr);
     device.Uninstall();
+}
+
+TEST_F(CameraRenderTest, ACamerasOwnDrawsGoWithItsRenderAndDrawsForAllCamerasStayForTheFrame)
+{
+    GameObject& otherObject = m_Scene.MakeGameObject("Other camera");
+    Camera* other = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+    ASSERT_NE(other, nullptr);
+    other->Reset();
+    otherObject.AppendComponent(*other);
+    other->SetDepth(1.0f);
+    Manager().AddCamera(m_Camera);
+    Manager().AddCamera(other);
+
+    Matrix4x4f ahead = Matrix4x4f::identity;
+    ahead.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+    const int32_t ownID = m_Camera->GetInstanceID();
+    const int32_t everyCamera = 0;
+    // Null meshes: each still waits in its list, and none makes a render node.
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &ownID), nullptr);
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &everyCamera), nullptr);
+    IntermediateRenderers* own = GetIntermediateRendererCameraMap().Find(ownID);
+    ASSERT_NE(own, nullptr);
+
+    // The camera's own draw is culled into its view and makes no node.
+    {
+        CullResults results;
+        m_Camera->Cull(results);
+        ASSERT_EQ(results.m_Culled, 1);
+        EXPECT_EQ(results.m_Output.m_Visible[kSceneNodeListCameraIntermediate].m_Size, 1);
+        EXPECT_EQ(results.m_Output.m_Visible[kSceneNodeListIntermediate].m_Size, 1);
+        EXPECT_EQ(results.GetOrCreateSharedSceneData().m_RenderNodeQueue.GetNodeCount(), 0u);
+    }
+    size_t ownDuringRender = 0;
+    s_CameraRenderPreRenderAction = [&]() { ownDuringRender = own->GetCount(); };
+    Manager().RenderCameras(0);
+    EXPECT_EQ(ownDuringRender, 1u);
+    EXPECT_EQ(own->GetCount(), 0u);
+    EXPECT_EQ(GetRendererRegistry().GetIntermediateRenderers().GetCount(), 1u);
+    GetRendererRegistry().ClearIntermediateRenderers();
+    Manager().RemoveCamera(other);
+    Manager().RemoveCamera(m_Camera);
+    TakeBehaviourLog();
 }
