@@ -24,13 +24,17 @@ void CullWithGuards(Camera& camera, const CameraCullingRequest& request, CullRes
     }
     if (!camera.IsValidToRender())
         return;
+    // The culling spans the camera's "OnPreCull": a script that culls or renders this camera
+    // from there meets the recursion guard instead of culling it inside its own culling.
     const int32_t id = camera.GetInstanceID();
-    if (!camera.SendPreCull(request.cullingFlags))
-        return;
+    camera.SetIsCulling(true);
+    const bool cull = camera.SendPreCull(request.cullingFlags);
     // A script may have destroyed the camera from its "OnPreCull".
     if (FindRegisteredObject(id) != &camera)
         return;
-    camera.CustomCull(request, results);
+    if (cull)
+        camera.CustomCull(request, results);
+    camera.SetIsCulling(false);
 }
 
 uint32_t OcclusionFlag(const Camera& camera)

@@ -60,6 +60,8 @@ bool BeginDeviceFrameIfNeeded()
 
 void CameraRenderer::Render(Camera& camera, int32_t renderingPath, CullResults& results)
 {
+    // The scene draws over the camera's cleared rect; the forward loop itself does not clear.
+    camera.SetupClearColor(false);
     RenderSceneForCamera(camera.GetRenderLoop(), renderingPath, results, camera.GetShadowCache(), camera);
 }
 
