@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject/CircularListLinks.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -81,13 +83,17 @@ void ForEachListedCamera(const CameraIDList& first, const CameraIDList& second, 
 
 void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& state)
 {
-    // Until the full camera render exists a camera binds where it draws and clears it; a camera
-    // that cannot render (an empty rect among others) is left alone.
-    if (!camera.IsValidToRender())
-        return;
-    camera.SetCurrentTargetTexture(state.GetCurrentTarget());
-    camera.SetupTargetViewport();
-    camera.SetupClearColor(false);
+    (void)state;
+    // The stack state is current in the render manager, where the camera's render reads its
+    // targets from.
+    const int32_t id = camera.GetInstanceID();
+    {
+        CullResults results;
+        camera.Cull(results);
+        camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+    }
+    // The draws queued for this camera alone were drawn (or not) by its render.
+    GetIntermediateRendererCameraMap().Clear(id, 0);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)
