@@ -1,6 +1,6 @@
-// Scene "cameras" (GL core and Vulkan): four cameras rendered through the render manager, each of
-// which binds its target and clears it by its clear flags: A (depth 0, the whole back buffer,
-// red), B (depth 1, the top-right quarter, green), C (a 64 x 64 target texture, blue) and D
+// Scene "cameras" (GL core and Vulkan): four cameras on GameObjects rendered through the render
+// manager and the camera render path (cull, then draw an empty scene over the camera's clear):
+// A (depth 0, the whole back buffer, red), B (depth 1, the top-right quarter, green), C (a 64 x 64 target texture, blue) and D
 // (display 1, yellow). The platform's display table lists display 1, present but inactive, and the
 // player's render step is followed: each active display of the table renders its cameras. The
 // frame is the back buffer: red with a green top-right quarter; D never clears it, even when
@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -62,7 +64,7 @@ public:
     }
 };
 
-// The default camera render (bind and clear), counting which cameras it was handed.
+// The default camera render (cull and draw), counting which cameras it was handed.
 class CamerasSceneRenderSeam final : public CameraRenderSeam
 {
 public:
@@ -82,8 +84,7 @@ struct CamerasScene
     std::vector<DisplayRecord> previousDisplays;
     SceneShaderData data;
     std::vector<Camera*> cameras;
-    /// The scene's name of each camera, by position in `cameras` (a component's own name is its
-    /// GameObject's, and these have none).
+    /// The scene's name of each camera, by position in `cameras`.
     std::vector<std::string> names;
     RenderTexture* target = nullptr;
     Texture2D* read = nullptr;
@@ -92,7 +93,10 @@ struct CamerasScene
 
 Camera& MakeSceneCamera(const char* name, float depth, const float (&color)[4])
 {
-    Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+    // On an inactive GameObject until its settings are made: activation hands it to the render
+    // manager, and culling renders only cameras whose GameObject is active.
+    GameObject& gameObject = CreateGameObjectWithHideFlags(name, false, 0, {"Transform", "Camera"});
+    Camera* camera = static_cast<Camera*>(FindComponentOfType(gameObject, *Camera::GetClassTypeRecord()));
     camera->Reset();
     camera->SetClearFlags(kCamerasSceneSolidColor);
     camera->SetBackgroundColor(ColorRGBAf(color[0], color[1], color[2], color[3]));
@@ -197,7 +201,7 @@ bool RunCameras(GfxSceneContext& context)
     Camera& d = MakeSceneCamera("D", 2.0f, kCamerasSceneYellow);
     d.SetTargetDisplay(1);
     for (Camera* camera : {&a, &b, &c, &d})
-        manager.AddCamera(camera);
+        camera->GetGameObjectPtr()->Activate();
     context.Log("stacks: offscreen %s | display0 %s\n", DescribeStacks(manager.GetOffScreenCameras(), -1).c_str(),
         DescribeStacks(manager.GetOnScreenCameras(), 0).c_str());
 
@@ -245,11 +249,7 @@ bool DrawCamerasReference(GfxSceneContext& context, ComparedImage& image)
 void FinishCameras(GfxSceneContext&)
 {
     for (Camera* camera : s_Cameras.cameras)
-    {
-        if (RenderManager* manager = GetRenderManager())
-            manager->RemoveCamera(camera);
-        DestroyObjectInstance(camera);
-    }
+        DestroyGameObject(*camera->GetGameObjectPtr());
     s_Cameras.cameras.clear();
     s_Cameras.names.clear();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())

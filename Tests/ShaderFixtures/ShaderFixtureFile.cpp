@@ -156,10 +156,11 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     return true;
 }
 
-// "Test/TwoPass" and "Test/ThreePass": the colour shader whose one sub-shader runs the colour pass
-// once per name.
+// "Test/TwoPass", "Test/ThreePass" and "Test/ShadowCaster": the colour shader whose one
+// sub-shader runs the colour pass once per name; the last pass takes "LIGHTMODE"
+// `lastPassLightMode` when one is given.
 bool AddMultiPassShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const std::vector<const char*>& passNames,
-    std::string& error)
+    std::string& error, const char* lastPassLightMode = nullptr)
 {
     SubProgramBlobDescription vertex, fragment;
     if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
@@ -169,6 +170,9 @@ bool AddMultiPassShader(SerializedFileFixture& fixture, int64_t pathID, const ch
     SerializedShader* shader = MakeColorParsedForm(name, passNames.front(), true, true, false);
     for (size_t i = 1; i < passNames.size(); ++i)
         shader->m_SubShaders.front().m_Passes.push_back(MakeColorPass(passNames[i], true, true));
+    if (lastPassLightMode != nullptr)
+        shader->m_SubShaders.front().m_Passes.back().m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] =
+            GetShaderTagID(lastPassLightMode);
     AddFixtureShader(fixture, pathID, name, shader, slices);
     return true;
 }
@@ -498,7 +502,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddSkyboxFixtureShaders(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error)
         && AddMultiPassShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", {"FIRST", "SECOND"}, error)
-        && AddMultiPassShader(fixture, kShaderFixtureThreePass, "Test/ThreePass", {"FIRST", "SECOND", "THIRD"}, error);
+        && AddMultiPassShader(fixture, kShaderFixtureThreePass, "Test/ThreePass", {"FIRST", "SECOND", "THIRD"}, error)
+        && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster");
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -4,7 +4,8 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject/CircularListLinks.h"
@@ -13,7 +14,9 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -80,13 +83,17 @@ void ForEachListedCamera(const CameraIDList& first, const CameraIDList& second, 
 
 void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& state)
 {
-    // Until the full camera render exists a camera binds where it draws and clears it; a camera
-    // that cannot render (an empty rect among others) is left alone.
-    if (!camera.IsValidToRender())
-        return;
-    camera.SetCurrentTargetTexture(state.GetCurrentTarget());
-    camera.SetupTargetViewport();
-    camera.SetupClearColor(false);
+    (void)state;
+    // The stack state is current in the render manager, where the camera's render reads its
+    // targets from.
+    const int32_t id = camera.GetInstanceID();
+    {
+        CullResults results;
+        camera.Cull(results);
+        camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+    }
+    // The draws queued for this camera alone were drawn (or not) by its render.
+    GetIntermediateRendererCameraMap().Clear(id, 0);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)
@@ -176,6 +183,9 @@ void RenderManager::RemoveCameraID(int32_t id)
     }
     RemoveAll(m_OnScreenCameras, id);
     RemoveAll(m_OffScreenCameras, id);
+    // The draws queued for a camera that will not render again would wait for the frame's end.
+    if (id != 0)
+        GetIntermediateRendererCameraMap().Clear(id, 0);
     if (id != 0 && m_CurrentCameraID == id)
         m_CurrentCameraID = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
 }
@@ -289,7 +299,8 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
 
 void RenderManager::ClearCameraIntermediateRenderers()
 {
-    // The device layer's frame list is where the draws queued for one camera are kept.
+    GetIntermediateRendererCameraMap().ClearAll();
+    // The device layer's instanced and indirect renderers wait in a frame list of their own.
     ClearFrameIntermediateRenderers();
 }
 
@@ -373,6 +384,8 @@ void RenderManager::Shutdown()
     }
     if (s_RenderManager != nullptr)
     {
+        // No camera renders the draws still queued once the manager is gone.
+        ClearIntermediateRenderersOnSceneLoad();
         s_RenderManager->~RenderManager();
         FreeMemory(s_RenderManager, kMemRenderer);
         s_RenderManager = nullptr;
