@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Pools/FixedSizePool.h"
 
 namespace
 {
@@ -143,4 +145,20 @@ void ClearFrameIntermediateRenderers()
     for (DeviceIntermediateRenderer* renderer : renderers)
         delete renderer;
     renderers.clear();
+}
+
+FixedSizePool* CreateIntermediateRendererPool(const char* name, uint32_t blockSize, uint32_t chunkSize)
+{
+    void* memory = AllocateMemory(sizeof(FixedSizePool), alignof(FixedSizePool), kMemPoolAlloc);
+    return new (memory) FixedSizePool(kMemPoolAlloc, name, blockSize, chunkSize, 16);
+}
+
+void DestroyIntermediateRendererPool(FixedSizePool*& pool)
+{
+    if (pool == nullptr)
+        return;
+    pool->Release();
+    pool->~FixedSizePool();
+    FreeMemory(pool, kMemPoolAlloc);
+    pool = nullptr;
 }

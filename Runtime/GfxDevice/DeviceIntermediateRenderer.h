@@ -16,6 +16,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class DeviceIntermediateRenderer;
+class FixedSizePool;
 class IntermediateRendererMesh;
 struct DrawBuffersRange;
 struct MeshBuffers;
@@ -123,3 +124,9 @@ int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const De
 const dynamic_array<DeviceIntermediateRenderer*>& GetFrameIntermediateRenderers();
 /// Deletes every renderer of the frame's scene (end of frame). Main thread.
 void ClearFrameIntermediateRenderers();
+
+/// A pool of intermediate renderers of one kind: blocks of `blockSize` aligned to 16 from chunks of
+/// `chunkSize` taken on demand, the pool object and its chunks under "PoolAlloc". Main thread.
+FixedSizePool* CreateIntermediateRendererPool(const char* name, uint32_t blockSize, uint32_t chunkSize);
+/// Releases the pool's chunks, frees it and clears the pointer; nothing for null.
+void DestroyIntermediateRendererPool(FixedSizePool*& pool);

@@ -17,22 +17,12 @@ namespace
 {
 FixedSizePool* g_InstancedRendererPool = nullptr;
 FixedSizePool* g_IndirectRendererPool = nullptr;
-constexpr uint32_t kIntermediatePoolChunkSize = 16 * 1024;
+// Room for 64 renderers a chunk.
+constexpr uint32_t kIntermediateRenderersPerChunk = 64;
 
 FixedSizePool* CreateIntermediatePool(const char* name, uint32_t blockSize)
 {
-    void* memory = AllocateMemory(sizeof(FixedSizePool), alignof(FixedSizePool), kMemPoolAlloc);
-    return new (memory) FixedSizePool(kMemPoolAlloc, name, blockSize, kIntermediatePoolChunkSize, 16);
-}
-
-void DestroyIntermediatePool(FixedSizePool*& pool)
-{
-    if (pool == nullptr)
-        return;
-    pool->Release();
-    pool->~FixedSizePool();
-    FreeMemory(pool, kMemPoolAlloc);
-    pool = nullptr;
+    return CreateIntermediateRendererPool(name, blockSize, blockSize * kIntermediateRenderersPerChunk);
 }
 
 void InitializeIntermediateRendererPools(void*)
@@ -47,8 +37,8 @@ void InitializeIntermediateRendererPools(void*)
 
 void CleanupIntermediateRendererPools(void*)
 {
-    DestroyIntermediatePool(g_InstancedRendererPool);
-    DestroyIntermediatePool(g_IndirectRendererPool);
+    DestroyIntermediateRendererPool(g_InstancedRendererPool);
+    DestroyIntermediateRendererPool(g_IndirectRendererPool);
 }
 
 RegisterRuntimeInitializeAndCleanup g_IntermediateRendererPools(InitializeIntermediateRendererPools,

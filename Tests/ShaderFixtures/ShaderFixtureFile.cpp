@@ -156,34 +156,24 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     return true;
 }
 
-// "Test/TwoPass": the colour shader whose one sub-shader runs the colour pass twice.
-bool AddTwoPassShader(SerializedFileFixture& fixture, std::string& error)
+// "Test/TwoPass", "Test/ThreePass" and "Test/ShadowCaster": the colour shader whose one
+// sub-shader runs the colour pass once per name; the last pass takes "LIGHTMODE"
+// `lastPassLightMode` when one is given.
+bool AddMultiPassShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const std::vector<const char*>& passNames,
+    std::string& error, const char* lastPassLightMode = nullptr)
 {
     SubProgramBlobDescription vertex, fragment;
     if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
         return false;
     const std::vector<FixtureSlice> slices = {
         {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}};
-    SerializedShader* shader = MakeColorParsedForm("Test/TwoPass", "FIRST", true, true, false);
-    shader->m_SubShaders.front().m_Passes.push_back(MakeColorPass("SECOND", true, true));
-    AddFixtureShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", shader, slices);
-    return true;
-}
-
-// "Test/ShadowCaster": the colour shader whose one sub-shader has a base pass and, second, a
-// shadow-caster pass.
-bool AddShadowCasterShader(SerializedFileFixture& fixture, std::string& error)
-{
-    SubProgramBlobDescription vertex, fragment;
-    if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
-        return false;
-    const std::vector<FixtureSlice> slices = {
-        {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}};
-    SerializedShader* shader = MakeColorParsedForm("Test/ShadowCaster", "BASE", true, true, false);
-    SerializedPass caster = MakeColorPass("CASTER", true, true);
-    caster.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("ShadowCaster");
-    shader->m_SubShaders.front().m_Passes.push_back(caster);
-    AddFixtureShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", shader, slices);
+    SerializedShader* shader = MakeColorParsedForm(name, passNames.front(), true, true, false);
+    for (size_t i = 1; i < passNames.size(); ++i)
+        shader->m_SubShaders.front().m_Passes.push_back(MakeColorPass(passNames[i], true, true));
+    if (lastPassLightMode != nullptr)
+        shader->m_SubShaders.front().m_Passes.back().m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] =
+            GetShaderTagID(lastPassLightMode);
+    AddFixtureShader(fixture, pathID, name, shader, slices);
     return true;
 }
 
@@ -510,8 +500,10 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddColorShader(fixture, kShaderFixtureVulkanOnly, "Test/VulkanOnly", "COLOR", false, true, false, error)
         && AddFallbackShaders(fixture, error)
         && AddSkyboxFixtureShaders(fixture, error)
-        && AddUnlitTexturedFixtureShader(fixture, error) && AddTwoPassShader(fixture, error)
-        && AddShadowCasterShader(fixture, error);
+        && AddUnlitTexturedFixtureShader(fixture, error)
+        && AddMultiPassShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", {"FIRST", "SECOND"}, error)
+        && AddMultiPassShader(fixture, kShaderFixtureThreePass, "Test/ThreePass", {"FIRST", "SECOND", "THIRD"}, error)
+        && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster");
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
@@ -20,21 +21,14 @@ FixedSizePool* s_CanvasBatchPool = nullptr;
 
 void CreateCanvasBatchPool(void*)
 {
-    if (s_CanvasBatchPool != nullptr)
-        return;
-    void* memory = AllocateMemory(sizeof(FixedSizePool), alignof(FixedSizePool), kMemPoolAlloc);
-    s_CanvasBatchPool = new (memory) FixedSizePool(kMemPoolAlloc, "CanvasBatchIntermediateRenderer",
-        sizeof(CanvasBatchIntermediateRenderer), kCanvasBatchPoolChunkSize, 16);
+    if (s_CanvasBatchPool == nullptr)
+        s_CanvasBatchPool = CreateIntermediateRendererPool("CanvasBatchIntermediateRenderer",
+            sizeof(CanvasBatchIntermediateRenderer), kCanvasBatchPoolChunkSize);
 }
 
 void DestroyCanvasBatchPool(void*)
 {
-    if (s_CanvasBatchPool == nullptr)
-        return;
-    s_CanvasBatchPool->Release();
-    s_CanvasBatchPool->~FixedSizePool();
-    FreeMemory(s_CanvasBatchPool, kMemPoolAlloc);
-    s_CanvasBatchPool = nullptr;
+    DestroyIntermediateRendererPool(s_CanvasBatchPool);
 }
 
 RegisterRuntimeInitializeAndCleanup s_CanvasBatchPoolRegistration(&CreateCanvasBatchPool, &DestroyCanvasBatchPool, -1);
@@ -50,6 +44,13 @@ struct CanvasBatchNodeData
     uint32_t m_SubBatchCount = 0;
     CanvasSubBatch* m_SubBatches = nullptr;
 };
+
+SharedVertexBuffer* RetainHolder(SharedVertexBuffer* holder)
+{
+    if (holder != nullptr)
+        holder->AddRef();
+    return holder;
+}
 
 void ReleaseHolder(SharedVertexBuffer*& holder)
 {
@@ -193,12 +194,8 @@ CanvasBatchIntermediateRenderer* CreateCanvasBatchIntermediateRenderer(CanvasBat
         return nullptr;
     canvas.Add(*renderer);
     renderer->m_CanvasOrder = canvasOrder;
-    if (vertexBufferHolder != nullptr)
-        vertexBufferHolder->AddRef();
-    if (indexBufferHolder != nullptr)
-        indexBufferHolder->AddRef();
-    renderer->m_VertexBufferHolder = vertexBufferHolder;
-    renderer->m_IndexBufferHolder = indexBufferHolder;
+    renderer->m_VertexBufferHolder = RetainHolder(vertexBufferHolder);
+    renderer->m_IndexBufferHolder = RetainHolder(indexBufferHolder);
     renderer->m_VertexStride = vertexStride;
     renderer->m_VertexLayout = vertexLayout;
     // A canvas is seen in every scene.
@@ -253,12 +250,8 @@ uint32_t CanvasBatchIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue
         if (copies[i].m_Sheet != nullptr)
             copies[i].m_Sheet->AddRef();
     }
-    if (m_VertexBufferHolder != nullptr)
-        m_VertexBufferHolder->AddRef();
-    if (m_IndexBufferHolder != nullptr)
-        m_IndexBufferHolder->AddRef();
-    data->m_VertexBufferHolder = m_VertexBufferHolder;
-    data->m_IndexBufferHolder = m_IndexBufferHolder;
+    data->m_VertexBufferHolder = RetainHolder(m_VertexBufferHolder);
+    data->m_IndexBufferHolder = RetainHolder(m_IndexBufferHolder);
     data->m_VertexStride = m_VertexStride;
     data->m_VertexLayout = m_VertexLayout;
     data->m_SubBatchCount = static_cast<uint32_t>(m_SubBatches.size());

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
@@ -15,21 +16,14 @@ FixedSizePool* s_MeshIntermediatePool = nullptr;
 
 void CreateMeshIntermediatePool(void*)
 {
-    if (s_MeshIntermediatePool != nullptr)
-        return;
-    void* memory = AllocateMemory(sizeof(FixedSizePool), alignof(FixedSizePool), kMemPoolAlloc);
-    s_MeshIntermediatePool = new (memory) FixedSizePool(kMemPoolAlloc, "MeshIntermediateRenderer",
-        sizeof(MeshIntermediateRenderer), kMeshIntermediatePoolChunkSize, 16);
+    if (s_MeshIntermediatePool == nullptr)
+        s_MeshIntermediatePool = CreateIntermediateRendererPool("MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer),
+            kMeshIntermediatePoolChunkSize);
 }
 
 void DestroyMeshIntermediatePool(void*)
 {
-    if (s_MeshIntermediatePool == nullptr)
-        return;
-    s_MeshIntermediatePool->Release();
-    s_MeshIntermediatePool->~FixedSizePool();
-    FreeMemory(s_MeshIntermediatePool, kMemPoolAlloc);
-    s_MeshIntermediatePool = nullptr;
+    DestroyIntermediateRendererPool(s_MeshIntermediatePool);
 }
 
 RegisterRuntimeInitializeAndCleanup s_MeshIntermediatePoolRegistration(&CreateMeshIntermediatePool,

@@ -9,6 +9,7 @@
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
@@ -151,6 +152,27 @@ void CallImageFilter(const ImageFilter& filter, RenderTexture* input, RenderText
     filter.callback(filter.userData, input, output);
 }
 
+/// The camera whose lists a chain runs, when they are the current camera's: a callback may destroy
+/// it, and its lists with it.
+class ImageEffectChainOwner
+{
+public:
+    explicit ImageEffectChainOwner(const ImageFilters& filters)
+    {
+        Camera* camera = CurrentCamera();
+        if (camera != nullptr && &camera->GetRenderLoop().GetImageFilters() == &filters)
+        {
+            m_Camera = camera;
+            m_CameraID = camera->GetInstanceID();
+        }
+    }
+    bool IsGone() const { return m_Camera != nullptr && FindRegisteredObject(m_CameraID) != m_Camera; }
+
+private:
+    const Camera* m_Camera = nullptr;
+    int32_t m_CameraID = 0;
+};
+
 /// The chain without effects: a plain copy, in the camera's pixel rect when it is the last of its
 /// stack.
 void CopyWithoutEffects(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination)
@@ -222,6 +244,7 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
     // may be gone).
     const dynamic_array<ImageFilter> chain(filters.GetList(list), kMemTempAlloc);
     const size_t count = chain.size();
+    const ImageEffectChainOwner owner(filters);
     if (count == 0)
     {
         CopyWithoutEffects(keywords, source, destination);
@@ -252,6 +275,12 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
         CallImageFilter(filter, input, output);
         ReleaseUnlessSource(input, source);
         input = output;
+        if (owner.IsGone())
+        {
+            // The camera went with its lists and targets: nothing more is drawn for it.
+            ReleaseUnlessSource(input, source);
+            return;
+        }
     }
 
     const ImageFilter& last = chain[count - 1];

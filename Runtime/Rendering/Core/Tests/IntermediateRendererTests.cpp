@@ -35,6 +35,15 @@ int32_t IntermediateTestNameID(const char* text)
     return id;
 }
 
+/// What the queue build does with a visible renderer: a slot, then the renderer's flatten.
+uint32_t FlattenIntermediateForTest(RendererInterface& renderer, RenderNodeQueue& queue)
+{
+    RenderNodeFlattenContext context;
+    context.m_Renderer = &renderer;
+    context.m_NodeIndex = static_cast<uint32_t>(queue.AddNode());
+    return renderer.AddAsRenderNode(queue, context);
+}
+
 Matrix4x4f IntermediateTestTranslation(float x, float y, float z)
 {
     Matrix4x4f matrix = Matrix4x4f::identity;
@@ -62,14 +71,7 @@ protected:
             subMeshIndex, kIntermediateTestSceneMask, camera);
     }
 
-    /// What the queue build does with a visible renderer: a slot, then the renderer's flatten.
-    uint32_t Flatten(RendererInterface& renderer)
-    {
-        RenderNodeFlattenContext context;
-        context.m_Renderer = &renderer;
-        context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
-        return renderer.AddAsRenderNode(m_Queue, context);
-    }
+    uint32_t Flatten(RendererInterface& renderer) { return FlattenIntermediateForTest(renderer, m_Queue); }
 
     static const IntermediateRenderers& EveryCameraList() { return GetRendererRegistry().GetIntermediateRenderers(); }
 
@@ -352,13 +354,7 @@ protected:
         return range;
     }
 
-    uint32_t Flatten(RendererInterface& renderer)
-    {
-        RenderNodeFlattenContext context;
-        context.m_Renderer = &renderer;
-        context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
-        return renderer.AddAsRenderNode(m_Queue, context);
-    }
+    uint32_t Flatten(RendererInterface& renderer) { return FlattenIntermediateForTest(renderer, m_Queue); }
 
     TracingGfxDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;

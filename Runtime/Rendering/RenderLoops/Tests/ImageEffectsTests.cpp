@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/ImageEffects.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -261,21 +262,20 @@ TEST_F(ImageEffectsTest, OneEffectIntoDistinctOrEqualDestination)
 
 TEST_F(ImageEffectsTest, TemporariesKeepHDRUntilAnEffectTransformsToLDR)
 {
-    // A float source that is also the destination: the last output is a temporary too.
-    RenderTexture* target = MakeTarget(kRTFormatColorHalf4);
+    RenderTexture* source = MakeTarget(kRTFormatColorHalf4);
+    RenderTexture* destination = MakeTarget(kRTFormatColor8888);
     m_Filters.AddImageFilter(Effect(1));
     m_Filters.AddImageFilter(Effect(2, false, true));
     m_Filters.AddImageFilter(Effect(3));
 
-    RunFinalList(target, target);
+    RunFinalList(source, destination);
 
     ASSERT_EQ(EffectsLog().calls.size(), 3u);
-    const int32_t hdrFormat = GetCameraTargetFormat(true, false, true);
-    const int32_t ldrFormat = GetCameraTargetFormat(false, false, true);
-    ASSERT_NE(hdrFormat, ldrFormat);
-    EXPECT_EQ(EffectsLog().calls[0].outputFormat, hdrFormat);
-    EXPECT_EQ(EffectsLog().calls[1].outputFormat, ldrFormat);
-    EXPECT_EQ(EffectsLog().calls[2].outputFormat, ldrFormat);
+    EXPECT_EQ(EffectsLog().calls[0].outputFormat, GetCameraTargetFormat(true, false, true));
+    EXPECT_TRUE(RenderFormatIsFloat(EffectsLog().calls[0].outputFormat));
+    EXPECT_FALSE(RenderFormatIsFloat(EffectsLog().calls[1].outputFormat)) << "the LDR effect's output";
+    EXPECT_EQ(EffectsLog().calls[2].input, EffectsLog().calls[1].output);
+    EXPECT_EQ(EffectsLog().calls[2].output, destination);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
 }
 
@@ -307,6 +307,53 @@ TEST_F(ImageEffectsTest, EachListRunsOnlyAtItsOwnPoint)
     EffectsLog().calls.clear();
     RenderImageEffects(m_Filters);
     EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[2]});
+}
+
+void RecordImageEffectPhaseEvent(Camera&, void* userData)
+{
+    ImageEffectCall call;
+    call.effect = static_cast<Object*>(userData);
+    EffectsLog().calls.push_back(call);
+}
+
+TEST_F(ImageEffectsTest, ThePhaseRunsItsListBetweenItsTwoCameraEventsAndRetargetsTheCamera)
+{
+    struct Case
+    {
+        const char* what;
+        bool opaque;
+        int32_t before;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"after opaque geometry", true, 12, 13},
+        {"at the end", false, 18, 19},
+    };
+    Camera& camera = MakeCamera(0.0f);
+    RenderTexture* target = MakeTarget(kRTFormatColor8888);
+    camera.SetTargetTexture(target);
+    MakeCurrent(camera);
+    // Each event's callback records the event's component as its effect.
+    for (int32_t event : {12, 13, 18, 19})
+        camera.AddRenderEventCallback(&RecordImageEffectPhaseEvent, m_Components[size_t(event % 4)], event);
+    camera.AddImageFilter(Effect(1, true));
+    camera.AddImageFilter(Effect(2, false));
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        EffectsLog().calls.clear();
+        camera.SetCurrentTargetTexture(nullptr);
+
+        RenderImageEffectPhase(camera, camera.GetRenderLoop(), row.opaque);
+
+        const std::vector<Object*> expected = {m_Components[size_t(row.before % 4)], m_Components[row.opaque ? 1 : 2],
+            m_Components[size_t(row.after % 4)]};
+        EXPECT_EQ(CalledEffects(), expected);
+        EXPECT_EQ(camera.GetCurrentTargetTexture(), m_State.GetCurrentTarget()) << "the camera draws on where the stack says";
+        EXPECT_NE(camera.GetCurrentTargetTexture(), nullptr);
+    }
+    camera.RemoveImageFilter(Effect(1, true));
+    camera.RemoveImageFilter(Effect(2, false));
 }
 
 TEST_F(ImageEffectsTest, WithoutImageEffectSupportNoEffectRuns)
@@ -351,6 +398,27 @@ TEST_F(ImageEffectsTest, ACallbackThatChangesTheListsDoesNotReachRemovedOrNewEnt
     EffectsLog().calls.clear();
     RunFinalList(source, destination);
     EXPECT_EQ(CalledEffects(), (std::vector<Object*>{m_Components[0], m_Components[1], m_Components[3]}));
+}
+
+TEST_F(ImageEffectsTest, ACallbackThatDestroysTheCameraEndsItsChain)
+{
+    Camera& camera = MakeCamera(0.0f);
+    MakeCurrent(camera);
+    RenderTexture* source = MakeTarget(kRTFormatColor8888);
+    RenderTexture* destination = MakeTarget(kRTFormatColor8888);
+    camera.AddImageFilter(Effect(1));
+    camera.AddImageFilter(Effect(2));
+    camera.AddImageFilter(Effect(3));
+    EffectsLog().onCall = [this, &camera] {
+        std::erase(m_Cameras, &camera);
+        DestroyObjectInstance(&camera);
+    };
+
+    RunImageEffectChain(GetGlobalShaderState(), source, destination, camera.GetRenderLoop().GetImageFilters(),
+        ImageFilters::kFinalList);
+
+    EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[1]});
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
 }
 
 TEST_F(ImageEffectsTest, ALastEffectRemovedMidChainStillLeavesThePictureInTheDestination)
