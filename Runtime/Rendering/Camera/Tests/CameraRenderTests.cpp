@@ -409,3 +409,21 @@ TEST_F(CameraRenderTest, ACamerasOwnDrawsGoWithItsRenderAndDrawsForAllCamerasSta
     Manager().RemoveCamera(m_Camera);
     TakeBehaviourLog();
 }
+
+TEST_F(CameraRenderTest, ACameraItsOnPreCullDeactivatesRendersStandaloneButNotInTheFrame)
+{
+    Manager().AddCamera(m_Camera);
+    s_CameraRenderPreCullAction = [&]() { m_GameObject->SetActive(false); };
+    Manager().RenderCameras(0);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+
+    // A stand-alone render renders a camera that is not active: culled, drawn and told so.
+    m_GameObject->Activate();
+    TakeBehaviourLog();
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    EXPECT_FALSE(m_Camera->IsCulling());
+    s_CameraRenderPreCullAction = nullptr;
+    m_GameObject->Activate();
+    TakeBehaviourLog();
+}
