@@ -427,3 +427,44 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDeactivatesRendersStandaloneButNotIn
     m_GameObject->Activate();
     TakeBehaviourLog();
 }
+
+TEST_F(CameraStackTest, GrabbingTheTargetCopiesWhatTheFinalTargetShowsIntoTheCurrentOne)
+{
+    constexpr int32_t kSlotGrabIntoRenderTexture = 170;
+    constexpr int32_t kSlotClear = 8;
+    RenderTexture* finalTarget = MakeRenderTexture(Desc(64, 32));
+    RenderTexture* intermediate = MakeRenderTexture(Desc(64, 32));
+    ASSERT_TRUE(RenderTexture::EnsureCreated(finalTarget));
+    ASSERT_TRUE(RenderTexture::EnsureCreated(intermediate));
+    struct Case
+    {
+        const char* name;
+        bool currentIsFinal;
+        uint32_t clearFlags;
+        int32_t grabs;
+        int32_t clears;
+    };
+    const Case cases[] = {
+        {"into the intermediate", false, Camera::kClearDepthOnly, 1, 0},
+        {"into the intermediate, depth cleared after", false, Camera::kClearNothing, 1, 1},
+        {"the final target is the current one", true, Camera::kClearNothing, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetTargetTexture(finalTarget);
+        camera.SetCurrentTargetTexture(c.currentIsFinal ? finalTarget : intermediate);
+        camera.SetClearFlags(c.clearFlags);
+        RenderTexture::SetActive(nullptr);
+        GfxCallTrace& trace = m_Device->GetTrace();
+        trace.Clear();
+        camera.GrabTargetIntoIntermediate();
+        EXPECT_EQ(trace.CountCalls(kSlotGrabIntoRenderTexture), c.grabs);
+        EXPECT_EQ(trace.CountCalls(kSlotClear), c.clears);
+        // The target active before comes back.
+        EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+        camera.SetCurrentTargetTexture(nullptr);
+        camera.SetTargetTexture(nullptr);
+    }
+}
