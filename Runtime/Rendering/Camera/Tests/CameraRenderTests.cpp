@@ -268,15 +268,22 @@ TEST_F(CameraRenderTest, AViewportEmptiedInOnPreRenderSkipsThatRenderOnly)
     EXPECT_TRUE(MessagesOfMode(capture, kLogModeWarning | kLogModeError, m_Camera->GetInstanceID()).empty());
 }
 
-TEST_F(CameraRenderTest, AReplacementShaderRenderSendsNoPreOrPostRender)
+TEST_F(CameraRenderTest, AReplacementShaderRenderSendsNoPreOrPostRenderAndDrawsNoHalosOrFlares)
 {
     Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
     ASSERT_NE(shader, nullptr);
     Adopt(shader);
+    // Halos and flares sit between camera events 23 and 24: a replacement render reaches neither.
+    static int32_t s_HaloEvents = 0;
+    s_HaloEvents = 0;
+    for (int32_t event : {23, 24})
+        m_Camera->AddRenderEventCallback([](Camera&, void*) { ++s_HaloEvents; }, nullptr, event);
     m_Camera->Render(0, shader, core::string("RenderType"));
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+    EXPECT_EQ(s_HaloEvents, 0);
     m_Camera->Render(0, nullptr, core::string());
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    EXPECT_EQ(s_HaloEvents, 2);
 }
 
 TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBack)
