@@ -464,9 +464,12 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
         {
             SampleGameTextureRecord record;
             record.line = lineNumber;
-            if (t.size() != 5 || !SampleGameInteger(t[2], 1, kSampleGameMaxTextureSide, record.texture.width) ||
+            if ((t.size() != 5 && t.size() != 7) || !SampleGameInteger(t[2], 1, kSampleGameMaxTextureSide, record.texture.width) ||
                 !SampleGameInteger(t[3], 1, kSampleGameMaxTextureSide, record.texture.height))
-                return fail("texture wants NAME WIDTH HEIGHT FILE (sides 1 to " + std::to_string(kSampleGameMaxTextureSide) + ")");
+                return fail("texture wants NAME WIDTH HEIGHT FILE [FILTER WRAP] (sides 1 to " +
+                    std::to_string(kSampleGameMaxTextureSide) + ")");
+            if (t.size() == 7 && (t[5] != "bilinear" || t[6] != "repeat"))
+                return fail("texture '" + t[1] + "' is sampled " + t[5] + " with " + t[6] + "; the reference samples bilinear with repeat");
             record.texture.name = t[1];
             record.file = t[4];
             textures.push_back(record);

@@ -14,7 +14,7 @@
 //     mesh NODE KIND SIZE                                  (KIND plane: SIDE x SIDE on y = 0, centred; cube: SIDE)
 //     vertex NODE X Y Z U V                                (optional: the mesh's own vertices ...)
 //     triangle NODE I0 I1 I2                               (... and triangles, in place of KIND's)
-//     texture NAME WIDTH HEIGHT FILE                       (raw RGBA32 bytes beside the table, bottom row first)
+//     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
 //
 // A node's NAME may hold spaces: it is everything between INDEX and the last eight fields. The
