@@ -59,27 +59,42 @@ bool EncodeImageToEXR(const ImageView& image, dynamic_array<uint8_t>& output, ui
     dynamic_array<float> planes(kMemTempAlloc);
     if (!planes.resize_uninitialized(pixelCount * size_t(channelCount)))
         return false;
+    // Planes in the file's order: A (with alpha), B, G, R.
     float* plane[4] = {};
-    int32_t sourceChannelOfPlane[4] = {};
     for (int32_t c = 0; c < channelCount; ++c)
-    {
         plane[c] = planes.data() + size_t(c) * pixelCount;
-        // With alpha: A=3, B=2, G=1, R=0; without: B=2, G=1, R=0.
-        sourceChannelOfPlane[c] = alpha ? 3 - c : 2 - c;
-    }
+    float* const red = plane[channelCount - 1];
+    float* const green = plane[channelCount - 2];
+    float* const blue = plane[channelCount - 3];
+    float* const alphaPlane = alpha ? plane[0] : nullptr;
     const uint8_t* base = static_cast<const uint8_t*>(source->data);
     size_t out = 0;
     for (int32_t row = source->height - 1; row >= 0; --row)
     {
         const float* line = reinterpret_cast<const float*>(base + int64_t(row) * source->rowBytes);
-        for (int32_t x = 0; x < source->width; ++x, ++out)
+        const int32_t width = source->width;
+        if (sourceChannels == 4)
         {
-            for (int32_t c = 0; c < channelCount; ++c)
+            for (int32_t x = 0; x < width; ++x)
             {
-                const int32_t sourceChannel = sourceChannelOfPlane[c];
-                plane[c][out] = sourceChannel < sourceChannels ? line[x * sourceChannels + sourceChannel] : 1.0f;
+                red[out + size_t(x)] = line[x * 4 + 0];
+                green[out + size_t(x)] = line[x * 4 + 1];
+                blue[out + size_t(x)] = line[x * 4 + 2];
+            }
+            if (alphaPlane != nullptr)
+                for (int32_t x = 0; x < width; ++x)
+                    alphaPlane[out + size_t(x)] = line[x * 4 + 3];
+        }
+        else
+        {
+            for (int32_t x = 0; x < width; ++x)
+            {
+                red[out + size_t(x)] = line[x * 3 + 0];
+                green[out + size_t(x)] = line[x * 3 + 1];
+                blue[out + size_t(x)] = line[x * 3 + 2];
             }
         }
+        out += size_t(width);
     }
 
     static const char* const kEXRChannelNames[2][4] = {{"B", "G", "R", ""}, {"A", "B", "G", "R"}};
