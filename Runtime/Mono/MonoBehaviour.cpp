@@ -721,7 +721,7 @@ void MonoBehaviour::AddImageEffect()
     if (camera == nullptr)
         return;
     ScriptImageEffect effect;
-    effect.behaviour = this;
+    effect.userData = this;
     effect.callback = &MonoBehaviour::RenderImageCallback;
     effect.transformsToLDR = ScriptingMethodHasAttribute(onRenderImage,
         LookupScriptingClass(kCoreModuleAssemblyName, "QueltEngine", "ImageEffectTransformsToLDR"));
@@ -738,15 +738,15 @@ void MonoBehaviour::RemoveImageEffect()
     if (Component* camera = render->findCamera(*gameObject))
     {
         ScriptImageEffect effect;
-        effect.behaviour = this;
+        effect.userData = this;
         effect.callback = &MonoBehaviour::RenderImageCallback;
         render->removeImageEffect(*camera, effect);
     }
 }
 
-void MonoBehaviour::RenderImageCallback(Object& object, Object* source, Object* destination)
+void MonoBehaviour::RenderImageCallback(Object* object, Object* source, Object* destination)
 {
-    MonoBehaviour* behaviour = AsMonoBehaviour(&object);
+    MonoBehaviour* behaviour = AsMonoBehaviour(object);
     if (behaviour == nullptr || behaviour->IsStateMachineBehaviour() || behaviour->GetInstance() == nullptr)
         return;
     behaviour->CallStart();

@@ -148,7 +148,7 @@ public:
     void AddImageEffect();
     /// The camera's image-effect callback: the Start step, then "OnRenderImage" with the wrappers
     /// of both textures.
-    static void RenderImageCallback(Object& behaviour, Object* source, Object* destination);
+    static void RenderImageCallback(Object* behaviour, Object* source, Object* destination);
     /// Called by the immediate-mode GUI module with values of its own: the Start step, then one
     /// OnGUI pass through the module; its result, or 0 without an instance or an OnGUI method.
     int32_t DoGUI(int32_t first, int32_t second, int32_t third);

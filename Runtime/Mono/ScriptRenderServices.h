@@ -4,21 +4,27 @@
 // the render manager keeps a list of behaviours whose OnRenderObject it calls. The rendering
 // subsystem installs these services; while none are installed behaviours register nothing.
 // Main thread.
+#include <cstdint>
+
 class Component;
 class GameObject;
 class Object;
 struct BehaviourListNode;
 
-/// Called by a camera with its source and destination textures for one image effect.
-using RenderImageCallback = void (*)(Object& behaviour, Object* source, Object* destination);
+/// Called by a camera with the effect's user data and its source and destination textures (render
+/// textures; null for the back buffer or a temporary the pool could not supply).
+using RenderImageCallback = void (*)(Object* userData, Object* source, Object* destination);
 
-/// One image effect of a camera: removal matches the behaviour and the callback.
+/// One image effect of a camera: `userData` is the registering behaviour (native effects may pass
+/// another component of the camera's GameObject, or null); removal matches it and the callback.
 struct ScriptImageEffect
 {
-    Object* behaviour = nullptr;
+    Object* userData = nullptr;
     RenderImageCallback callback = nullptr;
-    bool transformsToLDR = false;
-    bool opaque = false;
+    /// The effect turns a high-dynamic-range picture into a low one.
+    uint8_t transformsToLDR = 0;
+    /// The effect runs after opaque geometry.
+    uint8_t opaque = 0;
 };
 
 struct ScriptRenderServices

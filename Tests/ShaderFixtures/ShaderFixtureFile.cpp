@@ -170,6 +170,23 @@ bool AddTwoPassShader(SerializedFileFixture& fixture, std::string& error)
     return true;
 }
 
+// "Test/ShadowCaster": the colour shader whose one sub-shader has a base pass and, second, a
+// shadow-caster pass.
+bool AddShadowCasterShader(SerializedFileFixture& fixture, std::string& error)
+{
+    SubProgramBlobDescription vertex, fragment;
+    if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
+        return false;
+    const std::vector<FixtureSlice> slices = {
+        {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}};
+    SerializedShader* shader = MakeColorParsedForm("Test/ShadowCaster", "BASE", true, true, false);
+    SerializedPass caster = MakeColorPass("CASTER", true, true);
+    caster.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("ShadowCaster");
+    shader->m_SubShaders.front().m_Passes.push_back(caster);
+    AddFixtureShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", shader, slices);
+    return true;
+}
+
 } // namespace
 
 void AddKeywordColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* keyword)
@@ -493,7 +510,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddColorShader(fixture, kShaderFixtureVulkanOnly, "Test/VulkanOnly", "COLOR", false, true, false, error)
         && AddFallbackShaders(fixture, error)
         && AddSkyboxFixtureShaders(fixture, error)
-        && AddUnlitTexturedFixtureShader(fixture, error) && AddTwoPassShader(fixture, error);
+        && AddUnlitTexturedFixtureShader(fixture, error) && AddTwoPassShader(fixture, error)
+        && AddShadowCasterShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

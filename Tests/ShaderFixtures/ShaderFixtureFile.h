@@ -25,7 +25,10 @@
 //   path IDs 20-23                the skybox shaders of SkyboxFixtureShaders.h;
 //   path ID 24                    the textured unlit shader of UnlitTexturedFixtureShader.h;
 //   path ID 25 "Test/TwoPass"     "Test/Color"'s pass twice ("FIRST", "SECOND") in one sub-shader,
-//                                 on both platforms.
+//                                 on both platforms;
+//   path ID 30 "Test/ShadowCaster" "Test/Color"'s pass ("BASE", queue "Geometry") followed by the
+//                                 same pass tagged "LIGHTMODE" "ShadowCaster" ("CASTER"), in one
+//                                 sub-shader, on both platforms.
 // Each program stage has one blob entry per platform and variant, in the order vertex {},
 // vertex {RED_ON} (Test/Pass only), fragment {}, fragment {RED_ON}. A GLSL entry holds both
 // stages in one text and a Vulkan entry both stages in one program blob of the device (SMOL-V per
@@ -55,6 +58,7 @@ enum ShaderFixturePathID : int64_t
     kShaderFixtureFallbackB = 7,
 };
 constexpr int64_t kShaderFixtureTwoPass = 25;
+constexpr int64_t kShaderFixtureShadowCaster = 30;
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;
 

@@ -65,7 +65,7 @@ void RemoveTestImageEffect(Component& camera, const ScriptImageEffect& effect)
 {
     (void)camera;
     std::vector<ScriptImageEffect>& effects = TestRenderer::Get().effects;
-    std::erase_if(effects, [&](const ScriptImageEffect& held) { return held.behaviour == effect.behaviour && held.callback == effect.callback; });
+    std::erase_if(effects, [&](const ScriptImageEffect& held) { return held.userData == effect.userData && held.callback == effect.callback; });
 }
 
 BehaviourListNode* GetTestRenderObjectList()
@@ -206,7 +206,7 @@ TEST_F(MonoBehaviourHooksTest, AnImageEffectIsRegisteredWithTheCameraWithTheFlag
         ASSERT_EQ(effects.size(), row.registered ? 1u : 0u);
         if (row.registered)
         {
-            EXPECT_EQ(effects[0].behaviour, &behaviour);
+            EXPECT_EQ(effects[0].userData, &behaviour);
             EXPECT_EQ(effects[0].transformsToLDR, row.transformsToLDR);
             EXPECT_EQ(effects[0].opaque, row.opaque);
         }
@@ -229,7 +229,7 @@ TEST_F(MonoBehaviourHooksTest, RenderingCallsRunStartFirstAndStopWhenTheBehaviou
     EXPECT_EQ(TakeBehaviourLog(), "Start OnRenderObject");
 
     const ScriptImageEffect effect = TestRenderer::Get().effects.at(0);
-    effect.callback(*effect.behaviour, nullptr, nullptr);
+    effect.callback(effect.userData, nullptr, nullptr);
     EXPECT_EQ(TakeBehaviourLog(), "OnRenderImage null null");
 
     behaviour.SetEnabled(false);

@@ -16,6 +16,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 namespace
@@ -78,7 +79,7 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
       m_RenderEventCallbacks(label)
 {
     TakeGraphicsSortSettings(m_TransparencySortMode, m_TransparencySortAxis);
-    m_RenderLoop = NewCameraRecord<CameraRenderLoop>(label, label);
+    m_RenderLoop = NewCameraRecord<RenderLoop>(label, label);
     m_ShadowCache = NewCameraRecord<CameraShadowCache>(label);
     m_CommandBuffers = NewCameraRecord<RenderEventCommandBuffers>(label, label);
     // A camera starts enabled; on no GameObject yet, this joins nothing.
@@ -249,15 +250,15 @@ RenderTexture* Camera::GetTargetTexture() const
 
 void Camera::AddImageFilter(const ScriptImageEffect& filter)
 {
-    m_RenderLoop->AddImageEffect(filter);
+    m_RenderLoop->GetImageFilters().AddImageFilter(filter);
 }
 
 void Camera::RemoveImageFilter(const ScriptImageEffect& filter)
 {
-    m_RenderLoop->RemoveImageEffect(filter);
+    m_RenderLoop->GetImageFilters().RemoveImageFilter(filter);
 }
 
 bool Camera::HasImageFilters() const
 {
-    return m_RenderLoop->HasImageEffects();
+    return !m_RenderLoop->GetImageFilters().IsEmpty();
 }

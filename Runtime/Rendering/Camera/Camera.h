@@ -23,9 +23,14 @@
 
 class Camera;
 class Material;
+class RenderLoop;
 class RenderTexture;
 class SceneRecord;
-struct CameraRenderLoop;
+class Shader;
+class CameraRenderer;
+class GlobalShaderState;
+struct CameraMatrices;
+struct SharedSceneData;
 struct CameraMatricesState;
 struct CameraShadowCache;
 struct CullingCameraKey;
@@ -49,17 +54,21 @@ struct CameraRenderEventCallbackEntry
     int32_t event = 0;
 };
 
-/// What the camera-side culling inputs read of a culling request: the camera's culling-flag bits,
-/// its occlusion query object and flags, and the byte that restricts the work to the camera's own
-/// intermediate renderers.
+/// One culling of a camera's view: the camera, the replacement shader and the id of its tag (null
+/// and 0 for none), the culling-flag bits, the occlusion query object and flags (camera culling
+/// leaves them null and 0; they reach the culling parameters unchanged), and the byte that
+/// restricts the work to the camera's own intermediate renderers.
 struct CameraCullingRequest
 {
     /// Bit values of `cullingFlags`.
+    static constexpr uint32_t kCullInactive = 1;
     static constexpr uint32_t kUseOcclusionData = 2;
     static constexpr uint32_t kCullLights = 4;
     static constexpr uint32_t kSecondLightCulling = 8;
 
     Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTagID = 0;
     uint32_t cullingFlags = 0;
     void* occlusionQuery = nullptr;
     int32_t occlusionQueryFlags = 0;
@@ -91,8 +100,22 @@ public:
     static constexpr int32_t kDepthTextureMotionVectors = 4;
 
     // Render-flag bits of SendPreCull and the render calls.
+    /// Render even when the camera's enabled flag is clear (stand-alone renders set it).
     static constexpr uint32_t kRenderFlagAllowDisabled = 1;
+    /// Render as part of a camera stack: the targets come from the stack state.
+    static constexpr uint32_t kRenderFlagInStack = 4;
+    /// A stand-alone render that leaves the device render state as the render left it.
+    static constexpr uint32_t kRenderFlagDontRestore = 0x10;
+    /// A replacement-shader render: no "OnPreRender" / "OnPostRender" messages, no GUI layer.
     static constexpr uint32_t kRenderFlagNoPostRenderMessage = 0x40;
+
+    // Flag bits of SetupRender.
+    /// Bind the render targets and set the viewport.
+    static constexpr uint32_t kSetupRenderTargets = 4;
+
+    // Bits of the pass context's flag word (GlobalShaderState::GetReserved).
+    static constexpr int32_t kPassFlagSoftParticles = 0x200000;
+    static constexpr int32_t kPassFlagFloatTarget = 0x400000;
 
     /// The constructed values; appends the camera to AllCameras.
     Camera(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -208,6 +231,7 @@ public:
     void AddImageFilter(const ScriptImageEffect& filter);
     void RemoveImageFilter(const ScriptImageEffect& filter);
     bool HasImageFilters() const;
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
 
     // Script messages and native events.
 
@@ -409,6 +433,92 @@ public:
 
     // End of the matrices, viewport, targets and conversions block.
 
+    // Rendering (CameraRender.cpp, CameraCull.cpp, CameraRenderSetup.cpp, CameraDepthTextures.cpp)
+
+    // Culling entries. Each reports "Recursive culling with the same camera is not possible." for
+    // a camera that is culling, and culls only a camera valid to render whose "OnPreCull" leaves
+    // it rendering; `results.m_Culled` tells whether it ran.
+    /// No replacement shader; culling flags `extraCullingFlags` | 4 (| 2 with occlusion culling).
+    void Cull(CullResults& results, uint32_t extraCullingFlags = 0);
+    /// With `replacement` (may be null) and the id of `tag`; culling flags 5 (| 2).
+    void CullWithReplacement(Shader* replacement, const core::string& tag, CullResults& results);
+    /// The culling sequence, without the guards.
+    void CustomCull(const CameraCullingRequest& request, CullResults& results);
+
+    // Render entries.
+    /// A stand-alone render with the standard camera renderer.
+    void Render(uint32_t renderFlags, Shader* replacement, const core::string& tag);
+    /// A stand-alone render: cull, then the core render, inside a saved and restored device
+    /// state unless `kRenderFlagDontRestore`. Nothing while the camera is already in one.
+    void StandaloneRender(uint32_t renderFlags, Shader* replacement, const core::string& tag, CameraRenderer& renderer);
+    /// Guards (valid, culled, not rendering: the "currently rendering" warning), then the core
+    /// render with the standard camera renderer and the camera's own matrices.
+    void RenderWithCullResults(CullResults& results, GlobalShaderState& passContext, uint32_t renderFlags);
+    /// The same with prepared matrices.
+    void RenderWithCullResultsAndMatrices(CullResults& results, GlobalShaderState& passContext,
+        const CameraMatrices& matrices, uint32_t renderFlags);
+    /// The core render sequence; `matrices` null builds the camera's own.
+    void CustomRender(CullResults& results, GlobalShaderState& passContext, const CameraMatrices* matrices,
+        uint32_t renderFlags, CameraRenderer& renderer);
+    /// One camera through the scriptable render pipeline (none is ever active here: the guards and
+    /// the bracket alone).
+    void RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32_t renderFlags);
+    /// Decides and renders the depth and depth-normals textures of this render.
+    void RenderDepthTextures(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext,
+        uint32_t renderFlags);
+    /// "Camera DepthNormalsTexture" through the graphics settings' depth-normals shader.
+    void RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext);
+    /// The camera's buffer warnings (MSAA off in quality settings, MSAA with deferred, no HDR
+    /// format), in that order, appended to `out`.
+    void GetCameraBufferWarnings(dynamic_array<core::string>& out) const;
+
+    // Render setup and the depth texture.
+    /// Pool stereo mode, float-target flag, (flag 4) targets and viewport, projection and view into
+    /// the device, the camera's shader constants, billboard values; pool stereo mode back to 0.
+    void SetupRender(GlobalShaderState& renderState, const CameraMatrices& matrices, uint32_t flags);
+    /// BuildCameraMatrices, then SetupRender.
+    void SetupViewProjectionForRendering(GlobalShaderState& renderState, uint32_t flags);
+    /// Makes the camera the render manager's current camera, then sets it up with flags 5.
+    void SetupCurrent(GlobalShaderState& renderState);
+    /// The camera's built-in shader values ("_ZBufferParams", "_ScreenParams", ...) and clip planes.
+    void SetCameraShaderProps(GlobalShaderState& renderState, const CameraMatrices& matrices);
+    /// The temporary-texture pool's stereo mode for this camera (0 mono; 1 or 2 by the device's
+    /// single-pass stereo setting).
+    void SetTempPoolStereoMode() const;
+    /// "Camera DepthTexture": cleared, then the depth pass of the culled opaque objects.
+    void RenderDepthTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& renderState,
+        uint32_t flags);
+    /// Type 2 the current target, 3 the depth texture, 4 the depth-normals texture; any other type
+    /// from the current camera-stack state.
+    RenderTexture* GetBuiltinRenderTexture(int32_t type) const;
+    /// Shadows, the target's content when the stack keeps it, the renderer's scene draw, then
+    /// "OnPostRender" (unless flag 0x40).
+    void DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer);
+    /// Copies what the final target shows into the current (intermediate) target.
+    void GrabTargetIntoIntermediate();
+    /// The GameObject's enabled GUI layer draws (none exists yet: nothing).
+    void RenderGUILayer(GlobalShaderState& renderState);
+    /// Command buffers at events 23 and 24 around the lens flares, then "OnRenderObject".
+    void RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags);
+    /// Per-render state dropped; depth textures back to the pool; a mono camera's shadow cache
+    /// emptied. `results` may be null.
+    void CleanupAfterRendering(CullResults* results);
+    bool AreShadowsPossible() const;
+    /// The velocity from the position change over the frame time; the position kept.
+    void UpdateVelocity();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    CameraShadowCache& GetShadowCache() { return *m_ShadowCache; }
+    bool IsInStandaloneRender() const { return m_IsInStandaloneRender; }
+    /// The shader used in place of the materials' for normal rendering (null: none), with the tag
+    /// that selects its subshaders.
+    void SetReplacementShader(Shader* shader, const core::string& tag);
+    void ResetReplacementShader();
+    Shader* GetReplacementShader() const;
+    const core::string& GetReplacementTag() const { return m_ReplacementTag; }
+
+    // End of the rendering block.
+
 private:
     friend struct CameraTestAccess;
     friend struct CameraComponentTestAccess;
@@ -486,7 +596,7 @@ private:
     bool m_ExplicitNonJitteredProjectionMatrix = false;
     bool m_UseJitteredProjectionMatrixForTransparentRendering = true;
     bool m_KeepExplicitTargetBuffers = false;
-    CameraRenderLoop* m_RenderLoop = nullptr;
+    RenderLoop* m_RenderLoop = nullptr;
     CameraShadowCache* m_ShadowCache = nullptr;
     RenderEventCommandBuffers* m_CommandBuffers = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;

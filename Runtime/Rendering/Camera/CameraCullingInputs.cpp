@@ -3,6 +3,8 @@
 // activity tables.
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 
@@ -67,8 +69,9 @@ void Camera::PrepareSceneNodeLists(const CameraCullingRequest& request, CullResu
             int64_t(results.m_TerrainNodes.size() < results.m_TerrainBounds.size() ? results.m_TerrainNodes.size()
                                                                                   : results.m_TerrainBounds.size()));
     }
-    // List 3, the intermediate renderers submitted for this camera alone, stays empty: the
-    // device layer's intermediate renderers all join the frame's shared list (list 2).
+    if (const IntermediateRenderers* own = GetIntermediateRendererCameraMap().Find(request.camera->GetInstanceID()))
+        lists[kSceneNodeListCameraIntermediate] =
+            MakeSceneNodeList(own->GetNodes().data(), own->GetBounds().data(), int64_t(own->GetCount()));
     results.AllocateCullingOutput(lists);
     PrepareLODActivityTables(request, results);
 }

@@ -1,31 +1,8 @@
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
-
-void CameraRenderLoop::AddImageEffect(const ScriptImageEffect& effect)
-{
-    // A script registers again when its camera is loaded anew; it keeps one entry, which may
-    // move to the other list.
-    RemoveImageEffect(effect);
-    (effect.opaque ? m_OpaqueEffects : m_AfterTransparentEffects).push_back(effect);
-}
-
-void CameraRenderLoop::RemoveImageEffect(const ScriptImageEffect& effect)
-{
-    for (dynamic_array<ScriptImageEffect>* list : {&m_OpaqueEffects, &m_AfterTransparentEffects})
-    {
-        for (size_t i = 0; i < list->size(); ++i)
-        {
-            const ScriptImageEffect& present = (*list)[i];
-            if (present.behaviour == effect.behaviour && present.callback == effect.callback)
-            {
-                EraseArrayElement(*list, i);
-                return;
-            }
-        }
-    }
-}
 
 void CameraShadowCache::Clear()
 {
@@ -47,6 +24,13 @@ void RenderEventCommandBuffers::DetachAll()
 {
     for (dynamic_array<CommandBuffer*>& buffers : m_Buffers)
         buffers.clear();
+}
+
+void RenderEventCommandBuffers::ExecuteForEvent(int32_t event, Camera& camera)
+{
+    if (event < 0 || event >= kEventCount)
+        return;
+    camera.InvokeRenderEventCallbacks(event);
 }
 
 bool RenderEventCommandBuffers::IsEmpty() const

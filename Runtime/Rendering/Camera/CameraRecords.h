@@ -1,32 +1,17 @@
 #pragma once
-// The records a camera owns: its render-loop record (the two image-effect lists: effects on the
-// opaque image, effects after transparency), its shadow cache (temporary shadow maps of this
-// camera, returned to the temporary pool after each non-stereo frame) and its command buffers per
-// camera event (none can be attached yet, so the lists stay empty). Main thread.
+// The records a camera owns besides its render-loop record (RenderLoops/RenderLoop.h): its shadow
+// cache (temporary shadow maps of this camera, returned to the temporary pool after each
+// non-stereo frame) and its command buffers per camera event (none can be attached yet, so the
+// lists stay empty). Main thread.
 #include <cstdint>
 #include <map>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/STLAllocator.h"
-#include "Runtime/Mono/ScriptRenderServices.h"
 
+class Camera;
 class CommandBuffer;
 class RenderTexture;
-
-struct CameraRenderLoop
-{
-    explicit CameraRenderLoop(MemLabelIdentifier label) : m_OpaqueEffects(label), m_AfterTransparentEffects(label) {}
-
-    /// Removes an entry of the same behaviour and callback, then appends to the opaque list when
-    /// the effect is opaque, else to the list after transparency.
-    void AddImageEffect(const ScriptImageEffect& effect);
-    /// Removes the first effect of the same behaviour and callback from either list.
-    void RemoveImageEffect(const ScriptImageEffect& effect);
-    bool HasImageEffects() const { return !m_OpaqueEffects.empty() || !m_AfterTransparentEffects.empty(); }
-
-    dynamic_array<ScriptImageEffect> m_OpaqueEffects;
-    dynamic_array<ScriptImageEffect> m_AfterTransparentEffects;
-};
 
 struct CameraShadowCache
 {
@@ -47,6 +32,9 @@ struct RenderEventCommandBuffers
     explicit RenderEventCommandBuffers(MemLabelIdentifier label);
     /// Forgets every attached buffer.
     void DetachAll();
+    /// Runs event `event`'s buffers (none can be attached yet, so the list is empty), then the
+    /// camera's native callbacks of that event.
+    void ExecuteForEvent(int32_t event, Camera& camera);
     bool IsEmpty() const;
 
     dynamic_array<CommandBuffer*> m_Buffers[kEventCount];

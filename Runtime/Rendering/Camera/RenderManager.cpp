@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -80,13 +82,12 @@ void ForEachListedCamera(const CameraIDList& first, const CameraIDList& second, 
 
 void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& state)
 {
-    // Until the full camera render exists a camera binds where it draws and clears it; a camera
-    // that cannot render (an empty rect among others) is left alone.
-    if (!camera.IsValidToRender())
-        return;
-    camera.SetCurrentTargetTexture(state.GetCurrentTarget());
-    camera.SetupTargetViewport();
-    camera.SetupClearColor(false);
+    (void)state;
+    // The stack state is current in the render manager, where the camera's render reads its
+    // targets from.
+    CullResults results;
+    camera.Cull(results);
+    camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 
 class RendererInterface;
+class Shader;
 class RenderNodeQueue;
 struct SharedSceneData;
 
@@ -85,5 +86,9 @@ struct CullResults
     dynamic_array<int32_t> m_VisibleLightIndexMap;
     /// 1 once CullScene has run for this record.
     uint8_t m_Culled = 0;
+    /// The view's replacement shader (null: the materials' own) and the id of the tag that picks
+    /// its subshaders.
+    Shader* m_ReplacementShader = nullptr;
+    int32_t m_ReplacementTagID = 0;
     SharedSceneData* m_SharedSceneData = nullptr;
 };

@@ -12,7 +12,7 @@
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/Camera/SavedRenderState.h"
+#include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
 #include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/Image.h"
@@ -79,8 +79,8 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
     }
 
     GlobalShaderState& shaderState = GetGlobalShaderState();
-    SavedRenderState saved;
-    SaveRenderState(saved, shaderState);
+    RenderStateSnapshot saved;
+    SaveRenderState(saved, shaderState.GetGlobalSheet());
     Image image(size, size, imageFormat);
     RenderTexture::SetActive(target, 0, -1, 0);
     // The cube is seen from inside.
@@ -126,7 +126,7 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
     }
 
     device->SetUserBackfaceMode(false);
-    RestoreRenderState(saved, shaderState);
+    RestoreRenderState(saved, shaderState.GetGlobalSheet());
     pool->ReleaseTempBuffer(target);
     if (beganFrame)
         device->EndFrame();

@@ -7,6 +7,8 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
 
@@ -501,9 +503,15 @@ TEST_F(CameraStackXRTest, ACameraDestroyedWhileItRendersIsNotHandedToTheDeviceAt
 TEST_F(CameraStackRenderStateTest, TheDefaultCameraRenderClearsTheCamerasRectAndLeavesAnEmptyRectAlone)
 {
     SetCameraRenderSeam(nullptr);
-    Camera& visible = AddCamera(0.0f);
+    // The full camera render culls first, and culling skips a camera without an active
+    // GameObject: these cameras live on GameObjects.
+    GameObject& visibleObject = CreateGameObject("Visible camera", {"Transform", "Camera"});
+    GameObject& outsideObject = CreateGameObject("Outside camera", {"Transform", "Camera"});
+    Camera& visible = *static_cast<Camera*>(FindComponentOfType(visibleObject, *Camera::GetClassTypeRecord()));
+    Camera& outside = *static_cast<Camera*>(FindComponentOfType(outsideObject, *Camera::GetClassTypeRecord()));
+    visible.SetDepth(0.0f);
+    outside.SetDepth(1.0f);
     visible.SetClearFlags(2);
-    Camera& outside = AddCamera(1.0f);
     outside.SetClearFlags(2);
     outside.SetNormalizedViewportRect(Rectf(2.0f, 2.0f, 1.0f, 1.0f));
     GfxCallTrace& trace = m_Device->GetTrace();
@@ -513,4 +521,6 @@ TEST_F(CameraStackRenderStateTest, TheDefaultCameraRenderClearsTheCamerasRectAnd
     ASSERT_EQ(trace.CountCalls(kGfxCameraStackTestSlotSetScissorRect), 1);
     EXPECT_EQ(trace.FindLastCall(kGfxCameraStackTestSlotSetScissorRect)->arguments, "{0 0 1920 1080}");
     EXPECT_EQ(Manager().GetCurrentCameraID(), outside.GetInstanceID());
+    DestroyGameObject(outsideObject);
+    DestroyGameObject(visibleObject);
 }

@@ -122,6 +122,17 @@ public:
     /// The render texture of active colour surface `index` (else of the active depth surface);
     /// null for the back buffer.
     static RenderTexture* GetActive(int32_t index = 0);
+    /// Binds `texture` (null or not creatable: the back buffer) as a blit's only target: its own
+    /// colour and depth, mip 0, `cubeFace`; `depthSlice` counts only for 2D-array, 3D and
+    /// cube-array textures. `bindFlags`: 1 keeps the viewport, 2 a multi-sampled target was active.
+    static void SetActiveForBlit(RenderTexture* texture, int32_t depthSlice, uint32_t bindFlags, int32_t cubeFace);
+    /// Tells the device that the contents of `texture` (null: the back buffer) are about to be
+    /// overwritten: its colour (unless a back-buffer surface) and its depth. A texture that cannot
+    /// be created is left alone.
+    static void PrepareAsTarget(RenderTexture* texture);
+    /// Copies the active target's current region into `texture`: the current camera's current
+    /// target rectangle (rounded) when a camera is rendering, else (0, 0, width, height).
+    static void GrabCurrentTarget(RenderTexture* texture);
 
     // Per-texture operations.
 

@@ -11,11 +11,11 @@
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
-#include "Runtime/Rendering/Camera/SavedRenderState.h"
+#include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
 
 namespace
 {
-class SavedRenderStateTest : public RenderTextureTest
+class RenderStateSnapshotTest : public RenderTextureTest
 {
 protected:
     void SetUp() override
@@ -38,7 +38,7 @@ bool SavedStateSameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 }
 } // namespace
 
-TEST_F(SavedRenderStateTest, RestoreGivesBackTargetsViewportMatricesBackfaceModeAndCamera)
+TEST_F(RenderStateSnapshotTest, RestoreGivesBackTargetViewportMatricesAndBackfaceMode)
 {
     RenderTextureDescriptor mipped = Desc(64, 64);
     mipped.flags |= kRTFlagUseMipMap;
@@ -56,10 +56,9 @@ TEST_F(SavedRenderStateTest, RestoreGivesBackTargetsViewportMatricesBackfaceMode
     GetRenderManager()->SetCurrentCameraID(77);
 
     GlobalShaderState& state = GetGlobalShaderState();
-    SavedRenderState saved;
-    SaveRenderState(saved, state);
-    EXPECT_EQ(saved.colorCount, 1);
-    EXPECT_EQ(saved.textureIDs[0], before->GetInstanceID());
+    RenderStateSnapshot saved;
+    SaveRenderState(saved, state.GetGlobalSheet());
+    EXPECT_EQ(saved.renderTextureID, before->GetInstanceID());
     EXPECT_EQ(saved.mipLevel, 1);
 
     RenderTexture::SetActive(during);
@@ -69,14 +68,15 @@ TEST_F(SavedRenderStateTest, RestoreGivesBackTargetsViewportMatricesBackfaceMode
     GetRenderManager()->SetCurrentCameraID(0);
     m_Device->GetTrace().Clear();
 
-    RestoreRenderState(saved, state);
+    RestoreRenderState(saved, state.GetGlobalSheet());
     EXPECT_EQ(RenderTexture::GetActive(0), before);
     EXPECT_EQ(m_Device->m_Setups.back().mipLevel, 1);
     EXPECT_EQ(m_Device->GetViewport(), RectInt(2, 3, 20, 10));
     EXPECT_TRUE(SavedStateSameMatrix(m_Device->GetViewMatrix(), view));
     EXPECT_TRUE(SavedStateSameMatrix(m_Device->GetProjectionMatrix(), projection));
     EXPECT_TRUE(SavedStateSameMatrix(m_Device->GetWorldMatrix(), world));
-    EXPECT_EQ(GetRenderManager()->GetCurrentCameraID(), 77);
+    // No camera has ID 77: a camera gone since the save leaves none current.
+    EXPECT_EQ(GetRenderManager()->GetCurrentCameraID(), 0);
     const TracedGfxCall* backface = m_Device->GetTrace().FindLastCall(24);
     ASSERT_NE(backface, nullptr);
     EXPECT_EQ(backface->arguments, "false");

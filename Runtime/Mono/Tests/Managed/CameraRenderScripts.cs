@@ -1,0 +1,34 @@
+// A camera script whose "OnPreCull" and "OnPreRender" hand over to native calls that the camera
+// rendering tests register, so that a test can render, cull or change the camera from inside its
+// own notifications. It logs each notification into BehaviourLog.
+using System.Runtime.CompilerServices;
+using QueltEngine;
+
+namespace QueltTests
+{
+    public static class CameraRenderCalls
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PreCull();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PreRender();
+    }
+
+    public class CameraRenderProbe : MonoBehaviour
+    {
+        void OnPreCull()
+        {
+            BehaviourLog.Add("OnPreCull");
+            CameraRenderCalls.PreCull();
+        }
+
+        void OnPreRender()
+        {
+            BehaviourLog.Add("OnPreRender");
+            CameraRenderCalls.PreRender();
+        }
+
+        void OnPostRender() { BehaviourLog.Add("OnPostRender"); }
+    }
+}

@@ -1,0 +1,226 @@
+// The camera's depth texture ("Camera DepthTexture", the depth pass of the culled opaque objects)
+// and depth-normals texture (the scene drawn with the depth-normals shader), which of them a
+// render makes, and the textures' global shader properties.
+#include <cmath>
+
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraMatrices.h"
+#include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
+
+namespace
+{
+constexpr int32_t kEventBeforeDepthTexture = 0;
+constexpr int32_t kEventAfterDepthTexture = 1;
+constexpr int32_t kEventBeforeDepthNormalsTexture = 2;
+constexpr int32_t kEventAfterDepthNormalsTexture = 3;
+
+constexpr int32_t kDepthRenderTextureFormat = 1;
+constexpr int32_t kDepthBuffer24 = 2;
+constexpr int32_t kTexture2DArrayDimension = 5;
+constexpr uint32_t kTempFlag2DArray = 0x20;
+constexpr uint32_t kClearAll = kGraphicsClearColor | kGraphicsClearDepth | kGraphicsClearStencil;
+
+int32_t s_CameraDepthTextureName = -1;
+int32_t s_LastCameraDepthTextureName = -1;
+int32_t s_CameraDepthNormalsTextureName = -1;
+int32_t s_LastCameraDepthNormalsTextureName = -1;
+
+/// The size and layering of a stereo camera's depth textures: the eye texture's size scaled by
+/// the viewport, two slices when the eyes render into an array.
+struct StereoDepthTextureSize
+{
+    int32_t width = -1;
+    int32_t height = -1;
+    int32_t volumeDepth = 0;
+    uint32_t flags = 0;
+};
+
+StereoDepthTextureSize GetDepthTextureSize(bool stereo, const Rectf& viewport)
+{
+    StereoDepthTextureSize size;
+    RenderTextureDescriptor eye;
+    if (!stereo || !GetVRDeviceInterface().GetEyeTextureDescriptor(eye))
+        return size;
+    size.width = int32_t(std::floor(float(eye.width) * viewport.width + 0.5f));
+    size.height = int32_t(std::floor(float(eye.height) * viewport.height + 0.5f));
+    if (eye.dimension == kTexture2DArrayDimension)
+    {
+        size.volumeDepth = 2;
+        size.flags = kTempFlag2DArray;
+    }
+    return size;
+}
+
+void SetGlobalCameraTexture(int32_t& slot, const char* name, RenderTexture* texture)
+{
+    ResolvePropertyName(slot, name);
+    const SheetTextureDescription description = DescribeTextureForSheet(*texture, false);
+    GetGlobalShaderState().GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(slot), &description);
+}
+
+Shader* ResolveDepthNormalsShader()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const int32_t id = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID;
+    return id != 0 ? dynamic_cast<Shader*>(FindRegisteredObject(id)) : nullptr;
+}
+
+bool RendererKindRebindsAfterDepthTextures()
+{
+    const GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return false;
+    const int32_t kind = device->GetRenderer();
+    return kind == 8 || kind == 11 || kind == 17;
+}
+} // namespace
+
+void Camera::RenderDepthTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& renderState,
+    uint32_t flags)
+{
+    (void)sceneData;
+    (void)flags;
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (pool == nullptr)
+        return;
+    pool->ReleaseTempBuffer(m_DepthTexture);
+    m_DepthTexture = nullptr;
+
+    const bool stereo = GetStereoEnabled();
+    const StereoDepthTextureSize size = GetDepthTextureSize(stereo, m_NormalizedViewPortRect);
+    RenderTexture* texture = pool->GetTempBufferWithFlags(size.width, size.height, kDepthBuffer24,
+        kDepthRenderTextureFormat, size.flags, size.volumeDepth, 0, 1, 0);
+    if (texture == nullptr)
+        return;
+    m_DepthTexture = texture;
+    texture->SetName("Camera DepthTexture");
+    texture->SetFilterMode(0);
+
+    RenderTexture::SetActive(texture);
+    GraphicsClear(kClearAll, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 0, renderState, 1.0f);
+    CameraMatrices matrices;
+    BuildCameraMatrices(matrices, *this);
+    SetupRender(renderState, matrices, 0);
+    if (stereo)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->SetStereoViewport(0, m_NormalizedViewPortRect);
+    }
+
+    m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthTexture, *this);
+    RenderDepthPass(*this, results, *m_RenderLoop);
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetOddNegativeScale(false);
+    SetGlobalCameraTexture(s_CameraDepthTextureName, "_CameraDepthTexture", texture);
+    SetGlobalCameraTexture(s_LastCameraDepthTextureName, "_LastCameraDepthTexture", texture);
+    m_CommandBuffers->ExecuteForEvent(kEventAfterDepthTexture, *this);
+}
+
+void Camera::RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext)
+{
+    (void)sceneData;
+    Shader* shader = ResolveDepthNormalsShader();
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (shader == nullptr || pool == nullptr)
+        return;
+    pool->ReleaseTempBuffer(m_DepthNormalsTexture);
+    m_DepthNormalsTexture = nullptr;
+
+    const StereoDepthTextureSize size = GetDepthTextureSize(GetStereoEnabled(), m_NormalizedViewPortRect);
+    RenderTexture* texture =
+        pool->GetTempBufferWithFlags(size.width, size.height, kDepthBuffer24, 0, size.flags, size.volumeDepth, 0, 1, 0);
+    if (texture == nullptr)
+        return;
+    m_DepthNormalsTexture = texture;
+    texture->SetName("Camera DepthNormalsTexture");
+    RenderTexture::SetActive(texture);
+    GraphicsClear(kClearAll, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 0, passContext, 1.0f);
+
+    CameraMatrices matrices;
+    BuildCameraMatrices(matrices, *this);
+    SetupRender(passContext, matrices, 0);
+    m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthNormalsTexture, *this);
+    static const int32_t renderTypeTag = GetShaderTagID("RenderType");
+    RenderWithReplacementShader(*this, results, *shader, renderTypeTag, passContext);
+    SetGlobalCameraTexture(s_CameraDepthNormalsTextureName, "_CameraDepthNormalsTexture", texture);
+    SetGlobalCameraTexture(s_LastCameraDepthNormalsTextureName, "_LastCameraDepthNormalsTexture", texture);
+    m_CommandBuffers->ExecuteForEvent(kEventAfterDepthNormalsTexture, *this);
+}
+
+void Camera::RenderDepthTextures(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext,
+    uint32_t renderFlags)
+{
+    (void)renderFlags;
+    passContext.SetReserved(passContext.GetReserved() & ~kPassFlagSoftParticles);
+    int32_t mode = m_DepthTextureMode;
+    const int32_t path = GetActualRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    const QualitySettings* quality = GetQualitySettings();
+    const bool soft = !m_Orthographic && quality != nullptr && quality->GetCurrent().softParticles;
+    if (soft && deferred)
+        passContext.SetReserved(passContext.GetReserved() | kPassFlagSoftParticles);
+
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    if (deferred)
+    {
+        // The G-buffer holds the depth where the device can read its depth surface, and always
+        // the normals.
+        if (!caps.supportsDepthTextureForColorRT)
+            mode |= kDepthTextureDepth;
+        else
+            mode &= ~kDepthTextureDepth;
+        mode &= ~kDepthTextureDepthNormals;
+    }
+    else
+    {
+        // Screen-space shadows need the depth texture; the graphics tiers have no screen-space
+        // shadow setting yet, so a forward camera never adds it for them.
+        const bool tierScreenSpaceShadows = false;
+        const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+        const int32_t shadowShader = settings != nullptr
+            ? settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID
+            : 0;
+        if (tierScreenSpaceShadows && results.m_ReplacementShader == nullptr && shadowShader != 0
+            && results.m_Parameters.m_CullLights != 0 && AreShadowsPossible())
+            mode |= kDepthTextureDepth;
+    }
+    if ((mode & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0 || !caps.hasNativeDepthTexture
+        || !IsValidToRender())
+        return;
+
+    if ((mode & kDepthTextureDepth) != 0)
+    {
+        if (soft)
+            passContext.SetReserved(passContext.GetReserved() | kPassFlagSoftParticles);
+        RenderDepthTexture(results, sceneData, passContext, renderFlags);
+        if (RendererKindRebindsAfterDepthTextures())
+            RenderTexture::SetActive(m_CurrentTargetTexture);
+    }
+    if ((mode & kDepthTextureDepthNormals) != 0)
+    {
+        RenderDepthNormalsTexture(results, sceneData, passContext);
+        if (RendererKindRebindsAfterDepthTextures())
+            RenderTexture::SetActive(m_CurrentTargetTexture);
+    }
+}

@@ -1,0 +1,364 @@
+// A camera's road from culling to its image on the recording device: the built-in shader values
+// its setup writes, the render state snapshot, stand-alone renders driven from inside the
+// camera's own script notifications (a compiled script whose "OnPreCull" and "OnPreRender" call
+// native functions the tests register), the replacement-shader render without pre- and
+// post-render messages, the camera events in render order, the buffer warnings and the stereo
+// depth texture size.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraMatrices.h"
+#include "Runtime/Rendering/Camera/CameraRenderer.h"
+#include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
+#include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
+#include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+
+namespace
+{
+/// What the registered native calls do when the probe script hands over to them.
+std::function<void()> s_CameraRenderPreCullAction;
+std::function<void()> s_CameraRenderPreRenderAction;
+
+void CameraRenderTestPreCull()
+{
+    if (s_CameraRenderPreCullAction)
+        s_CameraRenderPreCullAction();
+}
+
+void CameraRenderTestPreRender()
+{
+    if (s_CameraRenderPreRenderAction)
+        s_CameraRenderPreRenderAction();
+}
+
+/// The body the camera bindings register as "QueltEngine.Camera::Render".
+void RenderCameraAsScriptsDo(Camera& camera)
+{
+    camera.StandaloneRender(0, nullptr, core::string(), GetStandardCameraRenderer());
+}
+
+Vector4f BuiltinVector(const char* name)
+{
+    int32_t index = -1;
+    EXPECT_TRUE(FindBuiltinVectorParam(name, &index)) << name;
+    return GetGfxDevice()->GetBuiltinParamValues().GetVectorParam(index);
+}
+
+void ExpectVectorNear(const Vector4f& actual, const Vector4f& expected, float tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    EXPECT_NEAR(actual.w, expected.w, tolerance);
+}
+
+std::vector<std::string> MessagesOfMode(const LogCapture& capture, uint32_t mode, int32_t instanceID)
+{
+    std::vector<std::string> messages;
+    for (const CapturedLogEntry& entry : capture.Entries())
+        if ((entry.mode & mode) != 0 && entry.instanceID == instanceID)
+            messages.push_back(entry.message);
+    return messages;
+}
+
+class CameraRenderTest : public CameraStackTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraStackTest::SetUp();
+        // The cameras here render through the full camera path, not the recording seam.
+        SetCameraRenderSeam(nullptr);
+        ASSERT_TRUE(m_Scene.Start());
+        InstallScriptMessageHandlers();
+        Camera::InitializeClass();
+        RegisterInternalCall("QueltTests.CameraRenderCalls::PreCull", reinterpret_cast<const void*>(&CameraRenderTestPreCull));
+        RegisterInternalCall(
+            "QueltTests.CameraRenderCalls::PreRender", reinterpret_cast<const void*>(&CameraRenderTestPreRender));
+        m_GameObject = &m_Scene.MakeGameObject("Render camera");
+        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        ASSERT_NE(m_Camera, nullptr);
+        m_Camera->Reset();
+        m_Camera->SetHDR(false);
+        m_Camera->SetAllowMSAA(false);
+        m_GameObject->AppendComponent(*m_Camera);
+        m_Probe = &m_Scene.AddScript(*m_GameObject, "CameraRenderProbe");
+        TakeBehaviourLog();
+    }
+
+    void TearDown() override
+    {
+        s_CameraRenderPreCullAction = nullptr;
+        s_CameraRenderPreRenderAction = nullptr;
+        Camera::CleanupClass();
+        CameraStackTest::TearDown();
+    }
+
+    BehaviourTestScene m_Scene;
+    GameObject* m_GameObject = nullptr;
+    Camera* m_Camera = nullptr;
+    MonoBehaviour* m_Probe = nullptr;
+};
+} // namespace
+
+TEST_F(CameraStackTest, SetupWritesTheCameraDepthScreenAndOrthographicValues)
+{
+    RenderTexture* target = MakeRenderTexture(Desc(800, 600));
+    struct Case
+    {
+        const char* name;
+        bool orthographic;
+        float nearPlane;
+        float farPlane;
+        float aspect;
+        const char* builtin;
+        Vector4f expected;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"perspective depth", false, 0.3f, 1000.0f, 0.0f, "_ZBufferParams",
+            Vector4f(1.0f - 3333.333f, 3333.333f, (1.0f - 3333.333f) / 1000.0f, 3.333333f), 0.02f},
+        {"orthographic size 5 aspect 2", true, 0.3f, 1000.0f, 2.0f, "quelt_OrthoParams", Vector4f(10.0f, 5.0f, 0.0f, 1.0f),
+            1e-5f},
+        {"perspective is not orthographic", false, 0.3f, 1000.0f, 2.0f, "quelt_OrthoParams",
+            Vector4f(10.0f, 5.0f, 0.0f, 0.0f), 1e-5f},
+        {"800 x 600 pixels", false, 0.3f, 1000.0f, 0.0f, "_ScreenParams",
+            Vector4f(800.0f, 600.0f, 1.00125f, 1.0016667f), 1e-5f},
+        {"projection values", false, 0.5f, 200.0f, 0.0f, "_ProjectionParams", Vector4f(1.0f, 0.5f, 200.0f, 0.005f), 1e-5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetTargetTexture(target);
+        camera.SetOrthographic(c.orthographic);
+        camera.SetOrthographicSize(5.0f);
+        camera.SetNear(c.nearPlane);
+        camera.SetFar(c.farPlane);
+        if (c.aspect > 0.0f)
+            camera.SetAspect(c.aspect);
+        camera.SetupViewProjectionForRendering(GetGlobalShaderState(), 0);
+        ExpectVectorNear(BuiltinVector(c.builtin), c.expected, c.tolerance);
+        camera.SetTargetTexture(nullptr);
+    }
+}
+
+TEST_F(CameraStackTest, ARenderStateSnapshotBringsBackTheCameraScissorSRGBAndDepthTexture)
+{
+    Camera& camera = AddCamera(0.0f);
+    RenderTexture* depth = MakeRenderTexture(Desc(32, 32));
+    ASSERT_TRUE(RenderTexture::EnsureCreated(depth));
+    ShaderParameterSheet& sheet = GetGlobalShaderState().GetGlobalSheet();
+    const int32_t depthName = PropertyNameToId("_CameraDepthTexture");
+    sheet.SetTextureProperty(depthName, depth->GetTextureID(), 2);
+    Manager().SetCurrentCameraOnly(&camera);
+    m_Device->SetScissorRect(RectInt(1, 2, 30, 40));
+    m_Device->SetSRGBWrite(true);
+
+    RenderStateSnapshot snapshot;
+    SaveRenderState(snapshot, sheet);
+    EXPECT_EQ(snapshot.cameraID, camera.GetInstanceID());
+    EXPECT_EQ(snapshot.scissorEnabled, 1);
+    EXPECT_EQ(snapshot.depthTexture.textureID, depth->GetTextureID());
+
+    Manager().SetCurrentCameraOnly(nullptr);
+    m_Device->DisableScissor();
+    m_Device->SetSRGBWrite(false);
+    sheet.SetTextureProperty(depthName, 0, 2);
+    RestoreRenderState(snapshot, sheet);
+    EXPECT_EQ(Manager().GetCurrentCameraID(), camera.GetInstanceID());
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    EXPECT_EQ(m_Device->GetScissorRect(), RectInt(1, 2, 30, 40));
+    EXPECT_TRUE(m_Device->GetSRGBWrite());
+    EXPECT_EQ(sheet.GetTextureEntryAt(sheet.FindTextureEntry(depthName)).textureID, depth->GetTextureID());
+    m_Device->DisableScissor();
+    m_Device->SetSRGBWrite(false);
+}
+
+TEST_F(CameraRenderTest, AStandaloneRenderOfADisabledCameraRendersIt)
+{
+    m_Camera->SetEnabled(false);
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    EXPECT_FALSE(m_Camera->IsRendering());
+    EXPECT_FALSE(m_Camera->IsInStandaloneRender());
+}
+
+TEST_F(CameraRenderTest, RenderingTheCameraFromItsOwnNotificationsIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        bool fromPreCull;
+        uint32_t mode;
+        const char* message;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"from OnPreRender", false, kLogModeWarning,
+            "Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+            "(Camera.CopyFrom) if you wish to do this.",
+            "OnPreCull OnPreRender OnPreCull OnPostRender"},
+        {"from OnPreCull", true, kLogModeError, "Recursive culling with the same camera is not possible.",
+            "OnPreCull OnPreRender OnPostRender"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The inner render is a stand-alone one: the outer must not be one too, or it would
+        // return at once. The render manager's frame render is the outer render here.
+        Manager().AddCamera(m_Camera);
+        int32_t calls = 0;
+        std::function<void()> action = [&]() {
+            if (calls++ == 0)
+                RenderCameraAsScriptsDo(*m_Camera);
+        };
+        (c.fromPreCull ? s_CameraRenderPreCullAction : s_CameraRenderPreRenderAction) = action;
+        LogCapture capture;
+        Manager().RenderCameras(0);
+        EXPECT_EQ(MessagesOfMode(capture, c.mode, m_Camera->GetInstanceID()), std::vector<std::string>{c.message});
+        EXPECT_EQ(TakeBehaviourLog(), c.log);
+        EXPECT_FALSE(m_Camera->IsRendering());
+        EXPECT_FALSE(m_Camera->IsCulling());
+        s_CameraRenderPreCullAction = nullptr;
+        s_CameraRenderPreRenderAction = nullptr;
+        Manager().RemoveCamera(m_Camera);
+    }
+}
+
+TEST_F(CameraRenderTest, AViewportEmptiedInOnPreRenderSkipsThatRenderOnly)
+{
+    const Rectf whole = m_Camera->GetNormalizedViewportRect();
+    s_CameraRenderPreRenderAction = [&]() { m_Camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 1.0f)); };
+    {
+        LogCapture capture;
+        RenderCameraAsScriptsDo(*m_Camera);
+        EXPECT_EQ(MessagesOfMode(capture, kLogModeWarning, m_Camera->GetInstanceID()),
+            std::vector<std::string>{"After executing OnPreRender callback Camera is no longer valid to render."});
+    }
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender");
+    EXPECT_FALSE(m_Camera->IsRendering());
+
+    // The next frame, with the viewport back, renders as usual.
+    s_CameraRenderPreRenderAction = nullptr;
+    m_Camera->SetNormalizedViewportRect(whole);
+    LogCapture capture;
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    EXPECT_TRUE(MessagesOfMode(capture, kLogModeWarning | kLogModeError, m_Camera->GetInstanceID()).empty());
+}
+
+TEST_F(CameraRenderTest, AReplacementShaderRenderSendsNoPreOrPostRender)
+{
+    Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    ASSERT_NE(shader, nullptr);
+    Adopt(shader);
+    m_Camera->Render(0, shader, core::string("RenderType"));
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+    m_Camera->Render(0, nullptr, core::string());
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+}
+
+TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBack)
+{
+    std::vector<int32_t> events;
+    static std::vector<int32_t>* s_Events = nullptr;
+    s_Events = &events;
+    for (int32_t event = 0; event < Camera::kRenderEventCount; ++event)
+        m_Camera->AddRenderEventCallback(
+            [](Camera&, void* userData) { s_Events->push_back(int32_t(reinterpret_cast<intptr_t>(userData))); },
+            reinterpret_cast<void*>(intptr_t(event)), event);
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+    RenderTexture* depthDuringRender = nullptr;
+    s_CameraRenderPreRenderAction = [&]() { depthDuringRender = m_Camera->GetDepthTexture(); };
+    RenderCameraAsScriptsDo(*m_Camera);
+    // Depth texture (0, 1), opaque effects (12, 13), halos and flares (23, 24), final effects
+    // (18, 19), the end of the camera (20).
+    EXPECT_EQ(events, (std::vector<int32_t>{0, 1, 12, 13, 23, 24, 18, 19, 20}));
+    EXPECT_EQ(depthDuringRender, nullptr);
+    // Given back at the end of the render.
+    EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    s_Events = nullptr;
+    TakeBehaviourLog();
+}
+
+TEST_F(CameraStackTest, BufferWarningsFollowQualityMSAAAndThePath)
+{
+    const char* kQualityWarning =
+        "MSAA is requested by the camera but not enabled in quality settings. This camera will render without MSAA "
+        "buffers. If you want MSAA enable it in the quality settings.";
+    const char* kDeferredWarning =
+        "Deferred and MultisampleAntiAliasing is not supported. This camera will render without MSAA buffers. Disable "
+        "Deferred if you want to use MSAA.";
+    struct Case
+    {
+        int32_t antiAliasing;
+        bool allowMSAA;
+        int32_t path;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0, true, 3, {kQualityWarning, kDeferredWarning}},
+        {0, true, 1, {kQualityWarning}},
+        {4, true, 2, {kDeferredWarning}},
+        {0, false, 3, {}},
+        {4, true, 1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        SetAntiAliasing(c.antiAliasing);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetAllowMSAA(c.allowMSAA);
+        camera.SetRenderingPath(c.path);
+        dynamic_array<core::string> warnings;
+        camera.GetCameraBufferWarnings(warnings);
+        std::vector<std::string> msaa;
+        for (const core::string& warning : warnings)
+            if (std::string(warning.c_str()).find("HDR") == std::string::npos)
+                msaa.emplace_back(warning.c_str());
+        EXPECT_EQ(msaa, c.expected);
+    }
+}
+
+TEST_F(CameraStackTest, AStereoCameraSizesItsDepthTextureFromTheEyeTextureAndViewport)
+{
+    FakeVRDevice device;
+    device.eyeTextureDescriptor.width = 1400;
+    device.eyeTextureDescriptor.height = 1600;
+    device.eyeTextureDescriptor.dimension = 5;
+    device.eyeTextureDescriptor.volumeDepth = 2;
+    device.Install();
+    Camera& camera = MakeCamera(0.0f);
+    camera.SetStereoTargetEye(3);
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    ASSERT_TRUE(camera.GetStereoEnabled());
+    CullResults results;
+    camera.CullWithReplacement(nullptr, core::string(), results);
+    ASSERT_EQ(results.m_Culled, 1);
+    camera.RenderDepthTexture(results, results.GetOrCreateSharedSceneData(), GetGlobalShaderState(), 0);
+    RenderTexture* depth = camera.GetDepthTexture();
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetWidth(), 700);
+    EXPECT_EQ(depth->GetHeight(), 1600);
+    EXPECT_EQ(depth->GetDescriptor().volumeDepth, 2);
+    camera.CleanupAfterRendering(&results);
+    EXPECT_EQ(camera.GetDepthTexture(), nullptr);
+    device.Uninstall();
+}

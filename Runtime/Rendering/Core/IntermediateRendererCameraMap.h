@@ -1,0 +1,38 @@
+#pragma once
+// The intermediate renderers drawn for one camera alone, by camera instance ID: each camera's
+// list is made on first use and kept, emptied after the camera renders and when the render
+// manager ends a frame of cameras. The map exists between runtime initialisation and clean-up
+// (made on first use by a process that never initialised its runtime). Main thread.
+#include <cstddef>
+#include <cstdint>
+
+class IntermediateRenderers;
+
+class IntermediateRendererCameraMap
+{
+public:
+    IntermediateRendererCameraMap();
+    /// Destroys every list with its renderers.
+    ~IntermediateRendererCameraMap();
+    IntermediateRendererCameraMap(const IntermediateRendererCameraMap&) = delete;
+    IntermediateRendererCameraMap& operator=(const IntermediateRendererCameraMap&) = delete;
+
+    /// The camera's list, made empty on first use.
+    IntermediateRenderers& GetOrCreate(int32_t cameraInstanceID);
+    /// The camera's list, or null when it never had one.
+    IntermediateRenderers* Find(int32_t cameraInstanceID) const;
+    /// Resizes the camera's list to `count` (destroying the renderers dropped); nothing for a
+    /// camera without a list.
+    void Clear(int32_t cameraInstanceID, size_t count);
+    /// Empties every list; the lists stay for their cameras.
+    void ClearAll();
+    size_t GetListCount() const;
+
+private:
+    struct Table;
+    Table* m_Table;
+    uint32_t m_FreeListIndex;
+};
+
+/// The process-wide map.
+IntermediateRendererCameraMap& GetIntermediateRendererCameraMap();

@@ -1,0 +1,275 @@
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+
+#include <algorithm>
+
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+
+namespace
+{
+// Camera events the image-effect points run between.
+constexpr int32_t kCameraEventBeforeImageEffectsOpaque = 12;
+constexpr int32_t kCameraEventAfterImageEffectsOpaque = 13;
+constexpr int32_t kCameraEventBeforeImageEffects = 18;
+constexpr int32_t kCameraEventAfterImageEffects = 19;
+
+bool IsProjectorNode(const RenderNode& node)
+{
+    return node.GetRendererType() == kRendererTypeNone && node.m_RendererWord == kRenderNodeKindProjector;
+}
+
+/// The material a node draws with in slot `index`: the renderer's, else the one whose state the
+/// node holds (a fall-back material, or a renderer without components).
+Material* NodeMaterial(const RenderNode& node, int32_t index)
+{
+    if (node.m_Renderer != nullptr && index < node.m_Renderer->GetMaterialCount())
+    {
+        if (Object* object = ResolveReferenceOfClass(node.m_Renderer->GetMaterialID(index), Material::GetClassTypeRecord()))
+            return static_cast<Material*>(object);
+    }
+    const MaterialSharedState* state = node.m_Materials != nullptr ? node.m_Materials[index].m_SharedState : nullptr;
+    if (state == nullptr)
+        return nullptr;
+    return static_cast<Material*>(ResolveReferenceOfClass(state->GetOwner(), Material::GetClassTypeRecord()));
+}
+
+bool DrawsBefore(const ForwardRenderItem& a, const ForwardRenderItem& b)
+{
+    const bool aOpaque = a.renderQueue <= kForwardOpaqueQueueLast;
+    const bool bOpaque = b.renderQueue <= kForwardOpaqueQueueLast;
+    if (aOpaque != bOpaque)
+        return aOpaque;
+    if (a.distance != b.distance)
+        return aOpaque ? a.distance < b.distance : a.distance > b.distance;
+    if (a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    if (a.materialID != b.materialID)
+        return a.materialID < b.materialID;
+    if (a.nodeIndex != b.nodeIndex)
+        return a.nodeIndex < b.nodeIndex;
+    return a.subMeshIndex < b.subMeshIndex;
+}
+
+/// The queue the camera draws: the frame's scene data the render was prepared with, else the
+/// culling result's own.
+RenderNodeQueue& CameraRenderNodeQueue(RenderLoop* loop, CullResults& cullResults)
+{
+    if (loop != nullptr && loop->GetFrameSceneData() != nullptr)
+        return loop->GetFrameSceneData()->m_RenderNodeQueue;
+    return cullResults.GetOrCreateSharedSceneData().m_RenderNodeQueue;
+}
+
+/// The draw list of one pass. The forward loop runs once per camera on the main thread, and a
+/// camera may render another camera from inside its own render only before its draws start, so
+/// one list serves every pass; a pass that finds it in use (a draw callback rendering) takes its
+/// own.
+class ForwardDrawList
+{
+public:
+    ForwardDrawList() : m_Items(s_InUse ? &m_Own : &s_Shared), m_Owner(!s_InUse) { s_InUse = true; }
+    ~ForwardDrawList()
+    {
+        if (m_Owner)
+            s_InUse = false;
+    }
+    dynamic_array<ForwardRenderItem>& Items() { return *m_Items; }
+
+private:
+    static inline dynamic_array<ForwardRenderItem> s_Shared{kMemRenderer};
+    static inline bool s_InUse = false;
+    dynamic_array<ForwardRenderItem> m_Own{kMemTempAlloc};
+    dynamic_array<ForwardRenderItem>* m_Items;
+    bool m_Owner;
+};
+
+/// Calls the projector nodes of `queue` from `next` on whose queue `renderQueue` has reached.
+void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t renderQueue)
+{
+    const uint32_t count = queue.GetNodeCount();
+    for (; next < count; ++next)
+    {
+        const RenderNode& node = queue.GetNode(next);
+        if (!IsProjectorNode(node))
+            continue;
+        if (renderQueue < node.m_Layer)
+            return;
+        if (node.m_DrawCallback != nullptr)
+            node.m_DrawCallback(queue.GetNodes(), next, 0, 0);
+    }
+}
+
+void DrawItem(const RenderNodeQueue& queue, const ForwardRenderItem& item, Material& material, int32_t passIndex,
+    int32_t subShaderIndex, GlobalShaderState& context)
+{
+    const RenderNode& node = queue.GetNode(item.nodeIndex);
+    if (node.m_DrawCallback == nullptr)
+        return;
+    SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
+    const uint32_t channels = material.SetPass(passIndex, context, subShaderIndex);
+    if (channels == kShaderStateNoProgramMask)
+        return;
+    node.m_DrawCallback(queue.GetNodes(), item.nodeIndex, channels, item.subMeshIndex);
+}
+
+int32_t ActiveSubShader(const Material& material)
+{
+    const Shader* shader = material.GetShader();
+    return shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+}
+
+/// Draws the items of `items` from `begin` while their queue satisfies `inRange`, with pass 0 of
+/// each material, the projectors due before each; returns where it stopped.
+template<class InRange>
+size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin,
+    InRange inRange, uint32_t& nextProjector, GlobalShaderState& context)
+{
+    size_t i = begin;
+    for (; i < items.size() && inRange(items[i].renderQueue); ++i)
+    {
+        DrawDueProjectors(queue, nextProjector, items[i].renderQueue);
+        DrawItem(queue, items[i], *items[i].material, 0, ActiveSubShader(*items[i].material), context);
+    }
+    return i;
+}
+} // namespace
+
+void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+    dynamic_array<ForwardRenderItem>& items)
+{
+    items.clear();
+    const uint32_t count = queue.GetNodeCount();
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        const RenderNode& node = queue.GetNode(index);
+        if (IsProjectorNode(node))
+            continue;
+        // View space looks down -Z: the distance in front of the camera is -z.
+        const float distance = -worldToCamera.MultiplyPoint3(node.m_RendererData.m_WorldBounds.m_Center).z;
+        for (int32_t slot = 0; slot < node.m_MaterialCount; ++slot)
+        {
+            Material* material = NodeMaterial(node, slot);
+            if (material == nullptr)
+                continue;
+            ForwardRenderItem item;
+            item.nodeIndex = index;
+            item.subMeshIndex = node.m_Renderer != nullptr ? node.m_Renderer->GetSubMeshForMaterial(slot) : slot;
+            const int32_t custom = node.m_Materials != nullptr ? node.m_Materials[slot].m_CustomRenderQueue : -1;
+            item.renderQueue = custom >= 0 ? custom : material->GetActualRenderQueue();
+            item.materialID = material->GetInstanceID();
+            item.material = material;
+            item.distance = distance;
+            items.push_back(item);
+        }
+    }
+    // The order is total (node and sub-mesh last), so the unstable sort is deterministic.
+    std::sort(items.begin(), items.end(), &DrawsBefore);
+}
+
+void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop)
+{
+    // No light casts shadows yet: there are no shadow maps to render for this camera.
+    (void)camera;
+    (void)cullResults;
+    (void)loop;
+}
+
+void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
+{
+    const RenderNodeQueue& queue = CameraRenderNodeQueue(&loop, cullResults);
+    ForwardDrawList list;
+    dynamic_array<ForwardRenderItem>& items = list.Items();
+    BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
+    GlobalShaderState& context = GetGlobalShaderState();
+    for (const ForwardRenderItem& item : items)
+    {
+        if (item.renderQueue > kForwardOpaqueQueueLast)
+            break;
+        const Shader* shader = item.material->GetShader();
+        if (shader == nullptr)
+            continue;
+        const int32_t subShader = shader->GetActiveSubShaderIndex();
+        int32_t passIndex = 0;
+        if (shader->GetShadowCasterPass(subShader, passIndex) == nullptr)
+            continue;
+        DrawItem(queue, item, *item.material, passIndex, subShader, context);
+    }
+}
+
+void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
+    GlobalShaderState& context)
+{
+    const ParsedShader* replacementForm = replacement.GetParsedForm();
+    if (replacementForm == nullptr || replacementForm->GetSubShaderCount() == 0)
+        return;
+    const RenderNodeQueue& queue = CameraRenderNodeQueue(nullptr, cullResults);
+    ForwardDrawList list;
+    dynamic_array<ForwardRenderItem>& items = list.Items();
+    BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
+    for (const ForwardRenderItem& item : items)
+    {
+        int32_t subShader = 0;
+        if (tagID > 0)
+        {
+            const Shader* shader = item.material->GetShader();
+            const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+            const int32_t value = form != nullptr ? GetShaderTagValue(*form, tagID, true) : 0;
+            subShader = value != 0 ? replacement.FindSubShaderWithTag(tagID, value) : -1;
+            if (subShader < 0)
+                continue;
+        }
+        const SubShader& passes = replacementForm->GetSubShader(subShader);
+        if (passes.GetPassCount() == 0)
+            continue;
+        const RenderNode& node = queue.GetNode(item.nodeIndex);
+        if (node.m_DrawCallback == nullptr)
+            continue;
+        SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
+        const uint32_t channels = item.material->ApplyPassState(passes.GetPass(0), context, &replacement, 0, false);
+        if (channels != kShaderStateNoProgramMask)
+            node.m_DrawCallback(queue.GetNodes(), item.nodeIndex, channels, item.subMeshIndex);
+    }
+}
+
+void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
+    CameraShadowCache& shadowCache, Camera& camera)
+{
+    // The deferred paths need their own loops; until they exist every path draws forward.
+    (void)renderingPath;
+    (void)shadowCache;
+    const RenderNodeQueue& queue = CameraRenderNodeQueue(&loop, cullResults);
+    ForwardDrawList list;
+    dynamic_array<ForwardRenderItem>& items = list.Items();
+    BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
+    GlobalShaderState& context = GetGlobalShaderState();
+    uint32_t nextProjector = 0;
+    const size_t opaqueEnd = DrawForwardRange(queue, items, 0,
+        [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context);
+    RenderImageEffectPhase(camera, loop, true);
+    DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context);
+}
+
+void RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)
+{
+    // The camera's command buffers of these events are empty until command buffers can be
+    // attached; its native callbacks of the events run.
+    camera.InvokeRenderEventCallbacks(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
+    const ImageFilters& filters = loop.GetImageFilters();
+    RenderTexture* target = opaque ? RenderOpaqueImageEffects(filters) : RenderImageEffects(filters);
+    camera.SetCurrentTargetTexture(target);
+    camera.SetupTargetViewport();
+    camera.InvokeRenderEventCallbacks(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
+}

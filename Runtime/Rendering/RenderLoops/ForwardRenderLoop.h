@@ -1,0 +1,61 @@
+#pragma once
+// The forward rendering path that draws a camera's culled scene: the visible render nodes of
+// queues up to 2500 near to far, then those above 2500 far to near (ties by queue, then material,
+// then node order), pass 0 of each node's material for its sub-mesh, projector nodes before the
+// first draw at or past their queue; the depth pass of opaque nodes whose shader has a
+// "ShadowCaster" pass; the replacement-shader draw; and the two image-effect points. Shadows are
+// off. Main thread, on the camera's render.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class Camera;
+class GlobalShaderState;
+class Material;
+class RenderLoop;
+class RenderNodeQueue;
+class Shader;
+struct CameraShadowCache;
+struct CullResults;
+class Matrix4x4f;
+
+/// Queues above this are drawn far to near after those at or below it.
+constexpr int32_t kForwardOpaqueQueueLast = 2500;
+/// A render node of this kind (renderer type 0) is a projector's: its layer holds the render
+/// queue it draws before.
+constexpr uint32_t kRenderNodeKindProjector = 1;
+
+/// One draw of the forward loop: a node's sub-mesh with its material.
+struct ForwardRenderItem
+{
+    uint32_t nodeIndex = 0;
+    int32_t subMeshIndex = 0;
+    int32_t renderQueue = 0;
+    /// The material's instance ID (the sort's tie-break after the queue).
+    int32_t materialID = 0;
+    Material* material = nullptr;
+    /// View-space distance of the node's bounds centre along the view direction.
+    float distance = 0.0f;
+};
+
+/// The draws of `queue` in forward order as seen through `worldToCamera` (view space looks down
+/// -Z); nodes whose material does not resolve draw nothing, projector nodes are left out.
+void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
+    dynamic_array<ForwardRenderItem>& items);
+
+/// The frame's shadow preparation; shadows are off, so there is nothing to prepare.
+void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop);
+/// The "ShadowCaster" pass of each opaque node (queue at most 2500) whose shader has one, near to
+/// far, into the current target.
+void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop);
+/// Every visible node drawn with `replacement`: with `tagID` above 0 only nodes whose shader has
+/// a value for that tag that one of the replacement's sub-shaders also has, with that sub-shader;
+/// otherwise with the replacement's first sub-shader.
+void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
+    GlobalShaderState& context);
+/// Draws the culled scene by rendering path; every path is forward here.
+void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
+    CameraShadowCache& shadowCache, Camera& camera);
+/// Camera events 12, the opaque effects, 13 (`opaque`), or 18, the final effects, 19: the
+/// returned texture becomes the camera's current target and the camera's target is set up again.
+void RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque);

@@ -1,0 +1,319 @@
+#include "Runtime/Rendering/RenderLoops/ImageEffects.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+
+namespace
+{
+bool SameImageFilter(const ImageFilter& a, const ImageFilter& b)
+{
+    return a.userData == b.userData && a.callback == b.callback;
+}
+
+/// The position of the effect's behaviour among its GameObject's components; -1 when it is no
+/// component, has no GameObject or is not among its components.
+int32_t ImageFilterComponentIndex(const ImageFilter& filter)
+{
+    Object* object = filter.userData;
+    if (object == nullptr || !object->IsDerivedFrom(*Component::GetClassTypeRecord()))
+        return -1;
+    const Component* component = static_cast<const Component*>(object);
+    const GameObject* gameObject = component->GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetComponentIndex(component) : -1;
+}
+} // namespace
+
+ImageFilters::ImageFilters(MemLabelIdentifier label) : m_Lists{dynamic_array<ImageFilter>(label), dynamic_array<ImageFilter>(label)} {}
+
+void ImageFilters::AddImageFilter(const ImageFilter& filter)
+{
+    // A behaviour registers again when it is enabled again or its attributes changed: it keeps one
+    // entry, which may move to the other list.
+    RemoveImageFilter(filter);
+    dynamic_array<ImageFilter>& list = m_Lists[filter.opaque != 0 ? kOpaqueList : kFinalList];
+    const int32_t index = ImageFilterComponentIndex(filter);
+    size_t position = 0;
+    for (size_t i = list.size(); i-- > 0;)
+    {
+        const int32_t present = ImageFilterComponentIndex(list[i]);
+        if (present < 0 || index >= present)
+        {
+            position = i + 1;
+            break;
+        }
+    }
+    list.push_back(filter);
+    MoveArrayElement(list, list.size() - 1, position);
+}
+
+void ImageFilters::RemoveImageFilter(const ImageFilter& filter)
+{
+    for (dynamic_array<ImageFilter>& list : m_Lists)
+    {
+        for (size_t i = list.size(); i-- > 0;)
+        {
+            if (SameImageFilter(list[i], filter))
+                EraseArrayElement(list, i);
+        }
+    }
+}
+
+bool ImageFilters::IsRegistered(int32_t list, const ImageFilter& filter) const
+{
+    for (const ImageFilter& present : m_Lists[list])
+    {
+        if (SameImageFilter(present, filter))
+            return true;
+    }
+    return false;
+}
+
+namespace
+{
+constexpr char kImageEffectTemporaryName[] = "ImageEffects Temp";
+
+/// Half the camera's pixel size for a width or height given to the pool as -2.
+constexpr int32_t kPoolCameraSize = -1;
+constexpr int32_t kPoolHalfCameraSize = -2;
+constexpr int32_t kImageEffectDepthFormat = 2;
+/// The pool's legacy flag of a 2D array.
+constexpr uint32_t kPoolFlag2DArray = 0x20;
+constexpr int32_t kImageEffectReadWriteDefault = 0;
+
+RenderTexture* FinishImageEffectTemporary(RenderTexture* texture)
+{
+    if (texture != nullptr)
+    {
+        texture->SetTexelSizeFlip(true);
+        texture->SetName(kImageEffectTemporaryName);
+    }
+    return texture;
+}
+
+CameraStackRenderState* CurrentStackState()
+{
+    RenderManager* manager = GetRenderManager();
+    return manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+}
+
+Camera* CurrentCamera()
+{
+    CameraStackRenderState* state = CurrentStackState();
+    if (state != nullptr && state->GetCurrentCamera() != nullptr)
+        return state->GetCurrentCamera();
+    RenderManager* manager = GetRenderManager();
+    return manager != nullptr ? FindCameraForInstanceID(manager->GetCurrentCameraID()) : nullptr;
+}
+
+bool DeviceSupportsImageEffects()
+{
+    return GetGpuCapabilities().renderTextureSupport != 0;
+}
+
+int32_t ImageEffectDepthSlice(const RenderTexture* destination)
+{
+    return destination != nullptr && destination->GetDimension() == kRTDimension2DArray ? -1 : 0;
+}
+
+void ReleaseUnlessSource(RenderTexture* texture, const RenderTexture* source)
+{
+    if (texture != nullptr && texture != source)
+    {
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseTempBuffer(texture);
+    }
+}
+
+void PrepareEffectOutput(RenderTexture* output)
+{
+    RenderTexture::PrepareAsTarget(output);
+    if (output != nullptr)
+        RenderTexture::EnsureCreated(output);
+}
+
+void CallImageFilter(const ImageFilter& filter, RenderTexture* input, RenderTexture* output)
+{
+    filter.callback(filter.userData, input, output);
+}
+
+/// The chain without effects: a plain copy, in the camera's pixel rect when it is the last of its
+/// stack.
+void CopyWithoutEffects(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination)
+{
+    if (source == destination)
+        return;
+    RenderTexture::PrepareAsTarget(destination);
+    const int32_t slice = ImageEffectDepthSlice(destination);
+    GfxDevice* device = GetGfxDevice();
+    const RectInt saved = device != nullptr ? device->GetViewport() : RectInt{};
+    bool keepViewport = false;
+    CameraStackRenderState* state = CurrentStackState();
+    Camera* camera = CurrentCamera();
+    if (device != nullptr && state != nullptr && state->IsLastCamera() && destination != nullptr && camera != nullptr)
+    {
+        device->SetViewport(camera->GetPixelRectInt());
+        keepViewport = true;
+    }
+    BlitForImageEffects(keywords, source, destination, slice, keepViewport);
+    if (device != nullptr)
+        device->SetViewport(saved);
+}
+} // namespace
+
+RenderTexture* GetImageEffectTemporary(bool hdr)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (pool == nullptr || CurrentCamera() == nullptr)
+        return nullptr;
+    return FinishImageEffectTemporary(pool->GetTempBufferWithFlags(kPoolCameraSize, kPoolCameraSize, 0,
+        GetCameraTargetFormat(hdr, false, true), 0, 1, kImageEffectReadWriteDefault, 1, 0));
+}
+
+RenderTexture* GetImageEffectTemporaryLike(const RenderTextureDescriptor& desc, bool hdr)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (pool == nullptr)
+        return nullptr;
+    RenderTextureDescriptor shaped = desc;
+    shaped.depthFormat = 0;
+    shaped.antiAliasing = 1;
+    shaped.colorFormat = GetCameraTargetFormat(hdr, false, true);
+    return FinishImageEffectTemporary(pool->GetTempBuffer(shaped));
+}
+
+RenderTexture* GetImageEffectTemporaryWithFlags(bool depthBuffer, bool hdr, int32_t antiAliasing, bool halfWidth,
+    bool halfHeight, bool twoSliceArray)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (pool == nullptr || CurrentCamera() == nullptr)
+        return nullptr;
+    return FinishImageEffectTemporary(pool->GetTempBufferWithFlags(halfWidth ? kPoolHalfCameraSize : kPoolCameraSize,
+        halfHeight ? kPoolHalfCameraSize : kPoolCameraSize, depthBuffer ? kImageEffectDepthFormat : 0,
+        GetCameraTargetFormat(hdr, false, true), twoSliceArray ? kPoolFlag2DArray : 0u, twoSliceArray ? 2 : 1,
+        kImageEffectReadWriteDefault, antiAliasing, 0));
+}
+
+void BlitForImageEffects(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination,
+    int32_t depthSlice, bool keepViewport)
+{
+    Blit(keywords, source, destination, depthSlice, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), keepViewport);
+}
+
+void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination,
+    const ImageFilters& filters, int32_t list)
+{
+    // A callback may enable or disable effects of this camera, which edits the live list: walk a
+    // copy of it, and skip an entry that is no longer registered when its turn comes (its behaviour
+    // may be gone).
+    const dynamic_array<ImageFilter> chain(filters.GetList(list), kMemTempAlloc);
+    const size_t count = chain.size();
+    if (count == 0)
+    {
+        CopyWithoutEffects(keywords, source, destination);
+        return;
+    }
+    bool hdr = source != nullptr && RenderFormatIsFloat(source->GetColorFormat());
+    RenderTexture* input = source;
+    for (size_t i = 0; i + 1 < count; ++i)
+    {
+        const ImageFilter& filter = chain[i];
+        if (!filters.IsRegistered(list, filter))
+            continue;
+        if (filter.transformsToLDR != 0)
+            hdr = false;
+        RenderTexture* output = nullptr;
+        if (input != nullptr)
+        {
+            RenderTextureDescriptor desc = input->GetDescriptor();
+            if (GetActiveColorSpace() == 1)
+                desc.flags |= kRTFlagSRGB;
+            output = GetImageEffectTemporaryLike(desc, hdr);
+        }
+        else
+        {
+            output = GetImageEffectTemporary(hdr);
+        }
+        PrepareEffectOutput(output);
+        CallImageFilter(filter, input, output);
+        ReleaseUnlessSource(input, source);
+        input = output;
+    }
+
+    const ImageFilter& last = chain[count - 1];
+    const bool lastRuns = filters.IsRegistered(list, last);
+    // With the last effect gone, the picture still has to reach the destination.
+    if (!lastRuns && input == destination)
+        return;
+    const bool copyBack = lastRuns && input == destination;
+    RenderTexture* output = destination;
+    if (copyBack)
+        output = destination != nullptr ? GetImageEffectTemporaryLike(destination->GetDescriptor(), hdr)
+                                        : GetImageEffectTemporary(hdr);
+    const int32_t slice = ImageEffectDepthSlice(destination);
+    if (lastRuns)
+    {
+        PrepareEffectOutput(output);
+        CallImageFilter(last, input, output);
+    }
+    else
+    {
+        RenderTexture::PrepareAsTarget(destination);
+        BlitForImageEffects(keywords, input, destination, slice, false);
+    }
+    ReleaseUnlessSource(input, source);
+    if (copyBack)
+    {
+        RenderTexture::PrepareAsTarget(destination);
+        BlitForImageEffects(keywords, output, destination, slice, false);
+        ReleaseUnlessSource(output, source);
+    }
+}
+
+namespace
+{
+/// Outside a stack render the camera goes on with the target it has.
+RenderTexture* CurrentCameraTarget()
+{
+    Camera* camera = CurrentCamera();
+    return camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;
+}
+} // namespace
+
+RenderTexture* RenderOpaqueImageEffects(const ImageFilters& filters)
+{
+    CameraStackRenderState* state = CurrentStackState();
+    if (state == nullptr)
+        return CurrentCameraTarget();
+    if (DeviceSupportsImageEffects())
+    {
+        RenderTexture* target = state->GetImageEffectTarget(true);
+        RunImageEffectChain(GetGlobalShaderState(), target, target, filters, ImageFilters::kOpaqueList);
+    }
+    return state->GetCurrentTarget();
+}
+
+RenderTexture* RenderImageEffects(const ImageFilters& filters)
+{
+    CameraStackRenderState* state = CurrentStackState();
+    if (state == nullptr)
+        return CurrentCameraTarget();
+    if (DeviceSupportsImageEffects())
+        RunImageEffectChain(GetGlobalShaderState(), state->GetImageEffectTarget(true),
+            state->GetImageEffectTarget(false), filters, ImageFilters::kFinalList);
+    return state->IsLastCamera() ? state->GetFinalTarget() : state->GetCurrentTarget();
+}

@@ -1,0 +1,198 @@
+// The forward loop's draws: the order of a camera's render nodes (queues up to 2500 near to far,
+// the others far to near, ties by queue, material and node), projector nodes called before the
+// first draw at or past their queue, nodes without a drawable material skipped, and the depth
+// pass drawing only opaque nodes whose shader has a shadow-caster pass.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+
+namespace
+{
+/// What the node callbacks saw, in call order: "n<index>" for a draw, "p<index>" for a projector.
+std::vector<std::string>& ForwardLoopDraws()
+{
+    static std::vector<std::string> draws;
+    return draws;
+}
+
+void RecordForwardNodeDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t)
+{
+    ForwardLoopDraws().push_back("n" + std::to_string(nodeIndex));
+}
+
+void RecordProjectorNodeDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t)
+{
+    ForwardLoopDraws().push_back("p" + std::to_string(nodeIndex));
+}
+
+class ForwardRenderLoopTest : public MaterialTestBase
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTestBase::SetUp();
+        ForwardLoopDraws().clear();
+        m_Shader = &LoadShader(kShaderFixtureShadowCaster);
+        m_PlainShader = &LoadShader(kShaderFixtureTwoPass);
+        // The loop holds the frame's only reference; its clean-up frees the record.
+        void* block = AllocateMemory(sizeof(SharedSceneData), 16, kMemRenderer);
+        SharedSceneData* data = new (block) SharedSceneData();
+        data->m_MemLabel = kMemRenderer;
+        PrepareRenderLoopForRender(m_Loop, *data);
+        data->Release();
+    }
+    void TearDown() override
+    {
+        // The entries hold no references of their own: nothing for the queue's clean-up to drop.
+        for (uint32_t index = 0; index < Queue().GetNodeCount(); ++index)
+        {
+            Queue().GetNode(index).m_Materials = nullptr;
+            Queue().GetNode(index).m_MaterialCount = 0;
+        }
+        CleanupRenderLoopAfterRender(m_Loop);
+        if (m_Camera != nullptr)
+            DestroyObjectInstance(m_Camera);
+        ForwardLoopDraws().clear();
+        MaterialTestBase::TearDown();
+    }
+
+    /// A material of `shader` in `queue`, the shared state built.
+    Material& QueueMaterial(Shader& shader, int32_t queue)
+    {
+        Material& material = MakeMaterial(&shader);
+        material.SetCustomRenderQueue(queue);
+        material.EnsureSharedState();
+        return material;
+    }
+    /// A renderer node at view distance `distance` (the view looks down -Z from the origin) drawn
+    /// with `materials`; returns its index.
+    uint32_t AddNode(float distance, std::initializer_list<Material*> materials)
+    {
+        const uint32_t index = uint32_t(Queue().AddNode());
+        RenderNode& node = Queue().GetNode(index);
+        node.m_RendererData.m_TypeByte = kRendererTypeMesh;
+        node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, -distance), Vector3f(0.5f, 0.5f, 0.5f));
+        node.m_MaterialCount = int32_t(materials.size());
+        node.m_Materials = static_cast<RenderNodeMaterial*>(Queue().AllocateNodeData(uint32_t(sizeof(RenderNodeMaterial) * materials.size())));
+        int32_t slot = 0;
+        for (Material* material : materials)
+            node.m_Materials[slot++] = RenderNodeMaterial{material != nullptr ? material->GetSharedState() : nullptr, -1};
+        node.m_DrawCallback = &RecordForwardNodeDraw;
+        return index;
+    }
+    uint32_t AddProjector(int32_t queue)
+    {
+        const uint32_t index = uint32_t(Queue().AddNode());
+        RenderNode& node = Queue().GetNode(index);
+        node.m_Layer = queue;
+        node.m_RendererWord = kRenderNodeKindProjector;
+        node.m_DrawCallback = &RecordProjectorNodeDraw;
+        return index;
+    }
+    std::vector<std::string> ItemOrder()
+    {
+        dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
+        BuildForwardRenderItems(Queue(), Matrix4x4f::identity, items);
+        std::vector<std::string> order;
+        for (const ForwardRenderItem& item : items)
+            order.push_back("n" + std::to_string(item.nodeIndex) + "." + std::to_string(item.subMeshIndex));
+        return order;
+    }
+    RenderNodeQueue& Queue() { return m_Loop.GetFrameSceneData()->m_RenderNodeQueue; }
+    /// A camera at the origin looking down -Z.
+    Camera& PrepareCamera()
+    {
+        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        m_Camera->Reset();
+        return *m_Camera;
+    }
+
+    Shader* m_Shader = nullptr;
+    Shader* m_PlainShader = nullptr;
+    RenderLoop m_Loop{kMemRenderer};
+    Camera* m_Camera = nullptr;
+};
+
+TEST_F(ForwardRenderLoopTest, NodesDrawOpaqueNearToFarThenTransparentFarToNearWithTies)
+{
+    Material& geometry = QueueMaterial(*m_Shader, 2000);
+    Material& alphaTest = QueueMaterial(*m_Shader, 2450);
+    Material& transparent = QueueMaterial(*m_Shader, 3000);
+    Material& overlay = QueueMaterial(*m_Shader, 4000);
+    // Node: distance, materials (one sub-mesh each).
+    AddNode(5.0f, {&geometry});                  // n0
+    AddNode(2.0f, {&alphaTest});                 // n1: nearer than n0 though of a later queue
+    AddNode(8.0f, {&transparent});               // n2
+    AddNode(3.0f, {&overlay});                   // n3
+    AddNode(9.0f, {&transparent, &geometry});    // n4: sub-mesh 0 transparent, 1 opaque
+    AddNode(5.0f, {&alphaTest});                 // n5: ties n0 on distance, later queue
+    AddNode(5.0f, {&geometry});                  // n6: ties n0 on distance and material
+    AddNode(8.0f, {&overlay});                   // n7: ties n2 on distance, later queue
+    AddNode(4.0f, {nullptr});                    // n8: no material: no draw
+
+    const std::vector<std::string> expected = {
+        "n1.0", "n0.0", "n6.0", "n5.0", "n4.1", // opaque, near to far, ties by queue then node
+        "n4.0", "n2.0", "n7.0", "n3.0",         // transparent, far to near, ties by queue
+    };
+    EXPECT_EQ(ItemOrder(), expected);
+}
+
+TEST_F(ForwardRenderLoopTest, EqualQueueAndDistanceAreOrderedByMaterial)
+{
+    Material& first = QueueMaterial(*m_Shader, 2000);
+    Material& second = QueueMaterial(*m_Shader, 2000);
+    ASSERT_LT(first.GetInstanceID(), second.GetInstanceID());
+    AddNode(1.0f, {&second});
+    AddNode(1.0f, {&first});
+    EXPECT_EQ(ItemOrder(), (std::vector<std::string>{"n1.0", "n0.0"}));
+}
+
+TEST_F(ForwardRenderLoopTest, ProjectorsDrawBeforeTheFirstNodeAtOrPastTheirQueue)
+{
+    Material& geometry = QueueMaterial(*m_Shader, 2000);
+    Material& transparent = QueueMaterial(*m_Shader, 3000);
+    AddNode(1.0f, {&geometry});       // n0
+    AddNode(1.0f, {&transparent});    // n1
+    AddProjector(1000);               // p2: before everything
+    AddProjector(2500);               // p3: between the opaque and the transparent node
+    AddProjector(5000);               // p4: no node reaches it
+    Camera& camera = PrepareCamera();
+    CullResults cullResults;
+    CameraShadowCache shadows;
+
+    RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"p2", "n0", "p3", "n1"}));
+}
+
+TEST_F(ForwardRenderLoopTest, TheDepthPassDrawsOpaqueShadowCastersOnly)
+{
+    Material& caster = QueueMaterial(*m_Shader, 2000);
+    Material& plain = QueueMaterial(*m_PlainShader, 2000);
+    Material& transparentCaster = QueueMaterial(*m_Shader, 3000);
+    AddNode(2.0f, {&caster});             // n0
+    AddNode(1.0f, {&plain});              // n1: no shadow-caster pass
+    AddNode(1.0f, {&transparentCaster});  // n2: not opaque
+    AddNode(3.0f, {&caster});             // n3
+    Camera& camera = PrepareCamera();
+    CullResults cullResults;
+
+    RenderDepthPass(camera, cullResults, m_Loop);
+
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"n0", "n3"}));
+}
+} // namespace
