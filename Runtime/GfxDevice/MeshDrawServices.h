@@ -12,8 +12,10 @@
 
 class Matrix4x4f;
 struct GfxBuffer;
+struct MeshBuffers;
 struct RenderNode;
 struct SharedMeshData;
+struct SharedVertexBuffer;
 struct VertexDeclaration;
 
 /// The most vertex streams a mesh draws from.
@@ -45,6 +47,22 @@ struct MeshVertexDataInfo
     uint32_t m_ChannelMask = 0;
     /// IsDynamicBatchingLayout of this data, stored when the data was laid out.
     bool m_IsDynamicBatchingLayout = false;
+};
+
+/// What a node's data block keeps of its mesh: the shared geometry and device buffers of the mesh
+/// and of an optional mesh lending extra vertex streams, and the skinned output buffers, each with
+/// a reference of the node's own. A node never calls back into the mesh object, which may be
+/// destroyed while the frame's nodes are still drawn and cleaned up.
+struct MeshDrawData
+{
+    SharedMeshData* m_SharedMeshData = nullptr;
+    SharedMeshData* m_AdditionalSharedMeshData = nullptr;
+    MeshBuffers* m_Buffers = nullptr;
+    MeshBuffers* m_AdditionalBuffers = nullptr;
+    /// 0 when the creator passes none.
+    int32_t m_RendererInstanceID = 0;
+    SharedVertexBuffer* m_SkinnedVertexBuffer = nullptr;
+    SharedVertexBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
 };
 
 /// What a mesh draws from for a channel mask.

@@ -172,7 +172,7 @@ void CleanupIndirectIntermediateNode(RenderNodeQueue& queue, uint32_t nodeIndex)
 
 // Flattening shared by both kinds: the node, its mesh key and sub-mesh, and a data block of `Data`.
 template <class Data>
-Data* FlattenMeshIntermediate(RenderNodeQueue& queue, const IntermediateRenderer& renderer, IntermediateRendererMesh& mesh,
+Data* FlattenMeshIntermediate(RenderNodeQueue& queue, const DeviceIntermediateRenderer& renderer, IntermediateRendererMesh& mesh,
     int32_t subMeshIndex, int32_t& outIndex)
 {
     mesh.PrepareForDrawing();

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 
 class FixedSizePool;
 
-class InstancedMeshIntermediateRenderer final : public IntermediateRenderer, public MeshIntermediateUser
+class InstancedMeshIntermediateRenderer final : public DeviceIntermediateRenderer, public MeshIntermediateUser
 {
 public:
     /// Creates nothing for a count of 0 or fewer matrices, whose bounds would be empty. Returns what
@@ -43,7 +43,7 @@ private:
     ShaderParameterSheet* m_Sheet = nullptr;
 };
 
-class IndirectMeshIntermediateRenderer final : public IntermediateRenderer, public MeshIntermediateUser
+class IndirectMeshIntermediateRenderer final : public DeviceIntermediateRenderer, public MeshIntermediateUser
 {
 public:
     /// Creates nothing when `argumentBuffer` is 0. Returns what AddToScene answers.

@@ -64,7 +64,7 @@ protected:
     template <class Renderer>
     Renderer* LastRenderer()
     {
-        const dynamic_array<IntermediateRenderer*>& renderers = GetFrameIntermediateRenderers();
+        const dynamic_array<DeviceIntermediateRenderer*>& renderers = GetFrameIntermediateRenderers();
         return renderers.empty() ? nullptr : dynamic_cast<Renderer*>(renderers.back());
     }
 
@@ -156,7 +156,7 @@ TEST_F(MeshIntermediateRendererTest, ARendererWhoseMeshWasDestroyedAddsNoNode)
     ASSERT_TRUE(IndirectMeshIntermediateRenderer::Create(*mesh, 0, 1, AABB(), nullptr, 0, false, 0, -1, 0, 5, 16));
     mesh.reset();
     RenderNodeQueue queue;
-    for (IntermediateRenderer* renderer : GetFrameIntermediateRenderers())
+    for (DeviceIntermediateRenderer* renderer : GetFrameIntermediateRenderers())
         EXPECT_EQ(renderer->AddAsRenderNode(queue), -1);
     EXPECT_EQ(queue.GetNodeCount(), 0);
 }
@@ -170,7 +170,7 @@ TEST_F(MeshIntermediateRendererTest, NodesDrawAndCleanUpAfterTheirMeshObjectIsDe
     ASSERT_TRUE(IndirectMeshIntermediateRenderer::Create(*mesh, 2, 1, AABB(), nullptr, 0, false, 0, -1, 0, 12, 0));
     ASSERT_TRUE(CreateInstanced(*mesh, {InstanceTranslation(0, 0, 0)}));
     auto queue = std::make_unique<RenderNodeQueue>();
-    for (IntermediateRenderer* renderer : GetFrameIntermediateRenderers())
+    for (DeviceIntermediateRenderer* renderer : GetFrameIntermediateRenderers())
         ASSERT_GE(renderer->AddAsRenderNode(*queue), 0);
     ASSERT_EQ(queue->GetNodeCount(), 2);
     EXPECT_EQ(shared.m_RefCount.load(), 3);
@@ -271,7 +271,7 @@ TEST_F(MeshIntermediateRendererTest, IndirectNodesDrawFromTheArgumentsBufferWith
     ASSERT_TRUE(IndirectMeshIntermediateRenderer::Create(mesh, 1, 1, AABB(Vector3f(4, 0, 0), Vector3f(2, 2, 2)), block, 0,
         false, 0, -1, 0, 12, 32));
     ReleaseSharedParameterSheet(block);
-    IntermediateRenderer* renderer = GetFrameIntermediateRenderers()[0];
+    DeviceIntermediateRenderer* renderer = GetFrameIntermediateRenderers()[0];
     EXPECT_FLOAT_EQ(renderer->GetTransform().Get(0, 3), 4.0f);
     EXPECT_FLOAT_EQ(renderer->GetLocalBounds().m_Extent.y, 2.0f);
     ASSERT_EQ(renderer->GetPropertyBlock(), block);

@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject/CircularListLinks.h"
@@ -14,6 +14,7 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -177,6 +178,9 @@ void RenderManager::RemoveCameraID(int32_t id)
     }
     RemoveAll(m_OnScreenCameras, id);
     RemoveAll(m_OffScreenCameras, id);
+    // The draws queued for a camera that will not render again would wait for the frame's end.
+    if (id != 0)
+        GetIntermediateRendererCameraMap().Clear(id, 0);
     if (id != 0 && m_CurrentCameraID == id)
         m_CurrentCameraID = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
 }
@@ -290,7 +294,8 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
 
 void RenderManager::ClearCameraIntermediateRenderers()
 {
-    // The device layer's frame list is where the draws queued for one camera are kept.
+    GetIntermediateRendererCameraMap().ClearAll();
+    // The device layer's instanced and indirect renderers wait in a frame list of their own.
     ClearFrameIntermediateRenderers();
 }
 

@@ -109,5 +109,10 @@ CanvasBatchIntermediateRenderer* CreateCanvasBatchIntermediateRenderer(CanvasBat
     int32_t materialInstanceID, int32_t layer, uint32_t shadowCastingMode, bool receiveShadows,
     const int32_t* cameraInstanceID);
 
+/// The canvas node callbacks: each sub-batch's sheet (when it has one) applied, then one draw of its
+/// range from the batch's buffers; and the release of the node's references.
+void DrawCanvasBatchNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
+void ReleaseCanvasBatchNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+
 /// The pool; null before runtime initialisation and after clean-up.
 FixedSizePool* GetCanvasBatchIntermediateRendererPool();

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
@@ -67,5 +68,29 @@ void Viewport(float x, float y, float width, float height)
 {
     if (GfxDevice* device = GetGfxDevice())
         device->SetViewport(RectfToRectInt(Rectf(x, y, width, height)));
+}
+
+void PushMatrix()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    GetViewMatrixStack().Push(device->GetViewMatrix());
+    GetWorldMatrixStack().Push(device->GetWorldMatrix());
+    GetProjectionMatrixStack().Push(device->GetProjectionMatrix());
+}
+
+void PopMatrix()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    GetWorldMatrixStack().Pop();
+    GetViewMatrixStack().Pop();
+    GetProjectionMatrixStack().Pop();
+    // The view setter derives the world-view product from the current world matrix: world last.
+    device->SetProjectionMatrix(GetProjectionMatrixStack().GetMatrix());
+    device->SetViewMatrix(GetViewMatrixStack().GetMatrix());
+    device->SetWorldMatrix(GetWorldMatrixStack().GetMatrix());
 }
 } // namespace GL

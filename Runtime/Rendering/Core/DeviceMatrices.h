@@ -34,4 +34,10 @@ namespace GL
 {
 /// The calling thread's device viewport = the rectangle rounded to whole pixels (RectfToRectInt).
 void Viewport(float x, float y, float width, float height);
+/// Pushes the calling thread's device view, world and projection matrices onto the view, world
+/// and projection stacks. Main thread.
+void PushMatrix();
+/// Pops the world, view and projection stacks, then gives the device the projection, view and
+/// world tops in that order (a refused pop still gives back the unchanged top). Main thread.
+void PopMatrix();
 }

@@ -36,8 +36,9 @@ public:
     /// Points the custom properties at a sheet owned elsewhere (one reference taken).
     void SetSharedPropertySheet(ShaderParameterSheet* sheet);
     /// Hands the renderer to the registry's list (null or 0 camera ID) or to the camera's own list,
-    /// which own it from then on.
-    static void AddToScene(IntermediateRenderer& renderer, const int32_t* cameraInstanceID);
+    /// which own it from then on. False without a registry (a process outside its runtime): the
+    /// caller still owns the renderer.
+    static bool AddToScene(IntermediateRenderer& renderer, const int32_t* cameraInstanceID);
 
     int32_t GetLayer() const override { return m_Layer; }
     int32_t GetMaterialCount() const override { return 1; }

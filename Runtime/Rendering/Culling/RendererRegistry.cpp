@@ -387,10 +387,3 @@ void RendererRegistry::KeepPreviousFrameTransforms(int32_t stamp)
             node.m_Renderer->KeepPreviousFrameTransform();
 }
 
-void RendererRegistry::ClearIntermediateRenderers()
-{
-    for (CullingNode& node : m_IntermediateNodes)
-        delete node.m_Renderer;
-    m_IntermediateNodes.resize_uninitialized(0);
-    m_IntermediateBounds.resize_uninitialized(0);
-}

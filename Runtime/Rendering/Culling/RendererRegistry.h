@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 
 class Renderer;
@@ -67,8 +68,8 @@ public:
     void SetPortalOpen(int32_t portalIndex, bool open);
     /// KeepPreviousFrameTransform on every renderer whose transform stamp is `stamp`.
     void KeepPreviousFrameTransforms(int32_t stamp);
-    /// Empties the intermediate arrays, deleting each intermediate renderer dropped.
-    void ClearIntermediateRenderers();
+    /// Empties the list of intermediate renderers every camera sees, destroying them.
+    void ClearIntermediateRenderers() { m_IntermediateRenderers.Resize(0); }
 
     const dynamic_array<CullingNode>& GetNodes() const { return m_Nodes; }
     dynamic_array<CullingNode>& GetNodes() { return m_Nodes; }
@@ -82,9 +83,12 @@ public:
     const CullingNode* GetDynamicNodes() const { return m_Nodes.data() + GetStaticNodeCount(); }
     const AABB* GetDynamicBounds() const { return m_Bounds.data() + GetStaticNodeCount(); }
     int32_t GetDynamicNodeCount() const { return GetNodeCount() - GetStaticNodeCount(); }
-    const dynamic_array<CullingNode>& GetIntermediateNodes() const { return m_IntermediateNodes; }
-    const dynamic_array<AABB>& GetIntermediateBounds() const { return m_IntermediateBounds; }
-    int32_t GetIntermediateNodeCount() const { return static_cast<int32_t>(m_IntermediateNodes.size()); }
+    /// The intermediate renderers every camera sees this frame.
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    const IntermediateRenderers& GetIntermediateRenderers() const { return m_IntermediateRenderers; }
+    const dynamic_array<CullingNode>& GetIntermediateNodes() const { return m_IntermediateRenderers.GetNodes(); }
+    const dynamic_array<AABB>& GetIntermediateBounds() const { return m_IntermediateRenderers.GetBounds(); }
+    int32_t GetIntermediateNodeCount() const { return static_cast<int32_t>(m_IntermediateRenderers.GetCount()); }
     const void* GetOcclusionData() const { return m_OcclusionData; }
     void* GetPortalState() const { return m_PortalState; }
     int32_t GetPendingRemovalCount() const { return static_cast<int32_t>(m_PendingRemovals.size()); }
@@ -102,8 +106,7 @@ private:
     RendererInterface* RemoveNow(int32_t handle);
     void SwapNodes(int32_t a, int32_t b);
 
-    dynamic_array<CullingNode> m_IntermediateNodes;
-    dynamic_array<AABB> m_IntermediateBounds;
+    IntermediateRenderers m_IntermediateRenderers;
     dynamic_array<PendingAdd> m_PendingAdds;
     dynamic_array<int32_t> m_PendingRemovals;
     dynamic_array<CullingNode> m_Nodes;

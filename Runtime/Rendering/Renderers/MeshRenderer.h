@@ -13,6 +13,8 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class RenderBatchBuilder;
+struct PageAllocatorCursor;
+struct RenderNode;
 struct TransformHandle;
 class RenderNodeQueue;
 struct RenderNodeFlattenContext;
@@ -99,3 +101,12 @@ private:
     int32_t m_CachedMeshID = 0;
     int32_t m_AdditionalVertexStreams = 0;
 };
+
+/// Uploads the mesh's pending changes through the calling thread's device, as a mesh renderer does
+/// before it flattens. Main thread.
+void PrepareMeshForDrawing(Mesh& mesh);
+/// The mesh part of a flattened node, as mesh renderers give it: draw data from `cursor` built from
+/// the mesh, the mesh's batch ID and the mesh node callbacks. False without a page: the node then
+/// keeps no draw data and no draw callback. Main thread.
+bool AttachMeshDrawDataToNode(Mesh& mesh, Mesh* additionalStreams, int32_t rendererInstanceID,
+    PageAllocatorCursor& cursor, RenderNode& node);

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -22,14 +22,6 @@ namespace
 bool HasPendingMeshChanges(const Mesh& mesh)
 {
     return (mesh.GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged)) != 0;
-}
-
-void UploadPendingMeshChanges(Mesh& mesh)
-{
-    if (!HasPendingMeshChanges(mesh))
-        return;
-    if (GfxDevice* device = GetGfxDevice())
-        mesh.UpdateDeviceBuffers(*device);
 }
 
 // Room for a node's draw data; null when no page could be had.
@@ -88,9 +80,9 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         Mesh* streams = renderer.GetDrawnAdditionalStreams();
         if constexpr (kMainThread)
         {
-            UploadPendingMeshChanges(*mesh);
+            PrepareMeshForDrawing(*mesh);
             if (streams != nullptr)
-                UploadPendingMeshChanges(*streams);
+                PrepareMeshForDrawing(*streams);
         }
         else if (HasPendingMeshChanges(*mesh) || !IsDeviceViewCurrent(*mesh) ||
             (streams != nullptr && (HasPendingMeshChanges(*streams) || !IsDeviceViewCurrent(*streams))))
@@ -136,20 +128,33 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
 }
 } // namespace
 
+void PrepareMeshForDrawing(Mesh& mesh)
+{
+    if (!HasPendingMeshChanges(mesh))
+        return;
+    if (GfxDevice* device = GetGfxDevice())
+        mesh.UpdateDeviceBuffers(*device);
+}
+
+bool AttachMeshDrawDataToNode(Mesh& mesh, Mesh* additionalStreams, int32_t rendererInstanceID,
+    PageAllocatorCursor& cursor, RenderNode& node)
+{
+    MeshDrawData* data = AllocateMeshDrawData(cursor);
+    if (data == nullptr)
+        return false;
+    BuildMeshDrawData(*data, mesh, additionalStreams, rendererInstanceID, nullptr, nullptr);
+    AttachMeshDrawData(mesh, *data, node);
+    return true;
+}
+
 uint32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context)
 {
     if (m_CachedMesh == nullptr)
         return kNoRenderNode;
-    UploadPendingMeshChanges(*m_CachedMesh);
+    PrepareMeshForDrawing(*m_CachedMesh);
     const uint32_t index = FlattenRendererToRenderNode(queue, context);
-    RenderNode& node = queue.GetNode(index);
     PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
-    // Without a page the node keeps no draw data and no draw callback: it draws nothing.
-    if (MeshDrawData* data = AllocateMeshDrawData(cursor))
-    {
-        BuildMeshDrawData(*data, *m_CachedMesh, GetDrawnAdditionalStreams(), GetInstanceID(), nullptr, nullptr);
-        AttachMeshDrawData(*m_CachedMesh, *data, node);
-    }
+    AttachMeshDrawDataToNode(*m_CachedMesh, GetDrawnAdditionalStreams(), GetInstanceID(), cursor, queue.GetNode(index));
     return index;
 }
 

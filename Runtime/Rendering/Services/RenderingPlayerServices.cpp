@@ -11,8 +11,8 @@
 // intermediate renderers; the render manager with its camera passes, motion-vector frames, the
 // batch mode's drop of the draws queued for cameras and the culling scene's update. Installed
 // while the engine core starts; removed at its shutdown.
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -129,7 +129,7 @@ public:
     {
         if (HasRendererRegistry())
             GetRendererRegistry().ClearIntermediateRenderers();
-        // The device layer still keeps the frame's intermediate renderers in a list of its own.
+        // The device layer's instanced and indirect renderers wait in a frame list of their own.
         ClearFrameIntermediateRenderers();
     }
 };

@@ -10,6 +10,9 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
+#include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
@@ -437,4 +440,22 @@ TEST_F(RenderManagerCameraListTest, TheCullingSceneUpdateRunsTheRendererTypesFor
     scenes->m_UpdateCullingSceneAndLights();
     EXPECT_EQ(s_RenderManagerTestTypeUpdates, 2);
     table->SetUpdateCallback(type, previous);
+}
+
+TEST_F(RenderManagerCameraListTest, RemovingACameraDropsTheDrawsQueuedForItAlone)
+{
+    Camera& removed = AddCamera(0.0f);
+    Camera& kept = AddCamera(1.0f);
+    for (Camera* camera : {&removed, &kept})
+    {
+        const int32_t id = camera->GetInstanceID();
+        ASSERT_NE(CreateMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, 0, 0, 1, true, 0,
+                      IntermediateRenderer::kNoCameraSceneCullingMask, &id),
+            nullptr);
+    }
+    Manager().RemoveCamera(&removed);
+    IntermediateRendererCameraMap& lists = GetIntermediateRendererCameraMap();
+    EXPECT_EQ(lists.GetOrCreate(removed.GetInstanceID()).GetCount(), 0u);
+    EXPECT_EQ(lists.GetOrCreate(kept.GetInstanceID()).GetCount(), 1u);
+    lists.ClearAll();
 }

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/Rendering/Core/IntermediateRenderer.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
@@ -170,13 +173,21 @@ class SceneLoadTestIntermediateRenderer final : public IntermediateRenderer
 {
 public:
     ~SceneLoadTestIntermediateRenderer() override { ++s_SceneLoadTestRenderersDeleted; }
-    int32_t AddAsRenderNode(RenderNodeQueue&) override { return -1; }
+    uint32_t AddAsRenderNode(RenderNodeQueue&, const RenderNodeFlattenContext&) override { return kNoRenderNode; }
 };
 
 void QueueSceneLoadTestRenderer(int32_t cameraInstanceID)
 {
     auto* renderer = new SceneLoadTestIntermediateRenderer();
-    ASSERT_TRUE(renderer->AddToScene(cameraInstanceID));
+    ASSERT_TRUE(IntermediateRenderer::AddToScene(*renderer, &cameraInstanceID));
+}
+
+size_t QueuedSceneLoadTestRenderers(int32_t cameraInstanceID)
+{
+    if (cameraInstanceID == 0)
+        return GetRendererRegistry().GetIntermediateRenderers().GetCount();
+    const IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(cameraInstanceID);
+    return list != nullptr ? list->GetCount() : 0;
 }
 } // namespace
 
@@ -187,7 +198,8 @@ TEST_F(RenderManagerTest, TheEndOfASceneActivationDropsTheQueuedIntermediateRend
     QueueSceneLoadTestRenderer(0);
     QueueSceneLoadTestRenderer(1234);
     activationEnd.Invoke();
-    EXPECT_TRUE(GetFrameIntermediateRenderers().empty());
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(0), 0u);
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(1234), 0u);
     EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 2);
 
     // Creating again does not listen twice.
@@ -200,29 +212,33 @@ TEST_F(RenderManagerTest, TheEndOfASceneActivationDropsTheQueuedIntermediateRend
     EXPECT_EQ(activationEnd.GetCount(), listeners - 1);
     QueueSceneLoadTestRenderer(0);
     activationEnd.Invoke();
-    EXPECT_EQ(GetFrameIntermediateRenderers().size(), 1u);
-    ClearFrameIntermediateRenderers();
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(0), 1u);
+    GetRendererRegistry().ClearIntermediateRenderers();
     EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 3);
     RenderManager::Shutdown();
     EXPECT_EQ(activationEnd.GetCount(), listeners - 1);
     CreateRenderManager();
 }
 
-TEST_F(RenderManagerTest, TheBatchModeStepDropsTheDrawsQueuedForCameras)
+TEST_F(RenderManagerTest, TheBatchModeStepDropsTheDrawsQueuedForCamerasAndTheFrameEndTheOthers)
 {
     s_SceneLoadTestRenderersDeleted = 0;
     QueueSceneLoadTestRenderer(0);
     QueueSceneLoadTestRenderer(4321);
     GetFrameRenderingServices().ClearIntermediateRenderers();
-    EXPECT_TRUE(GetFrameIntermediateRenderers().empty());
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(4321), 0u);
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(0), 1u);
+    EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 1);
+    GetFrameRenderingServices().EndRendererRegistryFrame();
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(0), 0u);
     EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 2);
 
-    // Without a render manager the step leaves them to the frame's end.
+    // Without a render manager the step leaves the camera's draws alone.
     RenderManager::Shutdown();
-    QueueSceneLoadTestRenderer(0);
+    QueueSceneLoadTestRenderer(4321);
     GetFrameRenderingServices().ClearIntermediateRenderers();
-    EXPECT_EQ(GetFrameIntermediateRenderers().size(), 1u);
-    ClearFrameIntermediateRenderers();
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(4321), 1u);
+    GetIntermediateRendererCameraMap().Clear(4321, 0);
     EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 3);
     CreateRenderManager();
 }

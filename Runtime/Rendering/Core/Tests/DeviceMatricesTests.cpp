@@ -5,6 +5,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/MatrixStack.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
@@ -139,3 +141,34 @@ TEST_F(DeviceMatricesTest, RestoreSetsProjectionThenViewThenWorld)
     EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), projection, 0.0f));
 }
 } // namespace
+
+TEST_F(DeviceMatricesTest, PushAndPopMatrixSaveAndGiveBackTheDevicesThreeMatrices)
+{
+    const Matrix4x4f world = Translation(1, 0, 0), view = Translation(0, 2, 0), projection = Translation(0, 0, 3);
+    m_Device.SetViewMatrix(view);
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetWorldMatrix(world);
+    GL::PushMatrix();
+    m_Device.SetWorldMatrix(Translation(9, 9, 9));
+    m_Device.SetViewMatrix(Translation(8, 8, 8));
+    m_Device.SetProjectionMatrix(Translation(7, 7, 7));
+    m_Device.order.clear();
+    GL::PopMatrix();
+    EXPECT_EQ(m_Device.order, (std::vector<std::string>{"projection", "view", "world"}));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetWorldMatrix(), world, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), projection, 0.0f));
+}
+
+TEST_F(DeviceMatricesTest, PopMatrixOnFreshStacksReportsEachAndStillGivesBackTheTops)
+{
+    for (MatrixStack* stack : {&GetViewMatrixStack(), &GetWorldMatrixStack(), &GetProjectionMatrixStack()})
+        stack->Reset();
+    m_Device.SetWorldMatrix(Translation(1, 1, 1));
+    LogCapture capture;
+    GL::PopMatrix();
+    EXPECT_EQ(capture.Messages(),
+        (std::vector<std::string>{"Matrix stack empty", "Matrix stack empty", "Matrix stack empty"}));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetWorldMatrix(), Matrix4x4f::identity, 0.0f))
+        << "the identity each stack starts with";
+}

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Quaternion.h"

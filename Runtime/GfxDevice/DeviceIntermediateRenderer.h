@@ -1,18 +1,21 @@
 #pragma once
-// What the device layer's intermediate renderers need of the rendering core, which stands above
-// it: a short-lived renderer that joins the scene for one frame (transform, bounds, material,
-// layer, shadow flags, a shared property block), the frame's render-node queue it flattens into,
-// and the mesh such a renderer draws, which tells its users when it goes away. The rendering core
-// and the meshes subsystem replace these records; until then the scene is the frame's list of
-// intermediate renderers kept here. Main thread, except flattening and drawing (render jobs).
+// The base of the device layer's own intermediate renderers (the instanced and indirect mesh
+// kinds of the GPU-instancing code): a short-lived renderer that joins the scene for one frame
+// (transform, bounds, material, layer, shadow flags, a shared property block), the frame's
+// render-node queue it flattens into, and the mesh such a renderer draws, which tells its users
+// when it goes away. The rendering core's IntermediateRenderer, on the renderer interface and in
+// the registry's and the cameras' lists, is the base of the mesh and canvas kinds; these two wait
+// in the frame's device list kept here until they move onto it. Main thread, except flattening
+// and drawing (render jobs).
 #include <cstdint>
 
+#include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
-class IntermediateRenderer;
+class DeviceIntermediateRenderer;
 class IntermediateRendererMesh;
 struct DrawBuffersRange;
 struct MeshBuffers;
@@ -34,22 +37,6 @@ private:
     friend class IntermediateRendererMesh;
     MeshIntermediateUser* m_NextUser = nullptr;
     MeshIntermediateUser* m_PreviousUser = nullptr;
-};
-
-/// What a node's data block keeps of its mesh: the shared geometry and device buffers of the mesh
-/// and of an optional mesh lending extra vertex streams, and the skinned output buffers, each with
-/// a reference of the node's own. A node never calls back into the mesh object, which may be
-/// destroyed while the frame's nodes are still drawn and cleaned up.
-struct MeshDrawData
-{
-    SharedMeshData* m_SharedMeshData = nullptr;
-    SharedMeshData* m_AdditionalSharedMeshData = nullptr;
-    MeshBuffers* m_Buffers = nullptr;
-    MeshBuffers* m_AdditionalBuffers = nullptr;
-    /// 0 when the creator passes none.
-    int32_t m_RendererInstanceID = 0;
-    SharedVertexBuffer* m_SkinnedVertexBuffer = nullptr;
-    SharedVertexBuffer* m_PreviousSkinnedVertexBuffer = nullptr;
 };
 
 /// The mesh an intermediate renderer draws. Its destructor tells every user to forget it. Nodes
@@ -79,14 +66,14 @@ private:
     MeshIntermediateUser* m_FirstUser = nullptr;
 };
 
-class IntermediateRenderer
+class DeviceIntermediateRenderer
 {
 public:
-    IntermediateRenderer();
+    DeviceIntermediateRenderer();
     /// Releases the property block.
-    virtual ~IntermediateRenderer();
-    IntermediateRenderer(const IntermediateRenderer&) = delete;
-    IntermediateRenderer& operator=(const IntermediateRenderer&) = delete;
+    virtual ~DeviceIntermediateRenderer();
+    DeviceIntermediateRenderer(const DeviceIntermediateRenderer&) = delete;
+    DeviceIntermediateRenderer& operator=(const DeviceIntermediateRenderer&) = delete;
 
     void Initialize(const Matrix4x4f& transform, const AABB& localBounds, int32_t materialInstanceID, int32_t layer,
         int32_t sceneHandle, int32_t shadowCastingMode, bool receiveShadows);
@@ -131,8 +118,8 @@ private:
 /// and returns its index. The rendering core's FlattenRendererToRenderNode is the flatten path of
 /// renderer components; this one serves the device layer's intermediate renderers until they
 /// derive from the renderer interface.
-int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer);
+int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const DeviceIntermediateRenderer& renderer);
 /// The renderers that joined this frame's scene, oldest first.
-const dynamic_array<IntermediateRenderer*>& GetFrameIntermediateRenderers();
+const dynamic_array<DeviceIntermediateRenderer*>& GetFrameIntermediateRenderers();
 /// Deletes every renderer of the frame's scene (end of frame). Main thread.
 void ClearFrameIntermediateRenderers();

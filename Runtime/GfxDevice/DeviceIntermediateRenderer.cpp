@@ -1,13 +1,13 @@
-#include "Runtime/GfxDevice/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 
 namespace
 {
-dynamic_array<IntermediateRenderer*>& FrameIntermediateRenderers()
+dynamic_array<DeviceIntermediateRenderer*>& FrameIntermediateRenderers()
 {
-    static dynamic_array<IntermediateRenderer*> renderers(kMemRenderer);
+    static dynamic_array<DeviceIntermediateRenderer*> renderers(kMemRenderer);
     return renderers;
 }
 } // namespace
@@ -59,7 +59,7 @@ int32_t IntermediateRendererMesh::GetIntermediateUserCount() const
 // ---------------------------------------------------------------------------------------------
 // Flattening
 
-int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const IntermediateRenderer& renderer)
+int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const DeviceIntermediateRenderer& renderer)
 {
     const int32_t index = queue.AddNode();
     if (index < 0)
@@ -89,17 +89,17 @@ int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const In
 // ---------------------------------------------------------------------------------------------
 // Renderer
 
-IntermediateRenderer::IntermediateRenderer()
+DeviceIntermediateRenderer::DeviceIntermediateRenderer()
 {
     m_Transform.SetIdentity();
 }
 
-IntermediateRenderer::~IntermediateRenderer()
+DeviceIntermediateRenderer::~DeviceIntermediateRenderer()
 {
     ReleaseSharedParameterSheet(m_PropertyBlock);
 }
 
-void IntermediateRenderer::Initialize(const Matrix4x4f& transform, const AABB& localBounds, int32_t materialInstanceID,
+void DeviceIntermediateRenderer::Initialize(const Matrix4x4f& transform, const AABB& localBounds, int32_t materialInstanceID,
     int32_t layer, int32_t sceneHandle, int32_t shadowCastingMode, bool receiveShadows)
 {
     m_Transform = transform;
@@ -111,7 +111,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& transform, const AABB& l
     m_ReceiveShadows = receiveShadows;
 }
 
-void IntermediateRenderer::SetPropertyBlock(ShaderParameterSheet* block)
+void DeviceIntermediateRenderer::SetPropertyBlock(ShaderParameterSheet* block)
 {
     if (block != nullptr)
         block->AddRef();
@@ -119,28 +119,28 @@ void IntermediateRenderer::SetPropertyBlock(ShaderParameterSheet* block)
     m_PropertyBlock = block;
 }
 
-bool IntermediateRenderer::AddToScene(int32_t cameraInstanceID)
+bool DeviceIntermediateRenderer::AddToScene(int32_t cameraInstanceID)
 {
     m_CameraInstanceID = cameraInstanceID;
     return FrameIntermediateRenderers().push_back(this);
 }
 
-AABB IntermediateRenderer::GetWorldBounds() const
+AABB DeviceIntermediateRenderer::GetWorldBounds() const
 {
     AABB world;
     TransformAABB(m_LocalBounds, m_Transform, world);
     return world;
 }
 
-const dynamic_array<IntermediateRenderer*>& GetFrameIntermediateRenderers()
+const dynamic_array<DeviceIntermediateRenderer*>& GetFrameIntermediateRenderers()
 {
     return FrameIntermediateRenderers();
 }
 
 void ClearFrameIntermediateRenderers()
 {
-    dynamic_array<IntermediateRenderer*>& renderers = FrameIntermediateRenderers();
-    for (IntermediateRenderer* renderer : renderers)
+    dynamic_array<DeviceIntermediateRenderer*>& renderers = FrameIntermediateRenderers();
+    for (DeviceIntermediateRenderer* renderer : renderers)
         delete renderer;
     renderers.clear();
 }
