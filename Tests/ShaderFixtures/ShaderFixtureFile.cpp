@@ -156,35 +156,36 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
     return true;
 }
 
-// "Test/TwoPass": the colour shader whose one sub-shader runs the colour pass twice.
-bool AddTwoPassShader(SerializedFileFixture& fixture, std::string& error)
+// A colour shader on both platforms whose one sub-shader runs the colour pass `firstPass`, then
+// `second`.
+bool AddColorShaderWithSecondPass(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* firstPass,
+    const SerializedPass& second, std::string& error)
 {
     SubProgramBlobDescription vertex, fragment;
     if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
         return false;
     const std::vector<FixtureSlice> slices = {
         {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}};
-    SerializedShader* shader = MakeColorParsedForm("Test/TwoPass", "FIRST", true, true, false);
-    shader->m_SubShaders.front().m_Passes.push_back(MakeColorPass("SECOND", true, true));
-    AddFixtureShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", shader, slices);
+    SerializedShader* shader = MakeColorParsedForm(name, firstPass, true, true, false);
+    shader->m_SubShaders.front().m_Passes.push_back(second);
+    AddFixtureShader(fixture, pathID, name, shader, slices);
     return true;
+}
+
+// "Test/TwoPass": the colour shader whose one sub-shader runs the colour pass twice.
+bool AddTwoPassShader(SerializedFileFixture& fixture, std::string& error)
+{
+    return AddColorShaderWithSecondPass(fixture, kShaderFixtureTwoPass, "Test/TwoPass", "FIRST",
+        MakeColorPass("SECOND", true, true), error);
 }
 
 // "Test/ShadowCaster": the colour shader whose one sub-shader has a base pass and, second, a
 // shadow-caster pass.
 bool AddShadowCasterShader(SerializedFileFixture& fixture, std::string& error)
 {
-    SubProgramBlobDescription vertex, fragment;
-    if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
-        return false;
-    const std::vector<FixtureSlice> slices = {
-        {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}};
-    SerializedShader* shader = MakeColorParsedForm("Test/ShadowCaster", "BASE", true, true, false);
     SerializedPass caster = MakeColorPass("CASTER", true, true);
     caster.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("ShadowCaster");
-    shader->m_SubShaders.front().m_Passes.push_back(caster);
-    AddFixtureShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", shader, slices);
-    return true;
+    return AddColorShaderWithSecondPass(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", "BASE", caster, error);
 }
 
 } // namespace

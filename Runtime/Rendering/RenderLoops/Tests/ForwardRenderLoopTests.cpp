@@ -78,14 +78,14 @@ protected:
         material.EnsureSharedState();
         return material;
     }
-    /// A renderer node at view distance `distance` (the view looks down -Z from the origin) drawn
-    /// with `materials`; returns its index.
+    /// A renderer node `distance` in front of the fixture's camera (at the origin, looking along
+    /// +Z) drawn with `materials`; returns its index.
     uint32_t AddNode(float distance, std::initializer_list<Material*> materials)
     {
         const uint32_t index = uint32_t(Queue().AddNode());
         RenderNode& node = Queue().GetNode(index);
         node.m_RendererData.m_TypeByte = kRendererTypeMesh;
-        node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, -distance), Vector3f(0.5f, 0.5f, 0.5f));
+        node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, distance), Vector3f(0.5f, 0.5f, 0.5f));
         node.m_MaterialCount = int32_t(materials.size());
         node.m_Materials = static_cast<RenderNodeMaterial*>(Queue().AllocateNodeData(uint32_t(sizeof(RenderNodeMaterial) * materials.size())));
         int32_t slot = 0;
@@ -106,18 +106,21 @@ protected:
     std::vector<std::string> ItemOrder()
     {
         dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
-        BuildForwardRenderItems(Queue(), Matrix4x4f::identity, items);
+        BuildForwardRenderItems(Queue(), PrepareCamera().GetWorldToCameraMatrix(), items);
         std::vector<std::string> order;
         for (const ForwardRenderItem& item : items)
             order.push_back("n" + std::to_string(item.nodeIndex) + "." + std::to_string(item.subMeshIndex));
         return order;
     }
     RenderNodeQueue& Queue() { return m_Loop.GetFrameSceneData()->m_RenderNodeQueue; }
-    /// A camera at the origin looking down -Z.
+    /// The fixture's camera (made on first use): at the origin, on no GameObject.
     Camera& PrepareCamera()
     {
-        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
-        m_Camera->Reset();
+        if (m_Camera == nullptr)
+        {
+            m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+            m_Camera->Reset();
+        }
         return *m_Camera;
     }
 
@@ -153,11 +156,12 @@ TEST_F(ForwardRenderLoopTest, NodesDrawOpaqueNearToFarThenTransparentFarToNearWi
 
 TEST_F(ForwardRenderLoopTest, EqualQueueAndDistanceAreOrderedByMaterial)
 {
-    Material& first = QueueMaterial(*m_Shader, 2000);
-    Material& second = QueueMaterial(*m_Shader, 2000);
-    ASSERT_LT(first.GetInstanceID(), second.GetInstanceID());
-    AddNode(1.0f, {&second});
-    AddNode(1.0f, {&first});
+    Material& a = QueueMaterial(*m_Shader, 2000);
+    Material& b = QueueMaterial(*m_Shader, 2000);
+    Material& lower = a.GetInstanceID() < b.GetInstanceID() ? a : b;
+    Material& higher = &lower == &a ? b : a;
+    AddNode(1.0f, {&higher});
+    AddNode(1.0f, {&lower});
     EXPECT_EQ(ItemOrder(), (std::vector<std::string>{"n1.0", "n0.0"}));
 }
 

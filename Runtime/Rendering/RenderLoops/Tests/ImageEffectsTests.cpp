@@ -261,21 +261,20 @@ TEST_F(ImageEffectsTest, OneEffectIntoDistinctOrEqualDestination)
 
 TEST_F(ImageEffectsTest, TemporariesKeepHDRUntilAnEffectTransformsToLDR)
 {
-    // A float source that is also the destination: the last output is a temporary too.
-    RenderTexture* target = MakeTarget(kRTFormatColorHalf4);
+    RenderTexture* source = MakeTarget(kRTFormatColorHalf4);
+    RenderTexture* destination = MakeTarget(kRTFormatColor8888);
     m_Filters.AddImageFilter(Effect(1));
     m_Filters.AddImageFilter(Effect(2, false, true));
     m_Filters.AddImageFilter(Effect(3));
 
-    RunFinalList(target, target);
+    RunFinalList(source, destination);
 
     ASSERT_EQ(EffectsLog().calls.size(), 3u);
-    const int32_t hdrFormat = GetCameraTargetFormat(true, false, true);
-    const int32_t ldrFormat = GetCameraTargetFormat(false, false, true);
-    ASSERT_NE(hdrFormat, ldrFormat);
-    EXPECT_EQ(EffectsLog().calls[0].outputFormat, hdrFormat);
-    EXPECT_EQ(EffectsLog().calls[1].outputFormat, ldrFormat);
-    EXPECT_EQ(EffectsLog().calls[2].outputFormat, ldrFormat);
+    EXPECT_EQ(EffectsLog().calls[0].outputFormat, GetCameraTargetFormat(true, false, true));
+    EXPECT_TRUE(RenderFormatIsFloat(EffectsLog().calls[0].outputFormat));
+    EXPECT_FALSE(RenderFormatIsFloat(EffectsLog().calls[1].outputFormat)) << "the LDR effect's output";
+    EXPECT_EQ(EffectsLog().calls[2].input, EffectsLog().calls[1].output);
+    EXPECT_EQ(EffectsLog().calls[2].output, destination);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
 }
 
