@@ -8,13 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Memory/Containers/StringFwd.h"
+
 struct ImageView;
 template<typename T>
 class dynamic_array;
-namespace core
-{
-class string;
-}
 
 /// What Texture2D::EncodeTo writes.
 enum ImageEncodingKind : int32_t

@@ -6,11 +6,9 @@
 // run on the main thread; only the store thread touches a store's image.
 #include <cstdint>
 
+#include "Runtime/Memory/Containers/StringFwd.h"
+
 class Image;
-namespace core
-{
-class string;
-}
 
 /// The largest super size; requests are clamped to 0..kMaxScreenshotSuperSize.
 constexpr int32_t kMaxScreenshotSuperSize = 16;
