@@ -14,6 +14,7 @@
 //                                  (default white) at uv0 times twice the vertex colour, blended
 //                                  with the source alpha over the target; no depth test or write,
 //                                  no culling.
+//   and the blit and depth-normals shaders of BlitFixtureShaders.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
 // writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools
 // only; main thread.

@@ -157,9 +157,9 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
 }
 
 // A colour shader on both platforms whose one sub-shader runs the colour pass `firstPass`, then
-// `second`.
-bool AddColorShaderWithSecondPass(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* firstPass,
-    const SerializedPass& second, std::string& error)
+// the further passes.
+bool AddColorShaderWithPasses(SerializedFileFixture& fixture, int64_t pathID, const char* name, const char* firstPass,
+    const std::vector<SerializedPass>& further, std::string& error)
 {
     SubProgramBlobDescription vertex, fragment;
     if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
@@ -167,16 +167,19 @@ bool AddColorShaderWithSecondPass(SerializedFileFixture& fixture, int64_t pathID
     const std::vector<FixtureSlice> slices = {
         {kShaderFixtureGLPlatform, {ColorGLSLEntry(true), ColorGLSLEntry(false)}}, {kShaderFixtureVulkanPlatform, {vertex, fragment}}};
     SerializedShader* shader = MakeColorParsedForm(name, firstPass, true, true, false);
-    shader->m_SubShaders.front().m_Passes.push_back(second);
+    for (const SerializedPass& pass : further)
+        shader->m_SubShaders.front().m_Passes.push_back(pass);
     AddFixtureShader(fixture, pathID, name, shader, slices);
     return true;
 }
 
-// "Test/TwoPass": the colour shader whose one sub-shader runs the colour pass twice.
-bool AddTwoPassShader(SerializedFileFixture& fixture, std::string& error)
+// "Test/TwoPass" and "Test/ThreePass": the colour shader whose one sub-shader runs the colour pass
+// twice or three times.
+bool AddMultiPassShaders(SerializedFileFixture& fixture, std::string& error)
 {
-    return AddColorShaderWithSecondPass(fixture, kShaderFixtureTwoPass, "Test/TwoPass", "FIRST",
-        MakeColorPass("SECOND", true, true), error);
+    return AddColorShaderWithPasses(fixture, kShaderFixtureTwoPass, "Test/TwoPass", "FIRST", {MakeColorPass("SECOND", true, true)}, error)
+        && AddColorShaderWithPasses(fixture, kShaderFixtureThreePass, "Test/ThreePass", "FIRST",
+            {MakeColorPass("SECOND", true, true), MakeColorPass("THIRD", true, true)}, error);
 }
 
 // "Test/ShadowCaster": the colour shader whose one sub-shader has a base pass and, second, a
@@ -185,7 +188,7 @@ bool AddShadowCasterShader(SerializedFileFixture& fixture, std::string& error)
 {
     SerializedPass caster = MakeColorPass("CASTER", true, true);
     caster.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("ShadowCaster");
-    return AddColorShaderWithSecondPass(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", "BASE", caster, error);
+    return AddColorShaderWithPasses(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", "BASE", {caster}, error);
 }
 
 } // namespace
@@ -511,7 +514,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddColorShader(fixture, kShaderFixtureVulkanOnly, "Test/VulkanOnly", "COLOR", false, true, false, error)
         && AddFallbackShaders(fixture, error)
         && AddSkyboxFixtureShaders(fixture, error)
-        && AddUnlitTexturedFixtureShader(fixture, error) && AddTwoPassShader(fixture, error)
+        && AddUnlitTexturedFixtureShader(fixture, error) && AddMultiPassShaders(fixture, error)
         && AddShadowCasterShader(fixture, error);
 }
 

@@ -26,6 +26,7 @@
 //   path ID 24                    the textured unlit shader of UnlitTexturedFixtureShader.h;
 //   path ID 25 "Test/TwoPass"     "Test/Color"'s pass twice ("FIRST", "SECOND") in one sub-shader,
 //                                 on both platforms;
+//   path ID 27 "Test/ThreePass"   the same with a third pass "THIRD" (26 is the variant file's);
 //   path ID 30 "Test/ShadowCaster" "Test/Color"'s pass ("BASE", queue "Geometry") followed by the
 //                                 same pass tagged "LIGHTMODE" "ShadowCaster" ("CASTER"), in one
 //                                 sub-shader, on both platforms.
@@ -58,6 +59,7 @@ enum ShaderFixturePathID : int64_t
     kShaderFixtureFallbackB = 7,
 };
 constexpr int64_t kShaderFixtureTwoPass = 25;
+constexpr int64_t kShaderFixtureThreePass = 27;
 constexpr int64_t kShaderFixtureShadowCaster = 30;
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;

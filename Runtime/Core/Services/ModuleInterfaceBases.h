@@ -374,6 +374,14 @@ public:
         (void)out;
         return false;
     }
+    /// The part of the eye texture that `eye` uses, as scale (x, y) and offset (z, w) of texture
+    /// coordinates; false (nothing written) when the eye uses the whole texture.
+    virtual bool GetEyeTextureScaleOffset(int32_t eye, float out[4]) const
+    {
+        (void)eye;
+        (void)out;
+        return false;
+    }
     /// A camera starts or stops rendering in stereo (its target eyes became non-zero or zero).
     virtual void AddCamera(Object& camera) { (void)camera; }
     virtual void RemoveCamera(Object& camera) { (void)camera; }

@@ -32,6 +32,10 @@ const BuiltinResourceTableRow kBuiltinResourceRows[] = {
     {68, "Internal-Clear.shader", 48}, // Shader
     {69, "Internal-Colored.shader", 48}, // Shader
     {70, "Internal-GUITexture.shader", 48}, // Shader
+    {71, "Internal-BlitCopy.shader", 48}, // Shader
+    {72, "Internal-BlitCopyDepth.shader", 48}, // Shader
+    {73, "Internal-BlitTexArraySlice.shader", 48}, // Shader
+    {74, "Internal-DepthNormalsTexture.shader", 48}, // Shader
     {10001, "Soft.psd", 28}, // Texture2D
     {10100, "Arial.ttf", 21}, // Material
     {10101, "Font.shader", 48}, // Shader

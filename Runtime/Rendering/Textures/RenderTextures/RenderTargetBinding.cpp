@@ -8,7 +8,10 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/RenderTargetValidation.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
@@ -123,6 +126,47 @@ void RenderTexture::SetActiveWithSlice(RenderTexture* texture, int32_t depthSlic
     RenderSurface* color = textures[0] != nullptr ? textures[0]->m_ColorSurface : device.GetBackBufferColorSurface();
     RenderSurface* depth = textures[0] != nullptr ? textures[0]->m_DepthSurface : device.GetBackBufferDepthSurface();
     BindRenderSurfaces(1, &color, depth, textures, 0, -1, depthSlice);
+}
+
+void RenderTexture::SetActiveForBlit(RenderTexture* texture, int32_t depthSlice, uint32_t bindFlags, int32_t cubeFace)
+{
+    if (GetGfxDevice() == nullptr)
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    RenderTexture* textures[1] = {EnsureCreatedOrNull(texture)};
+    RenderSurface* color = textures[0] != nullptr ? textures[0]->m_ColorSurface : device.GetBackBufferColorSurface();
+    RenderSurface* depth = textures[0] != nullptr ? textures[0]->m_DepthSurface : device.GetBackBufferDepthSurface();
+    const int32_t dimension = textures[0] != nullptr ? textures[0]->GetDimension() : kRTDimension2D;
+    if (dimension != kRTDimension2DArray && dimension != kRTDimension3D && dimension != kRTDimensionCubeArray)
+        depthSlice = 0;
+    BindRenderTargets(1, &color, depth, textures, 0, cubeFace, depthSlice, bindFlags);
+}
+
+void RenderTexture::PrepareAsTarget(RenderTexture* texture)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || (texture != nullptr && !EnsureCreated(texture)))
+        return;
+    RenderSurface* color = texture != nullptr ? texture->m_ColorSurface : device->GetBackBufferColorSurface();
+    RenderSurface* depth = texture != nullptr ? texture->m_DepthSurface : device->GetBackBufferDepthSurface();
+    if (color != nullptr && !color->m_BackBuffer)
+        device->DiscardContents(color);
+    if (depth != nullptr)
+        device->DiscardContents(depth);
+}
+
+void RenderTexture::GrabCurrentTarget(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    Rectf region(0.0f, 0.0f, float(texture->GetWidth()), float(texture->GetHeight()));
+    if (const RenderManager* manager = GetRenderManager())
+    {
+        if (const Camera* camera = static_cast<const Camera*>(manager->GetCurrentCamera()))
+            region = camera->GetCurrentTargetRect();
+    }
+    const RectInt pixels = RectfToRectInt(region);
+    texture->GrabIntoTexture(pixels.x, pixels.y, pixels.width, pixels.height);
 }
 
 void RenderTexture::BindRenderTargets(int32_t count, RenderSurface* const* colors, RenderSurface* depth,

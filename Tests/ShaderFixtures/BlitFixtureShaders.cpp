@@ -1,0 +1,310 @@
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "Runtime/GfxDevice/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/Shaders/BlitCopy.frag.h"
+#include "Tests/ShaderFixtures/Shaders/BlitCopy.vert.h"
+#include "Tests/ShaderFixtures/Shaders/BlitCopyDepth.frag.h"
+#include "Tests/ShaderFixtures/Shaders/BlitTexArraySlice.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DepthNormals.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DepthNormals.vert.h"
+
+namespace
+{
+// The vertex stage every blit shares; the fragment stage follows it.
+constexpr const char* kBlitVertexGLSL = R"(#ifdef VERTEX
+#version 330
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+uniform vec4 _MainTex_ST;
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * in_POSITION0.yyyy
+        + hlslcc_mtx4x4quelt_MatrixVP[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * in_POSITION0.wwww;
+    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+)";
+
+constexpr const char* kBlitCopyFragmentGLSL = R"(uniform sampler2D _MainTex;
+void main()
+{
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0);
+}
+#endif
+)";
+
+constexpr const char* kBlitCopyDepthFragmentGLSL = R"(uniform sampler2D _MainTex;
+void main()
+{
+    float depth = texture(_MainTex, vs_TEXCOORD0).r;
+    gl_FragDepth = depth;
+    SV_Target0 = vec4(depth);
+}
+#endif
+)";
+
+constexpr const char* kBlitTexArraySliceFragmentGLSL = R"(uniform sampler2DArray _MainTex;
+uniform float _ArraySliceIndex;
+void main()
+{
+    SV_Target0 = texture(_MainTex, vec3(vs_TEXCOORD0, _ArraySliceIndex));
+}
+#endif
+)";
+
+constexpr const char* kDepthNormalsGLSL = R"(#ifdef VERTEX
+#version 330
+uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixV[4];
+uniform vec4 _ProjectionParams;
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+out vec4 vs_NORMALDEPTH;
+void main()
+{
+    mat4 objectToWorld = mat4(hlslcc_mtx4x4quelt_ObjectToWorld[0], hlslcc_mtx4x4quelt_ObjectToWorld[1],
+        hlslcc_mtx4x4quelt_ObjectToWorld[2], hlslcc_mtx4x4quelt_ObjectToWorld[3]);
+    mat4 viewProjection = mat4(hlslcc_mtx4x4quelt_MatrixVP[0], hlslcc_mtx4x4quelt_MatrixVP[1],
+        hlslcc_mtx4x4quelt_MatrixVP[2], hlslcc_mtx4x4quelt_MatrixVP[3]);
+    mat4 view = mat4(hlslcc_mtx4x4quelt_MatrixV[0], hlslcc_mtx4x4quelt_MatrixV[1], hlslcc_mtx4x4quelt_MatrixV[2],
+        hlslcc_mtx4x4quelt_MatrixV[3]);
+    vec4 world = objectToWorld * in_POSITION0;
+    gl_Position = viewProjection * world;
+    vec3 viewNormal = mat3(view) * (mat3(objectToWorld) * in_NORMAL0);
+    vs_NORMALDEPTH = vec4(viewNormal, -(view * world).z * _ProjectionParams.w);
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+in vec4 vs_NORMALDEPTH;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    vec3 n = normalize(vs_NORMALDEPTH.xyz);
+    const float scale = 1.7777;
+    vec2 projected = n.xy / (n.z + 1.0) / scale * 0.5 + 0.5;
+    float depth = clamp(vs_NORMALDEPTH.w, 0.0, 1.0);
+    vec2 encodedDepth = fract(vec2(1.0, 255.0) * depth);
+    encodedDepth.x -= encodedDepth.y / 255.0;
+    SV_Target0 = vec4(projected, encodedDepth);
+}
+#endif
+)";
+
+// Position (0) and uv0 (3) for the blits; position and normal (1) for the depth normals.
+constexpr uint32_t kBlitShaderChannels = (1u << 0) | (1u << 3);
+constexpr uint32_t kDepthNormalsShaderChannels = (1u << 0) | (1u << 1);
+// Texture bindings without a sampler of their own, by dimension: 2D and 2D array.
+constexpr uint32_t kBlitTexture2DExtra = 0xFFFFFF02u;
+constexpr uint32_t kBlitTextureArrayExtra = 0xFFFFFF05u;
+
+std::vector<uint32_t> SpirvWords(const uint32_t* begin, const uint32_t* end)
+{
+    return std::vector<uint32_t>(begin, end);
+}
+
+// One blit shader: its fragment stage, the texture's dimension code, and whether it reads the
+// slice index and writes the depth.
+struct BlitShaderDescription
+{
+    const char* resourceName;
+    const char* shaderName;
+    const char* fragmentGLSL;
+    std::vector<uint32_t> fragmentModule;
+    int32_t textureDimension;
+    bool readsSlice;
+    bool writesDepth;
+};
+
+bool MakeBlitShaderSlices(const BlitShaderDescription& blit, std::vector<FixtureSlice>& slices, std::string& error)
+{
+    const uint32_t textureExtra = blit.textureDimension == 5 ? kBlitTextureArrayExtra : kBlitTexture2DExtra;
+    std::vector<SubProgramBlobParam> glParams = {{"quelt_MatrixVP", 0, 4, 4, 1, 0, 0}, {"_MainTex_ST", 0, 1, 4, 0, 0, 1}};
+    if (blit.readsSlice)
+        glParams.push_back({"_ArraySliceIndex", 0, 1, 1, 0, 0, 2});
+    const std::string text = std::string(kBlitVertexGLSL) + blit.fragmentGLSL;
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(text, nullptr, vertexStage ? kBlitShaderChannels : 0u, glParams);
+        entry.bindings.push_back({"_MainTex", 0, 0, textureExtra});
+        gl.second.push_back(entry);
+    }
+    slices.push_back(gl);
+
+    FixtureVulkanBlock vertexBlock;
+    vertexBlock.group.name = "BlitVertex";
+    vertexBlock.group.size = 80;
+    vertexBlock.group.params = {{"quelt_MatrixVP", 0, 4, 4, 1, 0, 0}, {"_MainTex_ST", 0, 1, 4, 0, 0, 64}};
+    vertexBlock.bindWord = FixtureVulkanBlockWord(0, true);
+    std::vector<FixtureVulkanBlock> blocks = {vertexBlock};
+    if (blit.readsSlice)
+    {
+        FixtureVulkanBlock sliceBlock;
+        sliceBlock.group.name = "BlitSliceFragment";
+        sliceBlock.group.size = 16;
+        sliceBlock.group.params = {{"_ArraySliceIndex", 0, 1, 1, 0, 0, 0}};
+        sliceBlock.bindWord = FixtureVulkanBlockWord(2, false);
+        blocks.push_back(sliceBlock);
+    }
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry;
+        if (!MakeFixtureVulkanEntry(SpirvWords(std::begin(kBlitCopy_vert), std::end(kBlitCopy_vert)), blit.fragmentModule, nullptr,
+                vertexStage ? kBlitShaderChannels : 0u, blocks, entry, error))
+            return false;
+        entry.bindings.push_back({"_MainTex", 0, MakeBindingWord(1, 0, kBindingStageFragment), textureExtra});
+        vulkan.second.push_back(entry);
+    }
+    slices.push_back(vulkan);
+    return true;
+}
+
+// The programs of a pass's two stages, the GLSL one naming the loose vectors the programs read.
+void AddFixturePassPrograms(SerializedPass& pass, const std::vector<const char*>& glVectors)
+{
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        const uint32_t entry = uint32_t(stage - 1);
+        SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
+        for (size_t i = 0; i < glVectors.size(); ++i)
+            glProgram.AddVectorParam(glVectors[i], int32_t(i + 1), 0, 0, 4);
+        pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+    }
+}
+
+SerializedShader* MakeBlitShaderForm(const BlitShaderDescription& blit)
+{
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = blit.shaderName;
+    SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Description = "Texture";
+    texture.m_Type = kSerializedPropertyTexture;
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = blit.textureDimension;
+    shader->m_PropInfo.m_Props.push_back(texture);
+    if (blit.readsSlice)
+    {
+        SerializedProperty slice;
+        slice.m_Name = "_ArraySliceIndex";
+        slice.m_Description = "Slice";
+        slice.m_Type = kSerializedPropertyFloat;
+        shader->m_PropInfo.m_Props.push_back(slice);
+    }
+    SerializedSubShader subShader;
+    SerializedPass pass;
+    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(blit.writesDepth ? 1.0f : 0.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    AddFixturePassPrograms(pass, {"_MainTex_ST"});
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    return shader;
+}
+
+bool MakeDepthNormalsShaderSlices(std::vector<FixtureSlice>& slices, std::string& error)
+{
+    const std::vector<SubProgramBlobParam> glParams = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1},
+        {"quelt_MatrixV", 0, 4, 4, 1, 0, 2}, {"_ProjectionParams", 0, 1, 4, 0, 0, 3}};
+    slices.push_back({kShaderFixtureGLPlatform, {MakeFixtureGLSLEntry(kDepthNormalsGLSL, nullptr, kDepthNormalsShaderChannels, glParams),
+        MakeFixtureGLSLEntry(kDepthNormalsGLSL, nullptr, 0, glParams)}});
+
+    FixtureVulkanBlock block;
+    block.group.name = "DepthNormalsVertex";
+    block.group.size = 208;
+    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64},
+        {"quelt_MatrixV", 0, 4, 4, 1, 0, 128}, {"_ProjectionParams", 0, 1, 4, 0, 0, 192}};
+    block.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry;
+        if (!MakeFixtureVulkanEntry(SpirvWords(std::begin(kDepthNormals_vert), std::end(kDepthNormals_vert)),
+                SpirvWords(std::begin(kDepthNormals_frag), std::end(kDepthNormals_frag)), nullptr,
+                vertexStage ? kDepthNormalsShaderChannels : 0u, {block}, entry, error))
+            return false;
+        vulkan.second.push_back(entry);
+    }
+    slices.push_back(vulkan);
+    return true;
+}
+
+SerializedShader* MakeDepthNormalsShaderForm()
+{
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = "Hidden/Internal-DepthNormalsTexture";
+    SerializedSubShader subShader;
+    subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
+    SerializedPass pass;
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    AddFixturePassPrograms(pass, {"_ProjectionParams"});
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    return shader;
+}
+
+int64_t BlitShaderLocalIdentifier(const char* name, std::string& error)
+{
+    BuiltinResourceRegistry table;
+    table.RegisterAll();
+    for (const BuiltinResourceEntry& entry : table.GetEntries())
+    {
+        if (std::strcmp(entry.name, name) == 0)
+            return entry.localIdentifier;
+    }
+    error = std::string("the built-in table has no row for ") + name;
+    return 0;
+}
+} // namespace
+
+bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
+{
+    const BlitShaderDescription blits[] = {
+        {kBuiltinBlitCopyShaderName, "Hidden/BlitCopy", kBlitCopyFragmentGLSL,
+            SpirvWords(std::begin(kBlitCopy_frag), std::end(kBlitCopy_frag)), 2, false, false},
+        {kBuiltinBlitCopyDepthShaderName, "Hidden/BlitCopyDepth", kBlitCopyDepthFragmentGLSL,
+            SpirvWords(std::begin(kBlitCopyDepth_frag), std::end(kBlitCopyDepth_frag)), 2, false, true},
+        {kBuiltinBlitTexArraySliceShaderName, "Hidden/VR/BlitTexArraySlice", kBlitTexArraySliceFragmentGLSL,
+            SpirvWords(std::begin(kBlitTexArraySlice_frag), std::end(kBlitTexArraySlice_frag)), 5, true, false},
+    };
+    // In ascending local identifiers, as the file keeps its objects.
+    for (const BlitShaderDescription& blit : blits)
+    {
+        const int64_t localIdentifier = BlitShaderLocalIdentifier(blit.resourceName, error);
+        std::vector<FixtureSlice> slices;
+        if (localIdentifier == 0 || !MakeBlitShaderSlices(blit, slices, error))
+            return false;
+        AddFixtureShader(fixture, localIdentifier, blit.shaderName, MakeBlitShaderForm(blit), slices);
+    }
+    const int64_t depthNormalsIdentifier = BlitShaderLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
+    std::vector<FixtureSlice> depthNormalsSlices;
+    if (depthNormalsIdentifier == 0 || !MakeDepthNormalsShaderSlices(depthNormalsSlices, error))
+        return false;
+    AddFixtureShader(fixture, depthNormalsIdentifier, "Hidden/Internal-DepthNormalsTexture", MakeDepthNormalsShaderForm(),
+        depthNormalsSlices);
+    return true;
+}

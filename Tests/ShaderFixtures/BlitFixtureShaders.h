@@ -1,0 +1,28 @@
+#pragma once
+// The built-in shaders of blitting and of the camera's depth-normals texture, as this project
+// writes them into the built-in resources file:
+//   "Internal-BlitCopy.shader"            "Hidden/BlitCopy": "_MainTex" at uv0 x "_MainTex_ST",
+//                                         as it is;
+//   "Internal-BlitCopyDepth.shader"       "Hidden/BlitCopyDepth": the red channel of "_MainTex"
+//                                         into the depth (written) and every colour channel;
+//   "Internal-BlitTexArraySlice.shader"   "Hidden/VR/BlitTexArraySlice": slice
+//                                         "_ArraySliceIndex" of the texture array "_MainTex";
+//   "Internal-DepthNormalsTexture.shader" "Hidden/Internal-DepthNormalsTexture": for "RenderType"
+//                                         "Opaque", the view-space normal projected into red and
+//                                         green and the linear depth over the far plane in 16 bits
+//                                         over blue and alpha.
+// The blits draw the quad through the view-projection alone, without depth test or write (the
+// depth copy writes), both faces; the depth-normals pass tests and writes the depth. GLSL
+// (platform 15) and SPIR-V (platform 18), SMOL-V encoded. Test programs and tools only.
+#include <string>
+
+struct SerializedFileFixture;
+
+constexpr const char* kBuiltinBlitCopyShaderName = "Internal-BlitCopy.shader";
+constexpr const char* kBuiltinBlitCopyDepthShaderName = "Internal-BlitCopyDepth.shader";
+constexpr const char* kBuiltinBlitTexArraySliceShaderName = "Internal-BlitTexArraySlice.shader";
+constexpr const char* kBuiltinDepthNormalsShaderName = "Internal-DepthNormalsTexture.shader";
+
+/// Adds the four shaders at the built-in table's local identifiers. False with `error` set when
+/// the table lacks a row or a program could not be encoded.
+bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error);
