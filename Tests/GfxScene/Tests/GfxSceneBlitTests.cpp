@@ -32,7 +32,9 @@ TEST(GfxSceneBlit, CopiesGrabsAndMaterialPassesDrawTheSameOnGLAndVulkanInEveryTh
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
         if (glFrame.rgba.empty())
+        {
             ASSERT_TRUE(run.ReadFrame(glFrame));
+        }
     });
     ASSERT_FALSE(glFrame.rgba.empty());
 
