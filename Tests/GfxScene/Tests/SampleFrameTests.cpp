@@ -65,8 +65,8 @@ struct SampleFramePlayerRun
 
 struct SampleFrameDevice;
 
-// One player run per call in a scratch folder of its own: the build's player linked in, the build's
-// game beside it, its per-user and cache folders there too.
+// One player run per call in a scratch folder of its own: the build's player linked in, a copy of
+// the build's game beside it, its per-user and cache folders there too.
 class SampleFrameTests : public testing::Test
 {
 protected:
@@ -98,7 +98,9 @@ protected:
         std::filesystem::create_directories(folder + "/home", failure);
         std::filesystem::create_directories(folder + "/cache", failure);
         std::filesystem::create_directories(folder + "/tmp", failure);
-        std::filesystem::create_symlink(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data", failure);
+        // A copy (its runtime files stay links), since the screenshot lands in the data folder.
+        std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
         EXPECT_FALSE(failure) << failure.message();
         if (link(TestPlayerPath("QueltPlayer").c_str(), (folder + "/QueltPlayer").c_str()) != 0)
             std::filesystem::copy_file(TestPlayerPath("QueltPlayer"), folder + "/QueltPlayer", failure);
@@ -173,7 +175,7 @@ protected:
         run.log = ReadSampleFrameFile(folder + "/Player.log");
         run.output = ReadSampleFrameFile(outputPath);
         std::string error;
-        run.hasScreenshot = ReadPngImage(folder + "/" + kSampleGameScreenshotName, run.screenshot, error);
+        run.hasScreenshot = ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, run.screenshot, error);
         if (!run.hasScreenshot)
             run.output += "\nthe screenshot: " + error;
         return run;
