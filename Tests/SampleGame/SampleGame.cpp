@@ -546,6 +546,9 @@ Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Obj
     std::memcpy(texture->GetPixelData()->GetBytes(), bytes.data(), bytes.size());
     texture->SetFilterMode(kTexFilterBilinear);
     texture->SetWrapMode(kTexWrapRepeat);
+    // Plain bilinear: aniso level 0 keeps anisotropic filtering off even where the quality level
+    // forces it on, so the ground seen at a slant samples as the references do.
+    texture->GetSettingsForWrite().m_Aniso = 0;
     return texture;
 }
 

@@ -690,6 +690,7 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
         EXPECT_EQ(texture.GetWidth(), std::stoi(textureRecord[1]));
         EXPECT_EQ(texture.GetHeight(), std::stoi(textureRecord[2]));
         EXPECT_EQ(texture.GetSettings().m_FilterMode, 1);
+        EXPECT_EQ(texture.GetSettings().m_Aniso, 0);
         EXPECT_EQ(texture.GetSettings().m_WrapU, 0);
         EXPECT_EQ(texture.GetSettings().m_WrapV, 0);
         EXPECT_EQ(texture.GetMipmapCount(), 1);
