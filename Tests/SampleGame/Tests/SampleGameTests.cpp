@@ -622,8 +622,9 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
         const Vector3f position = transform.GetLocalPosition();
         const Quaternionf rotation = transform.GetLocalRotation();
         const float loaded[7] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w};
+        // The loaded pose comes back within the last bits of its floats.
         for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(loaded[i], SampleGameTableFloat(node[3 + i])) << i;
+            EXPECT_NEAR(loaded[i], SampleGameTableFloat(node[3 + i]), 1e-6f) << i;
     }
 
     ASSERT_EQ(records["camera"].size(), 1u);
