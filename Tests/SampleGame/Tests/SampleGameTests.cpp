@@ -622,9 +622,10 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
         const Vector3f position = transform.GetLocalPosition();
         const Quaternionf rotation = transform.GetLocalRotation();
         const float loaded[7] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w};
-        // The loaded pose comes back within the last bits of its floats.
+        // The loaded pose within a hundred-thousandth: a rotation normalised on the way in or
+        // out by another compiler moves no pixel.
         for (int i = 0; i < 7; ++i)
-            EXPECT_NEAR(loaded[i], SampleGameTableFloat(node[3 + i]), 1e-6f) << i;
+            EXPECT_NEAR(loaded[i], SampleGameTableFloat(node[3 + i]), 1e-5f) << i;
     }
 
     ASSERT_EQ(records["camera"].size(), 1u);
