@@ -41,7 +41,7 @@ $(BUILD_DIR)/build.ninja: | deps
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The sample game's script takes a screenshot ("SampleFrame.png", beside the player) and quits the
+# The sample game's script takes a screenshot ("SampleFrame.png", in the data folder) and quits the
 # player after a few frames. With a display (DISPLAY names a server that answers) the game draws in
 # a 640 x 480 window on DEVICE; without one it runs headless, as a server or CI job has it. A player
 # still running after RUN_LIMIT_SECONDS is asked to quit (killed 10 s later if it does not) and the
@@ -57,14 +57,14 @@ run: deps $(BUILD_DIR)/build.ninja
 			mode="-batchmode -nographics"; \
 			echo "make run: no display (DISPLAY is unset or answers not): the sample game runs headless, without a window or graphics device"; \
 		fi; \
-		rm -f $(BUILD_DIR)/Player/SampleFrame.png; \
+		rm -f $(BUILD_DIR)/Player/QueltPlayer_Data/SampleFrame.png; \
 		timeout -k 10 $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer $$mode -logfile -; \
 		status=$$?; \
 		if [ $$status -eq 124 ] || [ $$status -eq 137 ]; then \
 			status=124; \
 			echo "make run: the player did not quit within $(RUN_LIMIT_SECONDS) s and was stopped" >&2; \
-		elif [ -f $(BUILD_DIR)/Player/SampleFrame.png ]; then \
-			echo "make run: the game's screenshot is $(BUILD_DIR)/Player/SampleFrame.png"; \
+		elif [ -f $(BUILD_DIR)/Player/QueltPlayer_Data/SampleFrame.png ]; then \
+			echo "make run: the game's screenshot is $(BUILD_DIR)/Player/QueltPlayer_Data/SampleFrame.png"; \
 		fi; \
 		exit $$status
 

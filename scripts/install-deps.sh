@@ -30,11 +30,11 @@ packages=(
   jwm
   # The device layer's texture-id map is sparsehash's dense hash map (header only).
   libsparsehash-dev
-  # The graphics tests' image compare program reads and writes PNG frames.
-  libpng-dev
-  # The image files: JPEG over libjpeg-turbo and EXR written through tinyexr; the encoding tests read
-  # the EXR files back with OpenEXR.
-  libjpeg62-turbo-dev libtinyexr-dev libopenexr-dev
+  # The graphics tests' image compare program reads and writes PNG frames; the images subsystem
+  # decodes and encodes PNG and JPEG files and writes EXR files.
+  libpng-dev libjpeg62-turbo-dev libtinyexr-dev
+  # Tests only: an EXR reader independent of the writer, which reads the written files back.
+  libopenexr-dev
   # The high-quality image resize of the textures subsystem (stb_image_resize).
   libstb-dev
   # The shader expression parser and scanner are generated at build time.

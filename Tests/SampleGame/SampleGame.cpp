@@ -34,6 +34,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Tags/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformPoseMath.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
@@ -546,6 +547,9 @@ Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Obj
     std::memcpy(texture->GetPixelData()->GetBytes(), bytes.data(), bytes.size());
     texture->SetFilterMode(kTexFilterBilinear);
     texture->SetWrapMode(kTexWrapRepeat);
+    // Plain bilinear: aniso level 0 keeps anisotropic filtering off even where the quality level
+    // forces it on, so the ground seen at a slant samples as the references do.
+    texture->GetSettingsForWrite().m_Aniso = 0;
     return texture;
 }
 
@@ -847,9 +851,11 @@ bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
     for (size_t i = 0; i < std::size(kSampleGameMainScene); ++i)
     {
         const SampleGameNode& node = kSampleGameMainScene[i];
+        // The rotation as the Transform stores it: normalised.
+        const Quaternionf rotation = NormalizeTransformRotation(node.rotation);
         text += "node " + std::to_string(i) + " " + SampleGameTableName(node.name) + " " + std::to_string(node.parent)
-            + SampleGameTableNumbers({node.position.x, node.position.y, node.position.z, node.rotation.x, node.rotation.y,
-                node.rotation.z, node.rotation.w}) + "\n";
+            + SampleGameTableNumbers({node.position.x, node.position.y, node.position.z, rotation.x, rotation.y, rotation.z,
+                rotation.w}) + "\n";
     }
     text += "camera" + SampleGameTableNumbers({kSampleGameCameraFieldOfView, kSampleGameCameraNear, kSampleGameCameraFar,
         kSampleGameCameraBackground[0], kSampleGameCameraBackground[1], kSampleGameCameraBackground[2],

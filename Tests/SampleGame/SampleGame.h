@@ -98,7 +98,7 @@ constexpr const char* kSampleGameScreenshotName = "SampleFrame.png";
 ///   triangle NODE I0 I1 I2                           its triangles (vertex numbers of that node)
 ///   texture NAME WIDTH HEIGHT FILE                   RGBA32 bytes, first stored row (the bottom,
 ///                                                    v = 0) first; sampled bilinear, repeating,
-///                                                    without mips
+///                                                    without mips or anisotropy
 ///   material NODE TEXTURE R G B A                    pass colour = texture(uv) * colour; depth
 ///                                                    test less-equal with writes, no culling, no
 ///                                                    blending

@@ -17,7 +17,9 @@
 #include "Runtime/Rendering/Textures/TextureCompression.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
-void CompressRGBA32ToDXT(const uint8_t* pixels, int32_t width, int32_t height, bool alpha, bool dither, uint8_t* blocks)
+static_assert(kDXTCompressDither == STB_DXT_DITHER && kDXTCompressHighQuality == STB_DXT_HIGHQUAL);
+
+void CompressRGBA32ToDXT(const uint8_t* pixels, int32_t width, int32_t height, bool alpha, int32_t mode, uint8_t* blocks)
 {
     const int32_t across = (width + 3) / 4;
     const int32_t down = (height + 3) / 4;
@@ -37,8 +39,7 @@ void CompressRGBA32ToDXT(const uint8_t* pixels, int32_t width, int32_t height, b
                     std::memcpy(block + (y * 4 + x) * 4, pixels + (int64_t(sy) * width + sx) * 4, 4);
                 }
             }
-            stb_compress_dxt_block(blocks + (int64_t(by) * across + bx) * blockBytes, block, alpha ? 1 : 0,
-                dither ? STB_DXT_DITHER : STB_DXT_NORMAL);
+            stb_compress_dxt_block(blocks + (int64_t(by) * across + bx) * blockBytes, block, alpha ? 1 : 0, mode);
         }
     }
 }
@@ -94,7 +95,8 @@ void Texture2D::Compress(bool highQuality)
         const uint64_t at = ComputeMipLevelOffset(width, height, destination, level);
         if (at + ComputeImageByteSize(w, h, destination) > m_PixelData->GetByteSize())
             break;
-        CompressRGBA32ToDXT(rgba.data() + ComputeMipLevelOffset(width, height, 4, level), w, h, alpha, highQuality,
+        CompressRGBA32ToDXT(rgba.data() + ComputeMipLevelOffset(width, height, 4, level), w, h, alpha,
+            highQuality ? kDXTCompressDither : kDXTCompressNormal,
             m_PixelData->GetBytes() + at);
     }
     UploadWithoutMipRebuild();

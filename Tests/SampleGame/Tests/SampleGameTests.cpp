@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,9 +37,16 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
@@ -525,4 +534,200 @@ TEST(SampleGameRun, ThePlayerBesideTheBuiltGameRunsItHeadlessUntilItsScriptQuits
     EXPECT_NE(run.output.find("Player quits after"), std::string::npos) << run.output;
     // The built-in shaders come from the resources file the build placed in the game's folder.
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
+}
+
+namespace
+{
+// The exported table's records by kind, each a line's fields after its kind.
+std::map<std::string, std::vector<std::vector<std::string>>> ReadSampleGameTableRecords(const std::string& path)
+{
+    std::map<std::string, std::vector<std::vector<std::string>>> records;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+    {
+        std::istringstream fields(line);
+        std::string kind;
+        if (!(fields >> kind) || kind[0] == '#')
+            continue;
+        std::vector<std::string> values;
+        for (std::string value; fields >> value;)
+            values.push_back(value);
+        records[kind].push_back(values);
+    }
+    return records;
+}
+
+float SampleGameTableFloat(const std::string& text)
+{
+    return std::stof(text);
+}
+
+template<class Class>
+Class* SampleGameComponentOf(GameObject& gameObject)
+{
+    return static_cast<Class*>(FindComponentOfType(gameObject, *Class::GetClassTypeRecord()));
+}
+
+// A vertex channel's floats, vertex after vertex.
+std::vector<float> SampleGameChannelValues(const VertexData& data, int32_t channelIndex, uint32_t components)
+{
+    std::vector<float> values;
+    const ChannelInfo& channel = data.GetChannel(channelIndex);
+    const StreamInfo& stream = data.GetStream(channel.stream);
+    for (uint32_t v = 0; v < data.GetVertexCount(); ++v)
+    {
+        float value[4] = {};
+        std::memcpy(value, data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset, components * sizeof(float));
+        values.insert(values.end(), value, value + components);
+    }
+    return values;
+}
+} // namespace
+
+// What the references draw is what the player loads: every record of the exported table against
+// the main scene read back from the written level by the real readers.
+TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
+{
+    const std::string folder = Write("table-game", SampleGameOptions());
+    const std::string table = ScratchPath("table/SampleGameScene.table");
+    std::filesystem::create_directories(ScratchPath("table"));
+    std::string error;
+    ASSERT_TRUE(WriteSampleGameSceneTable(table, &error)) << error;
+    auto records = ReadSampleGameTableRecords(table);
+    for (const char* kind : {"node", "camera", "mesh", "vertex", "triangle", "texture", "material"})
+        EXPECT_FALSE(records[kind].empty()) << kind;
+
+    CreateStoredObjectManager();
+    StoredObjectManager& manager = *GetStoredObjectManager();
+    ASSERT_FALSE(manager.LoadAllObjectsOfPath(core::string((folder + "/level0").c_str())));
+    std::map<std::string, GameObject*> byName;
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    FindObjectsOfType(GameObject::GetClassTypeRecord(), gameObjects);
+    for (Object* object : gameObjects)
+        byName[object->GetName()] = static_cast<GameObject*>(object);
+    std::map<std::string, GameObject*> byRow;
+    for (const auto& node : records["node"])
+    {
+        ASSERT_EQ(node.size(), 10u);
+        std::string name = node[1];
+        std::replace(name.begin(), name.end(), '_', ' ');
+        SCOPED_TRACE(name);
+        ASSERT_EQ(byName.count(name), 1u);
+        GameObject& gameObject = *byName[name];
+        byRow[node[0]] = &gameObject;
+        const Transform& transform = *gameObject.GetTransform();
+        const Transform* parent = transform.GetParent();
+        EXPECT_EQ(parent != nullptr ? std::string(parent->GetGameObjectPtr()->GetName()) : std::string("-1"),
+            node[2] == "-1" ? std::string("-1") : byRow.count(node[2]) ? std::string(byRow[node[2]]->GetName()) : "?");
+        const Vector3f position = transform.GetLocalPosition();
+        const Quaternionf rotation = transform.GetLocalRotation();
+        const float loaded[7] = {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w};
+        // The loaded pose within a hundred-thousandth: a rotation normalised on the way in or
+        // out by another compiler moves no pixel.
+        for (int i = 0; i < 7; ++i)
+            EXPECT_NEAR(loaded[i], SampleGameTableFloat(node[3 + i]), 1e-5f) << i;
+    }
+
+    ASSERT_EQ(records["camera"].size(), 1u);
+    const auto& cameraRecord = records["camera"][0];
+    ASSERT_EQ(cameraRecord.size(), 8u);
+    ASSERT_EQ(byRow.count(cameraRecord[7]), 1u);
+    Camera* camera = SampleGameComponentOf<Camera>(*byRow[cameraRecord[7]]);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetClearFlags(), 2u);
+    EXPECT_EQ(camera->GetFov(), SampleGameTableFloat(cameraRecord[0]));
+    EXPECT_EQ(camera->GetNear(), SampleGameTableFloat(cameraRecord[1]));
+    EXPECT_EQ(camera->GetFar(), SampleGameTableFloat(cameraRecord[2]));
+    const ColorRGBAf& background = camera->GetBackgroundColor();
+    const float backgroundValues[4] = {background.r, background.g, background.b, background.a};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(backgroundValues[i], SampleGameTableFloat(cameraRecord[3 + i])) << i;
+
+    for (const auto& meshRecord : records["mesh"])
+    {
+        SCOPED_TRACE("mesh of node " + meshRecord[0]);
+        ASSERT_EQ(byRow.count(meshRecord[0]), 1u);
+        MeshFilter* filter = SampleGameComponentOf<MeshFilter>(*byRow[meshRecord[0]]);
+        ASSERT_NE(filter, nullptr);
+        const Mesh* mesh = dynamic_cast<const Mesh*>(FindRegisteredObject(filter->GetSharedMesh()));
+        ASSERT_NE(mesh, nullptr);
+        std::vector<float> positions;
+        std::vector<float> uvs;
+        for (const auto& vertex : records["vertex"])
+        {
+            if (vertex[0] != meshRecord[0])
+                continue;
+            for (int i = 1; i <= 3; ++i)
+                positions.push_back(SampleGameTableFloat(vertex[i]));
+            for (int i = 4; i <= 5; ++i)
+                uvs.push_back(SampleGameTableFloat(vertex[i]));
+        }
+        std::vector<uint16_t> indices;
+        for (const auto& triangle : records["triangle"])
+        {
+            if (triangle[0] == meshRecord[0])
+                for (int i = 1; i <= 3; ++i)
+                    indices.push_back(uint16_t(std::stoi(triangle[i])));
+        }
+        const VertexData& vertices = mesh->GetGeometry().m_VertexData;
+        EXPECT_EQ(SampleGameChannelValues(vertices, 0, 3), positions);
+        EXPECT_EQ(SampleGameChannelValues(vertices, 3, 2), uvs);
+        const dynamic_array<uint8_t>& stored = mesh->GetGeometry().m_IndexBuffer;
+        std::vector<uint16_t> loadedIndices(stored.size() / sizeof(uint16_t));
+        std::memcpy(loadedIndices.data(), stored.data(), loadedIndices.size() * sizeof(uint16_t));
+        EXPECT_EQ(loadedIndices, indices);
+    }
+
+    std::map<std::string, const Texture2D*> textures;
+    dynamic_array<Object*> loadedTextures(kMemTempAlloc);
+    FindObjectsOfType(Texture2D::GetClassTypeRecord(), loadedTextures);
+    for (Object* object : loadedTextures)
+        textures[object->GetName()] = static_cast<const Texture2D*>(object);
+    for (const auto& textureRecord : records["texture"])
+    {
+        SCOPED_TRACE("texture " + textureRecord[0]);
+        ASSERT_EQ(textureRecord.size(), 4u);
+        ASSERT_EQ(textures.count(textureRecord[0]), 1u);
+        const Texture2D& texture = *textures[textureRecord[0]];
+        EXPECT_EQ(texture.GetWidth(), std::stoi(textureRecord[1]));
+        EXPECT_EQ(texture.GetHeight(), std::stoi(textureRecord[2]));
+        EXPECT_EQ(texture.GetSettings().m_FilterMode, 1);
+        EXPECT_EQ(texture.GetSettings().m_Aniso, 0);
+        EXPECT_EQ(texture.GetSettings().m_WrapU, 0);
+        EXPECT_EQ(texture.GetSettings().m_WrapV, 0);
+        EXPECT_EQ(texture.GetMipmapCount(), 1);
+        std::ifstream file(ScratchPath("table/" + textureRecord[3]), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_NE(texture.GetPixelData(), nullptr);
+        ASSERT_EQ(bytes.size(), size_t(texture.GetWidth() * texture.GetHeight() * 4));
+        EXPECT_EQ(std::memcmp(texture.GetPixelData()->GetBytes(), bytes.data(), bytes.size()), 0);
+    }
+
+    for (const auto& materialRecord : records["material"])
+    {
+        SCOPED_TRACE("material of node " + materialRecord[0]);
+        ASSERT_EQ(materialRecord.size(), 6u);
+        ASSERT_EQ(byRow.count(materialRecord[0]), 1u);
+        MeshRenderer* renderer = SampleGameComponentOf<MeshRenderer>(*byRow[materialRecord[0]]);
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(renderer->GetMaterialCount(), 1);
+        const Material* material = dynamic_cast<const Material*>(FindRegisteredObject(renderer->GetMaterial(0)));
+        ASSERT_NE(material, nullptr);
+        const Shader* shader = material->GetShader();
+        ASSERT_NE(shader, nullptr);
+        EXPECT_STREQ(shader->GetName(), "Sample/Unlit");
+        const auto& saved = material->GetSavedProperties();
+        const auto texture = saved.m_TexEnvs.find(PropertyNameToId("_MainTex"));
+        ASSERT_NE(texture, saved.m_TexEnvs.end());
+        const Object* bound = FindRegisteredObject(texture->second.m_Texture);
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(std::string(bound->GetName()), materialRecord[1]);
+        const auto color = saved.m_Colors.find(PropertyNameToId("_Color"));
+        ASSERT_NE(color, saved.m_Colors.end());
+        const float values[4] = {color->second.r, color->second.g, color->second.b, color->second.a};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(values[i], SampleGameTableFloat(materialRecord[2 + i])) << i;
+    }
+    DestroyLoaded();
+    DestroyStoredObjectManager();
 }

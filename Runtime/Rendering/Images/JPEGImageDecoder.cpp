@@ -1,0 +1,195 @@
+#include "Runtime/Rendering/Images/JPEGImageDecoder.h"
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <new>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+
+struct JPEGImageDecoder::State
+{
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    std::jmp_buf jump;
+    bool created = false;
+    bool started = false;
+};
+
+namespace
+{
+// The source manager and the decoder it reads through; the buffer follows in the same pool block.
+struct JPEGMemorySourceManager
+{
+    jpeg_source_mgr manager;
+    ImageDecoder* decoder;
+    JOCTET* buffer;
+};
+
+void JPEGErrorExit(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    std::longjmp(reinterpret_cast<JPEGImageDecoder::State*>(info->client_data)->jump, 1);
+}
+
+void InitJPEGSource(j_decompress_ptr)
+{
+}
+
+void TermJPEGSource(j_decompress_ptr)
+{
+}
+
+boolean FillJPEGSource(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JPEGMemorySourceManager*>(info->src);
+    size_t count = source->decoder->Read(source->buffer, kJPEGSourceFillBytes);
+    if (count < kJPEGSourceFillBytes)
+    {
+        // The end of the data: the marker ends whatever the file still expected.
+        source->buffer[count++] = 0xFF;
+        source->buffer[count++] = JPEG_EOI;
+    }
+    source->manager.next_input_byte = source->buffer;
+    source->manager.bytes_in_buffer = count;
+    return TRUE;
+}
+
+void SkipJPEGSource(j_decompress_ptr info, long count)
+{
+    auto* source = reinterpret_cast<JPEGMemorySourceManager*>(info->src);
+    if (count <= 0)
+        return;
+    while (size_t(count) > source->manager.bytes_in_buffer)
+    {
+        count -= long(source->manager.bytes_in_buffer);
+        FillJPEGSource(info);
+        // Only the appended marker came: the data is exhausted, and the marker stays to end it.
+        if (source->manager.bytes_in_buffer == 2 && source->buffer[0] == 0xFF && source->buffer[1] == JPEG_EOI)
+            return;
+    }
+    source->manager.next_input_byte += count;
+    source->manager.bytes_in_buffer -= size_t(count);
+}
+
+void InstallJPEGMemorySource(j_decompress_ptr info, ImageDecoder& decoder)
+{
+    auto* source = static_cast<JPEGMemorySourceManager*>(
+        (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JPEGMemorySourceManager)));
+    source->buffer = static_cast<JOCTET*>(
+        (*info->mem->alloc_small)(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, kJPEGSourceBufferBytes));
+    source->decoder = &decoder;
+    source->manager.init_source = &InitJPEGSource;
+    source->manager.fill_input_buffer = &FillJPEGSource;
+    source->manager.skip_input_data = &SkipJPEGSource;
+    source->manager.resync_to_restart = &jpeg_resync_to_restart;
+    source->manager.term_source = &TermJPEGSource;
+    info->src = &source->manager;
+    FillJPEGSource(info);
+}
+
+bool ReadJPEGHeader(JPEGImageDecoder::State& state, ImageDecoder& decoder)
+{
+    if (setjmp(state.jump))
+        return false;
+    jpeg_create_decompress(&state.info);
+    state.created = true;
+    InstallJPEGMemorySource(&state.info, decoder);
+    return jpeg_read_header(&state.info, TRUE) == JPEG_HEADER_OK && state.info.image_height != 0;
+}
+
+bool JPEGOutputSpace(int32_t textureFormat, J_COLOR_SPACE& space, int& components)
+{
+    switch (textureFormat)
+    {
+        case kTexFormatRGB24: space = JCS_RGB; components = 3; return true;
+        case kTexFormatBGR24: space = JCS_EXT_BGR; components = 3; return true;
+        case kTexFormatRGBA32: space = JCS_EXT_RGBA; components = 4; return true;
+        case kTexFormatARGB32: space = JCS_EXT_ARGB; components = 4; return true;
+        case kTexFormatBGRA32: space = JCS_EXT_BGRA; components = 4; return true;
+        default: return false;
+    }
+}
+
+bool ReadJPEGRows(JPEGImageDecoder::State& state, uint8_t* destination, int64_t rowBytes, bool flip,
+    J_COLOR_SPACE space, int components, uint32_t width, uint32_t height)
+{
+    if (setjmp(state.jump))
+        return false;
+    jpeg_decompress_struct& info = state.info;
+    info.out_color_space = space;
+    jpeg_start_decompress(&info);
+    state.started = true;
+    if (info.output_width != width || info.output_height != height || info.output_components != components)
+        return false;
+    while (info.output_scanline < info.output_height)
+    {
+        const uint32_t row = info.output_scanline;
+        JSAMPROW target = destination + int64_t(flip ? height - 1 - row : row) * rowBytes;
+        if (jpeg_read_scanlines(&info, &target, 1) != 1)
+            return false;
+    }
+    jpeg_finish_decompress(&info);
+    state.started = false;
+    return true;
+}
+} // namespace
+
+JPEGImageDecoder::~JPEGImageDecoder()
+{
+    Release();
+}
+
+void JPEGImageDecoder::Release()
+{
+    if (m_State == nullptr)
+        return;
+    if (m_State->created)
+        jpeg_destroy_decompress(&m_State->info);
+    m_State->~State();
+    FreeMemory(m_State, kMemTempAlloc);
+    m_State = nullptr;
+}
+
+void JPEGImageDecoder::ReadHeader()
+{
+    Release();
+    void* block = AllocateMemory(sizeof(State), alignof(State), kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    if (block == nullptr)
+    {
+        Fail();
+        return;
+    }
+    m_State = new (block) State();
+    m_State->info.err = jpeg_std_error(&m_State->errors);
+    m_State->errors.error_exit = &JPEGErrorExit;
+    m_State->info.client_data = m_State;
+    if (!ReadJPEGHeader(*m_State, *this))
+    {
+        Release();
+        Fail();
+        return;
+    }
+    m_Width = m_State->info.image_width;
+    m_Height = m_State->info.image_height;
+}
+
+void JPEGImageDecoder::Decode(uint8_t* destination, int32_t rowBytes, bool flip, int32_t textureFormat)
+{
+    if (m_Error)
+        return;
+    J_COLOR_SPACE space = JCS_RGB;
+    int components = 0;
+    if (m_State == nullptr || destination == nullptr || !JPEGOutputSpace(textureFormat, space, components) ||
+        rowBytes < 0 || uint64_t(rowBytes) < uint64_t(m_Width) * uint64_t(components) ||
+        !ReadJPEGRows(*m_State, destination, rowBytes, flip, space, components, m_Width, m_Height))
+    {
+        Release();
+        Fail();
+    }
+}

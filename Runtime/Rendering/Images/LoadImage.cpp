@@ -1,0 +1,246 @@
+#include "Runtime/Rendering/Images/LoadImage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Images/JPEGImageDecoder.h"
+#include "Runtime/Rendering/Images/PNGImageDecoder.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureCompression.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+
+namespace
+{
+constexpr size_t kErrorImageBytes = size_t(kLoadImageErrorSide) * kLoadImageErrorSide * 3;
+
+// Stored rows, the first at the bottom of the picture; 'R' red, anything else white.
+constexpr const char* kErrorImageRows[kLoadImageErrorSide] = {
+    "...RR...",
+    "...RR...",
+    "........",
+    "...RR...",
+    "....RR..",
+    ".RR..RR.",
+    ".RR..RR.",
+    "..RRRR..",
+};
+
+constexpr std::array<uint8_t, kErrorImageBytes> MakeErrorImage()
+{
+    std::array<uint8_t, kErrorImageBytes> pixels {};
+    for (int32_t y = 0; y < kLoadImageErrorSide; ++y)
+    {
+        for (int32_t x = 0; x < kLoadImageErrorSide; ++x)
+        {
+            const bool red = kErrorImageRows[y][x] == 'R';
+            uint8_t* pixel = pixels.data() + (y * kLoadImageErrorSide + x) * 3;
+            pixel[0] = 255;
+            pixel[1] = red ? 0 : 255;
+            pixel[2] = red ? 0 : 255;
+        }
+    }
+    return pixels;
+}
+constexpr std::array<uint8_t, kErrorImageBytes> kErrorImage = MakeErrorImage();
+
+bool IsDXTFormat(int32_t format)
+{
+    return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
+}
+
+// Header, storage, decode: false on any failure (the caller then stores the error image).
+bool DecodeIntoTexture(ImageDecoder& decoder, int32_t defaultFormat, Texture2D& texture, const uint8_t* data,
+    size_t size, int32_t compression, dynamic_array<uint8_t>& scratch)
+{
+    if (!decoder.OpenMemory(data, size))
+        return false;
+    const int32_t format = compression != kLoadImageUncompressed ? int32_t(kTexFormatDXT5) : defaultFormat;
+    ImageView image;
+    if (!PrepareTextureForImage(texture, format, decoder.GetWidth(), decoder.GetHeight(),
+            compression != kLoadImageUncompressed, image, scratch))
+        return false;
+    decoder.Decode(static_cast<uint8_t*>(image.data), image.rowBytes, true, image.format);
+    return !decoder.HasError();
+}
+
+// The decoded RGBA32 scratch image (and its box-filtered chain when the texture has mips) as DXT5
+// levels of the texture's pixel data.
+void CompressScratchIntoTexture(Texture2D& texture, dynamic_array<uint8_t>& scratch, int32_t compression)
+{
+    SharedPixelData* pixels = texture.GetPixelData();
+    if (pixels == nullptr || !IsDXTFormat(pixels->m_Format))
+        return;
+    const int32_t width = pixels->m_Width;
+    const int32_t height = pixels->m_Height;
+    const int32_t format = pixels->m_Format;
+    const bool alpha = format != kTexFormatDXT1;
+    const int32_t mode = compression == kLoadImageCompressedHighQuality ? kDXTCompressHighQuality : kDXTCompressNormal;
+    const int32_t mipCount = std::min(pixels->m_MipCount, CountMipLevelsOfImage(uint32_t(width), uint32_t(height), 1));
+    if (mipCount > 1)
+    {
+        if (scratch.size() < ComputeMipChainSize(width, height, kTexFormatRGBA32))
+            return;
+        BuildMipChain(scratch.data(), width, height, 1, kTexFormatRGBA32);
+    }
+    for (int32_t level = 0; level < std::max(mipCount, 1); ++level)
+    {
+        const int32_t w = std::max(1, width >> level);
+        const int32_t h = std::max(1, height >> level);
+        const uint64_t from = ComputeMipLevelOffset(width, height, kTexFormatRGBA32, level);
+        const uint64_t to = ComputeMipLevelOffset(width, height, format, level);
+        if (from + uint64_t(w) * uint64_t(h) * 4 > scratch.size() ||
+            to + ComputeImageByteSize(w, h, format) > pixels->GetByteSize())
+            return;
+        CompressRGBA32ToDXT(scratch.data() + from, w, h, alpha, mode, pixels->GetBytes() + to);
+    }
+}
+} // namespace
+
+const uint8_t* GetLoadImageErrorPixels()
+{
+    return kErrorImage.data();
+}
+
+int32_t LoadImageCompressionFor(const Texture2D& texture)
+{
+    return IsDXTFormat(texture.GetTextureFormat()) ? kLoadImageCompressedHighQuality : kLoadImageUncompressed;
+}
+
+bool PrepareTextureForImage(Texture2D& texture, int32_t format, uint32_t width, uint32_t height, bool decodeToBuffer,
+    ImageView& image, dynamic_array<uint8_t>& buffer)
+{
+    const bool mips = texture.HasMipMap();
+    const SharedPixelData* existing = texture.GetPixelData();
+    const bool sameSize = existing != nullptr && uint32_t(existing->m_Width) == width &&
+                          uint32_t(existing->m_Height) == height && existing->m_Width >= 0 && existing->m_Height >= 0;
+    if (!sameSize || existing->m_Format != format)
+    {
+        // Sides past 16384 (and past 31 bits) are refused here, with the storage's message.
+        const int32_t w = width > uint32_t(INT32_MAX) ? -1 : int32_t(width);
+        const int32_t h = height > uint32_t(INT32_MAX) ? -1 : int32_t(height);
+        if (!texture.CreatePixelStorage(w, h, format, (mips ? uint32_t(kTexCreateMipMaps) : 0u) | kTexCreateNoFill, 1,
+                -1, 0))
+            return false;
+    }
+    SharedPixelData* pixels = texture.GetPixelData();
+    if (pixels == nullptr || pixels->m_Width < 1 || pixels->m_Height < 1)
+        return false;
+    const int32_t w = pixels->m_Width;
+    const int32_t h = pixels->m_Height;
+    if (!decodeToBuffer)
+    {
+        const uint64_t rowBytes = RowByteSizeOfFormat(w, pixels->m_Format);
+        if (rowBytes == 0 || rowBytes > uint64_t(INT32_MAX) || rowBytes * uint64_t(h) > pixels->GetByteSize())
+            return false;
+        image = ImageView {pixels->m_Format, w, h, int32_t(rowBytes), pixels->GetBytes()};
+        return true;
+    }
+    if (width >= 0xFFFFFFFDu || height >= 0xFFFFFFFDu)
+        return false;
+    const uint64_t needed = mips ? ComputeMipChainSize(w, h, kTexFormatRGBA32) : uint64_t(w) * uint64_t(h) * 4;
+    if (needed == 0 || needed > uint64_t(SIZE_MAX) || !buffer.resize_uninitialized(size_t(needed)))
+        return false;
+    image = ImageView {kTexFormatRGBA32, w, h, w * 4, buffer.data()};
+    return true;
+}
+
+bool LoadImageIntoTexture2D(Texture2D& texture, const uint8_t* data, size_t size, int32_t compression,
+    bool noLongerReadable)
+{
+    dynamic_array<uint8_t> scratch(kMemTempAlloc);
+    if (!GetGpuCapabilities().supportsTextureFormat[kTexFormatDXT5])
+        compression = kLoadImageUncompressed;
+    texture.MakePixelDataUnique();
+    bool decoded = false;
+    if (data != nullptr && size != 0)
+    {
+        if (data[0] == 0xFF)
+        {
+            JPEGImageDecoder decoder;
+            decoded = DecodeIntoTexture(decoder, kTexFormatRGB24, texture, data, size, compression, scratch);
+        }
+        else if (data[0] == 0x89)
+        {
+            PNGImageDecoder decoder;
+            decoded = DecodeIntoTexture(decoder, kTexFormatARGB32, texture, data, size, compression, scratch);
+        }
+    }
+    if (decoded)
+        CompressScratchIntoTexture(texture, scratch, compression);
+    else
+    {
+        if (!texture.CreatePixelStorage(kLoadImageErrorSide, kLoadImageErrorSide, kTexFormatRGB24, 0, 1, -1, 0))
+            return false;
+        SharedPixelData* pixels = texture.GetPixelData();
+        if (pixels == nullptr || pixels->GetByteSize() < kErrorImageBytes)
+            return false;
+        std::memcpy(pixels->GetBytes(), kErrorImage.data(), kErrorImageBytes);
+    }
+    scratch.clear();
+    scratch.shrink_to_fit();
+    if (noLongerReadable)
+        texture.ClearReadableFlags();
+    return true;
+}
+
+bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, int32_t compression,
+    bool noLongerReadable)
+{
+    if (!LoadImageIntoTexture2D(texture, data, size, compression, noLongerReadable))
+        return false;
+    if (IsDXTFormat(texture.GetTextureFormat()))
+        texture.UploadWithoutMipRebuild();
+    else
+        texture.RegenerateMipsAndUpload();
+    return true;
+}
+
+bool DecodePNGFileToRGBA32(const char* path, int32_t& width, int32_t& height, uint8_t*& pixels)
+{
+    pixels = nullptr;
+    width = height = 0;
+    std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+    if (file == nullptr)
+        return false;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    uint8_t chunk[16384];
+    size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), file)) != 0)
+    {
+        const size_t at = bytes.size();
+        if (!bytes.resize_uninitialized(at + count))
+            break;
+        std::memcpy(bytes.data() + at, chunk, count);
+    }
+    std::fclose(file);
+    PNGImageDecoder decoder;
+    if (bytes.empty() || bytes[0] != 0x89 || !decoder.OpenMemory(bytes.data(), bytes.size()))
+        return false;
+    const uint32_t w = decoder.GetWidth();
+    const uint32_t h = decoder.GetHeight();
+    // An icon is small: anything past the texture limit is not one.
+    if (w == 0 || h == 0 || w > uint32_t(kTexture2DMaxSide) || h > uint32_t(kTexture2DMaxSide))
+        return false;
+    auto* rows = static_cast<uint8_t*>(
+        AllocateMemory(size_t(w) * h * 4, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    if (rows == nullptr)
+        return false;
+    decoder.Decode(rows, int32_t(w * 4), false, kTexFormatRGBA32);
+    if (decoder.HasError())
+    {
+        FreeMemory(rows, kMemTempAlloc);
+        return false;
+    }
+    width = int32_t(w);
+    height = int32_t(h);
+    pixels = rows;
+    return true;
+}

@@ -1,0 +1,383 @@
+// The first complete frame: the build's player runs the build's sample game in a 640 x 480 window
+// of the test X server on each device, directly and with the threaded device, and the screenshot
+// its script asks for in the third frame is checked against what the scene harness draws from the
+// writer's exported table without the engine (--scene sample-game: raw GL on glcore, its own
+// Vulkan path on vulkan): equal within 1 per channel outside the edge mask the harness computes
+// from the geometry, with the pixels it names (checker, orange Player, yellow Lantern) showing
+// their colours. While the script holds its last frame, the window's contents read from the X
+// server equal the screenshot exactly; the threaded device's screenshot equals the direct one
+// byte for byte, Vulkan's is within 1 of OpenGL's outside the mask, and the Vulkan runs print no
+// validation message (the layer prints what it finds when no messenger listens).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/Linux/Tests/TestXServer.h"
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Tests/GfxScene/GfxSceneWindowGrab.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr const char* kSampleFrameTable = "SampleGameScene/SampleGameScene.table";
+constexpr double kSampleFramePlayerSeconds = 90.0;
+
+std::string ReadSampleFrameFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// What one run of the player left: its exit status (128 + signal when killed, -1 when it did not
+// end in time), its log and output, the screenshot and, for a held run, the window's contents.
+struct SampleFramePlayerRun
+{
+    int status = -1;
+    std::string log;
+    std::string output;
+    ComparedImage screenshot;
+    bool hasScreenshot = false;
+    ComparedImage window;
+    bool hasWindow = false;
+    std::string windowError;
+
+    std::string Report() const { return output + log.substr(log.size() > 4000 ? log.size() - 4000 : 0); }
+};
+
+struct SampleFrameDevice;
+
+// One player run per call in a scratch folder of its own: the build's player linked in, a copy of
+// the build's game beside it, its per-user and cache folders there too.
+class SampleFrameTests : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        ASSERT_TRUE(display != nullptr && display[0] != '\0')
+            << "The sample frame needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+        m_Display = display;
+        char pattern[] = "/tmp/QueltSampleFrameXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+
+    // The player with the device arguments, held (-sample-hold-frame) when `hold`: then the window
+    // is read while the script keeps the frame on screen.
+    SampleFramePlayerRun RunPlayer(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, bool hold)
+    {
+        SampleFramePlayerRun run;
+        const std::string folder = m_Folder + "/" + name;
+        std::error_code failure;
+        std::filesystem::create_directories(folder + "/config", failure);
+        std::filesystem::create_directories(folder + "/home", failure);
+        std::filesystem::create_directories(folder + "/cache", failure);
+        std::filesystem::create_directories(folder + "/tmp", failure);
+        // A copy (its runtime files stay links), since the screenshot lands in the data folder.
+        std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
+        EXPECT_FALSE(failure) << failure.message();
+        if (link(TestPlayerPath("QueltPlayer").c_str(), (folder + "/QueltPlayer").c_str()) != 0)
+            std::filesystem::copy_file(TestPlayerPath("QueltPlayer"), folder + "/QueltPlayer", failure);
+        EXPECT_FALSE(failure) << failure.message();
+
+        std::vector<std::string> texts = {"./QueltPlayer"};
+        texts.insert(texts.end(), deviceArguments.begin(), deviceArguments.end());
+        for (const char* argument : {"-screen-width", "640", "-screen-height", "480", "-logfile"})
+            texts.push_back(argument);
+        texts.push_back(folder + "/Player.log");
+        if (hold)
+            texts.push_back(kSampleGameHoldArgument);
+        std::vector<std::string> environment = {"DISPLAY=" + m_Display, "LIBGL_ALWAYS_SOFTWARE=1", "PATH=/usr/bin:/bin",
+            "HOME=" + folder + "/home", "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CACHE_HOME=" + folder + "/cache",
+            "TMPDIR=" + folder + "/tmp", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
+        if (vulkan)
+        {
+            environment.push_back("VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
+            environment.push_back("VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT");
+        }
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& text : environment)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        const std::string program = folder + "/QueltPlayer";
+        const std::string outputPath = folder + "/output";
+
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+                _exit(126);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        if (pid < 0)
+        {
+            ADD_FAILURE() << "fork failed";
+            return run;
+        }
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSampleFramePlayerSeconds);
+        bool grabbed = !hold;
+        WindowGrab grab;
+        for (;;)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+            {
+                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+                break;
+            }
+            if (!grabbed && ReadSampleFrameFile(folder + "/Player.log").find("Player holds the frame") != std::string::npos)
+            {
+                grabbed = true;
+                ReadHeldWindow(pid, grab, run);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        grab.Close();
+        run.log = ReadSampleFrameFile(folder + "/Player.log");
+        run.output = ReadSampleFrameFile(outputPath);
+        std::string error;
+        run.hasScreenshot = ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, run.screenshot, error);
+        if (!run.hasScreenshot)
+            run.output += "\nthe screenshot: " + error;
+        return run;
+    }
+
+    // The player's window, read through the harness's own connection once the frame is held.
+    void ReadHeldWindow(pid_t pid, WindowGrab& grab, SampleFramePlayerRun& run)
+    {
+        TestXServer server(m_Display.c_str());
+        if (!server.IsOpen())
+        {
+            run.windowError = "the X server " + m_Display + " does not answer";
+            return;
+        }
+        const unsigned long window = server.FindWindowOfProcess(pid);
+        if (window == 0)
+        {
+            run.windowError = "the player has no window";
+            return;
+        }
+        if (grab.Watch(window, run.windowError))
+            run.hasWindow = grab.Read(run.window, run.windowError);
+    }
+
+    ComparedImage CheckDevice(const SampleFrameDevice& device, std::string* edgesCopy);
+
+    std::string m_Display;
+    std::string m_Folder;
+};
+
+// A pixel the harness names and the colour it must show there.
+struct SampleFrameCheck
+{
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint8_t rgba[4] = {};
+    std::string node;
+};
+
+// checks.txt: "check X Y R G B A NODE..." lines.
+std::vector<SampleFrameCheck> ReadSampleFrameChecks(const std::string& path)
+{
+    std::vector<SampleFrameCheck> checks;
+    std::istringstream lines(ReadSampleFrameFile(path));
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream fields(line);
+        std::string kind;
+        unsigned values[6] = {};
+        if (!(fields >> kind) || kind != "check")
+            continue;
+        SampleFrameCheck check;
+        bool read = true;
+        for (unsigned& value : values)
+            read = read && bool(fields >> value);
+        if (!read)
+            continue;
+        check.x = values[0];
+        check.y = values[1];
+        for (int channel = 0; channel < 4; ++channel)
+            check.rgba[channel] = uint8_t(values[2 + channel]);
+        std::getline(fields, check.node);
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+// The harness's reference of one device: frame.png, edges.png and checks.txt in its folder.
+GfxSceneRun RunSampleFrameReference(const char* device)
+{
+    return RunGfxScene("sample-game", std::string("--device ") + device + " --size 640x480 --table " + TestProgramPath(kSampleFrameTable));
+}
+
+ImageCompareResult CompareSampleFrames(const std::string& a, const std::string& b, const std::string& mask, int tolerance)
+{
+    std::vector<std::string> arguments = {a, b, "--tolerance", std::to_string(tolerance)};
+    if (!mask.empty())
+    {
+        arguments.push_back("--mask");
+        arguments.push_back(mask);
+    }
+    return RunImageCompare(arguments);
+}
+
+std::string WriteSampleFrame(const std::string& folder, const std::string& name, const ComparedImage& image)
+{
+    std::string error;
+    const std::string path = folder + "/" + name;
+    EXPECT_TRUE(WritePngImage(path, image, error, false)) << error;
+    return path;
+}
+
+struct SampleFrameDevice
+{
+    const char* device;
+    std::vector<std::string> arguments;
+    bool vulkan;
+};
+const SampleFrameDevice kSampleFrameGL = {"glcore", {"-force-glcore45"}, false};
+const SampleFrameDevice kSampleFrameVulkan = {"vulkan", {"-force-vulkan"}, true};
+
+// The player's screenshot against the reference and the named pixels.
+void ExpectSampleFrameMatchesReference(const std::string& shot, const ComparedImage& screenshot, const GfxSceneRun& reference,
+    const std::vector<SampleFrameCheck>& checks)
+{
+    const ImageCompareResult against = CompareSampleFrames(shot, reference.FramePath(), reference.folder + "/edges.png", 1);
+    EXPECT_EQ(against.status, kImagesMatch) << against.message;
+    for (const SampleFrameCheck& check : checks)
+    {
+        SCOPED_TRACE("check" + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
+        ASSERT_LT(check.x, screenshot.width);
+        ASSERT_LT(check.y, screenshot.height);
+        const uint8_t* pixel = screenshot.Pixel(check.x, check.y);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(int(pixel[channel]), int(check.rgba[channel]), 1) << "channel " << channel;
+    }
+}
+} // namespace
+
+// The device's reference, then the player directly (held, its window read) and with the threaded
+// device; answers the direct run's screenshot, and the reference's edge mask as `edgesCopy` (a
+// file of the test's folder) when asked.
+ComparedImage SampleFrameTests::CheckDevice(const SampleFrameDevice& device, std::string* edgesCopy)
+{
+    ComparedImage direct;
+    const GfxSceneRun reference = RunSampleFrameReference(device.device);
+    EXPECT_EQ(reference.status, 0) << reference.Report();
+    if (reference.status != 0)
+        return direct;
+    if (device.vulkan)
+    {
+        EXPECT_NE(reference.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << reference.Report();
+    }
+    const std::vector<SampleFrameCheck> checks = ReadSampleFrameChecks(reference.folder + "/checks.txt");
+    EXPECT_FALSE(checks.empty()) << "the harness names no pixel to check\n" << reference.Report();
+    if (edgesCopy != nullptr)
+    {
+        *edgesCopy = m_Folder + "/edges.png";
+        std::error_code failure;
+        std::filesystem::copy_file(reference.folder + "/edges.png", *edgesCopy, failure);
+        EXPECT_FALSE(failure) << failure.message();
+    }
+
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        std::vector<std::string> arguments = device.arguments;
+        arguments.push_back(threaded ? "-force-gfx-mt" : "-force-gfx-direct");
+        const std::string name = std::string(device.device) + (threaded ? "-mt" : "-direct");
+        const SampleFramePlayerRun run = RunPlayer(name, arguments, device.vulkan, !threaded);
+        EXPECT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find("Player quits after "), std::string::npos) << run.Report();
+        if (device.vulkan)
+        {
+            for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
+                EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+        }
+        for (const char* message : {"Failed to capture screen shot", "Failed to store screen shot"})
+            EXPECT_EQ(run.log.find(message), std::string::npos) << message << "\n" << run.Report();
+        EXPECT_TRUE(run.hasScreenshot) << run.Report();
+        if (!run.hasScreenshot)
+            continue;
+        EXPECT_EQ(run.screenshot.width, 640u);
+        EXPECT_EQ(run.screenshot.height, 480u);
+        const std::string shot = WriteSampleFrame(m_Folder, name + ".png", run.screenshot);
+        ExpectSampleFrameMatchesReference(shot, run.screenshot, reference, checks);
+
+        if (threaded)
+        {
+            EXPECT_TRUE(run.screenshot.rgba == direct.rgba) << "the threaded device's screenshot differs from the direct one's";
+            continue;
+        }
+        direct = run.screenshot;
+        EXPECT_TRUE(run.hasWindow) << run.windowError << "\n" << run.Report();
+        if (run.hasWindow)
+        {
+            const ImageCompareResult held = CompareSampleFrames(WriteSampleFrame(m_Folder, name + "-window.png", run.window), shot, "", 0);
+            EXPECT_EQ(held.status, kImagesMatch) << held.message;
+        }
+    }
+    if (!HasFailure())
+        RemoveGfxSceneRun(reference);
+    return direct;
+}
+
+TEST_F(SampleFrameTests, TheOpenGLScreenshotEqualsTheRawGLReferenceAndTheHeldWindowShowsIt)
+{
+    CheckDevice(kSampleFrameGL, nullptr);
+}
+
+TEST_F(SampleFrameTests, TheVulkanScreenshotEqualsTheVulkanReferenceAndTheOpenGLFrameOutsideTheEdges)
+{
+    std::string edges;
+    const ComparedImage vulkan = CheckDevice(kSampleFrameVulkan, &edges);
+    // The OpenGL player's frame once more, directly, against Vulkan's outside the edges.
+    std::vector<std::string> arguments = kSampleFrameGL.arguments;
+    arguments.push_back("-force-gfx-direct");
+    const SampleFramePlayerRun gl = RunPlayer("glcore-across", arguments, false, false);
+    ASSERT_EQ(gl.status, 0) << gl.Report();
+    ASSERT_TRUE(gl.hasScreenshot) << gl.Report();
+    ASSERT_FALSE(vulkan.rgba.empty());
+    const ImageCompareResult across = CompareSampleFrames(WriteSampleFrame(m_Folder, "glcore-across.png", gl.screenshot),
+        WriteSampleFrame(m_Folder, "vulkan-direct-across.png", vulkan), edges, 1);
+    EXPECT_EQ(across.status, kImagesMatch) << across.message;
+}
