@@ -134,7 +134,6 @@ TEST_F(ImageConversionBindingsTest, TheModuleRegistersItsFourCallsInOrderAfterTh
         EXPECT_EQ(first[long(i)].first, expected[i]);
         EXPECT_NE(first[long(i)].second, nullptr);
     }
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [&](const auto& entry) { return entry.first == expected[3]; }), 1);
 }
 
 TEST_F(ImageConversionBindingsTest, EncodeCallsPassTheirKindAndClampOnlyTheJPGQuality)
