@@ -592,6 +592,28 @@ TEST_F(ImageDecodingTest, NoLongerReadableClearsTheReadableFlagAfterTheLoad)
     }
 }
 
+TEST_F(ImageDecodingTest, ADownloadedTextureStaysUnregisteredUntilItIsFinished)
+{
+    const std::vector<uint8_t> png = WriteDecodingTestPNG8(3, 2, true, std::vector<uint8_t>(24, 90));
+    const uint8_t junk[] = {'G', 'I', 'F', '8'};
+    for (bool undecodable : {false, true})
+    {
+        Texture2D* texture = CreateTexture2DFromImageData(undecodable ? junk : png.data(), undecodable ? 4 : png.size(), false);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetInstanceID(), 0);
+        EXPECT_EQ(texture->GetStoredColorSpace(), 1);
+        EXPECT_EQ(texture->GetPixelData()->m_Width, undecodable ? 8 : 3);
+        EXPECT_EQ(texture->GetPixelData()->m_Format, undecodable ? kTexFormatRGB24 : kTexFormatARGB32);
+        const size_t uploadsBefore = m_Device.uploads.size();
+        FinishDownloadedTexture(*texture);
+        m_Objects.push_back(texture);
+        EXPECT_NE(texture->GetInstanceID(), 0);
+        EXPECT_EQ(FindRegisteredObject(texture->GetInstanceID()), texture);
+        ASSERT_GT(m_Device.uploads.size(), uploadsBefore);
+        EXPECT_EQ(m_Device.uploads.back().width, undecodable ? 8 : 3);
+    }
+}
+
 TEST_F(ImageDecodingTest, ALoadIntoATextureWithMipsRebuildsThemOnUpload)
 {
     // A 4 x 4 PNG: white top half, black bottom half; level 2 (1 x 1) is the mean grey.

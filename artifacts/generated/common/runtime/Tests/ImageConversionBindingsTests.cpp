@@ -29,14 +29,14 @@ void RecordImageConversionRegistration(const char* fullName, const void* functio
     s_ImageConversionRegistered.emplace_back(fullName, function);
 }
 
-const void* ImageConversionBinding(const char* fullName)
+void* ImageConversionBinding(const char* fullName)
 {
     s_ImageConversionRegistered.clear();
     InternalCallSinkScope recording(&RecordImageConversionRegistration);
     RegisterAllInternalCalls();
     for (const auto& [name, function] : s_ImageConversionRegistered)
         if (name == fullName)
-            return function;
+            return const_cast<void*>(function);
     return nullptr;
 }
 
