@@ -8,7 +8,7 @@
 // - the pixel storage has exactly the recomputed size, and the PNG re-encode of an uncompressed
 //   result gives bytes.
 // The decoders read only the given bytes and write only the rows allocated: the sanitizers watch.
-// Headers of more than 4 megapixels (within the 16384 limit) are not decoded, to keep each input's
+// Headers of more than a megapixel (within the 16384 limit) are not decoded, to keep each input's
 // memory small; larger ones are still refused by the storage.
 #include <cstdint>
 #include <cstring>
@@ -31,7 +31,7 @@
 
 namespace
 {
-constexpr uint64_t kLoadImageFuzzMaxPixels = uint64_t(1) << 22;
+constexpr uint64_t kLoadImageFuzzMaxPixels = uint64_t(1) << 20;
 
 struct LoadImageFuzzState
 {

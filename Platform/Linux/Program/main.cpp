@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/Linux/Display/RendererChoice.h"
+#include "Platform/Linux/Display/WindowSystem.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 #include "Platform/Linux/Program/LinuxScriptPlatformServices.h"
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/Mono/MonoRuntimeServices.h"
 #include "Runtime/Player/Startup/PlayerMain.h"
+#include "Runtime/Rendering/Images/LoadImage.h"
 
 namespace
 {
@@ -27,6 +29,12 @@ LinuxScriptPlatformServices g_ScriptPlatformServices;
 bool LinuxPrepareRenderer(int32_t renderer, int32_t glContextLevel, void* window)
 {
     return CreateGfxDeviceForRenderer(renderer, glContextLevel, static_cast<PlatformWindow*>(window));
+}
+
+// The window icon comes through the images subsystem's PNG decoder.
+bool DecodeWindowIcon(const char* path, PlatformIconImage& image)
+{
+    return DecodePNGFileToRGBA32(path, image.width, image.height, image.pixels);
 }
 } // namespace
 
@@ -42,7 +50,9 @@ int main(int argc, char** argv)
     // Renderer 21 runs on the Vulkan device over the window's X11 display and window.
     InstallLinuxVulkanDisplayServices(true);
     SetVulkanDetectionHook(&VKContext::DetectVulkan);
+    SetWindowIconDecoderHook(&DecodeWindowIcon);
     const int status = PlayerMain(argc, argv);
+    SetWindowIconDecoderHook(nullptr);
     SetVulkanDetectionHook(nullptr);
     InstallLinuxVulkanDisplayServices(false);
     RegisterGfxDeviceGLES(false);

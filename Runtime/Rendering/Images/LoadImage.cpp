@@ -9,6 +9,9 @@
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Object/ObjectCreationMode.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Rendering/Images/JPEGImageDecoder.h"
 #include "Runtime/Rendering/Images/PNGImageDecoder.h"
 #include "Runtime/Rendering/Textures/Image.h"
@@ -191,16 +194,52 @@ bool LoadImageIntoTexture2D(Texture2D& texture, const uint8_t* data, size_t size
     return true;
 }
 
+namespace
+{
+void UploadLoadedImage(Texture2D& texture)
+{
+    if (IsDXTFormat(texture.GetTextureFormat()))
+        texture.UploadWithoutMipRebuild();
+    else
+        texture.RegenerateMipsAndUpload();
+}
+} // namespace
+
 bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, int32_t compression,
     bool noLongerReadable)
 {
     if (!LoadImageIntoTexture2D(texture, data, size, compression, noLongerReadable))
         return false;
-    if (IsDXTFormat(texture.GetTextureFormat()))
-        texture.UploadWithoutMipRebuild();
-    else
-        texture.RegenerateMipsAndUpload();
+    UploadLoadedImage(texture);
     return true;
+}
+
+Texture2D* CreateTexture2DFromImageData(const uint8_t* data, size_t size, bool noLongerReadable)
+{
+    const TypeRecord* type = Texture2D::GetClassTypeRecord();
+    if (type == nullptr || type->factory == nullptr)
+        return nullptr;
+    // Made through the factory alone: the object gets its instance ID when it is finished.
+    Object* object = type->factory(kMemBaseObject, kCreateObjectFromNonMainThread);
+    if (object == nullptr)
+        return nullptr;
+    object->UpdateTypeIndex();
+    auto* texture = static_cast<Texture2D*>(object);
+    texture->Reset();
+    texture->StoreColorSpace(1);
+    if (!LoadImageIntoTexture2D(*texture, data, size, LoadImageCompressionFor(*texture), noLongerReadable))
+    {
+        DestroyObjectInstance(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+void FinishDownloadedTexture(Texture2D& texture)
+{
+    AssignNewInstanceID(&texture);
+    UploadLoadedImage(texture);
+    texture.ApplyLoadedState(2);
 }
 
 bool DecodePNGFileToRGBA32(const char* path, int32_t& width, int32_t& height, uint8_t*& pixels)

@@ -47,6 +47,13 @@ bool LoadImageAndUpload(Texture2D& texture, const uint8_t* data, size_t size, in
 /// What LoadImage asks for a texture: high-quality DXT5 for a DXT1, DXT3 or DXT5 texture.
 int32_t LoadImageCompressionFor(const Texture2D& texture);
 
+/// A new Texture2D (sRGB, no instance ID yet, so no other code can see it) holding the decoded
+/// bytes or the error image; null when not even the error image could be stored. Any thread.
+Texture2D* CreateTexture2DFromImageData(const uint8_t* data, size_t size, bool noLongerReadable);
+/// Registers a texture made by CreateTexture2DFromImageData, uploads it as LoadImageAndUpload
+/// does and applies its loaded state. Main thread.
+void FinishDownloadedTexture(Texture2D& texture);
+
 /// The PNG file at `path` as RGBA32 rows top row first (pixels under kMemTempAlloc, the caller
 /// frees them); false when it cannot be read or decoded. The window icon's decoder.
 bool DecodePNGFileToRGBA32(const char* path, int32_t& width, int32_t& height, uint8_t*& pixels);

@@ -46,6 +46,7 @@ namespace QueltEngine
 
     public class FailedToLoadScriptObject : Object {}
     public class Texture : Object {}
+    public class Texture2D : Texture {}
     public class RenderTexture : Texture {}
     public class CustomRenderTexture : RenderTexture {}
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -590,6 +592,28 @@ TEST_F(ImageDecodingTest, NoLongerReadableClearsTheReadableFlagAfterTheLoad)
     }
 }
 
+TEST_F(ImageDecodingTest, ADownloadedTextureStaysUnregisteredUntilItIsFinished)
+{
+    const std::vector<uint8_t> png = WriteDecodingTestPNG8(3, 2, true, std::vector<uint8_t>(24, 90));
+    const uint8_t junk[] = {'G', 'I', 'F', '8'};
+    for (bool undecodable : {false, true})
+    {
+        Texture2D* texture = CreateTexture2DFromImageData(undecodable ? junk : png.data(), undecodable ? 4 : png.size(), false);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetInstanceID(), 0);
+        EXPECT_EQ(texture->GetStoredColorSpace(), 1);
+        EXPECT_EQ(texture->GetPixelData()->m_Width, undecodable ? 8 : 3);
+        EXPECT_EQ(texture->GetPixelData()->m_Format, undecodable ? kTexFormatRGB24 : kTexFormatARGB32);
+        const size_t uploadsBefore = m_Device.uploads.size();
+        FinishDownloadedTexture(*texture);
+        m_Objects.push_back(texture);
+        EXPECT_NE(texture->GetInstanceID(), 0);
+        EXPECT_EQ(FindRegisteredObject(texture->GetInstanceID()), texture);
+        ASSERT_GT(m_Device.uploads.size(), uploadsBefore);
+        EXPECT_EQ(m_Device.uploads.back().width, undecodable ? 8 : 3);
+    }
+}
+
 TEST_F(ImageDecodingTest, ALoadIntoATextureWithMipsRebuildsThemOnUpload)
 {
     // A 4 x 4 PNG: white top half, black bottom half; level 2 (1 x 1) is the mean grey.
@@ -608,5 +632,43 @@ TEST_F(ImageDecodingTest, ALoadIntoATextureWithMipsRebuildsThemOnUpload)
     EXPECT_EQ(m_Device.uploads.back().mipCount, 3);
     ASSERT_GE(m_Device.uploads.back().bytes.size(), size_t(ComputeMipLevelOffset(4, 4, kTexFormatARGB32, 3)));
     EXPECT_EQ(m_Device.uploads.back().bytes[ComputeMipLevelOffset(4, 4, kTexFormatARGB32, 2) + 1], last[1]);
+}
+} // namespace
+
+namespace
+{
+// The window icon's decoder: RGBA rows top row first from a file; nothing for a missing file or
+// one that is not a PNG.
+TEST(ImageDecodingIconFile, PNGFileDecodesToRGBARowsTopRowFirst)
+{
+    char folder[] = "/tmp/quelt-icon-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string pngPath = std::string(folder) + "/icon.png";
+    const std::string textPath = std::string(folder) + "/icon.txt";
+    // 1 x 2: red over green, opaque RGB.
+    const std::vector<uint8_t> png = WriteDecodingTestPNG8(1, 2, false, {255, 0, 0, 0, 255, 0});
+    for (const auto& [path, bytes] : {std::pair {pngPath, png}, std::pair {textPath, std::vector<uint8_t> {'h', 'i'}}})
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    int32_t width = 0, height = 0;
+    uint8_t* pixels = nullptr;
+    ASSERT_TRUE(DecodePNGFileToRGBA32(pngPath.c_str(), width, height, pixels));
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 2);
+    const uint8_t expected[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    EXPECT_EQ(std::memcmp(pixels, expected, 8), 0);
+    FreeMemory(pixels, kMemTempAlloc);
+    for (const std::string& path : {textPath, std::string(folder) + "/missing.png"})
+    {
+        EXPECT_FALSE(DecodePNGFileToRGBA32(path.c_str(), width, height, pixels)) << path;
+        EXPECT_EQ(pixels, nullptr);
+    }
+    std::remove(pngPath.c_str());
+    std::remove(textPath.c_str());
+    std::remove(folder);
 }
 } // namespace

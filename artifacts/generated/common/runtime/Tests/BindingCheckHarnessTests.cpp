@@ -35,6 +35,9 @@ const std::vector<std::string> kApplicationCheckGroups = {"AbsentServices", "App
 const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperation", "Caching", "ColorUtility", "Resources",
     "SceneManager"};
 
+// The image-conversion family.
+const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
+
 // The run's company and product, which name the per-user folders of the game.
 constexpr const char* kCheckCompany = "Quelt Checks";
 constexpr const char* kCheckProduct = "Binding Checks";
@@ -173,7 +176,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     const std::string& log = run.log;
     const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
-    for (const std::vector<std::string>* groups : {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups})
+    for (const std::vector<std::string>* groups :
+         {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

@@ -92,11 +92,12 @@ TEST(CoreBindingRegistrars, NoNameIsRegisteredTwice)
         EXPECT_EQ(functions.size(), 1u) << name;
 }
 
-std::vector<std::string> s_ModuleOrder;
+// How many calls were registered when the module registrar ran.
+std::vector<size_t> s_ModuleOrder;
 
 void ModuleRegistrar()
 {
-    s_ModuleOrder.push_back("module after " + std::to_string(s_RegisteredNames.size()) + " calls");
+    s_ModuleOrder.push_back(s_RegisteredNames.size());
 }
 
 TEST(CoreBindingRegistrars, RunsTheRowsInOrderThenTheModulesRegistrars)
@@ -122,6 +123,7 @@ TEST(CoreBindingRegistrars, RunsTheRowsInOrderThenTheModulesRegistrars)
     ASSERT_GE(s_RegisteredNames.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(s_RegisteredNames.begin(), s_RegisteredNames.begin() + long(expected.size())), expected);
     ASSERT_EQ(s_ModuleOrder.size(), 1u);
-    EXPECT_EQ(s_ModuleOrder[0], "module after " + std::to_string(expected.size()) + " calls");
+    // After every core row; the modules registered before this one (image conversion) may come first.
+    EXPECT_GE(s_ModuleOrder[0], expected.size());
 }
 } // namespace
