@@ -86,14 +86,9 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
     (void)state;
     // The stack state is current in the render manager, where the camera's render reads its
     // targets from.
-    const int32_t id = camera.GetInstanceID();
-    {
-        CullResults results;
-        camera.Cull(results);
-        camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
-    }
-    // The draws queued for this camera alone were drawn (or not) by its render.
-    GetIntermediateRendererCameraMap().Clear(id, 0);
+    CullResults results;
+    camera.Cull(results);
+    camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)
@@ -268,6 +263,9 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
             }
             else
                 seam.RenderCamera(*camera, state);
+            // The draws queued for this camera alone had their turn, drawn or not, whichever
+            // render the seam runs.
+            GetIntermediateRendererCameraMap().Clear(id, 0);
             // A camera destroyed by its own render must not be reached through the state again
             // (the XR device hears of the stack's current camera when the stack ends).
             if (FindRegisteredObject(id) != camera)
