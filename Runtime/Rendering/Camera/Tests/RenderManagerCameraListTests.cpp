@@ -503,3 +503,43 @@ TEST_F(RenderManagerCameraListTest, EveryCameraThatHadItsTurnInAPassDropsItsOwnD
     }
     m_Screen.stereoscopic = false;
 }
+
+TEST_F(RenderManagerCameraListTest, DrawsForACameraThatNeverGetsItsTurnEndWithTheFrame)
+{
+    // A camera of an inactive display stays listed and enabled but renders nowhere; a script that
+    // draws for it every frame must not pile renderers up. The draws of a camera that renders
+    // later in the frame survive the passes before its own.
+    Camera& onScreen = AddCamera(0.0f);
+    Camera& elsewhere = AddCamera(1.0f);
+    elsewhere.SetTargetDisplay(1);
+    Camera& offscreen = MakeCamera(0.0f);
+    offscreen.SetTargetTexture(MakeRenderTexture(Desc(16, 16)));
+    Manager().AddCamera(&offscreen);
+    IntermediateRendererCameraMap& lists = GetIntermediateRendererCameraMap();
+    FrameRenderingServices& frame = GetFrameRenderingServices();
+    const auto queue = [](const Camera& camera) {
+        const int32_t id = camera.GetInstanceID();
+        return CreateMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, 0, 0, 1, true, 0,
+            IntermediateRenderer::kNoCameraSceneCullingMask, &id);
+    };
+    for (int32_t frameIndex = 0; frameIndex < 3; ++frameIndex)
+    {
+        SCOPED_TRACE(frameIndex);
+        ASSERT_NE(queue(onScreen), nullptr);
+        ASSERT_NE(queue(elsewhere), nullptr);
+        size_t onScreenDrawsAtItsTurn = 0;
+        m_Seam.onRender = [&](Camera& camera) {
+            if (&camera == &onScreen)
+                onScreenDrawsAtItsTurn = lists.Find(onScreen.GetInstanceID())->GetCount();
+        };
+        frame.RenderOffscreenCameras();
+        for (int32_t display = 0; display < 2; ++display)
+            frame.RenderCameras(display);
+        frame.EndRendererRegistryFrame();
+        EXPECT_EQ(onScreenDrawsAtItsTurn, 1u);
+        EXPECT_EQ(lists.Find(onScreen.GetInstanceID())->GetCount(), 0u);
+        EXPECT_EQ(lists.Find(elsewhere.GetInstanceID())->GetCount(), 0u);
+    }
+    m_Seam.onRender = nullptr;
+    offscreen.SetTargetTexture(nullptr);
+}
