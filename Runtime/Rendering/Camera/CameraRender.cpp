@@ -120,7 +120,8 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
             else
                 CustomRender(results, shaderState, nullptr, flags, renderer);
         }
-        GetIntermediateRendererCameraMap().Clear(GetInstanceID(), 0);
+        if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
+            lists->Clear(GetInstanceID(), 0);
     }
     if (restore)
         RestoreRenderState(snapshot, shaderState.GetGlobalSheet());

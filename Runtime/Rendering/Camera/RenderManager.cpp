@@ -86,14 +86,9 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
     (void)state;
     // The stack state is current in the render manager, where the camera's render reads its
     // targets from.
-    const int32_t id = camera.GetInstanceID();
-    {
-        CullResults results;
-        camera.Cull(results);
-        camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
-    }
-    // The draws queued for this camera alone were drawn (or not) by its render.
-    GetIntermediateRendererCameraMap().Clear(id, 0);
+    CullResults results;
+    camera.Cull(results);
+    camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)
@@ -185,7 +180,8 @@ void RenderManager::RemoveCameraID(int32_t id)
     RemoveAll(m_OffScreenCameras, id);
     // The draws queued for a camera that will not render again would wait for the frame's end.
     if (id != 0)
-        GetIntermediateRendererCameraMap().Clear(id, 0);
+        if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
+            lists->Clear(id, 0);
     if (id != 0 && m_CurrentCameraID == id)
         m_CurrentCameraID = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
 }
@@ -268,6 +264,10 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
             }
             else
                 seam.RenderCamera(*camera, state);
+            // The draws queued for this camera alone had their turn, drawn or not, whichever
+            // render the seam runs.
+            if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
+                lists->Clear(id, 0);
             // A camera destroyed by its own render must not be reached through the state again
             // (the XR device hears of the stack's current camera when the stack ends).
             if (FindRegisteredObject(id) != camera)
@@ -299,7 +299,8 @@ bool RenderManager::AnyCameraNeedsMotionVectors() const
 
 void RenderManager::ClearCameraIntermediateRenderers()
 {
-    GetIntermediateRendererCameraMap().ClearAll();
+    if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
+        lists->ClearAll();
     // The device layer's instanced and indirect renderers wait in a frame list of their own.
     ClearFrameIntermediateRenderers();
 }

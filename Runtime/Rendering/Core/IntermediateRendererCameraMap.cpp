@@ -46,7 +46,18 @@ void CreateIntermediateRendererCameraMap(void*)
     s_CameraMap = new (memory) IntermediateRendererCameraMap();
 }
 
-void DestroyIntermediateRendererCameraMap(void*)
+void DestroyIntermediateRendererCameraMapAtCleanup(void*)
+{
+    DestroyIntermediateRendererCameraMap();
+}
+
+// After the renderer pools (order -1), so that its clean-up, which destroys the renderers still
+// listed, runs while the pools are there.
+RegisterRuntimeInitializeAndCleanup s_CameraMapRegistration(&CreateIntermediateRendererCameraMap,
+    &DestroyIntermediateRendererCameraMapAtCleanup, 0);
+} // namespace
+
+void DestroyIntermediateRendererCameraMap()
 {
     if (s_CameraMap != nullptr)
     {
@@ -61,12 +72,6 @@ void DestroyIntermediateRendererCameraMap(void*)
         s_CameraMapIndices = nullptr;
     }
 }
-
-// After the renderer pools (order -1), so that its clean-up, which destroys the renderers still
-// listed, runs while the pools are there.
-RegisterRuntimeInitializeAndCleanup s_CameraMapRegistration(&CreateIntermediateRendererCameraMap,
-    &DestroyIntermediateRendererCameraMap, 0);
-} // namespace
 
 struct IntermediateRendererCameraMap::Table
     : google::dense_hash_map<int32_t, IntermediateRenderers*, IntermediateRendererCameraIDHash, std::equal_to<int32_t>,
@@ -139,4 +144,9 @@ IntermediateRendererCameraMap& GetIntermediateRendererCameraMap()
     if (s_CameraMap == nullptr)
         CreateIntermediateRendererCameraMap(nullptr);
     return *s_CameraMap;
+}
+
+IntermediateRendererCameraMap* FindIntermediateRendererCameraMap()
+{
+    return s_CameraMap;
 }

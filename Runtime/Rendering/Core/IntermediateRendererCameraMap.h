@@ -36,3 +36,8 @@ private:
 
 /// The process-wide map.
 IntermediateRendererCameraMap& GetIntermediateRendererCameraMap();
+/// The map when it exists, else null; never makes one. Paths that only empty lists use it, so
+/// that one running after the runtime's clean-up does not bring the map back.
+IntermediateRendererCameraMap* FindIntermediateRendererCameraMap();
+/// The runtime clean-up of the map: every list destroyed with its renderers, then the map.
+void DestroyIntermediateRendererCameraMap();

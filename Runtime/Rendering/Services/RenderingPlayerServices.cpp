@@ -129,8 +129,13 @@ public:
     {
         if (HasRendererRegistry())
             GetRendererRegistry().ClearIntermediateRenderers();
-        // The device layer's instanced and indirect renderers wait in a frame list of their own.
-        ClearFrameIntermediateRenderers();
+        // The frame of cameras is over: draws queued for a camera that had no turn in it (its
+        // display inactive, say) would otherwise wait forever. The render manager empties the
+        // cameras' lists and the device layer's frame list of instanced and indirect renderers.
+        if (RenderManager* manager = GetRenderManager())
+            manager->ClearCameraIntermediateRenderers();
+        else
+            ClearFrameIntermediateRenderers();
     }
 };
 

@@ -459,3 +459,87 @@ TEST_F(RenderManagerCameraListTest, RemovingACameraDropsTheDrawsQueuedForItAlone
     EXPECT_EQ(lists.GetOrCreate(kept.GetInstanceID()).GetCount(), 1u);
     lists.ClearAll();
 }
+
+TEST_F(RenderManagerCameraListTest, EveryCameraThatHadItsTurnInAPassDropsItsOwnDraws)
+{
+    // The pass, not the camera's render, drops the camera's draws: a replaced camera render and a
+    // stereo camera left undrawn (no XR device renders) must not keep them for the next frame.
+    struct PassCase
+    {
+        const char* name;
+        bool stereoscopic;
+        bool offscreen;
+        size_t rendersExpected;
+    };
+    const PassCase cases[] = {
+        {"a mono camera drawn by the pass's camera render", false, false, 1},
+        {"a stereo camera without an XR device, not drawn", true, false, 0},
+        {"a camera of the off-screen pass", false, true, 1},
+    };
+    IntermediateRendererCameraMap& lists = GetIntermediateRendererCameraMap();
+    for (const PassCase& passCase : cases)
+    {
+        SCOPED_TRACE(passCase.name);
+        m_Screen.stereoscopic = passCase.stereoscopic;
+        Camera& camera = MakeCamera(0.0f);
+        RenderTexture* target = passCase.offscreen ? MakeRenderTexture(Desc(64, 64)) : nullptr;
+        camera.SetTargetTexture(target);
+        Manager().AddCamera(&camera);
+        const int32_t id = camera.GetInstanceID();
+        for (int draw = 0; draw < 2; ++draw)
+            ASSERT_NE(CreateMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, 0, 0, 1, true, 0,
+                          IntermediateRenderer::kNoCameraSceneCullingMask, &id),
+                nullptr);
+        m_Seam.renders.clear();
+        if (passCase.offscreen)
+            Manager().RenderOffscreenCameras();
+        else
+            Manager().RenderCameras(0);
+        EXPECT_EQ(m_Seam.renders.size(), passCase.rendersExpected);
+        ASSERT_NE(lists.Find(id), nullptr);
+        EXPECT_EQ(lists.Find(id)->GetCount(), 0u);
+        Manager().RemoveCamera(&camera);
+        camera.SetTargetTexture(nullptr);
+    }
+    m_Screen.stereoscopic = false;
+}
+
+TEST_F(RenderManagerCameraListTest, DrawsForACameraThatNeverGetsItsTurnEndWithTheFrame)
+{
+    // A camera of an inactive display stays listed and enabled but renders nowhere; a script that
+    // draws for it every frame must not pile renderers up. The draws of a camera that renders
+    // later in the frame survive the passes before its own.
+    Camera& onScreen = AddCamera(0.0f);
+    Camera& elsewhere = AddCamera(1.0f);
+    elsewhere.SetTargetDisplay(1);
+    Camera& offscreen = MakeCamera(0.0f);
+    offscreen.SetTargetTexture(MakeRenderTexture(Desc(16, 16)));
+    Manager().AddCamera(&offscreen);
+    IntermediateRendererCameraMap& lists = GetIntermediateRendererCameraMap();
+    FrameRenderingServices& frame = GetFrameRenderingServices();
+    const auto queue = [](const Camera& camera) {
+        const int32_t id = camera.GetInstanceID();
+        return CreateMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, 0, 0, 1, true, 0,
+            IntermediateRenderer::kNoCameraSceneCullingMask, &id);
+    };
+    for (int32_t frameIndex = 0; frameIndex < 3; ++frameIndex)
+    {
+        SCOPED_TRACE(frameIndex);
+        ASSERT_NE(queue(onScreen), nullptr);
+        ASSERT_NE(queue(elsewhere), nullptr);
+        size_t onScreenDrawsAtItsTurn = 0;
+        m_Seam.onRender = [&](Camera& camera) {
+            if (&camera == &onScreen)
+                onScreenDrawsAtItsTurn = lists.Find(onScreen.GetInstanceID())->GetCount();
+        };
+        frame.RenderOffscreenCameras();
+        for (int32_t display = 0; display < 2; ++display)
+            frame.RenderCameras(display);
+        frame.EndRendererRegistryFrame();
+        EXPECT_EQ(onScreenDrawsAtItsTurn, 1u);
+        EXPECT_EQ(lists.Find(onScreen.GetInstanceID())->GetCount(), 0u);
+        EXPECT_EQ(lists.Find(elsewhere.GetInstanceID())->GetCount(), 0u);
+    }
+    m_Seam.onRender = nullptr;
+    offscreen.SetTargetTexture(nullptr);
+}

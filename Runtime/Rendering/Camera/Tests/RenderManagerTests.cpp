@@ -255,6 +255,36 @@ TEST_F(RenderManagerTest, TheManagersCleanUpDropsEveryQueuedIntermediateRenderer
     CreateRenderManager();
 }
 
+TEST_F(RenderManagerTest, StepsAfterTheCameraListsCleanUpMakeNoNewMap)
+{
+    // The clean-up order among equal orders is not fixed: the render manager's shutdown (or a
+    // late frame step) may run after the camera lists are gone, and must not bring them back.
+    struct LateStep
+    {
+        const char* name;
+        void (*run)();
+    };
+    const LateStep steps[] = {
+        {"the render manager's shutdown", [] { RenderManager::Shutdown(); }},
+        {"the batch-mode step", [] { GetFrameRenderingServices().ClearIntermediateRenderers(); }},
+        {"the frame's end", [] { GetFrameRenderingServices().EndRendererRegistryFrame(); }},
+    };
+    for (const LateStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        s_SceneLoadTestRenderersDeleted = 0;
+        QueueSceneLoadTestRenderer(97531);
+        ASSERT_NE(FindIntermediateRendererCameraMap(), nullptr);
+        DestroyIntermediateRendererCameraMap();
+        EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 1) << "the lists go with their renderers";
+        EXPECT_EQ(FindIntermediateRendererCameraMap(), nullptr);
+        step.run();
+        EXPECT_EQ(FindIntermediateRendererCameraMap(), nullptr);
+        if (GetRenderManager() == nullptr)
+            CreateRenderManager();
+    }
+}
+
 TEST(HaloList, HandlesCountOnFromTheLastEntry)
 {
     HaloList list;
