@@ -1,0 +1,729 @@
+// Draw-call submission per frame for a camera over 1,000 visible cubes against the same draws
+// issued by hand on the same context, on the GL device (llvmpipe) and on the Vulkan device
+// (lavapipe, the validation layer on when the environment asks for it).
+//
+// Engine side: 1,000 GameObjects with a Transform, a MeshFilter of one cube mesh and a
+// MeshRenderer of one material on the built-in one-pass shader ("Internal-ErrorShader.shader":
+// the position through the built-in object-to-world and view-projection matrices), in a 40 x 25
+// grid 60 units in front of a camera (field of view 60, near 0.3, far 1000) that draws into a
+// 512 x 512 render texture. A frame is RenderManager::RenderOffscreenCameras: the camera's cull,
+// the render node queue, the forward loop with SetPass and each node's draw callback. No job
+// queue exists, so culling runs on the calling thread and the main thread's CPU time is the whole
+// cost. GL frames run between BeginFrame and EndFrame and end with glFinish; Vulkan frames are
+// submitted and waited for (FinishRendering). The warming frame is checked to draw 1,000 times.
+//
+// "cpu/draw" is the main thread's CPU time per draw (waits for the rasteriser take no CPU
+// time there). "allocs/frame" counts the allocation calls of every thread per frame after the
+// warming frame, "heap allocs/frame" those outside the frame arenas (the temporary stack and
+// linear job allocators), whose aim is 0; each run prints the labels that allocated, so that an
+// allocation can be found, not hidden. Under the validation layer the layer's own C++ allocations
+// reach the program's operator new and are counted too (label NewDelete, several per draw): the
+// engine's figure on Vulkan is the one of a run without the layer.
+//
+// Peers: GL: per draw glUseProgram, glBindVertexArray, one glBufferSubData of the block with the
+// object and view-projection matrices, and glDrawElements, into a framebuffer of the same size,
+// then glFinish. Vulkan: one command buffer recorded per frame into a render pass of a colour
+// image of the same size, the pipeline and buffers bound once, and per draw the matrices written
+// into a mapped uniform buffer, a descriptor-set bind at the draw's dynamic offset and
+// vkCmdDrawIndexed; submitted, and the queue waited for.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
+#include "Runtime/GfxDevice/vulkan/Tests/SquareTargetPipelineState.h"
+#include "DrawBenchShaders/DrawBenchUnlit.frag.h"
+#include "DrawBenchShaders/DrawBenchUnlit.vert.h"
+
+namespace
+{
+constexpr int32_t kDrawBenchCubes = 1000;
+constexpr int32_t kDrawBenchColumns = 40;
+constexpr float kDrawBenchSpacing = 1.5f;
+constexpr float kDrawBenchDistance = 60.0f;
+constexpr int32_t kDrawBenchTargetSide = 512;
+constexpr int32_t kDrawBenchCubeIndices = 36;
+
+// The cube's eight corners (side 1, centred) and its twelve triangles.
+constexpr float kDrawBenchCorners[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+    {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+constexpr uint16_t kDrawBenchTriangles[kDrawBenchCubeIndices] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3,
+    6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+
+Vector3f DrawBenchCubePosition(int32_t index)
+{
+    const int32_t rows = kDrawBenchCubes / kDrawBenchColumns;
+    return Vector3f((float(index % kDrawBenchColumns) - 0.5f * float(kDrawBenchColumns - 1)) * kDrawBenchSpacing,
+        (float(index / kDrawBenchColumns) - 0.5f * float(rows - 1)) * kDrawBenchSpacing, kDrawBenchDistance);
+}
+
+// Every heap allocation of every thread while counting, by label.
+std::array<std::atomic<uint64_t>, kMemLabelCount + 1> g_DrawBenchAllocations;
+
+void CountDrawBenchAllocation(size_t, MemLabelIdentifier label)
+{
+    const uint32_t slot = uint32_t(label) < uint32_t(kMemLabelCount) ? uint32_t(label) : uint32_t(kMemLabelCount);
+    g_DrawBenchAllocations[slot].fetch_add(1, std::memory_order_relaxed);
+}
+
+// The frame arenas: the calling thread's stack allocator and the job allocators' linear blocks,
+// reset every frame rather than freed block by block.
+bool IsDrawBenchFrameArenaLabel(int32_t label)
+{
+    return label == kMemTempAlloc || label == kMemTempJobAlloc || label == kMemTempBackgroundJobAlloc;
+}
+
+uint64_t DrawBenchAllocationTotal(bool heapOnly)
+{
+    uint64_t total = 0;
+    for (int32_t label = 0; label <= kMemLabelCount; ++label)
+    {
+        if (!heapOnly || !IsDrawBenchFrameArenaLabel(label))
+            total += g_DrawBenchAllocations[size_t(label)].load();
+    }
+    return total;
+}
+
+void PrintDrawBenchAllocationLabels(const char* benchmark, benchmark::IterationCount frames)
+{
+    for (int32_t label = 0; label <= kMemLabelCount; ++label)
+    {
+        const uint64_t count = g_DrawBenchAllocations[size_t(label)].load();
+        if (count != 0)
+            std::fprintf(stderr, "%s: %.2f allocations per frame with label %s\n", benchmark, double(count) / double(frames),
+                label < kMemLabelCount ? GetLabelName(MemLabelIdentifier(label)) : "(out of range)");
+    }
+}
+
+void ReportDrawBenchPerDraw(benchmark::State& state)
+{
+    // Rates are divided by the CPU time: draws per CPU second, inverted.
+    state.counters["cpu/draw"] = benchmark::Counter(double(kDrawBenchCubes) * double(state.iterations()),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+Mesh* MakeDrawBenchCube()
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->ResizeVertices(8, 0x01);
+    VertexData& data = mesh->GetGeometry().m_VertexData;
+    for (uint32_t v = 0; v < 8; ++v)
+        std::memcpy(data.GetDataPtr() + size_t(v) * data.GetStream(0).stride + data.GetChannel(0).offset, kDrawBenchCorners[v], 12);
+    dynamic_array<uint8_t> bytes(kMemVertexData);
+    bytes.resize_uninitialized(sizeof(kDrawBenchTriangles));
+    std::memcpy(bytes.data(), kDrawBenchTriangles, sizeof(kDrawBenchTriangles));
+    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh subMesh;
+    subMesh.indexCount = kDrawBenchCubeIndices;
+    subMesh.vertexCount = 8;
+    subMesh.localAABB = bounds;
+    subMeshes.push_back(subMesh);
+    mesh->SetIndexData(bytes, subMeshes);
+    mesh->SetBounds(bounds);
+    return mesh;
+}
+
+// The camera, its target and the cubes on the current device, with the built-in shader and the
+// registries they need; destroyed at the end of the benchmark, before the device's scope.
+class DrawBenchWorld
+{
+public:
+    explicit DrawBenchWorld(benchmark::State& state) : m_Resources(state)
+    {
+        if (!m_Resources.Ready())
+            return;
+        static const bool objectModel = [] {
+            SetWorldPlaying(true);
+            CreateActiveGameObjectLists();
+            PrepareRendererClassesMessageTable().Build();
+            return true;
+        }();
+        (void)objectModel;
+        ResolveStaticVertexLayouts();
+        CreateRenderSurfaceRegistry();
+        CreateTempRenderTexturePool();
+        CreateRenderManager();
+        Shader* shader = GetErrorShader();
+        m_Material = shader != nullptr ? Material::CreateMaterial(shader, 0) : nullptr;
+        m_Mesh = MakeDrawBenchCube();
+        m_Target = MakeTarget();
+        if (m_Material == nullptr || m_Target == nullptr)
+        {
+            state.SkipWithError("no built-in shader or no render texture");
+            return;
+        }
+        for (int32_t index = 0; index < kDrawBenchCubes; ++index)
+        {
+            GameObject& cube = CreateGameObject("Draw Bench Cube", {"Transform", "MeshFilter", "MeshRenderer"});
+            static_cast<MeshFilter*>(FindComponentOfType(cube, *MeshFilter::GetClassTypeRecord()))->SetSharedMesh(m_Mesh->GetInstanceID());
+            auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(cube, *MeshRenderer::GetClassTypeRecord()));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(m_Material->GetInstanceID(), 0);
+            static_cast<Transform*>(FindComponentOfType(cube, *Transform::GetClassTypeRecord()))
+                ->SetLocalPosition(DrawBenchCubePosition(index));
+            m_GameObjects.push_back(&cube);
+        }
+        GameObject& holder = CreateGameObject("Draw Bench Camera", {"Transform", "Camera"});
+        m_GameObjects.push_back(&holder);
+        Camera& camera = *static_cast<Camera*>(FindComponentOfType(holder, *Camera::GetClassTypeRecord()));
+        camera.SetClearFlags(2);
+        camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.3f, 1.0f));
+        camera.SetFieldOfView(60.0f);
+        camera.SetNear(0.3f);
+        camera.SetFar(1000.0f);
+        camera.SetHDR(false);
+        camera.SetAllowMSAA(false);
+        camera.SetTargetTexture(m_Target);
+        // The camera was filed among the on-screen ones when its GameObject became active.
+        GetRenderManager()->RemoveCamera(&camera);
+        GetRenderManager()->AddCamera(&camera);
+        GetRenderManager()->ApplyPendingCameraChanges();
+        m_Ready = true;
+    }
+    ~DrawBenchWorld()
+    {
+        if (!m_Resources.Ready())
+            return;
+        RenderTexture::SetActive(nullptr);
+        for (auto gameObject = m_GameObjects.rbegin(); gameObject != m_GameObjects.rend(); ++gameObject)
+            DestroyGameObject(**gameObject);
+        for (Object* object : {static_cast<Object*>(m_Material), static_cast<Object*>(m_Mesh), static_cast<Object*>(m_Target)})
+        {
+            if (object != nullptr)
+                DestroyObjectInstance(object);
+        }
+        GetTempRenderTexturePool()->DestroyAll();
+        DestroyRenderSurfaceRegistry();
+    }
+    DrawBenchWorld(const DrawBenchWorld&) = delete;
+    DrawBenchWorld& operator=(const DrawBenchWorld&) = delete;
+
+    bool Ready() const { return m_Ready; }
+    void RenderFrame() { GetRenderManager()->RenderOffscreenCameras(); }
+
+private:
+    static RenderTexture* MakeTarget()
+    {
+        auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+        if (texture == nullptr)
+            return nullptr;
+        RenderTextureDescriptor desc;
+        desc.width = kDrawBenchTargetSide;
+        desc.height = kDrawBenchTargetSide;
+        desc.colorFormat = kRTFormatColor8888;
+        desc.flags = kRTFlagFlipProjectionInTexture;
+        texture->SetRenderTextureDesc(desc);
+        texture->ApplyLoadedState(0);
+        if (!texture->Create())
+        {
+            DestroyObjectInstance(texture);
+            return nullptr;
+        }
+        return texture;
+    }
+
+    CoreBenchmarkBuiltinResources m_Resources;
+    Material* m_Material = nullptr;
+    Mesh* m_Mesh = nullptr;
+    RenderTexture* m_Target = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+    bool m_Ready = false;
+};
+
+// One warming frame, checked to draw every cube, then the timed frames with every allocation
+// counted; `frame` renders one frame and waits for it.
+template<class Frame>
+void RunCountedDrawFrames(benchmark::State& state, GfxDevice& device, const char* name, Frame&& frame)
+{
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.ResetFrame();
+    stats.BeginFrameStats();
+    frame();
+    stats.EndFrameStats();
+    const int32_t draws = stats.GetCounters().m_DrawCalls;
+    stats.ResetFrame();
+    if (draws != kDrawBenchCubes)
+    {
+        std::fprintf(stderr, "%s: the warming frame drew %d times\n", name, draws);
+        state.SkipWithError("the warming frame did not draw every cube once");
+        return;
+    }
+    for (std::atomic<uint64_t>& count : g_DrawBenchAllocations)
+        count = 0;
+    SetAllocationCountHook(&CountDrawBenchAllocation);
+    for (auto _ : state)
+        frame();
+    SetAllocationCountHook(nullptr);
+    state.counters["allocs/frame"] = double(DrawBenchAllocationTotal(false)) / double(state.iterations());
+    state.counters["heap allocs/frame"] = double(DrawBenchAllocationTotal(true)) / double(state.iterations());
+    PrintDrawBenchAllocationLabels(name, state.iterations());
+    ReportDrawBenchPerDraw(state);
+}
+
+void BM_CameraDrawSubmissionGL(benchmark::State& state)
+{
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no GL device on an offscreen context");
+        return;
+    }
+    DrawBenchWorld world(state);
+    if (!world.Ready())
+        return;
+    RunCountedDrawFrames(state, *device, "BM_CameraDrawSubmissionGL", [&world, device] {
+        device->BeginFrame();
+        world.RenderFrame();
+        device->EndFrame();
+        gGL->glFinish();
+    });
+}
+
+// Column-major matrices as GL and the SPIR-V blocks read them: a translation, and a perspective
+// projection (field of view 60, square, near 0.3, far 1000) of a view looking along +Z.
+void DrawBenchTranslation(const Vector3f& position, float (&out)[16])
+{
+    std::memset(out, 0, sizeof(out));
+    out[0] = out[5] = out[10] = out[15] = 1.0f;
+    out[12] = position.x;
+    out[13] = position.y;
+    out[14] = position.z;
+}
+
+void DrawBenchViewProjection(float (&out)[16])
+{
+    const float nearPlane = 0.3f;
+    const float farPlane = 1000.0f;
+    const float focal = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+    std::memset(out, 0, sizeof(out));
+    out[0] = focal;
+    out[5] = focal;
+    // The view's z flip folded into the third column.
+    out[10] = -(farPlane + nearPlane) / (nearPlane - farPlane);
+    out[11] = 1.0f;
+    out[14] = 2.0f * farPlane * nearPlane / (nearPlane - farPlane);
+}
+
+const char* const kDrawBenchPeerVertexGLSL = R"(#version 450
+layout(std140, binding = 0) uniform DrawBenchBlock
+{
+    mat4 objectToWorld;
+    mat4 matrixVP;
+};
+layout(location = 0) in vec4 position;
+void main() { gl_Position = matrixVP * (objectToWorld * position); }
+)";
+const char* const kDrawBenchPeerFragmentGLSL = R"(#version 450
+layout(location = 0) out vec4 color;
+void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
+)";
+
+GLuint CompileDrawBenchStage(GLApiWrapper& gl, GLenum stage, const char* text)
+{
+    const GLuint shader = gl.glCreateShader(stage);
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    return shader;
+}
+
+void BM_DirectDrawsGL(benchmark::State& state)
+{
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no GL device on an offscreen context");
+        return;
+    }
+    GLApiWrapper& gl = *gGL;
+    const GLuint program = gl.glCreateProgram();
+    const GLuint stages[2] = {CompileDrawBenchStage(gl, GL_VERTEX_SHADER, kDrawBenchPeerVertexGLSL),
+        CompileDrawBenchStage(gl, GL_FRAGMENT_SHADER, kDrawBenchPeerFragmentGLSL)};
+    for (GLuint stage : stages)
+        gl.glAttachShader(program, stage);
+    gl.glLinkProgram(program);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+
+    GLuint buffers[3] = {};  // vertices, indices, the block
+    gl.glGenBuffers(3, buffers);
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kDrawBenchCorners), kDrawBenchCorners, GL_STATIC_DRAW);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kDrawBenchTriangles), kDrawBenchTriangles, GL_STATIC_DRAW);
+    gl.glBindVertexArray(0);
+    gl.glBindBuffer(GL_UNIFORM_BUFFER, buffers[2]);
+    gl.glBufferData(GL_UNIFORM_BUFFER, 128, nullptr, GL_DYNAMIC_DRAW);
+    gl.glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffers[2]);
+
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    GLuint depth = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, kDrawBenchTargetSide, kDrawBenchTargetSide);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glGenRenderbuffers(1, &depth);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kDrawBenchTargetSide, kDrawBenchTargetSide);
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+    struct DrawBlock
+    {
+        float objectToWorld[16];
+        float matrixVP[16];
+    };
+    std::vector<DrawBlock> blocks(kDrawBenchCubes);
+    for (int32_t index = 0; index < kDrawBenchCubes; ++index)
+    {
+        DrawBenchTranslation(DrawBenchCubePosition(index), blocks[size_t(index)].objectToWorld);
+        DrawBenchViewProjection(blocks[size_t(index)].matrixVP);
+    }
+    if (!linked || !complete)
+        state.SkipWithError("the peer's program or framebuffer could not be made");
+    else
+    {
+        gl.glViewport(0, 0, kDrawBenchTargetSide, kDrawBenchTargetSide);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glDisable(GL_BLEND);
+        gl.glDisable(GL_CULL_FACE);
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthMask(GL_TRUE);
+        gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (auto _ : state)
+        {
+            gl.glClearColor(0.1f, 0.1f, 0.3f, 1.0f);
+            gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            for (const DrawBlock& block : blocks)
+            {
+                gl.glUseProgram(program);
+                gl.glBindVertexArray(vertexArray);
+                gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(DrawBlock), &block);
+                gl.glDrawElements(GL_TRIANGLES, kDrawBenchCubeIndices, GL_UNSIGNED_SHORT, nullptr);
+            }
+            gl.glFinish();
+        }
+        ReportDrawBenchPerDraw(state);
+    }
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    gl.glDeleteRenderbuffers(1, &depth);
+    gl.glDeleteTextures(1, &texture);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteBuffers(3, buffers);
+    for (GLuint stage : stages)
+        gl.glDeleteShader(stage);
+    gl.glDeleteProgram(program);
+    // The device's state cache still names what it bound before the peer ran.
+    device->InvalidateState();
+}
+
+void BM_CameraDrawSubmissionVulkan(benchmark::State& state)
+{
+    CoreBenchmarkVulkanScope scope(state);
+    CoreBenchmarkVulkanDevice* bench = scope.Get();
+    if (bench == nullptr)
+        return;
+    DrawBenchWorld world(state);
+    if (!world.Ready())
+        return;
+    RunCountedDrawFrames(state, *bench->device, "BM_CameraDrawSubmissionVulkan", [&world, bench] {
+        world.RenderFrame();
+        bench->device->FinishRendering();
+    });
+}
+
+// The hand-written loop's objects on the shared context, kept until exit.
+struct DrawPeerVulkanObjects
+{
+    const VKContext& context;
+    BenchmarkImage image;
+    VkImageView view = VK_NULL_HANDLE;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    VkShaderModule modules[2] = {};
+    VkDescriptorSetLayout setLayouts[3] = {};
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    VkDescriptorSet sets[2] = {};  // the vertex block's, the fragment block's
+    BenchmarkBuffer vertices;
+    BenchmarkBuffer indices;
+    BenchmarkBuffer vertexBlocks;
+    BenchmarkBuffer fragmentBlock;
+    uint8_t* mappedBlocks = nullptr;
+    VkDeviceSize blockStride = 256;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    bool usable = false;
+
+    explicit DrawPeerVulkanObjects(const VKContext& shared) : context(shared)
+    {
+        const VkDevice device = context.device;
+        VkPhysicalDeviceProperties properties = {};
+        vkGetPhysicalDeviceProperties(context.physicalDevice, &properties);
+        while (blockStride < properties.limits.minUniformBufferOffsetAlignment)
+            blockStride *= 2;
+
+        image = MakeBenchmarkImage(context, BenchmarkImageInfo(kDrawBenchTargetSide, VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT));
+        VkImageViewCreateInfo viewInfo = {};
+        viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+        viewInfo.image = image.image;
+        viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
+        viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+        vkCreateImageView(device, &viewInfo, nullptr, &view);
+        renderPass = CreateColorRenderPass(device);
+        VkFramebufferCreateInfo framebufferInfo = {};
+        framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        framebufferInfo.renderPass = renderPass;
+        framebufferInfo.attachmentCount = 1;
+        framebufferInfo.pAttachments = &view;
+        framebufferInfo.width = kDrawBenchTargetSide;
+        framebufferInfo.height = kDrawBenchTargetSide;
+        framebufferInfo.layers = 1;
+        vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer);
+
+        modules[0] = CreateShaderModule(device, kDrawBenchUnlit_vert, sizeof(kDrawBenchUnlit_vert));
+        modules[1] = CreateShaderModule(device, kDrawBenchUnlit_frag, sizeof(kDrawBenchUnlit_frag));
+        const VkDescriptorSetLayoutBinding vertexBinding = {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1, VK_SHADER_STAGE_VERTEX_BIT,
+            nullptr};
+        const VkDescriptorSetLayoutBinding fragmentBinding = {0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1,
+            VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+        const VkDescriptorSetLayoutBinding* bindings[3] = {&vertexBinding, nullptr, &fragmentBinding};
+        for (int32_t set = 0; set < 3; ++set)
+        {
+            VkDescriptorSetLayoutCreateInfo info = {};
+            info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+            info.bindingCount = bindings[set] != nullptr ? 1 : 0;
+            info.pBindings = bindings[set];
+            vkCreateDescriptorSetLayout(device, &info, nullptr, &setLayouts[set]);
+        }
+        VkPipelineLayoutCreateInfo layoutInfo = {};
+        layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+        layoutInfo.setLayoutCount = 3;
+        layoutInfo.pSetLayouts = setLayouts;
+        vkCreatePipelineLayout(device, &layoutInfo, nullptr, &layout);
+
+        SquareTargetPipelineState fixed(kDrawBenchTargetSide, VK_SAMPLE_COUNT_1_BIT);
+        const VkVertexInputBindingDescription vertexStream = {0, 12, VK_VERTEX_INPUT_RATE_VERTEX};
+        const VkVertexInputAttributeDescription position = {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0};
+        fixed.vertexInput.vertexBindingDescriptionCount = 1;
+        fixed.vertexInput.pVertexBindingDescriptions = &vertexStream;
+        fixed.vertexInput.vertexAttributeDescriptionCount = 1;
+        fixed.vertexInput.pVertexAttributeDescriptions = &position;
+        VkPipelineShaderStageCreateInfo stages[2] = {};
+        for (int32_t stage = 0; stage < 2; ++stage)
+        {
+            stages[stage].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+            stages[stage].stage = stage == 0 ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
+            stages[stage].module = modules[stage];
+            stages[stage].pName = "main";
+        }
+        VkGraphicsPipelineCreateInfo pipelineInfo = {};
+        fixed.Fill(pipelineInfo);
+        pipelineInfo.pStages = stages;
+        pipelineInfo.layout = layout;
+        pipelineInfo.renderPass = renderPass;
+        vkCreateGraphicsPipelines(device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline);
+
+        const VkDescriptorPoolSize poolSize = {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 2};
+        VkDescriptorPoolCreateInfo poolInfo = {};
+        poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+        poolInfo.maxSets = 2;
+        poolInfo.poolSizeCount = 1;
+        poolInfo.pPoolSizes = &poolSize;
+        vkCreateDescriptorPool(device, &poolInfo, nullptr, &descriptorPool);
+        const VkDescriptorSetLayout blockLayouts[2] = {setLayouts[0], setLayouts[2]};
+        VkDescriptorSetAllocateInfo setInfo = {};
+        setInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+        setInfo.descriptorPool = descriptorPool;
+        setInfo.descriptorSetCount = 2;
+        setInfo.pSetLayouts = blockLayouts;
+        vkAllocateDescriptorSets(device, &setInfo, sets);
+
+        const VkMemoryPropertyFlags hostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        vertices = MakeBenchmarkBuffer(context, sizeof(kDrawBenchCorners), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
+        indices = MakeBenchmarkBuffer(context, sizeof(kDrawBenchTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
+        vertexBlocks = MakeBenchmarkBuffer(context, blockStride * kDrawBenchCubes, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hostVisible);
+        fragmentBlock = MakeBenchmarkBuffer(context, 16, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hostVisible);
+        Fill(vertices, kDrawBenchCorners, sizeof(kDrawBenchCorners));
+        Fill(indices, kDrawBenchTriangles, sizeof(kDrawBenchTriangles));
+        const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+        Fill(fragmentBlock, magenta, sizeof(magenta));
+        vkMapMemory(device, vertexBlocks.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mappedBlocks));
+        const VkDescriptorBufferInfo blockInfos[2] = {{vertexBlocks.buffer, 0, 128}, {fragmentBlock.buffer, 0, 16}};
+        VkWriteDescriptorSet writes[2] = {};
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+            writes[i].dstSet = sets[i];
+            writes[i].descriptorCount = 1;
+            writes[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+            writes[i].pBufferInfo = &blockInfos[i];
+        }
+        vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
+
+        VkCommandPoolCreateInfo commandPoolInfo = {};
+        commandPoolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+        commandPoolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+        commandPoolInfo.queueFamilyIndex = context.queueFamilyIndex;
+        vkCreateCommandPool(device, &commandPoolInfo, nullptr, &pool);
+        VkCommandBufferAllocateInfo allocate = {};
+        allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+        allocate.commandPool = pool;
+        allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+        allocate.commandBufferCount = 1;
+        vkAllocateCommandBuffers(device, &allocate, &commands);
+        usable = image.image != VK_NULL_HANDLE && view != VK_NULL_HANDLE && renderPass != VK_NULL_HANDLE
+            && framebuffer != VK_NULL_HANDLE && pipeline != VK_NULL_HANDLE && sets[0] != VK_NULL_HANDLE && sets[1] != VK_NULL_HANDLE
+            && mappedBlocks != nullptr && commands != VK_NULL_HANDLE;
+    }
+    ~DrawPeerVulkanObjects()
+    {
+        const VkDevice device = context.device;
+        vkDestroyCommandPool(device, pool, nullptr);
+        if (mappedBlocks != nullptr)
+            vkUnmapMemory(device, vertexBlocks.memory);
+        for (BenchmarkBuffer* buffer : {&vertices, &indices, &vertexBlocks, &fragmentBlock})
+            DestroyBenchmarkBuffer(context, *buffer);
+        vkDestroyDescriptorPool(device, descriptorPool, nullptr);
+        vkDestroyPipeline(device, pipeline, nullptr);
+        vkDestroyPipelineLayout(device, layout, nullptr);
+        for (VkDescriptorSetLayout set : setLayouts)
+            vkDestroyDescriptorSetLayout(device, set, nullptr);
+        for (VkShaderModule module : modules)
+            vkDestroyShaderModule(device, module, nullptr);
+        vkDestroyFramebuffer(device, framebuffer, nullptr);
+        vkDestroyRenderPass(device, renderPass, nullptr);
+        vkDestroyImageView(device, view, nullptr);
+        DestroyBenchmarkImage(context, image);
+    }
+
+    void Fill(const BenchmarkBuffer& buffer, const void* bytes, size_t size) const
+    {
+        void* mapped = nullptr;
+        if (vkMapMemory(context.device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+            return;
+        std::memcpy(mapped, bytes, size);
+        vkUnmapMemory(context.device, buffer.memory);
+    }
+
+    /// One frame of the draws, recorded; `blocks` holds each draw's two matrices.
+    void RecordFrame(const std::vector<std::array<float, 32>>& blocks)
+    {
+        VkCommandBufferBeginInfo begin = {};
+        begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+        vkBeginCommandBuffer(commands, &begin);
+        BeginColorRenderPass(commands, renderPass, framebuffer, kDrawBenchTargetSide);
+        vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(commands, 0, 1, &vertices.buffer, &zero);
+        vkCmdBindIndexBuffer(commands, indices.buffer, 0, VK_INDEX_TYPE_UINT16);
+        const uint32_t fragmentOffset = 0;
+        vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 2, 1, &sets[1], 1, &fragmentOffset);
+        for (size_t draw = 0; draw < blocks.size(); ++draw)
+        {
+            const uint32_t offset = uint32_t(draw * blockStride);
+            std::memcpy(mappedBlocks + offset, blocks[draw].data(), sizeof(blocks[draw]));
+            vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &sets[0], 1, &offset);
+            vkCmdDrawIndexed(commands, kDrawBenchCubeIndices, 1, 0, 0, 0);
+        }
+        vkCmdEndRenderPass(commands);
+        vkEndCommandBuffer(commands);
+    }
+};
+
+void BM_CommandBufferDrawsVulkan(benchmark::State& state)
+{
+    // The same context and validation set-up as the engine side.
+    CoreBenchmarkVulkanScope scope(state);
+    if (scope.Get() == nullptr)
+        return;
+    DrawPeerVulkanObjects* peer = GetBenchmarkObjects<DrawPeerVulkanObjects>(state);
+    if (peer == nullptr)
+        return;
+    if (!peer->usable)
+    {
+        state.SkipWithError("the peer's pipeline, target or buffers could not be made");
+        return;
+    }
+    std::vector<std::array<float, 32>> blocks(kDrawBenchCubes);
+    for (int32_t index = 0; index < kDrawBenchCubes; ++index)
+    {
+        float translation[16];
+        float viewProjection[16];
+        DrawBenchTranslation(DrawBenchCubePosition(index), translation);
+        DrawBenchViewProjection(viewProjection);
+        std::memcpy(blocks[size_t(index)].data(), translation, sizeof(translation));
+        std::memcpy(blocks[size_t(index)].data() + 16, viewProjection, sizeof(viewProjection));
+    }
+    for (auto _ : state)
+    {
+        peer->RecordFrame(blocks);
+        SubmitBenchmarkWorkAndWait(peer->context, peer->commands);
+    }
+    ReportDrawBenchPerDraw(state);
+}
+
+const bool g_DrawSubmissionGLRatio = BenchmarkTimesReporter::RegisterRatio("BM_CameraDrawSubmissionGL", "BM_DirectDrawsGL");
+const bool g_DrawSubmissionVulkanRatio =
+    BenchmarkTimesReporter::RegisterRatio("BM_CameraDrawSubmissionVulkan", "BM_CommandBufferDrawsVulkan");
+} // namespace
+
+BENCHMARK(BM_CameraDrawSubmissionGL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectDrawsGL)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CameraDrawSubmissionVulkan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommandBufferDrawsVulkan)->Unit(benchmark::kMicrosecond);
