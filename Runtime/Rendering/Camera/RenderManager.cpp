@@ -90,7 +90,12 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
     {
         CullResults results;
         camera.Cull(results);
-        camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+        // Its own culling notifications may have disabled the camera, or destroyed it.
+        if (FindRegisteredObject(id) == &camera && camera.GetEnabled())
+        {
+            camera.UpdateVelocity();
+            camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+        }
     }
     // The draws queued for this camera alone were drawn (or not) by its render.
     GetIntermediateRendererCameraMap().Clear(id, 0);

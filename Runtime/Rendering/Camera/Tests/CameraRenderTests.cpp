@@ -17,7 +17,12 @@
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraRenderer.h"
@@ -474,4 +479,44 @@ TEST_F(CameraStackTest, GrabbingTheTargetCopiesWhatTheFinalTargetShowsIntoTheCur
         camera.SetCurrentTargetTexture(nullptr);
         camera.SetTargetTexture(nullptr);
     }
+}
+
+TEST_F(CameraRenderTest, TheFrameRenderUpdatesTheVelocityOfTheCameraItRenders)
+{
+    GameManager* savedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+    TimeManager* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    ASSERT_NE(time, nullptr);
+    time->Reset();
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
+    time->SetFrameTime(0.0);
+    time->SetFrameTime(0.5);
+    ASSERT_FLOAT_EQ(time->GetInverseDeltaTime(), 2.0f);
+
+    Manager().AddCamera(m_Camera);
+    m_Camera->UpdateVelocity();
+    m_GameObject->GetTransform()->SetPosition(m_Camera->GetPosition() + Vector3f(1.0f, 0.0f, -3.0f));
+    Manager().RenderCameras(0);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    const Vector3f velocity = m_Camera->GetVelocity();
+    EXPECT_FLOAT_EQ(velocity.x, 2.0f);
+    EXPECT_FLOAT_EQ(velocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(velocity.z, -6.0f);
+
+    Manager().RemoveCamera(m_Camera);
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, savedTime);
+    DestroyObjectInstance(time);
+}
+
+TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedInTheFrame)
+{
+    Manager().AddCamera(m_Camera);
+    const int32_t id = m_Camera->GetInstanceID();
+    s_CameraRenderPreCullAction = [&]() { DestroyObject(m_Camera); };
+    LogCapture capture;
+    Manager().RenderCameras(0);
+    s_CameraRenderPreCullAction = nullptr;
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+    EXPECT_TRUE(capture.Entries().empty());
+    m_Camera = nullptr;
 }
