@@ -85,7 +85,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
     UpdateCullingSceneAndLights();
     // The player's optional pre-render hooks are empty until the UI subsystems fill them.
     if (m_CameraType != kCameraTypePreview)
-        GetCallbackRegistry().cameraPreRender.Invoke();
+        GetCallbackRegistry().cameraPreRender.Invoke(*this);
     GlobalShaderState& shaderState = GetGlobalShaderState();
     RenderStateSnapshot snapshot;
     const bool restore = (renderFlags & kRenderFlagDontRestore) == 0;
@@ -161,7 +161,7 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
 {
     BeginDeviceFrameIfNeeded();
     m_IsRendering = true;
-    GetCallbackRegistry().cameraRender.Invoke();
+    GetCallbackRegistry().cameraRender.Invoke(*this);
 
     if ((renderFlags & kRenderFlagNoPostRenderMessage) == 0)
     {
@@ -237,7 +237,7 @@ void Camera::RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32
     }
     BeginDeviceFrameIfNeeded();
     m_IsRendering = true;
-    GetCallbackRegistry().cameraRender.Invoke();
+    GetCallbackRegistry().cameraRender.Invoke(*this);
     if (!IsValidToRender())
     {
         ReportCameraWarning(kNoLongerValidWarning, *this);

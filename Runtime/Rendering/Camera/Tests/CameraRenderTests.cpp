@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -519,4 +521,25 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedInTheFrame)
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
     EXPECT_TRUE(capture.Entries().empty());
     m_Camera = nullptr;
+}
+
+TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrRenders)
+{
+    static std::vector<std::pair<char, Camera*>> s_Heard;
+    s_Heard.clear();
+    auto heardStandalone = [](Camera& camera) { s_Heard.emplace_back('s', &camera); };
+    auto heardRender = [](Camera& camera) { s_Heard.emplace_back('r', &camera); };
+    CallbackRegistry& registry = GetCallbackRegistry();
+    ASSERT_TRUE(registry.cameraPreRender.Register(heardStandalone));
+    ASSERT_TRUE(registry.cameraRender.Register(heardRender));
+    RenderCameraAsScriptsDo(*m_Camera);
+    Manager().AddCamera(m_Camera);
+    Manager().RenderCameras(0);
+    Manager().RemoveCamera(m_Camera);
+    registry.cameraPreRender.Unregister(heardStandalone);
+    registry.cameraRender.Unregister(heardRender);
+    // A stand-alone render hears both lists; the frame render only the one before each render.
+    const std::vector<std::pair<char, Camera*>> expected{{'s', m_Camera}, {'r', m_Camera}, {'r', m_Camera}};
+    EXPECT_EQ(s_Heard, expected);
+    TakeBehaviourLog();
 }
