@@ -108,19 +108,24 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         return;
     }
     UpdateVelocity();
+    const int32_t id = GetInstanceID();
+    bool alive = true;
     {
         CullResults results;
         CullWithReplacement(replacement, tag, results);
+        // A script may have destroyed the camera from its "OnPreCull": only the device state and
+        // the render manager's are put back then.
+        alive = FindRegisteredObject(id) == this;
         const uint32_t flags = replacement != nullptr ? (renderFlags | kRenderFlagAllowDisabled | kRenderFlagNoPostRenderMessage)
                                                       : (renderFlags | kRenderFlagAllowDisabled);
-        if (IsValidToRender() && results.m_Culled != 0)
+        if (alive && IsValidToRender() && results.m_Culled != 0)
         {
             if (m_IsRendering)
                 ReportCameraWarning(kCurrentlyRenderingWarning, *this);
             else
                 CustomRender(results, shaderState, nullptr, flags, renderer);
         }
-        GetIntermediateRendererCameraMap().Clear(GetInstanceID(), 0);
+        GetIntermediateRendererCameraMap().Clear(id, 0);
     }
     if (restore)
         RestoreRenderState(snapshot, shaderState.GetGlobalSheet());
@@ -128,7 +133,8 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         if (GfxDevice* frameDevice = GetGfxDevice())
             frameDevice->EndFrame();
     standalone.End();
-    m_IsInStandaloneRender = false;
+    if (alive)
+        m_IsInStandaloneRender = false;
 }
 
 void Camera::RenderWithCullResults(CullResults& results, GlobalShaderState& passContext, uint32_t renderFlags)

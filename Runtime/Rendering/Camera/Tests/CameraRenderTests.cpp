@@ -509,18 +509,38 @@ TEST_F(CameraRenderTest, TheFrameRenderUpdatesTheVelocityOfTheCameraItRenders)
     DestroyObjectInstance(time);
 }
 
-TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedInTheFrame)
+TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedAndNotTouchedAgain)
 {
-    Manager().AddCamera(m_Camera);
-    const int32_t id = m_Camera->GetInstanceID();
-    s_CameraRenderPreCullAction = [&]() { DestroyObject(m_Camera); };
-    LogCapture capture;
-    Manager().RenderCameras(0);
-    s_CameraRenderPreCullAction = nullptr;
-    EXPECT_EQ(FindRegisteredObject(id), nullptr);
-    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
-    EXPECT_TRUE(capture.Entries().empty());
-    m_Camera = nullptr;
+    // The probe's notification hands over to one action: only the camera under test may hear it.
+    m_Camera->SetEnabled(false);
+    const bool standaloneCases[] = {false, true};
+    for (bool standalone : standaloneCases)
+    {
+        SCOPED_TRACE(standalone ? "stand-alone render" : "frame render");
+        GameObject& gameObject = m_Scene.MakeGameObject("Destroyed camera");
+        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        ASSERT_NE(camera, nullptr);
+        camera->Reset();
+        gameObject.AppendComponent(*camera);
+        m_Scene.AddScript(gameObject, "CameraRenderProbe");
+        TakeBehaviourLog();
+        const int32_t id = camera->GetInstanceID();
+        s_CameraRenderPreCullAction = [&]() { DestroyObject(camera); };
+        LogCapture capture;
+        if (standalone)
+        {
+            RenderCameraAsScriptsDo(*camera);
+        }
+        else
+        {
+            Manager().AddCamera(camera);
+            Manager().RenderCameras(0);
+        }
+        s_CameraRenderPreCullAction = nullptr;
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+        EXPECT_TRUE(capture.Entries().empty());
+    }
 }
 
 TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrRenders)
