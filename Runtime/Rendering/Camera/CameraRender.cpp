@@ -195,6 +195,7 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
 
     UpdateCullingSceneAndLights();
     m_CurrentTargetTexture = GetTargetTexture();
+    RepointIntermediateNodeLists(results);
     SharedSceneData& sceneData = results.GetOrCreateSharedSceneData();
     CameraMatrices own;
     if (matrices == nullptr)

@@ -563,3 +563,29 @@ TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrR
     EXPECT_EQ(s_Heard, expected);
     TakeBehaviourLog();
 }
+
+TEST_F(CameraRenderTest, DrawsQueuedFromOnPreRenderLeaveTheCulledDrawsReadable)
+{
+    // Culled draws for this camera and for every camera; "OnPreRender" queues enough more of
+    // each kind to move both lists' arrays before the render reads the culled entries.
+    Matrix4x4f ahead = Matrix4x4f::identity;
+    ahead.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+    const int32_t ownID = m_Camera->GetInstanceID();
+    const int32_t everyCamera = 0;
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &ownID), nullptr);
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &everyCamera), nullptr);
+    const IntermediateRenderers& shared = GetRendererRegistry().GetIntermediateRenderers();
+    const CullingNode* sharedBefore = shared.GetNodes().data();
+    s_CameraRenderPreRenderAction = [&]() {
+        for (int i = 0; i < 256; ++i)
+        {
+            CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &ownID);
+            CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &everyCamera);
+        }
+    };
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_NE(shared.GetNodes().data(), sharedBefore);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    EXPECT_FALSE(m_Camera->IsRendering());
+    GetRendererRegistry().ClearIntermediateRenderers();
+}
