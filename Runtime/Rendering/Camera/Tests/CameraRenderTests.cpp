@@ -15,6 +15,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -141,10 +142,13 @@ TEST_F(CameraStackTest, SetupWritesTheCameraDepthScreenAndOrthographicValues)
         const char* builtin;
         Vector4f expected;
         float tolerance;
+        bool reversedDepth = false;
     };
     const Case cases[] = {
         {"perspective depth", false, 0.3f, 1000.0f, 0.0f, "_ZBufferParams",
             Vector4f(1.0f - 3333.333f, 3333.333f, (1.0f - 3333.333f) / 1000.0f, 3.333333f), 0.02f},
+        {"perspective depth, reversed depth range", false, 0.3f, 1000.0f, 0.0f, "_ZBufferParams",
+            Vector4f(3333.333f - 1.0f, 1.0f, (3333.333f - 1.0f) / 1000.0f, 0.001f), 0.02f, true},
         {"orthographic size 5 aspect 2", true, 0.3f, 1000.0f, 2.0f, "quelt_OrthoParams", Vector4f(10.0f, 5.0f, 0.0f, 1.0f),
             1e-5f},
         {"perspective is not orthographic", false, 0.3f, 1000.0f, 2.0f, "quelt_OrthoParams",
@@ -164,7 +168,11 @@ TEST_F(CameraStackTest, SetupWritesTheCameraDepthScreenAndOrthographicValues)
         camera.SetFar(c.farPlane);
         if (c.aspect > 0.0f)
             camera.SetAspect(c.aspect);
+        GpuCapabilities& caps = GetGpuCapabilities();
+        const bool reversedBefore = caps.usesReversedZBuffer;
+        caps.usesReversedZBuffer = c.reversedDepth;
         camera.SetupViewProjectionForRendering(GetGlobalShaderState(), 0);
+        caps.usesReversedZBuffer = reversedBefore;
         ExpectVectorNear(BuiltinVector(c.builtin), c.expected, c.tolerance);
         camera.SetTargetTexture(nullptr);
     }
