@@ -12,6 +12,7 @@ struct CullingParameters;
 struct LogEntry;
 struct SceneNodeList;
 class ApplyLoadedStateQueue;
+class Camera;
 class GameObject;
 class Matrix4x4f;
 class RendererInterface;
@@ -75,8 +76,10 @@ struct CallbackRegistry
     CallbackArray<> audioSystemEvent;                   // 37
     /// Before the first scene starts loading.
     CallbackArray<> beforeFirstScene;                   // 38
-    CallbackArray<> cameraPreRender;                    // 39
-    CallbackArray<> cameraRender;                       // 40
+    /// Before each stand-alone camera render: (the camera).
+    CallbackArray<Camera&> cameraPreRender;             // 39
+    /// Before each camera renders: (the camera).
+    CallbackArray<Camera&> cameraRender;                // 40
     CallbackArray<> cullingCustom;                      // 41
     RendererPreparationList shadowCasterCulling[kShadowCasterCullingListCount]; // 42..53
     /// Every log entry: (entry, log type, is-main-thread).

@@ -268,6 +268,10 @@ public:
     /// The five node lists (only list 3 with the restricting byte), then the culling output and the
     /// LOD activity tables.
     static void PrepareSceneNodeLists(const CameraCullingRequest& request, CullResults& results);
+    /// Points the two intermediate-renderer lists of culled `results` at their arrays again: draws
+    /// queued since the culling (from "OnPreRender") may have moved them. A list that lost entries
+    /// since is dropped with its visible indices.
+    void RepointIntermediateNodeLists(CullResults& results) const;
     /// One LOD activity table per LOD group manager (none exist yet: an empty array).
     static void PrepareLODActivityTables(const CameraCullingRequest& request, CullResults& results);
 

@@ -76,6 +76,40 @@ void Camera::PrepareSceneNodeLists(const CameraCullingRequest& request, CullResu
     PrepareLODActivityTables(request, results);
 }
 
+namespace
+{
+// The lists only grow between the culling and the render, so the culled indices still name the
+// entries they named; a shorter list no longer holds them.
+void RepointNodeList(SceneNodeList& list, IndexList& visible, const CullingNode* nodes, const AABB* bounds, size_t count)
+{
+    if (list.m_Count == 0)
+        return;
+    if (nodes == nullptr || count < list.m_Count)
+    {
+        list = SceneNodeList();
+        visible.m_Size = 0;
+        return;
+    }
+    list.m_Nodes = nodes;
+    list.m_Bounds = bounds;
+}
+} // namespace
+
+void Camera::RepointIntermediateNodeLists(CullResults& results) const
+{
+    SceneNodeList* lists = results.m_Parameters.m_SceneNodeLists;
+    IndexList* visible = results.m_Output.m_Visible;
+    const bool hasRegistry = HasRendererRegistry();
+    const IntermediateRenderers* shared = hasRegistry ? &GetRendererRegistry().GetIntermediateRenderers() : nullptr;
+    RepointNodeList(lists[kSceneNodeListIntermediate], visible[kSceneNodeListIntermediate],
+        shared != nullptr ? shared->GetNodes().data() : nullptr, shared != nullptr ? shared->GetBounds().data() : nullptr,
+        shared != nullptr ? shared->GetCount() : 0);
+    const IntermediateRenderers* own = GetIntermediateRendererCameraMap().Find(GetInstanceID());
+    RepointNodeList(lists[kSceneNodeListCameraIntermediate], visible[kSceneNodeListCameraIntermediate],
+        own != nullptr ? own->GetNodes().data() : nullptr, own != nullptr ? own->GetBounds().data() : nullptr,
+        own != nullptr ? own->GetCount() : 0);
+}
+
 void Camera::PrepareLODActivityTables(const CameraCullingRequest& request, CullResults& results)
 {
     (void)request;

@@ -85,7 +85,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
     UpdateCullingSceneAndLights();
     // The player's optional pre-render hooks are empty until the UI subsystems fill them.
     if (m_CameraType != kCameraTypePreview)
-        GetCallbackRegistry().cameraPreRender.Invoke();
+        GetCallbackRegistry().cameraPreRender.Invoke(*this);
     GlobalShaderState& shaderState = GetGlobalShaderState();
     RenderStateSnapshot snapshot;
     const bool restore = (renderFlags & kRenderFlagDontRestore) == 0;
@@ -108,12 +108,17 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         return;
     }
     UpdateVelocity();
+    const int32_t id = GetInstanceID();
+    bool alive = true;
     {
         CullResults results;
         CullWithReplacement(replacement, tag, results);
+        // A script may have destroyed the camera from its "OnPreCull": only the device state and
+        // the render manager's are put back then.
+        alive = FindRegisteredObject(id) == this;
         const uint32_t flags = replacement != nullptr ? (renderFlags | kRenderFlagAllowDisabled | kRenderFlagNoPostRenderMessage)
                                                       : (renderFlags | kRenderFlagAllowDisabled);
-        if (IsValidToRender() && results.m_Culled != 0)
+        if (alive && IsValidToRender() && results.m_Culled != 0)
         {
             if (m_IsRendering)
                 ReportCameraWarning(kCurrentlyRenderingWarning, *this);
@@ -121,7 +126,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
                 CustomRender(results, shaderState, nullptr, flags, renderer);
         }
         if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
-            lists->Clear(GetInstanceID(), 0);
+            lists->Clear(id, 0);
     }
     if (restore)
         RestoreRenderState(snapshot, shaderState.GetGlobalSheet());
@@ -129,7 +134,8 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         if (GfxDevice* frameDevice = GetGfxDevice())
             frameDevice->EndFrame();
     standalone.End();
-    m_IsInStandaloneRender = false;
+    if (alive)
+        m_IsInStandaloneRender = false;
 }
 
 void Camera::RenderWithCullResults(CullResults& results, GlobalShaderState& passContext, uint32_t renderFlags)
@@ -162,7 +168,7 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
 {
     BeginDeviceFrameIfNeeded();
     m_IsRendering = true;
-    GetCallbackRegistry().cameraRender.Invoke();
+    GetCallbackRegistry().cameraRender.Invoke(*this);
 
     if ((renderFlags & kRenderFlagNoPostRenderMessage) == 0)
     {
@@ -190,6 +196,7 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
 
     UpdateCullingSceneAndLights();
     m_CurrentTargetTexture = GetTargetTexture();
+    RepointIntermediateNodeLists(results);
     SharedSceneData& sceneData = results.GetOrCreateSharedSceneData();
     CameraMatrices own;
     if (matrices == nullptr)
@@ -238,7 +245,7 @@ void Camera::RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32
     }
     BeginDeviceFrameIfNeeded();
     m_IsRendering = true;
-    GetCallbackRegistry().cameraRender.Invoke();
+    GetCallbackRegistry().cameraRender.Invoke(*this);
     if (!IsValidToRender())
     {
         ReportCameraWarning(kNoLongerValidWarning, *this);

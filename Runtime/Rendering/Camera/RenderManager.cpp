@@ -86,9 +86,17 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
     (void)state;
     // The stack state is current in the render manager, where the camera's render reads its
     // targets from.
-    CullResults results;
-    camera.Cull(results);
-    camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+    const int32_t id = camera.GetInstanceID();
+    {
+        CullResults results;
+        camera.Cull(results);
+        // Its own culling notifications may have disabled the camera, or destroyed it.
+        if (FindRegisteredObject(id) == &camera && camera.GetEnabled())
+        {
+            camera.UpdateVelocity();
+            camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
+        }
+    }
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)

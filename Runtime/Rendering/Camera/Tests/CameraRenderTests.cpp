@@ -8,16 +8,24 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraRenderer.h"
@@ -134,10 +142,13 @@ TEST_F(CameraStackTest, SetupWritesTheCameraDepthScreenAndOrthographicValues)
         const char* builtin;
         Vector4f expected;
         float tolerance;
+        bool reversedDepth = false;
     };
     const Case cases[] = {
         {"perspective depth", false, 0.3f, 1000.0f, 0.0f, "_ZBufferParams",
             Vector4f(1.0f - 3333.333f, 3333.333f, (1.0f - 3333.333f) / 1000.0f, 3.333333f), 0.02f},
+        {"perspective depth, reversed depth range", false, 0.3f, 1000.0f, 0.0f, "_ZBufferParams",
+            Vector4f(3333.333f - 1.0f, 1.0f, (3333.333f - 1.0f) / 1000.0f, 0.001f), 0.02f, true},
         {"orthographic size 5 aspect 2", true, 0.3f, 1000.0f, 2.0f, "quelt_OrthoParams", Vector4f(10.0f, 5.0f, 0.0f, 1.0f),
             1e-5f},
         {"perspective is not orthographic", false, 0.3f, 1000.0f, 2.0f, "quelt_OrthoParams",
@@ -157,7 +168,11 @@ TEST_F(CameraStackTest, SetupWritesTheCameraDepthScreenAndOrthographicValues)
         camera.SetFar(c.farPlane);
         if (c.aspect > 0.0f)
             camera.SetAspect(c.aspect);
+        GpuCapabilities& caps = GetGpuCapabilities();
+        const bool reversedBefore = caps.usesReversedZBuffer;
+        caps.usesReversedZBuffer = c.reversedDepth;
         camera.SetupViewProjectionForRendering(GetGlobalShaderState(), 0);
+        caps.usesReversedZBuffer = reversedBefore;
         ExpectVectorNear(BuiltinVector(c.builtin), c.expected, c.tolerance);
         camera.SetTargetTexture(nullptr);
     }
@@ -474,4 +489,111 @@ TEST_F(CameraStackTest, GrabbingTheTargetCopiesWhatTheFinalTargetShowsIntoTheCur
         camera.SetCurrentTargetTexture(nullptr);
         camera.SetTargetTexture(nullptr);
     }
+}
+
+TEST_F(CameraRenderTest, TheFrameRenderUpdatesTheVelocityOfTheCameraItRenders)
+{
+    GameManager* savedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+    TimeManager* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    ASSERT_NE(time, nullptr);
+    time->Reset();
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
+    time->SetFrameTime(0.0);
+    time->SetFrameTime(0.5);
+    ASSERT_FLOAT_EQ(time->GetInverseDeltaTime(), 2.0f);
+
+    Manager().AddCamera(m_Camera);
+    m_Camera->UpdateVelocity();
+    m_GameObject->GetTransform()->SetPosition(m_Camera->GetPosition() + Vector3f(1.0f, 0.0f, -3.0f));
+    Manager().RenderCameras(0);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    const Vector3f velocity = m_Camera->GetVelocity();
+    EXPECT_FLOAT_EQ(velocity.x, 2.0f);
+    EXPECT_FLOAT_EQ(velocity.y, 0.0f);
+    EXPECT_FLOAT_EQ(velocity.z, -6.0f);
+
+    Manager().RemoveCamera(m_Camera);
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, savedTime);
+    DestroyObjectInstance(time);
+}
+
+TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedAndNotTouchedAgain)
+{
+    // The probe's notification hands over to one action: only the camera under test may hear it.
+    m_Camera->SetEnabled(false);
+    const bool standaloneCases[] = {false, true};
+    for (bool standalone : standaloneCases)
+    {
+        SCOPED_TRACE(standalone ? "stand-alone render" : "frame render");
+        GameObject& gameObject = m_Scene.MakeGameObject("Destroyed camera");
+        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        ASSERT_NE(camera, nullptr);
+        camera->Reset();
+        gameObject.AppendComponent(*camera);
+        m_Scene.AddScript(gameObject, "CameraRenderProbe");
+        TakeBehaviourLog();
+        const int32_t id = camera->GetInstanceID();
+        s_CameraRenderPreCullAction = [&]() { DestroyObject(camera); };
+        LogCapture capture;
+        if (standalone)
+        {
+            RenderCameraAsScriptsDo(*camera);
+        }
+        else
+        {
+            Manager().AddCamera(camera);
+            Manager().RenderCameras(0);
+        }
+        s_CameraRenderPreCullAction = nullptr;
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+}
+
+TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrRenders)
+{
+    static std::vector<std::pair<char, Camera*>> s_Heard;
+    s_Heard.clear();
+    auto heardStandalone = [](Camera& camera) { s_Heard.emplace_back('s', &camera); };
+    auto heardRender = [](Camera& camera) { s_Heard.emplace_back('r', &camera); };
+    CallbackRegistry& registry = GetCallbackRegistry();
+    ASSERT_TRUE(registry.cameraPreRender.Register(heardStandalone));
+    ASSERT_TRUE(registry.cameraRender.Register(heardRender));
+    RenderCameraAsScriptsDo(*m_Camera);
+    Manager().AddCamera(m_Camera);
+    Manager().RenderCameras(0);
+    Manager().RemoveCamera(m_Camera);
+    registry.cameraPreRender.Unregister(heardStandalone);
+    registry.cameraRender.Unregister(heardRender);
+    // A stand-alone render hears both lists; the frame render only the one before each render.
+    const std::vector<std::pair<char, Camera*>> expected{{'s', m_Camera}, {'r', m_Camera}, {'r', m_Camera}};
+    EXPECT_EQ(s_Heard, expected);
+    TakeBehaviourLog();
+}
+
+TEST_F(CameraRenderTest, DrawsQueuedFromOnPreRenderLeaveTheCulledDrawsReadable)
+{
+    // Culled draws for this camera and for every camera; "OnPreRender" queues enough more of
+    // each kind to move both lists' arrays before the render reads the culled entries.
+    Matrix4x4f ahead = Matrix4x4f::identity;
+    ahead.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+    const int32_t ownID = m_Camera->GetInstanceID();
+    const int32_t everyCamera = 0;
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &ownID), nullptr);
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &everyCamera), nullptr);
+    const IntermediateRenderers& shared = GetRendererRegistry().GetIntermediateRenderers();
+    const CullingNode* sharedBefore = shared.GetNodes().data();
+    s_CameraRenderPreRenderAction = [&]() {
+        for (int i = 0; i < 256; ++i)
+        {
+            CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &ownID);
+            CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &everyCamera);
+        }
+    };
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_NE(shared.GetNodes().data(), sharedBefore);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    EXPECT_FALSE(m_Camera->IsRendering());
+    GetRendererRegistry().ClearIntermediateRenderers();
 }
