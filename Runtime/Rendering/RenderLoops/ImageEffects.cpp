@@ -100,7 +100,9 @@ RenderTexture* FinishImageEffectTemporary(RenderTexture* texture)
 {
     if (texture != nullptr)
     {
-        texture->SetTexelSizeFlip(true);
+        // The pool hands temporaries out marked upside down; the chain's are drawn right side up,
+        // so a blit of one must not flip it.
+        texture->SetTexelSizeFlip(false);
         texture->SetName(kImageEffectTemporaryName);
     }
     return texture;

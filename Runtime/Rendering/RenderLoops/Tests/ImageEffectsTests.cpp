@@ -35,6 +35,8 @@ struct ImageEffectCall
     int32_t outputFormat = -1;
     uint32_t outputFlags = 0;
     std::string outputName;
+    /// Negative when the output is marked as stored upside down (blits from it flip).
+    float outputTexelHeight = 0.0f;
 };
 
 struct ImageEffectsTestLog
@@ -61,6 +63,8 @@ void RecordImageEffect(Object* userData, Object* source, Object* destination)
         call.outputFormat = call.output->GetColorFormat();
         call.outputFlags = call.output->GetFlags();
         call.outputName = call.output->GetName();
+        float texelWidth = 0.0f;
+        call.output->GetTexelSize(texelWidth, call.outputTexelHeight);
     }
     EffectsLog().calls.push_back(call);
     if (std::function<void()> edit = std::exchange(EffectsLog().onCall, nullptr))
@@ -214,6 +218,7 @@ TEST_F(ImageEffectsTest, EffectsRunInComponentOrderThroughOneTemporaryIntoTheDes
     ASSERT_NE(first.output, nullptr);
     EXPECT_NE(first.output, destination);
     EXPECT_EQ(first.outputName, "ImageEffects Temp");
+    EXPECT_GT(first.outputTexelHeight, 0.0f) << "stored right side up: the next blit of it does not flip";
     EXPECT_EQ(last.input, first.output) << "the second effect reads what the first wrote";
     EXPECT_EQ(last.output, destination);
     EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1);
@@ -249,6 +254,10 @@ TEST_F(ImageEffectsTest, OneEffectIntoDistinctOrEqualDestination)
         const ImageEffectCall& call = EffectsLog().calls[0];
         EXPECT_EQ(call.input, source);
         EXPECT_EQ(call.output == destination, !row.copiesBack);
+        if (row.copiesBack)
+        {
+            EXPECT_GT(call.outputTexelHeight, 0.0f) << "the copy back reads it right side up";
+        }
         EXPECT_EQ(pool.GetCreatedCount(), createdBefore + (row.copiesBack ? 1 : 0));
         EXPECT_EQ(pool.GetUsedCount(), 0u);
         // The copy back draws with the built-in copy material, which this test does not load: the
@@ -277,6 +286,56 @@ TEST_F(ImageEffectsTest, TemporariesKeepHDRUntilAnEffectTransformsToLDR)
     EXPECT_EQ(EffectsLog().calls[2].input, EffectsLog().calls[1].output);
     EXPECT_EQ(EffectsLog().calls[2].output, destination);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(ImageEffectsTest, TemporariesAreShapedAsAskedAndStoredRightSideUp)
+{
+    Camera& camera = MakeCamera(0.0f);
+    MakeCurrent(camera);
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    pool.SetPixelSizeOverride(64, 32);
+    RenderTextureDescriptor cube = Desc(16, 16);
+    cube.dimension = kRTDimensionCube;
+    cube.depthFormat = 2;
+    cube.antiAliasing = 4;
+    struct Case
+    {
+        const char* what;
+        std::function<RenderTexture*()> get;
+        int32_t width;
+        int32_t height;
+        int32_t depthFormat;
+        int32_t antiAliasing;
+        int32_t dimension;
+    };
+    const Case cases[] = {
+        {"camera-sized", [] { return GetImageEffectTemporary(false); }, 64, 32, 0, 1, kRTDimension2D},
+        {"like a cube, without its depth and samples", [&] { return GetImageEffectTemporaryLike(cube, false); }, 16, 16, 0,
+            1, kRTDimensionCube},
+        {"half width, depth, two samples", [] { return GetImageEffectTemporaryWithFlags(true, false, 2, true, false, false); },
+            32, 32, 2, 2, kRTDimension2D},
+        {"half height, two-slice array",
+            [] { return GetImageEffectTemporaryWithFlags(false, false, 1, false, true, true); }, 64, 16, 0, 1,
+            kRTDimension2DArray},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        RenderTexture* texture = row.get();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetName(), std::string("ImageEffects Temp"));
+        EXPECT_EQ(texture->GetWidth(), row.width);
+        EXPECT_EQ(texture->GetHeight(), row.height);
+        EXPECT_EQ(texture->GetDescriptor().depthFormat, row.depthFormat);
+        EXPECT_EQ(texture->GetDescriptor().antiAliasing, row.antiAliasing);
+        EXPECT_EQ(texture->GetDimension(), row.dimension);
+        float texelWidth = 0.0f;
+        float texelHeight = 0.0f;
+        texture->GetTexelSize(texelWidth, texelHeight);
+        EXPECT_GT(texelHeight, 0.0f) << "a blit of it must not flip the picture";
+        pool.ReleaseTempBuffer(texture);
+    }
+    pool.ClearPixelSizeOverride();
 }
 
 TEST_F(ImageEffectsTest, LinearSpaceMarksIntermediateTemporariesSRGBButNotTheCopyBackTemporary)
