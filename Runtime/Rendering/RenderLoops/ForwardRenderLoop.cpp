@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -158,7 +160,11 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& wor
         if (IsProjectorNode(node))
             continue;
         // View space looks down -Z: the distance in front of the camera is -z.
-        const float distance = -worldToCamera.MultiplyPoint3(node.m_RendererData.m_WorldBounds.m_Center).z;
+        float distance = -worldToCamera.MultiplyPoint3(node.m_RendererData.m_WorldBounds.m_Center).z;
+        // A non-finite position gives NaN, which compares with nothing and would leave the sort
+        // without a consistent order: such a node counts as the farthest.
+        if (std::isnan(distance))
+            distance = std::numeric_limits<float>::infinity();
         for (int32_t slot = 0; slot < node.m_MaterialCount; ++slot)
         {
             Material* material = NodeMaterial(node, slot);

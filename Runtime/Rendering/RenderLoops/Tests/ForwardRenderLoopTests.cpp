@@ -2,6 +2,7 @@
 // the others far to near, ties by queue, material and node), projector nodes called before the
 // first draw at or past their queue, nodes without a drawable material skipped, and the depth
 // pass drawing only opaque nodes whose shader has a shadow-caster pass.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,22 @@ TEST_F(ForwardRenderLoopTest, EqualQueueAndDistanceAreOrderedByMaterial)
     AddNode(1.0f, {&higher});
     AddNode(1.0f, {&lower});
     EXPECT_EQ(ItemOrder(), (std::vector<std::string>{"n1.0", "n0.0"}));
+}
+
+TEST_F(ForwardRenderLoopTest, ANodeWithoutADistanceCountsAsTheFarthest)
+{
+    // A script can move an object to a non-finite position; its node must not break the order of
+    // the others (nor the sort itself).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Material& geometry = QueueMaterial(*m_Shader, 2000);
+    Material& transparent = QueueMaterial(*m_Shader, 3000);
+    AddNode(5.0f, {&geometry});       // n0
+    AddNode(nan, {&geometry});        // n1
+    AddNode(2.0f, {&geometry});       // n2
+    AddNode(3.0f, {&transparent});    // n3
+    AddNode(nan, {&transparent});     // n4
+    AddNode(8.0f, {&transparent});    // n5
+    EXPECT_EQ(ItemOrder(), (std::vector<std::string>{"n2.0", "n0.0", "n1.0", "n4.0", "n5.0", "n3.0"}));
 }
 
 TEST_F(ForwardRenderLoopTest, ProjectorsDrawBeforeTheFirstNodeAtOrPastTheirQueue)
