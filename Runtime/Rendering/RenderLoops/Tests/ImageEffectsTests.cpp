@@ -269,6 +269,60 @@ TEST_F(ImageEffectsTest, OneEffectIntoDistinctOrEqualDestination)
     }
 }
 
+TEST_F(ImageEffectsTest, AnEmptyChainCopiesInTheLastCameraPixelRectAndPutsTheViewportBack)
+{
+    // Two cameras of one stack, the right half of a 64 x 32 target each; the device's viewport
+    // before the chain is (1, 2, 3, 4).
+    RenderTexture* stackTarget = MakeTarget(kRTFormatColor8888);
+    Camera& first = MakeCamera(0.0f);
+    Camera& last = MakeCamera(1.0f);
+    CameraIDList cameras;
+    for (Camera* camera : {&first, &last})
+    {
+        camera->SetTargetTexture(stackTarget);
+        camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+        cameras.push_back(camera->GetInstanceID());
+    }
+    BuildCameraStacks(cameras, m_Stacks);
+    ASSERT_EQ(m_Stacks.size(), 1u);
+    m_State.Init();
+    m_State.Setup(m_Stacks[0], true);
+    GetRenderManager()->SetCurrentStackState(&m_State);
+    RenderTexture* source = MakeTarget(kRTFormatColor8888);
+    RenderTexture* destination = MakeTarget(kRTFormatColor8888);
+    struct Case
+    {
+        const char* what;
+        Camera* current;
+        bool backBuffer;
+        std::vector<std::string> viewports;
+    };
+    const Case cases[] = {
+        {"last camera into a texture: its pixel rect, then the previous viewport", &last, false,
+            {"{32 0 32 32}", "{1 2 3 4}"}},
+        {"last camera into the back buffer: the viewport is left", &last, true, {"{1 2 3 4}"}},
+        {"an earlier camera: the viewport is left", &first, false, {"{1 2 3 4}"}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        m_State.SetCamera(row.current);
+        m_Device->SetViewport(RectInt{1, 2, 3, 4});
+        m_Device->GetTrace().Clear();
+
+        RunFinalList(source, row.backBuffer ? nullptr : destination);
+
+        std::vector<std::string> viewports;
+        for (const TracedGfxCall& call : m_Device->GetTrace().GetCalls())
+        {
+            if (call.slot == kSlotSetViewport)
+                viewports.push_back(call.arguments);
+        }
+        EXPECT_EQ(viewports, row.viewports);
+        EXPECT_EQ(m_Device->GetViewport(), (RectInt{1, 2, 3, 4}));
+    }
+}
+
 TEST_F(ImageEffectsTest, TemporariesKeepHDRUntilAnEffectTransformsToLDR)
 {
     RenderTexture* source = MakeTarget(kRTFormatColorHalf4);
