@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -198,6 +199,43 @@ TEST_F(ForwardRenderLoopTest, ProjectorsDrawBeforeTheFirstNodeAtOrPastTheirQueue
     RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
 
     EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"p2", "n0", "p3", "n1"}));
+}
+
+TEST_F(ForwardRenderLoopTest, AReplacementRenderDrawsOnlyTheNodesWhoseTagTheReplacementHas)
+{
+    // Every fixture shader's sub-shaders are tagged "RenderType" "Opaque"; a material may override
+    // its shader's tag.
+    Material& opaque = QueueMaterial(*m_Shader, 2000);
+    Material& retagged = QueueMaterial(*m_Shader, 2000);
+    retagged.SetOverrideTag("RenderType", "Transparent");
+    retagged.EnsureSharedState();
+    AddNode(1.0f, {&opaque});     // n0
+    AddNode(2.0f, {&retagged});   // n1: its material says Transparent, which the replacement lacks
+    AddNode(3.0f, {&opaque});     // n2
+    Camera& camera = PrepareCamera();
+    CameraShadowCache shadows;
+    struct Case
+    {
+        const char* what;
+        const char* tag;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {"by tag", "RenderType", {"n0", "n2"}},
+        {"without a tag every node draws", "", {"n0", "n1", "n2"}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        ForwardLoopDraws().clear();
+        CullResults cullResults;
+        cullResults.m_ReplacementShader = m_PlainShader;
+        cullResults.m_ReplacementTagID = GetShaderTagID(row.tag);
+
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+        EXPECT_EQ(ForwardLoopDraws(), row.draws);
+    }
 }
 
 TEST_F(ForwardRenderLoopTest, TheDepthPassDrawsOpaqueShadowCastersOnly)
