@@ -15,7 +15,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/Camera/CameraRenderer.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/ImageEffects.h"
@@ -420,6 +422,46 @@ TEST_F(ImageEffectsTest, EachListRunsOnlyAtItsOwnPoint)
     EffectsLog().calls.clear();
     RenderImageEffects(m_Filters);
     EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[2]});
+}
+
+TEST_F(ImageEffectsTest, TheStandardRendererClearsTheCameraOnceWithAnOpaqueEffectBetween)
+{
+    // The camera's clear comes from the renderer; neither the forward loop nor the opaque effect
+    // point in the middle of it clears again.
+    struct Case
+    {
+        const char* what;
+        uint32_t clearFlags;
+        int32_t clears;
+    };
+    const Case cases[] = {
+        {"solid colour", 2, 1},
+        {"depth only", Camera::kClearDepthOnly, 1},
+        {"nothing", Camera::kClearNothing, 0},
+    };
+    constexpr int32_t kSlotClearForImageEffectsTest = 8;
+    Camera& camera = MakeCamera(0.0f);
+    RenderTexture* target = MakeTarget(kRTFormatColor8888);
+    camera.SetTargetTexture(target);
+    MakeCurrent(camera);
+    camera.AddImageFilter(Effect(1, true));
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        EffectsLog().calls.clear();
+        camera.SetClearFlags(row.clearFlags);
+        // As the camera's render has it when the renderer runs: drawing into its target.
+        camera.SetCurrentTargetTexture(target);
+        camera.SetupTargetViewport();
+        CullResults results;
+        m_Device->GetTrace().Clear();
+
+        GetStandardCameraRenderer().Render(camera, 1, results);
+
+        EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotClearForImageEffectsTest), row.clears);
+        EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[1]}) << "the opaque point ran";
+    }
+    camera.RemoveImageFilter(Effect(1, true));
 }
 
 void RecordImageEffectPhaseEvent(Camera&, void* userData)
