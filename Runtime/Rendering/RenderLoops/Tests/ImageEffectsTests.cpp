@@ -325,6 +325,44 @@ TEST_F(ImageEffectsTest, AnEmptyChainCopiesInTheLastCameraPixelRectAndPutsTheVie
     }
 }
 
+TEST_F(ImageEffectsTest, AfterOpaqueGeometryTheTargetKeepsItsDepthForWhatIsDrawnNext)
+{
+    // The effect's result is copied back into the camera's target (it is source and destination).
+    // After opaque geometry the transparent geometry is still depth-tested against that target, so
+    // only its colour may be given up; at the end of the camera both may.
+    constexpr int32_t kSlotDiscardContentsForImageEffectsTest = 98;
+    struct Case
+    {
+        const char* what;
+        bool opaque;
+        int32_t list;
+        int32_t discards;
+    };
+    const Case cases[] = {
+        {"after opaque geometry: colour only", true, ImageFilters::kOpaqueList, 1},
+        {"at the end: colour and depth", false, ImageFilters::kFinalList, 2},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        EffectsLog() = {};
+        ImageFilters filters(kMemRenderer);
+        filters.AddImageFilter(Effect(1, row.opaque));
+        RenderTextureDescriptor desc = Desc(64, 32);
+        desc.depthFormat = 2;
+        RenderTexture* target = MakeRenderTexture(desc);
+        ASSERT_TRUE(RenderTexture::EnsureCreated(target));
+        ASSERT_NE(target->GetDepthSurface(), nullptr);
+        // Only what happens to the target after the effect ran counts.
+        EffectsLog().onCall = [this] { m_Device->GetTrace().Clear(); };
+
+        RunImageEffectChain(GetGlobalShaderState(), target, target, filters, row.list);
+
+        ASSERT_EQ(EffectsLog().calls.size(), 1u);
+        EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotDiscardContentsForImageEffectsTest), row.discards);
+    }
+}
+
 TEST_F(ImageEffectsTest, TemporariesKeepHDRUntilAnEffectTransformsToLDR)
 {
     RenderTexture* source = MakeTarget(kRTFormatColorHalf4);
