@@ -702,10 +702,12 @@ ScriptingArrayPtr MonoBehaviour::GetRequiredComponentTypes(ScriptingClassPtr kla
 
 void MonoBehaviour::CallOnRenderObject()
 {
-    if (GetInstance() == nullptr)
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
         return;
     CallStart();
-    if (IsInstanceValid())
+    // Start may have destroyed the behaviour.
+    if (StillRefersTo(instance, this) && IsInstanceValid())
         CallMessage(*this, kSlotOnRenderObject);
 }
 
@@ -749,7 +751,11 @@ void MonoBehaviour::RenderImageCallback(Object* object, Object* source, Object* 
     MonoBehaviour* behaviour = AsMonoBehaviour(object);
     if (behaviour == nullptr || behaviour->IsStateMachineBehaviour() || behaviour->GetInstance() == nullptr)
         return;
+    ScriptingObjectPtr instance = behaviour->GetInstance();
     behaviour->CallStart();
+    // Start may have destroyed the behaviour.
+    if (!StillRefersTo(instance, behaviour))
+        return;
     ScriptingMethodPtr onRenderImage = behaviour->GetMethod(kSlotOnRenderImage);
     if (onRenderImage == nullptr || !behaviour->IsInstanceValid())
         return;

@@ -218,6 +218,40 @@ TEST_F(MonoBehaviourHooksTest, AnImageEffectIsRegisteredWithTheCameraWithTheFlag
     }
 }
 
+TEST_F(MonoBehaviourHooksTest, ARenderingCallWhoseStartDestroysTheBehaviourStopsThere)
+{
+    SetScriptRenderServices(&kTestRenderServices);
+    struct Case
+    {
+        const char* what;
+        bool imageEffect;
+    };
+    const Case cases[] = {
+        {"OnRenderImage", true},
+        {"OnRenderObject", false},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        GameObject& gameObject = m_Scene.MakeGameObject("Camera");
+        MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "StartDestroyingRenderHookProbe");
+        const int32_t id = behaviour.GetInstanceID();
+        TakeBehaviourLog();
+        ASSERT_EQ(TestRenderer::Get().effects.size(), 1u);
+        const ScriptImageEffect effect = TestRenderer::Get().effects[0];
+
+        if (row.imageEffect)
+            effect.callback(effect.userData, nullptr, nullptr);
+        else
+            behaviour.CallOnRenderObject();
+
+        EXPECT_EQ(TakeBehaviourLog(), "Start");
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_TRUE(TestRenderer::Get().effects.empty());
+        DestroyObject(&gameObject);
+    }
+}
+
 TEST_F(MonoBehaviourHooksTest, RenderingCallsRunStartFirstAndStopWhenTheBehaviourLeaves)
 {
     SetScriptRenderServices(&kTestRenderServices);

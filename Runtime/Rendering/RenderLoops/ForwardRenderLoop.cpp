@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderNode.h"
@@ -158,7 +160,11 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& wor
         if (IsProjectorNode(node))
             continue;
         // View space looks down -Z: the distance in front of the camera is -z.
-        const float distance = -worldToCamera.MultiplyPoint3(node.m_RendererData.m_WorldBounds.m_Center).z;
+        float distance = -worldToCamera.MultiplyPoint3(node.m_RendererData.m_WorldBounds.m_Center).z;
+        // A non-finite position gives NaN, which compares with nothing and would leave the sort
+        // without a consistent order: such a node counts as the farthest.
+        if (std::isnan(distance))
+            distance = std::numeric_limits<float>::infinity();
         for (int32_t slot = 0; slot < node.m_MaterialCount; ++slot)
         {
             Material* material = NodeMaterial(node, slot);
@@ -209,13 +215,27 @@ void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
     }
 }
 
-void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
+namespace
+{
+/// The value of `tagID` a node's material answers: its own override, else its shader's.
+int32_t MaterialTagValue(const Material& material, int32_t tagID)
+{
+    if (const MaterialSharedState* state = material.GetSharedState())
+    {
+        if (const int32_t overridden = state->GetTagOverride(tagID); overridden > 0)
+            return overridden;
+    }
+    const Shader* shader = material.GetShader();
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    return form != nullptr ? GetShaderTagValue(*form, tagID, true) : 0;
+}
+
+void DrawWithReplacementShader(const RenderNodeQueue& queue, Camera& camera, Shader& replacement, int32_t tagID,
     GlobalShaderState& context)
 {
     const ParsedShader* replacementForm = replacement.GetParsedForm();
     if (replacementForm == nullptr || replacementForm->GetSubShaderCount() == 0)
         return;
-    const RenderNodeQueue& queue = CameraRenderNodeQueue(nullptr, cullResults);
     ForwardDrawList list;
     dynamic_array<ForwardRenderItem>& items = list.Items();
     BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
@@ -224,9 +244,7 @@ void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shade
         int32_t subShader = 0;
         if (tagID > 0)
         {
-            const Shader* shader = item.material->GetShader();
-            const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
-            const int32_t value = form != nullptr ? GetShaderTagValue(*form, tagID, true) : 0;
+            const int32_t value = MaterialTagValue(*item.material, tagID);
             subShader = value != 0 ? replacement.FindSubShaderWithTag(tagID, value) : -1;
             if (subShader < 0)
                 continue;
@@ -243,6 +261,13 @@ void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shade
             node.m_DrawCallback(queue.GetNodes(), item.nodeIndex, channels, item.subMeshIndex);
     }
 }
+} // namespace
+
+void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
+    GlobalShaderState& context)
+{
+    DrawWithReplacementShader(CameraRenderNodeQueue(nullptr, cullResults), camera, replacement, tagID, context);
+}
 
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
     CameraShadowCache& shadowCache, Camera& camera)
@@ -251,10 +276,17 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     (void)renderingPath;
     (void)shadowCache;
     const RenderNodeQueue& queue = CameraRenderNodeQueue(&loop, cullResults);
+    GlobalShaderState& context = GetGlobalShaderState();
+    // A render with a replacement shader (a script's RenderWithShader or the camera's own) draws
+    // the scene with that shader alone.
+    if (cullResults.m_ReplacementShader != nullptr)
+    {
+        DrawWithReplacementShader(queue, camera, *cullResults.m_ReplacementShader, cullResults.m_ReplacementTagID, context);
+        return;
+    }
     ForwardDrawList list;
     dynamic_array<ForwardRenderItem>& items = list.Items();
     BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
-    GlobalShaderState& context = GetGlobalShaderState();
     uint32_t nextProjector = 0;
     const size_t opaqueEnd = DrawForwardRange(queue, items, 0,
         [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context);

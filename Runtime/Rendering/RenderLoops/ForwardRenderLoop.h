@@ -48,12 +48,13 @@ void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoo
 /// The "ShadowCaster" pass of each opaque node (queue at most 2500) whose shader has one, near to
 /// far, into the current target.
 void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop);
-/// Every visible node drawn with `replacement`: with `tagID` above 0 only nodes whose shader has
-/// a value for that tag that one of the replacement's sub-shaders also has, with that sub-shader;
-/// otherwise with the replacement's first sub-shader.
+/// Every visible node drawn with `replacement`: with `tagID` above 0 only nodes whose material has
+/// a value for that tag (its own override, else its shader's) that one of the replacement's
+/// sub-shaders also has, with that sub-shader; otherwise with the replacement's first sub-shader.
 void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
     GlobalShaderState& context);
-/// Draws the culled scene by rendering path; every path is forward here.
+/// Draws the culled scene by rendering path; every path is forward here. With a replacement shader
+/// in `cullResults` the scene is drawn with it alone, as RenderWithReplacementShader does.
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
     CameraShadowCache& shadowCache, Camera& camera);
 /// Camera events 12, the opaque effects, 13 (`opaque`), or 18, the final effects, 19: the

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
@@ -100,7 +101,9 @@ RenderTexture* FinishImageEffectTemporary(RenderTexture* texture)
 {
     if (texture != nullptr)
     {
-        texture->SetTexelSizeFlip(true);
+        // The pool hands temporaries out marked upside down; the chain's are drawn right side up,
+        // so a blit of one must not flip it.
+        texture->SetTexelSizeFlip(false);
         texture->SetName(kImageEffectTemporaryName);
     }
     return texture;
@@ -147,6 +150,23 @@ void PrepareEffectOutput(RenderTexture* output)
         RenderTexture::EnsureCreated(output);
 }
 
+/// The chain's destination as a target. After opaque geometry the camera goes on drawing into it,
+/// depth-tested against what it drew before: then only its colour contents are given up.
+void PrepareChainDestination(RenderTexture* destination, bool keepDepth)
+{
+    if (!keepDepth)
+    {
+        PrepareEffectOutput(destination);
+        return;
+    }
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || destination == nullptr || !RenderTexture::EnsureCreated(destination))
+        return;
+    RenderSurface* color = destination->GetColorSurface();
+    if (color != nullptr && !color->m_BackBuffer)
+        device->DiscardContents(color);
+}
+
 void CallImageFilter(const ImageFilter& filter, RenderTexture* input, RenderTexture* output)
 {
     filter.callback(filter.userData, input, output);
@@ -175,11 +195,11 @@ private:
 
 /// The chain without effects: a plain copy, in the camera's pixel rect when it is the last of its
 /// stack.
-void CopyWithoutEffects(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination)
+void CopyWithoutEffects(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination, bool keepDepth)
 {
     if (source == destination)
         return;
-    RenderTexture::PrepareAsTarget(destination);
+    PrepareChainDestination(destination, keepDepth);
     const int32_t slice = ImageEffectDepthSlice(destination);
     GfxDevice* device = GetGfxDevice();
     const RectInt saved = device != nullptr ? device->GetViewport() : RectInt{};
@@ -245,9 +265,10 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
     const dynamic_array<ImageFilter> chain(filters.GetList(list), kMemTempAlloc);
     const size_t count = chain.size();
     const ImageEffectChainOwner owner(filters);
+    const bool keepDepth = list == ImageFilters::kOpaqueList;
     if (count == 0)
     {
-        CopyWithoutEffects(keywords, source, destination);
+        CopyWithoutEffects(keywords, source, destination, keepDepth);
         return;
     }
     bool hdr = source != nullptr && RenderFormatIsFloat(source->GetColorFormat());
@@ -296,18 +317,21 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
     const int32_t slice = ImageEffectDepthSlice(destination);
     if (lastRuns)
     {
-        PrepareEffectOutput(output);
+        if (copyBack)
+            PrepareEffectOutput(output);
+        else
+            PrepareChainDestination(output, keepDepth);
         CallImageFilter(last, input, output);
     }
     else
     {
-        RenderTexture::PrepareAsTarget(destination);
+        PrepareChainDestination(destination, keepDepth);
         BlitForImageEffects(keywords, input, destination, slice, false);
     }
     ReleaseUnlessSource(input, source);
     if (copyBack)
     {
-        RenderTexture::PrepareAsTarget(destination);
+        PrepareChainDestination(destination, keepDepth);
         BlitForImageEffects(keywords, output, destination, slice, false);
         ReleaseUnlessSource(output, source);
     }

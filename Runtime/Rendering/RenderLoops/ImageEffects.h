@@ -45,7 +45,8 @@ private:
 
 /// Runs list `list` of `filters` from `source` into `destination` (null: the back buffer). The
 /// chain walks a copy of the list taken when it starts and skips an entry that a callback before
-/// it removed from `filters`; an entry added meanwhile waits for the next run.
+/// it removed from `filters`; an entry added meanwhile waits for the next run. The opaque list
+/// leaves the destination's depth contents in place (the camera draws on against them).
 void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination,
     const ImageFilters& filters, int32_t list);
 /// The opaque list of the current camera over the stack's current texture, when the device

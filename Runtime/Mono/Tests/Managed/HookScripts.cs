@@ -16,6 +16,14 @@ namespace QueltTests
         void OnDisable() { BehaviourLog.Add("OnDisable"); }
     }
 
+    // Destroys itself in the Start that its first rendering call runs.
+    public class StartDestroyingRenderHookProbe : MonoBehaviour
+    {
+        void Start() { BehaviourLog.Add("Start"); DestroyImmediate(this); }
+        void OnRenderObject() { BehaviourLog.Add("OnRenderObject"); }
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { BehaviourLog.Add("OnRenderImage"); }
+    }
+
     public class LdrImageEffectProbe : MonoBehaviour
     {
         [ImageEffectTransformsToLDR]

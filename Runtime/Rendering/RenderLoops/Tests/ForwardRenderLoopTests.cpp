@@ -2,6 +2,7 @@
 // the others far to near, ties by queue, material and node), projector nodes called before the
 // first draw at or past their queue, nodes without a drawable material skipped, and the depth
 // pass drawing only opaque nodes whose shader has a shadow-caster pass.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -165,6 +167,22 @@ TEST_F(ForwardRenderLoopTest, EqualQueueAndDistanceAreOrderedByMaterial)
     EXPECT_EQ(ItemOrder(), (std::vector<std::string>{"n1.0", "n0.0"}));
 }
 
+TEST_F(ForwardRenderLoopTest, ANodeWithoutADistanceCountsAsTheFarthest)
+{
+    // A script can move an object to a non-finite position; its node must not break the order of
+    // the others (nor the sort itself).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Material& geometry = QueueMaterial(*m_Shader, 2000);
+    Material& transparent = QueueMaterial(*m_Shader, 3000);
+    AddNode(5.0f, {&geometry});       // n0
+    AddNode(nan, {&geometry});        // n1
+    AddNode(2.0f, {&geometry});       // n2
+    AddNode(3.0f, {&transparent});    // n3
+    AddNode(nan, {&transparent});     // n4
+    AddNode(8.0f, {&transparent});    // n5
+    EXPECT_EQ(ItemOrder(), (std::vector<std::string>{"n2.0", "n0.0", "n1.0", "n4.0", "n5.0", "n3.0"}));
+}
+
 TEST_F(ForwardRenderLoopTest, ProjectorsDrawBeforeTheFirstNodeAtOrPastTheirQueue)
 {
     Material& geometry = QueueMaterial(*m_Shader, 2000);
@@ -181,6 +199,43 @@ TEST_F(ForwardRenderLoopTest, ProjectorsDrawBeforeTheFirstNodeAtOrPastTheirQueue
     RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
 
     EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"p2", "n0", "p3", "n1"}));
+}
+
+TEST_F(ForwardRenderLoopTest, AReplacementRenderDrawsOnlyTheNodesWhoseTagTheReplacementHas)
+{
+    // Every fixture shader's sub-shaders are tagged "RenderType" "Opaque"; a material may override
+    // its shader's tag.
+    Material& opaque = QueueMaterial(*m_Shader, 2000);
+    Material& retagged = QueueMaterial(*m_Shader, 2000);
+    retagged.SetOverrideTag("RenderType", "Transparent");
+    retagged.EnsureSharedState();
+    AddNode(1.0f, {&opaque});     // n0
+    AddNode(2.0f, {&retagged});   // n1: its material says Transparent, which the replacement lacks
+    AddNode(3.0f, {&opaque});     // n2
+    Camera& camera = PrepareCamera();
+    CameraShadowCache shadows;
+    struct Case
+    {
+        const char* what;
+        const char* tag;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {"by tag", "RenderType", {"n0", "n2"}},
+        {"without a tag every node draws", "", {"n0", "n1", "n2"}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        ForwardLoopDraws().clear();
+        CullResults cullResults;
+        cullResults.m_ReplacementShader = m_PlainShader;
+        cullResults.m_ReplacementTagID = GetShaderTagID(row.tag);
+
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+        EXPECT_EQ(ForwardLoopDraws(), row.draws);
+    }
 }
 
 TEST_F(ForwardRenderLoopTest, TheDepthPassDrawsOpaqueShadowCastersOnly)

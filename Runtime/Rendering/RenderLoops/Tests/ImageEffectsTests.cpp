@@ -15,7 +15,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/Camera/CameraRenderer.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/ImageEffects.h"
@@ -35,6 +37,8 @@ struct ImageEffectCall
     int32_t outputFormat = -1;
     uint32_t outputFlags = 0;
     std::string outputName;
+    /// Negative when the output is marked as stored upside down (blits from it flip).
+    float outputTexelHeight = 0.0f;
 };
 
 struct ImageEffectsTestLog
@@ -61,6 +65,8 @@ void RecordImageEffect(Object* userData, Object* source, Object* destination)
         call.outputFormat = call.output->GetColorFormat();
         call.outputFlags = call.output->GetFlags();
         call.outputName = call.output->GetName();
+        float texelWidth = 0.0f;
+        call.output->GetTexelSize(texelWidth, call.outputTexelHeight);
     }
     EffectsLog().calls.push_back(call);
     if (std::function<void()> edit = std::exchange(EffectsLog().onCall, nullptr))
@@ -214,6 +220,7 @@ TEST_F(ImageEffectsTest, EffectsRunInComponentOrderThroughOneTemporaryIntoTheDes
     ASSERT_NE(first.output, nullptr);
     EXPECT_NE(first.output, destination);
     EXPECT_EQ(first.outputName, "ImageEffects Temp");
+    EXPECT_GT(first.outputTexelHeight, 0.0f) << "stored right side up: the next blit of it does not flip";
     EXPECT_EQ(last.input, first.output) << "the second effect reads what the first wrote";
     EXPECT_EQ(last.output, destination);
     EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1);
@@ -249,6 +256,10 @@ TEST_F(ImageEffectsTest, OneEffectIntoDistinctOrEqualDestination)
         const ImageEffectCall& call = EffectsLog().calls[0];
         EXPECT_EQ(call.input, source);
         EXPECT_EQ(call.output == destination, !row.copiesBack);
+        if (row.copiesBack)
+        {
+            EXPECT_GT(call.outputTexelHeight, 0.0f) << "the copy back reads it right side up";
+        }
         EXPECT_EQ(pool.GetCreatedCount(), createdBefore + (row.copiesBack ? 1 : 0));
         EXPECT_EQ(pool.GetUsedCount(), 0u);
         // The copy back draws with the built-in copy material, which this test does not load: the
@@ -257,6 +268,98 @@ TEST_F(ImageEffectsTest, OneEffectIntoDistinctOrEqualDestination)
         const bool blitted = std::any_of(entries.begin(), entries.end(),
             [](const CapturedLogEntry& entry) { return entry.message.find("Unable to blit") != std::string::npos; });
         EXPECT_EQ(blitted, row.copiesBack);
+    }
+}
+
+TEST_F(ImageEffectsTest, AnEmptyChainCopiesInTheLastCameraPixelRectAndPutsTheViewportBack)
+{
+    // Two cameras of one stack, the right half of a 64 x 32 target each; the device's viewport
+    // before the chain is (1, 2, 3, 4).
+    RenderTexture* stackTarget = MakeTarget(kRTFormatColor8888);
+    Camera& first = MakeCamera(0.0f);
+    Camera& last = MakeCamera(1.0f);
+    CameraIDList cameras;
+    for (Camera* camera : {&first, &last})
+    {
+        camera->SetTargetTexture(stackTarget);
+        camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+        cameras.push_back(camera->GetInstanceID());
+    }
+    BuildCameraStacks(cameras, m_Stacks);
+    ASSERT_EQ(m_Stacks.size(), 1u);
+    m_State.Init();
+    m_State.Setup(m_Stacks[0], true);
+    GetRenderManager()->SetCurrentStackState(&m_State);
+    RenderTexture* source = MakeTarget(kRTFormatColor8888);
+    RenderTexture* destination = MakeTarget(kRTFormatColor8888);
+    struct Case
+    {
+        const char* what;
+        Camera* current;
+        bool backBuffer;
+        std::vector<std::string> viewports;
+    };
+    const Case cases[] = {
+        {"last camera into a texture: its pixel rect, then the previous viewport", &last, false,
+            {"{32 0 32 32}", "{1 2 3 4}"}},
+        {"last camera into the back buffer: the viewport is left", &last, true, {"{1 2 3 4}"}},
+        {"an earlier camera: the viewport is left", &first, false, {"{1 2 3 4}"}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        m_State.SetCamera(row.current);
+        m_Device->SetViewport(RectInt{1, 2, 3, 4});
+        m_Device->GetTrace().Clear();
+
+        RunFinalList(source, row.backBuffer ? nullptr : destination);
+
+        std::vector<std::string> viewports;
+        for (const TracedGfxCall& call : m_Device->GetTrace().GetCalls())
+        {
+            if (call.slot == kSlotSetViewport)
+                viewports.push_back(call.arguments);
+        }
+        EXPECT_EQ(viewports, row.viewports);
+        EXPECT_EQ(m_Device->GetViewport(), (RectInt{1, 2, 3, 4}));
+    }
+}
+
+TEST_F(ImageEffectsTest, AfterOpaqueGeometryTheTargetKeepsItsDepthForWhatIsDrawnNext)
+{
+    // The effect's result is copied back into the camera's target (it is source and destination).
+    // After opaque geometry the transparent geometry is still depth-tested against that target, so
+    // only its colour may be given up; at the end of the camera both may.
+    constexpr int32_t kSlotDiscardContentsForImageEffectsTest = 98;
+    struct Case
+    {
+        const char* what;
+        bool opaque;
+        int32_t list;
+        int32_t discards;
+    };
+    const Case cases[] = {
+        {"after opaque geometry: colour only", true, ImageFilters::kOpaqueList, 1},
+        {"at the end: colour and depth", false, ImageFilters::kFinalList, 2},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        EffectsLog() = {};
+        ImageFilters filters(kMemRenderer);
+        filters.AddImageFilter(Effect(1, row.opaque));
+        RenderTextureDescriptor desc = Desc(64, 32);
+        desc.depthFormat = 2;
+        RenderTexture* target = MakeRenderTexture(desc);
+        ASSERT_TRUE(RenderTexture::EnsureCreated(target));
+        ASSERT_NE(target->GetDepthSurface(), nullptr);
+        // Only what happens to the target after the effect ran counts.
+        EffectsLog().onCall = [this] { m_Device->GetTrace().Clear(); };
+
+        RunImageEffectChain(GetGlobalShaderState(), target, target, filters, row.list);
+
+        ASSERT_EQ(EffectsLog().calls.size(), 1u);
+        EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotDiscardContentsForImageEffectsTest), row.discards);
     }
 }
 
@@ -277,6 +380,56 @@ TEST_F(ImageEffectsTest, TemporariesKeepHDRUntilAnEffectTransformsToLDR)
     EXPECT_EQ(EffectsLog().calls[2].input, EffectsLog().calls[1].output);
     EXPECT_EQ(EffectsLog().calls[2].output, destination);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(ImageEffectsTest, TemporariesAreShapedAsAskedAndStoredRightSideUp)
+{
+    Camera& camera = MakeCamera(0.0f);
+    MakeCurrent(camera);
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    pool.SetPixelSizeOverride(64, 32);
+    RenderTextureDescriptor cube = Desc(16, 16);
+    cube.dimension = kRTDimensionCube;
+    cube.depthFormat = 2;
+    cube.antiAliasing = 4;
+    struct Case
+    {
+        const char* what;
+        std::function<RenderTexture*()> get;
+        int32_t width;
+        int32_t height;
+        int32_t depthFormat;
+        int32_t antiAliasing;
+        int32_t dimension;
+    };
+    const Case cases[] = {
+        {"camera-sized", [] { return GetImageEffectTemporary(false); }, 64, 32, 0, 1, kRTDimension2D},
+        {"like a cube, without its depth and samples", [&] { return GetImageEffectTemporaryLike(cube, false); }, 16, 16, 0,
+            1, kRTDimensionCube},
+        {"half width, depth, two samples", [] { return GetImageEffectTemporaryWithFlags(true, false, 2, true, false, false); },
+            32, 32, 2, 2, kRTDimension2D},
+        {"half height, two-slice array",
+            [] { return GetImageEffectTemporaryWithFlags(false, false, 1, false, true, true); }, 64, 16, 0, 1,
+            kRTDimension2DArray},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        RenderTexture* texture = row.get();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetName(), std::string("ImageEffects Temp"));
+        EXPECT_EQ(texture->GetWidth(), row.width);
+        EXPECT_EQ(texture->GetHeight(), row.height);
+        EXPECT_EQ(texture->GetDescriptor().depthFormat, row.depthFormat);
+        EXPECT_EQ(texture->GetDescriptor().antiAliasing, row.antiAliasing);
+        EXPECT_EQ(texture->GetDimension(), row.dimension);
+        float texelWidth = 0.0f;
+        float texelHeight = 0.0f;
+        texture->GetTexelSize(texelWidth, texelHeight);
+        EXPECT_GT(texelHeight, 0.0f) << "a blit of it must not flip the picture";
+        pool.ReleaseTempBuffer(texture);
+    }
+    pool.ClearPixelSizeOverride();
 }
 
 TEST_F(ImageEffectsTest, LinearSpaceMarksIntermediateTemporariesSRGBButNotTheCopyBackTemporary)
@@ -307,6 +460,46 @@ TEST_F(ImageEffectsTest, EachListRunsOnlyAtItsOwnPoint)
     EffectsLog().calls.clear();
     RenderImageEffects(m_Filters);
     EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[2]});
+}
+
+TEST_F(ImageEffectsTest, TheStandardRendererClearsTheCameraOnceWithAnOpaqueEffectBetween)
+{
+    // The camera's clear comes from the renderer; neither the forward loop nor the opaque effect
+    // point in the middle of it clears again.
+    struct Case
+    {
+        const char* what;
+        uint32_t clearFlags;
+        int32_t clears;
+    };
+    const Case cases[] = {
+        {"solid colour", 2, 1},
+        {"depth only", Camera::kClearDepthOnly, 1},
+        {"nothing", Camera::kClearNothing, 0},
+    };
+    constexpr int32_t kSlotClearForImageEffectsTest = 8;
+    Camera& camera = MakeCamera(0.0f);
+    RenderTexture* target = MakeTarget(kRTFormatColor8888);
+    camera.SetTargetTexture(target);
+    MakeCurrent(camera);
+    camera.AddImageFilter(Effect(1, true));
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        EffectsLog().calls.clear();
+        camera.SetClearFlags(row.clearFlags);
+        // As the camera's render has it when the renderer runs: drawing into its target.
+        camera.SetCurrentTargetTexture(target);
+        camera.SetupTargetViewport();
+        CullResults results;
+        m_Device->GetTrace().Clear();
+
+        GetStandardCameraRenderer().Render(camera, 1, results);
+
+        EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotClearForImageEffectsTest), row.clears);
+        EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[1]}) << "the opaque point ran";
+    }
+    camera.RemoveImageFilter(Effect(1, true));
 }
 
 void RecordImageEffectPhaseEvent(Camera&, void* userData)
