@@ -41,16 +41,12 @@ bool EncodeImageToEXR(const ImageView& image, dynamic_array<uint8_t>& output, ui
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
         return false;
     const bool alpha = FormatHasAlpha(image.format);
-    const ImageView* source = &image;
+    const bool floats = image.format == kTexFormatRGBAFloat || image.format == kTexFormatRGBFloat;
     Image converted;
-    if (image.format != kTexFormatRGBAFloat && image.format != kTexFormatRGBFloat)
-    {
-        converted.ResizeFrom(
-            image, image.width, image.height, alpha ? kTexFormatRGBAFloat : kTexFormatRGBFloat, kImageCopyNoScale);
-        if (converted.data == nullptr)
-            return false;
-        source = &converted;
-    }
+    const ImageView* source =
+        ImageInEncodingFormat(image, floats ? image.format : alpha ? kTexFormatRGBAFloat : kTexFormatRGBFloat, converted);
+    if (source == nullptr)
+        return false;
     const int32_t sourceChannels = source->format == kTexFormatRGBAFloat ? 4 : 3;
     const int32_t channelCount = alpha ? 4 : 3;
     const size_t pixelCount = size_t(source->width) * size_t(source->height);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/PixelConverters.h"
 
 void AppendToByteArrayStream(void* byteArray, const void* bytes, size_t count)
 {
@@ -17,6 +19,18 @@ void AppendToByteArrayStream(void* byteArray, const void* bytes, size_t count)
         return;
     if (count != 0)
         std::memcpy(output.data() + oldSize, bytes, count);
+}
+
+const ImageView* ImageInEncodingFormat(const ImageView& image, int32_t format, Image& temporary)
+{
+    if (image.format == format)
+        return &image;
+    // The encoders' formats (RGBA32, RGB24, RGBAFloat, RGBFloat) are reached from every integer
+    // and float format with row converters; from any other the copy would leave its rows unset.
+    if (!IsIntegerBlitFormat(image.format) && GetFloatBlitIndex(image.format) < 0)
+        return nullptr;
+    temporary.ResizeFrom(image, image.width, image.height, format, kImageCopyNoScale);
+    return temporary.data != nullptr ? &temporary : nullptr;
 }
 
 int32_t ClampJPGQuality(int32_t quality)

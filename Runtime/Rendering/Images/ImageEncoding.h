@@ -10,6 +10,7 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h"
 
+class Image;
 struct ImageView;
 template<typename T>
 class dynamic_array;
@@ -38,6 +39,11 @@ using ImageStreamWriteCallback = void (*)(void* stream, const void* bytes, size_
 /// The write callback over a dynamic_array<uint8_t>: grows its capacity to the larger of the
 /// needed size and 1.5 times the old one.
 void AppendToByteArrayStream(void* byteArray, const void* bytes, size_t count);
+
+/// `image` in `format`: the image itself when it already is, else a copy converted into
+/// `temporary`; null when its format has no row conversion to `format`, so that no encoder writes
+/// a temporary the copy never filled.
+const ImageView* ImageInEncodingFormat(const ImageView& image, int32_t format, Image& temporary);
 
 /// The scripts' JPG quality, clamped to 0..100.
 int32_t ClampJPGQuality(int32_t quality);

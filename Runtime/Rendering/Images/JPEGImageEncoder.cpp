@@ -120,15 +120,10 @@ bool EncodeImageToJPG(const ImageView& image, dynamic_array<uint8_t>& output, in
 {
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
         return false;
-    const ImageView* source = &image;
     Image converted;
-    if (image.format != kTexFormatRGB24)
-    {
-        converted.ResizeFrom(image, image.width, image.height, kTexFormatRGB24, kImageCopyNoScale);
-        if (converted.data == nullptr)
-            return false;
-        source = &converted;
-    }
+    const ImageView* source = ImageInEncodingFormat(image, kTexFormatRGB24, converted);
+    if (source == nullptr)
+        return false;
     const bool written = WriteJPGToStream(source->data, source->width, source->height, source->rowBytes, quality,
         &output, &AppendToByteArrayStream);
     return written && !output.empty();

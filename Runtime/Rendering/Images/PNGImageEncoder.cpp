@@ -71,15 +71,10 @@ bool EncodeImageToPNG(const ImageView& image, dynamic_array<uint8_t>& output)
     if (image.data == nullptr || image.width <= 0 || image.height <= 0)
         return false;
     const int32_t targetFormat = FormatHasAlpha(image.format) ? kTexFormatRGBA32 : kTexFormatRGB24;
-    const ImageView* source = &image;
     Image converted;
-    if (image.format != targetFormat)
-    {
-        converted.ResizeFrom(image, image.width, image.height, targetFormat, kImageCopyNoScale);
-        if (converted.data == nullptr)
-            return false;
-        source = &converted;
-    }
+    const ImageView* source = ImageInEncodingFormat(image, targetFormat, converted);
+    if (source == nullptr)
+        return false;
     if (output.capacity() < kPNGOutputMinimumCapacity)
         output.reserve(kPNGOutputMinimumCapacity);
     const bool written = WritePNGToStream(source->data, source->width, source->height, source->rowBytes,

@@ -48,7 +48,22 @@ void* StoreScreenshot(void* userData)
 {
     ScreenshotStoreRequest* request = static_cast<ScreenshotStoreRequest*>(userData);
     Image& image = *request->image;
-    image.Resize(image.width, image.height, kTexFormatRGB24, kImageCopyNoScale);
+    // RGBA32 to RGB24 inside the image's own block (each RGB pixel lands at or before the RGBA
+    // pixel it comes from): a second copy of a super-size capture could be more than is left.
+    uint8_t* const bytes = static_cast<uint8_t*>(image.data);
+    const int32_t rgbaRowBytes = image.rowBytes;
+    for (int32_t y = 0; y < image.height; ++y)
+    {
+        const uint8_t* from = bytes + int64_t(y) * rgbaRowBytes;
+        uint8_t* to = bytes + int64_t(y) * image.width * 3;
+        for (int32_t x = 0; x < image.width; ++x, from += 4, to += 3)
+        {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    }
+    image.Reformat(image.width, image.height, kTexFormatRGB24, false);
     if (!EncodeImageToPNGFile(image, request->path))
         ReportError(FormatString("Failed to store screen shot (%s)", request->path.c_str()).c_str());
     delete request->image;
@@ -77,9 +92,15 @@ bool ReadBackBuffer(int32_t width, int32_t height, ImageView& into)
 Image* CaptureSuperSized(int32_t width, int32_t height, int32_t superSize)
 {
     GfxDevice& device = *GetMainGfxDevice();
-    Image* result = new Image(width * superSize, height * superSize, kTexFormatRGBA32);
-    Image tile(width, height, kTexFormatRGBA32);
-    if (result->data == nullptr || tile.data == nullptr)
+    // S x S screens of pixels can be more than the machine has: that capture fails, the player goes on.
+    Image* result = new Image(width * superSize, height * superSize, kTexFormatRGBA32, Image::MayFail {});
+    if (result->data == nullptr)
+    {
+        delete result;
+        return nullptr;
+    }
+    Image tile(width, height, kTexFormatRGBA32, Image::MayFail {});
+    if (tile.data == nullptr)
     {
         delete result;
         return nullptr;
@@ -218,7 +239,7 @@ Image* CaptureScreenshotImage(int32_t superSize)
         return nullptr;
     if (superSize >= 2)
         return CaptureSuperSized(width, height, std::min(superSize, kMaxScreenshotSuperSize));
-    Image* image = new Image(width, height, kTexFormatRGBA32);
+    Image* image = new Image(width, height, kTexFormatRGBA32, Image::MayFail {});
     if (image->data == nullptr || !ReadBackBuffer(width, height, *image))
     {
         delete image;

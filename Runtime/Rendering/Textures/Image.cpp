@@ -512,6 +512,15 @@ Image::Image(int32_t width, int32_t height, int32_t format)
     Allocate();
 }
 
+Image::Image(int32_t width, int32_t height, int32_t format, MayFail)
+{
+    this->format = format;
+    this->width = width;
+    this->height = height;
+    rowBytes = width * Bpp(format);
+    Allocate(true);
+}
+
 Image::Image(int32_t width, int32_t height, int32_t sourceRowBytes, int32_t format, const void* sourcePixels)
     : Image(width, height, format)
 {
@@ -525,14 +534,20 @@ Image::~Image()
     Free();
 }
 
-void Image::Allocate()
+void Image::Allocate(bool mayFail)
 {
     data = nullptr;
     if (width <= 0 || height <= 0 || !IsImageFormatAccepted(format))
         return;
     const uint64_t pixels = uint64_t(rowBytes) * uint64_t(height);
     m_StorageBytes = pixels + kImageAllocationPadding;
-    m_Storage = static_cast<uint8_t*>(AllocateMemory(size_t(m_StorageBytes), 16, kMemNewDelete, kAllocateOptionNone, __FILE__, __LINE__));
+    m_Storage = static_cast<uint8_t*>(AllocateMemory(size_t(m_StorageBytes), 16, kMemNewDelete,
+        mayFail ? kAllocateOptionReturnNullIfOutOfMemory : kAllocateOptionNone, __FILE__, __LINE__));
+    if (m_Storage == nullptr)
+    {
+        m_StorageBytes = 0;
+        return;
+    }
     std::memset(m_Storage + pixels, 0, kImageAllocationPadding);
     data = m_Storage;
 }

@@ -70,6 +70,12 @@ class Image : public ImageView
 public:
     Image() = default;
     Image(int32_t width, int32_t height, int32_t format);
+    /// For a block so large that running out of memory is an outcome the caller handles: data
+    /// stays null then, instead of the out-of-memory report ending the program.
+    struct MayFail
+    {
+    };
+    Image(int32_t width, int32_t height, int32_t format, MayFail);
     /// Allocates and copies the source pixels in (their rows may be padded).
     Image(int32_t width, int32_t height, int32_t sourceRowBytes, int32_t format, const void* sourcePixels);
     Image(const Image&) = delete;
@@ -87,7 +93,7 @@ public:
     uint64_t GetStorageBytes() const { return m_StorageBytes; }
 
 private:
-    void Allocate();
+    void Allocate(bool mayFail = false);
     void Free();
     uint8_t* m_Storage = nullptr;
     uint64_t m_StorageBytes = 0;

@@ -233,6 +233,11 @@ TEST_F(ImageEncodingTest, RefusalsReportTheirMessageAndLeaveNoBytes)
             "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats."},
         {"RGBA32 to EXR", kTexFormatRGBA32, kImageEncodingEXR,
             "Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format."},
+        // Storable formats without a conversion to what the encoders write: their temporary copy
+        // would hold unset memory, so nothing is encoded.
+        {"Alpha16 to PNG", kTexFormatAlpha16, kImageEncodingPNG, "Failed to encode to PNG"},
+        {"ETC1RGB3DS to JPG", kTexFormatETC1RGB3DS, kImageEncodingJPG, "Failed to encode to JPG"},
+        {"RGB9E5 to EXR", kTexFormatRGB9E5, kImageEncodingEXR, "Failed to encode to EXR"},
     };
     for (const RefusalCase& c : cases)
     {

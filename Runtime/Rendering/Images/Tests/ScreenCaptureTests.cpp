@@ -234,6 +234,19 @@ TEST_F(ScreenCaptureTest, FailuresAreReportedAndTheRequestIsDropped)
         EXPECT_FALSE(IsScreenshotPending());
         m_Device.m_FailReads = false;
     }
+    {
+        // 16 x 16 screens of 65536 x 65536 pixels: more memory than any machine gives.
+        m_Screen.m_Width = m_Screen.m_Height = 65536;
+        const int32_t reads = m_Device.m_Reads;
+        LogCapture capture;
+        RequestScreenshot(core::string(PathOf("huge.png").c_str()), 16);
+        ProcessPendingScreenshot();
+        EXPECT_EQ(capture.Messages(), std::vector<std::string> {"Failed to capture screen shot"});
+        EXPECT_FALSE(IsScreenshotPending());
+        EXPECT_EQ(m_Device.m_Reads, reads);
+        m_Screen.m_Width = 5;
+        m_Screen.m_Height = 3;
+    }
     // The player goes on: the next request is written.
     RequestScreenshot(core::string(PathOf("after.png").c_str()), 0);
     ProcessPendingScreenshot();
