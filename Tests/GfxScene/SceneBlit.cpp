@@ -5,7 +5,10 @@
 //   (64, 16, 32, 32)  render texture C cleared while active and its upper half drawn over by a
 //                     blit, copied into B by a blit from no source, then B blitted here;
 //   (16, 64, 32, 32)  every pass of a material on "Test/ThreePass" with "_Color" set, no source;
-//   (64, 64, 32, 32)  pass 3 of that material: reported, nothing drawn.
+//   (64, 64, 32, 32)  pass 3 of that material: reported, nothing drawn;
+//   (96, 96, 32, 32)  a depth render texture cleared to depth 0.5 blitted here, which takes the
+//                     depth copy shader: the depth in every channel (0.5 reads the same from a
+//                     reversed depth buffer).
 // The halves show that no copy turns the picture upside down. Log line: "blit: copy material
 // shader Hidden/BlitCopy". The GL reference clears each half square by raw GL with the scissor box;
 // on Vulkan the frame must equal the GL device's frame.
@@ -28,6 +31,7 @@
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -52,6 +56,9 @@ constexpr BlitSceneSquare kBlitSceneCopied = {16, 16, {200, 60, 30}, {240, 220, 
 constexpr BlitSceneSquare kBlitSceneGrabbed = {64, 16, {20, 180, 90}, {150, 40, 200}};
 constexpr BlitSceneSquare kBlitSceneMaterial = {16, 64, {51, 102, 204}, {51, 102, 204}};
 constexpr BlitSceneSquare kBlitSceneRefused = {64, 64, {64, 64, 64}, {64, 64, 64}};
+constexpr float kBlitSceneDepth = 0.5f;
+// Half of 255 rounded, alpha included.
+constexpr BlitSceneSquare kBlitSceneDepthCopied = {96, 96, {128, 128, 128}, {128, 128, 128}};
 
 struct BlitScene
 {
@@ -122,6 +129,17 @@ bool RunBlit(GfxSceneContext& context)
     RenderTexture& copied = *targets[0];
     RenderTexture& grabbed = *targets[1];
     RenderTexture& cleared = *targets[2];
+    RenderTextureDescriptor depthDesc;
+    depthDesc.width = depthDesc.height = kBlitSceneTargetSide;
+    depthDesc.colorFormat = kRTFormatDepth;
+    depthDesc.depthFormat = kDepthFormat24;
+    depthDesc.flags = 0;
+    RenderTexture* depth = MakeSceneRenderTextureObject(depthDesc, s_BlitScene.targets);
+    if (depth == nullptr || !depth->Create() || !depth->IsDepthTexture())
+    {
+        context.Log("blit: the depth render texture could not be made\n");
+        return false;
+    }
     GlobalShaderState& keywords = GetGlobalShaderState();
 
     BeginSceneBackBufferFrame(context, device);
@@ -134,6 +152,8 @@ bool RunBlit(GfxSceneContext& context)
     device.SetViewport(RectInt {0, kBlitSceneTargetSide / 2, kBlitSceneTargetSide, kBlitSceneTargetSide / 2});
     Blit(keywords, s_BlitScene.grabbedAbove, &cleared, 0, Vector2f(1.0f, 0.5f), Vector2f(0.0f, 0.5f), true);
     Blit(keywords, nullptr, &grabbed, 0);
+    RenderTexture::SetActive(depth);
+    device.Clear(2, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), kBlitSceneDepth, 0);
     if (Material* copy = GetBlitMaterial(kBlitMaterialCopy))
         context.Log("blit: copy material shader %s\n", copy->GetShader() != nullptr ? copy->GetShader()->GetName() : "none");
 
@@ -148,6 +168,8 @@ bool RunBlit(GfxSceneContext& context)
     BlitMaterial(keywords, nullptr, nullptr, 0, *s_BlitScene.threePass, -1, kBlitFlagSetRenderTarget | kBlitFlagKeepViewport, -1);
     SetBlitSceneViewport(device, kBlitSceneRefused);
     BlitMaterial(keywords, nullptr, nullptr, 0, *s_BlitScene.threePass, 3, kBlitFlagSetRenderTarget | kBlitFlagKeepViewport, -1);
+    SetBlitSceneViewport(device, kBlitSceneDepthCopied);
+    Blit(keywords, depth, nullptr, 0, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), true);
     device.SetViewport(RectInt {0, 0, context.width, context.height});
     return EndSceneFrame(context, device, vulkan, "blit", s_BlitScene.frame);
 }
@@ -164,13 +186,14 @@ bool DrawBlitReference(GfxSceneContext& context, ComparedImage& image)
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ClearReferenceTarget(gl, context, kBlitSceneBackground);
     gl.glEnable(GL_SCISSOR_TEST);
-    for (const BlitSceneSquare& square : {kBlitSceneCopied, kBlitSceneGrabbed, kBlitSceneMaterial})
+    for (const BlitSceneSquare& square : {kBlitSceneCopied, kBlitSceneGrabbed, kBlitSceneMaterial, kBlitSceneDepthCopied})
     {
+        const float alpha = &square == &kBlitSceneDepthCopied ? kBlitSceneDepthCopied.shown[0] / 255.0f : 1.0f;
         const int32_t half = kBlitSceneTargetSide / 2;
         for (const auto& [y, colour] : {std::pair {square.y, square.shown}, std::pair {square.y + half, square.shownAbove}})
         {
             gl.glScissor(square.x, y, kBlitSceneTargetSide, half);
-            gl.glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f);
+            gl.glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, alpha);
             gl.glClear(GL_COLOR_BUFFER_BIT);
         }
     }
