@@ -231,5 +231,5 @@ void FinishBlit(GfxSceneContext&)
 extern const GfxScene kSceneBlit;
 const GfxScene kSceneBlit = {"blit",
     "graphics blits: a texture copied through a render texture, the active target grabbed by a blit without source, every "
-    "pass of a material, and a pass past its end",
+    "pass of a material, a pass past its end, and a depth render texture copied",
     &RunBlit, &ReadBlitResult, &DrawBlitReference, &FinishBlit};
