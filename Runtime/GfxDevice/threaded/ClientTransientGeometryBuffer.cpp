@@ -208,20 +208,19 @@ void ClientTransientGeometryBuffer::DrawChunk(const TransientGeometryChunk& chun
         return;
     }
     m_Client->BeforeDrawCall();
-    TransientGeometryDrawRange whole;
-    uint64_t drawCount = rangeCount > 0 ? uint64_t(rangeCount) : 0;
-    if (drawCount == 0 || ranges == nullptr)
+    uint64_t drawCount = rangeCount > 0 && ranges != nullptr ? uint64_t(rangeCount) : 0;
+    if (drawCount == 0)
     {
+        // A whole draw goes without ranges: the worker's buffer draws what its chunk holds, which
+        // for a quad chunk is the indexed triangles it made at release, not the counts written here.
         const ReleasedChunk* released = FindRelease(chunk);
-        if (released == nullptr)
+        if (released == nullptr || released->m_VertexCount == 0)
             return;
-        whole.m_Stride = int32_t(released->m_Stride);
-        whole.m_VertexCount = int32_t(released->m_VertexCount);
-        whole.m_IndexCount = int32_t(released->m_IndexCount);
-        ranges = &whole;
-        drawCount = 1;
+        ranges = nullptr;
     }
-    if (ranges[0].m_VertexCount == 0 || m_Client->GetCurrentQueue() == nullptr)
+    else if (ranges[0].m_VertexCount == 0)
+        return;
+    if (m_Client->GetCurrentQueue() == nullptr)
         return;
     static_assert(sizeof(TransientGeometryDrawRange) == 20, "draw ranges travel as 20-byte records");
     GfxDrawTransientChunkPayload p;

@@ -26,7 +26,8 @@ public:
     /// Streams what was written to the worker (nothing when no vertex, or no index of an indexed
     /// chunk, was written) and frees the staging memory.
     void ReleaseChunk(TransientGeometryChunk& chunk, uint32_t vertexCount, uint32_t indexCount) override;
-    /// Records the draw; without ranges one range of the last release's counts.
+    /// Records the draw; without ranges a whole draw of what the worker's chunk holds (nothing when
+    /// no vertex was released).
     void DrawChunk(const TransientGeometryChunk& chunk, uint32_t wantedChannels, uint32_t availableChannels,
         VertexDeclaration* declaration, const TransientGeometryDrawRange* ranges, int32_t rangeCount) override;
 

@@ -399,6 +399,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.deviceFeatures[1] = caps.deviceFeatures[0] && vk.defaultDepthStencilFormat != VK_FORMAT_UNDEFINED &&
         FormatHasOptimalFeatures(device, vk.defaultDepthStencilFormat, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
     caps.deviceFeatures[2] = caps.supportsRenderTextureFormat[kRenderTextureShadowMap];
+    // A depth render texture is then its depth image, sampled as the texture.
+    caps.hasNativeDepthTexture = caps.deviceFeatures[0];
 
     vk.mirrorOnceSupported = VKContext::IsDeviceExtensionEnabled("VK_KHR_sampler_mirror_clamp_to_edge");
     SetMirrorOnceSupported(vk.mirrorOnceSupported);

@@ -1,7 +1,5 @@
 #include "Runtime/Rendering/Core/UnitQuad.h"
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -25,10 +23,7 @@ bool FillUnitQuadChunk(bool flipVertically, const Rectf& textureRect, TransientG
 {
     GfxDevice* device = GetGfxDevice();
     TransientGeometryBuffer* buffer = device != nullptr ? GetDeviceTransientGeometryBuffer(*device) : nullptr;
-    // Two indexed triangles rather than the quad topology: a threaded client's draw of a whole
-    // quad chunk would name the vertex count alone, while the executing buffer has turned the
-    // quad into indexed triangles by then, and nothing would be drawn.
-    if (buffer == nullptr || !buffer->GetChunk(kUnitQuadVertexStride, 4, 6, kTransientTopologyTriangles, chunk))
+    if (buffer == nullptr || !buffer->GetChunk(kUnitQuadVertexStride, 4, 0, kTransientTopologyQuads, chunk))
         return false;
     float bottom = textureRect.y, top = textureRect.y + textureRect.height;
     if (flipVertically)
@@ -39,9 +34,7 @@ bool FillUnitQuadChunk(bool flipVertically, const Rectf& textureRect, TransientG
     out[1] = {0, 1, kUnitQuadDepth, left, top};
     out[2] = {1, 1, kUnitQuadDepth, right, top};
     out[3] = {1, 0, kUnitQuadDepth, right, bottom};
-    static constexpr uint16_t kUnitQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-    std::copy(std::begin(kUnitQuadIndices), std::end(kUnitQuadIndices), chunk.m_Indices);
-    buffer->ReleaseChunk(chunk, 4, 6);
+    buffer->ReleaseChunk(chunk, 4, 0);
     return true;
 }
 

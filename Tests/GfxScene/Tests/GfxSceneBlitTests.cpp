@@ -1,6 +1,7 @@
 // The "blit" scene: a texture copied through a render texture with the built-in copy shader, a
 // render texture left alone when blitted onto itself, the active target grabbed by a blit from no
-// source, every pass of a three-pass material and the refused pass past its end, on GL core and on
+// source, every pass of a three-pass material, the refused pass past its end and a depth render
+// texture copied with the depth copy shader, on GL core and on
 // Vulkan (validation layer on), direct and threaded; the GL frames equal the raw GL reference, and
 // every Vulkan frame equals the GL one.
 #include <gtest/gtest.h>

@@ -143,10 +143,7 @@ TEST_F(ClientTransientGeometryBufferTest, AReleasedChunkStreamsWhatWasWrittenAnd
     ASSERT_EQ(commands.fillVertices[0].size(), 72u);
     for (int i = 0; i < 72; ++i)
         EXPECT_EQ(commands.fillVertices[0][i], uint8_t(i + 1));
-    ASSERT_EQ(commands.drawRanges[0].size(), 1u);
-    EXPECT_EQ(commands.drawRanges[0][0].m_VertexCount, 6);
-    EXPECT_EQ(commands.drawRanges[0][0].m_Stride, 12);
-    EXPECT_EQ(commands.drawRanges[0][0].m_IndexCount, 0);
+    EXPECT_TRUE(commands.drawRanges[0].empty()) << "a whole draw leaves the counts to the worker's chunk";
 }
 
 TEST_F(ClientTransientGeometryBufferTest, CountsPastTheReservationAreClampedWithAnErrorAndStreamOnlyTheReservedBytes)
@@ -237,14 +234,8 @@ TEST_F(ClientTransientGeometryBufferTest, TwoOpenChunksKeepTheirOwnMemoryStrideA
         expectedFirst[i] = uint8_t(i + 1);
     EXPECT_EQ(commands.fillVertices[1], expectedFirst);
     ASSERT_EQ(commands.drawRanges.size(), 2u);
-    ASSERT_EQ(commands.drawRanges[0].size(), 1u);
-    EXPECT_EQ(commands.drawRanges[0][0].m_Stride, 12);
-    EXPECT_EQ(commands.drawRanges[0][0].m_VertexCount, 2);
-    EXPECT_EQ(commands.drawRanges[0][0].m_IndexCount, 0);
-    ASSERT_EQ(commands.drawRanges[1].size(), 1u);
-    EXPECT_EQ(commands.drawRanges[1][0].m_Stride, 20);
-    EXPECT_EQ(commands.drawRanges[1][0].m_VertexCount, 64);
-    EXPECT_EQ(commands.drawRanges[1][0].m_IndexCount, 6);
+    EXPECT_TRUE(commands.drawRanges[0].empty());
+    EXPECT_TRUE(commands.drawRanges[1].empty());
 }
 
 TEST_F(ClientTransientGeometryBufferTest, ADrawOfAChunkWithoutVerticesRecordsNothing)
@@ -266,9 +257,13 @@ public:
     {
         TracingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channelMask);
         for (int32_t i = 0; i < rangeCount; ++i)
+        {
             drawnVertexCounts.push_back(ranges[i].m_VertexCount);
+            drawnIndexCounts.push_back(ranges[i].m_IndexCount);
+        }
     }
     std::vector<int32_t> drawnVertexCounts;
+    std::vector<int32_t> drawnIndexCounts;
 };
 
 TracingGfxDevice* MakeTransientDrawingRealDevice()
@@ -277,32 +272,53 @@ TracingGfxDevice* MakeTransientDrawingRealDevice()
 }
 
 // End to end through the worker: the chunk the worker fills from the streamed bytes is the one the
-// recorded draw names, so the real device draws what the client wrote.
+// recorded draw names, so the real device draws what the client wrote. A quad chunk is turned into
+// indexed triangles by the worker's buffer, so a whole draw must take the worker's counts, not the
+// client's.
 TEST(ClientTransientGeometryBufferConcurrency, AChunkWrittenOnTheClientIsDrawnByTheWorkersDevice)
 {
-    ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
-    ASSERT_NE(client.Get(), nullptr);
-    client->SetAsThreadDevice();
-    client->FinishRendering();
-    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
-    ASSERT_NE(buffer, nullptr);
-    // A frame end as the player loop makes it: the worker's frame follows the main thread's.
-    client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
-    for (int frame = 0; frame < 2; ++frame)
+    struct TopologyCase
     {
-        SCOPED_TRACE(frame);
-        TransientGeometryChunk chunk;
-        ASSERT_TRUE(buffer->GetChunk(12, 5, 0, kTransientTopologyTriangles, chunk));
-        memset(chunk.m_Vertices, 0x40, 60);
-        buffer->ReleaseChunk(chunk, 3 + frame, 0);
-        buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+        const char* name;
+        int32_t topology;
+        // Per frame f the client writes baseVertices + f vertices.
+        uint32_t baseVertices;
+        int32_t (*indicesDrawn)(int32_t vertices);
+    };
+    const TopologyCase cases[] = {
+        {"triangles", kTransientTopologyTriangles, 3, [](int32_t) { return 0; }},
+        {"quads", kTransientTopologyQuads, 4, [](int32_t vertices) { return vertices / 4 * 6; }},
+    };
+    for (const TopologyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
+        ASSERT_NE(client.Get(), nullptr);
+        client->SetAsThreadDevice();
         client->FinishRendering();
-        auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
-        EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{3 + frame});
-        real.drawnVertexCounts.clear();
+        TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
+        ASSERT_NE(buffer, nullptr);
+        // A frame end as the player loop makes it: the worker's frame follows the main thread's.
         client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
-        client->FinishRendering();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            const uint32_t written = c.baseVertices + uint32_t(frame * 4);
+            TransientGeometryChunk chunk;
+            ASSERT_TRUE(buffer->GetChunk(12, written, 0, c.topology, chunk));
+            memset(chunk.m_Vertices, 0x40, size_t(written) * 12);
+            buffer->ReleaseChunk(chunk, written, 0);
+            buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+            client->FinishRendering();
+            auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
+            EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{int32_t(written)});
+            EXPECT_EQ(real.drawnIndexCounts, std::vector<int32_t>{c.indicesDrawn(int32_t(written))});
+            real.drawnVertexCounts.clear();
+            real.drawnIndexCounts.clear();
+            client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
+            client->FinishRendering();
+        }
+        SetThreadGfxDevice(nullptr);
     }
-    SetThreadGfxDevice(nullptr);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -50,10 +51,14 @@ class BlitQuadCapturingBuffer : public SystemMemoryTransientGeometryBuffer
 public:
     using SystemMemoryTransientGeometryBuffer::SystemMemoryTransientGeometryBuffer;
     const float* lastVertices = nullptr;
+    /// A buffer out of room: no chunk gets vertex memory.
+    bool full = false;
 
 protected:
     void* AllocateVertexMemory(size_t bytes, const TransientGeometryChunk& chunk) override
     {
+        if (full)
+            return nullptr;
         void* memory = SystemMemoryTransientGeometryBuffer::AllocateVertexMemory(bytes, chunk);
         lastVertices = static_cast<const float*>(memory);
         return memory;
@@ -105,6 +110,9 @@ public:
     void RestoreStereoConstants() override { ++stereoRestores; }
     void SetWireframe(bool wire) override { m_Wireframe = wire; }
     bool GetWireframe() override { return m_Wireframe; }
+    bool HasActiveRandomWriteTarget() override { return randomWriteTargets; }
+    void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
+    RectInt GetViewport() override { return m_Viewport; }
     void ImmediateBegin(int32_t, int32_t) override { ++immediateQuads; }
     void ImmediateTexCoord(int32_t unit, float x, float y, float) override { taps.push_back({unit, x, y}); }
     void ImmediateVertex(float, float, float) override { ++immediateVertices; }
@@ -118,7 +126,9 @@ public:
         NullGfxDevice::SetRenderTargets(setup);
         targetColors.push_back(setup.color[0]);
         targetSlices.push_back(setup.depthSlice);
+        targetSetupFlags.push_back(setup.flags);
     }
+    BlitQuadCapturingBuffer* GetCapturingBuffer() const { return m_Buffer; }
 
     void ClearRecords()
     {
@@ -128,6 +138,7 @@ public:
         grabTargets.clear();
         targetColors.clear();
         targetSlices.clear();
+        targetSetupFlags.clear();
         immediateQuads = immediateVertices = stereoSaves = stereoRestores = 0;
     }
 
@@ -137,6 +148,8 @@ public:
     std::vector<RenderSurface*> grabTargets;
     std::vector<RenderSurface*> targetColors;
     std::vector<int32_t> targetSlices;
+    std::vector<uint32_t> targetSetupFlags;
+    bool randomWriteTargets = false;
     int32_t immediateQuads = 0;
     int32_t immediateVertices = 0;
     int32_t stereoSaves = 0;
@@ -151,6 +164,7 @@ private:
 
     BlitQuadCapturingBuffer* m_Buffer = nullptr;
     bool m_Wireframe = false;
+    RectInt m_Viewport {0, 0, 1, 1};
     Vector4f m_MainTexScaleOffset {-1, -1, -1, -1};
     Vector4f m_DepthScaleOffset {-1, -1, -1, -1};
 };
@@ -201,7 +215,7 @@ protected:
     }
 
     RenderTexture& MakeRenderTexture(int32_t width, int32_t height, int32_t colorFormat = kRTFormatColor8888, int32_t vrUsage = 0,
-        int32_t volumeDepth = 1)
+        int32_t volumeDepth = 1, int32_t antiAliasing = 1)
     {
         auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
         m_Objects.insert(m_Objects.begin(), texture);
@@ -211,6 +225,7 @@ protected:
         desc.colorFormat = colorFormat;
         desc.vrUsage = vrUsage;
         desc.volumeDepth = volumeDepth;
+        desc.antiAliasing = antiAliasing;
         if (volumeDepth > 1)
             desc.dimension = kRTDimension2DArray;
         texture->SetRenderTextureDesc(desc);
@@ -493,6 +508,129 @@ TEST_F(GraphicsBlitTest, ATwoEyeTargetIsDrawnOncePerPassWhenInstancedAndOncePerE
         ASSERT_FALSE(m_Device->targetSlices.empty());
         EXPECT_EQ(m_Device->targetSlices.back(), 0);
     }
+    vr.Uninstall();
+}
+TEST_F(GraphicsBlitTest, TheDestinationIsBoundWhenAskedForOrWhenTheActiveTargetOrRandomWriteTargetsNeedIt)
+{
+    Texture2D& texture = MakeTexture(16, 16);
+    RenderTexture& plainPrior = MakeRenderTexture(128, 128);
+    RenderTexture& multisampledPrior = MakeRenderTexture(128, 128, kRTFormatColor8888, 0, 1, 4);
+    RenderTexture& target = MakeRenderTexture(64, 32);
+    ASSERT_GT(multisampledPrior.GetAntiAliasing(), 1);
+    // The setup flag that asks for the previous multisampled targets to be resolved.
+    constexpr uint32_t kResolveKept = 0x8;
+    const RectInt kept {3, 4, 20, 10};
+
+    struct BindCase
+    {
+        const char* name;
+        RenderTexture* prior;
+        uint32_t flags;
+        bool randomWrite;
+        bool bound;
+        bool resolvesPrior;
+        bool keepsViewport;
+    };
+    const BindCase cases[] = {
+        {"flags 0 over a plain target: drawn where it is", &plainPrior, 0, false, false, false, true},
+        {"flags 0 over the back buffer", nullptr, 0, false, false, false, true},
+        {"flags 0 over a multisampled target", &multisampledPrior, 0, false, true, true, false},
+        {"flags 0 with random-write targets", &plainPrior, 0, true, true, false, false},
+        {"flag 1", &plainPrior, kBlitFlagSetRenderTarget, false, true, false, false},
+        {"flags 1 and 4: the viewport stays", &plainPrior, kBlitFlagSetRenderTarget | kBlitFlagKeepViewport, false, true, false, true},
+        {"flags 1 and 4 over a multisampled target", &multisampledPrior, kBlitFlagSetRenderTarget | kBlitFlagKeepViewport, false, true,
+            true, true},
+    };
+    Material* copy = GetBlitMaterial(kBlitMaterialCopy);
+    ASSERT_NE(copy, nullptr);
+    for (const BindCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture::SetActive(c.prior);
+        ASSERT_EQ(RenderTexture::GetActive(), c.prior);
+        m_Device->SetViewport(kept);
+        m_Device->randomWriteTargets = c.randomWrite;
+        m_Device->ClearRecords();
+        BlitMaterial(Keywords(), &texture, &target, 0, *copy, -1, c.flags, -1);
+        m_Device->randomWriteTargets = false;
+        EXPECT_EQ(m_Device->draws.size(), 1u) << "drawn in every case";
+        if (!c.bound)
+        {
+            EXPECT_TRUE(m_Device->targetColors.empty());
+            EXPECT_EQ(RenderTexture::GetActive(), c.prior);
+        }
+        else
+        {
+            ASSERT_EQ(m_Device->targetColors.size(), 1u);
+            EXPECT_EQ(m_Device->targetColors[0], target.GetColorSurface());
+            EXPECT_EQ((m_Device->targetSetupFlags[0] & kResolveKept) != 0, c.resolvesPrior);
+        }
+        const RectInt viewport = m_Device->GetViewport();
+        const RectInt expected = c.keepsViewport ? kept : RectInt {0, 0, 64, 32};
+        EXPECT_EQ(viewport.x, expected.x);
+        EXPECT_EQ(viewport.y, expected.y);
+        EXPECT_EQ(viewport.width, expected.width);
+        EXPECT_EQ(viewport.height, expected.height);
+    }
+}
+
+TEST_F(GraphicsBlitTest, AnUpsideDownSourceIsSampledFromTheTopDownByBothBlitKinds)
+{
+    RenderTexture& upsideDown = MakeRenderTexture(256, 64);
+    upsideDown.SetTexelSizeFlip(true);
+    float texelX = 0.0f, texelY = 0.0f;
+    upsideDown.GetTexelSize(texelX, texelY);
+    ASSERT_LT(texelY, 0.0f);
+    RenderTexture& target = MakeRenderTexture(64, 32);
+
+    Blit(Keywords(), &upsideDown, &target, 0);
+    ASSERT_EQ(m_Device->draws.size(), 1u);
+    const float* q = m_Device->draws[0].quad;
+    EXPECT_EQ(std::vector<float>(q, q + 20),
+        (std::vector<float>{0, 0, 0.1f, 0, 1, 0, 1, 0.1f, 0, 0, 1, 1, 0.1f, 1, 0, 1, 0, 0.1f, 1, 1}))
+        << "v is 1 at the bottom and 0 at the top";
+
+    Material& material = MakeMaterial(kShaderFixtureTwoPass, "BlitTapsUpsideDown");
+    const Vector2f taps[1] = {Vector2f(2.0f, 4.0f)};
+    m_Device->ClearRecords();
+    Graphics::BlitMultiTap(Keywords(), &upsideDown, &target, 0, material, 1, taps, -1);
+    ASSERT_EQ(m_Device->taps.size(), 8u);
+    const float corners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    for (size_t i = 0; i < m_Device->taps.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(m_Device->taps[i].u, corners[i % 4][0] + 2.0f / 256.0f);
+        EXPECT_FLOAT_EQ(m_Device->taps[i].v, corners[i % 4][1] - 4.0f / 64.0f) << "the tap's v runs the other way";
+    }
+    EXPECT_EQ(material.GetVector(PropertyNameToId("_BlurOffsets")), Vector4f(2.0f, 4.0f, 0.0f, 1.0f)) << "v at the bottom is 1";
+}
+
+TEST_F(GraphicsBlitTest, WithoutRoomForTheQuadNothingIsDrawnAndEveryStateIsPutBack)
+{
+    FakeVRDevice vr;
+    vr.Install();
+    vr.singlePassStereoMode = 1;
+    Texture2D& texture = MakeTexture(16, 16);
+    RenderTexture& eyes = MakeRenderTexture(64, 64, kRTFormatColor8888, 2, 2);
+    Material& material = MakeMaterial(kShaderFixtureThreePass, "BlitNoRoom");
+    material.EnableKeyword("RED_ON");
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->SetWireframe(true);
+    ASSERT_NE(GetDeviceTransientGeometryBuffer(*m_Device), nullptr);
+    ASSERT_NE(m_Device->GetCapturingBuffer(), nullptr);
+    m_Device->GetCapturingBuffer()->full = true;
+    m_Device->ClearRecords();
+
+    BlitMaterial(Keywords(), &texture, &eyes, 0, material, -1, kBlitFlagSetRenderTarget, -1);
+    m_Device->GetCapturingBuffer()->full = false;
+    EXPECT_TRUE(m_Device->draws.empty());
+    EXPECT_TRUE(m_Device->GetWireframe());
+    EXPECT_FALSE(Keywords().GetKeywords().IsEnabled(GetShaderKeywordIndex("RED_ON"))) << "the material's keywords are gone again";
+    EXPECT_EQ(std::memcmp(&m_Device->GetProjectionMatrix(), &projection, sizeof(Matrix4x4f)), 0);
+    EXPECT_EQ(m_Device->stereoSaves, 1);
+    EXPECT_EQ(m_Device->stereoRestores, 1);
     vr.Uninstall();
 }
 } // namespace
