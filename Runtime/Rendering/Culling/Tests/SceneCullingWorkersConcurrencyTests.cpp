@@ -868,11 +868,18 @@ TEST_F(RenderNodeQueueBuildConcurrency, ARunOfOneTypeIsHandedToItsHandlerInOneCa
 }
 
 std::atomic<int32_t> g_SceneCullingHeapAllocations{0};
+std::atomic<int32_t> g_SceneCullingLastLabel{-1};
 
+// The job system's own pooled records (label Thread) are left out: its pools grow once when more
+// job groups are in flight than ever before, which depends on how the workers happen to be
+// scheduled, not on the build.
 void CountSceneCullingHeapAllocation(size_t, MemLabelIdentifier label)
 {
-    if (label != kMemTempJobAlloc)
+    if (label != kMemTempJobAlloc && label != kMemThread)
+    {
+        g_SceneCullingLastLabel = static_cast<int32_t>(label);
         g_SceneCullingHeapAllocations.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 TEST_F(RenderNodeQueueBuildConcurrency, AWarmBuildOfManyNodesTakesNoMemoryOutsideThePerFrameBlocks)
@@ -888,7 +895,7 @@ TEST_F(RenderNodeQueueBuildConcurrency, AWarmBuildOfManyNodesTakesNoMemoryOutsid
         SetAllocationCountHook(nullptr);
         EXPECT_TRUE(built);
         EXPECT_EQ(queue.GetNodeCount(), 60000u);
-        EXPECT_EQ(g_SceneCullingHeapAllocations.load(), 0);
+        EXPECT_EQ(g_SceneCullingHeapAllocations.load(), 0) << "the last one under label " << g_SceneCullingLastLabel.load();
         bool inOrder = true;
         for (uint32_t n = 0; n < queue.GetNodeCount() && inOrder; ++n)
             inOrder = queue.GetNode(n).m_Renderer == m_Nodes[1][n].m_Renderer;
