@@ -62,8 +62,10 @@ void DestroyIntermediateRendererCameraMap(void*)
     }
 }
 
+// After the renderer pools (order -1), so that its clean-up, which destroys the renderers still
+// listed, runs while the pools are there.
 RegisterRuntimeInitializeAndCleanup s_CameraMapRegistration(&CreateIntermediateRendererCameraMap,
-    &DestroyIntermediateRendererCameraMap, -1);
+    &DestroyIntermediateRendererCameraMap, 0);
 } // namespace
 
 struct IntermediateRendererCameraMap::Table
