@@ -258,8 +258,8 @@ void Camera::GrabTargetIntoIntermediate()
     RenderTexture* finalTarget = GetTargetTexture();
     if (m_IsRenderingStereo)
     {
-        const GfxDevice* device = GetGfxDevice();
-        finalTarget = GetVRDeviceInterface().GetEyeTexture(device != nullptr ? GetActiveStereoEye(*GetGfxDevice()) : 0);
+        GfxDevice* stereoDevice = GetGfxDevice();
+        finalTarget = GetVRDeviceInterface().GetEyeTexture(stereoDevice != nullptr ? GetActiveStereoEye(*stereoDevice) : 0);
     }
     RenderTexture* current = m_CurrentTargetTexture;
     if (current == nullptr || finalTarget == current)
@@ -321,10 +321,9 @@ void Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& r
     (void)renderState;
     (void)flags;
     m_CommandBuffers->ExecuteForEvent(kEventBeforeHaloAndLensFlares, *this);
-    if (GfxDevice* device = GetGfxDevice())
-        device->SetViewMatrix(GetWorldToCameraMatrix());
-    // No halos exist and the flare manager comes with its own subsystem: nothing draws between
-    // the two events.
+    // The flares read the camera's view matrix, refreshed here; no halos exist and the flare
+    // manager comes with its own subsystem, so nothing draws between the two events.
+    GetWorldToCameraMatrix();
     m_CommandBuffers->ExecuteForEvent(kEventAfterHaloAndLensFlares, *this);
     if (RenderManager* manager = GetRenderManager())
         manager->InvokeOnRenderObject();

@@ -268,15 +268,22 @@ TEST_F(CameraRenderTest, AViewportEmptiedInOnPreRenderSkipsThatRenderOnly)
     EXPECT_TRUE(MessagesOfMode(capture, kLogModeWarning | kLogModeError, m_Camera->GetInstanceID()).empty());
 }
 
-TEST_F(CameraRenderTest, AReplacementShaderRenderSendsNoPreOrPostRender)
+TEST_F(CameraRenderTest, AReplacementShaderRenderSendsNoPreOrPostRenderAndDrawsNoHalosOrFlares)
 {
     Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
     ASSERT_NE(shader, nullptr);
     Adopt(shader);
+    // Halos and flares sit between camera events 23 and 24: a replacement render reaches neither.
+    static int32_t s_HaloEvents = 0;
+    s_HaloEvents = 0;
+    for (int32_t event : {23, 24})
+        m_Camera->AddRenderEventCallback([](Camera&, void*) { ++s_HaloEvents; }, nullptr, event);
     m_Camera->Render(0, shader, core::string("RenderType"));
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
+    EXPECT_EQ(s_HaloEvents, 0);
     m_Camera->Render(0, nullptr, core::string());
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+    EXPECT_EQ(s_HaloEvents, 2);
 }
 
 TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBack)
@@ -426,4 +433,45 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDeactivatesRendersStandaloneButNotIn
     s_CameraRenderPreCullAction = nullptr;
     m_GameObject->Activate();
     TakeBehaviourLog();
+}
+
+TEST_F(CameraStackTest, GrabbingTheTargetCopiesWhatTheFinalTargetShowsIntoTheCurrentOne)
+{
+    constexpr int32_t kSlotGrabIntoRenderTexture = 170;
+    constexpr int32_t kSlotClear = 8;
+    RenderTexture* finalTarget = MakeRenderTexture(Desc(64, 32));
+    RenderTexture* intermediate = MakeRenderTexture(Desc(64, 32));
+    ASSERT_TRUE(RenderTexture::EnsureCreated(finalTarget));
+    ASSERT_TRUE(RenderTexture::EnsureCreated(intermediate));
+    struct Case
+    {
+        const char* name;
+        bool currentIsFinal;
+        uint32_t clearFlags;
+        int32_t grabs;
+        int32_t clears;
+    };
+    const Case cases[] = {
+        {"into the intermediate", false, Camera::kClearDepthOnly, 1, 0},
+        {"into the intermediate, depth cleared after", false, Camera::kClearNothing, 1, 1},
+        {"the final target is the current one", true, Camera::kClearNothing, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetTargetTexture(finalTarget);
+        camera.SetCurrentTargetTexture(c.currentIsFinal ? finalTarget : intermediate);
+        camera.SetClearFlags(c.clearFlags);
+        RenderTexture::SetActive(nullptr);
+        GfxCallTrace& trace = m_Device->GetTrace();
+        trace.Clear();
+        camera.GrabTargetIntoIntermediate();
+        EXPECT_EQ(trace.CountCalls(kSlotGrabIntoRenderTexture), c.grabs);
+        EXPECT_EQ(trace.CountCalls(kSlotClear), c.clears);
+        // The target active before comes back.
+        EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+        camera.SetCurrentTargetTexture(nullptr);
+        camera.SetTargetTexture(nullptr);
+    }
 }
