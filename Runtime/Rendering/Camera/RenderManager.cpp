@@ -384,6 +384,8 @@ void RenderManager::Shutdown()
     }
     if (s_RenderManager != nullptr)
     {
+        // No camera renders the draws still queued once the manager is gone.
+        ClearIntermediateRenderersOnSceneLoad();
         s_RenderManager->~RenderManager();
         FreeMemory(s_RenderManager, kMemRenderer);
         s_RenderManager = nullptr;

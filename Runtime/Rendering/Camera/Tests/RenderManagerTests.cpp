@@ -243,6 +243,18 @@ TEST_F(RenderManagerTest, TheBatchModeStepDropsTheDrawsQueuedForCamerasAndTheFra
     CreateRenderManager();
 }
 
+TEST_F(RenderManagerTest, TheManagersCleanUpDropsEveryQueuedIntermediateRenderer)
+{
+    s_SceneLoadTestRenderersDeleted = 0;
+    QueueSceneLoadTestRenderer(0);
+    QueueSceneLoadTestRenderer(2468);
+    RenderManager::Shutdown();
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(0), 0u);
+    EXPECT_EQ(QueuedSceneLoadTestRenderers(2468), 0u);
+    EXPECT_EQ(s_SceneLoadTestRenderersDeleted, 2);
+    CreateRenderManager();
+}
+
 TEST(HaloList, HandlesCountOnFromTheLastEntry)
 {
     HaloList list;
