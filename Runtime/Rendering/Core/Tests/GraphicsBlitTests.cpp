@@ -101,6 +101,8 @@ public:
         draw.wireframe = GetWireframe();
         draws.push_back(draw);
     }
+    void SaveStereoConstants() override { ++stereoSaves; }
+    void RestoreStereoConstants() override { ++stereoRestores; }
     void SetWireframe(bool wire) override { m_Wireframe = wire; }
     bool GetWireframe() override { return m_Wireframe; }
     void ImmediateBegin(int32_t, int32_t) override { ++immediateQuads; }
@@ -126,7 +128,7 @@ public:
         grabTargets.clear();
         targetColors.clear();
         targetSlices.clear();
-        immediateQuads = immediateVertices = 0;
+        immediateQuads = immediateVertices = stereoSaves = stereoRestores = 0;
     }
 
     std::vector<BlitRecordedDraw> draws;
@@ -137,6 +139,8 @@ public:
     std::vector<int32_t> targetSlices;
     int32_t immediateQuads = 0;
     int32_t immediateVertices = 0;
+    int32_t stereoSaves = 0;
+    int32_t stereoRestores = 0;
 
 private:
     static Vector4f SheetVectorOr(const ShaderParameterSheet& sheet, const char* name)
@@ -484,6 +488,8 @@ TEST_F(GraphicsBlitTest, ATwoEyeTargetIsDrawnOncePerPassWhenInstancedAndOncePerE
             }
         }
         EXPECT_TRUE(Keywords().GetKeywords().IsEnabled(instancing)) << "the stereo keyword stays after the blit";
+        EXPECT_EQ(m_Device->stereoSaves, 1);
+        EXPECT_EQ(m_Device->stereoRestores, 1) << "the per-eye constants the passes change are put back";
         ASSERT_FALSE(m_Device->targetSlices.empty());
         EXPECT_EQ(m_Device->targetSlices.back(), 0);
     }
