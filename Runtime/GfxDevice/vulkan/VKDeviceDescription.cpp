@@ -419,6 +419,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.supportsRenderTextureMips = true;
     caps.noMipsFor3DRenderTextures = false;
     caps.supportsDepthTextureForColorRT = caps.deviceFeatures[1];
+    // Depth render textures are sampled as textures wherever the depth format renders.
+    caps.hasNativeDepthTexture = caps.deviceFeatures[0];
     caps.supportsMultisampleRenderTextures = true;
     caps.supportsMultisampleAutoResolve = true;
     caps.supportsMultisampleArrayRenderTextures = true;
