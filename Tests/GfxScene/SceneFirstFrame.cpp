@@ -18,6 +18,7 @@
 //     equals the eye depth of the ray through the pixel centre over far within 1e-3 (1 where the
 //     ray misses both). Log lines:
 //       "first-frame: filter ran N times"
+//       "first-frame: _ZBufferParams (x, y, z, w) equals the harness's" (or "differs from")
 //       "first-frame: depth S samples (H on cubes), W beyond 1e-3, largest error E" (E as %.1e)
 //       "first-frame: excluded cube covers P pixels"
 #include <algorithm>
@@ -27,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -441,6 +444,17 @@ void CheckFirstFrameDepth(GfxSceneContext& context)
     }
     double zx = 0.0, zy = 0.0;
     FirstFrameZBufferParams(GetGpuCapabilities().usesReversedZBuffer, zx, zy);
+    // The cameras' own value, as their set-up left it for the shaders.
+    int32_t zBufferIndex = -1;
+    if (FindBuiltinVectorParam("_ZBufferParams", &zBufferIndex))
+    {
+        const Vector4f engine = context.device->GetBuiltinParamValues().GetVectorParam(zBufferIndex);
+        const bool agrees = std::fabs(engine.x - zx) <= 1e-5 * std::fabs(zx) && std::fabs(engine.y - zy) <= 1e-5 * std::fabs(zy)
+            && std::fabs(engine.z - zx / kFirstFrameFar) <= 1e-5 * std::fabs(zx / kFirstFrameFar)
+            && std::fabs(engine.w - zy / kFirstFrameFar) <= 1e-5 * std::fabs(zy / kFirstFrameFar);
+        context.Log("first-frame: _ZBufferParams (%g, %g, %g, %g) %s the harness's\n", engine.x, engine.y, engine.z, engine.w,
+            agrees ? "equals" : "differs from");
+    }
     std::vector<FirstFramePoint> hulls[2] = {FirstFrameHull(kFirstFrameCubes[0], width, height),
         FirstFrameHull(kFirstFrameCubes[1], width, height)};
     int64_t samples = 0, onCubes = 0, wrong = 0;

@@ -56,6 +56,7 @@ void ExpectFirstFrameRun(const GfxSceneRun& run, const char* statusLine)
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("first-frame: filter ran 1 times"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find(", 0 beyond 1e-3"), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find("equals the harness's"), std::string::npos) << run.Report();
     // The excluded cube would cover pixels of the frame if it were drawn.
     EXPECT_EQ(run.log.find("first-frame: excluded cube covers 0 pixels"), std::string::npos) << run.Report();
     ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameMatchesOutsideEdges(run));
