@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
@@ -17,6 +18,8 @@
 #include "Tests/ShaderFixtures/Shaders/BlitTexArraySlice.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DepthNormals.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DepthNormals.vert.h"
+#include "Tests/ShaderFixtures/Shaders/DepthPackBlit.frag.h"
+#include "Tests/ShaderFixtures/Shaders/InvertBlit.frag.h"
 
 namespace
 {
@@ -64,6 +67,28 @@ uniform float _ArraySliceIndex;
 void main()
 {
     SV_Target0 = texture(_MainTex, vec3(vs_TEXCOORD0, _ArraySliceIndex));
+}
+#endif
+)";
+
+constexpr const char* kInvertBlitFragmentGLSL = R"(uniform sampler2D _MainTex;
+void main()
+{
+    vec4 color = texture(_MainTex, vs_TEXCOORD0);
+    SV_Target0 = vec4(vec3(1.0) - color.rgb, color.a);
+}
+#endif
+)";
+
+constexpr const char* kDepthPackBlitFragmentGLSL = R"(uniform sampler2D _MainTex;
+void main()
+{
+    // Past 2^23 a float steps by one, so the rounding of 1.0 can reach 2^24: kept in 24 bits.
+    float scaled = min(floor(clamp(texture(_MainTex, vs_TEXCOORD0).r, 0.0, 1.0) * 16777215.0 + 0.5), 16777215.0);
+    float high = floor(scaled / 65536.0);
+    float middle = floor((scaled - high * 65536.0) / 256.0);
+    float low = scaled - high * 65536.0 - middle * 256.0;
+    SV_Target0 = vec4(high, middle, low, 255.0) / 255.0;
 }
 #endif
 )";
@@ -306,5 +331,23 @@ bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
         return false;
     AddFixtureShader(fixture, depthNormalsIdentifier, "Hidden/Internal-DepthNormalsTexture", MakeDepthNormalsShaderForm(),
         depthNormalsSlices);
+    return true;
+}
+
+bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error)
+{
+    const std::pair<int64_t, BlitShaderDescription> blits[] = {
+        {kShaderFixtureInvertBlit, {nullptr, "Test/InvertBlit", kInvertBlitFragmentGLSL,
+            SpirvWords(std::begin(kInvertBlit_frag), std::end(kInvertBlit_frag)), 2, false, false}},
+        {kShaderFixtureDepthPackBlit, {nullptr, "Test/DepthPackBlit", kDepthPackBlitFragmentGLSL,
+            SpirvWords(std::begin(kDepthPackBlit_frag), std::end(kDepthPackBlit_frag)), 2, false, false}},
+    };
+    for (const auto& [pathID, blit] : blits)
+    {
+        std::vector<FixtureSlice> slices;
+        if (!MakeBlitShaderSlices(blit, slices, error))
+            return false;
+        AddFixtureShader(fixture, pathID, blit.shaderName, MakeBlitShaderForm(blit), slices);
+    }
     return true;
 }

@@ -23,6 +23,13 @@ constexpr const char* kBuiltinBlitCopyDepthShaderName = "Internal-BlitCopyDepth.
 constexpr const char* kBuiltinBlitTexArraySliceShaderName = "Internal-BlitTexArraySlice.shader";
 constexpr const char* kBuiltinDepthNormalsShaderName = "Internal-DepthNormalsTexture.shader";
 
+/// Adds the shader fixture file's two blit shaders (the built-ins' quad and state, one pass):
+/// "Test/InvertBlit" (path ID 31), "_MainTex" with its colour inverted and its alpha kept, and
+/// "Test/DepthPackBlit" (path ID 32), the raw depth in the red channel of "_MainTex" as a 24-bit
+/// integer over red (high byte), green and blue, alpha 1. False with `error` set when a program
+/// could not be encoded.
+bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error);
+
 /// Adds the four shaders at the built-in table's local identifiers. False with `error` set when
 /// the table lacks a row or a program could not be encoded.
 bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error);

@@ -19,6 +19,7 @@
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
@@ -503,7 +504,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddUnlitTexturedFixtureShader(fixture, error)
         && AddMultiPassShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", {"FIRST", "SECOND"}, error)
         && AddMultiPassShader(fixture, kShaderFixtureThreePass, "Test/ThreePass", {"FIRST", "SECOND", "THIRD"}, error)
-        && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster");
+        && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster")
+        && AddBlitFixtureShaders(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

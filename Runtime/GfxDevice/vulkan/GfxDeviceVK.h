@@ -309,6 +309,9 @@ public:
     /// Sets each of the render-state block's four descriptor sets to "no current set", so the
     /// next draw binds them again.
     void InvalidateBoundDescriptorSets();
+    /// After a pending render pass began: the next draw binds the four sets again with what was
+    /// written for it before the pass began (textures are transitioned for sampling outside it).
+    void RebindDescriptorSets();
 
 protected:
     // Recording steps of EnsureCommandBuffer around the render-pass switcher.

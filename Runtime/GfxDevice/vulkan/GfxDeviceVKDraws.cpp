@@ -75,7 +75,7 @@ bool GfxDeviceVK::PrepareDraw()
     {
         m_RenderPassSwitcher->Begin(*m_CurrentCommandBuffer);
         m_AppliedDrawState.ResetSentState();
-        InvalidateBoundDescriptorSets();
+        RebindDescriptorSets();
     }
     // A pass that failed to begin (no framebuffer, no render pass) leaves the recorder outside any
     // pass, where a draw is invalid.

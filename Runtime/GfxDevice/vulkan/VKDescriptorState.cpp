@@ -103,6 +103,15 @@ void VKDescriptorState::SetLayoutInfo(uint32_t set, VkDescriptorSetLayout layout
     block.highestBinding = highestBinding < kMaxSetBindings ? highestBinding : kMaxSetBindings - 1;
 }
 
+void VKDescriptorState::MarkSetsChanged()
+{
+    for (SetBlock& block : m_Sets)
+    {
+        block.state = kSetContentsChanged;
+        block.current = VK_NULL_HANDLE;
+    }
+}
+
 void VKDescriptorState::ResetSet(uint32_t set)
 {
     if (set >= kMaxDescriptorSets)

@@ -56,6 +56,9 @@ public:
     void SetLayoutInfo(uint32_t set, VkDescriptorSetLayout layout, const int32_t* layoutTypes, const uint32_t* typeCounts,
         uint32_t highestBinding);
     void ResetSet(uint32_t set);
+    /// Every set without a current one, its bindings kept: the next flush binds the sets again
+    /// with what was written (a render pass begun after the draw's resources were bound).
+    void MarkSetsChanged();
     /// The binding word whose uniform buffer is pushed as constants instead (kBindingWordNone).
     void SetPushConstantWord(uint32_t word) { m_PushConstantWord = word; }
 

@@ -114,6 +114,31 @@ TEST_F(VKDescriptorStateTest, BindingTheSameResourcesAgainBindsNothingAndLaterFi
     EXPECT_EQ(updates.Calls(), 2);
 }
 
+TEST_F(VKDescriptorStateTest, SetsMarkedChangedAreBoundAgainWithWhatWasWrittenAndResetSetsForgetIt)
+{
+    // A render pass begun between a draw's bindings and the draw: the set is bound again, whole.
+    DescriptorTestProgram& program = MakeProgram({{{0, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}, {1, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER}}});
+    VKBufferResource* uniform = MakeBuffer();
+    BindUniform(0, 0, uniform, 0);
+    BindUniform(0, 1, uniform, kRange);
+    ASSERT_TRUE(Flush());
+    const VkDescriptorSet set = m_State.GetCurrentSet(0);
+
+    m_State.MarkSetsChanged();
+    EXPECT_NE(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 2u);
+    EXPECT_EQ(g_BindCalls[1].sets, std::vector<VkDescriptorSet>{set});
+    EXPECT_EQ(program.Lookups(), 2);
+
+    // Reset instead: only what is written again goes into the next set.
+    m_State.ResetSet(0);
+    BindUniform(0, 1, uniform, kRange);
+    ASSERT_TRUE(Flush());
+    ASSERT_EQ(g_BindCalls.size(), 3u);
+    EXPECT_NE(g_BindCalls[2].sets, std::vector<VkDescriptorSet>{set});
+}
+
 TEST_F(VKDescriptorStateTest, AMovedUniformBufferRebindsItsSetWhenDynamicAndRebuildsItWhenPlain)
 {
     struct Row

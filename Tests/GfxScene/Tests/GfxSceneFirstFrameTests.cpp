@@ -1,0 +1,94 @@
+// The "first-frame" scene: cube renderers through the render manager and the camera path on GL
+// core and Vulkan (validation layer on), direct and threaded: the frame equals the harness's own
+// projected picture outside the pixels next to a projected edge (the excluded layer's cube nowhere,
+// the main camera's picture inverted by its native filter, the depth-only overlay's cube over it),
+// every depth sample matches the linear depth of the harness's "_ZBufferParams", and the two
+// devices' frames agree within 1 per channel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+
+namespace
+{
+// frame.png against reference.png, within 1 per channel, except where edges.png is set.
+void ExpectFirstFrameMatchesOutsideEdges(const GfxSceneRun& run)
+{
+    ComparedImage frame, reference, edges;
+    std::string error;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), reference, error)) << error;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
+    ASSERT_EQ(frame.width, reference.width);
+    ASSERT_EQ(frame.height, reference.height);
+    ASSERT_EQ(edges.rgba.size(), reference.rgba.size());
+    uint64_t compared = 0, differing = 0;
+    std::string first;
+    for (uint32_t y = 0; y < frame.height; ++y)
+        for (uint32_t x = 0; x < frame.width; ++x)
+        {
+            if (edges.Pixel(x, y)[0] != 0)
+                continue;
+            ++compared;
+            const uint8_t* a = frame.Pixel(x, y);
+            const uint8_t* b = reference.Pixel(x, y);
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::abs(int(a[channel]) - int(b[channel])) > 1)
+                {
+                    if (differing++ == 0)
+                        first = "first at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(a[0]) + " " +
+                                std::to_string(a[1]) + " " + std::to_string(a[2]) + " for " + std::to_string(b[0]) + " " +
+                                std::to_string(b[1]) + " " + std::to_string(b[2]);
+                    break;
+                }
+        }
+    EXPECT_GT(compared, uint64_t(frame.width) * frame.height / 2);
+    EXPECT_EQ(differing, 0u) << first;
+}
+
+void ExpectFirstFrameRun(const GfxSceneRun& run, const char* statusLine)
+{
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find("first-frame: filter ran 1 times"), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find(", 0 beyond 1e-3"), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find("equals the harness's"), std::string::npos) << run.Report();
+    // The excluded cube would cover pixels of the frame if it were drawn.
+    EXPECT_EQ(run.log.find("first-frame: excluded cube covers 0 pixels"), std::string::npos) << run.Report();
+    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameMatchesOutsideEdges(run));
+}
+
+void RunFirstFrameInEachThreading(const std::string& device, const char* statusLine, ComparedImage& frame)
+{
+    const std::string window = device == "vulkan" ? " --window 256x256" : "";
+    RunGfxSceneInEachThreading("first-frame", "--device " + device + " --size 256x256" + window, [&](const GfxSceneRun& run) {
+        ExpectFirstFrameRun(run, statusLine);
+        if (frame.rgba.empty())
+        {
+            ASSERT_TRUE(run.ReadFrame(frame));
+        }
+    });
+}
+
+TEST(GfxSceneFirstFrame, CubesThroughTheCameraPathMatchTheHarnessProjectionOnGLAndVulkan)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+
+    ComparedImage glFrame;
+    RunFirstFrameInEachThreading("glcore", "QueltGfxScene: status 0, 0 GL errors", glFrame);
+    ASSERT_FALSE(glFrame.rgba.empty());
+    ComparedImage vulkanFrame;
+    RunFirstFrameInEachThreading("vulkan", "QueltGfxScene: status 0, 0 validation messages", vulkanFrame);
+    ASSERT_EQ(vulkanFrame.width, glFrame.width);
+    ASSERT_EQ(vulkanFrame.height, glFrame.height);
+    int largest = 0;
+    for (size_t index = 0; index < glFrame.rgba.size(); ++index)
+        largest = std::max(largest, std::abs(int(glFrame.rgba[index]) - int(vulkanFrame.rgba[index])));
+    EXPECT_LE(largest, 1) << "the two devices' frames differ by more than 1 in a channel";
+}
+} // namespace
