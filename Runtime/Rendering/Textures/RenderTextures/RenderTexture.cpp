@@ -473,9 +473,7 @@ void RenderTexture::SetTexelSizeFlip(bool flipped)
     float y = 0.0f;
     GetTexelSize(x, y);
     const float magnitude = y < 0.0f ? -y : y;
-    // Rendering into a texture that inverts the projection stores it right side up: only one
-    // rendered without that inversion lies upside down.
-    SetTexelSize(x, flipped && !NeedsVerticalFlip() ? -magnitude : magnitude);
+    SetTexelSize(x, flipped ? -magnitude : magnitude);
 }
 
 void RenderTexture::UpdateTexelSizeAndMipCount(bool useMips)

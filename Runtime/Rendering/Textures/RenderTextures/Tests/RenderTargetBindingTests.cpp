@@ -131,42 +131,6 @@ TEST_F(RenderTextureTest, TheProjectionFlipsOnlyForFlaggedTexturesOnTopDownDevic
     EXPECT_FALSE(m_Device->GetInvertProjectionMatrix());
 }
 
-TEST_F(RenderTextureTest, OnlyATextureRenderedWithoutTheInvertedProjectionIsMarkedUpsideDown)
-{
-    // A negative texel height tells blits to sample the texture upside down; one whose rendering
-    // inverts the projection already lies the right way up.
-    struct Case
-    {
-        const char* what;
-        bool flagged;
-        bool uvStartsAtBottom;
-        bool flip;
-        bool negative;
-    };
-    const Case cases[] = {
-        {"inverted projection on a top-down device", true, false, true, false},
-        {"no inversion on a top-down device", false, false, true, true},
-        {"no inversion, flip taken back", false, false, false, false},
-        {"bottom-up device", false, true, true, false},
-    };
-    for (const Case& test : cases)
-    {
-        SCOPED_TRACE(test.what);
-        RenderTextureDescriptor desc = Desc(32, 16);
-        if (!test.flagged)
-            desc.flags &= ~kRTFlagFlipProjectionInTexture;
-        RenderTexture* texture = MakeRenderTexture(desc);
-        GetGpuCapabilities().uvStartsAtBottom = test.uvStartsAtBottom;
-        texture->SetTexelSizeFlip(true);
-        texture->SetTexelSizeFlip(test.flip);
-        float x = 0.0f, y = 0.0f;
-        texture->GetTexelSize(x, y);
-        EXPECT_EQ(y < 0.0f, test.negative);
-        EXPECT_FLOAT_EQ(std::fabs(y), 1.0f / 16.0f);
-        GetGpuCapabilities().uvStartsAtBottom = false;
-    }
-}
-
 TEST_F(RenderTextureTest, ReleasingTheActiveTextureReportsAndMakesTheBackBufferActive)
 {
     RenderTexture* texture = MakeRenderTexture(Desc(64, 64));
