@@ -28,6 +28,7 @@
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/TransientGeometryChunk.h"
 #include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
@@ -917,7 +918,11 @@ void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
         m_RealDevice->BeginTransientGeometryFrame(frameNumber);
         return;
     }
-    WriteClientCommand(m_CurrentQueue, GfxBeginTransientGeometryFramePayload{.frameNumber = frameNumber}).Publish();
+    // The client's buffer stamps its chunks with the main thread's frame, and the worker's buffer
+    // keeps a streamed chunk's handle only while that stamp is its own current frame: the main
+    // thread's frame ends here and the worker moves to the same one, whatever the caller counts.
+    (void)frameNumber;
+    WriteClientCommand(m_CurrentQueue, GfxBeginTransientGeometryFramePayload{.frameNumber = AdvanceMainThreadFrame()}).Publish();
 }
 
 bool RecordingGfxDevice::IsValidState()

@@ -277,32 +277,47 @@ TracingGfxDevice* MakeTransientDrawingRealDevice()
 }
 
 // End to end through the worker: the chunk the worker fills from the streamed bytes is the one the
-// recorded draw names, so the real device draws what the client wrote.
+// recorded draw names, so the real device draws what the client wrote, frame after frame, whether
+// the frame numbers handed to the client are the main thread's ended frames or the player loop's
+// own count (which the main thread's chunk stamps never see).
 TEST(ClientTransientGeometryBufferConcurrency, AChunkWrittenOnTheClientIsDrawnByTheWorkersDevice)
 {
-    ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
-    ASSERT_NE(client.Get(), nullptr);
-    client->SetAsThreadDevice();
-    client->FinishRendering();
-    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
-    ASSERT_NE(buffer, nullptr);
-    // A frame end as the player loop makes it: the worker's frame follows the main thread's.
-    client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
-    for (int frame = 0; frame < 2; ++frame)
+    struct Numbering
     {
-        SCOPED_TRACE(frame);
-        TransientGeometryChunk chunk;
-        ASSERT_TRUE(buffer->GetChunk(12, 5, 0, kTransientTopologyTriangles, chunk));
-        memset(chunk.m_Vertices, 0x40, 60);
-        buffer->ReleaseChunk(chunk, 3 + frame, 0);
-        buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+        const char* name;
+        uint32_t (*next)(uint32_t& counter);
+    };
+    const Numbering numberings[] = {
+        {"ended main-thread frames", [](uint32_t&) { return AdvanceMainThreadFrame(); }},
+        {"the player loop's frame count", [](uint32_t& counter) { return ++counter; }},
+    };
+    for (const Numbering& numbering : numberings)
+    {
+        SCOPED_TRACE(numbering.name);
+        ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
+        ASSERT_NE(client.Get(), nullptr);
+        client->SetAsThreadDevice();
         client->FinishRendering();
-        auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
-        EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{3 + frame});
-        real.drawnVertexCounts.clear();
-        client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
-        client->FinishRendering();
+        TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
+        ASSERT_NE(buffer, nullptr);
+        uint32_t counter = 40;
+        client->BeginTransientGeometryFrame(numbering.next(counter));
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            TransientGeometryChunk chunk;
+            ASSERT_TRUE(buffer->GetChunk(12, 5, 0, kTransientTopologyTriangles, chunk));
+            memset(chunk.m_Vertices, 0x40, 60);
+            buffer->ReleaseChunk(chunk, 3 + frame, 0);
+            buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+            client->FinishRendering();
+            auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
+            EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{3 + frame});
+            real.drawnVertexCounts.clear();
+            client->BeginTransientGeometryFrame(numbering.next(counter));
+            client->FinishRendering();
+        }
+        SetThreadGfxDevice(nullptr);
     }
-    SetThreadGfxDevice(nullptr);
 }
 } // namespace
