@@ -92,6 +92,12 @@ void GfxDeviceVK::InvalidateBoundDescriptorSets()
         descriptors.ResetSet(set);
 }
 
+void GfxDeviceVK::RebindDescriptorSets()
+{
+    if (m_RenderState != nullptr)
+        m_RenderState->GetDescriptorState().RebindSets();
+}
+
 // [recording]
 
 namespace

@@ -53,7 +53,7 @@ void GfxDeviceVK::Clear(uint32_t clearFlags, const ColorRGBAf& color, float dept
     {
         m_RenderPassSwitcher->Begin(*commandBuffer);
         m_AppliedDrawState.ResetSentState();
-        InvalidateBoundDescriptorSets();
+        RebindDescriptorSets();
     }
     if (!folded)
         m_RenderPassSwitcher->ClearInPass(*commandBuffer, flags, rgba, stencil, depth);

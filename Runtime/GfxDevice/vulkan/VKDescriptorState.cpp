@@ -112,6 +112,15 @@ void VKDescriptorState::ResetSet(uint32_t set)
     m_Sets[set].boundMask = 0;
 }
 
+void VKDescriptorState::RebindSets()
+{
+    for (SetBlock& block : m_Sets)
+    {
+        block.current = VK_NULL_HANDLE;
+        block.state = kSetContentsChanged;
+    }
+}
+
 VKDescriptorState::Binding* VKDescriptorState::Resolve(uint32_t word, bool touch, SetBlock*& block)
 {
     // Words come from parameter descriptions in data files; the tables hold 4 x 16.
