@@ -920,9 +920,9 @@ void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
     }
     // The client's buffer stamps its chunks with the main thread's frame, and the worker's buffer
     // keeps a streamed chunk's handle only while that stamp is its own current frame: the main
-    // thread's frame ends here and the worker moves to the same one, whatever the caller counts.
-    (void)frameNumber;
-    WriteClientCommand(m_CurrentQueue, GfxBeginTransientGeometryFramePayload{.frameNumber = AdvanceMainThreadFrame()}).Publish();
+    // thread's frame ends here at the number the worker's ends at, whatever the caller counts.
+    EndMainThreadFrameAt(frameNumber);
+    WriteClientCommand(m_CurrentQueue, GfxBeginTransientGeometryFramePayload{.frameNumber = frameNumber}).Publish();
 }
 
 bool RecordingGfxDevice::IsValidState()
