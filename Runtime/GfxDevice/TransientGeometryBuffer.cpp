@@ -44,12 +44,6 @@ uint32_t AdvanceMainThreadFrame()
     return s_MainTransientFrame.fetch_add(1, std::memory_order_relaxed);
 }
 
-void EndMainThreadFrameAt(uint32_t frame)
-{
-    s_MainTransientChunk.store(0, std::memory_order_relaxed);
-    s_MainTransientFrame.store(frame + 1, std::memory_order_relaxed);
-}
-
 uint32_t GetTransientGeometryFrame(bool renderThread)
 {
     return (renderThread ? s_RenderTransientFrame : s_MainTransientFrame).load(std::memory_order_relaxed);

@@ -117,9 +117,6 @@ private:
 /// Ends the main thread's frame: its chunk counter restarts and its frame grows by one. Returns the
 /// frame that ended, which the device hands to its buffer's AdvanceFrame. Main thread, once a frame.
 uint32_t AdvanceMainThreadFrame();
-/// Ends the main thread's frame as a buffer's AdvanceFrame(frame) ends the render thread's: its
-/// chunk counter restarts and its frame becomes frame + 1. Main thread.
-void EndMainThreadFrameAt(uint32_t frame);
 /// The current frame of the main thread's or the render thread's counters.
 uint32_t GetTransientGeometryFrame(bool renderThread);
 /// Gives the handle a new id of the buffer's current frame without reserving memory.

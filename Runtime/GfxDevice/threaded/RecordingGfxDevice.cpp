@@ -28,7 +28,6 @@
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
-#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/TransientGeometryChunk.h"
 #include "Runtime/GfxDevice/threaded/ClientRecordSlots.h"
 #include "Runtime/GfxDevice/threaded/ClientResourceRecords.h"
@@ -918,10 +917,6 @@ void RecordingGfxDevice::BeginTransientGeometryFrame(uint32_t frameNumber)
         m_RealDevice->BeginTransientGeometryFrame(frameNumber);
         return;
     }
-    // The client's buffer stamps its chunks with the main thread's frame, and the worker's buffer
-    // keeps a streamed chunk's handle only while that stamp is its own current frame: the main
-    // thread's frame ends here at the number the worker's ends at, whatever the caller counts.
-    EndMainThreadFrameAt(frameNumber);
     WriteClientCommand(m_CurrentQueue, GfxBeginTransientGeometryFramePayload{.frameNumber = frameNumber}).Publish();
 }
 
