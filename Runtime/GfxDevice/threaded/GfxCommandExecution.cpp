@@ -147,6 +147,15 @@ struct StageValues
     const void* values[6];
     uint32_t sizes[6];
 };
+
+// A client's chunk keeps its id (its draws name it), but its stamp carries the client's frame,
+// counted by the main thread: the executing buffer checks a chunk against its own frame, so the
+// chunk takes that frame here, for its fill and for its draws alike.
+void StampWithExecutingFrame(TransientGeometryChunk& chunk, const TransientGeometryBuffer& buffer)
+{
+    chunk.m_Stamp = (chunk.m_Stamp & ~kTransientChunkFrameMask) |
+        (GetTransientGeometryFrame(buffer.IsRenderThreadBuffer()) & kTransientChunkFrameMask);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -664,6 +673,8 @@ template<class Sink>
         if (m_RealDevice->IsValidState())
         {
             TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*m_RealDevice);
+            if (buffer != nullptr)
+                StampWithExecutingFrame(chunk, *buffer);
             haveChunk = buffer != nullptr && buffer->GetChunk(stride, vertexCount, indexCount, topology, chunk);
         }
         if (!haveChunk)
@@ -688,8 +699,11 @@ template<class Sink>
             memcpy(&chunk, p.draw.bytes + 16, sizeof(chunk));
             const uint64_t drawCount = p.draw.U64(40);
             if (TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device))
+            {
+                StampWithExecutingFrame(chunk, *buffer);
                 buffer->DrawChunk(chunk, p.draw.U32(0), p.draw.U32(4), RealDeclaration(device, p.draw.Ptr(8)),
                     drawCount != 0 ? static_cast<const TransientGeometryDrawRange*>(p.items) : nullptr, int32_t(drawCount));
+            }
         }
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(BeginTransientGeometryFrame) device.BeginTransientGeometryFrame(p.frameNumber); QUELT_GFX_END

@@ -95,7 +95,7 @@ void GfxDeviceVK::InvalidateBoundDescriptorSets()
 void GfxDeviceVK::RebindDescriptorSets()
 {
     if (m_RenderState != nullptr)
-        m_RenderState->GetDescriptorState().MarkSetsChanged();
+        m_RenderState->GetDescriptorState().RebindSets();
 }
 
 // [recording]

@@ -306,11 +306,12 @@ public:
     void SetRenderPassSwitcher(RenderPassSwitcher* switcher) { m_RenderPassSwitcher = switcher; }
     /// Copies the references to the core's shared objects.
     void CopySharedReferences(const GfxDeviceVK& core);
-    /// Sets each of the render-state block's four descriptor sets to "no current set", so the
-    /// next draw binds them again.
+    /// Sets each of the render-state block's four descriptor sets to "no current set" and forgets
+    /// what was written to them (a resource they named may be gone), so the next draw binds them
+    /// again from what is written after.
     void InvalidateBoundDescriptorSets();
-    /// After a pending render pass began: the next draw binds the four sets again with what was
-    /// written for it before the pass began (textures are transitioned for sampling outside it).
+    /// The same for a render pass begun: the sets are bound again at the next draw, from what was
+    /// written for it before the pass began.
     void RebindDescriptorSets();
 
 protected:

@@ -75,6 +75,7 @@ bool GfxDeviceVK::PrepareDraw()
     {
         m_RenderPassSwitcher->Begin(*m_CurrentCommandBuffer);
         m_AppliedDrawState.ResetSentState();
+        // The textures and buffers set for this draw were written before its pass began.
         RebindDescriptorSets();
     }
     // A pass that failed to begin (no framebuffer, no render pass) leaves the recorder outside any

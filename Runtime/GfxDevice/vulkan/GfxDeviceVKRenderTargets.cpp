@@ -115,7 +115,7 @@ void GfxDeviceVK::NextSubPass()
     m_RenderPassSwitcher->NextSubpass(*recorder, next);
     m_CurrentSubPass = next;
     m_AppliedDrawState.ResetSentState();
-    InvalidateBoundDescriptorSets();
+    RebindDescriptorSets();
 }
 
 void GfxDeviceVK::ReturnToBackBuffer()

@@ -103,15 +103,6 @@ void VKDescriptorState::SetLayoutInfo(uint32_t set, VkDescriptorSetLayout layout
     block.highestBinding = highestBinding < kMaxSetBindings ? highestBinding : kMaxSetBindings - 1;
 }
 
-void VKDescriptorState::MarkSetsChanged()
-{
-    for (SetBlock& block : m_Sets)
-    {
-        block.state = kSetContentsChanged;
-        block.current = VK_NULL_HANDLE;
-    }
-}
-
 void VKDescriptorState::ResetSet(uint32_t set)
 {
     if (set >= kMaxDescriptorSets)
@@ -119,6 +110,15 @@ void VKDescriptorState::ResetSet(uint32_t set)
     m_Sets[set].current = VK_NULL_HANDLE;
     m_Sets[set].state = kSetContentsChanged;
     m_Sets[set].boundMask = 0;
+}
+
+void VKDescriptorState::RebindSets()
+{
+    for (SetBlock& block : m_Sets)
+    {
+        block.current = VK_NULL_HANDLE;
+        block.state = kSetContentsChanged;
+    }
 }
 
 VKDescriptorState::Binding* VKDescriptorState::Resolve(uint32_t word, bool touch, SetBlock*& block)

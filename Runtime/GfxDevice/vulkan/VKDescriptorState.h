@@ -56,9 +56,9 @@ public:
     void SetLayoutInfo(uint32_t set, VkDescriptorSetLayout layout, const int32_t* layoutTypes, const uint32_t* typeCounts,
         uint32_t highestBinding);
     void ResetSet(uint32_t set);
-    /// Every set without a current one, its bindings kept: the next flush binds the sets again
-    /// with what was written (a render pass begun after the draw's resources were bound).
-    void MarkSetsChanged();
+    /// No set is current (every touched set is bound again at the next Flush); what was written
+    /// stays bound.
+    void RebindSets();
     /// The binding word whose uniform buffer is pushed as constants instead (kBindingWordNone).
     void SetPushConstantWord(uint32_t word) { m_PushConstantWord = word; }
 
@@ -109,6 +109,8 @@ public:
 
     VkDescriptorSet GetCurrentSet(uint32_t set) const { return m_Sets[set].current; }
     SetState GetSetState(uint32_t set) const { return SetState(m_Sets[set].state); }
+    /// The set's bindings written since its last reset or forget, one bit per binding.
+    uint32_t GetBoundMask(uint32_t set) const { return m_Sets[set].boundMask; }
     uint32_t GetTouchedSets() const { return m_TouchedSets; }
     const Binding& GetBinding(uint32_t set, uint32_t binding) const { return m_Sets[set].bindings[binding]; }
 

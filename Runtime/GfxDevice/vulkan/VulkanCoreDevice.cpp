@@ -87,6 +87,15 @@ void FinishCoreRendering(void* device)
 {
     static_cast<VulkanCoreDevice*>(device)->FinishRendering();
 }
+
+// A setup with attachments, none of them the back buffer's.
+bool SetupNamesOnlyTextures(const RenderPassSetup& setup)
+{
+    for (const RenderPassAttachment& attachment : setup.attachments)
+        if (attachment.surface == nullptr || attachment.surface->m_BackBuffer)
+            return false;
+    return !setup.attachments.empty();
+}
 } // namespace
 
 VulkanCoreDevice* GetVulkanCoreDevice()
@@ -410,6 +419,11 @@ void VulkanCoreDevice::AcquireIfNeeded()
 
 void VulkanCoreDevice::AcquireNextFrame()
 {
+    // The acquire comes with the frame's first clear or draw, after its target was set: a target
+    // other than the back buffer (a camera's intermediate texture) stays the one drawn into.
+    RenderPassSetup keptTarget;
+    if (m_RenderState != nullptr && SetupNamesOnlyTextures(m_RenderState->GetDrawState().renderTargets.setup))
+        keptTarget = m_RenderState->GetDrawState().renderTargets.setup;
     const VkDevice device = GetContext().device;
     m_Executor->WaitUntilIdle();
     if (m_GraphicsJobs)
@@ -437,6 +451,8 @@ void VulkanCoreDevice::AcquireNextFrame()
     m_BackBufferColorSurface->m_LoadAction = kRenderLoadActionDontCare;
     m_BackBufferDepthSurface->m_LoadAction = kRenderLoadActionDontCare;
     SetupDefaultRenderPass();
+    if (!keptTarget.attachments.empty())
+        ApplyRenderPassSetup(keptTarget);
 }
 
 void VulkanCoreDevice::AcquireImage()

@@ -272,16 +272,26 @@ TracingGfxDevice* MakeTransientDrawingRealDevice()
 }
 
 // End to end through the worker: the chunk the worker fills from the streamed bytes is the one the
-// recorded draw names, so the real device draws what the client wrote. A quad chunk is turned into
-// indexed triangles by the worker's buffer, so a whole draw must take the worker's counts, not the
-// client's.
+// recorded draw names, so the real device draws what the client wrote, frame after frame, whether
+// the frame numbers handed to the client are the main thread's ended frames or the player loop's
+// own count (which the main thread's chunk stamps never see). A quad chunk is turned into indexed
+// triangles by the worker's buffer, so a whole draw must take the worker's counts, not the client's.
 TEST(ClientTransientGeometryBufferConcurrency, AChunkWrittenOnTheClientIsDrawnByTheWorkersDevice)
 {
+    struct Numbering
+    {
+        const char* name;
+        uint32_t (*next)(uint32_t& counter);
+    };
+    const Numbering numberings[] = {
+        {"ended main-thread frames", [](uint32_t&) { return AdvanceMainThreadFrame(); }},
+        {"the player loop's frame count", [](uint32_t& counter) { return ++counter; }},
+    };
     struct TopologyCase
     {
         const char* name;
         int32_t topology;
-        // Per frame f the client writes baseVertices + f vertices.
+        // Per frame f the client writes baseVertices + 4 f vertices.
         uint32_t baseVertices;
         int32_t (*indicesDrawn)(int32_t vertices);
     };
@@ -289,36 +299,40 @@ TEST(ClientTransientGeometryBufferConcurrency, AChunkWrittenOnTheClientIsDrawnBy
         {"triangles", kTransientTopologyTriangles, 3, [](int32_t) { return 0; }},
         {"quads", kTransientTopologyQuads, 4, [](int32_t vertices) { return vertices / 4 * 6; }},
     };
-    for (const TopologyCase& c : cases)
+    for (const Numbering& numbering : numberings)
     {
-        SCOPED_TRACE(c.name);
-        ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
-        ASSERT_NE(client.Get(), nullptr);
-        client->SetAsThreadDevice();
-        client->FinishRendering();
-        TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
-        ASSERT_NE(buffer, nullptr);
-        // A frame end as the player loop makes it: the worker's frame follows the main thread's.
-        client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
-        for (int frame = 0; frame < 2; ++frame)
+        SCOPED_TRACE(numbering.name);
+        for (const TopologyCase& c : cases)
         {
-            SCOPED_TRACE(frame);
-            const uint32_t written = c.baseVertices + uint32_t(frame * 4);
-            TransientGeometryChunk chunk;
-            ASSERT_TRUE(buffer->GetChunk(12, written, 0, c.topology, chunk));
-            memset(chunk.m_Vertices, 0x40, size_t(written) * 12);
-            buffer->ReleaseChunk(chunk, written, 0);
-            buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+            SCOPED_TRACE(c.name);
+            ScopedTestClient client(kGfxCreationThreaded, &MakeTransientDrawingRealDevice);
+            ASSERT_NE(client.Get(), nullptr);
+            client->SetAsThreadDevice();
             client->FinishRendering();
-            auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
-            EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{int32_t(written)});
-            EXPECT_EQ(real.drawnIndexCounts, std::vector<int32_t>{c.indicesDrawn(int32_t(written))});
-            real.drawnVertexCounts.clear();
-            real.drawnIndexCounts.clear();
-            client->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
-            client->FinishRendering();
+            TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*client.Get());
+            ASSERT_NE(buffer, nullptr);
+            uint32_t counter = 40;
+            client->BeginTransientGeometryFrame(numbering.next(counter));
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                SCOPED_TRACE(frame);
+                const uint32_t written = c.baseVertices + uint32_t(frame * 4);
+                TransientGeometryChunk chunk;
+                ASSERT_TRUE(buffer->GetChunk(12, written, 0, c.topology, chunk));
+                memset(chunk.m_Vertices, 0x40, size_t(written) * 12);
+                buffer->ReleaseChunk(chunk, written, 0);
+                buffer->DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
+                client->FinishRendering();
+                auto& real = static_cast<TransientDrawingRealDevice&>(client.GetReal());
+                EXPECT_EQ(real.drawnVertexCounts, std::vector<int32_t>{int32_t(written)});
+                EXPECT_EQ(real.drawnIndexCounts, std::vector<int32_t>{c.indicesDrawn(int32_t(written))});
+                real.drawnVertexCounts.clear();
+                real.drawnIndexCounts.clear();
+                client->BeginTransientGeometryFrame(numbering.next(counter));
+                client->FinishRendering();
+            }
+            SetThreadGfxDevice(nullptr);
         }
-        SetThreadGfxDevice(nullptr);
     }
 }
 } // namespace

@@ -769,6 +769,49 @@ TEST_F(GfxDeviceVKOperationsTest, NullGeometryDrawsDrawWithoutVertexBuffersAndBa
     m_Device->FinishRendering();
 }
 
+// A texture set for a draw stays written for it when the target's render pass begins after it,
+// at a clear that comes between or on the way to the draw itself: the draw's set is bound again
+// in the begun pass, with the texture in it.
+TEST_F(GfxDeviceVKOperationsTest, ATextureSetBeforeItsPassBeginsStaysBoundForTheDraw)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    const std::vector<uint8_t> data = Pattern(4 * 4 * 4, 9);
+    m_Device->UploadTexture2D(60, 2, data.data(), data.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    struct Case
+    {
+        const char* name;
+        bool clearFirst;
+    };
+    const Case cases[] = {{"nothing cleared before the draw", false}, {"a clear begins the pass", true}};
+    TextureID id = 61;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 8, 1, 0);
+        ASSERT_NE(target, nullptr);
+        Target(target);
+        ShaderStagePrograms programs;
+        programs.programs[0] = program.get();
+        m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+        GfxTextureBinding texture;
+        texture.textureIndex = int32_t(MakeBindingWord(1, 0, kBindingStageFragment));
+        texture.texture = 60;
+        // The binding word names the set and binding; this device reads no stage argument.
+        m_Device->SetTextures(1, 1, &texture);
+        const VKDescriptorState& descriptors = m_Device->GetRenderState().GetDescriptorState();
+        ASSERT_EQ(descriptors.GetBoundMask(1), 1u);
+        if (c.clearFirst)
+            m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        m_Device->DrawNullGeometry(0, 3, 1);
+        EXPECT_EQ(descriptors.GetBoundMask(1), 1u);
+        EXPECT_EQ(descriptors.GetCurrentSet(1), VK_NULL_HANDLE) << "the set is bound again in the begun pass";
+        ShaderStagePrograms none;
+        m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    }
+    m_Device->FinishRendering();
+}
+
 // Device rectangles count rows from the bottom, as the read-backs (and the GL device) count them: a
 // viewport along the bottom edge covers the bottom rows whatever the target's height, also when it
 // was set while another target of another height was bound.

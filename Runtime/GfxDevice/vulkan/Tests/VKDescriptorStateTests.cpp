@@ -124,7 +124,7 @@ TEST_F(VKDescriptorStateTest, SetsMarkedChangedAreBoundAgainWithWhatWasWrittenAn
     ASSERT_TRUE(Flush());
     const VkDescriptorSet set = m_State.GetCurrentSet(0);
 
-    m_State.MarkSetsChanged();
+    m_State.RebindSets();
     EXPECT_NE(m_State.GetSetState(0), VKDescriptorState::kSetCurrent);
     ASSERT_TRUE(Flush());
     ASSERT_EQ(g_BindCalls.size(), 2u);

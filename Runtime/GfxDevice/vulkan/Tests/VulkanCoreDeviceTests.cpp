@@ -478,6 +478,35 @@ namespace
 {
 // Before the engine sets a viewport it is the whole back buffer, so a first clear covers it, also
 // after a render texture was cleared.
+// A frame that sets a texture as its first target (a camera's intermediate texture) acquires its
+// back buffer image at the first clear or draw: the texture stays the target, so the clear and the
+// draws after it land there and not in the back buffer.
+TEST_F(VulkanCoreDeviceTest, TheAcquireAtAFramesFirstClearKeepsTheTextureTargetSetBeforeIt)
+{
+    MakeDevice();
+    ASSERT_TRUE(MakeSwapChain());
+    ClearAndPresent();
+    ASSERT_EQ(m_Device->GetImageIndex(), kVKImageIndexPresented);
+    m_Device->BeginFrame();
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurface* color = m_Device->CreateRenderColorSurface(texture, 64, 64, 1, 1, 2, 0, 0);
+    ASSERT_NE(color, nullptr);
+    RenderTargetSetup target;
+    target.color[0] = color;
+    target.colorCount = 1;
+    m_Device->SetRenderTargets(target);
+    m_Device->Clear(kClearEverything, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_GE(m_Device->GetImageIndex(), 0) << "the clear acquired the frame's image";
+    const RenderPassSetup& bound = m_Device->GetRenderState().GetDrawState().renderTargets.setup;
+    ASSERT_EQ(bound.attachments.size(), 1u);
+    EXPECT_EQ(bound.attachments[0].surface, color);
+    m_Device->EndFrame();
+    m_Device->PresentFrame();
+    m_Device->FinishRendering();
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DeleteTexture(texture);
+}
+
 TEST_F(VulkanCoreDeviceTest, AClearBeforeAnyViewportCoversTheWholeBackBuffer)
 {
     MakeDevice();
