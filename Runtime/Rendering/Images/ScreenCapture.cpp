@@ -86,7 +86,12 @@ struct RememberedTexture
 bool ReadBackBuffer(int32_t width, int32_t height, ImageView& into)
 {
     GfxDevice* device = GetMainGfxDevice();
-    return device != nullptr && device->CaptureScreenshot(0, 0, width, height, static_cast<uint8_t*>(into.data));
+    if (device == nullptr)
+        return false;
+    // A device that draws nothing (the null device of a run without graphics) answers true and
+    // writes no pixel: the file then shows black, never what the memory held before.
+    memset(into.data, 0, size_t(width) * size_t(height) * 4);
+    return device->CaptureScreenshot(0, 0, width, height, static_cast<uint8_t*>(into.data));
 }
 
 Image* CaptureSuperSized(int32_t width, int32_t height, int32_t superSize)

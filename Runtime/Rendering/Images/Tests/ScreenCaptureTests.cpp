@@ -42,6 +42,9 @@ public:
         m_Observations.push_back(seen);
         if (m_FailReads || out == nullptr)
             return false;
+        // As the device of a run without graphics answers: success, and no pixel written.
+        if (m_Reads >= m_ReadsThatWrite)
+            return true;
         for (int32_t j = 0; j < height; ++j)
             for (int32_t i = 0; i < width; ++i)
             {
@@ -55,6 +58,7 @@ public:
         return true;
     }
     int32_t m_Reads = 0;
+    int32_t m_ReadsThatWrite = 1 << 30;
     bool m_FailReads = false;
     std::vector<Texture*> m_Watched;
     std::vector<ScreenCaptureObservation> m_Observations;
@@ -183,6 +187,27 @@ TEST_F(ScreenCaptureTest, SuperSizeTilesInterleaveInRowOrderAndLowerMipBiasUntil
         EXPECT_EQ(minimum, 3);
         EXPECT_EQ(maximum, 7);
     }
+}
+
+TEST_F(ScreenCaptureTest, AReadThatWritesNoPixelGivesBlackNotWhatAnEarlierTileLeft)
+{
+    // The first tile's read writes; the three after it answer true and write nothing.
+    m_Device.m_ReadsThatWrite = 1;
+    Image* image = CaptureScreenshotImage(2);
+    ASSERT_NE(image, nullptr);
+    const uint8_t* pixels = static_cast<const uint8_t*>(image->data);
+    for (int32_t ry = 0; ry < image->height; ++ry)
+        for (int32_t rx = 0; rx < image->width; ++rx)
+        {
+            const uint8_t* p = pixels + int64_t(ry) * image->rowBytes + int64_t(rx) * 4;
+            const bool firstTile = rx % 2 == 0 && ry % 2 == 0;
+            ASSERT_EQ(p[3], firstTile ? 255 : 0) << rx << "," << ry;
+            if (!firstTile)
+            {
+                ASSERT_EQ(p[0] | p[1] | p[2], 0) << rx << "," << ry;
+            }
+        }
+    delete image;
 }
 
 TEST_F(ScreenCaptureTest, TheNewestRequestOfAFrameIsWrittenAsRGBTopRowFirst)
