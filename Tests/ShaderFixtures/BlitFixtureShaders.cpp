@@ -292,7 +292,9 @@ SerializedShader* MakeDepthNormalsShaderForm()
     return shader;
 }
 
-int64_t BlitShaderLocalIdentifier(const char* name, std::string& error)
+} // namespace
+
+int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error)
 {
     BuiltinResourceRegistry table;
     table.RegisterAll();
@@ -304,7 +306,6 @@ int64_t BlitShaderLocalIdentifier(const char* name, std::string& error)
     error = std::string("the built-in table has no row for ") + name;
     return 0;
 }
-} // namespace
 
 bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
 {
@@ -319,13 +320,13 @@ bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
     // In ascending local identifiers, as the file keeps its objects.
     for (const BlitShaderDescription& blit : blits)
     {
-        const int64_t localIdentifier = BlitShaderLocalIdentifier(blit.resourceName, error);
+        const int64_t localIdentifier = BuiltinTableLocalIdentifier(blit.resourceName, error);
         std::vector<FixtureSlice> slices;
         if (localIdentifier == 0 || !MakeBlitShaderSlices(blit, slices, error))
             return false;
         AddFixtureShader(fixture, localIdentifier, blit.shaderName, MakeBlitShaderForm(blit), slices);
     }
-    const int64_t depthNormalsIdentifier = BlitShaderLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
+    const int64_t depthNormalsIdentifier = BuiltinTableLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
     std::vector<FixtureSlice> depthNormalsSlices;
     if (depthNormalsIdentifier == 0 || !MakeDepthNormalsShaderSlices(depthNormalsSlices, error))
         return false;
