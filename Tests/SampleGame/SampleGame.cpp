@@ -60,6 +60,8 @@
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -342,8 +344,18 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
     return objects;
 }
 
-std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
+// Stands for the built-in depth-normals shader while the graphics settings naming it are written.
+constexpr int32_t kSampleGameDepthNormalsShaderStandIn = 0x3d000002;
+
+// Empty with `error` set when the managers could not be written.
+std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, std::string& error)
 {
+    // The depth-normals pass draws with the built-in shader, referred to inside the resources file
+    // every player ships, as a game's settings do.
+    const int64_t depthNormalsShader = BuiltinTableLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
+    if (depthNormalsShader == 0)
+        return {};
+
     std::vector<Object*> made;
     auto* player = MakeSampleGameObject<PlayerSettings>(made);
     player->Reset();
@@ -395,6 +407,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
     quality->Reset();
     auto* graphics = MakeSampleGameObject<GraphicsSettings>(made);
     graphics->PostReset();
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID =
+        kSampleGameDepthNormalsShaderStandIn;
     auto* resources = MakeSampleGameObject<ResourceManager>(made);
     auto* methods = MakeSampleGameObject<RuntimeInitializeOnLoadManager>(made);
     MonoManager* scripts = nullptr;
@@ -425,6 +439,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options)
         MapSampleGameScripts(fixture, 1, SampleGameScriptClasses(options));
         AddGlobalManagerToFile(fixture, *scripts, kGlobalManagerMonoManager);
     }
+    fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
+    fixture.MapReference(kSampleGameDepthNormalsShaderStandIn, int32_t(fixture.externals.size()), depthNormalsShader);
     AddGlobalManagerToFile(fixture, *graphics, kGlobalManagerGraphicsSettings);
     AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
     AddGlobalManagerToFile(fixture, *delayedCalls, kGlobalManagerDelayedCallManager);
@@ -700,7 +716,10 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
 SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::string& error)
 {
     SampleGameFiles files;
-    files.emplace_back("globalgamemanagers", WriteSampleGameManagers(options));
+    std::vector<uint8_t> managers = WriteSampleGameManagers(options, error);
+    if (managers.empty())
+        return {};
+    files.emplace_back("globalgamemanagers", std::move(managers));
     files.emplace_back(kSampleGameScriptsFile, options.withScripts ? WriteSampleGameScriptAssets(SampleGameScriptClasses(options)) : WriteSampleGameAssets());
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {

@@ -99,6 +99,7 @@ uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
 uniform vec4 hlslcc_mtx4x4quelt_MatrixV[4];
 uniform vec4 _ProjectionParams;
+uniform vec4 hlslcc_mtx4x4quelt_WorldToObject[4];
 in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
 out vec4 vs_NORMALDEPTH;
@@ -112,7 +113,11 @@ void main()
         hlslcc_mtx4x4quelt_MatrixV[3]);
     vec4 world = objectToWorld * in_POSITION0;
     gl_Position = viewProjection * world;
-    vec3 viewNormal = mat3(view) * (mat3(objectToWorld) * in_NORMAL0);
+    mat4 worldToObject = mat4(hlslcc_mtx4x4quelt_WorldToObject[0], hlslcc_mtx4x4quelt_WorldToObject[1],
+        hlslcc_mtx4x4quelt_WorldToObject[2], hlslcc_mtx4x4quelt_WorldToObject[3]);
+    // Through the inverse transpose, so a non-uniformly scaled object keeps its normals square to
+    // its surfaces.
+    vec3 viewNormal = mat3(view) * (in_NORMAL0 * mat3(worldToObject));
     vs_NORMALDEPTH = vec4(viewNormal, -(view * world).z * _ProjectionParams.w);
 }
 #endif
@@ -252,15 +257,17 @@ SerializedShader* MakeBlitShaderForm(const BlitShaderDescription& blit)
 bool MakeDepthNormalsShaderSlices(std::vector<FixtureSlice>& slices, std::string& error)
 {
     const std::vector<SubProgramBlobParam> glParams = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1},
-        {"quelt_MatrixV", 0, 4, 4, 1, 0, 2}, {"_ProjectionParams", 0, 1, 4, 0, 0, 3}};
+        {"quelt_MatrixV", 0, 4, 4, 1, 0, 2}, {"_ProjectionParams", 0, 1, 4, 0, 0, 3},
+        {"quelt_WorldToObject", 0, 4, 4, 1, 0, 4}};
     slices.push_back({kShaderFixtureGLPlatform, {MakeFixtureGLSLEntry(kDepthNormalsGLSL, nullptr, kDepthNormalsShaderChannels, glParams),
         MakeFixtureGLSLEntry(kDepthNormalsGLSL, nullptr, 0, glParams)}});
 
     FixtureVulkanBlock block;
     block.group.name = "DepthNormalsVertex";
-    block.group.size = 208;
+    block.group.size = 272;
     block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64},
-        {"quelt_MatrixV", 0, 4, 4, 1, 0, 128}, {"_ProjectionParams", 0, 1, 4, 0, 0, 192}};
+        {"quelt_MatrixV", 0, 4, 4, 1, 0, 128}, {"_ProjectionParams", 0, 1, 4, 0, 0, 192},
+        {"quelt_WorldToObject", 0, 4, 4, 1, 0, 208}};
     block.bindWord = FixtureVulkanBlockWord(0, true);
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
     for (const bool vertexStage : {true, false})
@@ -292,7 +299,9 @@ SerializedShader* MakeDepthNormalsShaderForm()
     return shader;
 }
 
-int64_t BlitShaderLocalIdentifier(const char* name, std::string& error)
+} // namespace
+
+int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error)
 {
     BuiltinResourceRegistry table;
     table.RegisterAll();
@@ -304,7 +313,6 @@ int64_t BlitShaderLocalIdentifier(const char* name, std::string& error)
     error = std::string("the built-in table has no row for ") + name;
     return 0;
 }
-} // namespace
 
 bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
 {
@@ -319,13 +327,13 @@ bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
     // In ascending local identifiers, as the file keeps its objects.
     for (const BlitShaderDescription& blit : blits)
     {
-        const int64_t localIdentifier = BlitShaderLocalIdentifier(blit.resourceName, error);
+        const int64_t localIdentifier = BuiltinTableLocalIdentifier(blit.resourceName, error);
         std::vector<FixtureSlice> slices;
         if (localIdentifier == 0 || !MakeBlitShaderSlices(blit, slices, error))
             return false;
         AddFixtureShader(fixture, localIdentifier, blit.shaderName, MakeBlitShaderForm(blit), slices);
     }
-    const int64_t depthNormalsIdentifier = BlitShaderLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
+    const int64_t depthNormalsIdentifier = BuiltinTableLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
     std::vector<FixtureSlice> depthNormalsSlices;
     if (depthNormalsIdentifier == 0 || !MakeDepthNormalsShaderSlices(depthNormalsSlices, error))
         return false;

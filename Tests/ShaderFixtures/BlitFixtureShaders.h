@@ -14,6 +14,7 @@
 // The blits draw the quad through the view-projection alone, without depth test or write (the
 // depth copy writes), both faces; the depth-normals pass tests and writes the depth. GLSL
 // (platform 15) and SPIR-V (platform 18), SMOL-V encoded. Test programs and tools only.
+#include <cstdint>
 #include <string>
 
 struct SerializedFileFixture;
@@ -22,6 +23,10 @@ constexpr const char* kBuiltinBlitCopyShaderName = "Internal-BlitCopy.shader";
 constexpr const char* kBuiltinBlitCopyDepthShaderName = "Internal-BlitCopyDepth.shader";
 constexpr const char* kBuiltinBlitTexArraySliceShaderName = "Internal-BlitTexArraySlice.shader";
 constexpr const char* kBuiltinDepthNormalsShaderName = "Internal-DepthNormalsTexture.shader";
+
+/// The local identifier of the built-in table's row named `name` (the resources file's path ID of
+/// that object); 0 with `error` set when the table has no such row.
+int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error);
 
 /// Adds the shader fixture file's two blit shaders (the built-ins' quad and state, one pass):
 /// "Test/InvertBlit" (path ID 31), "_MainTex" with its colour inverted and its alpha kept, and

@@ -19,6 +19,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerLoading.h"
@@ -32,10 +33,12 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -51,9 +54,11 @@
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/TestPaths.h"
 
 
@@ -459,7 +464,40 @@ TEST_F(SampleGameTest, TheGraphicsSettingsOfSlotSixLoadAndWriteBackTheStoredByte
     manager.Unlock();
     ASSERT_FALSE(stored.empty());
     GraphicsSettings& written = *const_cast<GraphicsSettings*>(graphics);
-    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(written), stored);
+    // Written as the file stores it: its references as (file ID, path ID) of that file's list.
+    manager.Lock();
+    manager.SetActiveFile(StoredObjectManager::kWriteFileSlot, manager.PathToIndex(core::string(path.c_str()), false));
+    manager.Unlock();
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(written, kTransferFileReferences), stored);
+    manager.Lock();
+    manager.ClearActiveFile(StoredObjectManager::kWriteFileSlot);
+    manager.Unlock();
+    DestroyLoaded();
+    DestroyStoredObjectManager();
+}
+
+TEST_F(SampleGameTest, TheStoredDepthNormalsShaderResolvesToTheBuiltinOneBesideTheGame)
+{
+    const std::string folder = Write("depthnormals", SampleGameOptions());
+    CreateStoredObjectManager();
+    RegisterBuiltinResourcePaths(folder.c_str());
+    LogCapture capture;
+    ASSERT_EQ(std::string(LoadEarlyGlobalManagers((folder + "/globalgamemanagers").c_str()).c_str()), "");
+    const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    ASSERT_NE(graphics, nullptr);
+    const int32_t stored = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID;
+
+    // The reference is the built-in table's row, so the player's lookups by name and the settings
+    // agree on the one object.
+    std::string error;
+    const int64_t row = BuiltinTableLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
+    ASSERT_NE(row, 0) << error;
+    EXPECT_EQ(stored,
+        GetStoredObjectManager()->GetInstanceIDForPathAndLocalID(core::string(kBuiltinResourcesFilePath), row));
+    const auto* shader = dynamic_cast<const Shader*>(ResolveReferenceOfClass(stored, Shader::GetClassTypeRecord()));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(shader->GetName(), "Hidden/Internal-DepthNormalsTexture");
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
     DestroyLoaded();
     DestroyStoredObjectManager();
 }

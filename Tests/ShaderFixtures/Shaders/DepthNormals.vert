@@ -7,6 +7,7 @@ layout(set = 0, binding = 0) uniform DepthNormalsVertex
     mat4 quelt_MatrixVP;
     mat4 quelt_MatrixV;
     vec4 _ProjectionParams;
+    mat4 quelt_WorldToObject;
 };
 layout(location = 0) in vec4 in_POSITION0;
 layout(location = 1) in vec3 in_NORMAL0;
@@ -16,6 +17,8 @@ void main()
 {
     vec4 world = quelt_ObjectToWorld * in_POSITION0;
     gl_Position = quelt_MatrixVP * world;
-    vec3 viewNormal = mat3(quelt_MatrixV) * (mat3(quelt_ObjectToWorld) * in_NORMAL0);
+    // Through the inverse transpose, so a non-uniformly scaled object keeps its normals square to
+    // its surfaces.
+    vec3 viewNormal = mat3(quelt_MatrixV) * (in_NORMAL0 * mat3(quelt_WorldToObject));
     vs_NORMALDEPTH = vec4(viewNormal, -(quelt_MatrixV * world).z * _ProjectionParams.w);
 }

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
@@ -323,6 +325,80 @@ TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBa
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     s_Events = nullptr;
     TakeBehaviourLog();
+}
+
+TEST_F(CameraRenderTest, ADepthNormalsCameraGetsItsTextureOnlyWhileTheGraphicsSettingsNameAShader)
+{
+    Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    ASSERT_NE(shader, nullptr);
+    Adopt(shader);
+    auto* settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+    ASSERT_NE(settings, nullptr);
+    FillGlobalManagerTableTypes();
+    GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, settings));
+
+    // What the camera holds once its depth-normals texture is drawn (camera event 3).
+    struct SeenDepthNormals
+    {
+        int32_t count = 0;
+        std::string name;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool global = false;
+    };
+    static SeenDepthNormals* s_Seen = nullptr;
+    m_Camera->AddRenderEventCallback(
+        [](Camera& camera, void*) {
+            ++s_Seen->count;
+            if (RenderTexture* texture = camera.GetDepthNormalsTexture())
+            {
+                s_Seen->name = texture->GetName();
+                s_Seen->width = texture->GetWidth();
+                s_Seen->height = texture->GetHeight();
+                const ShaderTextureValue* global = GetGlobalShaderState().GetGlobalSheet().FindTexture(
+                    PropertyNameToId("_CameraDepthNormalsTexture"));
+                s_Seen->global = global != nullptr && global->textureID == texture->GetTextureID();
+            }
+        },
+        nullptr, 3);
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureDepthNormals);
+
+    struct DepthNormalsCase
+    {
+        const char* label;
+        int32_t shaderID;
+        bool drawn;
+    };
+    const DepthNormalsCase cases[] = {
+        {"no shader named", 0, false},
+        {"a reference that no longer resolves", 987654321, false},
+        {"the shader named", shader->GetInstanceID(), true},
+    };
+    const RectInt pixels = m_Camera->GetPixelRectInt();
+    for (const DepthNormalsCase& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID = c.shaderID;
+        SeenDepthNormals seen;
+        s_Seen = &seen;
+        RenderCameraAsScriptsDo(*m_Camera);
+        EXPECT_EQ(seen.count, c.drawn ? 1 : 0);
+        if (c.drawn)
+        {
+            EXPECT_EQ(seen.name, "Camera DepthNormalsTexture");
+            EXPECT_EQ(seen.width, pixels.width);
+            EXPECT_EQ(seen.height, pixels.height);
+            EXPECT_TRUE(seen.global);
+        }
+        // Given back at the end of the render either way.
+        EXPECT_EQ(m_Camera->GetDepthNormalsTexture(), nullptr);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    }
+    s_Seen = nullptr;
+    TakeBehaviourLog();
+    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, previous);
+    DestroyObjectInstance(settings);
 }
 
 TEST_F(CameraStackTest, BufferWarningsFollowQualityMSAAAndThePath)
