@@ -50,6 +50,18 @@ VKTargetLevel BoundLevel(const VKImage& image, uint32_t packedTarget)
     return level;
 }
 
+// The back buffer holds its top row first, as the present shows it; its read-backs hand the
+// rows over bottom first, as the GL device's do.
+void ReverseRows(const ImageView& view, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const uint64_t bytes = RowByteSizeOfFormat(width, view.format);
+    const uint64_t offset = RowByteSizeOfFormat(x, view.format);
+    uint8_t* const first = static_cast<uint8_t*>(view.data) + int64_t(y) * view.rowBytes + int64_t(offset);
+    for (int32_t low = 0, high = height - 1; low < high; ++low, --high)
+        std::swap_ranges(first + int64_t(low) * view.rowBytes, first + int64_t(low) * view.rowBytes + int64_t(bytes),
+            first + int64_t(high) * view.rowBytes);
+}
+
 bool ReadbackIntoView(VulkanCoreDevice& core, const ImageView& destination, int32_t x, int32_t y, int32_t width,
     int32_t height, int32_t destinationX, int32_t destinationY)
 {
@@ -68,7 +80,11 @@ bool ReadbackIntoView(VulkanCoreDevice& core, const ImageView& destination, int3
             GetVulkanCapabilities().readBackThroughCopy, pending, BoundLevel(*image, core.GetActiveRenderColorTarget(0))))
         return false;
     WaitForRecordedWork(core);
-    return FinishTargetReadback(pending, destination, destinationX, destinationY);
+    if (!FinishTargetReadback(pending, destination, destinationX, destinationY))
+        return false;
+    if (target->m_BackBuffer)
+        ReverseRows(destination, destinationX, destinationY, width, height);
+    return true;
 }
 } // namespace
 

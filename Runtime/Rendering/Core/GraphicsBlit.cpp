@@ -44,6 +44,15 @@ constexpr int32_t kBlitTwoEyeVRUsage = 2;
 constexpr uint32_t kBlitGrabPassChannels = 0x9;
 constexpr float kBlitQuadDepth = 0.1f;
 
+// A source marked upside down (negative texel height) holds its top row first. Drawn into a target
+// that also flips the projection, the texture coordinates run the other way to keep the picture's
+// rows; into one that does not (the back buffer), the plain quad already puts its first row at the
+// top, which the present shows at the top of the window.
+bool FlipsBlitSource(const GfxDevice& device, float texelHeight)
+{
+    return texelHeight < 0.0f && device.GetInvertProjectionMatrix();
+}
+
 struct BlitShaderSource
 {
     const char* shaderName;
@@ -252,7 +261,7 @@ void BlitWithPasses(GlobalShaderState& keywords, Texture* source, RenderTexture*
     {
         float texelX = 1.0f, texelY = 1.0f;
         source->GetTexelSize(texelX, texelY);
-        flipped = texelY < 0.0f;
+        flipped = FlipsBlitSource(device, texelY);
         if (source->GetLightmapFormat() == kBlitUsedRegionUsageMode && source->GetPixelDataWidth() > 0 && source->GetPixelDataHeight() > 0)
             textureRect = Rectf(0.0f, 0.0f, float(source->GetWidth()) / float(source->GetPixelDataWidth()),
                 float(source->GetHeight()) / float(source->GetPixelDataHeight()));
@@ -334,7 +343,7 @@ void BlitMultiTap(GlobalShaderState& keywords, Texture* source, RenderTexture* d
     {
         float texelX = 1.0f, texelY = 1.0f;
         source->GetTexelSize(texelX, texelY);
-        flipped = texelY < 0.0f;
+        flipped = FlipsBlitSource(device, texelY);
         step = Vector2f(1.0f / float(std::max(source->GetPixelDataWidth(), 1)), 1.0f / float(std::max(source->GetPixelDataHeight(), 1)));
     }
 

@@ -101,6 +101,14 @@ protected:
         parameters.height = parameters.firstHeight = 64;
         return InitializeOrResetSwapChain(parameters, samples);
     }
+    void BindBackBuffer()
+    {
+        RenderTargetSetup window;
+        window.color[0] = m_Device->GetBackBufferColorSurface();
+        window.depth = m_Device->GetBackBufferDepthSurface();
+        window.colorCount = 1;
+        m_Device->SetRenderTargets(window);
+    }
     // One frame into the back buffer: its clear, then the present.
     void ClearAndPresent()
     {
@@ -520,11 +528,7 @@ TEST_F(VulkanCoreDeviceTest, AClearBeforeAnyViewportCoversTheWholeBackBuffer)
     target.colorCount = 1;
     m_Device->SetRenderTargets(target);
     m_Device->Clear(kClearEverything, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
-    RenderTargetSetup window;
-    window.color[0] = m_Device->GetBackBufferColorSurface();
-    window.depth = m_Device->GetBackBufferDepthSurface();
-    window.colorCount = 1;
-    m_Device->SetRenderTargets(window);
+    BindBackBuffer();
     m_Device->Clear(kClearEverything, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
     m_Device->EndFrame();
     std::vector<uint8_t> pixels(64 * 64 * 4);
@@ -535,6 +539,49 @@ TEST_F(VulkanCoreDeviceTest, AClearBeforeAnyViewportCoversTheWholeBackBuffer)
     m_Device->FinishRendering();
     m_Device->DestroyRenderSurface(color);
     m_Device->DeleteTexture(texture);
+}
+
+// The window shows the back buffer's first row at its top, and the device counts rows from the
+// bottom: a clear of the lower half is the window's lower half, and read-backs hand the rows over
+// bottom first, as the GL device's do, whatever part of the back buffer they read.
+TEST_F(VulkanCoreDeviceTest, BackBufferReadBacksGiveTheBottomRowFirst)
+{
+    MakeDevice();
+    ASSERT_TRUE(MakeSwapChain());
+    m_Device->BeginFrame();
+    BindBackBuffer();
+    m_Device->Clear(kClearEverything, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    m_Device->SetViewport(RectInt(0, 0, 64, 16));
+    m_Device->Clear(kClearEverything, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    m_Device->SetViewport(RectInt(0, 0, 64, 64));
+    m_Device->EndFrame();
+    const std::vector<int> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+    const struct
+    {
+        const char* name;
+        int32_t bottom, height;
+        bool screenshot;
+    } reads[] = {
+        {"the whole screenshot", 0, 64, true},
+        {"the whole back buffer", 0, 64, false},
+        {"rows 8 to 39", 8, 32, false},
+    };
+    for (const auto& read : reads)
+    {
+        SCOPED_TRACE(read.name);
+        std::vector<uint8_t> pixels(size_t(64) * size_t(read.height) * 4);
+        ASSERT_TRUE(read.screenshot ? m_Device->CaptureScreenshot(0, read.bottom, 64, read.height, pixels.data())
+                                    : m_Device->ReadbackImage(0, read.bottom, 64, read.height, pixels.data(),
+                                          GetGraphicsFormatDesc(kFormatR8G8B8A8_UNorm).textureFormat));
+        for (int32_t row = 0; row < read.height; ++row)
+        {
+            SCOPED_TRACE(row);
+            const size_t at = size_t(row) * 64 * 4 + 32 * 4;
+            EXPECT_EQ(std::vector<int>(pixels.begin() + at, pixels.begin() + at + 4), read.bottom + row < 16 ? red : blue);
+        }
+    }
+    m_Device->PresentFrame();
+    m_Device->FinishRendering();
 }
 } // namespace
 

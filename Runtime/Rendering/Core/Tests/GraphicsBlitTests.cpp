@@ -84,6 +84,8 @@ struct BlitRecordedTap
 class BlitRecordingDevice : public NullGfxDevice
 {
 public:
+    // Binding a target flips the projection as a real device does: the blit reads it.
+    void SetInvertProjectionMatrix(bool invert) override { GfxDevice::SetInvertProjectionMatrix(invert); }
     TransientGeometryBuffer* CreateDynamicVBO() override
     {
         m_Buffer = new BlitQuadCapturingBuffer(*this);
@@ -583,12 +585,26 @@ TEST_F(GraphicsBlitTest, AnUpsideDownSourceIsSampledFromTheTopDownByBothBlitKind
     ASSERT_LT(texelY, 0.0f);
     RenderTexture& target = MakeRenderTexture(64, 32);
 
-    Blit(Keywords(), &upsideDown, &target, 0);
-    ASSERT_EQ(m_Device->draws.size(), 1u);
-    const float* q = m_Device->draws[0].quad;
-    EXPECT_EQ(std::vector<float>(q, q + 20),
-        (std::vector<float>{0, 0, 0.1f, 0, 1, 0, 1, 0.1f, 0, 0, 1, 1, 0.1f, 1, 0, 1, 0, 0.1f, 1, 1}))
-        << "v is 1 at the bottom and 0 at the top";
+    // Into a target that flips the projection as the source did, v runs the other way; the back
+    // buffer does not flip it, so the plain quad keeps the source's first row at the top.
+    const struct
+    {
+        const char* name;
+        RenderTexture* destination;
+        std::vector<float> quad;
+    } destinations[] = {
+        {"a render texture", &target, {0, 0, 0.1f, 0, 1, 0, 1, 0.1f, 0, 0, 1, 1, 0.1f, 1, 0, 1, 0, 0.1f, 1, 1}},
+        {"the back buffer", nullptr, {0, 0, 0.1f, 0, 0, 0, 1, 0.1f, 0, 1, 1, 1, 0.1f, 1, 1, 1, 0, 0.1f, 1, 0}},
+    };
+    for (const auto& c : destinations)
+    {
+        SCOPED_TRACE(c.name);
+        m_Device->ClearRecords();
+        Blit(Keywords(), &upsideDown, c.destination, 0);
+        ASSERT_EQ(m_Device->draws.size(), 1u);
+        const float* q = m_Device->draws[0].quad;
+        EXPECT_EQ(std::vector<float>(q, q + 20), c.quad);
+    }
 
     Material& material = MakeMaterial(kShaderFixtureTwoPass, "BlitTapsUpsideDown");
     const Vector2f taps[1] = {Vector2f(2.0f, 4.0f)};
