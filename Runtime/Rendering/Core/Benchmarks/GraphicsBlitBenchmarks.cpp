@@ -19,6 +19,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ColorImageBarrier.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
@@ -195,8 +196,9 @@ struct BlitPeerVulkanObjects
         VkImageMemoryBarrier barriers[2] = {};
         for (int32_t i = 0; i < 2; ++i)
         {
-            barriers[i] = Barrier(images[i].image, 0, i == 0 ? VK_ACCESS_TRANSFER_READ_BIT : VK_ACCESS_TRANSFER_WRITE_BIT,
-                VK_IMAGE_LAYOUT_UNDEFINED, i == 0 ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+            barriers[i] = ColorImageBarrier(images[i].image, 0,
+                i == 0 ? VK_ACCESS_TRANSFER_READ_BIT : VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                i == 0 ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         }
         vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 2,
             barriers);
@@ -214,26 +216,11 @@ struct BlitPeerVulkanObjects
     {
         return images[0].image != VK_NULL_HANDLE && images[1].image != VK_NULL_HANDLE && commands != VK_NULL_HANDLE;
     }
-    static VkImageMemoryBarrier Barrier(VkImage image, VkAccessFlags from, VkAccessFlags to, VkImageLayout oldLayout,
-        VkImageLayout newLayout)
-    {
-        VkImageMemoryBarrier barrier = {};
-        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barrier.srcAccessMask = from;
-        barrier.dstAccessMask = to;
-        barrier.oldLayout = oldLayout;
-        barrier.newLayout = newLayout;
-        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = image;
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        return barrier;
-    }
     /// One full-size copy from image 0 into image 1, ordered after the previous one.
     void RecordBlit()
     {
         BeginCoreBenchmarkCommands(commands);
-        const VkImageMemoryBarrier after = Barrier(images[1].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+        const VkImageMemoryBarrier after = ColorImageBarrier(images[1].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &after);
         VkImageBlit region = {};
