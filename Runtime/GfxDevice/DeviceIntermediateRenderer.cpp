@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/IntrusiveList.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
 
 namespace
@@ -29,25 +30,14 @@ IntermediateRendererMesh::~IntermediateRendererMesh()
 
 void IntermediateRendererMesh::AddIntermediateUser(MeshIntermediateUser& user)
 {
-    user.m_PreviousUser = nullptr;
-    user.m_NextUser = m_FirstUser;
-    if (m_FirstUser != nullptr)
-        m_FirstUser->m_PreviousUser = &user;
-    m_FirstUser = &user;
+    PushFrontIntrusive<MeshIntermediateUser, &MeshIntermediateUser::m_PreviousUser, &MeshIntermediateUser::m_NextUser>(
+        m_FirstUser, user);
 }
 
 void IntermediateRendererMesh::RemoveIntermediateUser(MeshIntermediateUser& user)
 {
-    if (user.m_PreviousUser != nullptr)
-        user.m_PreviousUser->m_NextUser = user.m_NextUser;
-    else if (m_FirstUser == &user)
-        m_FirstUser = user.m_NextUser;
-    else
-        return;
-    if (user.m_NextUser != nullptr)
-        user.m_NextUser->m_PreviousUser = user.m_PreviousUser;
-    user.m_NextUser = nullptr;
-    user.m_PreviousUser = nullptr;
+    UnlinkIntrusive<MeshIntermediateUser, &MeshIntermediateUser::m_PreviousUser, &MeshIntermediateUser::m_NextUser>(m_FirstUser,
+        user);
 }
 
 int32_t IntermediateRendererMesh::GetIntermediateUserCount() const

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "Runtime/Core/Files/AsyncReadManager.h"
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Object/Object.h"
@@ -14,7 +12,6 @@
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
-#include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
@@ -22,21 +19,7 @@
 
 bool SceneShaderData::Start(const GfxSceneContext& context)
 {
-    if (!FileSystemExists())
-    {
-        CreateFileSystem();
-        m_MadeFileSystem = true;
-    }
-    if (GetAsyncReadManager() == nullptr)
-    {
-        CreateAsyncReadManager();
-        m_MadeReadManager = true;
-    }
-    if (GetStoredObjectManager() == nullptr)
-    {
-        CreateStoredObjectManager();
-        m_MadeObjectManager = true;
-    }
+    m_Services.Make();
     m_Started = true;
 
     // The harness program lies among the test programs, beside the fixture folder.
@@ -118,16 +101,6 @@ void SceneShaderData::Stop()
     // The shaders that borrow the error shader's form go before it, and it before the built-in
     // objects.
     DestroyLoadedObjects();
-    ReleaseErrorShader();
-    DestroyBuiltinResources();
-    // Emptied but still ready, the table would have a lookup before the next start report the
-    // built-in shaders missing and keep them missing for that start.
-    GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
-    if (m_MadeObjectManager)
-        DestroyStoredObjectManager();
-    if (m_MadeReadManager)
-        DestroyAsyncReadManager();
-    if (m_MadeFileSystem)
-        DestroyFileSystem();
-    m_MadeObjectManager = m_MadeReadManager = m_MadeFileSystem = false;
+    ReleaseBuiltinResourceObjects();
+    m_Services.Destroy();
 }

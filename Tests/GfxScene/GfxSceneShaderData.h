@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Tests/ShaderFixtures/BuiltinResourceLoadingServices.h"
+
 class Object;
 struct GfxSceneContext;
 
@@ -33,8 +35,6 @@ public:
 private:
     std::string m_FixtureFolder;
     std::vector<int32_t> m_Loaded;
-    bool m_MadeFileSystem = false;
-    bool m_MadeReadManager = false;
-    bool m_MadeObjectManager = false;
+    BuiltinResourceLoadingServices m_Services;
     bool m_Started = false;
 };

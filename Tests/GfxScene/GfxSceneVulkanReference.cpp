@@ -1,5 +1,6 @@
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 
+#include "Runtime/GfxDevice/vulkan/Tests/ColorImageBarrier.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneVulkanColorPass.h"
 #include "Tests/GfxScene/GfxSceneVulkanReadBarrier.h"
@@ -333,21 +334,6 @@ bool MakePipeline(SceneVulkanReference::State& s, const SceneVulkanTriangles& dr
     SceneVulkanTrianglePipeline states(draw.samples, &viewport, &scissor);
     const VkGraphicsPipelineCreateInfo info = states.Info(o.vertex, o.fragment, o.layout, o.renderPass);
     return vk.vkCreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &info, nullptr, &o.pipeline) == VK_SUCCESS;
-}
-
-VkImageMemoryBarrier ImageBarrier(VkImage image, VkAccessFlags from, VkAccessFlags to, VkImageLayout oldLayout, VkImageLayout newLayout)
-{
-    VkImageMemoryBarrier barrier = {};
-    barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-    barrier.srcAccessMask = from;
-    barrier.dstAccessMask = to;
-    barrier.oldLayout = oldLayout;
-    barrier.newLayout = newLayout;
-    barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.image = image;
-    barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    return barrier;
 }
 
 
@@ -792,7 +778,7 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
     VkImage readImage = o.rendered.image;
     if (scaled)
     {
-        const VkImageMemoryBarrier toDestination = ImageBarrier(o.shown.image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+        const VkImageMemoryBarrier toDestination = ColorImageBarrier(o.shown.image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
             0, nullptr, 1, &toDestination);
@@ -803,7 +789,7 @@ bool SceneVulkanReference::DrawTriangles(const SceneVulkanTriangles& draw, Compa
         blit.dstOffsets[1] = {readWidth, readHeight, 1};
         vk.vkCmdBlitImage(o.commands, o.rendered.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, o.shown.image,
             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
-        const VkImageMemoryBarrier toSource = ImageBarrier(o.shown.image, VK_ACCESS_TRANSFER_WRITE_BIT,
+        const VkImageMemoryBarrier toSource = ColorImageBarrier(o.shown.image, VK_ACCESS_TRANSFER_WRITE_BIT,
             VK_ACCESS_TRANSFER_READ_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
         vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &toSource);
@@ -919,7 +905,7 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     for (size_t i = 0; i < draw.textures.size(); ++i)
     {
         const SceneVulkanTexturedMeshes::Texture& texture = draw.textures[i];
-        const VkImageMemoryBarrier toDestination = ImageBarrier(o.textures[i].image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+        const VkImageMemoryBarrier toDestination = ColorImageBarrier(o.textures[i].image, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
             VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &toDestination);
@@ -928,7 +914,7 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
         copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         copy.imageExtent = {uint32_t(texture.width), uint32_t(texture.height), 1};
         vk.vkCmdCopyBufferToImage(o.commands, o.staging.buffer, o.textures[i].image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-        const VkImageMemoryBarrier toShader = ImageBarrier(o.textures[i].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
+        const VkImageMemoryBarrier toShader = ColorImageBarrier(o.textures[i].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT,
             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
         vk.vkCmdPipelineBarrier(o.commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr, 0,
             nullptr, 1, &toShader);

@@ -57,7 +57,6 @@
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -69,6 +68,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -308,9 +308,7 @@ struct FirstFrameScene
     RenderTexture* depthTarget = nullptr;
     Texture2D* depthRead = nullptr;
     int32_t filterCalls = 0;
-    bool initializedClasses = false;
-    bool madeObjectLists = false;
-    bool wasPlaying = false;
+    SceneRendererObjectModel objectModel;
     std::vector<uint8_t> frame;
 } s_FirstFrame;
 
@@ -515,12 +513,7 @@ bool RunFirstFrame(GfxSceneContext& context)
     CreateRenderSurfaceRegistry();
     CreateTempRenderTexturePool();
     SetRenderTargetScreenSizeOverride(context.width, context.height);
-    s_FirstFrame.wasPlaying = IsWorldPlaying();
-    SetWorldPlaying(true);
-    CreateActiveGameObjectLists();
-    s_FirstFrame.madeObjectLists = true;
-    PrepareRendererClassesMessageTable().Build();
-    s_FirstFrame.initializedClasses = true;
+    s_FirstFrame.objectModel.Start();
     CreateRenderManager();
     s_FirstFrame.depthTarget = MakeSceneColorTarget(context.width, context.height, 0, s_FirstFrame.targets);
     s_FirstFrame.depthRead = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
@@ -662,17 +655,7 @@ void FinishFirstFrame(GfxSceneContext& context)
         if (target != nullptr)
             DestroyObjectInstance(target);
     ClearRenderTargetScreenSizeOverride();
-    if (s_FirstFrame.initializedClasses)
-    {
-        MeshRenderer::CleanupClass();
-        MeshFilter::CleanupClass();
-        GetMessageHandlerTable().Clear();
-    }
-    if (s_FirstFrame.madeObjectLists)
-    {
-        DestroyActiveGameObjectLists();
-        SetWorldPlaying(s_FirstFrame.wasPlaying);
-    }
+    s_FirstFrame.objectModel.Stop();
     s_FirstFrame.data.Stop();
     s_FirstFrame = FirstFrameScene();
 }

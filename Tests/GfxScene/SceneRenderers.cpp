@@ -71,7 +71,6 @@
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -83,6 +82,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 #include "Tests/GfxScene/Shaders/RenderersReference.frag.h"
@@ -296,27 +296,13 @@ struct RenderersScene
     bool madeJobQueue = false;
     bool madeSceneManager = false;
     std::vector<int32_t> levelShaders;
-    bool initializedClasses = false;
-    bool madeObjectLists = false;
-    bool wasPlaying = false;
+    SceneRendererObjectModel objectModel;
     std::vector<uint8_t> frame;
 } s_Renderers;
 
 Transform& RenderersTransform(GameObject& gameObject)
 {
     return *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
-}
-
-// The object model the renderers stand on, as the player's start-up makes it.
-void StartRenderersObjectModel()
-{
-    s_Renderers.wasPlaying = IsWorldPlaying();
-    SetWorldPlaying(true);
-    CreateActiveGameObjectLists();
-    s_Renderers.madeObjectLists = true;
-    MessageHandlerTable& table = PrepareRendererClassesMessageTable();
-    table.Build();
-    s_Renderers.initializedClasses = true;
 }
 
 bool BuildRenderersHierarchy(GfxSceneContext& context)
@@ -648,7 +634,7 @@ bool RunRenderers(GfxSceneContext& context)
         return false;
     }
     ResolveStaticVertexLayouts();
-    StartRenderersObjectModel();
+    s_Renderers.objectModel.Start();
     s_Renderers.run = new RegistryFlattenRun();
     s_Renderers.queue = new RenderNodeQueue();
     if (!BuildRenderersHierarchy(context))
@@ -849,17 +835,7 @@ void FinishRenderers(GfxSceneContext& context)
             DestroyObjectInstance(shader);
     delete s_Renderers.queue;
     delete s_Renderers.run;
-    if (s_Renderers.initializedClasses)
-    {
-        MeshRenderer::CleanupClass();
-        MeshFilter::CleanupClass();
-        GetMessageHandlerTable().Clear();
-    }
-    if (s_Renderers.madeObjectLists)
-    {
-        DestroyActiveGameObjectLists();
-        SetWorldPlaying(s_Renderers.wasPlaying);
-    }
+    s_Renderers.objectModel.Stop();
     s_Renderers.data.Stop();
     s_Renderers = RenderersScene();
 }

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/IntrusiveList.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
@@ -114,25 +115,15 @@ void CanvasBatchUsers::Add(CanvasBatchUser& user)
 {
     user.UnlinkFromCanvas();
     user.m_Users = this;
-    user.m_Previous = nullptr;
-    user.m_Next = m_First;
-    if (m_First != nullptr)
-        m_First->m_Previous = &user;
-    m_First = &user;
+    PushFrontIntrusive<CanvasBatchUser, &CanvasBatchUser::m_Previous, &CanvasBatchUser::m_Next>(m_First, user);
 }
 
 void CanvasBatchUsers::Remove(CanvasBatchUser& user)
 {
     if (user.m_Users != this)
         return;
-    if (user.m_Previous != nullptr)
-        user.m_Previous->m_Next = user.m_Next;
-    else
-        m_First = user.m_Next;
-    if (user.m_Next != nullptr)
-        user.m_Next->m_Previous = user.m_Previous;
+    UnlinkIntrusive<CanvasBatchUser, &CanvasBatchUser::m_Previous, &CanvasBatchUser::m_Next>(m_First, user);
     user.m_Users = nullptr;
-    user.m_Previous = user.m_Next = nullptr;
 }
 
 void CanvasBatchUsers::NotifyCanvasDestroyed()

@@ -55,6 +55,8 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkRenderTexture.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -186,7 +188,7 @@ public:
         Shader* shader = GetErrorShader();
         m_Material = shader != nullptr ? Material::CreateMaterial(shader, 0) : nullptr;
         m_Mesh = MakeDrawBenchCube();
-        m_Target = MakeTarget();
+        m_Target = MakeCoreBenchmarkRenderTexture(kDrawBenchTargetSide, kDrawBenchTargetSide, kDepthFormat24);
         if (m_Material == nullptr || m_Target == nullptr)
         {
             state.SkipWithError("no built-in shader or no render texture");
@@ -242,26 +244,6 @@ public:
     void RenderFrame() { GetRenderManager()->RenderOffscreenCameras(); }
 
 private:
-    static RenderTexture* MakeTarget()
-    {
-        auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-        if (texture == nullptr)
-            return nullptr;
-        RenderTextureDescriptor desc;
-        desc.width = kDrawBenchTargetSide;
-        desc.height = kDrawBenchTargetSide;
-        desc.colorFormat = kRTFormatColor8888;
-        desc.flags = kRTFlagFlipProjectionInTexture;
-        texture->SetRenderTextureDesc(desc);
-        texture->ApplyLoadedState(0);
-        if (!texture->Create())
-        {
-            DestroyObjectInstance(texture);
-            return nullptr;
-        }
-        return texture;
-    }
-
     CoreBenchmarkBuiltinResources m_Resources;
     Material* m_Material = nullptr;
     Mesh* m_Mesh = nullptr;
@@ -615,17 +597,7 @@ struct DrawPeerVulkanObjects
         }
         vkUpdateDescriptorSets(device, 2, writes, 0, nullptr);
 
-        VkCommandPoolCreateInfo commandPoolInfo = {};
-        commandPoolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-        commandPoolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-        commandPoolInfo.queueFamilyIndex = context.queueFamilyIndex;
-        vkCreateCommandPool(device, &commandPoolInfo, nullptr, &pool);
-        VkCommandBufferAllocateInfo allocate = {};
-        allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-        allocate.commandPool = pool;
-        allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-        allocate.commandBufferCount = 1;
-        vkAllocateCommandBuffers(device, &allocate, &commands);
+        MakeCoreBenchmarkCommandBuffer(context, pool, commands);
         usable = image.image != VK_NULL_HANDLE && view != VK_NULL_HANDLE && renderPass != VK_NULL_HANDLE
             && framebuffer != VK_NULL_HANDLE && pipeline != VK_NULL_HANDLE && sets[0] != VK_NULL_HANDLE && sets[1] != VK_NULL_HANDLE
             && mappedBlocks != nullptr && commands != VK_NULL_HANDLE;
@@ -663,10 +635,7 @@ struct DrawPeerVulkanObjects
     /// One frame of the draws, recorded; `blocks` holds each draw's two matrices.
     void RecordFrame(const std::vector<std::array<float, 32>>& blocks)
     {
-        VkCommandBufferBeginInfo begin = {};
-        begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-        vkBeginCommandBuffer(commands, &begin);
+        BeginCoreBenchmarkCommands(commands);
         BeginColorRenderPass(commands, renderPass, framebuffer, kDrawBenchTargetSide);
         vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         const VkDeviceSize zero = 0;

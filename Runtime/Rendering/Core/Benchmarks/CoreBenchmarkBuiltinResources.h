@@ -13,12 +13,9 @@
 #include <string>
 #include <system_error>
 
-#include "Runtime/Core/Files/AsyncReadManager.h"
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
-#include "Runtime/Rendering/Shaders/ErrorShader.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tests/ShaderFixtures/BuiltinResourceLoadingServices.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 
 class CoreBenchmarkBuiltinResources
@@ -27,21 +24,7 @@ public:
     /// Skips the benchmark with the writer's message when the file cannot be written.
     explicit CoreBenchmarkBuiltinResources(benchmark::State& state)
     {
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
-        if (GetAsyncReadManager() == nullptr)
-        {
-            CreateAsyncReadManager();
-            m_MadeReadManager = true;
-        }
-        if (GetStoredObjectManager() == nullptr)
-        {
-            CreateStoredObjectManager();
-            m_MadeObjectManager = true;
-        }
+        m_Services.Make();
         std::string error;
         char pattern[] = "/tmp/QueltBenchmarkDataXXXXXX";
         if (mkdtemp(pattern) == nullptr)
@@ -62,19 +45,8 @@ public:
     ~CoreBenchmarkBuiltinResources()
     {
         if (m_Ready)
-        {
-            ReleaseErrorShader();
-            DestroyBuiltinResources();
-            // Emptied but still marked ready, the table would answer the next session's look-ups
-            // from nothing.
-            GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
-        }
-        if (m_MadeObjectManager)
-            DestroyStoredObjectManager();
-        if (m_MadeReadManager)
-            DestroyAsyncReadManager();
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
+            ReleaseBuiltinResourceObjects();
+        m_Services.Destroy();
         if (!m_Folder.empty())
         {
             std::error_code ignored;
@@ -88,8 +60,6 @@ public:
 
 private:
     std::string m_Folder;
+    BuiltinResourceLoadingServices m_Services;
     bool m_Ready = false;
-    bool m_MadeFileSystem = false;
-    bool m_MadeReadManager = false;
-    bool m_MadeObjectManager = false;
 };

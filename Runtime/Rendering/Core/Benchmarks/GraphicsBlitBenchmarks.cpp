@@ -19,17 +19,19 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/vulkan/Tests/ColorImageBarrier.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkRenderTexture.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
-#include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 namespace
@@ -49,8 +51,8 @@ public:
         ResolveStaticVertexLayouts();
         CreateRenderSurfaceRegistry();
         CreateTempRenderTexturePool();
-        m_Source = MakeTarget();
-        m_Destination = MakeTarget();
+        m_Source = MakeCoreBenchmarkRenderTexture(kBlitBenchWidth, kBlitBenchHeight, 0);
+        m_Destination = MakeCoreBenchmarkRenderTexture(kBlitBenchWidth, kBlitBenchHeight, 0);
         if (m_Source == nullptr || m_Destination == nullptr)
             state.SkipWithError("the render textures could not be made");
         else if (GetBlitMaterial(kBlitMaterialCopy) == nullptr)
@@ -84,27 +86,6 @@ public:
     void BlitOnce() { Blit(GetGlobalShaderState(), m_Source, m_Destination, 0); }
 
 private:
-    static RenderTexture* MakeTarget()
-    {
-        auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-        if (texture == nullptr)
-            return nullptr;
-        RenderTextureDescriptor desc;
-        desc.width = kBlitBenchWidth;
-        desc.height = kBlitBenchHeight;
-        desc.colorFormat = kRTFormatColor8888;
-        desc.depthFormat = 0;
-        desc.flags = kRTFlagFlipProjectionInTexture;
-        texture->SetRenderTextureDesc(desc);
-        texture->ApplyLoadedState(0);
-        if (!texture->Create())
-        {
-            DestroyObjectInstance(texture);
-            return nullptr;
-        }
-        return texture;
-    }
-
     CoreBenchmarkBuiltinResources m_Resources;
     RenderTexture* m_Source = nullptr;
     RenderTexture* m_Destination = nullptr;
@@ -209,24 +190,15 @@ struct BlitPeerVulkanObjects
         info.extent = {uint32_t(kBlitBenchWidth), uint32_t(kBlitBenchHeight), 1};
         for (BenchmarkImage& image : images)
             image = MakeBenchmarkImage(context, info);
-        VkCommandPoolCreateInfo poolInfo = {};
-        poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-        poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-        poolInfo.queueFamilyIndex = context.queueFamilyIndex;
-        vkCreateCommandPool(context.device, &poolInfo, nullptr, &pool);
-        VkCommandBufferAllocateInfo allocate = {};
-        allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-        allocate.commandPool = pool;
-        allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-        allocate.commandBufferCount = 1;
-        vkAllocateCommandBuffers(context.device, &allocate, &commands);
+        MakeCoreBenchmarkCommandBuffer(context, pool, commands);
         // Both images into their transfer layouts once.
-        Begin();
+        BeginCoreBenchmarkCommands(commands);
         VkImageMemoryBarrier barriers[2] = {};
         for (int32_t i = 0; i < 2; ++i)
         {
-            barriers[i] = Barrier(images[i].image, 0, i == 0 ? VK_ACCESS_TRANSFER_READ_BIT : VK_ACCESS_TRANSFER_WRITE_BIT,
-                VK_IMAGE_LAYOUT_UNDEFINED, i == 0 ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+            barriers[i] = ColorImageBarrier(images[i].image, 0,
+                i == 0 ? VK_ACCESS_TRANSFER_READ_BIT : VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                i == 0 ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         }
         vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 2,
             barriers);
@@ -244,33 +216,11 @@ struct BlitPeerVulkanObjects
     {
         return images[0].image != VK_NULL_HANDLE && images[1].image != VK_NULL_HANDLE && commands != VK_NULL_HANDLE;
     }
-    void Begin()
-    {
-        VkCommandBufferBeginInfo begin = {};
-        begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-        vkBeginCommandBuffer(commands, &begin);
-    }
-    static VkImageMemoryBarrier Barrier(VkImage image, VkAccessFlags from, VkAccessFlags to, VkImageLayout oldLayout,
-        VkImageLayout newLayout)
-    {
-        VkImageMemoryBarrier barrier = {};
-        barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-        barrier.srcAccessMask = from;
-        barrier.dstAccessMask = to;
-        barrier.oldLayout = oldLayout;
-        barrier.newLayout = newLayout;
-        barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.image = image;
-        barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        return barrier;
-    }
     /// One full-size copy from image 0 into image 1, ordered after the previous one.
     void RecordBlit()
     {
-        Begin();
-        const VkImageMemoryBarrier after = Barrier(images[1].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+        BeginCoreBenchmarkCommands(commands);
+        const VkImageMemoryBarrier after = ColorImageBarrier(images[1].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &after);
         VkImageBlit region = {};

@@ -23,6 +23,7 @@
 
 #include "Runtime/Rendering/Images/JPEGImageDecoder.h"
 #include "Runtime/Rendering/Images/PNGImageDecoder.h"
+#include "Runtime/Rendering/Images/Tests/ImageDecodingFixtures.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
 namespace
@@ -48,67 +49,16 @@ std::vector<uint8_t> DecodeBenchPicture(int channels)
     return pixels;
 }
 
-void AppendDecodeBenchBytes(png_structp png, png_bytep bytes, size_t count)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), bytes, bytes + count);
-}
-
-void FlushDecodeBenchBytes(png_structp)
-{
-}
-
 const std::vector<uint8_t>& DecodeBenchPNG()
 {
-    static const std::vector<uint8_t> file = [] {
-        const std::vector<uint8_t> pixels = DecodeBenchPicture(4);
-        std::vector<uint8_t> out;
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (setjmp(png_jmpbuf(png)))
-            std::abort();
-        png_set_write_fn(png, &out, &AppendDecodeBenchBytes, &FlushDecodeBenchBytes);
-        png_set_IHDR(png, info, kDecodeBenchSide, kDecodeBenchSide, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-            PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (uint32_t y = 0; y < kDecodeBenchSide; ++y)
-            png_write_row(png, pixels.data() + size_t(y) * kDecodeBenchSide * 4);
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        return out;
-    }();
+    static const std::vector<uint8_t> file = WriteDecodingTestPNG8(kDecodeBenchSide, kDecodeBenchSide, true, DecodeBenchPicture(4));
     return file;
 }
 
 const std::vector<uint8_t>& DecodeBenchJPEG()
 {
-    static const std::vector<uint8_t> file = [] {
-        const std::vector<uint8_t> pixels = DecodeBenchPicture(3);
-        jpeg_compress_struct info;
-        jpeg_error_mgr errors;
-        info.err = jpeg_std_error(&errors);
-        jpeg_create_compress(&info);
-        unsigned char* buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&info, &buffer, &size);
-        info.image_width = kDecodeBenchSide;
-        info.image_height = kDecodeBenchSide;
-        info.input_components = 3;
-        info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, 90, TRUE);
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height)
-        {
-            JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(info.next_scanline) * kDecodeBenchSide * 3);
-            jpeg_write_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_compress(&info);
-        std::vector<uint8_t> out(buffer, buffer + size);
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
-        return out;
-    }();
+    static const std::vector<uint8_t> file =
+        WriteDecodingTestJPEG(kDecodeBenchSide, kDecodeBenchSide, DecodeBenchPicture(3), false, 90);
     return file;
 }
 

@@ -94,9 +94,9 @@ inline std::vector<uint8_t> WriteDecodingTestPNG8(uint32_t width, uint32_t heigh
     return WriteDecodingTestPNG(file);
 }
 
-/// A JPEG of RGB pixels (top row first) at quality 95, progressive when asked.
+/// A JPEG of RGB pixels (top row first) at the given quality, progressive when asked.
 inline std::vector<uint8_t> WriteDecodingTestJPEG(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
-    bool progressive)
+    bool progressive, int quality = 95)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -110,7 +110,7 @@ inline std::vector<uint8_t> WriteDecodingTestJPEG(uint32_t width, uint32_t heigh
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <stb/stb_dxt.h>
@@ -138,99 +140,69 @@ struct PNGKindCase
     uint8_t topRight[4];
 };
 
+// A picture of `width` x `height` pixels of one colour type and bit depth, its rows packed as
+// the file stores them.
+PNGKindCase MakePNGKindCase(const char* name, uint32_t width, uint32_t height, int colorType, int bitDepth,
+    std::vector<std::vector<uint8_t>> rows, const std::array<uint8_t, 4>& topLeft, const std::array<uint8_t, 4>& topRight)
+{
+    PNGKindCase c {name, {}, {}, {}};
+    c.file.width = width;
+    c.file.height = height;
+    c.file.colorType = colorType;
+    c.file.bitDepth = bitDepth;
+    c.file.rows = std::move(rows);
+    std::memcpy(c.topLeft, topLeft.data(), 4);
+    std::memcpy(c.topRight, topRight.data(), 4);
+    return c;
+}
+
 std::vector<PNGKindCase> PNGKindCases()
 {
     std::vector<PNGKindCase> cases;
-    {
-        // Grey 4-bit: samples 0x3 and 0xC replicate to 0x33 and 0xCC; no alpha, so opaque.
-        PNGKindCase c {"grey 4-bit", {}, {0x33, 0x33, 0x33, 255}, {0xCC, 0xCC, 0xCC, 255}};
-        c.file.width = 2;
-        c.file.height = 2;
-        c.file.colorType = PNG_COLOR_TYPE_GRAY;
-        c.file.bitDepth = 4;
-        c.file.rows = {{0x3C}, {0xC3}};
-        cases.push_back(c);
-    }
-    {
-        PNGKindCase c {"grey 1-bit", {}, {0, 0, 0, 255}, {255, 255, 255, 255}};
-        c.file.width = 2;
-        c.file.height = 1;
-        c.file.colorType = PNG_COLOR_TYPE_GRAY;
-        c.file.bitDepth = 1;
-        c.file.rows = {{0x40}};
-        cases.push_back(c);
-    }
+    // Grey 4-bit: samples 0x3 and 0xC replicate to 0x33 and 0xCC; no alpha, so opaque.
+    cases.push_back(MakePNGKindCase("grey 4-bit", 2, 2, PNG_COLOR_TYPE_GRAY, 4, {{0x3C}, {0xC3}}, {0x33, 0x33, 0x33, 255},
+        {0xCC, 0xCC, 0xCC, 255}));
+    cases.push_back(MakePNGKindCase("grey 1-bit", 2, 1, PNG_COLOR_TYPE_GRAY, 1, {{0x40}}, {0, 0, 0, 255}, {255, 255, 255, 255}));
     {
         // Palette with tRNS: entry 0 half transparent, entry 1 without an alpha (opaque).
-        PNGKindCase c {"palette 8-bit with tRNS", {}, {200, 10, 20, 128}, {5, 250, 6, 255}};
-        c.file.width = 2;
-        c.file.height = 1;
-        c.file.colorType = PNG_COLOR_TYPE_PALETTE;
+        PNGKindCase c = MakePNGKindCase("palette 8-bit with tRNS", 2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}}, {200, 10, 20, 128},
+            {5, 250, 6, 255});
         c.file.palette = {{200, 10, 20}, {5, 250, 6}};
         c.file.transparency = {128};
-        c.file.rows = {{0, 1}};
         cases.push_back(c);
     }
     {
-        PNGKindCase c {"palette 2-bit", {}, {1, 2, 3, 255}, {7, 8, 9, 255}};
-        c.file.width = 2;
-        c.file.height = 1;
-        c.file.colorType = PNG_COLOR_TYPE_PALETTE;
-        c.file.bitDepth = 2;
+        PNGKindCase c = MakePNGKindCase("palette 2-bit", 2, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0x20}}, {1, 2, 3, 255}, {7, 8, 9, 255});
         c.file.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
-        c.file.rows = {{0x20}};
         cases.push_back(c);
     }
-    {
-        PNGKindCase c {"grey-alpha 8-bit", {}, {90, 90, 90, 30}, {180, 180, 180, 255}};
-        c.file.width = 2;
-        c.file.height = 1;
-        c.file.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
-        c.file.rows = {{90, 30, 180, 255}};
-        cases.push_back(c);
-    }
-    {
-        // 16-bit samples keep their high byte.
-        PNGKindCase c {"RGB 16-bit", {}, {0x12, 0x56, 0x9A, 255}, {0xFE, 0x01, 0x80, 255}};
-        c.file.width = 2;
-        c.file.height = 1;
-        c.file.bitDepth = 16;
-        c.file.rows = {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFE, 0xFF, 0x01, 0x00, 0x80, 0x00}};
-        cases.push_back(c);
-    }
-    {
-        PNGKindCase c {"RGBA 16-bit", {}, {0x12, 0x56, 0x9A, 0x40}, {0xFE, 0x01, 0x80, 0xFF}};
-        c.file.width = 2;
-        c.file.height = 1;
-        c.file.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-        c.file.bitDepth = 16;
-        c.file.rows = {{0x12, 0, 0x56, 0, 0x9A, 0, 0x40, 0, 0xFE, 0, 0x01, 0, 0x80, 0, 0xFF, 0xFF}};
-        cases.push_back(c);
-    }
+    cases.push_back(MakePNGKindCase("grey-alpha 8-bit", 2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{90, 30, 180, 255}}, {90, 90, 90, 30},
+        {180, 180, 180, 255}));
+    // 16-bit samples keep their high byte.
+    cases.push_back(MakePNGKindCase("RGB 16-bit", 2, 1, PNG_COLOR_TYPE_RGB, 16,
+        {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFE, 0xFF, 0x01, 0x00, 0x80, 0x00}}, {0x12, 0x56, 0x9A, 255}, {0xFE, 0x01, 0x80, 255}));
+    cases.push_back(MakePNGKindCase("RGBA 16-bit", 2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16,
+        {{0x12, 0, 0x56, 0, 0x9A, 0, 0x40, 0, 0xFE, 0, 0x01, 0, 0x80, 0, 0xFF, 0xFF}}, {0x12, 0x56, 0x9A, 0x40},
+        {0xFE, 0x01, 0x80, 0xFF}));
     {
         // RGB with a colour key: the keyed colour becomes transparent.
-        PNGKindCase c {"RGB 8-bit with tRNS key", {}, {10, 20, 30, 0}, {11, 20, 30, 255}};
-        c.file.width = 2;
-        c.file.height = 1;
+        PNGKindCase c = MakePNGKindCase("RGB 8-bit with tRNS key", 2, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 11, 20, 30}},
+            {10, 20, 30, 0}, {11, 20, 30, 255});
         c.file.transparency = {10, 20, 30};
-        c.file.rows = {{10, 20, 30, 11, 20, 30}};
         cases.push_back(c);
     }
     {
         // Adam7 on a picture larger than the first pass.
-        PNGKindCase c {"RGB interlaced", {}, {0, 0, 0, 255}, {0, 0, 0, 255}};
-        c.file.width = 9;
-        c.file.height = 9;
-        c.file.interlaced = true;
+        std::vector<std::vector<uint8_t>> rows;
         for (uint32_t y = 0; y < 9; ++y)
         {
             std::vector<uint8_t> row;
             for (uint32_t x = 0; x < 9; ++x)
                 row.insert(row.end(), {uint8_t(x * 20), uint8_t(y * 20), uint8_t(x + y)});
-            c.file.rows.push_back(row);
+            rows.push_back(row);
         }
-        const uint8_t right[4] = {160, 0, 8, 255};
-        std::memcpy(c.topRight, right, 4);
+        PNGKindCase c = MakePNGKindCase("RGB interlaced", 9, 9, PNG_COLOR_TYPE_RGB, 8, std::move(rows), {0, 0, 0, 255}, {160, 0, 8, 255});
+        c.file.interlaced = true;
         cases.push_back(c);
     }
     return cases;

@@ -77,6 +77,24 @@ RectInt ChooseViewport(const RenderTargetSetup& setup, RenderTexture* const* tex
     GetRenderTargetScreenSize(screenWidth, screenHeight);
     return RectInt {0, 0, screenWidth, screenHeight};
 }
+
+// One render texture as the only target, created first where it is not yet, or the back buffer
+// where there is none or it cannot be created.
+struct TextureOrBackBufferTarget
+{
+    RenderTexture* textures[1];
+    RenderSurface* color;
+    RenderSurface* depth;
+};
+
+TextureOrBackBufferTarget ResolveTextureOrBackBufferTarget(GfxDevice& device, RenderTexture* texture)
+{
+    TextureOrBackBufferTarget target;
+    target.textures[0] = RenderTexture::EnsureCreatedOrNull(texture);
+    target.color = target.textures[0] != nullptr ? target.textures[0]->GetColorSurface() : device.GetBackBufferColorSurface();
+    target.depth = target.textures[0] != nullptr ? target.textures[0]->GetDepthSurface() : device.GetBackBufferDepthSurface();
+    return target;
+}
 } // namespace
 
 void SetRenderTargetScreenSizeOverride(int32_t width, int32_t height)
@@ -109,37 +127,28 @@ void RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t 
 {
     if (GetGfxDevice() == nullptr)
         return;
-    GfxDevice& device = *GetGfxDevice();
-    RenderTexture* textures[1] = {EnsureCreatedOrNull(texture)};
-    RenderSurface* color = textures[0] != nullptr ? textures[0]->m_ColorSurface : device.GetBackBufferColorSurface();
-    RenderSurface* depth = textures[0] != nullptr ? textures[0]->m_DepthSurface : device.GetBackBufferDepthSurface();
-    const int32_t mip = textures[0] != nullptr && textures[0]->HasMipMap() ? mipLevel : 0;
-    BindRenderTargets(1, &color, depth, textures, mip, cubemapFace, depthSlice, bindFlags);
+    TextureOrBackBufferTarget target = ResolveTextureOrBackBufferTarget(*GetGfxDevice(), texture);
+    const int32_t mip = target.textures[0] != nullptr && target.textures[0]->HasMipMap() ? mipLevel : 0;
+    BindRenderTargets(1, &target.color, target.depth, target.textures, mip, cubemapFace, depthSlice, bindFlags);
 }
 
 void RenderTexture::SetActiveWithSlice(RenderTexture* texture, int32_t depthSlice)
 {
     if (GetGfxDevice() == nullptr)
         return;
-    GfxDevice& device = *GetGfxDevice();
-    RenderTexture* textures[1] = {EnsureCreatedOrNull(texture)};
-    RenderSurface* color = textures[0] != nullptr ? textures[0]->m_ColorSurface : device.GetBackBufferColorSurface();
-    RenderSurface* depth = textures[0] != nullptr ? textures[0]->m_DepthSurface : device.GetBackBufferDepthSurface();
-    BindRenderSurfaces(1, &color, depth, textures, 0, -1, depthSlice);
+    TextureOrBackBufferTarget target = ResolveTextureOrBackBufferTarget(*GetGfxDevice(), texture);
+    BindRenderSurfaces(1, &target.color, target.depth, target.textures, 0, -1, depthSlice);
 }
 
 void RenderTexture::SetActiveForBlit(RenderTexture* texture, int32_t depthSlice, uint32_t bindFlags, int32_t cubeFace)
 {
     if (GetGfxDevice() == nullptr)
         return;
-    GfxDevice& device = *GetGfxDevice();
-    RenderTexture* textures[1] = {EnsureCreatedOrNull(texture)};
-    RenderSurface* color = textures[0] != nullptr ? textures[0]->m_ColorSurface : device.GetBackBufferColorSurface();
-    RenderSurface* depth = textures[0] != nullptr ? textures[0]->m_DepthSurface : device.GetBackBufferDepthSurface();
-    const int32_t dimension = textures[0] != nullptr ? textures[0]->GetDimension() : kRTDimension2D;
+    TextureOrBackBufferTarget target = ResolveTextureOrBackBufferTarget(*GetGfxDevice(), texture);
+    const int32_t dimension = target.textures[0] != nullptr ? target.textures[0]->GetDimension() : kRTDimension2D;
     if (dimension != kRTDimension2DArray && dimension != kRTDimension3D && dimension != kRTDimensionCubeArray)
         depthSlice = 0;
-    BindRenderTargets(1, &color, depth, textures, 0, cubeFace, depthSlice, bindFlags);
+    BindRenderTargets(1, &target.color, target.depth, target.textures, 0, cubeFace, depthSlice, bindFlags);
 }
 
 void RenderTexture::PrepareAsTarget(RenderTexture* texture)

@@ -1,0 +1,38 @@
+#pragma once
+// The object model a scene's mesh renderers stand on, as the player's start-up makes it: the world
+// playing, the active GameObject lists, and the message table built for the renderer classes.
+// Stop puts back what Start changed and does nothing when Start did not run. Main thread.
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
+
+class SceneRendererObjectModel
+{
+public:
+    void Start()
+    {
+        m_WasPlaying = IsWorldPlaying();
+        SetWorldPlaying(true);
+        CreateActiveGameObjectLists();
+        PrepareRendererClassesMessageTable().Build();
+        m_Started = true;
+    }
+    void Stop()
+    {
+        if (!m_Started)
+            return;
+        m_Started = false;
+        MeshRenderer::CleanupClass();
+        MeshFilter::CleanupClass();
+        GetMessageHandlerTable().Clear();
+        DestroyActiveGameObjectLists();
+        SetWorldPlaying(m_WasPlaying);
+    }
+
+private:
+    bool m_Started = false;
+    bool m_WasPlaying = false;
+};
