@@ -40,10 +40,13 @@ RenderPassAttachment MakeTargetAttachment(RenderSurface* surface, int32_t loadAc
 
 void RenderPassSetupFromRenderTargets(RenderPassSetup& pass, const RenderTargetSetup& setup)
 {
-    pass.subPasses.clear();
+    // A pass filled again keeps its first sub-pass, so its index arrays keep their memory.
     pass.attachments.clear();
     pass.subPasses.resize_initialized(1);
     RenderSubPass& subPass = pass.subPasses[0];
+    subPass.inputAttachments.clear();
+    subPass.colorAttachments.clear();
+    subPass.readOnlyDepth = 0;
 
     int32_t colorCount = setup.colorCount < 0 ? 0 : setup.colorCount;
     if (colorCount > kMaxColorRenderTargets)

@@ -343,6 +343,8 @@ protected:
     VKDescriptorState m_ComputeDescriptors;
     /// What was last applied to the current command buffer.
     VKDrawState m_AppliedDrawState;
+    /// The pass built from a target set, kept so that setting targets every draw allocates nothing.
+    RenderPassSetup m_TargetsPass;
     /// Owned; a job device's is in secondary mode.
     RenderPassSwitcher* m_RenderPassSwitcher = nullptr;
     bool m_IsJobDevice = true;

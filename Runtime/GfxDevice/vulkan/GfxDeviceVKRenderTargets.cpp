@@ -76,9 +76,8 @@ void GfxDeviceVK::ApplyRenderPassSetup(const RenderPassSetup& pass)
 
 void GfxDeviceVK::SetRenderTargets(const RenderTargetSetup& setup)
 {
-    RenderPassSetup pass;
-    RenderPassSetupFromRenderTargets(pass, setup);
-    ApplyRenderPassSetup(pass);
+    RenderPassSetupFromRenderTargets(m_TargetsPass, setup);
+    ApplyRenderPassSetup(m_TargetsPass);
 }
 
 void GfxDeviceVK::BeginRenderPass(int32_t, int32_t, int32_t, const RenderPassAttachment* attachments, int32_t attachmentCount,
@@ -134,9 +133,8 @@ void GfxDeviceVK::ReturnToBackBuffer()
     backBuffer.depthLoadAction = kRenderLoadActionLoad;
     if (backBuffer.colorCount == 0 && backBuffer.depth == nullptr)
         return;
-    RenderPassSetup pass;
-    RenderPassSetupFromRenderTargets(pass, backBuffer);
-    ApplyRenderPassSetup(pass);
+    RenderPassSetupFromRenderTargets(m_TargetsPass, backBuffer);
+    ApplyRenderPassSetup(m_TargetsPass);
 }
 
 void GfxDeviceVK::EndRenderPass()

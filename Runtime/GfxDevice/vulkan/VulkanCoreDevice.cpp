@@ -519,12 +519,11 @@ void VulkanCoreDevice::SetupDefaultRenderPass()
         targets.depthLoadAction = m_BackBufferDepthSurface->m_LoadAction;
         targets.depthStoreAction = m_BackBufferDepthSurface->m_StoreAction;
     }
-    RenderPassSetup pass;
-    RenderPassSetupFromRenderTargets(pass, targets);
+    RenderPassSetupFromRenderTargets(m_TargetsPass, targets);
     m_RenderPassSwitcher->SetBackBufferIndex(m_ImageIndex);
     if (recorder != nullptr)
-        m_RenderPassSwitcher->SetSetup(*recorder, pass);
-    m_RenderState->UpdateRenderTargetState(pass, kVKEveryAttachmentFlipped);
+        m_RenderPassSwitcher->SetSetup(*recorder, m_TargetsPass);
+    m_RenderState->UpdateRenderTargetState(m_TargetsPass, kVKEveryAttachmentFlipped);
 }
 
 void VulkanCoreDevice::PresentFrame()

@@ -289,8 +289,29 @@ private:
         m_Capacity = 0;
     }
     // Replaces the elements by copies of the source's: grows to exactly its size when short.
+    // Elements with constructors are assigned over where they exist, so the memory they own
+    // (an array of arrays) is reused rather than freed and allocated again.
     void CopyFrom(const dynamic_array& other)
     {
+        if constexpr (!std::is_trivially_copyable_v<T> && std::is_copy_assignable_v<T>)
+        {
+            const size_t kept = m_Size < other.m_Size ? m_Size : other.m_Size;
+            DestroyFrom(kept);
+            if (capacity() < other.m_Size)
+            {
+                reserve(other.m_Size);
+                if (capacity() < other.m_Size)
+                {
+                    clear();
+                    return;
+                }
+            }
+            for (size_t i = 0; i < kept; ++i)
+                m_Data[i] = other.m_Data[i];
+            for (; m_Size < other.m_Size; ++m_Size)
+                ::new (static_cast<void*>(m_Data + m_Size)) T(other.m_Data[m_Size]);
+            return;
+        }
         if (owns_data())
             DestroyFrom(0);
         else

@@ -51,6 +51,7 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
@@ -1647,5 +1648,54 @@ TEST_F(GfxDeviceVKOperationsTest, PropertiesAppliedToTheCurrentProgramKeepTheVal
     ShaderStagePrograms none;
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
     m_Device->DestroyGpuProgram(program);
+    m_Device->FinishRendering();
+}
+
+TEST_F(GfxDeviceVKOperationsTest, SettingTargetsAgainAfterAWarmUpAllocatesNothing)
+{
+    RenderSurface* color = MakeColorTarget(113, 8, 8, 1, 0);
+    RenderSurface* depth = m_Device->CreateRenderDepthSurface(114, 8, 8, 1, 2, 1, 0);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    m_Surfaces.push_back(depth);
+    RenderTargetSetup withDepth;
+    withDepth.color[0] = color;
+    withDepth.colorCount = 1;
+    withDepth.depth = depth;
+    RenderTargetSetup colorOnly;
+    colorOnly.color[0] = color;
+    colorOnly.colorCount = 1;
+
+    struct Row
+    {
+        const char* name;
+        const RenderTargetSetup* first;
+        const RenderTargetSetup* second;
+    };
+    const Row rows[] = {
+        {"the same colour and depth targets", &withDepth, &withDepth},
+        {"a depth target added and dropped in turn", &withDepth, &colorOnly},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        for (int i = 0; i < 2; ++i)
+        {
+            m_Device->SetRenderTargets(*row.first);
+            m_Device->SetRenderTargets(*row.second);
+        }
+        const uint64_t before = GetThreadAllocationCount();
+        for (int i = 0; i < 8; ++i)
+        {
+            m_Device->SetRenderTargets(*row.first);
+            m_Device->SetRenderTargets(*row.second);
+        }
+        EXPECT_EQ(GetThreadAllocationCount() - before, 0u);
+        const RenderPassSetup& bound = m_Device->GetRenderState().GetDrawState().renderTargets.setup;
+        ASSERT_EQ(bound.subPasses.size(), 1u);
+        ASSERT_EQ(bound.subPasses[0].colorAttachments.size(), 1u);
+        EXPECT_EQ(bound.depthAttachment, row.second->depth != nullptr ? 1 : -1);
+        EXPECT_EQ(bound.attachments.size(), row.second->depth != nullptr ? 2u : 1u);
+    }
     m_Device->FinishRendering();
 }

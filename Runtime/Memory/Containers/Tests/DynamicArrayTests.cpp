@@ -500,7 +500,7 @@ TEST_F(DynamicArrayStorage, RemovingArraysOfArraysElementsFreesTheirBlocks)
         {"pop_back frees the last inner block", Removal::kPopBack, 4 + 2},
         {"a shrinking resize frees the removed inner blocks", Removal::kResizeSmaller, 2 + 2},
         {"clear frees every inner block and keeps the outer one", Removal::kClear, 1 + 2},
-        {"copy assignment destroys the old elements and copies the new one", Removal::kCopyAssignSmaller, 2 + 2},
+        {"copy assignment frees the surplus elements and copies into the one kept", Removal::kCopyAssignSmaller, 2 + 2},
         {"move assignment frees the old elements and takes the other blocks", Removal::kMoveAssign, 2},
     };
     for (const Row& row : rows)
@@ -543,6 +543,52 @@ TEST_F(DynamicArrayStorage, RemovingArraysOfArraysElementsFreesTheirBlocks)
             EXPECT_EQ(m_Allocator.LiveBlocks(), row.liveBlocksAfter);
         }
         EXPECT_EQ(m_Allocator.LiveBlocks(), 0);  // destruction frees the inner blocks that remain
+    }
+}
+
+TEST_F(DynamicArrayStorage, CopyAssigningArraysOfArraysReusesTheBlocksTheDestinationHolds)
+{
+    struct Row
+    {
+        const char* name;
+        size_t destinationCount;
+        size_t destinationInner;
+        size_t sourceCount;
+        size_t sourceInner;
+        int requests;  // allocations and reallocations the assignment makes
+    };
+    const Row rows[] = {
+        {"the same shape again allocates nothing", 3, 4, 3, 4, 0},
+        {"shorter inner arrays fit the blocks held", 3, 4, 3, 1, 0},
+        {"fewer elements fit and free the rest", 3, 4, 1, 4, 0},
+        {"longer inner arrays grow their own blocks only", 2, 1, 2, 5, 2},
+        {"more elements grow the outer block and copy the new ones", 1, 4, 3, 4, 1 + 2},
+        {"into an empty array every block is new", 0, 0, 2, 3, 1 + 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        {
+            dynamic_array<ArrayTestPath> destination(m_Label);
+            for (size_t i = 0; i < row.destinationCount; ++i)
+                destination.push_back(ArrayTestFilledInner(m_Label, row.destinationInner, -1));
+            dynamic_array<ArrayTestPath> source(m_Label);
+            for (size_t i = 0; i < row.sourceCount; ++i)
+                source.push_back(ArrayTestFilledInner(m_Label, row.sourceInner, int32_t(i)));
+
+            const int requestsBefore = m_Allocator.Requests();
+            destination = source;
+            EXPECT_EQ(m_Allocator.Requests() - requestsBefore, row.requests);
+            ASSERT_EQ(destination.size(), row.sourceCount);
+            for (size_t i = 0; i < row.sourceCount; ++i)
+            {
+                ASSERT_EQ(destination[i].size(), row.sourceInner);
+                EXPECT_NE(destination[i].data(), source[i].data());
+                for (int32_t value : destination[i])
+                    EXPECT_EQ(value, int32_t(i));
+            }
+        }
+        EXPECT_EQ(m_Allocator.LiveBlocks(), 0);
     }
 }
 
