@@ -236,11 +236,11 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int32_t type) const
     return state != nullptr ? state->GetBuiltinTexture(type) : nullptr;
 }
 
-void Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer)
+bool Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer)
 {
     (void)renderState;
     if (!IsValidToRender())
-        return;
+        return true;
     PrepareRenderLoopForRender(*m_RenderLoop, results.GetOrCreateSharedSceneData());
     PrepareShadowsForCamera(*this, results, *m_RenderLoop);
     const RenderManager* manager = GetRenderManager();
@@ -248,9 +248,10 @@ void Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint
     if (state != nullptr && state->FirstCameraKeepsContent())
         GrabTargetIntoIntermediate();
     renderer.Render(*this, results.m_Parameters.m_RenderPath, results);
-    SendPostRender(flags);
+    const bool alive = SendPostRender(flags);
     if (GfxDevice* device = GetGfxDevice())
         device->SetOddNegativeScale(false);
+    return alive;
 }
 
 void Camera::GrabTargetIntoIntermediate()
@@ -280,8 +281,11 @@ void Camera::GrabTargetIntoIntermediate()
         destination = pool != nullptr
             ? pool->GetTempBufferWithFlags(region.width, region.height, 0, current->GetColorFormat(), 0, 0, 0, finalSamples, 0)
             : nullptr;
-        if (destination == nullptr || !RenderTexture::EnsureCreated(destination))
+        if (destination != nullptr && !RenderTexture::EnsureCreated(destination))
+        {
+            pool->ReleaseTempBuffer(destination);
             destination = nullptr;
+        }
     }
     if (destination != nullptr)
     {

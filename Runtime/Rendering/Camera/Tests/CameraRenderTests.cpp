@@ -1,7 +1,7 @@
 // A camera's road from culling to its image on the recording device: the built-in shader values
 // its setup writes, the render state snapshot, stand-alone renders driven from inside the
-// camera's own script notifications (a compiled script whose "OnPreCull" and "OnPreRender" call
-// native functions the tests register), the replacement-shader render without pre- and
+// camera's own script notifications (a compiled script whose "OnPreCull", "OnPreRender" and
+// "OnPostRender" call native functions the tests register), the replacement-shader render without pre- and
 // post-render messages, the camera events in render order, the buffer warnings and the stereo
 // depth texture size.
 #include <gtest/gtest.h>
@@ -48,6 +48,7 @@ namespace
 /// What the registered native calls do when the probe script hands over to them.
 std::function<void()> s_CameraRenderPreCullAction;
 std::function<void()> s_CameraRenderPreRenderAction;
+std::function<void()> s_CameraRenderPostRenderAction;
 
 void CameraRenderTestPreCull()
 {
@@ -59,6 +60,12 @@ void CameraRenderTestPreRender()
 {
     if (s_CameraRenderPreRenderAction)
         s_CameraRenderPreRenderAction();
+}
+
+void CameraRenderTestPostRender()
+{
+    if (s_CameraRenderPostRenderAction)
+        s_CameraRenderPostRenderAction();
 }
 
 /// The body the camera bindings register as "QueltEngine.Camera::Render".
@@ -105,6 +112,8 @@ protected:
         RegisterInternalCall("QueltTests.CameraRenderCalls::PreCull", reinterpret_cast<const void*>(&CameraRenderTestPreCull));
         RegisterInternalCall(
             "QueltTests.CameraRenderCalls::PreRender", reinterpret_cast<const void*>(&CameraRenderTestPreRender));
+        RegisterInternalCall(
+            "QueltTests.CameraRenderCalls::PostRender", reinterpret_cast<const void*>(&CameraRenderTestPostRender));
         m_GameObject = &m_Scene.MakeGameObject("Render camera");
         m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
         ASSERT_NE(m_Camera, nullptr);
@@ -120,6 +129,7 @@ protected:
     {
         s_CameraRenderPreCullAction = nullptr;
         s_CameraRenderPreRenderAction = nullptr;
+        s_CameraRenderPostRenderAction = nullptr;
         Camera::CleanupClass();
         CameraStackTest::TearDown();
     }
@@ -625,6 +635,47 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedAndNotTouchedAg
         EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
         EXPECT_TRUE(capture.Entries().empty());
     }
+}
+
+TEST_F(CameraRenderTest, ACameraItsOnPostRenderDestroysStopsThereAndGivesItsDepthTextureBack)
+{
+    m_Camera->SetEnabled(false);
+    const bool standaloneCases[] = {false, true};
+    for (bool standalone : standaloneCases)
+    {
+        SCOPED_TRACE(standalone ? "stand-alone render" : "frame render");
+        GameObject& gameObject = m_Scene.MakeGameObject("Camera destroyed after its render");
+        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        ASSERT_NE(camera, nullptr);
+        camera->Reset();
+        gameObject.AppendComponent(*camera);
+        m_Scene.AddScript(gameObject, "CameraRenderProbe");
+        // The depth texture is still the camera's when "OnPostRender" runs.
+        camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+        TakeBehaviourLog();
+        const int32_t id = camera->GetInstanceID();
+        s_CameraRenderPostRenderAction = [&]() { DestroyObject(camera); };
+        LogCapture capture;
+        if (standalone)
+        {
+            RenderCameraAsScriptsDo(*camera);
+        }
+        else
+        {
+            Manager().AddCamera(camera);
+            Manager().RenderCameras(0);
+        }
+        s_CameraRenderPostRenderAction = nullptr;
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+        EXPECT_TRUE(capture.Entries().empty());
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    }
+    // The render state and the device frame the renders opened were put back: the next camera
+    // renders as usual.
+    m_Camera->SetEnabled(true);
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
 }
 
 TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrRenders)
