@@ -497,7 +497,8 @@ public:
     /// from the current camera-stack state.
     RenderTexture* GetBuiltinRenderTexture(int32_t type) const;
     /// Shadows, the target's content when the stack keeps it, the renderer's scene draw, then
-    /// "OnPostRender" (unless flag 0x40). False when "OnPostRender" destroyed the camera.
+    /// "OnPostRender" (unless flag 0x40). False when the renderer's image effects or "OnPostRender"
+    /// destroyed the camera.
     bool DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer);
     /// Copies what the final target shows into the current (intermediate) target.
     void GrabTargetIntoIntermediate();

@@ -214,18 +214,21 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
     if (matrices == &own)
         BuildCameraMatrices(own, *this);
     SetupRender(passContext, *matrices, kSetupRenderTargets);
-    // "OnPostRender" may destroy the camera: the depth textures it took go back to the pool
-    // without it then, and nothing of it is reached again.
+    // Image effects and "OnPostRender" may destroy the camera: the depth textures it took go back
+    // to the pool without it then, and nothing of it is reached again.
     RenderTexture* const depthTexture = m_DepthTexture;
     RenderTexture* const depthNormalsTexture = m_DepthNormalsTexture;
-    if (!DoRender(results, passContext, renderFlags, renderer))
-    {
+    const auto stopForDestroyedCamera = [&results, depthTexture, depthNormalsTexture] {
         results.SyncAllJobs();
         if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         {
             pool->ReleaseTempBuffer(depthTexture);
             pool->ReleaseTempBuffer(depthNormalsTexture);
         }
+    };
+    if (!DoRender(results, passContext, renderFlags, renderer))
+    {
+        stopForDestroyedCamera();
         return;
     }
 
@@ -235,7 +238,11 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
         if (results.m_ReplacementShader == nullptr)
             RenderHalosAndLensFlares(results, passContext, renderFlags);
         SetTempPoolStereoMode();
-        RenderImageEffectPhase(*this, *m_RenderLoop, false);
+        if (!RenderImageEffectPhase(*this, *m_RenderLoop, false))
+        {
+            stopForDestroyedCamera();
+            return;
+        }
     }
     if (!m_IsRenderingStereo)
         m_CurrentTargetTexture = GetTargetTexture();

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -247,7 +248,11 @@ bool Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint
     const CameraStackRenderState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
     if (state != nullptr && state->FirstCameraKeepsContent())
         GrabTargetIntoIntermediate();
+    const int32_t id = GetInstanceID();
     renderer.Render(*this, results.m_Parameters.m_RenderPath, results);
+    // An image effect after opaque geometry may have destroyed the camera.
+    if (FindRegisteredObject(id) != this)
+        return false;
     const bool alive = SendPostRender(flags);
     if (GfxDevice* device = GetGfxDevice())
         device->SetOddNegativeScale(false);

@@ -19,6 +19,7 @@
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/ScriptRenderServices.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -66,6 +67,14 @@ void CameraRenderTestPostRender()
 {
     if (s_CameraRenderPostRenderAction)
         s_CameraRenderPostRenderAction();
+}
+
+std::function<void()> s_CameraRenderImageEffectAction;
+
+void CameraRenderTestImageEffect(Object*, Object*, Object*)
+{
+    if (s_CameraRenderImageEffectAction)
+        s_CameraRenderImageEffectAction();
 }
 
 /// The body the camera bindings register as "QueltEngine.Camera::Render".
@@ -130,8 +139,22 @@ protected:
         s_CameraRenderPreCullAction = nullptr;
         s_CameraRenderPreRenderAction = nullptr;
         s_CameraRenderPostRenderAction = nullptr;
+        s_CameraRenderImageEffectAction = nullptr;
         Camera::CleanupClass();
         CameraStackTest::TearDown();
+    }
+
+    /// A second camera with the probe script, on a GameObject of its own.
+    Camera* MakeProbedCamera(const char* name)
+    {
+        GameObject& gameObject = m_Scene.MakeGameObject(name);
+        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        if (camera == nullptr)
+            return nullptr;
+        camera->Reset();
+        gameObject.AppendComponent(*camera);
+        m_Scene.AddScript(gameObject, "CameraRenderProbe");
+        return camera;
     }
 
     BehaviourTestScene m_Scene;
@@ -611,12 +634,8 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedAndNotTouchedAg
     for (bool standalone : standaloneCases)
     {
         SCOPED_TRACE(standalone ? "stand-alone render" : "frame render");
-        GameObject& gameObject = m_Scene.MakeGameObject("Destroyed camera");
-        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        Camera* camera = MakeProbedCamera("Destroyed camera");
         ASSERT_NE(camera, nullptr);
-        camera->Reset();
-        gameObject.AppendComponent(*camera);
-        m_Scene.AddScript(gameObject, "CameraRenderProbe");
         TakeBehaviourLog();
         const int32_t id = camera->GetInstanceID();
         s_CameraRenderPreCullAction = [&]() { DestroyObject(camera); };
@@ -644,12 +663,8 @@ TEST_F(CameraRenderTest, ACameraItsOnPostRenderDestroysStopsThereAndGivesItsDept
     for (bool standalone : standaloneCases)
     {
         SCOPED_TRACE(standalone ? "stand-alone render" : "frame render");
-        GameObject& gameObject = m_Scene.MakeGameObject("Camera destroyed after its render");
-        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        Camera* camera = MakeProbedCamera("Camera destroyed after its render");
         ASSERT_NE(camera, nullptr);
-        camera->Reset();
-        gameObject.AppendComponent(*camera);
-        m_Scene.AddScript(gameObject, "CameraRenderProbe");
         // The depth texture is still the camera's when "OnPostRender" runs.
         camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
         TakeBehaviourLog();
@@ -676,6 +691,47 @@ TEST_F(CameraRenderTest, ACameraItsOnPostRenderDestroysStopsThereAndGivesItsDept
     m_Camera->SetEnabled(true);
     RenderCameraAsScriptsDo(*m_Camera);
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+}
+
+TEST_F(CameraRenderTest, ACameraAnImageEffectDestroysInTheFrameStopsThere)
+{
+    m_Camera->SetEnabled(false);
+    struct Case
+    {
+        const char* what;
+        bool opaque;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"after opaque geometry", true, "OnPreCull OnPreRender"},
+        {"at the end", false, "OnPreCull OnPreRender OnPostRender"},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        Camera* camera = MakeProbedCamera("Camera destroyed by its effect");
+        ASSERT_NE(camera, nullptr);
+        camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+        ScriptImageEffect effect;
+        effect.userData = camera;
+        effect.callback = &CameraRenderTestImageEffect;
+        effect.opaque = row.opaque ? 1 : 0;
+        camera->AddImageFilter(effect);
+        TakeBehaviourLog();
+        const int32_t id = camera->GetInstanceID();
+        bool effectRan = false;
+        s_CameraRenderImageEffectAction = [&]() {
+            effectRan = true;
+            DestroyObject(camera);
+        };
+        Manager().AddCamera(camera);
+        Manager().RenderCameras(0);
+        s_CameraRenderImageEffectAction = nullptr;
+        EXPECT_TRUE(effectRan);
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(TakeBehaviourLog(), row.heard);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    }
 }
 
 TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrRenders)
