@@ -600,6 +600,30 @@ TEST_F(CameraStackTest, GrabbingTheTargetCopiesWhatTheFinalTargetShowsIntoTheCur
     }
 }
 
+TEST_F(CameraStackTest, AGrabWhoseTemporaryTheDeviceRefusesGivesItBackAndGrabsNothing)
+{
+    constexpr int32_t kSlotGrabIntoRenderTextureRefused = 170;
+    // A multisampled final target asks for a temporary of its own size: one wider than the device
+    // takes, and not a power of two, cannot be created.
+    RenderTextureDescriptor wide = Desc(100003, 30);
+    wide.antiAliasing = 2;
+    RenderTexture* finalTarget = MakeRenderTexture(wide);
+    RenderTexture* intermediate = MakeRenderTexture(Desc(64, 32));
+    ASSERT_TRUE(RenderTexture::EnsureCreated(intermediate));
+    Camera& camera = MakeCamera(0.0f);
+    camera.SetTargetTexture(finalTarget);
+    camera.SetCurrentTargetTexture(intermediate);
+    camera.SetClearFlags(Camera::kClearDepthOnly);
+    RenderTexture::SetActive(nullptr);
+    m_Device->GetTrace().Clear();
+    LogCapture capture;
+    camera.GrabTargetIntoIntermediate();
+    EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotGrabIntoRenderTextureRefused), 0);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    camera.SetCurrentTargetTexture(nullptr);
+    camera.SetTargetTexture(nullptr);
+}
+
 TEST_F(CameraRenderTest, TheFrameRenderUpdatesTheVelocityOfTheCameraItRenders)
 {
     GameManager* savedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
