@@ -241,8 +241,9 @@ public:
     bool SendPreCull(uint32_t renderFlags);
     /// Sends "OnPreRender" and FireOnPreRender (not to a camera the message's scripts destroyed).
     void SendPreRender();
-    /// Sends "OnPostRender" and FireOnPostRender unless bit 6 of `renderFlags` is set.
-    void SendPostRender(uint32_t renderFlags);
+    /// Sends "OnPostRender" and FireOnPostRender unless bit 6 of `renderFlags` is set. False when
+    /// the scripts destroyed the camera: it must not be touched again.
+    bool SendPostRender(uint32_t renderFlags);
     /// Ignores a null callback and an entry equal in all three values to one present.
     void AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
     /// Removes the first entry equal in all three values.
@@ -496,8 +497,9 @@ public:
     /// from the current camera-stack state.
     RenderTexture* GetBuiltinRenderTexture(int32_t type) const;
     /// Shadows, the target's content when the stack keeps it, the renderer's scene draw, then
-    /// "OnPostRender" (unless flag 0x40).
-    void DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer);
+    /// "OnPostRender" (unless flag 0x40). False when the renderer's image effects or "OnPostRender"
+    /// destroyed the camera.
+    bool DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer);
     /// Copies what the final target shows into the current (intermediate) target.
     void GrabTargetIntoIntermediate();
     /// The GameObject's enabled GUI layer draws (none exists yet: nothing).

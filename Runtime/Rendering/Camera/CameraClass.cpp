@@ -191,10 +191,10 @@ void Camera::SendPreRender()
     SendCameraMessage(*this, g_OnPreRenderMessage, kCameraScriptEventPreRender);
 }
 
-void Camera::SendPostRender(uint32_t renderFlags)
+bool Camera::SendPostRender(uint32_t renderFlags)
 {
-    if ((renderFlags & kRenderFlagNoPostRenderMessage) == 0)
-        SendCameraMessage(*this, g_OnPostRenderMessage, kCameraScriptEventPostRender);
+    return (renderFlags & kRenderFlagNoPostRenderMessage) != 0
+        || SendCameraMessage(*this, g_OnPostRenderMessage, kCameraScriptEventPostRender);
 }
 
 void Camera::AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event)

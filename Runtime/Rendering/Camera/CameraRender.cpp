@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 namespace
 {
@@ -123,7 +124,10 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
             if (m_IsRendering)
                 ReportCameraWarning(kCurrentlyRenderingWarning, *this);
             else
+            {
                 CustomRender(results, shaderState, nullptr, flags, renderer);
+                alive = FindRegisteredObject(id) == this;
+            }
         }
         if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
             lists->Clear(id, 0);
@@ -210,7 +214,23 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
     if (matrices == &own)
         BuildCameraMatrices(own, *this);
     SetupRender(passContext, *matrices, kSetupRenderTargets);
-    DoRender(results, passContext, renderFlags, renderer);
+    // Image effects and "OnPostRender" may destroy the camera: the depth textures it took go back
+    // to the pool without it then, and nothing of it is reached again.
+    RenderTexture* const depthTexture = m_DepthTexture;
+    RenderTexture* const depthNormalsTexture = m_DepthNormalsTexture;
+    const auto stopForDestroyedCamera = [&results, depthTexture, depthNormalsTexture] {
+        results.SyncAllJobs();
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        {
+            pool->ReleaseTempBuffer(depthTexture);
+            pool->ReleaseTempBuffer(depthNormalsTexture);
+        }
+    };
+    if (!DoRender(results, passContext, renderFlags, renderer))
+    {
+        stopForDestroyedCamera();
+        return;
+    }
 
     const bool drawsExtras = (renderFlags & kRenderFlagAllowDisabled) != 0 || GetEnabled();
     if (drawsExtras)
@@ -218,7 +238,11 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
         if (results.m_ReplacementShader == nullptr)
             RenderHalosAndLensFlares(results, passContext, renderFlags);
         SetTempPoolStereoMode();
-        RenderImageEffectPhase(*this, *m_RenderLoop, false);
+        if (!RenderImageEffectPhase(*this, *m_RenderLoop, false))
+        {
+            stopForDestroyedCamera();
+            return;
+        }
     }
     if (!m_IsRenderingStereo)
         m_CurrentTargetTexture = GetTargetTexture();

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -236,21 +237,26 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int32_t type) const
     return state != nullptr ? state->GetBuiltinTexture(type) : nullptr;
 }
 
-void Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer)
+bool Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint32_t flags, CameraRenderer& renderer)
 {
     (void)renderState;
     if (!IsValidToRender())
-        return;
+        return true;
     PrepareRenderLoopForRender(*m_RenderLoop, results.GetOrCreateSharedSceneData());
     PrepareShadowsForCamera(*this, results, *m_RenderLoop);
     const RenderManager* manager = GetRenderManager();
     const CameraStackRenderState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
     if (state != nullptr && state->FirstCameraKeepsContent())
         GrabTargetIntoIntermediate();
+    const int32_t id = GetInstanceID();
     renderer.Render(*this, results.m_Parameters.m_RenderPath, results);
-    SendPostRender(flags);
+    // An image effect after opaque geometry may have destroyed the camera.
+    if (FindRegisteredObject(id) != this)
+        return false;
+    const bool alive = SendPostRender(flags);
     if (GfxDevice* device = GetGfxDevice())
         device->SetOddNegativeScale(false);
+    return alive;
 }
 
 void Camera::GrabTargetIntoIntermediate()
@@ -280,8 +286,11 @@ void Camera::GrabTargetIntoIntermediate()
         destination = pool != nullptr
             ? pool->GetTempBufferWithFlags(region.width, region.height, 0, current->GetColorFormat(), 0, 0, 0, finalSamples, 0)
             : nullptr;
-        if (destination == nullptr || !RenderTexture::EnsureCreated(destination))
+        if (destination != nullptr && !RenderTexture::EnsureCreated(destination))
+        {
+            pool->ReleaseTempBuffer(destination);
             destination = nullptr;
+        }
     }
     if (destination != nullptr)
     {

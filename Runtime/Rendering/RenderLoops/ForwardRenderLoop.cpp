@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -290,18 +291,27 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     uint32_t nextProjector = 0;
     const size_t opaqueEnd = DrawForwardRange(queue, items, 0,
         [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context);
-    RenderImageEffectPhase(camera, loop, true);
+    if (!RenderImageEffectPhase(camera, loop, true))
+        return;
     DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context);
 }
 
-void RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)
+bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)
 {
+    // The callbacks may destroy the camera, and its render loop and lists with it.
+    const int32_t id = camera.GetInstanceID();
+    const auto alive = [&camera, id] { return FindRegisteredObject(id) == &camera; };
     // The camera's command buffers of these events are empty until command buffers can be
     // attached; its native callbacks of the events run.
     camera.InvokeRenderEventCallbacks(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
+    if (!alive())
+        return false;
     const ImageFilters& filters = loop.GetImageFilters();
     RenderTexture* target = opaque ? RenderOpaqueImageEffects(filters) : RenderImageEffects(filters);
+    if (!alive())
+        return false;
     camera.SetCurrentTargetTexture(target);
     camera.SetupTargetViewport();
     camera.InvokeRenderEventCallbacks(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
+    return alive();
 }

@@ -59,4 +59,5 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     CameraShadowCache& shadowCache, Camera& camera);
 /// Camera events 12, the opaque effects, 13 (`opaque`), or 18, the final effects, 19: the
 /// returned texture becomes the camera's current target and the camera's target is set up again.
-void RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque);
+/// False when an effect or an event callback destroyed the camera: it must not be touched again.
+bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque);

@@ -365,8 +365,12 @@ RenderTexture* RenderImageEffects(const ImageFilters& filters)
     CameraStackRenderState* state = CurrentStackState();
     if (state == nullptr)
         return CurrentCameraTarget();
+    const ImageEffectChainOwner owner(filters);
     if (DeviceSupportsImageEffects())
         RunImageEffectChain(GetGlobalShaderState(), state->GetImageEffectTarget(true),
             state->GetImageEffectTarget(false), filters, ImageFilters::kFinalList);
+    // The final target is the camera's own: a camera an effect destroyed has none left.
+    if (owner.IsGone())
+        return nullptr;
     return state->IsLastCamera() ? state->GetFinalTarget() : state->GetCurrentTarget();
 }

@@ -53,7 +53,8 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
 /// supports image effects; returns the texture the camera goes on rendering into.
 RenderTexture* RenderOpaqueImageEffects(const ImageFilters& filters);
 /// The final list of the current camera from the stack's current texture into its output, when
-/// the device supports image effects; returns the texture the camera goes on rendering into.
+/// the device supports image effects; returns the texture the camera goes on rendering into
+/// (null when an effect destroyed the camera).
 RenderTexture* RenderImageEffects(const ImageFilters& filters);
 
 /// A temporary "ImageEffects Temp" of the current camera's pixel size in the camera target format

@@ -1,4 +1,4 @@
-// A camera script whose "OnPreCull" and "OnPreRender" hand over to native calls that the camera
+// A camera script whose "OnPreCull", "OnPreRender" and "OnPostRender" hand over to native calls that the camera
 // rendering tests register, so that a test can render, cull or change the camera from inside its
 // own notifications. It logs each notification into BehaviourLog.
 using System.Runtime.CompilerServices;
@@ -13,6 +13,9 @@ namespace QueltTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void PreRender();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void PostRender();
     }
 
     public class CameraRenderProbe : MonoBehaviour
@@ -29,6 +32,10 @@ namespace QueltTests
             CameraRenderCalls.PreRender();
         }
 
-        void OnPostRender() { BehaviourLog.Add("OnPostRender"); }
+        void OnPostRender()
+        {
+            BehaviourLog.Add("OnPostRender");
+            CameraRenderCalls.PostRender();
+        }
     }
 }

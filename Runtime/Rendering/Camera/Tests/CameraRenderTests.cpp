@@ -1,7 +1,7 @@
 // A camera's road from culling to its image on the recording device: the built-in shader values
 // its setup writes, the render state snapshot, stand-alone renders driven from inside the
-// camera's own script notifications (a compiled script whose "OnPreCull" and "OnPreRender" call
-// native functions the tests register), the replacement-shader render without pre- and
+// camera's own script notifications (a compiled script whose "OnPreCull", "OnPreRender" and
+// "OnPostRender" call native functions the tests register), the replacement-shader render without pre- and
 // post-render messages, the camera events in render order, the buffer warnings and the stereo
 // depth texture size.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/ScriptRenderServices.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -48,6 +49,7 @@ namespace
 /// What the registered native calls do when the probe script hands over to them.
 std::function<void()> s_CameraRenderPreCullAction;
 std::function<void()> s_CameraRenderPreRenderAction;
+std::function<void()> s_CameraRenderPostRenderAction;
 
 void CameraRenderTestPreCull()
 {
@@ -59,6 +61,20 @@ void CameraRenderTestPreRender()
 {
     if (s_CameraRenderPreRenderAction)
         s_CameraRenderPreRenderAction();
+}
+
+void CameraRenderTestPostRender()
+{
+    if (s_CameraRenderPostRenderAction)
+        s_CameraRenderPostRenderAction();
+}
+
+std::function<void()> s_CameraRenderImageEffectAction;
+
+void CameraRenderTestImageEffect(Object*, Object*, Object*)
+{
+    if (s_CameraRenderImageEffectAction)
+        s_CameraRenderImageEffectAction();
 }
 
 /// The body the camera bindings register as "QueltEngine.Camera::Render".
@@ -105,6 +121,8 @@ protected:
         RegisterInternalCall("QueltTests.CameraRenderCalls::PreCull", reinterpret_cast<const void*>(&CameraRenderTestPreCull));
         RegisterInternalCall(
             "QueltTests.CameraRenderCalls::PreRender", reinterpret_cast<const void*>(&CameraRenderTestPreRender));
+        RegisterInternalCall(
+            "QueltTests.CameraRenderCalls::PostRender", reinterpret_cast<const void*>(&CameraRenderTestPostRender));
         m_GameObject = &m_Scene.MakeGameObject("Render camera");
         m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
         ASSERT_NE(m_Camera, nullptr);
@@ -120,8 +138,23 @@ protected:
     {
         s_CameraRenderPreCullAction = nullptr;
         s_CameraRenderPreRenderAction = nullptr;
+        s_CameraRenderPostRenderAction = nullptr;
+        s_CameraRenderImageEffectAction = nullptr;
         Camera::CleanupClass();
         CameraStackTest::TearDown();
+    }
+
+    /// A second camera with the probe script, on a GameObject of its own.
+    Camera* MakeProbedCamera(const char* name)
+    {
+        GameObject& gameObject = m_Scene.MakeGameObject(name);
+        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        if (camera == nullptr)
+            return nullptr;
+        camera->Reset();
+        gameObject.AppendComponent(*camera);
+        m_Scene.AddScript(gameObject, "CameraRenderProbe");
+        return camera;
     }
 
     BehaviourTestScene m_Scene;
@@ -567,6 +600,30 @@ TEST_F(CameraStackTest, GrabbingTheTargetCopiesWhatTheFinalTargetShowsIntoTheCur
     }
 }
 
+TEST_F(CameraStackTest, AGrabWhoseTemporaryTheDeviceRefusesGivesItBackAndGrabsNothing)
+{
+    constexpr int32_t kSlotGrabIntoRenderTextureRefused = 170;
+    // A multisampled final target asks for a temporary of its own size: one wider than the device
+    // takes, and not a power of two, cannot be created.
+    RenderTextureDescriptor wide = Desc(100003, 30);
+    wide.antiAliasing = 2;
+    RenderTexture* finalTarget = MakeRenderTexture(wide);
+    RenderTexture* intermediate = MakeRenderTexture(Desc(64, 32));
+    ASSERT_TRUE(RenderTexture::EnsureCreated(intermediate));
+    Camera& camera = MakeCamera(0.0f);
+    camera.SetTargetTexture(finalTarget);
+    camera.SetCurrentTargetTexture(intermediate);
+    camera.SetClearFlags(Camera::kClearDepthOnly);
+    RenderTexture::SetActive(nullptr);
+    m_Device->GetTrace().Clear();
+    LogCapture capture;
+    camera.GrabTargetIntoIntermediate();
+    EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotGrabIntoRenderTextureRefused), 0);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    camera.SetCurrentTargetTexture(nullptr);
+    camera.SetTargetTexture(nullptr);
+}
+
 TEST_F(CameraRenderTest, TheFrameRenderUpdatesTheVelocityOfTheCameraItRenders)
 {
     GameManager* savedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
@@ -601,12 +658,8 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedAndNotTouchedAg
     for (bool standalone : standaloneCases)
     {
         SCOPED_TRACE(standalone ? "stand-alone render" : "frame render");
-        GameObject& gameObject = m_Scene.MakeGameObject("Destroyed camera");
-        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        Camera* camera = MakeProbedCamera("Destroyed camera");
         ASSERT_NE(camera, nullptr);
-        camera->Reset();
-        gameObject.AppendComponent(*camera);
-        m_Scene.AddScript(gameObject, "CameraRenderProbe");
         TakeBehaviourLog();
         const int32_t id = camera->GetInstanceID();
         s_CameraRenderPreCullAction = [&]() { DestroyObject(camera); };
@@ -624,6 +677,84 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedAndNotTouchedAg
         EXPECT_EQ(FindRegisteredObject(id), nullptr);
         EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
         EXPECT_TRUE(capture.Entries().empty());
+    }
+}
+
+TEST_F(CameraRenderTest, ACameraItsOnPostRenderDestroysStopsThereAndGivesItsDepthTextureBack)
+{
+    m_Camera->SetEnabled(false);
+    const bool standaloneCases[] = {false, true};
+    for (bool standalone : standaloneCases)
+    {
+        SCOPED_TRACE(standalone ? "stand-alone render" : "frame render");
+        Camera* camera = MakeProbedCamera("Camera destroyed after its render");
+        ASSERT_NE(camera, nullptr);
+        // The depth texture is still the camera's when "OnPostRender" runs.
+        camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+        TakeBehaviourLog();
+        const int32_t id = camera->GetInstanceID();
+        s_CameraRenderPostRenderAction = [&]() { DestroyObject(camera); };
+        LogCapture capture;
+        if (standalone)
+        {
+            RenderCameraAsScriptsDo(*camera);
+        }
+        else
+        {
+            Manager().AddCamera(camera);
+            Manager().RenderCameras(0);
+        }
+        s_CameraRenderPostRenderAction = nullptr;
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+        EXPECT_TRUE(capture.Entries().empty());
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    }
+    // The render state and the device frame the renders opened were put back: the next camera
+    // renders as usual.
+    m_Camera->SetEnabled(true);
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+}
+
+TEST_F(CameraRenderTest, ACameraAnImageEffectDestroysInTheFrameStopsThere)
+{
+    m_Camera->SetEnabled(false);
+    struct Case
+    {
+        const char* what;
+        bool opaque;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"after opaque geometry", true, "OnPreCull OnPreRender"},
+        {"at the end", false, "OnPreCull OnPreRender OnPostRender"},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        Camera* camera = MakeProbedCamera("Camera destroyed by its effect");
+        ASSERT_NE(camera, nullptr);
+        camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+        ScriptImageEffect effect;
+        effect.userData = camera;
+        effect.callback = &CameraRenderTestImageEffect;
+        effect.opaque = row.opaque ? 1 : 0;
+        camera->AddImageFilter(effect);
+        TakeBehaviourLog();
+        const int32_t id = camera->GetInstanceID();
+        bool effectRan = false;
+        s_CameraRenderImageEffectAction = [&]() {
+            effectRan = true;
+            DestroyObject(camera);
+        };
+        Manager().AddCamera(camera);
+        Manager().RenderCameras(0);
+        s_CameraRenderImageEffectAction = nullptr;
+        EXPECT_TRUE(effectRan);
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(TakeBehaviourLog(), row.heard);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/CameraRenderer.h"
@@ -612,6 +613,42 @@ TEST_F(ImageEffectsTest, ACallbackThatDestroysTheCameraEndsItsChain)
 
     EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[1]});
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(ImageEffectsTest, AnEffectThatDestroysTheCameraEndsThePhaseWithoutTouchingIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool opaque;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"after opaque geometry", true, 13},
+        {"at the end", false, 19},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        EffectsLog().calls.clear();
+        Camera& camera = MakeCamera(0.0f);
+        camera.SetTargetTexture(MakeTarget(kRTFormatColor8888));
+        MakeCurrent(camera);
+        camera.AddRenderEventCallback(&RecordImageEffectPhaseEvent, m_Components[3], row.after);
+        camera.AddImageFilter(Effect(1, row.opaque));
+        const int32_t id = camera.GetInstanceID();
+        EffectsLog().onCall = [this, &camera] {
+            std::erase(m_Cameras, &camera);
+            DestroyObjectInstance(&camera);
+        };
+
+        EXPECT_FALSE(RenderImageEffectPhase(camera, camera.GetRenderLoop(), row.opaque));
+
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(CalledEffects(), std::vector<Object*>{m_Components[1]}) << "the event after the effects is not raised";
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+        m_State.SetCamera(nullptr);
+    }
 }
 
 TEST_F(ImageEffectsTest, ALastEffectRemovedMidChainStillLeavesThePictureInTheDestination)
