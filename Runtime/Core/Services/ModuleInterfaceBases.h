@@ -374,7 +374,7 @@ public:
         (void)out;
         return false;
     }
-    /// The part of the eye texture that `eye` uses, as scale (x, y) and offset (z, w) of texture
+    /// The region of the eye texture that `eye` uses, as scale (x, y) and offset (z, w) of texture
     /// coordinates; false (nothing written) when the eye uses the whole texture.
     virtual bool GetEyeTextureScaleOffset(int32_t eye, float out[4]) const
     {
