@@ -157,6 +157,18 @@ protected:
         return camera;
     }
 
+    /// Renders `camera` as a script's stand-alone render does, or as one camera of the frame.
+    void RenderStandaloneOrInTheFrame(Camera& camera, bool standalone)
+    {
+        if (standalone)
+        {
+            RenderCameraAsScriptsDo(camera);
+            return;
+        }
+        Manager().AddCamera(&camera);
+        Manager().RenderCameras(0);
+    }
+
     BehaviourTestScene m_Scene;
     GameObject* m_GameObject = nullptr;
     Camera* m_Camera = nullptr;
@@ -664,15 +676,7 @@ TEST_F(CameraRenderTest, ACameraItsOnPreCullDestroysIsNotRenderedAndNotTouchedAg
         const int32_t id = camera->GetInstanceID();
         s_CameraRenderPreCullAction = [&]() { DestroyObject(camera); };
         LogCapture capture;
-        if (standalone)
-        {
-            RenderCameraAsScriptsDo(*camera);
-        }
-        else
-        {
-            Manager().AddCamera(camera);
-            Manager().RenderCameras(0);
-        }
+        RenderStandaloneOrInTheFrame(*camera, standalone);
         s_CameraRenderPreCullAction = nullptr;
         EXPECT_EQ(FindRegisteredObject(id), nullptr);
         EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
@@ -695,15 +699,7 @@ TEST_F(CameraRenderTest, ACameraItsOnPostRenderDestroysStopsThereAndGivesItsDept
         const int32_t id = camera->GetInstanceID();
         s_CameraRenderPostRenderAction = [&]() { DestroyObject(camera); };
         LogCapture capture;
-        if (standalone)
-        {
-            RenderCameraAsScriptsDo(*camera);
-        }
-        else
-        {
-            Manager().AddCamera(camera);
-            Manager().RenderCameras(0);
-        }
+        RenderStandaloneOrInTheFrame(*camera, standalone);
         s_CameraRenderPostRenderAction = nullptr;
         EXPECT_EQ(FindRegisteredObject(id), nullptr);
         EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");

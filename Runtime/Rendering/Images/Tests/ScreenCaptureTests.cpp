@@ -100,9 +100,15 @@ protected:
 
     ScreenCaptureTestDevice m_Device;
 };
+
+// The cases that process a request hand its image to the store thread, so they run where the race
+// detector sees them.
+class ScreenCaptureStoreConcurrency : public ScreenCaptureTest
+{
+};
 } // namespace
 
-TEST_F(ScreenCaptureTest, SuperSizeIsClampedAndBelowTwoCapturesAtScreenSize)
+TEST_F(ScreenCaptureStoreConcurrency, SuperSizeIsClampedAndBelowTwoCapturesAtScreenSize)
 {
     struct SizeCase
     {
@@ -210,7 +216,7 @@ TEST_F(ScreenCaptureTest, AReadThatWritesNoPixelGivesBlackNotWhatAnEarlierTileLe
     delete image;
 }
 
-TEST_F(ScreenCaptureTest, TheNewestRequestOfAFrameIsWrittenAsRGBTopRowFirst)
+TEST_F(ScreenCaptureStoreConcurrency, TheNewestRequestOfAFrameIsWrittenAsRGBTopRowFirst)
 {
     RequestScreenshot(core::string(PathOf("first.png").c_str()), 0);
     RequestScreenshot(core::string(PathOf("second.png").c_str()), 0);
@@ -279,7 +285,7 @@ TEST_F(ScreenCaptureTest, FailuresAreReportedAndTheRequestIsDropped)
     EXPECT_TRUE(std::filesystem::exists(PathOf("after.png")));
 }
 
-TEST_F(ScreenCaptureTest, TheModuleServesCoreCodeWhileInitialised)
+TEST_F(ScreenCaptureStoreConcurrency, TheModuleServesCoreCodeWhileInitialised)
 {
     EXPECT_FALSE(GetScreenCaptureModuleInterface().IsModulePresent());
     InitializeScreenCaptureModule();
