@@ -68,10 +68,14 @@ run: deps $(BUILD_DIR)/build.ninja
 		fi; \
 		exit $$status
 
+# A failed entry's output is printed again at the end, where a log that keeps only its tail still
+# shows why it failed; the step still fails.
+FAILURE_SUMMARY = { python3 $(CURDIR)/scripts/ctest-failure-summary.py . ; exit 1; }
+
 # The layering check runs first: a wrong-way include fails before minutes of building.
 test: layering
 	@$(MAKE) --no-print-directory build
-	cd $(BUILD_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS) || $(FAILURE_SUMMARY)
 
 # The sanitizer build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, the engine
 # objects also carrying libFuzzer's coverage instrumentation (no-ops in a test runner), so the test
@@ -94,7 +98,7 @@ build-sanitize: sanitize-configured
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize
-	cd $(SANITIZE_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS) || $(FAILURE_SUMMARY)
 
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DQUELT_SANITIZE=thread -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
