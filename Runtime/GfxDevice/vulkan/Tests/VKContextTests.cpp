@@ -446,6 +446,8 @@ TEST(VKContextExtensions, TheEnabledListFollowsTheDriversOrderOnceAndLogsEachOff
 
 TEST(VKContextExtensions, RequestsAreKeptOnceAndCompareWholeNames)
 {
+    // The list is the process's: the test's names (its last entries) go again at its end, so that
+    // a later device, or this test run again, finds the list as it was.
     const size_t before = GetRequestedDeviceExtensions().size();
     VKContext::AddDeviceExtension("VK_TEST_requested_twice");
     VKContext::AddDeviceExtension("VK_TEST_requested_twice");
@@ -454,6 +456,8 @@ TEST(VKContextExtensions, RequestsAreKeptOnceAndCompareWholeNames)
     EXPECT_TRUE(ListContainsString(GetRequestedDeviceExtensions(), core::string("VK_TEST_requested")));
     EXPECT_FALSE(ListContainsString(GetRequestedDeviceExtensions(), core::string("VK_TEST_request")));
     EXPECT_FALSE(ListContainsString(dynamic_array<core::string>(), core::string("")));
+    while (GetRequestedDeviceExtensions().size() > before)
+        GetRequestedDeviceExtensions().pop_back();
 }
 
 TEST(VKContextSwapChain, TheEntriesLogAndForwardToTheCoreDeviceOnceOneIsInstalled)

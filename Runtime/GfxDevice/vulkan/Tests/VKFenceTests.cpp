@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
@@ -17,6 +19,14 @@ protected:
     void Submit(VkFence fence) { ASSERT_EQ(vkQueueSubmit(Context().graphicsQueue, 0, nullptr, fence), VK_SUCCESS); }
 };
 using VKFenceConcurrencyTest = VKFenceTest;
+
+// The timeout of every vkWaitForFences call an observed scope sees.
+std::vector<uint64_t> g_FenceTestWaitTimeouts;
+VKAPI_ATTR VkResult VKAPI_CALL RecordFenceTestWaitTimeout(VkDevice, uint32_t, const VkFence*, VkBool32, uint64_t timeout)
+{
+    g_FenceTestWaitTimeouts.push_back(timeout);
+    return VK_SUCCESS;
+}
 } // namespace
 
 TEST_F(VKFenceConcurrencyTest, JobThreadsReadTheCompletedCountWhileTheDeviceThreadRetiresFrames)
@@ -63,14 +73,47 @@ TEST_F(VKFenceTest, ThreeFramesInFlightThenUpdateRetiresThemAndCountsThem)
     EXPECT_EQ(next, 4u);
     EXPECT_EQ(VKFence::GetFreeCount(), 0);
     EXPECT_EQ(VKFence::GetInFlightCount(), 3);
+    // The oldest fence signalled says nothing of the later ones: the driver's queue thread may
+    // signal them a moment after the blocking wait returns, when the polls have already looked.
+    // All three are done first, so that every poll finds its fence signalled.
+    ASSERT_EQ(vkQueueWaitIdle(Context().graphicsQueue), VK_SUCCESS);
+    g_FenceTestWaitTimeouts.clear();
     ScopedVulkanEntry<vkWaitForFences> waits;
+    waits.Observe(&RecordFenceTestWaitTimeout);
     VKFence::Update(Device(), next);
     EXPECT_EQ(VKFence::GetCompletedCount(), 3u);
     EXPECT_EQ(VKFence::GetFreeCount(), 3);
     EXPECT_EQ(VKFence::GetInFlightCount(), 0);
-    EXPECT_EQ(waits.Calls(), 3) << "one blocking wait on the oldest, then one poll each";
+    EXPECT_EQ(g_FenceTestWaitTimeouts, (std::vector<uint64_t> {UINT64_MAX, 0, 0}))
+        << "one blocking wait on the oldest, then one poll each";
     VKFence::Shutdown(Device());
     EXPECT_EQ(VKFence::GetCompletedCount(), 6u);
+}
+
+// The oldest of a full pool finished and the next not yet (a poll that times out): only the
+// oldest is retired and counted, the others stay in flight, and a later Update retires them once
+// they are done.
+TEST_F(VKFenceTest, AFullPoolWhoseLaterFencesAreNotYetSignalledRetiresOnlyTheOldest)
+{
+    uint64_t next = VKFence::Initialize(Device(), 3);
+    for (int frame = 0; frame < 3; ++frame)
+        Submit(VKFence::Acquire(Device(), &next));
+    ASSERT_EQ(vkQueueWaitIdle(Context().graphicsQueue), VK_SUCCESS);
+    {
+        ScopedVulkanEntry<vkWaitForFences> waits;
+        // The blocking wait goes through; the first poll answers as a fence still pending does.
+        waits.Inject(VK_TIMEOUT, 1, 1);
+        VKFence::Update(Device(), next);
+        EXPECT_EQ(waits.Calls(), 2) << "the polls stop at the first pending fence";
+    }
+    EXPECT_EQ(VKFence::GetCompletedCount(), 1u);
+    EXPECT_EQ(VKFence::GetFreeCount(), 1);
+    EXPECT_EQ(VKFence::GetInFlightCount(), 2);
+    VKFence::Update(Device(), next);
+    EXPECT_EQ(VKFence::GetCompletedCount(), 3u);
+    EXPECT_EQ(VKFence::GetFreeCount(), 3);
+    EXPECT_EQ(VKFence::GetInFlightCount(), 0);
+    VKFence::Shutdown(Device());
 }
 
 TEST_F(VKFenceTest, AFenceNotYetSignalledStaysInFlightAndShutdownWaitsForAll)
