@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/vulkan/VKFormatCapabilities.h"
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/GfxDevice/vulkan/VKResultNames.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
@@ -34,12 +36,21 @@ uint32_t EnumeratedCount(VkResult result, uint32_t count)
 dynamic_array<core::string>* g_RequestedInstanceExtensions = nullptr;
 dynamic_array<core::string>* g_RequestedDeviceExtensions = nullptr;
 
+// The strings the enabled extension lists point at, each distinct name once. A request list
+// relocates its strings when it grows (a short name lives inside its string) and a withdrawn
+// request frees its own, so the enabled lists, read for as long as the context lives, never point
+// into the requests: a set's strings stay where they are until the set goes.
+using EnabledExtensionNames = std::set<core::string, std::less<core::string>, stl_allocator<core::string, kMemGfxDevice>>;
+EnabledExtensionNames* g_EnabledExtensionNames = nullptr;
+
 void CreateRequestedExtensionLists(void*)
 {
     if (g_RequestedInstanceExtensions == nullptr)
         g_RequestedInstanceExtensions = new dynamic_array<core::string>(kMemGfxDevice);
     if (g_RequestedDeviceExtensions == nullptr)
         g_RequestedDeviceExtensions = new dynamic_array<core::string>(kMemGfxDevice);
+    if (g_EnabledExtensionNames == nullptr)
+        g_EnabledExtensionNames = new EnabledExtensionNames();
 }
 
 void DestroyRequestedExtensionLists(void*)
@@ -48,6 +59,18 @@ void DestroyRequestedExtensionLists(void*)
     g_RequestedInstanceExtensions = nullptr;
     delete g_RequestedDeviceExtensions;
     g_RequestedDeviceExtensions = nullptr;
+    // The context's lists point at these names: they go with them.
+    g_VulkanContext.enabledInstanceExtensions.clear();
+    g_VulkanContext.enabledDeviceExtensions.clear();
+    delete g_EnabledExtensionNames;
+    g_EnabledExtensionNames = nullptr;
+}
+
+// The kept copy of a requested name, there until the process's cleanup.
+const char* KeptExtensionName(const core::string& name)
+{
+    CreateRequestedExtensionLists(nullptr);
+    return g_EnabledExtensionNames->emplace(name.c_str(), name.size(), kMemGfxDevice).first->c_str();
 }
 
 RegisterRuntimeInitializeAndCleanup s_RequestedExtensionLists(&CreateRequestedExtensionLists,
@@ -241,7 +264,7 @@ void VKContext::EnableAvailableExtensions(const dynamic_array<VkExtensionPropert
         {
             if (std::strcmp(name.c_str(), extension.extensionName) == 0)
             {
-                enabled.push_back(name.c_str());
+                enabled.push_back(KeptExtensionName(name));
                 appended = true;
             }
         }

@@ -16,7 +16,7 @@
 #include "Runtime/Memory/Containers/String.h"
 
 /// Instance and device extensions asked for by the XR layer and the context itself, each once.
-/// The enabled lists point into these strings.
+/// The enabled lists keep copies of their names: a request may come or go while a context lives.
 dynamic_array<core::string>& GetRequestedInstanceExtensions();
 dynamic_array<core::string>& GetRequestedDeviceExtensions();
 
@@ -48,7 +48,8 @@ struct VKContext
     /// False when there is no physical device, no graphics family or creation failed.
     static bool CreateDevice(VkInstance instance, VkPhysicalDevice preferred);
     /// Fills `enabled` with the requested names the driver offers, in the driver's order, and
-    /// logs one line per distinct offered name.
+    /// logs one line per distinct offered name. The entries point at kept copies of the names,
+    /// valid until the process's cleanup whatever becomes of `requested`.
     static void EnableAvailableExtensions(const dynamic_array<VkExtensionProperties>& available,
         const dynamic_array<core::string>& requested, dynamic_array<const char*>& enabled);
     /// Append the name unless an equal one is requested already (the XR layer's interface; the

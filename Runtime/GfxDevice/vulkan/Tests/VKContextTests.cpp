@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -435,13 +436,88 @@ TEST(VKContextExtensions, TheEnabledListFollowsTheDriversOrderOnceAndLogsEachOff
     ASSERT_EQ(enabled.size(), 2u);
     EXPECT_STREQ(enabled[0], "VK_B");
     EXPECT_STREQ(enabled[1], "VK_A");
-    EXPECT_EQ(enabled[0], requested[2].c_str()) << "points into the requested strings";
+    EXPECT_NE(enabled[0], requested[2].c_str()) << "a copy of the name, not the request's own string";
     EXPECT_EQ(console.Text(),
         "[Vulkan init] extensions: count=5\n"
         "[Vulkan init] extensions: name=VK_B, enabled=1\n"
         "[Vulkan init] extensions: name=VK_UNASKED, enabled=0\n"
         "[Vulkan init] extensions: name=VK_A, enabled=1\n"
         "[Vulkan init] extensions: name=VK_UNASKED, enabled=0\n");
+}
+
+TEST(VKContextExtensions, TheEnabledNamesStayReadableWhenTheirRequestsMoveOrGo)
+{
+    // A short name lives inside its string, which moves with the list's block; a long one lives
+    // in a block of its own, which goes with its request.
+    const char* const names[] = {"VK_A", "VK_TEST_a_name_too_long_to_live_inside"};
+    for (const char* name : names)
+    {
+        for (const bool withdrawn : {false, true})
+        {
+            SCOPED_TRACE(std::string(name) + (withdrawn ? ": request withdrawn" : ": request list grown"));
+            const dynamic_array<VkExtensionProperties> available = OfferedExtensions({name});
+            dynamic_array<core::string> requested = RequestedNames({name});
+            dynamic_array<const char*> enabled;
+            ConsoleCapture console;
+            VKContext::EnableAvailableExtensions(available, requested, enabled);
+            ASSERT_EQ(enabled.size(), 1u);
+            if (withdrawn)
+            {
+                requested.clear();
+                requested.shrink_to_fit();
+            }
+            else
+            {
+                const core::string* block = requested.data();
+                while (requested.data() == block)
+                    requested.push_back(core::string("VK_TEST_later"));
+            }
+            EXPECT_STREQ(enabled[0], name);
+        }
+    }
+}
+
+TEST_F(VKContextDeviceTest, TheContextsEnabledNamesSurviveRequestsThatGrowTheListsAfterItsCreation)
+{
+    // What the context enabled, read before and after the process's lists reallocate.
+    const auto enabledNames = [this]
+    {
+        std::set<std::string> names;
+        for (const char* name : Context().enabledInstanceExtensions)
+            names.insert(std::string("instance ") + name);
+        for (const char* name : Context().enabledDeviceExtensions)
+            names.insert(std::string("device ") + name);
+        return names;
+    };
+    const std::set<std::string> atCreation = enabledNames();
+    ASSERT_EQ(atCreation.count("instance VK_KHR_surface"), 1u);
+    ASSERT_EQ(atCreation.count("device VK_KHR_swapchain"), 1u);
+
+    dynamic_array<core::string>& instanceRequests = GetRequestedInstanceExtensions();
+    dynamic_array<core::string>& deviceRequests = GetRequestedDeviceExtensions();
+    const size_t instanceBefore = instanceRequests.size();
+    const size_t deviceBefore = deviceRequests.size();
+    const core::string* instanceBlock = instanceRequests.data();
+    const core::string* deviceBlock = deviceRequests.data();
+    char name[32];
+    for (int i = 0; instanceRequests.data() == instanceBlock || deviceRequests.data() == deviceBlock; ++i)
+    {
+        std::snprintf(name, sizeof(name), "VK_TEST_later_%d", i);
+        VKContext::AddInstanceExtension(name);
+        VKContext::AddDeviceExtension(name);
+    }
+    EXPECT_EQ(enabledNames(), atCreation);
+    EXPECT_TRUE(VKContext::IsInstanceExtensionEnabled("VK_KHR_surface"));
+    EXPECT_TRUE(VKContext::IsInstanceExtensionEnabled("VK_KHR_display"));
+    EXPECT_TRUE(VKContext::IsDeviceExtensionEnabled("VK_KHR_swapchain"));
+
+    // The test's names go again, so that later contexts are made as usual; the context's own
+    // names are not theirs to take.
+    while (instanceRequests.size() > instanceBefore)
+        instanceRequests.pop_back();
+    while (deviceRequests.size() > deviceBefore)
+        deviceRequests.pop_back();
+    EXPECT_EQ(enabledNames(), atCreation);
 }
 
 TEST(VKContextExtensions, RequestsAreKeptOnceAndCompareWholeNames)
