@@ -300,18 +300,15 @@ bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)
 {
     // The callbacks may destroy the camera, and its render loop and lists with it.
     const int32_t id = camera.GetInstanceID();
-    const auto alive = [&camera, id] { return FindRegisteredObject(id) == &camera; };
     // The camera's command buffers of these events are empty until command buffers can be
     // attached; its native callbacks of the events run.
-    camera.InvokeRenderEventCallbacks(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
-    if (!alive())
+    if (!camera.InvokeRenderEventCallbacks(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects))
         return false;
     const ImageFilters& filters = loop.GetImageFilters();
     RenderTexture* target = opaque ? RenderOpaqueImageEffects(filters) : RenderImageEffects(filters);
-    if (!alive())
+    if (!IsStillRegistered(id, camera))
         return false;
     camera.SetCurrentTargetTexture(target);
     camera.SetupTargetViewport();
-    camera.InvokeRenderEventCallbacks(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
-    return alive();
+    return camera.InvokeRenderEventCallbacks(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
 }
