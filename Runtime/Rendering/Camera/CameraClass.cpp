@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -102,6 +103,10 @@ void Camera::ReleaseBeforeDestroy()
     }
     m_DepthTexture = nullptr;
     m_DepthNormalsTexture = nullptr;
+    // A later camera may come back with this instance ID (a scene loaded again): it must not
+    // inherit these renderers.
+    if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
+        lists->Erase(GetInstanceID());
     dynamic_array<Camera*>& cameras = GetAllCameras();
     for (size_t i = 0; i < cameras.size(); ++i)
     {

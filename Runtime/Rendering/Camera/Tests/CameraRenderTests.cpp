@@ -854,6 +854,44 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
 }
 
+TEST_F(CameraRenderTest, ACameraBackUnderTheIDOfADestroyedOneInheritsNoneOfItsDraws)
+{
+    // A scene loaded again brings its cameras back under their stored instance IDs.
+    constexpr int32_t kReloadedCameraID = 424242;
+    IntermediateRendererCameraMap& lists = GetIntermediateRendererCameraMap();
+    const size_t listsBefore = lists.GetListCount();
+    const auto makeCamera = [this]() {
+        GameObject& gameObject = m_Scene.MakeGameObject("Reloaded camera");
+        auto* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord(),
+            Camera::GetClassTypeRecord(), kReloadedCameraID, kMemBaseObject, kCreateObjectDefault));
+        if (camera != nullptr)
+        {
+            camera->Reset();
+            gameObject.AppendComponent(*camera);
+        }
+        return camera;
+    };
+    Camera* first = makeCamera();
+    ASSERT_NE(first, nullptr);
+    Matrix4x4f ahead = Matrix4x4f::identity;
+    ahead.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+    const int32_t id = kReloadedCameraID;
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &id), nullptr);
+    ASSERT_NE(lists.Find(id), nullptr);
+    DestroyObject(first);
+    ASSERT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(lists.Find(id), nullptr);
+    EXPECT_EQ(lists.GetListCount(), listsBefore) << "the map does not keep entries of destroyed cameras";
+
+    Camera* second = makeCamera();
+    ASSERT_NE(second, nullptr);
+    CullResults results;
+    second->Cull(results);
+    ASSERT_EQ(results.m_Culled, 1);
+    EXPECT_EQ(results.m_Output.m_Visible[kSceneNodeListCameraIntermediate].m_Size, 0);
+    TakeBehaviourLog();
+}
+
 TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrRenders)
 {
     static std::vector<std::pair<char, Camera*>> s_Heard;
