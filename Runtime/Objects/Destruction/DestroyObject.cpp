@@ -34,12 +34,6 @@ bool IsOfCatalogueClass(const Object& object, PersistentTypeID id)
     return type != nullptr && type->HasRuntimeIndex() && object.IsDerivedFrom(*type);
 }
 
-/// True while `id` is still registered for `object` (script code may have destroyed it).
-bool IsStillRegistered(int32_t id, const Object& object)
-{
-    return FindRegisteredObject(id) == &object;
-}
-
 const char* ClassNameOf(const Object& object)
 {
     const TypeRecord* type = object.GetTypeRecord();

@@ -269,6 +269,11 @@ Object* FindRegisteredObject(int32_t id)
     return id != 0 && map != nullptr ? map->FindValue(id) : nullptr;
 }
 
+bool IsStillRegistered(int32_t id, const Object& object)
+{
+    return FindRegisteredObject(id) == &object;
+}
+
 bool DoesObjectWithInstanceIDExist(int32_t id)
 {
     if (id == 0)

@@ -84,6 +84,9 @@ Object* FindObjectByInstanceID(int32_t id, bool pendingAllowed);
 /// The registered object of an ID, never loaded from its file; null for none. Main thread: what
 /// callers use to see whether script code they just ran destroyed an object.
 Object* FindRegisteredObject(int32_t id);
+/// True while `id` is still registered for `object`: false once script code (or a callback) run
+/// since the ID was taken destroyed it, and the object must then not be touched again. Main thread.
+bool IsStillRegistered(int32_t id, const Object& object);
 /// A reference's object (a reference is an instance ID at run time): 0 null, the registered
 /// object, else loaded. No lock, no class check: the reference's declared class is trusted.
 Object* DereferencePPtr(int32_t id);

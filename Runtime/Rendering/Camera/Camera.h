@@ -129,8 +129,9 @@ public:
 
     // Object and behaviour operations.
 
-    /// Detaches the command buffers, releases a loaded target texture's surfaces, leaves
-    /// AllCameras and the per-camera intermediate-renderer lists.
+    /// Detaches the command buffers, releases a loaded target texture's surfaces, gives the depth
+    /// textures of a render in progress back to the temporary pool, leaves AllCameras and erases
+    /// its list of the per-camera intermediate renderers.
     void ReleaseBeforeDestroy() override;
     /// Behaviour's, then (unless bit 0 of `mode`) re-sorts a registered camera, re-registers the
     /// image effects for bit 2, marks the projection dirty and refreshes an implicit aspect.
@@ -248,8 +249,9 @@ public:
     void AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
     /// Removes the first entry equal in all three values.
     void RemoveRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
-    /// Calls every callback of `event`, in order of addition.
-    void InvokeRenderEventCallbacks(int32_t event);
+    /// Calls every callback of `event`, in order of addition. False when a callback destroyed the
+    /// camera: the walk ends there, and the camera must not be touched again.
+    [[nodiscard]] bool InvokeRenderEventCallbacks(int32_t event);
     const dynamic_array<CameraRenderEventCallbackEntry>& GetRenderEventCallbacks() const { return m_RenderEventCallbacks; }
     RenderEventCommandBuffers& GetCommandBuffers() { return *m_CommandBuffers; }
 
@@ -468,11 +470,13 @@ public:
     /// One camera through the scriptable render pipeline (none is ever active here: the guards and
     /// the bracket alone).
     void RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32_t renderFlags);
-    /// Decides and renders the depth and depth-normals textures of this render.
-    void RenderDepthTextures(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext,
+    /// Decides and renders the depth and depth-normals textures of this render. False when the
+    /// event callbacks around them destroyed the camera.
+    bool RenderDepthTextures(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext,
         uint32_t renderFlags);
-    /// "Camera DepthNormalsTexture" through the graphics settings' depth-normals shader.
-    void RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext);
+    /// "Camera DepthNormalsTexture" through the graphics settings' depth-normals shader. False when
+    /// the event callbacks around it destroyed the camera.
+    bool RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext);
     /// The camera's buffer warnings (MSAA off in quality settings, MSAA with deferred, no HDR
     /// format), in that order, appended to `out`.
     void GetCameraBufferWarnings(dynamic_array<core::string>& out) const;
@@ -490,8 +494,9 @@ public:
     /// The temporary-texture pool's stereo mode for this camera (0 mono; 1 or 2 by the device's
     /// single-pass stereo setting).
     void SetTempPoolStereoMode() const;
-    /// "Camera DepthTexture": cleared, then the depth pass of the culled opaque objects.
-    void RenderDepthTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& renderState,
+    /// "Camera DepthTexture": cleared, then the depth pass of the culled opaque objects. False when
+    /// the event callbacks around it destroyed the camera.
+    bool RenderDepthTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& renderState,
         uint32_t flags);
     /// Type 2 the current target, 3 the depth texture, 4 the depth-normals texture; any other type
     /// from the current camera-stack state.
@@ -504,8 +509,9 @@ public:
     void GrabTargetIntoIntermediate();
     /// The GameObject's enabled GUI layer draws (none exists yet: nothing).
     void RenderGUILayer(GlobalShaderState& renderState);
-    /// Command buffers at events 23 and 24 around the lens flares, then "OnRenderObject".
-    void RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags);
+    /// Command buffers at events 23 and 24 around the lens flares, then "OnRenderObject". False
+    /// when the callbacks or the scripts destroyed the camera.
+    bool RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags);
     /// Per-render state dropped; depth textures back to the pool; a mono camera's shadow cache
     /// emptied. `results` may be null.
     void CleanupAfterRendering(CullResults* results);

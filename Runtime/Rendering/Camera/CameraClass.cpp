@@ -13,8 +13,10 @@
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Mono/ScriptRenderServices.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
@@ -30,13 +32,12 @@ const RenderTextureCameraHooks s_CameraReleaseHooks = {&Camera::DetachSurfaceFro
 bool SendCameraMessage(Camera& camera, MessageDescriptor& message, CameraScriptEvent event)
 {
     const int32_t id = camera.GetInstanceID();
-    const auto alive = [&camera, id] { return FindRegisteredObject(id) == &camera; };
     MessageData data;
     camera.SendMessage(message, data);
-    if (!alive())
+    if (!IsStillRegistered(id, camera))
         return false;
     InvokeCameraScriptEvent(camera, event);
-    return alive();
+    return IsStillRegistered(id, camera);
 }
 
 Component* FindCameraOfGameObject(GameObject& gameObject)
@@ -93,6 +94,19 @@ void Camera::ReleaseBeforeDestroy()
         target != nullptr && target->IsDerivedFrom(*RenderTexture::GetClassTypeRecord()))
         RenderTexture::Release(static_cast<RenderTexture*>(target));
     m_ShadowCache->Clear();
+    // A camera destroyed during its own render (by its callbacks or scripts) still holds the
+    // depth textures of that render; the render stops without touching it again.
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+    {
+        pool->ReleaseTempBuffer(m_DepthTexture);
+        pool->ReleaseTempBuffer(m_DepthNormalsTexture);
+    }
+    m_DepthTexture = nullptr;
+    m_DepthNormalsTexture = nullptr;
+    // A later camera may come back with this instance ID (a scene loaded again): it must not
+    // inherit these renderers.
+    if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
+        lists->Erase(GetInstanceID());
     dynamic_array<Camera*>& cameras = GetAllCameras();
     for (size_t i = 0; i < cameras.size(); ++i)
     {
@@ -221,13 +235,19 @@ void Camera::RemoveRenderEventCallback(CameraRenderEventCallback callback, void*
     }
 }
 
-void Camera::InvokeRenderEventCallbacks(int32_t event)
+bool Camera::InvokeRenderEventCallbacks(int32_t event)
 {
-    // By index: a callback may add another to this camera, which can move the array.
+    // By index: a callback may add another to this camera, which can move the array. One that
+    // destroys the camera takes the array with it, so the walk ends there.
+    const int32_t id = GetInstanceID();
     for (size_t i = 0; i < m_RenderEventCallbacks.size(); ++i)
     {
         const CameraRenderEventCallbackEntry entry = m_RenderEventCallbacks[i];
-        if (entry.event == event)
-            entry.callback(*this, entry.userData);
+        if (entry.event != event)
+            continue;
+        entry.callback(*this, entry.userData);
+        if (!IsStillRegistered(id, *this))
+            return false;
     }
+    return true;
 }

@@ -30,7 +30,7 @@ void CullWithGuards(Camera& camera, const CameraCullingRequest& request, CullRes
     camera.SetIsCulling(true);
     const bool cull = camera.SendPreCull(request.cullingFlags);
     // A script may have destroyed the camera from its "OnPreCull".
-    if (FindRegisteredObject(id) != &camera)
+    if (!IsStillRegistered(id, camera))
         return;
     if (cull)
         camera.CustomCull(request, results);

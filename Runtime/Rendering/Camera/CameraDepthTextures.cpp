@@ -96,14 +96,14 @@ bool RendererKindRebindsAfterDepthTextures()
 }
 } // namespace
 
-void Camera::RenderDepthTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& renderState,
+bool Camera::RenderDepthTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& renderState,
     uint32_t flags)
 {
     (void)sceneData;
     (void)flags;
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     if (pool == nullptr)
-        return;
+        return true;
     pool->ReleaseTempBuffer(m_DepthTexture);
     m_DepthTexture = nullptr;
 
@@ -112,7 +112,7 @@ void Camera::RenderDepthTexture(CullResults& results, SharedSceneData& sceneData
     RenderTexture* texture = pool->GetTempBufferWithFlags(size.width, size.height, kDepthBuffer24,
         kDepthRenderTextureFormat, size.flags, size.volumeDepth, 0, 1, 0);
     if (texture == nullptr)
-        return;
+        return true;
     m_DepthTexture = texture;
     texture->SetName("Camera DepthTexture");
     texture->SetFilterMode(0);
@@ -128,22 +128,23 @@ void Camera::RenderDepthTexture(CullResults& results, SharedSceneData& sceneData
             device->SetStereoViewport(0, m_NormalizedViewPortRect);
     }
 
-    m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthTexture, *this);
+    if (!m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthTexture, *this))
+        return false;
     RenderDepthPass(*this, results, *m_RenderLoop);
     if (GfxDevice* device = GetGfxDevice())
         device->SetOddNegativeScale(false);
     SetGlobalCameraTexture(s_CameraDepthTextureName, "_CameraDepthTexture", texture);
     SetGlobalCameraTexture(s_LastCameraDepthTextureName, "_LastCameraDepthTexture", texture);
-    m_CommandBuffers->ExecuteForEvent(kEventAfterDepthTexture, *this);
+    return m_CommandBuffers->ExecuteForEvent(kEventAfterDepthTexture, *this);
 }
 
-void Camera::RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext)
+bool Camera::RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext)
 {
     (void)sceneData;
     Shader* shader = ResolveDepthNormalsShader();
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     if (shader == nullptr || pool == nullptr)
-        return;
+        return true;
     pool->ReleaseTempBuffer(m_DepthNormalsTexture);
     m_DepthNormalsTexture = nullptr;
 
@@ -151,7 +152,7 @@ void Camera::RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sc
     RenderTexture* texture =
         pool->GetTempBufferWithFlags(size.width, size.height, kDepthBuffer24, 0, size.flags, size.volumeDepth, 0, 1, 0);
     if (texture == nullptr)
-        return;
+        return true;
     m_DepthNormalsTexture = texture;
     texture->SetName("Camera DepthNormalsTexture");
     RenderTexture::SetActive(texture);
@@ -160,15 +161,16 @@ void Camera::RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sc
     CameraMatrices matrices;
     BuildCameraMatrices(matrices, *this);
     SetupRender(passContext, matrices, 0);
-    m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthNormalsTexture, *this);
+    if (!m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthNormalsTexture, *this))
+        return false;
     static const int32_t renderTypeTag = GetShaderTagID("RenderType");
     RenderWithReplacementShader(*this, results, *shader, renderTypeTag, passContext);
     SetGlobalCameraTexture(s_CameraDepthNormalsTextureName, "_CameraDepthNormalsTexture", texture);
     SetGlobalCameraTexture(s_LastCameraDepthNormalsTextureName, "_LastCameraDepthNormalsTexture", texture);
-    m_CommandBuffers->ExecuteForEvent(kEventAfterDepthNormalsTexture, *this);
+    return m_CommandBuffers->ExecuteForEvent(kEventAfterDepthNormalsTexture, *this);
 }
 
-void Camera::RenderDepthTextures(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext,
+bool Camera::RenderDepthTextures(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext,
     uint32_t renderFlags)
 {
     (void)renderFlags;
@@ -207,20 +209,23 @@ void Camera::RenderDepthTextures(CullResults& results, SharedSceneData& sceneDat
     }
     if ((mode & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0 || !caps.hasNativeDepthTexture
         || !IsValidToRender())
-        return;
+        return true;
 
     if ((mode & kDepthTextureDepth) != 0)
     {
         if (soft)
             passContext.SetReserved(passContext.GetReserved() | kPassFlagSoftParticles);
-        RenderDepthTexture(results, sceneData, passContext, renderFlags);
+        if (!RenderDepthTexture(results, sceneData, passContext, renderFlags))
+            return false;
         if (RendererKindRebindsAfterDepthTextures())
             RenderTexture::SetActive(m_CurrentTargetTexture);
     }
     if ((mode & kDepthTextureDepthNormals) != 0)
     {
-        RenderDepthNormalsTexture(results, sceneData, passContext);
+        if (!RenderDepthNormalsTexture(results, sceneData, passContext))
+            return false;
         if (RendererKindRebindsAfterDepthTextures())
             RenderTexture::SetActive(m_CurrentTargetTexture);
     }
+    return true;
 }

@@ -26,11 +26,11 @@ void RenderEventCommandBuffers::DetachAll()
         buffers.clear();
 }
 
-void RenderEventCommandBuffers::ExecuteForEvent(int32_t event, Camera& camera)
+bool RenderEventCommandBuffers::ExecuteForEvent(int32_t event, Camera& camera)
 {
     if (event < 0 || event >= kEventCount)
-        return;
-    camera.InvokeRenderEventCallbacks(event);
+        return true;
+    return camera.InvokeRenderEventCallbacks(event);
 }
 
 bool RenderEventCommandBuffers::IsEmpty() const

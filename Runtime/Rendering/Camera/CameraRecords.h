@@ -33,8 +33,9 @@ struct RenderEventCommandBuffers
     /// Forgets every attached buffer.
     void DetachAll();
     /// Runs event `event`'s buffers (none can be attached yet, so the list is empty), then the
-    /// camera's native callbacks of that event.
-    void ExecuteForEvent(int32_t event, Camera& camera);
+    /// camera's native callbacks of that event. False when a callback destroyed the camera, and
+    /// these lists with it.
+    [[nodiscard]] bool ExecuteForEvent(int32_t event, Camera& camera);
     bool IsEmpty() const;
 
     dynamic_array<CommandBuffer*> m_Buffers[kEventCount];

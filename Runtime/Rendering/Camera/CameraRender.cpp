@@ -22,7 +22,6 @@
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
-#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 namespace
 {
@@ -116,7 +115,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
         CullWithReplacement(replacement, tag, results);
         // A script may have destroyed the camera from its "OnPreCull": only the device state and
         // the render manager's are put back then.
-        alive = FindRegisteredObject(id) == this;
+        alive = IsStillRegistered(id, *this);
         const uint32_t flags = replacement != nullptr ? (renderFlags | kRenderFlagAllowDisabled | kRenderFlagNoPostRenderMessage)
                                                       : (renderFlags | kRenderFlagAllowDisabled);
         if (alive && IsValidToRender() && results.m_Culled != 0)
@@ -126,7 +125,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
             else
             {
                 CustomRender(results, shaderState, nullptr, flags, renderer);
-                alive = FindRegisteredObject(id) == this;
+                alive = IsStillRegistered(id, *this);
             }
         }
         if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
@@ -202,30 +201,25 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
     m_CurrentTargetTexture = GetTargetTexture();
     RepointIntermediateNodeLists(results);
     SharedSceneData& sceneData = results.GetOrCreateSharedSceneData();
+    // The event callbacks, image effects, "OnPostRender" and "OnRenderObject" may destroy the
+    // camera: its destruction gave its depth textures back, and nothing of it is reached again.
+    const auto stopForDestroyedCamera = [&results] { results.SyncAllJobs(); };
     CameraMatrices own;
     if (matrices == nullptr)
     {
         BuildCameraMatrices(own, *this);
         matrices = &own;
     }
-    RenderDepthTextures(results, sceneData, passContext, renderFlags);
+    if (!RenderDepthTextures(results, sceneData, passContext, renderFlags))
+    {
+        stopForDestroyedCamera();
+        return;
+    }
     if (CameraStackRenderState* state = CurrentStackState())
         m_CurrentTargetTexture = state->GetCurrentTarget();
     if (matrices == &own)
         BuildCameraMatrices(own, *this);
     SetupRender(passContext, *matrices, kSetupRenderTargets);
-    // Image effects and "OnPostRender" may destroy the camera: the depth textures it took go back
-    // to the pool without it then, and nothing of it is reached again.
-    RenderTexture* const depthTexture = m_DepthTexture;
-    RenderTexture* const depthNormalsTexture = m_DepthNormalsTexture;
-    const auto stopForDestroyedCamera = [&results, depthTexture, depthNormalsTexture] {
-        results.SyncAllJobs();
-        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        {
-            pool->ReleaseTempBuffer(depthTexture);
-            pool->ReleaseTempBuffer(depthNormalsTexture);
-        }
-    };
     if (!DoRender(results, passContext, renderFlags, renderer))
     {
         stopForDestroyedCamera();
@@ -235,8 +229,11 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
     const bool drawsExtras = (renderFlags & kRenderFlagAllowDisabled) != 0 || GetEnabled();
     if (drawsExtras)
     {
-        if (results.m_ReplacementShader == nullptr)
-            RenderHalosAndLensFlares(results, passContext, renderFlags);
+        if (results.m_ReplacementShader == nullptr && !RenderHalosAndLensFlares(results, passContext, renderFlags))
+        {
+            stopForDestroyedCamera();
+            return;
+        }
         SetTempPoolStereoMode();
         if (!RenderImageEffectPhase(*this, *m_RenderLoop, false))
         {
@@ -251,7 +248,11 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
     {
         if ((renderFlags & kRenderFlagNoPostRenderMessage) == 0)
             RenderGUILayer(passContext);
-        m_CommandBuffers->ExecuteForEvent(kEventAfterEverything, *this);
+        if (!m_CommandBuffers->ExecuteForEvent(kEventAfterEverything, *this))
+        {
+            stopForDestroyedCamera();
+            return;
+        }
     }
     results.SyncAllJobs();
     CleanupAfterRendering(&results);
@@ -282,7 +283,8 @@ void Camera::RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32
         m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     RenderGUILayer(passContext);
-    m_CommandBuffers->ExecuteForEvent(kEventAfterEverything, *this);
+    // The last step: a callback that destroys the camera leaves nothing of it to touch.
+    (void)m_CommandBuffers->ExecuteForEvent(kEventAfterEverything, *this);
 }
 
 void Camera::GetCameraBufferWarnings(dynamic_array<core::string>& out) const

@@ -251,7 +251,7 @@ bool Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint
     const int32_t id = GetInstanceID();
     renderer.Render(*this, results.m_Parameters.m_RenderPath, results);
     // An image effect after opaque geometry may have destroyed the camera.
-    if (FindRegisteredObject(id) != this)
+    if (!IsStillRegistered(id, *this))
         return false;
     const bool alive = SendPostRender(flags);
     if (GfxDevice* device = GetGfxDevice())
@@ -324,18 +324,24 @@ void Camera::RenderGUILayer(GlobalShaderState& renderState)
     (void)renderState;
 }
 
-void Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags)
+bool Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags)
 {
     (void)results;
     (void)renderState;
     (void)flags;
-    m_CommandBuffers->ExecuteForEvent(kEventBeforeHaloAndLensFlares, *this);
+    if (!m_CommandBuffers->ExecuteForEvent(kEventBeforeHaloAndLensFlares, *this))
+        return false;
     // The flares read the camera's view matrix, refreshed here; no halos exist and the flare
     // manager comes with its own subsystem, so nothing draws between the two events.
     GetWorldToCameraMatrix();
-    m_CommandBuffers->ExecuteForEvent(kEventAfterHaloAndLensFlares, *this);
-    if (RenderManager* manager = GetRenderManager())
-        manager->InvokeOnRenderObject();
+    if (!m_CommandBuffers->ExecuteForEvent(kEventAfterHaloAndLensFlares, *this))
+        return false;
+    RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return true;
+    const int32_t id = GetInstanceID();
+    manager->InvokeOnRenderObject();
+    return IsStillRegistered(id, *this);
 }
 
 void Camera::CleanupAfterRendering(CullResults* results)

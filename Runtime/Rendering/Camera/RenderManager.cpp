@@ -91,7 +91,7 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
         CullResults results;
         camera.Cull(results);
         // Its own culling notifications may have disabled the camera, or destroyed it.
-        if (FindRegisteredObject(id) == &camera && camera.GetEnabled())
+        if (IsStillRegistered(id, camera) && camera.GetEnabled())
         {
             camera.UpdateVelocity();
             camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
@@ -278,7 +278,7 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
                 lists->Clear(id, 0);
             // A camera destroyed by its own render must not be reached through the state again
             // (the XR device hears of the stack's current camera when the stack ends).
-            if (FindRegisteredObject(id) != camera)
+            if (!IsStillRegistered(id, *camera))
                 state.ForgetCamera(camera);
             ApplyRegistryChanges();
         }

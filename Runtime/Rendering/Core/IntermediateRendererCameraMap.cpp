@@ -46,6 +46,12 @@ void CreateIntermediateRendererCameraMap(void*)
     s_CameraMap = new (memory) IntermediateRendererCameraMap();
 }
 
+void DestroyCameraList(IntermediateRenderers* list)
+{
+    list->~IntermediateRenderers();
+    FreeMemory(list, kMemRenderer);
+}
+
 void DestroyIntermediateRendererCameraMapAtCleanup(void*)
 {
     DestroyIntermediateRendererCameraMap();
@@ -94,10 +100,7 @@ IntermediateRendererCameraMap::IntermediateRendererCameraMap()
 IntermediateRendererCameraMap::~IntermediateRendererCameraMap()
 {
     for (auto& entry : *m_Table)
-    {
-        entry.second->~IntermediateRenderers();
-        FreeMemory(entry.second, kMemRenderer);
-    }
+        DestroyCameraList(entry.second);
     m_Table->~Table();
     FreeMemory(m_Table, kMemRenderer);
     if (s_CameraMapIndices != nullptr)
@@ -131,6 +134,16 @@ void IntermediateRendererCameraMap::ClearAll()
 {
     for (auto& entry : *m_Table)
         entry.second->Resize(0);
+}
+
+void IntermediateRendererCameraMap::Erase(int32_t cameraInstanceID)
+{
+    auto found = m_Table->find(cameraInstanceID);
+    if (found == m_Table->end())
+        return;
+    IntermediateRenderers* list = found->second;
+    m_Table->erase(found);
+    DestroyCameraList(list);
 }
 
 size_t IntermediateRendererCameraMap::GetListCount() const

@@ -1,7 +1,7 @@
 #pragma once
 // The intermediate renderers drawn for one camera alone, by camera instance ID: each camera's
 // list is made on first use and kept, emptied after the camera renders and when the render
-// manager ends a frame of cameras. The map exists between runtime initialisation and clean-up
+// manager ends a frame of cameras, and erased when the camera is destroyed. The map exists between runtime initialisation and clean-up
 // (made on first use by a process that never initialised its runtime). Main thread.
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,9 @@ public:
     void Clear(int32_t cameraInstanceID, size_t count);
     /// Empties every list; the lists stay for their cameras.
     void ClearAll();
+    /// Destroys the camera's list with its renderers and forgets the camera; nothing for a camera
+    /// without a list.
+    void Erase(int32_t cameraInstanceID);
     size_t GetListCount() const;
 
 private:

@@ -144,9 +144,24 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
     for (; i < items.size() && inRange(items[i].renderQueue); ++i)
     {
         DrawDueProjectors(queue, nextProjector, items[i].renderQueue);
-        DrawItem(queue, items[i], *items[i].material, 0, ActiveSubShader(*items[i].material), context);
+        if (Material* material = items[i].material)
+            DrawItem(queue, items[i], *material, 0, ActiveSubShader(*material), context);
     }
     return i;
+}
+
+/// The opaque image effects between the two ranges run scripts, which may destroy materials: the
+/// items from `begin` take theirs again by instance ID, and one whose material is gone draws
+/// nothing.
+void ResolveItemMaterialsAgain(dynamic_array<ForwardRenderItem>& items, size_t begin)
+{
+    for (size_t i = begin; i < items.size(); ++i)
+    {
+        Object* object = FindRegisteredObject(items[i].materialID);
+        items[i].material = object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord())
+            ? static_cast<Material*>(object)
+            : nullptr;
+    }
 }
 } // namespace
 
@@ -293,6 +308,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
         [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context);
     if (!RenderImageEffectPhase(camera, loop, true))
         return;
+    ResolveItemMaterialsAgain(items, opaqueEnd);
     DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context);
 }
 
@@ -300,18 +316,15 @@ bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)
 {
     // The callbacks may destroy the camera, and its render loop and lists with it.
     const int32_t id = camera.GetInstanceID();
-    const auto alive = [&camera, id] { return FindRegisteredObject(id) == &camera; };
     // The camera's command buffers of these events are empty until command buffers can be
     // attached; its native callbacks of the events run.
-    camera.InvokeRenderEventCallbacks(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects);
-    if (!alive())
+    if (!camera.InvokeRenderEventCallbacks(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects))
         return false;
     const ImageFilters& filters = loop.GetImageFilters();
     RenderTexture* target = opaque ? RenderOpaqueImageEffects(filters) : RenderImageEffects(filters);
-    if (!alive())
+    if (!IsStillRegistered(id, camera))
         return false;
     camera.SetCurrentTargetTexture(target);
     camera.SetupTargetViewport();
-    camera.InvokeRenderEventCallbacks(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
-    return alive();
+    return camera.InvokeRenderEventCallbacks(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
 }

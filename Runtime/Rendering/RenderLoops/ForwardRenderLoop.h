@@ -33,6 +33,8 @@ struct ForwardRenderItem
     int32_t renderQueue = 0;
     /// The material's instance ID (the sort's tie-break after the queue).
     int32_t materialID = 0;
+    /// Resolved when the items are built and again, from `materialID`, after the opaque image
+    /// effects (whose scripts may destroy it); null when it is gone.
     Material* material = nullptr;
     /// View-space distance of the node's bounds centre along the view direction.
     float distance = 0.0f;

@@ -186,7 +186,7 @@ public:
             m_CameraID = camera->GetInstanceID();
         }
     }
-    bool IsGone() const { return m_Camera != nullptr && FindRegisteredObject(m_CameraID) != m_Camera; }
+    bool IsGone() const { return m_Camera != nullptr && !IsStillRegistered(m_CameraID, *m_Camera); }
 
 private:
     const Camera* m_Camera = nullptr;

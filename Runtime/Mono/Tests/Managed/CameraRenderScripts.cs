@@ -1,6 +1,7 @@
 // A camera script whose "OnPreCull", "OnPreRender" and "OnPostRender" hand over to native calls that the camera
 // rendering tests register, so that a test can render, cull or change the camera from inside its
-// own notifications. It logs each notification into BehaviourLog.
+// own notifications. It logs each notification into BehaviourLog. A second script hands its
+// "OnRenderObject" over in the same way, without logging.
 using System.Runtime.CompilerServices;
 using QueltEngine;
 
@@ -16,6 +17,9 @@ namespace QueltTests
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void PostRender();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RenderObject();
     }
 
     public class CameraRenderProbe : MonoBehaviour
@@ -37,5 +41,10 @@ namespace QueltTests
             BehaviourLog.Add("OnPostRender");
             CameraRenderCalls.PostRender();
         }
+    }
+
+    public class CameraRenderObjectProbe : MonoBehaviour
+    {
+        void OnRenderObject() { CameraRenderCalls.RenderObject(); }
     }
 }

@@ -1,11 +1,13 @@
 // A camera's road from culling to its image on the recording device: the built-in shader values
 // its setup writes, the render state snapshot, stand-alone renders driven from inside the
 // camera's own script notifications (a compiled script whose "OnPreCull", "OnPreRender" and
-// "OnPostRender" call native functions the tests register), the replacement-shader render without pre- and
+// "OnPostRender" call native functions the tests register, and one whose "OnRenderObject" does),
+// cameras destroyed at each step that runs callbacks or scripts, the replacement-shader render without pre- and
 // post-render messages, the camera events in render order, the buffer warnings and the stereo
 // depth texture size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -69,6 +71,14 @@ void CameraRenderTestPostRender()
         s_CameraRenderPostRenderAction();
 }
 
+std::function<void()> s_CameraRenderObjectAction;
+
+void CameraRenderTestRenderObject()
+{
+    if (s_CameraRenderObjectAction)
+        s_CameraRenderObjectAction();
+}
+
 std::function<void()> s_CameraRenderImageEffectAction;
 
 void CameraRenderTestImageEffect(Object*, Object*, Object*)
@@ -123,6 +133,8 @@ protected:
             "QueltTests.CameraRenderCalls::PreRender", reinterpret_cast<const void*>(&CameraRenderTestPreRender));
         RegisterInternalCall(
             "QueltTests.CameraRenderCalls::PostRender", reinterpret_cast<const void*>(&CameraRenderTestPostRender));
+        RegisterInternalCall(
+            "QueltTests.CameraRenderCalls::RenderObject", reinterpret_cast<const void*>(&CameraRenderTestRenderObject));
         m_GameObject = &m_Scene.MakeGameObject("Render camera");
         m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
         ASSERT_NE(m_Camera, nullptr);
@@ -139,6 +151,7 @@ protected:
         s_CameraRenderPreCullAction = nullptr;
         s_CameraRenderPreRenderAction = nullptr;
         s_CameraRenderPostRenderAction = nullptr;
+        s_CameraRenderObjectAction = nullptr;
         s_CameraRenderImageEffectAction = nullptr;
         Camera::CleanupClass();
         CameraStackTest::TearDown();
@@ -752,6 +765,131 @@ TEST_F(CameraRenderTest, ACameraAnImageEffectDestroysInTheFrameStopsThere)
         EXPECT_EQ(TakeBehaviourLog(), row.heard);
         EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     }
+}
+
+TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsThere)
+{
+    m_Camera->SetEnabled(false);
+    // Every event a camera render raises, in render order (the depth-normals texture needs a
+    // shader the graphics settings name, and is left out).
+    const std::vector<int32_t> kRenderEventOrder = {0, 1, 12, 13, 23, 24, 18, 19, 20};
+    // What the callbacks saw: each event raised, and whether the callback after the destroying
+    // one in the same event was reached.
+    struct Heard
+    {
+        std::vector<int32_t> events;
+        bool followerRan = false;
+        Camera* doomed = nullptr;
+    };
+    static Heard* s_Heard = nullptr;
+    constexpr int32_t kOnRenderObject = -1;
+    struct Case
+    {
+        const char* what;
+        int32_t event;
+        const char* messages;
+    };
+    const Case cases[] = {
+        {"before the depth texture", 0, "OnPreCull OnPreRender"},
+        {"after the depth texture", 1, "OnPreCull OnPreRender"},
+        {"before the opaque image effects", 12, "OnPreCull OnPreRender"},
+        {"after the opaque image effects", 13, "OnPreCull OnPreRender"},
+        {"before halos and flares", 23, "OnPreCull OnPreRender OnPostRender"},
+        {"after halos and flares", 24, "OnPreCull OnPreRender OnPostRender"},
+        {"in OnRenderObject", kOnRenderObject, "OnPreCull OnPreRender OnPostRender"},
+        {"before the final image effects", 18, "OnPreCull OnPreRender OnPostRender"},
+        {"after the final image effects", 19, "OnPreCull OnPreRender OnPostRender"},
+        {"after everything", 20, "OnPreCull OnPreRender OnPostRender"},
+    };
+    GameObject& listener = m_Scene.MakeGameObject("OnRenderObject listener");
+    m_Scene.AddScript(listener, "CameraRenderObjectProbe");
+    for (const Case& row : cases)
+    {
+        for (bool standalone : {false, true})
+        {
+            SCOPED_TRACE(std::string(row.what) + (standalone ? ", stand-alone render" : ", frame render"));
+            Camera* camera = MakeProbedCamera("Camera destroyed at a step");
+            ASSERT_NE(camera, nullptr);
+            camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+            Heard heard;
+            heard.doomed = camera;
+            s_Heard = &heard;
+            for (int32_t event : kRenderEventOrder)
+                camera->AddRenderEventCallback(
+                    [](Camera&, void* userData) { s_Heard->events.push_back(int32_t(reinterpret_cast<intptr_t>(userData))); },
+                    reinterpret_cast<void*>(intptr_t(event)), event);
+            if (row.event != kOnRenderObject)
+            {
+                camera->AddRenderEventCallback([](Camera&, void*) { DestroyObject(s_Heard->doomed); }, nullptr, row.event);
+                camera->AddRenderEventCallback([](Camera&, void*) { s_Heard->followerRan = true; }, nullptr, row.event);
+            }
+            else
+            {
+                s_CameraRenderObjectAction = [&heard]() {
+                    DestroyObject(heard.doomed);
+                    s_CameraRenderObjectAction = nullptr;
+                };
+            }
+            TakeBehaviourLog();
+            const int32_t id = camera->GetInstanceID();
+            // The fixture loads no blit shader: the final effects' copy reports that it cannot blit.
+            LogCapture capture;
+            RenderStandaloneOrInTheFrame(*camera, standalone);
+            s_CameraRenderObjectAction = nullptr;
+            s_Heard = nullptr;
+
+            EXPECT_EQ(FindRegisteredObject(id), nullptr);
+            const int32_t lastEvent = row.event != kOnRenderObject ? row.event : 24;
+            const auto last = std::find(kRenderEventOrder.begin(), kRenderEventOrder.end(), lastEvent);
+            EXPECT_EQ(heard.events, std::vector<int32_t>(kRenderEventOrder.begin(), last + 1));
+            EXPECT_FALSE(heard.followerRan) << "the walk of the destroyed camera's callbacks goes no further";
+            EXPECT_EQ(TakeBehaviourLog(), row.messages);
+            EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u) << "the depth texture went back";
+        }
+    }
+    // The render state and the device frame the renders opened were put back: the next camera
+    // renders as usual.
+    m_Camera->SetEnabled(true);
+    RenderCameraAsScriptsDo(*m_Camera);
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
+}
+
+TEST_F(CameraRenderTest, ACameraBackUnderTheIDOfADestroyedOneInheritsNoneOfItsDraws)
+{
+    // A scene loaded again brings its cameras back under their stored instance IDs.
+    constexpr int32_t kReloadedCameraID = 424242;
+    IntermediateRendererCameraMap& lists = GetIntermediateRendererCameraMap();
+    const size_t listsBefore = lists.GetListCount();
+    const auto makeCamera = [this]() {
+        GameObject& gameObject = m_Scene.MakeGameObject("Reloaded camera");
+        auto* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord(),
+            Camera::GetClassTypeRecord(), kReloadedCameraID, kMemBaseObject, kCreateObjectDefault));
+        if (camera != nullptr)
+        {
+            camera->Reset();
+            gameObject.AppendComponent(*camera);
+        }
+        return camera;
+    };
+    Camera* first = makeCamera();
+    ASSERT_NE(first, nullptr);
+    Matrix4x4f ahead = Matrix4x4f::identity;
+    ahead.SetTranslate(Vector3f(0.0f, 0.0f, 5.0f));
+    const int32_t id = kReloadedCameraID;
+    ASSERT_NE(CreateMeshIntermediateRenderer(ahead, nullptr, 0, 0, 0, false, 0, ~0ull, &id), nullptr);
+    ASSERT_NE(lists.Find(id), nullptr);
+    DestroyObject(first);
+    ASSERT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_EQ(lists.Find(id), nullptr);
+    EXPECT_EQ(lists.GetListCount(), listsBefore) << "the map does not keep entries of destroyed cameras";
+
+    Camera* second = makeCamera();
+    ASSERT_NE(second, nullptr);
+    CullResults results;
+    second->Cull(results);
+    ASSERT_EQ(results.m_Culled, 1);
+    EXPECT_EQ(results.m_Output.m_Visible[kSceneNodeListCameraIntermediate].m_Size, 0);
+    TakeBehaviourLog();
 }
 
 TEST_F(CameraRenderTest, TheGlobalCameraListsHearWhichCameraRendersStandaloneOrRenders)

@@ -270,7 +270,7 @@ TEST_F(CameraTest, RenderEventCallbacksAreKeptOncePerCallbackDataAndEventAndRunI
     camera->AddRenderEventCallback(&RecordCameraEventA, CameraEventUserData(1), 7);
     EXPECT_EQ(camera->GetRenderEventCallbacks().size(), 4u);
 
-    camera->InvokeRenderEventCallbacks(3);
+    EXPECT_TRUE(camera->InvokeRenderEventCallbacks(3));
     ASSERT_EQ(s_CameraEventRecords.size(), 3u);
     EXPECT_EQ(s_CameraEventRecords[0].userData, CameraEventUserData(1));
     EXPECT_EQ(s_CameraEventRecords[1].userData, CameraEventUserData(1001));
@@ -283,15 +283,15 @@ TEST_F(CameraTest, RenderEventCallbacksAreKeptOncePerCallbackDataAndEventAndRunI
     EXPECT_EQ(camera->GetRenderEventCallbacks().size(), 4u);
     camera->RemoveRenderEventCallback(&RecordCameraEventA, CameraEventUserData(1), 3);
     s_CameraEventRecords.clear();
-    camera->InvokeRenderEventCallbacks(3);
+    EXPECT_TRUE(camera->InvokeRenderEventCallbacks(3));
     ASSERT_EQ(s_CameraEventRecords.size(), 2u);
     EXPECT_EQ(s_CameraEventRecords[0].userData, CameraEventUserData(1001));
     EXPECT_EQ(s_CameraEventRecords[1].userData, CameraEventUserData(2));
 
     s_CameraEventRecords.clear();
-    camera->InvokeRenderEventCallbacks(7);
+    EXPECT_TRUE(camera->InvokeRenderEventCallbacks(7));
     EXPECT_EQ(s_CameraEventRecords.size(), 1u);
-    camera->InvokeRenderEventCallbacks(24);
+    EXPECT_TRUE(camera->InvokeRenderEventCallbacks(24));
     EXPECT_EQ(s_CameraEventRecords.size(), 1u);
     s_CameraEventRecords.clear();
 }

@@ -1,7 +1,7 @@
 // Intermediate renderers: the mesh kind's creation (null mesh, sub-mesh and layer fall-backs), the
-// lists they wait in (the registry's for every camera, one per camera), their nodes, the property
-// block copy rule, what a destroyed mesh or canvas leaves, the sorting words and the canvas kind's
-// node with its own references.
+// lists they wait in (the registry's for every camera, one per camera, erased with its camera),
+// their nodes, the property block copy rule, what a destroyed mesh or canvas leaves, the sorting
+// words and the canvas kind's node with its own references.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,6 +185,25 @@ TEST_F(IntermediateRendererTest, TheCameraMapMakesAListOnFirstUseAndKeepsItWhenC
     EXPECT_EQ(map.Find(camera), &first) << "the entry stays";
     ASSERT_NE(Draw(nullptr, 0, &camera), nullptr);
     EXPECT_EQ(first.GetCount(), 1u) << "and the camera's next draw reuses it";
+}
+
+TEST_F(IntermediateRendererTest, ErasingACameraDestroysItsListWithItsRenderersAndForgetsTheCamera)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    IntermediateRendererCameraMap& map = GetIntermediateRendererCameraMap();
+    const size_t lists = map.GetListCount();
+    map.Erase(kIntermediateTestCameraID + 4);
+    EXPECT_EQ(map.GetListCount(), lists) << "a camera that never drew has nothing to erase";
+
+    const int32_t camera = kIntermediateTestCameraID + 4;
+    MeshIntermediateRenderer* drawn = Draw(&mesh, 0, &camera);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(map.GetListCount(), lists + 1);
+    map.Erase(camera);
+    EXPECT_EQ(map.Find(camera), nullptr);
+    EXPECT_EQ(map.GetListCount(), lists);
+    EXPECT_EQ(Draw(&mesh), drawn) << "its renderer's block went back to the pool, which hands it out first";
+    GetRendererRegistry().ClearIntermediateRenderers();
 }
 
 TEST_F(IntermediateRendererTest, AMeshNodeCarriesTheMeshSubMeshAndTheMeshRenderersCallbacks)

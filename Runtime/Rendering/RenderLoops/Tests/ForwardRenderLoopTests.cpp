@@ -1,7 +1,9 @@
 // The forward loop's draws: the order of a camera's render nodes (queues up to 2500 near to far,
 // the others far to near, ties by queue, material and node), projector nodes called before the
-// first draw at or past their queue, nodes without a drawable material skipped, and the depth
-// pass drawing only opaque nodes whose shader has a shadow-caster pass.
+// first draw at or past their queue, nodes without a drawable material skipped (also one the
+// callbacks of the opaque image-effect point destroy), and the depth pass drawing only opaque
+// nodes whose shader has a shadow-caster pass.
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -59,12 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        // The entries hold no references of their own: nothing for the queue's clean-up to drop.
-        for (uint32_t index = 0; index < Queue().GetNodeCount(); ++index)
-        {
-            Queue().GetNode(index).m_Materials = nullptr;
-            Queue().GetNode(index).m_MaterialCount = 0;
-        }
+        DropNodeMaterials();
         CleanupRenderLoopAfterRender(m_Loop);
         if (m_Camera != nullptr)
             DestroyObjectInstance(m_Camera);
@@ -72,6 +69,16 @@ protected:
         MaterialTestBase::TearDown();
     }
 
+    /// The entries hold no references of their own: nothing for the queue's clean-up to drop, and
+    /// the nodes draw nothing more.
+    void DropNodeMaterials()
+    {
+        for (uint32_t index = 0; index < Queue().GetNodeCount(); ++index)
+        {
+            Queue().GetNode(index).m_Materials = nullptr;
+            Queue().GetNode(index).m_MaterialCount = 0;
+        }
+    }
     /// A material of `shader` in `queue`, the shared state built.
     Material& QueueMaterial(Shader& shader, int32_t queue)
     {
@@ -199,6 +206,47 @@ TEST_F(ForwardRenderLoopTest, ProjectorsDrawBeforeTheFirstNodeAtOrPastTheirQueue
     RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
 
     EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"p2", "n0", "p3", "n1"}));
+}
+
+TEST_F(ForwardRenderLoopTest, AMaterialDestroyedAroundTheOpaqueImageEffectsIsNotDrawnAfterThem)
+{
+    // The callbacks of the opaque image-effect point run scripts, which may destroy a material
+    // the transparent draws still name.
+    struct Case
+    {
+        const char* what;
+        int32_t event;
+    };
+    const Case cases[] = {
+        {"before the opaque effects", 12},
+        {"after the opaque effects", 13},
+    };
+    static std::function<void()> s_ForwardLoopEffectPointAction;
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        ForwardLoopDraws().clear();
+        DropNodeMaterials();
+        Material& geometry = QueueMaterial(*m_Shader, 2000);
+        Material& doomed = QueueMaterial(*m_Shader, 3000);
+        Material& kept = QueueMaterial(*m_Shader, 3000);
+        const uint32_t opaque = AddNode(1.0f, {&geometry});
+        AddNode(2.0f, {&doomed});
+        const uint32_t stays = AddNode(3.0f, {&kept});
+        Camera& camera = PrepareCamera();
+        s_ForwardLoopEffectPointAction = [this, &doomed] { DestroyMaterial(doomed); };
+        camera.AddRenderEventCallback([](Camera&, void*) { s_ForwardLoopEffectPointAction(); }, nullptr, row.event);
+        CullResults cullResults;
+        CameraShadowCache shadows;
+
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+        EXPECT_EQ(ForwardLoopDraws(),
+            (std::vector<std::string>{"n" + std::to_string(opaque), "n" + std::to_string(stays)}));
+        s_ForwardLoopEffectPointAction = nullptr;
+        DestroyObjectInstance(m_Camera);
+        m_Camera = nullptr;
+    }
 }
 
 TEST_F(ForwardRenderLoopTest, AReplacementRenderDrawsOnlyTheNodesWhoseTagTheReplacementHas)
