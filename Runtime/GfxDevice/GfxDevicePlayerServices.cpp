@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/ClientDeviceList.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -243,10 +244,12 @@ bool GfxDeviceFrameServices::WantsFrameNumbers() const
     return device != nullptr && device->CanAdvanceFrame();
 }
 
-void GfxDeviceFrameServices::SetFrameNumber(uint64_t frameNumber)
+void GfxDeviceFrameServices::SetFrameNumber(uint64_t)
 {
+    // The main thread's transient frame ends here, so its chunk ids restart; the device's buffer
+    // (the worker's, behind a threaded client) takes up the frame the main thread now uses.
     if (GfxDevice* device = FrameGfxDevice())
-        device->BeginTransientGeometryFrame(static_cast<uint32_t>(frameNumber));
+        device->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
 }
 
 bool GfxDeviceFrameServices::GetSRGBWrite() const

@@ -69,8 +69,8 @@ public:
     void ResetFrameStats() override;
     /// The geometry jobs are synced; a device that advances its own frames ends its render jobs.
     void EndOfFrameUpkeep() override;
-    /// A device that advances its own frames starts each transient geometry frame from the frame
-    /// counter.
+    /// A device that advances its own frames ends the main thread's transient geometry frame and
+    /// starts its buffer's next one; the loop's frame counter is not needed for that.
     bool WantsFrameNumbers() const override;
     void SetFrameNumber(uint64_t frameNumber) override;
     bool GetSRGBWrite() const override;

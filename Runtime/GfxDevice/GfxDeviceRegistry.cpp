@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 
 namespace
 {
@@ -11,7 +12,6 @@ thread_local GfxDevice* t_ThreadDevice = nullptr;
 std::atomic<GfxDevice*> g_MainDevice{nullptr};
 std::atomic<GfxDevice*> g_ExecutingDevice{nullptr};
 std::atomic<int32_t> g_ThreadingMode{0};
-std::atomic<uint32_t> g_DeviceFrameNumber{0};
 
 // The graphics execution thread starts as the thread that runs the static initialisers.
 struct GfxExecutionThread
@@ -141,5 +141,6 @@ void AdvanceDeviceFrame()
     if (device == nullptr || device->CanAdvanceFrame())
         return;
     device->EndAsyncJobFrame();
-    device->BeginTransientGeometryFrame(g_DeviceFrameNumber.fetch_add(1, std::memory_order_relaxed) + 1);
+    // The main thread's transient frame ends with the device's: its chunk ids restart.
+    device->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
 }

@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -484,8 +485,9 @@ TEST_F(GfxDeviceCreationTest, ThePlayerSeamsAnswerForTheMainDeviceAndNeutrallyWi
         // A device that advances its own frames has its render jobs ended only when it has any.
         {"end-of-frame upkeep", [](GfxDevicePlayerServices&, GfxDeviceFrameServices& f) { f.EndOfFrameUpkeep(); },
             "SyncAllGeometryJobs()\nCanAdvanceFrame()\nHasPendingRenderJobs()\n"},
+        // The buffer is handed the main thread's frame that ends, not the loop's frame counter.
         {"frame number", [](GfxDevicePlayerServices&, GfxDeviceFrameServices& f) { f.SetFrameNumber(7); },
-            "BeginTransientGeometryFrame(7)\n"},
+            "BeginTransientGeometryFrame(" + std::to_string(GetTransientGeometryFrame(false)) + ")\n"},
         {"before the scene objects go",
             [](GfxDevicePlayerServices& s, GfxDeviceFrameServices&) { s.BeforeSceneObjectsDestroyed(); },
             "FinishRendering()\n"},

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 
 namespace
@@ -131,6 +132,7 @@ TEST_F(GfxDeviceRegistryTest, TheDeviceFrameSlotEndsTheJobFrameAndStartsANewGeom
     const std::string second = trace.FindLastCall(148)->arguments;
     EXPECT_NE(first, second) << "each frame gets a new number";
     EXPECT_EQ(std::stoul(second), std::stoul(first) + 1);
+    EXPECT_EQ(GetTransientGeometryFrame(false), std::stoul(second) + 1) << "the number is the main thread's frame that ended";
 }
 
 TEST_F(GfxDeviceRegistryTest, ReloadingShadersIsRefusedWithItsMessageWhateverElseIsAsked)

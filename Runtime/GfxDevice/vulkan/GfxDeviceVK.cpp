@@ -77,6 +77,7 @@ void GfxDeviceVK::CopySharedReferences(const GfxDeviceVK& core)
 {
     m_StateCaches = core.m_StateCaches;
     m_DefaultVertexBuffer = core.m_DefaultVertexBuffer;
+    m_BlankTexture = core.m_BlankTexture;
     m_BufferAllocator = core.m_BufferAllocator;
     m_RenderPassCache = core.m_RenderPassCache;
     m_ImageManager = core.m_ImageManager;

@@ -36,6 +36,7 @@ class VKConstantBufferSet;
 class VKImageManager;
 class VKRenderStateBlock;
 class VKScratchBufferAllocator;
+class TextureVK;
 class VulkanCoreDevice;
 struct VKContext;
 
@@ -293,6 +294,10 @@ public:
     VKScratchBufferAllocator* GetVertexScratch() const { return m_VertexScratch; }
     RenderPassCache* GetRenderPassCache() const { return m_RenderPassCache; }
     GfxBuffer* GetDefaultVertexBuffer() const { return m_DefaultVertexBuffer; }
+    /// What a sampler slot binds for a texture id the device has no image for: one opaque black
+    /// texel, as a GL texture unit without a texture reads, so the slot never keeps the texture
+    /// bound before it. Null before the core device made it.
+    TextureVK* GetBlankTexture() const { return m_BlankTexture; }
 
     /// What a job takes over from the core device when it starts (GraphicsJobCallback).
     void SetCurrentCommandBuffer(VKCommandBuffer* commandBuffer, int32_t mode)
@@ -337,6 +342,7 @@ protected:
     VKScratchBufferAllocator* m_VertexScratch = nullptr;
     RenderPassCache* m_RenderPassCache = nullptr;
     GfxBuffer* m_DefaultVertexBuffer = nullptr;
+    TextureVK* m_BlankTexture = nullptr;
 
     int32_t m_ImageIndex = kVKImageIndexNotAcquired;
     /// The compute binding state (the graphics one is the render-state block's).

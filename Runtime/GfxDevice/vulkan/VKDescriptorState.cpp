@@ -215,6 +215,20 @@ void VKDescriptorState::BindTexture(uint32_t word, const VkDescriptorImageInfo& 
     WriteImage(word, true, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, image);
 }
 
+void VKDescriptorState::UnbindTexture(uint32_t word)
+{
+    SetBlock* block = nullptr;
+    Binding* binding = Resolve(word, true, block);
+    if (binding == nullptr)
+        return;
+    const uint32_t bit = 1u << BindingWordBinding(word);
+    if ((block->boundMask & bit) == 0)
+        return;
+    block->boundMask &= ~bit;
+    block->state = kSetContentsChanged;
+    block->current = VK_NULL_HANDLE;
+}
+
 void VKDescriptorState::BindStorageImage(uint32_t word, const VkDescriptorImageInfo& image)
 {
     WriteImage(word, true, VK_DESCRIPTOR_TYPE_STORAGE_IMAGE, image);

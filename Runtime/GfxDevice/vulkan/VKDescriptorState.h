@@ -65,6 +65,8 @@ public:
     /// Writers. A word naming a set or binding past the 4 x 16 tables is ignored.
     /// A texture as the image service describes it for the binding's stages.
     void BindTexture(uint32_t word, const VkDescriptorImageInfo& image);
+    /// Forgets what the binding held (nothing is written there until the next bind).
+    void UnbindTexture(uint32_t word);
     void BindStorageImage(uint32_t word, const VkDescriptorImageInfo& image);
     /// The attachment's view and its current layout; the sampler is ignored.
     void BindInputAttachment(uint32_t word, const VkDescriptorImageInfo& image);

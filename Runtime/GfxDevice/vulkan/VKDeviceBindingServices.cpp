@@ -17,13 +17,26 @@ VKCommandBuffer* RecordingCommandBuffer()
     return device != nullptr ? device->GetCurrentCommandBuffer() : nullptr;
 }
 
+// An id without a texture or without an image (not uploaded yet, released, reserved) samples the
+// device's blank texture, as a GL unit without a texture does; the slot must not keep the texture
+// an earlier draw bound there.
 bool TextureDescriptor(uint32_t textureId, uint32_t bindingWord, VkDescriptorImageInfo& out)
 {
-    TextureVK* texture = FindTexture<TextureVK>(textureId);
+    GfxDeviceVK* device = GetVulkanRecordingDevice();
     VKCommandBuffer* recorder = RecordingCommandBuffer();
-    if (texture == nullptr || recorder == nullptr)
+    if (recorder == nullptr)
         return false;
-    out = BindForSampling(*texture, *recorder, BindingWordPipelineStages(bindingWord), nullptr);
+    const VkPipelineStageFlags stages = BindingWordPipelineStages(bindingWord);
+    if (TextureVK* texture = FindTexture<TextureVK>(textureId))
+    {
+        out = BindForSampling(*texture, *recorder, stages, nullptr);
+        if (out.imageView != VK_NULL_HANDLE)
+            return true;
+    }
+    TextureVK* blank = device != nullptr ? device->GetBlankTexture() : nullptr;
+    if (blank == nullptr)
+        return false;
+    out = BindForSampling(*blank, *recorder, stages, nullptr);
     return out.imageView != VK_NULL_HANDLE;
 }
 

@@ -180,6 +180,8 @@ void VKRenderStateBlock::SetTextures(int count, const VKTextureBindingEntry* ent
         VkDescriptorImageInfo image = {};
         if (services->textureDescriptor(entries[i].textureId, entries[i].bindingWord, image))
             m_Descriptors.BindTexture(entries[i].bindingWord, image);
+        else
+            m_Descriptors.UnbindTexture(entries[i].bindingWord);  // never the texture bound before
     }
 }
 

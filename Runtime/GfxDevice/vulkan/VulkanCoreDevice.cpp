@@ -33,6 +33,7 @@
 #include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
+#include "Runtime/GfxDevice/vulkan/VKTexture.h"
 #include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
 #include "Runtime/GfxDevice/vulkan/VKVertexDeclarationCache.h"
 #include "Runtime/Memory/Allocation.h"
@@ -207,6 +208,7 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
     desc.m_Mode = 0;
     const float ones[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     m_DefaultVertexBuffer = CreateGpuBuffer(nullptr, desc, ones);
+    CreateBlankTexture();
 
     SetVulkanSwapChainTarget(this);
     InstallVKDeviceBindingServices(true);
@@ -215,6 +217,24 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
 
     if (m_GraphicsJobs)
         CreateJobDevices();
+}
+
+void VulkanCoreDevice::CreateBlankTexture()
+{
+    VKCommandBuffer* recorder = GetUploadCommandBuffer();
+    if (recorder == nullptr || m_ImageManager == nullptr)
+        return;
+    constexpr int32_t kBlankTextureFormatRGBA32 = 4;
+    static const uint8_t kOpaqueBlack[4] = {0, 0, 0, 255};
+    auto* blank = NewDeviceObject<TextureVK>(*m_ImageManager);
+    const VKTextureSourceData source = {kOpaqueBlack, sizeof(kOpaqueBlack), 1};
+    MutexAutoLock lock(m_ResourceMutex);
+    if (!blank->CreateFromData(*recorder, kVKImageDimension2D, source, {1, 1, 1}, kBlankTextureFormatRGBA32, 0, 1))
+    {
+        DeleteDeviceObject(blank);
+        return;
+    }
+    m_BlankTexture = blank;
 }
 
 void VulkanCoreDevice::CreateJobDevices()
@@ -272,6 +292,9 @@ VulkanCoreDevice::~VulkanCoreDevice()
         if (m_DefaultVertexBuffer != nullptr)
             DeleteBuffer(m_DefaultVertexBuffer);
         m_DefaultVertexBuffer = nullptr;
+        if (m_BlankTexture != nullptr)
+            DeleteDeviceObject(m_BlankTexture);
+        m_BlankTexture = nullptr;
     }
 
     // 4: the pipeline cache goes to disk once the GPU is idle.

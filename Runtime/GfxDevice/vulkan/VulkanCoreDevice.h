@@ -159,6 +159,8 @@ private:
     // The back buffer's colour and depth as the switcher's and the render-state block's setup,
     // for the current image index.
     void SetupDefaultRenderPass();
+    // The texture sampler slots bind for an id without an image (GetBlankTexture).
+    void CreateBlankTexture();
     // Step 16 of the construction: CPU count + 1 job devices.
     void CreateJobDevices();
     // Step 10 of the teardown.

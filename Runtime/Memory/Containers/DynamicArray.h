@@ -84,8 +84,10 @@ public:
     }
 
     /// Makes the capacity at least n; never shrinks. Viewed memory is copied into a new owned block.
-    /// False when the memory could not be had (the array is then unchanged).
-    bool reserve(size_t n)
+    /// False when the memory could not be had (the array is then unchanged). With
+    /// kAllocateOptionReturnNullIfOutOfMemory running out of memory is such a failure too, instead
+    /// of the out-of-memory report that ends the program.
+    bool reserve(size_t n, AllocateOptions options = kAllocateOptionNone)
     {
         if (capacity() >= n)
             return true;
@@ -93,7 +95,7 @@ public:
             return false;
         if (!owns_data())
         {
-            T* block = static_cast<T*>(AllocateMemory(n * sizeof(T), alignof(T), m_Label));
+            T* block = static_cast<T*>(AllocateMemory(n * sizeof(T), alignof(T), m_Label, options));
             if (block == nullptr)
                 return false;
             // Only trivially copyable elements can be viewed, so the copy leaves nothing to destroy.
@@ -103,7 +105,7 @@ public:
             m_Capacity = n;
             return true;
         }
-        void* block = ReallocateMemory(m_Data, n * sizeof(T), alignof(T), m_Label);
+        void* block = ReallocateMemory(m_Data, n * sizeof(T), alignof(T), m_Label, options);
         if (block == nullptr)
             return false;
         m_Data = static_cast<T*>(block);
@@ -178,11 +180,11 @@ public:
     }
     /// Size n; grows to exactly n when short, new elements uninitialised. Shrinking only lowers the size.
     /// Trivially copyable elements only: other elements need resize_initialized. False (array
-    /// unchanged) when it could not grow.
-    bool resize_uninitialized(size_t n)
+    /// unchanged) when it could not grow; `options` as for reserve.
+    bool resize_uninitialized(size_t n, AllocateOptions options = kAllocateOptionNone)
     {
         static_assert(std::is_trivially_copyable_v<T>, "elements with constructors cannot be left uninitialised");
-        if (!reserve(n))
+        if (!reserve(n, options))
             return false;
         m_Size = n;
         return true;

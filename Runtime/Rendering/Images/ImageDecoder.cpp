@@ -28,6 +28,7 @@ bool ImageDecoder::OpenMemory(const uint8_t* data, size_t size)
 {
     m_Memory.data = data;
     m_Memory.remaining = data != nullptr ? size : 0;
+    m_SourceSize = m_Memory.remaining;
     return Open(&m_Memory, &ReadImageMemorySource);
 }
 

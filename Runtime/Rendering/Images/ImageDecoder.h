@@ -42,6 +42,10 @@ protected:
     virtual void ReadHeader() = 0;
     /// Sets the error flag and zeroes the size.
     void Fail();
+    /// False when the source is known to hold fewer than `bytes` bytes in all (a memory source);
+    /// a header declaring more pixels than its data can hold is refused before anything is
+    /// allocated for them.
+    bool SourceMayHold(uint64_t bytes) const { return bytes <= m_SourceSize; }
     bool m_Error = false;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -50,4 +54,5 @@ private:
     void* m_Source = nullptr;
     ImageReadCallback m_Read = nullptr;
     ImageMemorySource m_Memory;
+    uint64_t m_SourceSize = UINT64_MAX;
 };

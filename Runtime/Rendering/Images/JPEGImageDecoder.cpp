@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Images/JPEGImageDecoder.h"
 
 // jpeglib.h needs size_t and FILE declared first.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -93,6 +94,19 @@ void InstallJPEGMemorySource(j_decompress_ptr info, ImageDecoder& decoder)
     FillJPEGSource(info);
 }
 
+// Huffman-coded scans spend at least one bit on every block of a component (its DC code), so a
+// file holds at least an eighth of a byte per block of its largest component. Arithmetic coding
+// has no such floor.
+uint64_t LeastJPEGScanBytes(const jpeg_decompress_struct& info)
+{
+    if (info.arith_code)
+        return 0;
+    uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks = std::max(blocks, uint64_t(info.comp_info[i].width_in_blocks) * uint64_t(info.comp_info[i].height_in_blocks));
+    return blocks / 8;
+}
+
 bool ReadJPEGHeader(JPEGImageDecoder::State& state, ImageDecoder& decoder)
 {
     if (setjmp(state.jump))
@@ -170,6 +184,12 @@ void JPEGImageDecoder::ReadHeader()
     m_State->errors.error_exit = &JPEGErrorExit;
     m_State->info.client_data = m_State;
     if (!ReadJPEGHeader(*m_State, *this))
+    {
+        Release();
+        Fail();
+        return;
+    }
+    if (!SourceMayHold(LeastJPEGScanBytes(m_State->info)))
     {
         Release();
         Fail();

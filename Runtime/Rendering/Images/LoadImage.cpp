@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImageView.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/Object/ObjectCreationMode.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
@@ -53,6 +55,12 @@ constexpr std::array<uint8_t, kErrorImageBytes> MakeErrorImage()
     return pixels;
 }
 constexpr std::array<uint8_t, kErrorImageBytes> kErrorImage = MakeErrorImage();
+
+// Sizes come from the file: running out of memory for them is reported and the image refused.
+void ReportImageMemoryError(uint32_t width, uint32_t height)
+{
+    ReportError(FormatString("Not enough memory to decode a %u x %u image", width, height).c_str());
+}
 
 bool IsDXTFormat(int32_t format)
 {
@@ -134,6 +142,11 @@ bool PrepareTextureForImage(Texture2D& texture, int32_t format, uint32_t width, 
             return false;
     }
     SharedPixelData* pixels = texture.GetPixelData();
+    if (pixels == nullptr && width != 0 && height != 0)
+    {
+        ReportImageMemoryError(width, height);
+        return false;
+    }
     if (pixels == nullptr || pixels->m_Width < 1 || pixels->m_Height < 1)
         return false;
     const int32_t w = pixels->m_Width;
@@ -149,8 +162,13 @@ bool PrepareTextureForImage(Texture2D& texture, int32_t format, uint32_t width, 
     if (width >= 0xFFFFFFFDu || height >= 0xFFFFFFFDu)
         return false;
     const uint64_t needed = mips ? ComputeMipChainSize(w, h, kTexFormatRGBA32) : uint64_t(w) * uint64_t(h) * 4;
-    if (needed == 0 || needed > uint64_t(SIZE_MAX) || !buffer.resize_uninitialized(size_t(needed)))
+    if (needed == 0 || needed > uint64_t(SIZE_MAX))
         return false;
+    if (!buffer.resize_uninitialized(size_t(needed), kAllocateOptionReturnNullIfOutOfMemory))
+    {
+        ReportImageMemoryError(width, height);
+        return false;
+    }
     image = ImageView {kTexFormatRGBA32, w, h, w * 4, buffer.data()};
     return true;
 }
@@ -262,20 +280,30 @@ bool DecodePNGFileToRGBA32(const char* path, int32_t& width, int32_t& height, ui
     std::fclose(file);
     PNGImageDecoder decoder;
     if (bytes.empty() || bytes[0] != 0x89 || !decoder.OpenMemory(bytes.data(), bytes.size()))
+    {
+        ReportError(FormatString("Could not decode the PNG file %s", path).c_str());
         return false;
+    }
     const uint32_t w = decoder.GetWidth();
     const uint32_t h = decoder.GetHeight();
     // An icon is small: anything past the texture limit is not one.
     if (w == 0 || h == 0 || w > uint32_t(kTexture2DMaxSide) || h > uint32_t(kTexture2DMaxSide))
+    {
+        ReportError(FormatString("The PNG file %s is %u x %u, larger than an image can be", path, w, h).c_str());
         return false;
-    auto* rows = static_cast<uint8_t*>(
-        AllocateMemory(size_t(w) * h * 4, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    }
+    auto* rows = static_cast<uint8_t*>(AllocateMemory(
+        size_t(w) * h * 4, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (rows == nullptr)
+    {
+        ReportImageMemoryError(w, h);
         return false;
+    }
     decoder.Decode(rows, int32_t(w * 4), false, kTexFormatRGBA32);
     if (decoder.HasError())
     {
         FreeMemory(rows, kMemTempAlloc);
+        ReportError(FormatString("Could not decode the PNG file %s", path).c_str());
         return false;
     }
     width = int32_t(w);

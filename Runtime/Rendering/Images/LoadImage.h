@@ -55,5 +55,6 @@ Texture2D* CreateTexture2DFromImageData(const uint8_t* data, size_t size, bool n
 void FinishDownloadedTexture(Texture2D& texture);
 
 /// The PNG file at `path` as RGBA32 rows top row first (pixels under kMemTempAlloc, the caller
-/// frees them); false when it cannot be read or decoded. The window icon's decoder.
+/// frees them); false when it cannot be read, and false with an error when it cannot be decoded
+/// or its pixels cannot be allocated. The window icon's decoder.
 bool DecodePNGFileToRGBA32(const char* path, int32_t& width, int32_t& height, uint8_t*& pixels);

@@ -21,14 +21,23 @@ void IgnorePNGWarning(png_structp, png_const_charp)
 
 // libpng jumps back here on any error: the frame holds only plain values, so the jump skips no
 // destructor.
-bool ReadPNGInfo(png_structp png, png_infop info, png_uint_32& width, png_uint_32& height)
+bool ReadPNGInfo(png_structp png, png_infop info, png_uint_32& width, png_uint_32& height, uint32_t& bitsPerPixel)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
+    bitsPerPixel = uint32_t(png_get_bit_depth(png, info)) * uint32_t(png_get_channels(png, info));
     return true;
+}
+
+// Deflate packs at most 1032 bytes into one (a 258-byte match in two 1-bit codes), so the image
+// data of a file holds at least this many bytes.
+uint64_t LeastPNGImageDataBytes(uint32_t width, uint32_t height, uint32_t bitsPerPixel)
+{
+    constexpr uint64_t kDeflateLargestRatio = 1032;
+    return uint64_t(width) * uint64_t(height) * bitsPerPixel / 8 / kDeflateLargestRatio;
 }
 
 bool ReadPNGRows(png_structp png, png_infop info, int32_t textureFormat, bool checkCRC, png_bytep* rows,
@@ -123,7 +132,8 @@ void PNGImageDecoder::ReadHeader()
     png_set_read_fn(png, static_cast<ImageDecoder*>(this), &ReadPNGBytes);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    if (!ReadPNGInfo(png, info, width, height))
+    uint32_t bitsPerPixel = 0;
+    if (!ReadPNGInfo(png, info, width, height, bitsPerPixel) || !SourceMayHold(LeastPNGImageDataBytes(width, height, bitsPerPixel)))
     {
         Release();
         Fail();
@@ -145,7 +155,7 @@ void PNGImageDecoder::Decode(uint8_t* destination, int32_t rowBytes, bool flip, 
         return;
     }
     dynamic_array<png_bytep> rows(kMemTempAlloc);
-    if (!rows.resize_uninitialized(m_Height))
+    if (!rows.resize_uninitialized(m_Height, kAllocateOptionReturnNullIfOutOfMemory))
     {
         Release();
         Fail();

@@ -76,7 +76,9 @@ SharedPixelData* SharedPixelData::Create(MemLabelIdentifier label, int32_t width
     if (allocate)
     {
         const uint64_t bytes = uint64_t(std::max(imageCount, 0)) * imageSize + PixelDataSlack(format);
-        if (!data->m_Data.resize_uninitialized(size_t(bytes)))
+        // Sizes come from files: a block too large for the memory left is a failure the caller
+        // sees (null), not the end of the program.
+        if (bytes > uint64_t(SIZE_MAX) || !data->m_Data.resize_uninitialized(size_t(bytes), kAllocateOptionReturnNullIfOutOfMemory))
         {
             data->Release();
             return nullptr;

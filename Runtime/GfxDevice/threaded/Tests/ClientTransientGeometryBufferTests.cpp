@@ -9,7 +9,10 @@
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevicePlayerServices.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/TransientGeometryChunk.h"
 #include "Runtime/GfxDevice/threaded/ClientTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
@@ -247,6 +250,40 @@ TEST_F(ClientTransientGeometryBufferTest, ADrawOfAChunkWithoutVerticesRecordsNot
     client->PublishQueue();
     EXPECT_TRUE(ReadTransientCommands(client.Get()).ids.empty());
 }
+
+// The client's chunks are numbered by the main thread's counters: the end of a rendered frame
+// must restart them, or ids grow past what the executing buffer can hold and a handle of an
+// ended frame stays valid.
+TEST_F(ClientTransientGeometryBufferTest, ChunkIdsRestartAtTheEndOfEachFrame)
+{
+    SetGfxDevice(&client.Get());
+    GfxDeviceFrameServices frame;
+    int32_t firstIds[3] = {};
+    uint32_t stamps[3] = {};
+    for (int frameIndex = 0; frameIndex < 3; ++frameIndex)
+    {
+        SCOPED_TRACE(frameIndex);
+        TransientGeometryChunk first;
+        TransientGeometryChunk second;
+        ASSERT_TRUE(buffer->GetChunk(12, 2, 0, kTransientTopologyTriangles, first));
+        ASSERT_TRUE(buffer->GetChunk(12, 2, 0, kTransientTopologyTriangles, second));
+        EXPECT_EQ(second.m_Id, first.m_Id + 1);
+        firstIds[frameIndex] = first.m_Id;
+        stamps[frameIndex] = first.m_Stamp;
+        buffer->ReleaseChunk(second, 0, 0);
+        EXPECT_TRUE(IsChunkValid(*buffer, first));
+        // The frame boundary the player loop takes for a device that advances its own frames.
+        frame.SetFrameNumber(uint64_t(frameIndex) + 1);
+        EXPECT_FALSE(IsChunkValid(*buffer, first)) << "a handle of an ended frame";
+        buffer->ReleaseChunk(first, 0, 0);
+    }
+    SetGfxDevice(nullptr);
+    EXPECT_EQ(firstIds[1], 0);
+    EXPECT_EQ(firstIds[2], 0);
+    EXPECT_NE(stamps[0], stamps[1]);
+    EXPECT_NE(stamps[1], stamps[2]);
+}
+
 // The worker's real device with a transient buffer of its own that draws through DrawBuffers.
 class TransientDrawingRealDevice final : public TracingGfxDevice
 {

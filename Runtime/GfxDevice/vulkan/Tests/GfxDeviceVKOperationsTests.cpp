@@ -35,7 +35,9 @@
 #include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/vulkan/VKImage.h"
 #include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/VKTexture.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
 #include "Runtime/GfxDevice/vulkan/VKBuffer.h"
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
@@ -809,6 +811,39 @@ TEST_F(GfxDeviceVKOperationsTest, ATextureSetBeforeItsPassBeginsStaysBoundForThe
         EXPECT_EQ(descriptors.GetCurrentSet(1), VK_NULL_HANDLE) << "the set is bound again in the begun pass";
         ShaderStagePrograms none;
         m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    }
+    m_Device->FinishRendering();
+}
+
+// A texture the device has no image for (never uploaded, or released) binds the device's blank
+// texture in its slot: the draw must not sample the texture an earlier draw left there.
+TEST_F(GfxDeviceVKOperationsTest, ATextureWithoutAnImageBindsTheBlankTextureInsteadOfKeepingTheLastOne)
+{
+    ASSERT_NE(m_Device->GetBlankTexture(), nullptr);
+    const std::vector<uint8_t> data = Pattern(4 * 4 * 4, 9);
+    m_Device->UploadTexture2D(60, 2, data.data(), data.size(), 4, 4, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    RenderSurface* target = MakeColorTarget(61, 8, 8, 1, 0);
+    ASSERT_NE(target, nullptr);
+    Target(target);
+    const VKDescriptorState& descriptors = m_Device->GetRenderState().GetDescriptorState();
+    GfxTextureBinding texture;
+    texture.textureIndex = int32_t(MakeBindingWord(1, 0, kBindingStageFragment));
+    texture.texture = 60;
+    m_Device->SetTextures(1, 1, &texture);
+    const VkImageView uploaded = descriptors.GetBinding(1, 0).descriptor.image.imageView;
+    ASSERT_NE(uploaded, VK_NULL_HANDLE);
+    for (TextureID unknown : {TextureID(0), TextureID(99)})
+    {
+        SCOPED_TRACE(unknown);
+        texture.texture = 60;
+        m_Device->SetTextures(1, 1, &texture);
+        texture.texture = unknown;
+        m_Device->SetTextures(1, 1, &texture);
+        EXPECT_EQ(descriptors.GetBoundMask(1), 1u);
+        const VkImageView bound = descriptors.GetBinding(1, 0).descriptor.image.imageView;
+        EXPECT_NE(bound, uploaded);
+        EXPECT_EQ(bound, m_Device->GetBlankTexture()->PeekImage()->GetView(kVKImageViewDepthOnly, -1, -1, -1));
+        EXPECT_EQ(descriptors.GetBinding(1, 0).descriptor.image.imageLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
     }
     m_Device->FinishRendering();
 }

@@ -488,6 +488,23 @@ TEST_F(RenderStateBlockTest, TexturesBuffersAndTheLastSectionGoThroughTheBinding
     SetVKRenderStateBindingServices(nullptr);
 }
 
+// When the device cannot describe a texture at all, the slot is left unbound rather than keeping
+// the texture bound before.
+TEST_F(RenderStateBlockTest, ATextureWithoutADescriptorLeavesItsSlotUnbound)
+{
+    SetVKRenderStateBindingServices(&kTestBindings);
+    const uint32_t word = MakeBindingWord(1, 3, kBindingStageFragment);
+    const VKTextureBindingEntry known = {word, 5};
+    const VKTextureBindingEntry unknown = {word, 9};
+    m_Block->SetTextures(1, &known);
+    ASSERT_EQ(m_Block->GetDescriptorState().GetBoundMask(1), 1u << 3);
+    m_Block->SetTextures(1, &unknown);
+    EXPECT_EQ(m_Block->GetDescriptorState().GetBoundMask(1), 0u);
+    m_Block->SetTextures(1, &known);
+    EXPECT_EQ(m_Block->GetDescriptorState().GetBoundMask(1), 1u << 3) << "bound again";
+    SetVKRenderStateBindingServices(nullptr);
+}
+
 TEST_F(RenderStateBlockTest, InputAttachmentsBindTheViewsOfTheCurrentSubpassInputs)
 {
     GraphicsProgramVK* program = Program();

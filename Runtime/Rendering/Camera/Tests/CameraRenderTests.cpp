@@ -270,6 +270,16 @@ TEST_F(CameraStackTest, ARenderStateSnapshotBringsBackTheCameraScissorSRGBAndDep
     m_Device->SetSRGBWrite(false);
 }
 
+// A script component's construction runs the engine classes' type initialisers, which call the
+// core bindings: a runner without them logs the initialiser's exception and gets a half-made script.
+TEST_F(CameraRenderTest, AScriptOnACameraIsMadeWithoutAManagedException)
+{
+    LogCapture capture;
+    ASSERT_NE(MakeProbedCamera("Second camera"), nullptr);
+    for (const CapturedLogEntry& entry : capture.Entries())
+        EXPECT_EQ(entry.message.find("Exception"), std::string::npos) << entry.message;
+}
+
 TEST_F(CameraRenderTest, AStandaloneRenderOfADisabledCameraRendersIt)
 {
     m_Camera->SetEnabled(false);

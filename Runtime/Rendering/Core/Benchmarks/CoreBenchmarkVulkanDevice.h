@@ -144,17 +144,19 @@ struct CoreBenchmarkVulkanDevice
         SetVulkanDeviceHandle(VK_NULL_HANDLE);
     }
 
-    /// Opens the frame and binds the render texture, the first call only; false when it could
-    /// not be made.
+    /// Makes the render texture and opens the frame on the first call, and binds the texture on
+    /// every call: a benchmark before may have left another target bound (a blit's restored back
+    /// buffer, which a device without a window cannot draw into). False when it could not be made.
     bool EnsureTarget()
     {
-        if (target != nullptr)
-            return true;
-        target = device->CreateRenderColorSurface(device->CreateTextureID(), kCoreBenchmarkVulkanTargetSide,
-            kCoreBenchmarkVulkanTargetSide, 1, 1, 2, 0, 0);
         if (target == nullptr)
-            return false;
-        device->BeginFrame();
+        {
+            target = device->CreateRenderColorSurface(device->CreateTextureID(), kCoreBenchmarkVulkanTargetSide,
+                kCoreBenchmarkVulkanTargetSide, 1, 1, 2, 0, 0);
+            if (target == nullptr)
+                return false;
+            device->BeginFrame();
+        }
         RenderTargetSetup setup;
         setup.color[0] = target;
         setup.colorCount = 1;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <stb/stb_dxt.h>
+#include <zlib.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ImageView.h"
@@ -461,6 +462,70 @@ TEST_F(ImageDecodingTest, PNGPastTheSizeLimitReportsTheStorageErrorAndFallsBackT
     ExpectErrorImage(*texture);
 }
 
+// A small file whose header declares the largest picture a texture may hold: the PNG's IHDR (its
+// CRC made again) or the JPEG's SOF rewritten to 16384 x 16384.
+std::vector<uint8_t> DecodingFileDeclaring16384Square(std::vector<uint8_t> bytes)
+{
+    const uint8_t side[4] = {0, 0, 0x40, 0};
+    if (bytes.size() > 33 && bytes[0] == 0x89)
+    {
+        // Signature (8), IHDR length and type (8), width and height, then the chunk's CRC at 29.
+        std::memcpy(&bytes[16], side, 4);
+        std::memcpy(&bytes[20], side, 4);
+        const uLong crc = crc32(0, &bytes[12], 17);
+        const uint8_t stored[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+        std::memcpy(&bytes[29], stored, 4);
+        return bytes;
+    }
+    for (size_t i = 2; i + 9 < bytes.size(); ++i)
+    {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2))
+        {
+            // Marker, length, precision, then height and width big-endian.
+            std::memcpy(&bytes[i + 5], side + 2, 2);
+            std::memcpy(&bytes[i + 7], side + 2, 2);
+            return bytes;
+        }
+    }
+    return {};
+}
+
+// The data of such a file cannot hold that many pixels: the header is refused before anything is
+// allocated for them (1 GiB and more), and LoadImage keeps the error image.
+TEST_F(ImageDecodingTest, AHeaderDeclaringMorePixelsThanItsDataCanHoldIsRefusedBeforeStorage)
+{
+    const std::vector<uint8_t> rgb = DecodingGradientRGB(16, 16);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"PNG", DecodingFileDeclaring16384Square(WriteDecodingTestPNG8(16, 16, false, rgb))},
+        {"baseline JPEG", DecodingFileDeclaring16384Square(WriteDecodingTestJPEG(16, 16, rgb, false))},
+        {"progressive JPEG", DecodingFileDeclaring16384Square(WriteDecodingTestJPEG(16, 16, rgb, true))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        std::unique_ptr<ImageDecoder> decoder;
+        if (c.bytes[0] == 0x89)
+            decoder = std::make_unique<PNGImageDecoder>();
+        else
+            decoder = std::make_unique<JPEGImageDecoder>();
+        EXPECT_FALSE(decoder->OpenMemory(c.bytes.data(), c.bytes.size()));
+        EXPECT_TRUE(decoder->HasError());
+        EXPECT_EQ(decoder->GetWidth(), 0u);
+
+        Texture2D* texture = MakeTexture2D();
+        LogCapture capture;
+        EXPECT_TRUE(LoadImageIntoTexture2D(*texture, c.bytes.data(), c.bytes.size(), 0, false));
+        ExpectErrorImage(*texture);
+        EXPECT_FALSE(capture.Contains("Not enough memory")) << "refused before storage was asked for";
+    }
+}
+
 TEST_F(ImageDecodingTest, TruncatedFilesNeverReadPastTheirBytes)
 {
     const std::vector<uint8_t> picture = DecodingGradientRGB(24, 20);
@@ -639,6 +704,21 @@ TEST(ImageDecodingIconFile, PNGFileDecodesToRGBARowsTopRowFirst)
         EXPECT_FALSE(DecodePNGFileToRGBA32(path.c_str(), width, height, pixels)) << path;
         EXPECT_EQ(pixels, nullptr);
     }
+    // A hostile icon is refused with an error, before its pixels are allocated.
+    const std::string hostilePath = std::string(folder) + "/hostile.png";
+    const std::vector<uint8_t> hostile = DecodingFileDeclaring16384Square(png);
+    ASSERT_FALSE(hostile.empty());
+    std::FILE* hostileFile = std::fopen(hostilePath.c_str(), "wb");
+    ASSERT_NE(hostileFile, nullptr);
+    std::fwrite(hostile.data(), 1, hostile.size(), hostileFile);
+    std::fclose(hostileFile);
+    {
+        LogCapture capture;
+        EXPECT_FALSE(DecodePNGFileToRGBA32(hostilePath.c_str(), width, height, pixels));
+        EXPECT_EQ(pixels, nullptr);
+        EXPECT_TRUE(capture.Contains("Could not decode the PNG file " + hostilePath));
+    }
+    std::remove(hostilePath.c_str());
     std::remove(pngPath.c_str());
     std::remove(textPath.c_str());
     std::remove(folder);
