@@ -61,6 +61,8 @@ function(quelt_module name)
   add_library(${name} OBJECT)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   quelt_project_warnings(${name})
+  # Fuzz targets link modules (QueltToolchain.cmake): their sources feed libFuzzer's coverage.
+  target_compile_options(${name} PRIVATE ${QUELT_FUZZ_COVERAGE})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
   # Objects of an object library reach only a target that links it directly, so a program built on
   # this module links every module below it too: remember them.
@@ -108,10 +110,6 @@ function(quelt_test_objects runner)
   target_compile_options(${runner}Objects PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(QUELT_SANITIZE MATCHES "undefined")
     target_compile_options(${runner}Objects PRIVATE -fno-sanitize=undefined,float-cast-overflow)
-  endif()
-  if(QUELT_BUILD_FUZZERS)
-    # No fuzz target links test code: the coverage instrumentation would only slow its compile.
-    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   quelt_project_warnings(${runner}Objects)
 endfunction()
@@ -219,11 +217,6 @@ function(quelt_test_program name)
   add_executable(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUELT_TEST_PROGRAM_DIR})
   quelt_project_warnings(${name})
-  if(QUELT_BUILD_FUZZERS)
-    # No fuzz target links a test program's own sources, so they go without the coverage
-    # instrumentation: the test programs' objects compiled in 67.5 processor-seconds instead of 77.5.
-    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
-  endif()
 endfunction()
 
 # quelt_benchmark(NAME SOURCES... MODULES...): a Google Benchmark program; the library gives its
