@@ -61,6 +61,8 @@ function(quelt_module name)
   add_library(${name} OBJECT)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   quelt_project_warnings(${name})
+  # Fuzz targets link modules (QueltToolchain.cmake): their sources feed libFuzzer's coverage.
+  target_compile_options(${name} PRIVATE ${QUELT_FUZZ_COVERAGE})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
   # Objects of an object library reach only a target that links it directly, so a program built on
   # this module links every module below it too: remember them.
@@ -74,11 +76,10 @@ function(quelt_module name)
 endfunction()
 
 # quelt_test_objects(RUNNER): the object library that collects a layer's test sources, so that each
-# layer links one test executable. Test objects carry line tables only (-g1): enough for a
-# failure's stack trace, a fraction of full debug information's compile time. They are not
-# optimised (-O0): the test framework's macros then compile in 60 % of the time -Og takes and 40 %
-# of -O2's, and the engine code they test keeps the build's own optimisation. Most of the tree's
-# compile time is test code, so this decides how long CI takes.
+# layer links one test executable. Test objects are not optimised (-O0): the test framework's
+# macros then compile in 60 % of the time -Og takes and 40 % of -O2's, and the engine code they test
+# keeps the build's own optimisation. Most of the tree's compile time is test code, so this decides
+# how long CI takes.
 # In the address-sanitizer build test code is checked for memory faults only: the undefined-
 # behaviour checks stay on every engine source, and leaving them off the test framework's macros
 # halves the test objects' compile time once more.
@@ -95,16 +96,20 @@ function(quelt_test_objects runner)
   endif()
   target_link_libraries(${runner}Objects PUBLIC GTest::gtest)
   target_include_directories(${runner}Objects PRIVATE ${PROJECT_SOURCE_DIR})
+  # Test objects carry no debug information: a failure's message names its file and line through
+  # the test macros, and a sanitizer report still has the engine's lines and the test's function
+  # names. Measured clean, -j4, in processor-seconds, the test objects took with line tables and
+  # without: 416 and 394 (g++), 373 and 358 (sanitizer build), 107 and 99 (thread sanitizer); the
+  # heaviest sanitizer batches compiled 10 % faster on one core. A debugging session (Debug, or
+  # QUELT_FULL_DEBUG_INFO=ON) keeps the build's own -g.
+  if(NOT QUELT_FULL_DEBUG_INFO)
+    target_compile_options(${runner}Objects PRIVATE $<$<NOT:$<CONFIG:Debug>>:-g0>)
+  endif()
   # In a batch each test file is an included file, where the compiler warns about every fixture in
   # an anonymous namespace; within one test runner that is what such a fixture is for.
-  target_compile_options(${runner}Objects PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1> -O0
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_compile_options(${runner}Objects PRIVATE -O0 $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   if(QUELT_SANITIZE MATCHES "undefined")
     target_compile_options(${runner}Objects PRIVATE -fno-sanitize=undefined,float-cast-overflow)
-  endif()
-  if(QUELT_BUILD_FUZZERS)
-    # No fuzz target links test code: the coverage instrumentation would only slow its compile.
-    target_compile_options(${runner}Objects PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   quelt_project_warnings(${runner}Objects)
 endfunction()
@@ -226,6 +231,12 @@ function(quelt_benchmark name)
   add_executable(${name})
   quelt_add_batched(${name} ${QUELT_SOURCE_BATCH_SIZE} ${ARG_SOURCES})
   quelt_project_warnings(${name})
+  # The benchmark programs' own code carries no debug information (the engine code they time keeps
+  # its line tables for a profile): their objects compiled in 119 processor-seconds instead of 126,
+  # the heaviest batch in 12.4 s instead of 13.5 on one core.
+  if(NOT QUELT_FULL_DEBUG_INFO)
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-g0>)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_MODULES} benchmark::benchmark_main)
 endfunction()
 

@@ -22,13 +22,16 @@ endif()
 # every engine source with the coverage instrumentation they feed on; see Fuzz/CMakeLists.txt. The
 # sanitizer build of CI is such a build: its test runners link the same engine objects as the fuzz
 # targets (the coverage hooks are no-ops without libFuzzer), so the engine is compiled once for both.
+# Only what a fuzz target links carries the instrumentation (QUELT_FUZZ_COVERAGE: the modules of
+# quelt_module() and the fuzz targets themselves): it cost the test programs and test libraries a
+# fifth of their compile time for nothing.
 option(QUELT_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
 
 if(QUELT_BUILD_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QUELT_BUILD_FUZZERS needs clang (libFuzzer); configure with CMAKE_CXX_COMPILER=clang++")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(QUELT_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
 elseif(NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   message(WARNING "QueltPlayer is built with g++ (and clang for the sanitizer and fuzz build); ${CMAKE_CXX_COMPILER_ID} is not supported")
 endif()
