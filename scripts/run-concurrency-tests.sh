@@ -29,13 +29,7 @@ done <"$list"
 
 logs=$(mktemp -d)
 declare -A running=()  # pid -> index into runners
-stop_running() {
-  local pid
-  for pid in "${!running[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-}
+source "$(dirname "$0")/stop-running.sh"
 trap 'stop_running; rm -rf "$logs"' EXIT
 
 total=0
