@@ -349,19 +349,38 @@ function(quelt_keep_concurrency_tests list runner)
   set(${list} ${kept} PARENT_SCOPE)
 endfunction()
 
+# quelt_concurrency_tests_alone(RUNNER): the thread-sanitizer run of RUNNER's Concurrency tests
+# has no other runner beside it (scripts/run-concurrency-tests.sh runs the others two at a time).
+function(quelt_concurrency_tests_alone runner)
+  set_property(GLOBAL PROPERTY QUELT_CONCURRENCY_ALONE_${runner} ON)
+endfunction()
+
 # quelt_concurrency_runners(): in the thread-sanitizer build, once the whole tree has been read,
 # the target QueltConcurrencyRunners builds every runner that holds a Concurrency test (with the
 # programs and plug-ins those runners depend on) and nothing else, and ConcurrencyRunners.txt in
-# the build folder names their executables, one a line, for scripts/run-concurrency-tests.sh.
+# the build folder names their executables, one a line, for scripts/run-concurrency-tests.sh. Each
+# line is the executable, a tab and how it may run: "alone" (quelt_concurrency_tests_alone),
+# "desktop" (the runner has desktop tests: it never runs beside another such runner, whose windows
+# would take its focus) or "shared". The higher layers come first: their runners start devices and
+# runtimes and take longest, so that the short ones fill the second core at the end.
 function(quelt_concurrency_runners)
   get_property(runners GLOBAL PROPERTY QUELT_TEST_RUNNERS)
+  list(REVERSE runners)
   add_custom_target(QueltConcurrencyRunners)
   set(paths "")
   foreach(runner ${runners})
     get_property(concurrent GLOBAL PROPERTY QUELT_CONCURRENCY_TESTS_${runner})
     if(concurrent)
       add_dependencies(QueltConcurrencyRunners ${runner})
-      string(APPEND paths "$<TARGET_FILE:${runner}>\n")
+      get_property(alone GLOBAL PROPERTY QUELT_CONCURRENCY_ALONE_${runner})
+      get_property(desktop GLOBAL PROPERTY QUELT_DESKTOP_TESTS_${runner})
+      set(mode shared)
+      if(alone)
+        set(mode alone)
+      elseif(desktop)
+        set(mode desktop)
+      endif()
+      string(APPEND paths "$<TARGET_FILE:${runner}>\t${mode}\n")
     endif()
   endforeach()
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/ConcurrencyRunners.txt CONTENT "${paths}")

@@ -71,13 +71,7 @@ done
 jobs=${FUZZ_JOBS:-$(nproc)}
 declare -A running=()
 failed=""
-stop_running() {
-  local pid
-  for pid in "${!running[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-}
+source scripts/stop-running.sh
 # reap: waits for one running target and notes a failure.
 reap() {
   local pid status=0

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "Runtime/Core/Logging/Assert.h"
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Memory/Allocation.h"
