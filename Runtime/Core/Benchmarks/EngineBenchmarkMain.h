@@ -5,6 +5,7 @@
 // users.
 #include <benchmark/benchmark.h>
 
+#include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
@@ -12,7 +13,7 @@
 
 /// A benchmark program's main: starts the engine core, calls afterStartup when given (the class
 /// registration a program needs), runs the benchmarks interleaved with a Reporter and shuts the
-/// benchmark library down. Returns the program's exit code.
+/// benchmark library down after the program's shutdown steps. Returns the program's exit code.
 template <class Reporter>
 int RunEngineBenchmarks(int argc, char** argv, void (*afterStartup)() = nullptr)
 {
@@ -24,6 +25,7 @@ int RunEngineBenchmarks(int argc, char** argv, void (*afterStartup)() = nullptr)
     InitializeInterleavedBenchmarks(argc, argv);
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarkShutdownSteps();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,10 +1,7 @@
 #pragma once
-// The one Vulkan context this folder's benchmarks share, made on first use, and the objects they
-// make on it. The library's first load puts its unload on the C library's exit list; exit runs
-// that list and the destructors of function-local statics together, newest first, so a static
-// made before the load would be destroyed after the unload and call into an emptied function
-// table. The benchmarks hand their device objects here instead: an exit handler registered after
-// the load (so it runs before the unload) destroys them, newest first, and then the context.
+// What the Vulkan benchmarks share: the context and the objects kept on it
+// (VulkanBenchmarkContext.h), each benchmark file's objects, and the helpers that make images,
+// buffers and submissions of the benchmarks' own.
 //
 //     struct BenchObjects { explicit BenchObjects(VKContext& context); ... };
 //     void BM_Something(benchmark::State& state)
@@ -16,67 +13,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkContext.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
-
-namespace benchmarkdevice
-{
-struct KeptObject
-{
-    void* object;
-    void (*destroy)(void*);
-};
-
-inline std::vector<KeptObject>& KeptObjects()
-{
-    // Never destroyed itself: the exit handler empties it.
-    static std::vector<KeptObject>* objects = new std::vector<KeptObject>();
-    return *objects;
-}
-
-inline void DestroyAtExit()
-{
-    VKContext& context = GetVulkanContext();
-    if (context.device != VK_NULL_HANDLE)
-        vkDeviceWaitIdle(context.device);
-    std::vector<KeptObject>& objects = KeptObjects();
-    while (!objects.empty())
-    {
-        const KeptObject kept = objects.back();
-        objects.pop_back();
-        kept.destroy(kept.object);
-    }
-    DestroyVulkanContext();
-}
-} // namespace benchmarkdevice
-
-/// The shared context, created by the first call through `make`; null when the machine has no
-/// usable device (every later call answers the same, whatever it passes). A benchmark of the
-/// engine's device passes a maker that creates the device as the player does and answers the
-/// context the device made.
-inline VKContext* GetBenchmarkVulkanContext(VKContext* (*make)() = &CreateVulkanContext)
-{
-    static VKContext* const context = [make] {
-        VKContext* made = make();
-        if (made != nullptr)
-            std::atexit(&benchmarkdevice::DestroyAtExit);
-        return made;
-    }();
-    return context;
-}
-
-/// Takes ownership of a benchmark's device objects: deleted at exit, before the context.
-template<class T>
-T* KeepUntilBenchmarkExit(T* object)
-{
-    benchmarkdevice::KeptObjects().push_back({object, [](void* kept) { delete static_cast<T*>(kept); }});
-    return object;
-}
 
 /// The objects of one benchmark file on the shared context: made by the first call from the
 /// context (any thread; the others wait) and kept until exit. Null, with the benchmark skipped,

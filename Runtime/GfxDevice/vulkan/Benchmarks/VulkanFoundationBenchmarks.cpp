@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Threads/PackedReaderWriterLock.h"
 #include "Runtime/GfxDevice/vulkan/DeviceStateCache.h"
@@ -303,6 +304,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     VulkanFoundationRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarkShutdownSteps();
     benchmark::Shutdown();
     return 0;
 }

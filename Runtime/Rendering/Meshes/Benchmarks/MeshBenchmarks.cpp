@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
@@ -246,6 +247,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No offscreen GL context: the GL upload benchmarks are skipped\n");
     MeshRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarkShutdownSteps();
     benchmark::Shutdown();
     std::remove(GetStoredMeshes().path.c_str());
     // The GL device stays: its teardown would take the context it runs on with it.

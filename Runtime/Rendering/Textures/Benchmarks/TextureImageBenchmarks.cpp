@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Rendering/Textures/BlockDecoders.h"
@@ -347,6 +348,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarkShutdownSteps();
     benchmark::Shutdown();
     return 0;
 }
