@@ -241,7 +241,8 @@ public:
     /// current camera the scripts changed.
     bool SendPreCull(uint32_t renderFlags);
     /// Sends "OnPreRender" and FireOnPreRender (not to a camera the message's scripts destroyed).
-    void SendPreRender();
+    /// False when the camera was destroyed meanwhile: it must not be touched again.
+    [[nodiscard]] bool SendPreRender();
     /// Sends "OnPostRender" and FireOnPostRender unless bit 6 of `renderFlags` is set. False when
     /// the scripts destroyed the camera: it must not be touched again.
     bool SendPostRender(uint32_t renderFlags);

@@ -200,9 +200,9 @@ bool Camera::SendPreCull(uint32_t renderFlags)
     return true;
 }
 
-void Camera::SendPreRender()
+bool Camera::SendPreRender()
 {
-    SendCameraMessage(*this, g_OnPreRenderMessage, kCameraScriptEventPreRender);
+    return SendCameraMessage(*this, g_OnPreRenderMessage, kCameraScriptEventPreRender);
 }
 
 bool Camera::SendPostRender(uint32_t renderFlags)

@@ -446,7 +446,7 @@ TEST_F(CameraTest, PreCullRaisesTheScriptEventAndRefusesAnInactiveCameraUnlessTh
     active->SendPostRender(Camera::kRenderFlagNoPostRenderMessage);
     EXPECT_TRUE(s_CameraScriptEvents.empty());
     active->SendPostRender(0);
-    active->SendPreRender();
+    EXPECT_TRUE(active->SendPreRender());
     EXPECT_EQ(s_CameraScriptEvents, (std::vector<CameraScriptEvent> {kCameraScriptEventPostRender, kCameraScriptEventPreRender}));
     s_CameraScriptEvents.clear();
 }
