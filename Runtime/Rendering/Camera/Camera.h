@@ -241,7 +241,8 @@ public:
     /// current camera the scripts changed.
     bool SendPreCull(uint32_t renderFlags);
     /// Sends "OnPreRender" and FireOnPreRender (not to a camera the message's scripts destroyed).
-    void SendPreRender();
+    /// False when the camera was destroyed meanwhile: it must not be touched again.
+    [[nodiscard]] bool SendPreRender();
     /// Sends "OnPostRender" and FireOnPostRender unless bit 6 of `renderFlags` is set. False when
     /// the scripts destroyed the camera: it must not be touched again.
     bool SendPostRender(uint32_t renderFlags);
@@ -249,8 +250,9 @@ public:
     void AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
     /// Removes the first entry equal in all three values.
     void RemoveRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event);
-    /// Calls every callback of `event`, in order of addition. False when a callback destroyed the
-    /// camera: the walk ends there, and the camera must not be touched again.
+    /// Calls every callback of `event`, in order of addition: those present when the walk begins
+    /// and not removed before their turn, none added meanwhile. False when a callback destroyed
+    /// the camera: the walk ends there, and the camera must not be touched again.
     [[nodiscard]] bool InvokeRenderEventCallbacks(int32_t event);
     const dynamic_array<CameraRenderEventCallbackEntry>& GetRenderEventCallbacks() const { return m_RenderEventCallbacks; }
     RenderEventCommandBuffers& GetCommandBuffers() { return *m_CommandBuffers; }
@@ -615,6 +617,10 @@ private:
     RenderTexture* m_DepthTexture = nullptr;
     RenderTexture* m_DepthNormalsTexture = nullptr;
     dynamic_array<CameraRenderEventCallbackEntry> m_RenderEventCallbacks;
+    /// The walks of `m_RenderEventCallbacks` in progress, innermost first; a removal moves their
+    /// positions with the entries.
+    struct RenderEventCallbackWalk;
+    RenderEventCallbackWalk* m_RenderEventCallbackWalks = nullptr;
     Matrix4x4f m_PreviousViewProjectionMatrix;
     Matrix4x4f m_CurrentViewProjectionMatrix;
     Matrix4x4f m_PreviousStereoViewProjectionMatrices[2];

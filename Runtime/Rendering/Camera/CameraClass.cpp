@@ -200,9 +200,9 @@ bool Camera::SendPreCull(uint32_t renderFlags)
     return true;
 }
 
-void Camera::SendPreRender()
+bool Camera::SendPreRender()
 {
-    SendCameraMessage(*this, g_OnPreRenderMessage, kCameraScriptEventPreRender);
+    return SendCameraMessage(*this, g_OnPreRenderMessage, kCameraScriptEventPreRender);
 }
 
 bool Camera::SendPostRender(uint32_t renderFlags)
@@ -210,6 +210,15 @@ bool Camera::SendPostRender(uint32_t renderFlags)
     return (renderFlags & kRenderFlagNoPostRenderMessage) != 0
         || SendCameraMessage(*this, g_OnPostRenderMessage, kCameraScriptEventPostRender);
 }
+
+/// One walk of the render-event callbacks: the next entry to visit and the end of those present
+/// when it began.
+struct Camera::RenderEventCallbackWalk
+{
+    size_t next;
+    size_t end;
+    RenderEventCallbackWalk* outer;
+};
 
 void Camera::AddRenderEventCallback(CameraRenderEventCallback callback, void* userData, int32_t event)
 {
@@ -230,6 +239,14 @@ void Camera::RemoveRenderEventCallback(CameraRenderEventCallback callback, void*
         if (SameRenderEventCallback(m_RenderEventCallbacks[i], callback, userData, event))
         {
             EraseArrayElement(m_RenderEventCallbacks, i);
+            // The entries after it moved down one place, under every walk in progress.
+            for (RenderEventCallbackWalk* walk = m_RenderEventCallbackWalks; walk != nullptr; walk = walk->outer)
+            {
+                if (i < walk->next)
+                    --walk->next;
+                if (i < walk->end)
+                    --walk->end;
+            }
             return;
         }
     }
@@ -237,17 +254,21 @@ void Camera::RemoveRenderEventCallback(CameraRenderEventCallback callback, void*
 
 bool Camera::InvokeRenderEventCallbacks(int32_t event)
 {
-    // By index: a callback may add another to this camera, which can move the array. One that
-    // destroys the camera takes the array with it, so the walk ends there.
+    // By index: a callback may add another to this camera, which can move the array; entries added
+    // go past `end`. One that destroys the camera takes the array and the walk list with it, so
+    // the walk ends there without unlinking.
     const int32_t id = GetInstanceID();
-    for (size_t i = 0; i < m_RenderEventCallbacks.size(); ++i)
+    RenderEventCallbackWalk walk{0, m_RenderEventCallbacks.size(), m_RenderEventCallbackWalks};
+    m_RenderEventCallbackWalks = &walk;
+    while (walk.next < walk.end)
     {
-        const CameraRenderEventCallbackEntry entry = m_RenderEventCallbacks[i];
+        const CameraRenderEventCallbackEntry entry = m_RenderEventCallbacks[walk.next++];
         if (entry.event != event)
             continue;
         entry.callback(*this, entry.userData);
         if (!IsStillRegistered(id, *this))
             return false;
     }
+    m_RenderEventCallbackWalks = walk.outer;
     return true;
 }

@@ -182,7 +182,13 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
         const uint32_t hideFlags = GetHideFlags();
         SetHideFlags(hideFlags | kHideFlagWhileInPreRender);
         RenderTexture* targetBefore = m_CurrentTargetTexture;
-        SendPreRender();
+        if (!SendPreRender())
+        {
+            // A native script-event hook may destroy the camera, which the scripts cannot here.
+            if (hasRegistry)
+                GetRendererRegistry().SetBusy(false);
+            return;
+        }
         if (m_CurrentTargetTexture != targetBefore)
             SetupTargetViewport();
         if ((hideFlags & kHideFlagWhileInPreRender) == 0)

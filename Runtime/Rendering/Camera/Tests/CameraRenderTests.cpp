@@ -32,6 +32,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraRenderer.h"
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
@@ -793,6 +794,13 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
     };
     static Heard* s_Heard = nullptr;
     constexpr int32_t kOnRenderObject = -1;
+    // A native hook of the camera's script events: unlike the scripts, it may destroy the camera
+    // while "OnPreRender" runs.
+    constexpr int32_t kPreRenderHook = -2;
+    const CameraScriptEventHook destroyBeforeItRenders = [](Camera& camera, CameraScriptEvent event) {
+        if (event == kCameraScriptEventPreRender && &camera == s_Heard->doomed)
+            DestroyObject(&camera);
+    };
     struct Case
     {
         const char* what;
@@ -800,6 +808,7 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
         const char* messages;
     };
     const Case cases[] = {
+        {"in a pre-render hook", kPreRenderHook, "OnPreCull OnPreRender"},
         {"before the depth texture", 0, "OnPreCull OnPreRender"},
         {"after the depth texture", 1, "OnPreCull OnPreRender"},
         {"before the opaque image effects", 12, "OnPreCull OnPreRender"},
@@ -828,7 +837,9 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
                 camera->AddRenderEventCallback(
                     [](Camera&, void* userData) { s_Heard->events.push_back(int32_t(reinterpret_cast<intptr_t>(userData))); },
                     reinterpret_cast<void*>(intptr_t(event)), event);
-            if (row.event != kOnRenderObject)
+            if (row.event == kPreRenderHook)
+                AddCameraScriptEventHook(destroyBeforeItRenders);
+            else if (row.event != kOnRenderObject)
             {
                 camera->AddRenderEventCallback([](Camera&, void*) { DestroyObject(s_Heard->doomed); }, nullptr, row.event);
                 camera->AddRenderEventCallback([](Camera&, void*) { s_Heard->followerRan = true; }, nullptr, row.event);
@@ -846,12 +857,15 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
             LogCapture capture;
             RenderStandaloneOrInTheFrame(*camera, standalone);
             s_CameraRenderObjectAction = nullptr;
+            RemoveCameraScriptEventHook(destroyBeforeItRenders);
             s_Heard = nullptr;
 
             EXPECT_EQ(FindRegisteredObject(id), nullptr);
             const int32_t lastEvent = row.event != kOnRenderObject ? row.event : 24;
-            const auto last = std::find(kRenderEventOrder.begin(), kRenderEventOrder.end(), lastEvent);
-            EXPECT_EQ(heard.events, std::vector<int32_t>(kRenderEventOrder.begin(), last + 1));
+            const auto last = row.event == kPreRenderHook
+                ? kRenderEventOrder.begin()
+                : std::find(kRenderEventOrder.begin(), kRenderEventOrder.end(), lastEvent) + 1;
+            EXPECT_EQ(heard.events, std::vector<int32_t>(kRenderEventOrder.begin(), last));
             EXPECT_FALSE(heard.followerRan) << "the walk of the destroyed camera's callbacks goes no further";
             EXPECT_EQ(TakeBehaviourLog(), row.messages);
             EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u) << "the depth texture went back";

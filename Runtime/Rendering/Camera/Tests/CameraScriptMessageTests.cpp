@@ -46,7 +46,7 @@ TEST_F(CameraScriptMessageTest, TheCameraNotificationsReachTheScriptOfItsGameObj
 {
     EXPECT_TRUE(m_Camera->SendPreCull(0));
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull");
-    m_Camera->SendPreRender();
+    EXPECT_TRUE(m_Camera->SendPreRender());
     m_Camera->SendPostRender(0);
     EXPECT_EQ(TakeBehaviourLog(), "OnPreRender OnPostRender");
     m_Camera->SendPostRender(Camera::kRenderFlagNoPostRenderMessage);

@@ -298,6 +298,97 @@ TEST_F(CameraTest, RenderEventCallbacksAreKeptOncePerCallbackDataAndEventAndRunI
 
 namespace
 {
+/// What one callback does to its camera's list the first time it runs during a walk.
+enum class CameraEventListChange
+{
+    kRemoveItself,
+    kRemoveTheNext,
+    kRemoveAnEarlierOne,
+    kRemoveOneOfAnotherEvent,
+    kAddOne,
+    kRemoveAndAddItselfAgain,
+    kRemoveItselfAndWalkAgain,
+};
+constexpr int32_t kListChangeEvent = 3;
+constexpr int32_t kListChangeOtherEvent = 7;
+constexpr uintptr_t kListChangeActor = 2;
+CameraEventListChange s_CameraEventListChange = CameraEventListChange::kRemoveItself;
+bool s_CameraEventListChanged = false;
+std::vector<uintptr_t> s_CameraEventListVisits;
+
+void ChangeCameraEventListOnce(Camera& camera, void* userData)
+{
+    const uintptr_t data = reinterpret_cast<uintptr_t>(userData);
+    s_CameraEventListVisits.push_back(data);
+    if (data != kListChangeActor || s_CameraEventListChanged)
+        return;
+    s_CameraEventListChanged = true;
+    const auto remove = [&camera](uintptr_t value, int32_t event) {
+        camera.RemoveRenderEventCallback(&ChangeCameraEventListOnce, CameraEventUserData(value), event);
+    };
+    switch (s_CameraEventListChange)
+    {
+    case CameraEventListChange::kRemoveItself: remove(2, kListChangeEvent); break;
+    case CameraEventListChange::kRemoveTheNext: remove(3, kListChangeEvent); break;
+    case CameraEventListChange::kRemoveAnEarlierOne: remove(1, kListChangeEvent); break;
+    case CameraEventListChange::kRemoveOneOfAnotherEvent: remove(9, kListChangeOtherEvent); break;
+    case CameraEventListChange::kAddOne:
+        camera.AddRenderEventCallback(&ChangeCameraEventListOnce, CameraEventUserData(4), kListChangeEvent);
+        break;
+    case CameraEventListChange::kRemoveAndAddItselfAgain:
+        remove(2, kListChangeEvent);
+        camera.AddRenderEventCallback(&ChangeCameraEventListOnce, CameraEventUserData(2), kListChangeEvent);
+        break;
+    case CameraEventListChange::kRemoveItselfAndWalkAgain:
+        remove(2, kListChangeEvent);
+        EXPECT_TRUE(camera.InvokeRenderEventCallbacks(kListChangeEvent));
+        break;
+    }
+}
+} // namespace
+
+TEST_F(CameraTest, ARenderEventWalkVisitsTheCallbacksPresentAtItsStartThatAreStillThereAndNoneAdded)
+{
+    struct Case
+    {
+        const char* what;
+        CameraEventListChange change;
+        std::vector<uintptr_t> duringTheChange;
+        std::vector<uintptr_t> afterIt;
+    };
+    // Callbacks 1, 2 and 3 hear the event, 9 (between 1 and 2) another one; 2 changes the list.
+    const Case cases[] = {
+        {"removes itself", CameraEventListChange::kRemoveItself, {1, 2, 3}, {1, 3}},
+        {"removes the next", CameraEventListChange::kRemoveTheNext, {1, 2}, {1, 2}},
+        {"removes an earlier one", CameraEventListChange::kRemoveAnEarlierOne, {1, 2, 3}, {2, 3}},
+        {"removes one of another event", CameraEventListChange::kRemoveOneOfAnotherEvent, {1, 2, 3}, {1, 2, 3}},
+        {"adds one", CameraEventListChange::kAddOne, {1, 2, 3}, {1, 2, 3, 4}},
+        {"removes and adds itself again", CameraEventListChange::kRemoveAndAddItselfAgain, {1, 2, 3}, {1, 3, 2}},
+        // The inner walk's removal moves the outer walk's place too.
+        {"removes itself and walks again", CameraEventListChange::kRemoveItselfAndWalkAgain, {1, 2, 1, 3, 3}, {1, 3}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        Camera* camera = MakeCamera();
+        camera->AddRenderEventCallback(&ChangeCameraEventListOnce, CameraEventUserData(1), kListChangeEvent);
+        camera->AddRenderEventCallback(&ChangeCameraEventListOnce, CameraEventUserData(9), kListChangeOtherEvent);
+        camera->AddRenderEventCallback(&ChangeCameraEventListOnce, CameraEventUserData(2), kListChangeEvent);
+        camera->AddRenderEventCallback(&ChangeCameraEventListOnce, CameraEventUserData(3), kListChangeEvent);
+        s_CameraEventListChange = row.change;
+        s_CameraEventListChanged = false;
+        s_CameraEventListVisits.clear();
+        EXPECT_TRUE(camera->InvokeRenderEventCallbacks(kListChangeEvent));
+        EXPECT_EQ(s_CameraEventListVisits, row.duringTheChange);
+        s_CameraEventListVisits.clear();
+        EXPECT_TRUE(camera->InvokeRenderEventCallbacks(kListChangeEvent));
+        EXPECT_EQ(s_CameraEventListVisits, row.afterIt);
+    }
+    s_CameraEventListVisits.clear();
+}
+
+namespace
+{
 std::vector<CameraScriptEvent> s_CameraScriptEvents;
 Object* s_CameraMadeCurrentByScript = nullptr;
 
@@ -355,7 +446,7 @@ TEST_F(CameraTest, PreCullRaisesTheScriptEventAndRefusesAnInactiveCameraUnlessTh
     active->SendPostRender(Camera::kRenderFlagNoPostRenderMessage);
     EXPECT_TRUE(s_CameraScriptEvents.empty());
     active->SendPostRender(0);
-    active->SendPreRender();
+    EXPECT_TRUE(active->SendPreRender());
     EXPECT_EQ(s_CameraScriptEvents, (std::vector<CameraScriptEvent> {kCameraScriptEventPostRender, kCameraScriptEventPreRender}));
     s_CameraScriptEvents.clear();
 }
