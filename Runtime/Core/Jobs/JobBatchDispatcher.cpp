@@ -75,8 +75,10 @@ void JobBatchDispatcher::AddToBatch(JobFence& fence, JobGroup* group)
     const int32_t jobs = static_cast<int32_t>(remaining - (group->m_Completion != nullptr ? 1u : 0u));
     group->m_Remaining.fetch_add(kJobGroupPendingFlag);
     __atomic_store_n(&group->m_Node->m_Next, nullptr, __ATOMIC_RELAXED);
+    // Release, as every link between nodes that pass through a pending queue: a consumer whose
+    // view of the queue went stale may follow it and read the node behind it.
     if (m_LastGroup != nullptr)
-        __atomic_store_n(&m_LastGroup->m_Node->m_Next, group->m_Node, __ATOMIC_RELAXED);
+        __atomic_store_n(&m_LastGroup->m_Node->m_Next, group->m_Node, __ATOMIC_RELEASE);
     else
         m_FirstGroup = group;
     m_LastGroup = group;

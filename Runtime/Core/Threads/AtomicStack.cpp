@@ -10,6 +10,12 @@
 // swap validates it; after a failed swap the value the swap found is used, which is consistent.
 // A popped node's m_Next may be rewritten by a concurrent push of the same node, so links are
 // accessed atomically; the stale value is then discarded by the failing swap.
+//
+// A push stores the link with release: a node can sit in this stack and in an AtomicQueue in
+// turn, and a queue consumer whose view of the head went stale may follow this link, without any
+// swap of ours in between, and read the words of the node below before its own swap fails. The
+// release makes everything that happened to that node before this push (it being made, say)
+// visible through the consumer's acquire of the link.
 
 void AtomicStack::Push(AtomicNode* node)
 {
@@ -21,7 +27,7 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
     AtomicPair::Value expected = AtomicPair::ReadSeparately(&m_Head);
     for (;;)
     {
-        __atomic_store_n(&last->m_Next, AtomicPair::PointerOf<AtomicNode>(expected), __ATOMIC_RELAXED);
+        __atomic_store_n(&last->m_Next, AtomicPair::PointerOf<AtomicNode>(expected), __ATOMIC_RELEASE);
         const AtomicPair::Value desired = AtomicPair::Pack(first, AtomicPair::WordOf(expected) + 1);
         const AtomicPair::Value found = AtomicPair::CompareAndSwap(&m_Head, expected, desired);
         if (found == expected)

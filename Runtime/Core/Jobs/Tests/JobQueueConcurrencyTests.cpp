@@ -153,6 +153,48 @@ TEST(JobQueueConcurrency, RandomDependencyChainsRunEveryJobExactlyOnce)
     }
 }
 
+// Each round starts on empty pools (its queue is the only one and frees them at the end), so the
+// groups handed over from two threads come from newly made pool nodes while six workers keep
+// taking from the pending queue. Groups alternate between pending and ready-at-once: the node of
+// a ready group goes back to the pool without passing through the queue, still holding the words
+// it was made with. A worker whose view of the queue's head went stale follows the link of a node
+// that has meanwhile moved on into the pool, and reads the words of the pool node behind it
+// before its swap fails: unless that link was stored with release, the worker's read is not
+// ordered after the node was made, and the race detector reports it against the making.
+TEST(JobQueueConcurrency, PendingGroupsOnNewPoolNodesRunOnceWhileWorkersTakeFromTheQueue)
+{
+#if defined(QUELT_TSAN)
+    constexpr int kRounds = 120;
+#else
+    constexpr int kRounds = 200;
+#endif
+    constexpr int kGroupsPerThread = 64;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        JobQueue queue(6, 65536, -1, 0, "Pool Jobs", "Pool Worker");
+        std::atomic<int32_t> runs[2][kGroupsPerThread] = {};
+        JobFence fences[2][kGroupsPerThread];
+        auto submit = [&](int side) {
+            for (int i = 0; i < kGroupsPerThread; ++i)
+                fences[side][i] = queue.ScheduleGroup(&CountJob, &runs[side][i], JobFence(),
+                    i % 2 == 0 ? kJobScheduleDefault : kJobScheduleReadyAtOnce);
+            for (int i = 0; i < kGroupsPerThread; ++i)
+                queue.WaitForJobGroup(fences[side][i].m_Group, fences[side][i].m_Version);
+        };
+        std::thread other(submit, 1);
+        submit(0);
+        other.join();
+        int wrong = 0;
+        for (int side = 0; side < 2; ++side)
+        {
+            for (int i = 0; i < kGroupsPerThread; ++i)
+                wrong += runs[side][i].load() != 1 ? 1 : 0;
+        }
+        ASSERT_EQ(wrong, 0) << "groups that did not run exactly once";
+    }
+}
+
 TEST(JobQueueConcurrency, QuitWhenIdleDrainsChainsQueuedBeforeShutdown)
 {
     for (const int32_t workers : {1, 2, 8})
