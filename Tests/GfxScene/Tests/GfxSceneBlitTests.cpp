@@ -26,26 +26,6 @@ TEST(GfxSceneBlit, CopiesGrabsAndMaterialPassesDrawTheSameOnGLAndVulkanInEveryTh
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
 
-    ComparedImage glFrame;
-    RunGfxSceneInEachThreading("blit", "--device glcore --size 128x128", [&glFrame](const GfxSceneRun& run) {
-        ASSERT_EQ(run.status, 0) << run.Report();
-        ExpectBlitSceneLog(run);
-        const ImageCompareResult reference = run.Compare();
-        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
-        if (glFrame.rgba.empty())
-        {
-            ASSERT_TRUE(run.ReadFrame(glFrame));
-        }
-    });
-    ASSERT_FALSE(glFrame.rgba.empty());
-
-    for (const char* threading : {"direct", "mt"})
-    {
-        SCOPED_TRACE(threading);
-        const GfxSceneRun vulkan =
-            RunGfxScene("blit", std::string("--device vulkan --size 128x128 --window 128x128 --threading ") + threading);
-        ExpectBlitSceneLog(vulkan);
-        ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
-    }
+    ExpectGfxSceneOnGLAndVulkan("blit", "128x128", ExpectBlitSceneLog);
 }
 } // namespace

@@ -132,3 +132,32 @@ void RunGfxSceneInEachThreading(const std::string& scene, const std::string& arg
     }
     RemoveGfxSceneRun(direct);
 }
+
+/// A scene drawn the same on both devices: on GL core in each threading mode its frame equals the
+/// harness's raw GL reference, and on Vulkan, direct and threaded, it equals the GL frame byte for
+/// byte. `size` is "WxH"; `checkLog` sees every run, GL and Vulkan, for the scene's own lines.
+template <typename CheckLog>
+void ExpectGfxSceneOnGLAndVulkan(const std::string& scene, const std::string& size, CheckLog&& checkLog)
+{
+    ComparedImage glFrame;
+    RunGfxSceneInEachThreading(scene, "--device glcore --size " + size, [&](const GfxSceneRun& run) {
+        ASSERT_EQ(run.status, 0) << run.Report();
+        checkLog(run);
+        const ImageCompareResult reference = run.Compare();
+        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+        if (glFrame.rgba.empty())
+        {
+            ASSERT_TRUE(run.ReadFrame(glFrame));
+        }
+    });
+    ASSERT_FALSE(glFrame.rgba.empty());
+
+    for (const char* threading : {"direct", "mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GfxSceneRun vulkan =
+            RunGfxScene(scene, "--device vulkan --size " + size + " --window " + size + " --threading " + threading);
+        checkLog(vulkan);
+        ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+    }
+}
