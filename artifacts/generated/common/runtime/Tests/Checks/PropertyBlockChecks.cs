@@ -6,7 +6,7 @@ using System.Collections.Generic;
 using System.Runtime.Serialization;
 using QueltEngine;
 
-public class PropertyBlockChecks : CheckGroup
+public class PropertyBlockChecks : GraphicsCheckGroup
 {
     public override string Name { get { return "PropertyBlock"; } }
 

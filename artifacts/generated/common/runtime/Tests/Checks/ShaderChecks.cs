@@ -5,7 +5,7 @@ using System;
 using QueltEngine;
 using Object = QueltEngine.Object;
 
-public class ShaderChecks : CheckGroup
+public class ShaderChecks : GraphicsCheckGroup
 {
     public override string Name { get { return "Shader"; } }
 
