@@ -49,12 +49,7 @@ struct PropertyBlockStandIn
     alignas(16) unsigned char bytes[32] = {};
 
     ScriptingObjectPtr Self() { return reinterpret_cast<ScriptingObjectPtr>(bytes); }
-    ShaderParameterSheet* Sheet() const
-    {
-        ShaderParameterSheet* sheet;
-        std::memcpy(&sheet, bytes + 16, sizeof(sheet));
-        return sheet;
-    }
+    ShaderParameterSheet* Sheet() { return static_cast<ShaderParameterSheet*>(GetWrapperNativePointer(Self())); }
 };
 
 using PropertyBlockSelfCall = void(ScriptingObjectPtr);
