@@ -4,6 +4,7 @@
 // indices pass the device tables' ends), so that the global sheet and the live block stay small
 // however long the run; keyword arrays hold fuzzed strings or nulls, never fuzzed references.
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
@@ -143,43 +144,39 @@ inline void ShaderFuzzVariantCall(const void* function, GraphicsFuzzInput& in)
     ShaderFuzzFunction<bool(ScriptingObjectPtr, ScriptingObjectPtr, int32_t, ScriptingArrayPtr)>(function)(self, shader, passType, keywords);
 }
 
-inline void ShaderFuzzStringCall(const void* function, GraphicsFuzzInput& in)
+/// A call of one fuzzed string; `Result` is the binding's own result type, which the call must
+/// name exactly.
+template<class Result>
+void ShaderFuzzStringCall(const void* function, GraphicsFuzzInput& in)
 {
-    ShaderFuzzFunction<void(ScriptingStringPtr)>(function)(in.String());
+    ShaderFuzzFunction<Result(ScriptingStringPtr)>(function)(in.String());
 }
 
-inline void ShaderFuzzGlobalVectorCall(const void* function, GraphicsFuzzInput& in)
+/// A global vector or matrix call: an id, then the value by pointer (`Value` const for setters).
+template<class Value>
+void ShaderFuzzGlobalValueCall(const void* function, GraphicsFuzzInput& in)
 {
+    using Stored = std::remove_const_t<Value>;
     const int32_t nameID = ShaderFuzzPropertyID(in);
-    Vector4f value(in.Float(), in.Float(), in.Float(), in.Float());
-    ShaderFuzzFunction<void(int32_t, Vector4f*)>(function)(nameID, &value);
+    Stored value;
+    float* floats = reinterpret_cast<float*>(&value);
+    for (size_t i = 0; i < sizeof(Stored) / sizeof(float); ++i)
+        floats[i] = in.Float();
+    ShaderFuzzFunction<void(int32_t, Value*)>(function)(nameID, &value);
 }
 
-inline void ShaderFuzzGlobalMatrixCall(const void* function, GraphicsFuzzInput& in)
+/// The same on a property block receiver.
+template<class Value>
+void ShaderFuzzBlockValueCall(const void* function, GraphicsFuzzInput& in)
 {
-    const int32_t nameID = ShaderFuzzPropertyID(in);
-    Matrix4x4f value;
-    for (int i = 0; i < 16; ++i)
-        value.GetPtr()[i] = in.Float();
-    ShaderFuzzFunction<void(int32_t, Matrix4x4f*)>(function)(nameID, &value);
-}
-
-inline void ShaderFuzzBlockVectorCall(const void* function, GraphicsFuzzInput& in)
-{
+    using Stored = std::remove_const_t<Value>;
     ScriptingObjectPtr self = ShaderFuzzBlockReceiver(in);
     const int32_t nameID = ShaderFuzzPropertyID(in);
-    Vector4f value(in.Float(), in.Float(), in.Float(), in.Float());
-    ShaderFuzzFunction<void(ScriptingObjectPtr, int32_t, Vector4f*)>(function)(self, nameID, &value);
-}
-
-inline void ShaderFuzzBlockMatrixCall(const void* function, GraphicsFuzzInput& in)
-{
-    ScriptingObjectPtr self = ShaderFuzzBlockReceiver(in);
-    const int32_t nameID = ShaderFuzzPropertyID(in);
-    Matrix4x4f value;
-    for (int i = 0; i < 16; ++i)
-        value.GetPtr()[i] = in.Float();
-    ShaderFuzzFunction<void(ScriptingObjectPtr, int32_t, Matrix4x4f*)>(function)(self, nameID, &value);
+    Stored value;
+    float* floats = reinterpret_cast<float*>(&value);
+    for (size_t i = 0; i < sizeof(Stored) / sizeof(float); ++i)
+        floats[i] = in.Float();
+    ShaderFuzzFunction<void(ScriptingObjectPtr, int32_t, Value*)>(function)(self, nameID, &value);
 }
 
 /// Appends this family's calls.
@@ -219,13 +216,13 @@ inline void AddShaderFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
                 ScriptingObjectPtr list = ShaderFuzzList(in, in.runtime.Class("System", "Single"), 4);
                 ShaderFuzzFunction<ScriptingArrayPtr(ScriptingObjectPtr)>(function)(list);
             }},
-        {"QueltEngine.Shader::PropertyToID", &ShaderFuzzStringCall},
-        {"QueltEngine.Shader::TagToID", &ShaderFuzzStringCall},
-        {"QueltEngine.Shader::IsKeywordEnabled", &ShaderFuzzStringCall},
-        {"QueltEngine.Shader::EnableKeyword", &ShaderFuzzStringCall},
-        {"QueltEngine.Shader::DisableKeyword", &ShaderFuzzStringCall},
-        {"QueltEngine.Shader::Find", &ShaderFuzzStringCall},
-        {"QueltEngine.Shader::set_globalRenderPipeline", &ShaderFuzzStringCall},
+        {"QueltEngine.Shader::PropertyToID", &ShaderFuzzStringCall<int32_t>},
+        {"QueltEngine.Shader::TagToID", &ShaderFuzzStringCall<int32_t>},
+        {"QueltEngine.Shader::IsKeywordEnabled", &ShaderFuzzStringCall<bool>},
+        {"QueltEngine.Shader::EnableKeyword", &ShaderFuzzStringCall<void>},
+        {"QueltEngine.Shader::DisableKeyword", &ShaderFuzzStringCall<void>},
+        {"QueltEngine.Shader::Find", &ShaderFuzzStringCall<ScriptingObjectPtr>},
+        {"QueltEngine.Shader::set_globalRenderPipeline", &ShaderFuzzStringCall<void>},
         {"QueltEngine.Shader::IDToTag",
             [](const void* function, GraphicsFuzzInput& in) { ShaderFuzzFunction<ScriptingStringPtr(int32_t)>(function)(in.Int()); }},
         {"QueltEngine.Shader::set_globalMaximumLOD",
@@ -237,11 +234,11 @@ inline void AddShaderFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
             }},
         {"QueltEngine.Shader::GetGlobalIntImpl",
             [](const void* function, GraphicsFuzzInput& in) { ShaderFuzzFunction<int32_t(int32_t)>(function)(ShaderFuzzPropertyID(in)); }},
-        {"QueltEngine.Shader::INTERNAL_CALL_SetGlobalVectorImpl", &ShaderFuzzGlobalVectorCall},
-        {"QueltEngine.Shader::INTERNAL_CALL_SetGlobalColorImpl", &ShaderFuzzGlobalVectorCall},
-        {"QueltEngine.Shader::INTERNAL_CALL_GetGlobalVectorImpl", &ShaderFuzzGlobalVectorCall},
-        {"QueltEngine.Shader::INTERNAL_CALL_SetGlobalMatrixImpl", &ShaderFuzzGlobalMatrixCall},
-        {"QueltEngine.Shader::INTERNAL_CALL_GetGlobalMatrixImpl", &ShaderFuzzGlobalMatrixCall},
+        {"QueltEngine.Shader::INTERNAL_CALL_SetGlobalVectorImpl", &ShaderFuzzGlobalValueCall<const Vector4f>},
+        {"QueltEngine.Shader::INTERNAL_CALL_SetGlobalColorImpl", &ShaderFuzzGlobalValueCall<const ColorRGBAf>},
+        {"QueltEngine.Shader::INTERNAL_CALL_GetGlobalVectorImpl", &ShaderFuzzGlobalValueCall<Vector4f>},
+        {"QueltEngine.Shader::INTERNAL_CALL_SetGlobalMatrixImpl", &ShaderFuzzGlobalValueCall<const Matrix4x4f>},
+        {"QueltEngine.Shader::INTERNAL_CALL_GetGlobalMatrixImpl", &ShaderFuzzGlobalValueCall<Matrix4x4f>},
         {"QueltEngine.Shader::GetGlobalTextureImpl",
             [](const void* function, GraphicsFuzzInput& in) {
                 ShaderFuzzFunction<ScriptingObjectPtr(int32_t)>(function)(ShaderFuzzPropertyID(in));
@@ -274,10 +271,10 @@ inline void AddShaderFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
                 ScriptingObjectPtr self = ShaderFuzzBlockReceiver(in);
                 ShaderFuzzFunction<float(ScriptingObjectPtr, int32_t)>(function)(self, ShaderFuzzPropertyID(in));
             }},
-        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_SetColorImpl", &ShaderFuzzBlockVectorCall},
-        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_GetVectorImpl", &ShaderFuzzBlockVectorCall},
-        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_SetMatrixImpl", &ShaderFuzzBlockMatrixCall},
-        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_GetMatrixImpl", &ShaderFuzzBlockMatrixCall},
+        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_SetColorImpl", &ShaderFuzzBlockValueCall<const ColorRGBAf>},
+        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_GetVectorImpl", &ShaderFuzzBlockValueCall<Vector4f>},
+        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_SetMatrixImpl", &ShaderFuzzBlockValueCall<const Matrix4x4f>},
+        {"QueltEngine.MaterialPropertyBlock::INTERNAL_CALL_GetMatrixImpl", &ShaderFuzzBlockValueCall<Matrix4x4f>},
         {"QueltEngine.MaterialPropertyBlock::GetTextureImpl",
             [](const void* function, GraphicsFuzzInput& in) {
                 ScriptingObjectPtr self = ShaderFuzzBlockReceiver(in);
