@@ -1,6 +1,7 @@
 // The global property values scripts set and read: ordinary ids live in the global sheet, the ids
 // of the device's built-in values in the calling thread's device table, and absent values read as
-// 0, zeros, the identity matrix or no texture.
+// 0, zeros, the identity matrix or no texture. And the global maximum LOD set to its own value,
+// which makes no shader choose its sub-shader again.
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
@@ -11,7 +12,9 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderGlobals.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -126,4 +129,30 @@ TEST_F(ShaderGlobalProperties, ATextureIsFoundByItsIdUntilItIsDestroyedAndNullSt
     Forget(texture);
     DestroyObjectInstance(texture);
     EXPECT_EQ(Shader::GetGlobalTexture(textureName), nullptr);
+}
+
+namespace
+{
+class ShaderGlobalMaximumLOD : public ShaderObjectTestBase
+{
+};
+} // namespace
+
+TEST_F(ShaderGlobalMaximumLOD, TheCurrentValueAgainSelectsNothingAndAnotherValueSelectsAgain)
+{
+    Shader* shader = MakeParsedShader("Test/GlobalLodSameValue",
+        {RunnableShaderTestSubShader({{"RenderPipeline", "Custom"}}), RunnableShaderTestSubShader()});
+    ASSERT_EQ(shader->GetActiveSubShaderIndex(), 1);
+    // The pipeline name changes under the shader without a new selection, so a selection that
+    // did run would show as sub-shader 0.
+    SetGlobalRenderPipelineName(core::string("Custom"));
+    const int32_t lod = Shader::GetGlobalMaximumLOD();
+    Shader::SetGlobalMaximumLOD(lod);
+    EXPECT_EQ(shader->GetActiveSubShaderIndex(), 1);
+    Shader::SetGlobalMaximumLOD(lod - 1);
+    EXPECT_EQ(shader->GetActiveSubShaderIndex(), 0);
+
+    SetGlobalRenderPipelineName(core::string());
+    Shader::SetGlobalMaximumLOD(lod);
+    EXPECT_EQ(shader->GetActiveSubShaderIndex(), 1);
 }
