@@ -345,6 +345,9 @@ TEST_F(ShaderScriptBindings, AScriptMadeCollectionListsVariantsByKeywordNamesAnd
     EXPECT_TRUE(remove(self, shaderWrapper, 0, StringArray({})));
     EXPECT_EQ(variantCount(self), 1);
 
+    auto warmUp = ShaderVariantCollectionBinding<void(ScriptingObjectPtr)>("WarmUp");
+    warmUp(self);
+    EXPECT_TRUE(isWarmedUp(self)) << "warmed up even where nothing could draw";
     clear(self);
     EXPECT_EQ(shaderCount(self), 0);
     EXPECT_EQ(variantCount(self), 0);
