@@ -222,6 +222,12 @@ TEST_F(PropertyBlockScriptBindings, ABlockWithoutASheetRaisesGetRefAfterTheArgum
     ExpectPropertyBlockRaise(CatchManaged([&] { getList(detached, kPropertyBlockTestFloat, list); }), "NullReferenceException", "GetRef",
         "GetFloatArrayImplList");
     ExpectPropertyBlockRaise(CatchManaged([&] { isEmpty(detached); }), "NullReferenceException", "GetRef", "get_isEmpty");
+    // A block whose sheet was released is one without a sheet.
+    ScriptingObjectPtr released = Detached();
+    PropertyBlockBinding<PropertyBlockSelfCall>("InitBlock")(released);
+    PropertyBlockBinding<PropertyBlockSelfCall>("DestroyBlock")(released);
+    ExpectPropertyBlockRaise(CatchManaged([&] { setFloat(released, kPropertyBlockTestFloat, 1.0f); }), "NullReferenceException", "GetRef",
+        "SetFloatImpl after DestroyBlock");
     // The null list is reported before the missing sheet.
     const auto nullList = CatchManaged([&] { getList(detached, kPropertyBlockTestFloat, nullptr); });
     ExpectPropertyBlockRaise(nullList, "ArgumentNullException", "", "a null list on a block without a sheet");
