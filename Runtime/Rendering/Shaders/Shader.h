@@ -17,10 +17,13 @@
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 
+class Matrix4x4f;
 class ParsedShader;
 class ShaderParameterSheet;
+class Texture;
 class ShaderPass;
 struct SerializedShader;
+struct Vector4f;
 /// A shader's list of the shaders it refers to (instance IDs), as its stored form holds it.
 using ShaderDependencyList = dynamic_array<ShaderReference>;
 
@@ -96,6 +99,22 @@ public:
     /// Compared byte for byte; a changed name re-runs every shader's selection.
     static void SetGlobalRenderPipeline(const core::string& name);
     static const core::string& GetGlobalRenderPipeline();
+
+    // The global property values every draw falls back to (ShaderGlobals.cpp). Floats and textures
+    // live in the global sheet; vectors and matrices too, except under the ids of the device's
+    // built-in values (tagged, 0x40000000 and up), which address the calling thread's device table
+    // (nothing is stored, and zeros are read, on a thread without a device). Absent values read 0,
+    // zeros, the identity matrix and null.
+    static void SetGlobalFloat(int32_t nameID, float value);
+    static float GetGlobalFloat(int32_t nameID);
+    static void SetGlobalVector(int32_t nameID, const Vector4f& value);
+    static Vector4f GetGlobalVector(int32_t nameID);
+    static void SetGlobalMatrix(int32_t nameID, const Matrix4x4f& value);
+    static Matrix4x4f GetGlobalMatrix(int32_t nameID);
+    /// Null stores no texture (id 0) under the name.
+    static void SetGlobalTexture(int32_t nameID, const Texture* texture);
+    /// The texture stored under the name, null when absent, 0 or no longer alive.
+    static Texture* GetGlobalTexture(int32_t nameID);
 
     // What the builder and the tools read of the stored form.
     ShaderStoredForm& GetStoredForm() { return m_StoredForm; }

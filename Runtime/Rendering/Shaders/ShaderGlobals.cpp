@@ -1,11 +1,21 @@
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
 
 #include <cstdint>
+#include <cstring>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
@@ -19,7 +29,109 @@ RegisterLazyGlobalObject<core::string> s_StartupString1Registration(s_StartupStr
 RegisterLazyGlobalObject<core::string> s_StartupString2Registration(s_StartupString2Slot);
 
 RegisterRuntimeInitializeAndCleanup s_ShaderRuntimeRegistration(&InitializeShaderRuntime, &CleanupShaderRuntime, -1);
+
+ShaderParameterSheet& GlobalSheet()
+{
+    return GetGlobalShaderState().GetGlobalSheet();
+}
+
+/// The device table of the built-in values, or null on a thread without a device.
+BuiltinShaderParamValues* BuiltinValuesOfThisThread()
+{
+    GfxDevice* device = GetGfxDevice();
+    return device != nullptr ? &device->GetBuiltinParamValues() : nullptr;
+}
+
+bool IsBuiltinValueID(int32_t nameID)
+{
+    return GetBuiltinPropertyKind(nameID) != kBuiltinPropertyNone;
+}
 } // namespace
+
+void Shader::SetGlobalFloat(int32_t nameID, float value)
+{
+    GlobalSheet().SetFloat(nameID, value);
+}
+
+float Shader::GetGlobalFloat(int32_t nameID)
+{
+    const ShaderParameterSheet& sheet = GlobalSheet();
+    const int32_t index = sheet.Find(kShaderParamFloat, nameID);
+    return index >= 0 ? sheet.GetFloatAt(index) : 0.0f;
+}
+
+void Shader::SetGlobalVector(int32_t nameID, const Vector4f& value)
+{
+    if (!IsBuiltinValueID(nameID))
+    {
+        GlobalSheet().SetVector(nameID, value);
+        return;
+    }
+    if (BuiltinShaderParamValues* builtins = BuiltinValuesOfThisThread())
+        builtins->GetWritableVectorParam(GetBuiltinPropertyIndex(nameID)) = value;
+}
+
+Vector4f Shader::GetGlobalVector(int32_t nameID)
+{
+    if (!IsBuiltinValueID(nameID))
+    {
+        const ShaderParameterSheet& sheet = GlobalSheet();
+        const int32_t index = sheet.Find(kShaderParamVector, nameID);
+        return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    // The index comes from a script: one past the table reads as absent.
+    const BuiltinShaderParamValues* builtins = BuiltinValuesOfThisThread();
+    const int32_t index = GetBuiltinPropertyIndex(nameID);
+    if (builtins == nullptr || index >= kBuiltinVectorParamCount)
+        return Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    return builtins->GetVectorParam(index);
+}
+
+void Shader::SetGlobalMatrix(int32_t nameID, const Matrix4x4f& value)
+{
+    if (!IsBuiltinValueID(nameID))
+    {
+        GlobalSheet().SetMatrix(nameID, value);
+        return;
+    }
+    if (BuiltinShaderParamValues* builtins = BuiltinValuesOfThisThread())
+        builtins->GetWritableMatrixParam(GetBuiltinPropertyIndex(nameID)) = value;
+}
+
+Matrix4x4f Shader::GetGlobalMatrix(int32_t nameID)
+{
+    Matrix4x4f result;
+    result.SetIdentity();
+    if (!IsBuiltinValueID(nameID))
+    {
+        const ShaderParameterSheet& sheet = GlobalSheet();
+        const int32_t index = sheet.Find(kShaderParamMatrix, nameID);
+        if (index >= 0)
+            std::memcpy(result.GetPtr(), sheet.GetValueData(index), sizeof(float) * 16);
+        return result;
+    }
+    const BuiltinShaderParamValues* builtins = BuiltinValuesOfThisThread();
+    const int32_t index = GetBuiltinPropertyIndex(nameID);
+    if (builtins != nullptr && index < kBuiltinMatrixParamCount)
+        result = builtins->GetMatrixParam(index);
+    return result;
+}
+
+void Shader::SetGlobalTexture(int32_t nameID, const Texture* texture)
+{
+    if (texture == nullptr)
+        GlobalSheet().SetTextureProperty(nameID, 0, 0);
+    else
+        GlobalSheet().SetTextureProperty(nameID, texture->GetTextureID(), texture->GetDimension());
+}
+
+Texture* Shader::GetGlobalTexture(int32_t nameID)
+{
+    const ShaderTextureValue* value = GlobalSheet().FindTexture(nameID);
+    if (value == nullptr || value->textureID == 0)
+        return nullptr;
+    return Texture::LookupByTextureID(value->textureID);
+}
 
 void InitShaderGlobalsOnce()
 {
