@@ -46,7 +46,7 @@ void RegisterShaderRowBindings()
 }
 
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
-[[maybe_unused]] constexpr CoreBindingRowState kPartial = kCoreBindingRowPartial;
+constexpr CoreBindingRowState kPartial = kCoreBindingRowPartial;
 constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
 
 // A placeholder row names the classes it will bind; its registrar registers nothing yet.
@@ -62,7 +62,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Gradient", &RegisterGradientBindings, kBuilt},
     {"CullingGroup", &RegisterNoBindings, kPlaceholder},
     {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
-        &RegisterGraphicsComponentsRowBindings, kPlaceholder},
+        &RegisterGraphicsComponentsRowBindings, kPartial},
     {"Rendering.SplashScreen", &RegisterSplashScreenBindings, kPlaceholder},
     {"CombineInstanceHelper, StaticBatchingHelper, Mesh", &RegisterNoBindings, kPlaceholder},
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterNoBindings, kPlaceholder},
