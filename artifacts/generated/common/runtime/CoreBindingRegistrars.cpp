@@ -46,7 +46,7 @@ void RegisterShaderRowBindings()
 }
 
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
-constexpr CoreBindingRowState kPartial = kCoreBindingRowPartial;
+[[maybe_unused]] constexpr CoreBindingRowState kPartial = kCoreBindingRowPartial;
 constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
 
 // A placeholder row names the classes it will bind; its registrar registers nothing yet.
