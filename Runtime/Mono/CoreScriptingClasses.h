@@ -62,7 +62,6 @@ enum CoreScriptingClassRow : int
     kCoreRowManagedStreamLength = 82,
     kCoreRowManagedStreamRead = 83,
     kCoreRowManagedStreamSeek = 84,
-    kCoreRowReflectionProbeBlendInfo = 118,
 };
 
 /// The table: one runtime pointer per row, null where the lookup found nothing.

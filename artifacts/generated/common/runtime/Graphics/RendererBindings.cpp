@@ -17,9 +17,9 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -398,21 +398,17 @@ void Renderer_GetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr dest)
         sheet->Clear(true);
 }
 
-// Reflection probes: what a probe blend record of the result list holds.
-struct RendererProbeBlendRecord
-{
-    ScriptingObjectPtr probe;
-    float weight;
-};
-
 // No reflection-probe component exists yet, so no probe affects any renderer: the list is emptied
-// (its version advanced) and the renderer's bounds are not needed.
+// (its version advanced), and no probe blend record is written.
 void Renderer_GetClosestReflectionProbesInternal(ScriptingObjectPtr self, ScriptingObjectPtr result)
 {
     RendererOrRaise(self);
     constexpr uint32_t found = 0;
-    ScriptingClassPtr recordClass = GetCoreScriptingClasses().Class(kCoreRowReflectionProbeBlendInfo);
-    ManagedListFill fill(result, recordClass, sizeof(RendererProbeBlendRecord), found);
+    // Without the record class (an engine assembly that lacks it) there is no list to answer.
+    ScriptingClassPtr recordClass = FindQueltEngineClass("ReflectionProbeBlendInfo");
+    if (recordClass == nullptr)
+        return;
+    ManagedListFill fill(result, recordClass, GetScriptingArrayElementSize(recordClass), found);
     fill.Finish(found);
 }
 

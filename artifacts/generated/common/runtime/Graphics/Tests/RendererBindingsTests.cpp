@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -20,6 +23,7 @@
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -436,4 +440,198 @@ TEST_F(RendererBindingsTest, TheGIHookAsksThePublishedGIRuntimeByTheRenderersID)
     update(nullptr);
     SetGIRuntimeManager(nullptr);
     EXPECT_EQ(manager.updated, (std::vector<int32_t>{m_Renderer->GetInstanceID(), 0}));
+}
+
+namespace
+{
+// The same calls on the fake runtime, for what reaches the runtime: raises, arrays, lists and
+// the wrappers of stored references.
+class RendererBindingsOnFakeRuntimeTest : public RendererBindingsTest
+{
+protected:
+    ScriptingObjectPtr Self() { return m_Runtime.WrapperOf(*m_Renderer); }
+
+    FakeScriptingRuntime m_Runtime;
+};
+
+void ExpectRendererRaised(const std::optional<FakeManagedException>& raised, const char* className, const char* message,
+    const std::string& what)
+{
+    ASSERT_TRUE(raised.has_value()) << what;
+    EXPECT_EQ(raised->nameSpace, "System") << what;
+    EXPECT_EQ(raised->className, className) << what;
+    EXPECT_EQ(raised->message, message) << what;
+}
+} // namespace
+
+TEST_F(RendererBindingsOnFakeRuntimeTest, AMissingRendererRaisesAnEmptyNullReferenceAfterTheArgumentChecks)
+{
+    MeshFilter* filter = static_cast<MeshFilter*>(FindComponentOfType(*m_GameObject, *MeshFilter::GetClassTypeRecord()));
+    ASSERT_NE(filter, nullptr);
+    const ScriptingObjectPtr missing[] = {nullptr, m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("MeshRenderer"))};
+    ScriptingClassPtr recordClass = m_Runtime.Class("QueltEngine.Rendering", "ReflectionProbeBlendInfo");
+    ScriptingObjectPtr list = m_Runtime.NewList(recordClass, GetScriptingArrayElementSize(recordClass), 2, 2);
+    ScriptingObjectPtr materialWrapper = m_Runtime.WrapperOf(MakeObject(Material::GetClassTypeRecord()));
+    ScriptingArrayPtr materials = m_Runtime.NewArray(m_Runtime.EngineClass("Material"), sizeof(ScriptingObjectPtr), 1);
+    ScriptingObjectPtr detachedBlock = m_Runtime.NewWrapper(m_Runtime.EngineClass("MaterialPropertyBlock"), nullptr);
+    ShaderParameterSheet sheet(kMemShader);
+    ScriptingObjectPtr block = m_Runtime.NewWrapper(m_Runtime.EngineClass("MaterialPropertyBlock"), &sheet);
+    for (ScriptingObjectPtr self : missing)
+    {
+        const std::string which = self == nullptr ? "null renderer: " : "destroyed renderer: ";
+        const struct
+        {
+            const char* call;
+            std::function<void()> run;
+        } calls[] = {
+            {"get_sortingOrder", [&] { RendererCall<RendererIntGetter>("get_sortingOrder")(self); }},
+            {"set_lightmapIndex", [&] { RendererCall<RendererIntSetter>("set_lightmapIndex")(self, 2); }},
+            {"INTERNAL_get_bounds", [&] { AABB bounds; RendererCall<void(ScriptingObjectPtr, AABB*)>("INTERNAL_get_bounds")(self, &bounds); }},
+            {"get_sharedMaterials", [&] { RendererCall<ScriptingArrayPtr(ScriptingObjectPtr)>("get_sharedMaterials")(self); }},
+            {"set_sharedMaterials", [&] { RendererCall<void(ScriptingObjectPtr, ScriptingArrayPtr)>("set_sharedMaterials")(self, materials); }},
+            {"set_material", [&] { RendererCall<RendererObjectSetter>("set_material")(self, materialWrapper); }},
+            {"SetPropertyBlock", [&] { RendererCall<RendererObjectSetter>("SetPropertyBlock")(self, block); }},
+            {"GetPropertyBlock", [&] { RendererCall<RendererObjectSetter>("GetPropertyBlock")(self, block); }},
+            {"GetClosestReflectionProbesInternal",
+                [&] { RendererCall<RendererObjectSetter>("GetClosestReflectionProbesInternal")(self, list); }},
+            {"set_additionalVertexStreams",
+                [&] {
+                    RendererBinding<RendererObjectSetter>(&RegisterMeshRendererBindings,
+                        "QueltEngine.MeshRenderer::set_additionalVertexStreams")(self, nullptr);
+                }},
+            {"MeshFilter.get_sharedMesh",
+                [&] {
+                    RendererBinding<ScriptingObjectPtr(ScriptingObjectPtr)>(&RegisterMeshFilterBindings,
+                        "QueltEngine.MeshFilter::get_sharedMesh")(self == nullptr ? nullptr
+                                                                                    : m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("MeshFilter")));
+                }},
+        };
+        for (const auto& call : calls)
+            ExpectRendererRaised(CatchManaged(call.run), "NullReferenceException", "", which + call.call);
+
+        // A bad argument is reported before the missing renderer.
+        auto getBlock = RendererCall<RendererObjectSetter>("GetPropertyBlock");
+        ExpectRendererRaised(CatchManaged([&] { getBlock(self, nullptr); }), "NullReferenceException", "dest property block is null",
+            which + "GetPropertyBlock(null)");
+        ExpectRendererRaised(CatchManaged([&] { getBlock(self, detachedBlock); }), "NullReferenceException",
+            "dest property block is null", which + "GetPropertyBlock of a detached block");
+        for (const char* setter : {"set_materials", "set_sharedMaterials"})
+            ExpectRendererRaised(CatchManaged([&] { RendererCall<void(ScriptingObjectPtr, ScriptingArrayPtr)>(setter)(self, nullptr); }),
+                "NullReferenceException", "material array is null", which + setter + "(null)");
+    }
+    EXPECT_EQ(m_Runtime.ListSize(list), 2) << "the list of a refused call is untouched";
+
+    // On a live renderer a null array changes nothing.
+    m_Renderer->SetMaterialCount(2);
+    ExpectRendererRaised(CatchManaged([&] { RendererCall<void(ScriptingObjectPtr, ScriptingArrayPtr)>("set_materials")(Self(), nullptr); }),
+        "NullReferenceException", "material array is null", "set_materials(null) on a live renderer");
+    EXPECT_EQ(m_Renderer->GetMaterialCount(), 2);
+}
+
+TEST_F(RendererBindingsOnFakeRuntimeTest, MaterialArraysGoInAsInstanceIDsAndComeOutAsTheirWrappers)
+{
+    Object& first = MakeObject(Material::GetClassTypeRecord());
+    Object& second = MakeObject(Material::GetClassTypeRecord());
+    ScriptingClassPtr materialClass = m_Runtime.EngineClass("Material");
+    ScriptingArrayPtr given = m_Runtime.NewArray(materialClass, sizeof(ScriptingObjectPtr), 4);
+    SetScriptingArrayElementObject(given, 0, m_Runtime.WrapperOf(first));
+    SetScriptingArrayElementObject(given, 2, m_Runtime.DestroyedWrapper(materialClass));
+    SetScriptingArrayElementObject(given, 3, m_Runtime.WrapperOf(second));
+    for (const char* setter : {"set_materials", "set_sharedMaterials"})
+    {
+        m_Renderer->SetMaterialArray(nullptr, 0);
+        RendererCall<void(ScriptingObjectPtr, ScriptingArrayPtr)>(setter)(Self(), given);
+        ASSERT_EQ(m_Renderer->GetMaterialCount(), 4) << setter;
+        EXPECT_EQ(m_Renderer->GetMaterial(0), first.GetInstanceID()) << setter;
+        EXPECT_EQ(m_Renderer->GetMaterial(1), 0) << setter << ": a null element";
+        EXPECT_EQ(m_Renderer->GetMaterial(2), 0) << setter << ": an element whose material is gone";
+        EXPECT_EQ(m_Renderer->GetMaterial(3), second.GetInstanceID()) << setter;
+    }
+
+    ScriptingArrayPtr read = RendererCall<ScriptingArrayPtr(ScriptingObjectPtr)>("get_sharedMaterials")(Self());
+    ASSERT_EQ(GetScriptingArrayLength(read), 4);
+    EXPECT_EQ(GetScriptingArrayElementObject(read, 0), m_Runtime.WrapperOf(first));
+    EXPECT_EQ(GetScriptingArrayElementObject(read, 1), nullptr);
+    EXPECT_EQ(GetScriptingArrayElementObject(read, 2), nullptr);
+    EXPECT_EQ(GetScriptingArrayElementObject(read, 3), m_Runtime.WrapperOf(second));
+    EXPECT_EQ(RendererCall<ScriptingObjectPtr(ScriptingObjectPtr)>("get_sharedMaterial")(Self()), m_Runtime.WrapperOf(first));
+
+    // An empty array empties the slots.
+    RendererCall<void(ScriptingObjectPtr, ScriptingArrayPtr)>("set_sharedMaterials")(Self(),
+        m_Runtime.NewArray(materialClass, sizeof(ScriptingObjectPtr), 0));
+    EXPECT_EQ(m_Renderer->GetMaterialCount(), 0);
+    EXPECT_EQ(GetScriptingArrayLength(RendererCall<ScriptingArrayPtr(ScriptingObjectPtr)>("get_sharedMaterials")(Self())), 0);
+    EXPECT_EQ(RendererCall<ScriptingObjectPtr(ScriptingObjectPtr)>("get_sharedMaterial")(Self()), nullptr);
+}
+
+TEST_F(RendererBindingsOnFakeRuntimeTest, StoredReferencesComeBackAsWrappersAndGoneOnesAsNull)
+{
+    GameObject& anchorObject = CreateGameObject("Anchor", {"Transform"});
+    Transform& anchor = *anchorObject.GetTransform();
+    ScriptingObjectPtr anchorWrapper = m_Runtime.WrapperOf(anchor);
+    ScriptingObjectPtr volumeWrapper = m_Runtime.WrapperOf(anchorObject);
+    const struct
+    {
+        const char* get;
+        const char* set;
+        ScriptingObjectPtr value;
+    } references[] = {
+        {"get_probeAnchor", "set_probeAnchor", anchorWrapper},
+        {"get_lightProbeProxyVolumeOverride", "set_lightProbeProxyVolumeOverride", volumeWrapper},
+        {"get_staticBatchRootTransform", "set_staticBatchRootTransform", anchorWrapper},
+    };
+    for (const auto& reference : references)
+    {
+        auto get = RendererCall<ScriptingObjectPtr(ScriptingObjectPtr)>(reference.get);
+        EXPECT_EQ(get(Self()), nullptr) << reference.get << " before any";
+        RendererCall<RendererObjectSetter>(reference.set)(Self(), reference.value);
+        EXPECT_EQ(get(Self()), reference.value) << reference.get;
+    }
+    Object& mesh = MakeObject(Mesh::GetClassTypeRecord());
+    ScriptingObjectPtr meshWrapper = m_Runtime.WrapperOf(mesh);
+    MeshFilter* filter = static_cast<MeshFilter*>(FindComponentOfType(*m_GameObject, *MeshFilter::GetClassTypeRecord()));
+    ScriptingObjectPtr filterWrapper = m_Runtime.WrapperOf(*filter);
+    RendererBinding<RendererObjectSetter>(&RegisterMeshFilterBindings, "QueltEngine.MeshFilter::set_sharedMesh")(filterWrapper, meshWrapper);
+    EXPECT_EQ(RendererBinding<ScriptingObjectPtr(ScriptingObjectPtr)>(&RegisterMeshFilterBindings,
+                  "QueltEngine.MeshFilter::get_sharedMesh")(filterWrapper),
+        meshWrapper);
+    RendererBinding<RendererObjectSetter>(&RegisterMeshRendererBindings, "QueltEngine.MeshRenderer::set_additionalVertexStreams")(Self(),
+        meshWrapper);
+    EXPECT_EQ(RendererBinding<ScriptingObjectPtr(ScriptingObjectPtr)>(&RegisterMeshRendererBindings,
+                  "QueltEngine.MeshRenderer::get_additionalVertexStreams")(Self()),
+        meshWrapper);
+
+    DestroyObject(&anchorObject);
+    for (const auto& reference : references)
+        EXPECT_EQ(RendererCall<ScriptingObjectPtr(ScriptingObjectPtr)>(reference.get)(Self()), nullptr) << reference.get << " once gone";
+}
+
+TEST_F(RendererBindingsOnFakeRuntimeTest, TheClosestReflectionProbesEmptyTheListAndAdvanceItsVersion)
+{
+    auto closest = RendererCall<RendererObjectSetter>("GetClosestReflectionProbesInternal");
+    ScriptingClassPtr recordClass = m_Runtime.Class("QueltEngine.Rendering", "ReflectionProbeBlendInfo");
+    for (int32_t size : {0, 3})
+    {
+        ScriptingObjectPtr list = m_Runtime.NewList(recordClass, GetScriptingArrayElementSize(recordClass), 4, size);
+        const int32_t version = m_Runtime.ListVersion(list);
+        closest(Self(), list);
+        EXPECT_EQ(m_Runtime.ListSize(list), 0) << "no probe exists";
+        EXPECT_EQ(m_Runtime.ListVersion(list), version + 1) << "enumerators see the change";
+    }
+    EXPECT_FALSE(CatchManaged([&] { closest(Self(), nullptr); }).has_value()) << "a null list is left alone";
+}
+
+TEST_F(RendererBindingsOnFakeRuntimeTest, TheSortingLayerNameIsTheDefaultOneForNullAndUnknownNames)
+{
+    auto getName = RendererCall<ScriptingStringPtr(ScriptingObjectPtr)>("get_sortingLayerName");
+    auto setName = RendererCall<void(ScriptingObjectPtr, ScriptingStringPtr)>("set_sortingLayerName");
+    EXPECT_EQ(m_Runtime.StringText(getName(Self())), "Default");
+    setName(Self(), nullptr);
+    EXPECT_EQ(m_Runtime.StringText(getName(Self())), "Default");
+    EXPECT_EQ(RendererCall<RendererIntGetter>("get_sortingLayerID")(Self()), 0);
+    LogCapture capture;
+    RendererCall<RendererIntSetter>("set_sortingLayerID")(Self(), 5);
+    EXPECT_EQ(capture.CountContaining("Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list)."),
+        1u);
+    EXPECT_EQ(RendererCall<RendererIntGetter>("get_sortingLayerID")(Self()), 0) << "an unknown ID keeps the layer";
 }
