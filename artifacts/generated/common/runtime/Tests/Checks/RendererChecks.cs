@@ -7,7 +7,7 @@ using QueltEngine;
 using QueltEngine.Rendering;
 using Object = QueltEngine.Object;
 
-public class RendererChecks : CheckGroup
+public class RendererChecks : GraphicsCheckGroup
 {
     public override string Name { get { return "Renderer"; } }
 
