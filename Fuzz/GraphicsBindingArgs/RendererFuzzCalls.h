@@ -4,6 +4,7 @@
 // objects made here (a material, a mesh, a Transform, a property sheet); material arrays hold
 // such references, never fuzzed bytes.
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
@@ -18,6 +19,13 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+
+/// The binding's native function with its signature.
+template<class Function>
+Function* RendererFuzzFunction(const void* function)
+{
+    return reinterpret_cast<Function*>(const_cast<void*>(function));
+}
 
 /// The live objects of the renderer calls, made once.
 struct RendererFuzzObjects
@@ -73,126 +81,111 @@ inline ScriptingObjectPtr RendererFuzzBlock(GraphicsFuzzInput& in)
     }
 }
 
+inline ScriptingObjectPtr RendererFuzzMaterial(GraphicsFuzzInput& in)
+{
+    return RendererFuzzObject(in, "Material", GetRendererFuzzObjects().material);
+}
+
+inline ScriptingObjectPtr RendererFuzzMesh(GraphicsFuzzInput& in)
+{
+    return RendererFuzzObject(in, "Mesh", GetRendererFuzzObjects().mesh);
+}
+
+inline ScriptingObjectPtr RendererFuzzRoot(GraphicsFuzzInput& in)
+{
+    return RendererFuzzObject(in, "Transform", GetRendererFuzzObjects().root);
+}
+
+inline ScriptingObjectPtr RendererFuzzFilter(GraphicsFuzzInput& in)
+{
+    return RendererFuzzObject(in, "MeshFilter", GetRendererFuzzObjects().filter);
+}
+
+/// A call of a binding that takes the receiver then one argument: the receiver's choice is read
+/// first, then the argument's.
+template<class Value, ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&), Value (*Make)(GraphicsFuzzInput&)>
+void RendererFuzzSetter(const void* function, GraphicsFuzzInput& in)
+{
+    ScriptingObjectPtr self = Receiver(in);
+    RendererFuzzFunction<void(ScriptingObjectPtr, Value)>(function)(self, Make(in));
+}
+
+/// A call of a binding that takes the receiver alone and answers or fills a value.
+template<class Result, ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
+void RendererFuzzGetter(const void* function, GraphicsFuzzInput& in)
+{
+    if constexpr (std::is_void_v<Result>)
+        RendererFuzzFunction<void(ScriptingObjectPtr)>(function)(Receiver(in));
+    else if constexpr (std::is_pointer_v<Result>)
+        RendererFuzzFunction<Result(ScriptingObjectPtr)>(function)(Receiver(in));
+    else
+    {
+        Result value;
+        RendererFuzzFunction<void(ScriptingObjectPtr, Result*)>(function)(Receiver(in), &value);
+    }
+}
+
+inline int32_t RendererFuzzInt(GraphicsFuzzInput& in)
+{
+    return in.Int();
+}
+
+inline ScriptingStringPtr RendererFuzzString(GraphicsFuzzInput& in)
+{
+    return in.String();
+}
+
+/// A list of probe blend records of up to 8 (or null).
+inline ScriptingObjectPtr RendererFuzzProbeList(GraphicsFuzzInput& in)
+{
+    if ((in.reader.Byte() & 7) == 0)
+        return nullptr;
+    const int32_t capacity = static_cast<int32_t>(in.reader.Below(9));
+    const int32_t size = static_cast<int32_t>(in.reader.Below(static_cast<uint32_t>(capacity) + 1));
+    ScriptingClassPtr recordClass = in.runtime.Class("QueltEngine.Rendering", "ReflectionProbeBlendInfo");
+    return in.runtime.NewList(recordClass, GetScriptingArrayElementSize(recordClass), capacity, size);
+}
+
 /// Appends this family's calls.
 inline void AddRendererFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
 {
-    using Self = ScriptingObjectPtr;
+    using Object = ScriptingObjectPtr;
     const GraphicsFuzzCall added[] = {
-        {"QueltEngine.Renderer::set_materials",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingArrayPtr)>(f)(self, RendererFuzzMaterialArray(in));
-            }},
-        {"QueltEngine.Renderer::set_sharedMaterials",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingArrayPtr)>(f)(self, RendererFuzzMaterialArray(in));
-            }},
-        {"QueltEngine.Renderer::get_sharedMaterials",
-            [](const void* f, GraphicsFuzzInput& in) { reinterpret_cast<ScriptingArrayPtr (*)(Self)>(f)(RendererFuzzSelf(in)); }},
-        {"QueltEngine.Renderer::GetClosestReflectionProbesInternal",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                ScriptingObjectPtr list = nullptr;
-                if ((in.reader.Byte() & 7) != 0)
-                {
-                    const int32_t capacity = static_cast<int32_t>(in.reader.Below(9));
-                    const int32_t size = static_cast<int32_t>(in.reader.Below(static_cast<uint32_t>(capacity) + 1));
-                    ScriptingClassPtr recordClass = in.runtime.Class("QueltEngine.Rendering", "ReflectionProbeBlendInfo");
-                    list = in.runtime.NewList(recordClass, GetScriptingArrayElementSize(recordClass), capacity, size);
-                }
-                reinterpret_cast<void (*)(Self, ScriptingObjectPtr)>(f)(self, list);
-            }},
-        {"QueltEngine.Renderer::set_sortingOrder",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, int32_t)>(f)(self, in.Int());
-            }},
-        {"QueltEngine.Renderer::set_lightmapIndex",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, int32_t)>(f)(self, in.Int());
-            }},
-        {"QueltEngine.Renderer::set_realtimeLightmapIndex",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, int32_t)>(f)(self, in.Int());
-            }},
-        {"QueltEngine.Renderer::set_sortingLayerID",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, int32_t)>(f)(self, in.Int());
-            }},
-        {"QueltEngine.Renderer::set_sortingLayerName",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingStringPtr)>(f)(self, in.String());
-            }},
-        {"QueltEngine.Renderer::set_shadowCastingMode",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, int32_t)>(f)(self, in.Int());
-            }},
+        {"QueltEngine.Renderer::set_materials", &RendererFuzzSetter<ScriptingArrayPtr, RendererFuzzSelf, RendererFuzzMaterialArray>},
+        {"QueltEngine.Renderer::set_sharedMaterials", &RendererFuzzSetter<ScriptingArrayPtr, RendererFuzzSelf, RendererFuzzMaterialArray>},
+        {"QueltEngine.Renderer::get_sharedMaterials", &RendererFuzzGetter<ScriptingArrayPtr, RendererFuzzSelf>},
+        {"QueltEngine.Renderer::GetClosestReflectionProbesInternal", &RendererFuzzSetter<Object, RendererFuzzSelf, RendererFuzzProbeList>},
+        {"QueltEngine.Renderer::set_sortingOrder", &RendererFuzzSetter<int32_t, RendererFuzzSelf, RendererFuzzInt>},
+        {"QueltEngine.Renderer::set_lightmapIndex", &RendererFuzzSetter<int32_t, RendererFuzzSelf, RendererFuzzInt>},
+        {"QueltEngine.Renderer::set_realtimeLightmapIndex", &RendererFuzzSetter<int32_t, RendererFuzzSelf, RendererFuzzInt>},
+        {"QueltEngine.Renderer::set_sortingLayerID", &RendererFuzzSetter<int32_t, RendererFuzzSelf, RendererFuzzInt>},
+        {"QueltEngine.Renderer::set_sortingLayerName", &RendererFuzzSetter<ScriptingStringPtr, RendererFuzzSelf, RendererFuzzString>},
+        {"QueltEngine.Renderer::set_shadowCastingMode", &RendererFuzzSetter<int32_t, RendererFuzzSelf, RendererFuzzInt>},
         {"QueltEngine.Renderer::SetStaticBatchInfo",
             [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
+                Object self = RendererFuzzSelf(in);
                 const int32_t first = in.Int();
-                reinterpret_cast<void (*)(Self, int32_t, int32_t)>(f)(self, first, in.Int());
+                RendererFuzzFunction<void(Object, int32_t, int32_t)>(f)(self, first, in.Int());
             }},
         {"QueltEngine.Renderer::INTERNAL_set_lightmapScaleOffset",
             [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
+                Object self = RendererFuzzSelf(in);
                 Vector4f value;
                 value.x = in.Float();
                 value.y = in.Float();
                 value.z = in.Float();
                 value.w = in.Float();
-                reinterpret_cast<void (*)(Self, const Vector4f*)>(f)(self, &value);
+                RendererFuzzFunction<void(Object, const Vector4f*)>(f)(self, &value);
             }},
-        {"QueltEngine.Renderer::set_material",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingObjectPtr)>(f)(self,
-                    RendererFuzzObject(in, "Material", GetRendererFuzzObjects().material));
-            }},
-        {"QueltEngine.Renderer::get_sharedMaterial",
-            [](const void* f, GraphicsFuzzInput& in) { reinterpret_cast<ScriptingObjectPtr (*)(Self)>(f)(RendererFuzzSelf(in)); }},
-        {"QueltEngine.Renderer::set_staticBatchRootTransform",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingObjectPtr)>(f)(self,
-                    RendererFuzzObject(in, "Transform", GetRendererFuzzObjects().root));
-            }},
-        {"QueltEngine.Renderer::INTERNAL_get_localToWorldMatrix",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Matrix4x4f value;
-                reinterpret_cast<void (*)(Self, Matrix4x4f*)>(f)(RendererFuzzSelf(in), &value);
-            }},
-        {"QueltEngine.Renderer::INTERNAL_get_bounds",
-            [](const void* f, GraphicsFuzzInput& in) {
-                AABB value;
-                reinterpret_cast<void (*)(Self, AABB*)>(f)(RendererFuzzSelf(in), &value);
-            }},
-        {"QueltEngine.Renderer::SetPropertyBlock",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingObjectPtr)>(f)(self, RendererFuzzBlock(in));
-            }},
-        {"QueltEngine.Renderer::GetPropertyBlock",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingObjectPtr)>(f)(self, RendererFuzzBlock(in));
-            }},
-        {"QueltEngine.MeshFilter::set_sharedMesh",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzObject(in, "MeshFilter", GetRendererFuzzObjects().filter);
-                reinterpret_cast<void (*)(Self, ScriptingObjectPtr)>(f)(self, RendererFuzzObject(in, "Mesh", GetRendererFuzzObjects().mesh));
-            }},
-        {"QueltEngine.MeshRenderer::set_additionalVertexStreams",
-            [](const void* f, GraphicsFuzzInput& in) {
-                Self self = RendererFuzzSelf(in);
-                reinterpret_cast<void (*)(Self, ScriptingObjectPtr)>(f)(self, RendererFuzzObject(in, "Mesh", GetRendererFuzzObjects().mesh));
-            }},
+        {"QueltEngine.Renderer::set_material", &RendererFuzzSetter<Object, RendererFuzzSelf, RendererFuzzMaterial>},
+        {"QueltEngine.Renderer::get_sharedMaterial", &RendererFuzzGetter<Object, RendererFuzzSelf>},
+        {"QueltEngine.Renderer::set_staticBatchRootTransform", &RendererFuzzSetter<Object, RendererFuzzSelf, RendererFuzzRoot>},
+        {"QueltEngine.Renderer::INTERNAL_get_localToWorldMatrix", &RendererFuzzGetter<Matrix4x4f, RendererFuzzSelf>},
+        {"QueltEngine.Renderer::INTERNAL_get_bounds", &RendererFuzzGetter<AABB, RendererFuzzSelf>},
+        {"QueltEngine.Renderer::SetPropertyBlock", &RendererFuzzSetter<Object, RendererFuzzSelf, RendererFuzzBlock>},
+        {"QueltEngine.Renderer::GetPropertyBlock", &RendererFuzzSetter<Object, RendererFuzzSelf, RendererFuzzBlock>},
+        {"QueltEngine.MeshFilter::set_sharedMesh", &RendererFuzzSetter<Object, RendererFuzzFilter, RendererFuzzMesh>},
+        {"QueltEngine.MeshRenderer::set_additionalVertexStreams", &RendererFuzzSetter<Object, RendererFuzzSelf, RendererFuzzMesh>},
     };
     calls.insert(calls.end(), std::begin(added), std::end(added));
 }
