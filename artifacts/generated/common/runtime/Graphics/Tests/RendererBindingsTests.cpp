@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
@@ -37,25 +35,13 @@
 
 namespace
 {
-std::vector<std::string>& RendererCapturedNames()
-{
-    static std::vector<std::string> s_Names;
-    return s_Names;
-}
-
-void RendererCaptureName(const char* fullName, const void*)
-{
-    RendererCapturedNames().push_back(fullName);
-}
-
+/// The names a registrar registers, in order, repeats kept.
 std::vector<std::string> RendererRegisteredNames(void (*registrar)())
 {
-    RendererCapturedNames().clear();
-    {
-        InternalCallSinkScope capturing(&RendererCaptureName);
-        registrar();
-    }
-    return RendererCapturedNames();
+    std::vector<std::string> names;
+    for (const CapturedRegistration& registration : CaptureRegistrations(registrar))
+        names.push_back(registration.name);
+    return names;
 }
 
 // A managed object as the bindings read it: two header words, then the native pointer.
@@ -139,15 +125,21 @@ TEST(RendererBindings, EachRegistrarBindsItsClassesNamesOnceInOrder)
     for (const std::string& name : renderer)
         expected.push_back("QueltEngine.Renderer::" + name);
     expected.push_back("QueltEngine.RendererExtensions::UpdateGIMaterialsForRenderer");
-    EXPECT_EQ(RendererRegisteredNames(&RegisterRendererBindings), expected);
-    EXPECT_EQ(RendererRegisteredNames(&RegisterMeshFilterBindings),
-        (std::vector<std::string>{"QueltEngine.MeshFilter::get_sharedMesh", "QueltEngine.MeshFilter::set_sharedMesh",
-            "QueltEngine.MeshFilter::get_mesh", "QueltEngine.MeshFilter::set_mesh"}));
-    EXPECT_EQ(RendererRegisteredNames(&RegisterMeshRendererBindings),
-        (std::vector<std::string>{"QueltEngine.MeshRenderer::get_additionalVertexStreams",
-            "QueltEngine.MeshRenderer::set_additionalVertexStreams"}));
-    const std::set<std::string> distinct(expected.begin(), expected.end());
-    EXPECT_EQ(distinct.size(), expected.size());
+    const std::vector<std::string> filter = {"QueltEngine.MeshFilter::get_sharedMesh", "QueltEngine.MeshFilter::set_sharedMesh",
+        "QueltEngine.MeshFilter::get_mesh", "QueltEngine.MeshFilter::set_mesh"};
+    const std::vector<std::string> meshRenderer = {"QueltEngine.MeshRenderer::get_additionalVertexStreams",
+        "QueltEngine.MeshRenderer::set_additionalVertexStreams"};
+    const struct
+    {
+        void (*registrar)();
+        const std::vector<std::string>& names;
+    } registrars[] = {{&RegisterRendererBindings, expected}, {&RegisterMeshFilterBindings, filter},
+        {&RegisterMeshRendererBindings, meshRenderer}};
+    for (const auto& row : registrars)
+    {
+        EXPECT_TRUE(RegistersExactlyOnce(row.registrar, row.names));
+        EXPECT_EQ(RendererRegisteredNames(row.registrar), row.names) << "in the classes' order";
+    }
 }
 
 TEST_F(RendererBindingsTest, SortingOrderAndLightmapIndicesKeepSixteenBits)
