@@ -104,8 +104,6 @@ namespace QueltEngine
         static void SendReapplyDrivenProperties(RectTransform driven) {}
     }
 
-    public struct Resolution {}
-
     public sealed class RPC : Attribute {}
 
     public class SendMouseEvents
@@ -236,8 +234,6 @@ namespace QueltEngine.Rendering
     }
 
     public struct ReflectionProbeBlendInfo {}
-
-    public struct SphericalHarmonicsL2 {}
 }
 
 namespace QueltEngine.SceneManagement
