@@ -46,7 +46,7 @@ const std::vector<std::string> kGLCheckGroups = {};
 const std::vector<std::string> kMaterialCheckGroups = {};
 const std::vector<std::string> kShaderCheckGroups = {};
 const std::vector<std::string> kRendererCheckGroups = {};
-const std::vector<std::string> kSettingsCheckGroups = {};
+const std::vector<std::string> kSettingsCheckGroups = {"GraphicsSettings", "QualityPersistence", "QualityScreen"};
 const std::vector<std::string> kGUICheckGroups = {};
 const std::vector<std::string> kSafetyCheckGroups = {};
 
@@ -60,7 +60,12 @@ const std::vector<GraphicsLoggedMessage> kGLLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kMaterialLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kShaderLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kRendererLoggedMessages = {};
-const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {
+    {"Clamping DynamicGI.indirectScale to 0-5 range, was set to 7.000000.", 1},
+    {"Clamping DynamicGI.indirectScale to 0-5 range, was set to -1.000000.", 1},
+    {"QualityScreenChecks: level 5", 1},
+    {"QualityScreenChecks: level 1", 1},
+};
 const std::vector<GraphicsLoggedMessage> kGUILoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {};
 

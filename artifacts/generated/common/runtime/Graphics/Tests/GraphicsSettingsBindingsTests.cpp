@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -25,6 +28,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettingsServices.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {
@@ -51,6 +55,48 @@ Function* GIDebugBinding(const std::string& member)
         "QueltEngineInternal.GIDebugVisualisation::" + member);
     EXPECT_NE(binding, nullptr) << member;
     return binding;
+}
+
+const std::vector<std::string> kGraphicsSettingsBindingNames = {"GetGraphicsSettings", "get_transparencySortMode",
+    "set_transparencySortMode", "INTERNAL_get_transparencySortAxis", "INTERNAL_set_transparencySortAxis",
+    "get_lightsUseLinearIntensity", "set_lightsUseLinearIntensity", "get_lightsUseColorTemperature",
+    "set_lightsUseColorTemperature", "HasShaderDefineImpl", "GetShaderMode", "SetShaderMode", "SetCustomShader",
+    "GetCustomShader", "set_INTERNAL_renderPipelineAsset", "get_INTERNAL_renderPipelineAsset"};
+const std::vector<std::string> kSphericalHarmonicsBindingNames = {"INTERNAL_CALL_ClearInternal",
+    "INTERNAL_CALL_AddAmbientLightInternal", "INTERNAL_CALL_AddDirectionalLightInternal", "Evaluate"};
+const std::vector<std::string> kLightProbeGroupBindingNames = {"set_probePositions", "get_probePositions"};
+const std::vector<std::string> kDynamicGIBindingNames = {"get_indirectScale", "set_indirectScale", "get_updateThreshold",
+    "set_updateThreshold", "get_isConverged", "get_synchronousMode", "set_synchronousMode", "UpdateEnvironment",
+    "INTERNAL_CALL_SetEmissive", "SetEnvironmentData"};
+const std::vector<std::string> kGIDebugVisualisationBindingNames = {"get_texType", "set_texType", "CycleSkipSystems",
+    "CycleSkipInstances", "ResetRuntimeInputTextures", "get_cycleMode", "PlayCycleMode", "StopCycleMode",
+    "PauseCycleMode", "get_pauseCycleMode"};
+
+std::vector<std::string> GraphicsSettingsFullNames(const char* managedClass, const std::vector<std::string>& members)
+{
+    std::vector<std::string> names;
+    for (const std::string& member : members)
+        names.push_back(std::string(managedClass) + "::" + member);
+    return names;
+}
+
+TEST(GraphicsSettingsBindingNames, EachFamilyRegistersExactlyItsNamesOnce)
+{
+    const struct
+    {
+        void (*registrar)();
+        const char* managedClass;
+        const std::vector<std::string>* members;
+    } families[] = {
+        {&RegisterGraphicsSettingsBindings, "QueltEngine.Rendering.GraphicsSettings", &kGraphicsSettingsBindingNames},
+        {&RegisterSphericalHarmonicsBindings, "QueltEngine.Rendering.SphericalHarmonicsL2", &kSphericalHarmonicsBindingNames},
+        {&RegisterLightProbeGroupBindings, "QueltEngine.LightProbeGroup", &kLightProbeGroupBindingNames},
+        {&RegisterDynamicGIBindings, "QueltEngine.DynamicGI", &kDynamicGIBindingNames},
+        {&RegisterGIDebugVisualisationBindings, "QueltEngineInternal.GIDebugVisualisation", &kGIDebugVisualisationBindingNames},
+    };
+    for (const auto& family : families)
+        EXPECT_TRUE(RegistersExactlyOnce(family.registrar, GraphicsSettingsFullNames(family.managedClass, *family.members)))
+            << family.managedClass;
 }
 
 // The executing device's shader platform, so that the manager can pick its defines.
@@ -153,6 +199,38 @@ TEST_F(GraphicsSettingsBindingsTest, ShaderDefinesAreAnsweredOnlyInsideTheStored
         EXPECT_FALSE(hasDefine(row.tier, row.define)) << row.tier << " " << row.define;
 }
 
+TEST_F(GraphicsSettingsBindingsTest, TheManagerAndTheStoredShaderAndAssetComeBackAsTheirWrappers)
+{
+    FakeScriptingRuntime runtime;
+    ScriptingObjectPtr manager = GraphicsSettingsBinding<ScriptingObjectPtr()>("GetGraphicsSettings")();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(GetWrapperNativePointer(manager), settings);
+    EXPECT_EQ(GraphicsSettingsBinding<ScriptingObjectPtr()>("GetGraphicsSettings")(), manager) << "one wrapper";
+
+    Object* shader = CreateObjectOfType(Shader::GetClassTypeRecord());
+    ASSERT_NE(shader, nullptr);
+    ScriptingObjectPtr shaderWrapper = runtime.WrapperOf(*shader);
+    auto* setShader = GraphicsSettingsBinding<void(int32_t, ScriptingObjectPtr)>("SetCustomShader");
+    auto* getShader = GraphicsSettingsBinding<ScriptingObjectPtr(int32_t)>("GetCustomShader");
+    setShader(kBuiltinShaderLightHalo, shaderWrapper);
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).shader.m_InstanceID, shader->GetInstanceID());
+    EXPECT_EQ(getShader(kBuiltinShaderLightHalo), shaderWrapper);
+    EXPECT_EQ(getShader(kBuiltinShaderLensFlare), nullptr);
+    setShader(kBuiltinShaderLightHalo, nullptr);
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).shader.m_InstanceID, 0);
+    EXPECT_EQ(getShader(kBuiltinShaderLightHalo), nullptr);
+    // A destroyed shader's wrapper stores no reference; a stored one that is gone reads as null.
+    setShader(kBuiltinShaderLightHalo, shaderWrapper);
+    DestroyObjectInstance(shader);
+    EXPECT_EQ(getShader(kBuiltinShaderLightHalo), nullptr);
+    setShader(kBuiltinShaderLightHalo, runtime.DestroyedWrapper(runtime.EngineClass("Shader")));
+    EXPECT_EQ(settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).shader.m_InstanceID, 0);
+
+    EXPECT_EQ(GraphicsSettingsBinding<ScriptingObjectPtr()>("get_INTERNAL_renderPipelineAsset")(), nullptr);
+    GraphicsSettingsBinding<void(ScriptingObjectPtr)>("set_INTERNAL_renderPipelineAsset")(nullptr);
+    EXPECT_EQ(settings->GetCustomRenderPipeline(), 0);
+}
+
 TEST(GraphicsSettingsBindingsUnloaded, WithoutAManagerTheGettersAnswerAFreshOnesValues)
 {
     FillGlobalManagerTableTypes();
@@ -193,6 +271,111 @@ TEST(SphericalHarmonicsBindings, ClearAndAddLightChangeTheCallersValueInPlace)
         EXPECT_FLOAT_EQ(sh.m_Coefficients[i], expected.m_Coefficients[i]) << i;
 }
 
+// Arrays of 12-byte directions and 16-byte colours, as scripts pass them.
+class SphericalHarmonicsEvaluateTest : public testing::Test
+{
+protected:
+    ScriptingArrayPtr Directions(int32_t count)
+    {
+        ScriptingArrayPtr array = runtime.NewArray(runtime.EngineClass("Vector3"), sizeof(Vector3f), count);
+        for (int32_t i = 0; i < count; ++i)
+            *static_cast<Vector3f*>(GetScriptingArrayElementPtr(array, i, sizeof(Vector3f))) = Vector3f(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, 0.5f);
+        return array;
+    }
+    ScriptingArrayPtr Results(int32_t count)
+    {
+        ScriptingArrayPtr array = runtime.NewArray(runtime.EngineClass("Color"), sizeof(ColorRGBAf), count);
+        for (int32_t i = 0; i < count; ++i)
+            *static_cast<ColorRGBAf*>(GetScriptingArrayElementPtr(array, i, sizeof(ColorRGBAf))) = ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
+        return array;
+    }
+    static ColorRGBAf Element(ScriptingArrayPtr array, int32_t index)
+    {
+        return *static_cast<const ColorRGBAf*>(GetScriptingArrayElementPtr(array, index, sizeof(ColorRGBAf)));
+    }
+
+    FakeScriptingRuntime runtime;
+};
+
+TEST_F(SphericalHarmonicsEvaluateTest, EvaluateNeedsBothArraysAndEquallyManyResultsAsDirections)
+{
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    sh.AddAmbientLight(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    sh.AddDirectionalLight(Vector3f(1.0f, 0.0f, 0.0f), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    auto* evaluate = FindRegisteredBindingAs<void(const SphericalHarmonicsL2*, ScriptingArrayPtr, ScriptingArrayPtr)>(
+        &RegisterSphericalHarmonicsBindings, "QueltEngine.Rendering.SphericalHarmonicsL2::Evaluate");
+    ASSERT_NE(evaluate, nullptr);
+    const char* const kLengthMessage = "Length of the directions array and the results array must match.";
+    const struct
+    {
+        int32_t directions;
+        int32_t results;
+        const char* className;
+        const char* message;
+        const char* parameter;
+    } cases[] = {
+        {-1, 2, "ArgumentNullException", nullptr, "directions"},
+        {2, -1, "ArgumentNullException", nullptr, "results"},
+        {-1, -1, "ArgumentNullException", nullptr, "directions"},
+        {0, -1, "ArgumentNullException", nullptr, "results"},
+        {0, 3, nullptr, nullptr, nullptr},
+        {2, 3, "ArgumentException", kLengthMessage, nullptr},
+        {3, 2, "ArgumentException", kLengthMessage, nullptr},
+        {2, 0, "ArgumentException", kLengthMessage, nullptr},
+        {2, 2, nullptr, nullptr, nullptr},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(std::to_string(row.directions) + " directions, " + std::to_string(row.results) + " results");
+        ScriptingArrayPtr directions = row.directions < 0 ? nullptr : Directions(row.directions);
+        ScriptingArrayPtr results = row.results < 0 ? nullptr : Results(row.results);
+        const auto raised = CatchManaged([&] { evaluate(&sh, directions, results); });
+        if (row.className == nullptr)
+        {
+            EXPECT_FALSE(raised.has_value()) << raised->className << " " << raised->message;
+            for (int32_t i = 0; i < row.directions; ++i)
+            {
+                ColorRGBAf expected;
+                sh.Evaluate(static_cast<const Vector3f*>(GetScriptingArrayElementPtr(directions, i, sizeof(Vector3f))), 1, &expected);
+                EXPECT_FLOAT_EQ(Element(results, i).r, expected.r) << i;
+                EXPECT_FLOAT_EQ(Element(results, i).b, expected.b) << i;
+                EXPECT_FLOAT_EQ(Element(results, i).a, 1.0f) << i;
+            }
+            if (row.directions == 0)
+            {
+                EXPECT_EQ(Element(results, 0).r, -1.0f) << "nothing is written for no directions";
+            }
+            continue;
+        }
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->className, row.className);
+        if (row.message != nullptr)
+        {
+            EXPECT_EQ(raised->message, row.message);
+        }
+        if (row.parameter != nullptr)
+        {
+            EXPECT_EQ(raised->parameter, row.parameter);
+        }
+        for (int32_t i = 0; i < row.results; ++i)
+            EXPECT_EQ(Element(results, i).r, -1.0f) << "a refused call writes nothing";
+    }
+}
+
+TEST_F(SphericalHarmonicsEvaluateTest, ProbeGroupPositionsAreDroppedAndReadAsANewEmptyArray)
+{
+    ScriptingObjectPtr group = runtime.DestroyedWrapper(runtime.EngineClass("LightProbeGroup"));
+    FindRegisteredBindingAs<void(ScriptingObjectPtr, ScriptingArrayPtr)>(&RegisterLightProbeGroupBindings,
+        "QueltEngine.LightProbeGroup::set_probePositions")(group, Directions(4));
+    auto* get = FindRegisteredBindingAs<ScriptingArrayPtr(ScriptingObjectPtr)>(&RegisterLightProbeGroupBindings,
+        "QueltEngine.LightProbeGroup::get_probePositions");
+    ScriptingArrayPtr first = get(group);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(first), 0);
+    EXPECT_NE(get(group), first) << "a new array each time";
+}
+
 // A running GI module whose debug view may exist, recording what it was asked.
 class RecordingGIRuntime : public GIRuntimeManager
 {
@@ -206,6 +389,13 @@ public:
     {
         calls.push_back(renderer == nullptr ? "emissive without renderer" : "emissive");
         emissive = color;
+    }
+    int32_t GetEnvironmentFaceResolution() const override { return faceResolution; }
+    bool SetEnvironmentData(const float* samples, int32_t count) override
+    {
+        environment.assign(samples, samples + count);
+        ++environmentCalls;
+        return acceptEnvironment;
     }
     void ResetRuntimeInputTextures() override { calls.push_back("reset inputs"); }
     void RefreshSystemInputs() override { calls.push_back("refresh inputs"); }
@@ -234,6 +424,10 @@ public:
     bool cycling = false;
     bool paused = false;
     int32_t textureType = 0;
+    int32_t faceResolution = 2;
+    bool acceptEnvironment = true;
+    int environmentCalls = 0;
+    std::vector<float> environment;
     ColorRGBAf emissive;
     std::vector<std::string> calls;
 };
@@ -326,6 +520,45 @@ TEST_F(DynamicGIBindingsTest, WithoutTheGIModuleTheRuntimeCallsAnswerFalseAndCha
     SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, nullptr);
     EXPECT_FLOAT_EQ(SetIndirectScale(4.0f), 1.0f) << "no lightmap settings: the defaults, nothing stored";
     EXPECT_FLOAT_EQ(DynamicGIBinding<float()>("get_updateThreshold")(), 1.0f);
+}
+
+TEST_F(DynamicGIBindingsTest, EnvironmentDataMustHoldTwentyFourFloatsPerTexelOfAFace)
+{
+    FakeScriptingRuntime fake;
+    SetGIRuntimeManager(&runtime);
+    auto* setData = DynamicGIBinding<void(ScriptingArrayPtr)>("SetEnvironmentData");
+    auto floats = [&](int32_t count) {
+        ScriptingArrayPtr array = fake.NewArray(fake.Class("System", "Single"), sizeof(float), count);
+        for (int32_t i = 0; i < count; ++i)
+            *static_cast<float*>(GetScriptingArrayElementPtr(array, i, sizeof(float))) = static_cast<float>(i) * 0.5f;
+        return array;
+    };
+
+    for (const int32_t wrong : {0, 95, 97, 3})
+    {
+        const auto raised = CatchManaged([&] { setData(floats(wrong)); });
+        ASSERT_TRUE(raised.has_value()) << wrong;
+        EXPECT_EQ(raised->className, "ArgumentException");
+        EXPECT_EQ(raised->message, "Array size is wrong. It must have 96 elements. The resolution of each face is 2x2 texels.");
+    }
+    EXPECT_EQ(runtime.environmentCalls, 0) << "a refused array reaches nothing";
+
+    EXPECT_FALSE(CatchManaged([&] { setData(floats(96)); }).has_value());
+    ASSERT_EQ(runtime.environment.size(), 96u);
+    EXPECT_EQ(runtime.environment[95], 47.5f);
+    // A null array clears the data, whatever the resolution.
+    EXPECT_FALSE(CatchManaged([&] { setData(nullptr); }).has_value());
+    EXPECT_TRUE(runtime.environment.empty());
+    EXPECT_EQ(runtime.environmentCalls, 2);
+
+    runtime.acceptEnvironment = false;
+    const auto failed = CatchManaged([&] { setData(floats(96)); });
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->message, "Failed setting GI environment data: Memory allocation failure.");
+
+    runtime.faceResolution = 0;
+    runtime.acceptEnvironment = true;
+    EXPECT_FALSE(CatchManaged([&] { setData(floats(0)); }).has_value()) << "no texels: an empty array fits";
 }
 
 TEST_F(DynamicGIBindingsTest, WithTheGIModuleTheCallsReachItsRuntimeAndDebugView)

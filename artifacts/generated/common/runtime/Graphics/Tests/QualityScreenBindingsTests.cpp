@@ -10,10 +10,13 @@
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Settings/Tests/QualitySettingsTestSupport.h"
 
@@ -42,7 +45,7 @@ const std::vector<std::string> kScreenBindingNames = {"get_width", "get_height",
     "set_autorotateToPortrait", "set_autorotateToPortraitUpsideDown", "set_autorotateToLandscapeLeft",
     "set_autorotateToLandscapeRight"};
 
-[[maybe_unused]] std::vector<std::string> QualityScreenFullNames(const char* managedClass, const std::vector<std::string>& members)
+std::vector<std::string> QualityScreenFullNames(const char* managedClass, const std::vector<std::string>& members)
 {
     std::vector<std::string> names;
     for (const std::string& member : members)
@@ -66,6 +69,13 @@ Function* ScreenBinding(const std::string& member)
     return binding;
 }
 
+
+TEST(QualityScreenBindingNames, EachFamilyRegistersExactlyItsNamesOnce)
+{
+    EXPECT_TRUE(RegistersExactlyOnce(&RegisterQualitySettingsBindings,
+        QualityScreenFullNames("QueltEngine.QualitySettings", kQualitySettingsBindingNames)));
+    EXPECT_TRUE(RegistersExactlyOnce(&RegisterScreenBindings, QualityScreenFullNames("QueltEngine.Screen", kScreenBindingNames)));
+}
 
 // The reset presets as the loaded quality settings, with a device on this thread.
 class QualitySettingsBindingsTest : public QualitySettingsTest
@@ -187,6 +197,21 @@ TEST_F(QualitySettingsBindingsTest, QueuedFramesAreClampedBeforeTheDeviceStoresT
     }
 }
 
+TEST_F(QualitySettingsBindingsTest, TheLevelNamesComeBackAsAStringArrayOfExactlyTheLevels)
+{
+    FakeScriptingRuntime runtime;
+    ScriptingArrayPtr names = QualityBinding<ScriptingArrayPtr()>("get_names")();
+    const QualitySettings::LevelNames expected = settings->GetLevelNames();
+    ASSERT_EQ(GetScriptingArrayLength(names), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(runtime.StringText(GetScriptingArrayElementString(names, static_cast<int>(i))), expected[i].c_str()) << i;
+
+    SetGlobalManagerByIndex(kGlobalManagerQualitySettings, nullptr);
+    ScriptingArrayPtr none = QualityBinding<ScriptingArrayPtr()>("get_names")();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(none), 0);
+}
+
 TEST_F(QualitySettingsBindingsTest, WithoutLoadedSettingsGettersReadAFreshLevelAndSettersChangeNothing)
 {
     SetGlobalManagerByIndex(kGlobalManagerQualitySettings, nullptr);
@@ -208,6 +233,12 @@ public:
     int32_t GetScreenWidth() const override { return 800; }
     int32_t GetScreenHeight() const override { return 600; }
     ScriptScreenResolution GetCurrentScreenResolution() const override { return {1920, 1080, 60}; }
+    void GetScreenResolutions(dynamic_array<ScriptScreenResolution>& resolutions) const override
+    {
+        resolutions.clear();
+        for (const ScriptScreenResolution& mode : modes)
+            resolutions.push_back(mode);
+    }
     void SetRequestedScreenResolution(int32_t width, int32_t height, int32_t fullscreen, int32_t refreshRate) override
     {
         requests.push_back({width, height, refreshRate});
@@ -230,6 +261,7 @@ public:
     int32_t pendingFullscreen = -1;
     int pendingFullscreenWrites = 0;
     int32_t allowed = 0;
+    std::vector<ScriptScreenResolution> modes;
     std::vector<ScriptScreenResolution> requests;
     std::vector<int32_t> sleepTimeouts;
     std::vector<int32_t> requestedOrientations;
@@ -311,6 +343,26 @@ TEST_F(ScreenBindingsTest, SizesModesRequestsAndOrientationsReachTheScreenManage
         }
         ScreenBinding<void(bool)>(std::string("set_") + rotation.property)(false);
         EXPECT_EQ(services.allowed, 0) << rotation.property;
+    }
+}
+
+TEST_F(ScreenBindingsTest, TheOfferedModesComeBackAsAnArrayOfExactlyThoseResolutions)
+{
+    FakeScriptingRuntime runtime;
+    auto* resolutions = ScreenBinding<ScriptingArrayPtr()>("get_resolutions");
+    ScriptingArrayPtr none = resolutions();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(none), 0);
+
+    services.modes = {{640, 480, 60}, {1280, 720, 75}, {1920, 1080, 144}};
+    ScriptingArrayPtr array = resolutions();
+    ASSERT_EQ(GetScriptingArrayLength(array), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto* element = static_cast<const int32_t*>(GetScriptingArrayElementPtr(array, i, 12));
+        EXPECT_EQ(element[0], services.modes[i].width) << i;
+        EXPECT_EQ(element[1], services.modes[i].height) << i;
+        EXPECT_EQ(element[2], services.modes[i].refreshRate) << i;
     }
 }
 
