@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/Tests/SettingsBindingNames.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -35,26 +36,19 @@ namespace
 template<class Function>
 Function* GraphicsSettingsBinding(const std::string& member)
 {
-    auto* binding = FindRegisteredBindingAs<Function>(&RegisterGraphicsSettingsBindings, "QueltEngine.Rendering.GraphicsSettings::" + member);
-    EXPECT_NE(binding, nullptr) << member;
-    return binding;
+    return SettingsBinding<Function>(&RegisterGraphicsSettingsBindings, "QueltEngine.Rendering.GraphicsSettings", member);
 }
 
 template<class Function>
 Function* DynamicGIBinding(const std::string& member)
 {
-    auto* binding = FindRegisteredBindingAs<Function>(&RegisterDynamicGIBindings, "QueltEngine.DynamicGI::" + member);
-    EXPECT_NE(binding, nullptr) << member;
-    return binding;
+    return SettingsBinding<Function>(&RegisterDynamicGIBindings, "QueltEngine.DynamicGI", member);
 }
 
 template<class Function>
 Function* GIDebugBinding(const std::string& member)
 {
-    auto* binding = FindRegisteredBindingAs<Function>(&RegisterGIDebugVisualisationBindings,
-        "QueltEngineInternal.GIDebugVisualisation::" + member);
-    EXPECT_NE(binding, nullptr) << member;
-    return binding;
+    return SettingsBinding<Function>(&RegisterGIDebugVisualisationBindings, "QueltEngineInternal.GIDebugVisualisation", member);
 }
 
 const std::vector<std::string> kGraphicsSettingsBindingNames = {"GetGraphicsSettings", "get_transparencySortMode",
@@ -72,14 +66,6 @@ const std::vector<std::string> kGIDebugVisualisationBindingNames = {"get_texType
     "CycleSkipInstances", "ResetRuntimeInputTextures", "get_cycleMode", "PlayCycleMode", "StopCycleMode",
     "PauseCycleMode", "get_pauseCycleMode"};
 
-std::vector<std::string> GraphicsSettingsFullNames(const char* managedClass, const std::vector<std::string>& members)
-{
-    std::vector<std::string> names;
-    for (const std::string& member : members)
-        names.push_back(std::string(managedClass) + "::" + member);
-    return names;
-}
-
 TEST(GraphicsSettingsBindingNames, EachFamilyRegistersExactlyItsNamesOnce)
 {
     const struct
@@ -95,7 +81,7 @@ TEST(GraphicsSettingsBindingNames, EachFamilyRegistersExactlyItsNamesOnce)
         {&RegisterGIDebugVisualisationBindings, "QueltEngineInternal.GIDebugVisualisation", &kGIDebugVisualisationBindingNames},
     };
     for (const auto& family : families)
-        EXPECT_TRUE(RegistersExactlyOnce(family.registrar, GraphicsSettingsFullNames(family.managedClass, *family.members)))
+        EXPECT_TRUE(RegistersExactlyOnce(family.registrar, SettingsBindingFullNames(family.managedClass, *family.members)))
             << family.managedClass;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/Tests/SettingsBindingNames.h"
 #include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
@@ -45,36 +46,24 @@ const std::vector<std::string> kScreenBindingNames = {"get_width", "get_height",
     "set_autorotateToPortrait", "set_autorotateToPortraitUpsideDown", "set_autorotateToLandscapeLeft",
     "set_autorotateToLandscapeRight"};
 
-std::vector<std::string> QualityScreenFullNames(const char* managedClass, const std::vector<std::string>& members)
-{
-    std::vector<std::string> names;
-    for (const std::string& member : members)
-        names.push_back(std::string(managedClass) + "::" + member);
-    return names;
-}
-
 template<class Function>
 Function* QualityBinding(const std::string& member)
 {
-    auto* binding = FindRegisteredBindingAs<Function>(&RegisterQualitySettingsBindings, "QueltEngine.QualitySettings::" + member);
-    EXPECT_NE(binding, nullptr) << member;
-    return binding;
+    return SettingsBinding<Function>(&RegisterQualitySettingsBindings, "QueltEngine.QualitySettings", member);
 }
 
 template<class Function>
 Function* ScreenBinding(const std::string& member)
 {
-    auto* binding = FindRegisteredBindingAs<Function>(&RegisterScreenBindings, "QueltEngine.Screen::" + member);
-    EXPECT_NE(binding, nullptr) << member;
-    return binding;
+    return SettingsBinding<Function>(&RegisterScreenBindings, "QueltEngine.Screen", member);
 }
 
 
 TEST(QualityScreenBindingNames, EachFamilyRegistersExactlyItsNamesOnce)
 {
     EXPECT_TRUE(RegistersExactlyOnce(&RegisterQualitySettingsBindings,
-        QualityScreenFullNames("QueltEngine.QualitySettings", kQualitySettingsBindingNames)));
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterScreenBindings, QualityScreenFullNames("QueltEngine.Screen", kScreenBindingNames)));
+        SettingsBindingFullNames("QueltEngine.QualitySettings", kQualitySettingsBindingNames)));
+    EXPECT_TRUE(RegistersExactlyOnce(&RegisterScreenBindings, SettingsBindingFullNames("QueltEngine.Screen", kScreenBindingNames)));
 }
 
 // The reset presets as the loaded quality settings, with a device on this thread.
