@@ -48,7 +48,7 @@ const std::vector<std::string> kShaderCheckGroups = {};
 const std::vector<std::string> kRendererCheckGroups = {};
 const std::vector<std::string> kSettingsCheckGroups = {"GraphicsSettings", "QualityPersistence", "QualityScreen"};
 const std::vector<std::string> kGUICheckGroups = {};
-const std::vector<std::string> kSafetyCheckGroups = {};
+const std::vector<std::string> kSafetyCheckGroups = {"SafetyHandle"};
 
 struct GraphicsLoggedMessage
 {
@@ -67,7 +67,7 @@ const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {
     {"QualityScreenChecks: level 1", 1},
 };
 const std::vector<GraphicsLoggedMessage> kGUILoggedMessages = {};
-const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {{"The Handle has already been released.", 1}};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
