@@ -60,6 +60,7 @@ enum CoreScriptingClassRow : int
     kCoreRowAssetBundleRequest = 8,
     kCoreRowCacheIndex = 22,
     kCoreRowHash128 = 69,
+    kCoreRowResolution = 121,
     kCoreRowResourceRequest = 122,
     kCoreRowInvokeCompletionEvent = 10,
     kCoreRowManagedStreamLength = 82,

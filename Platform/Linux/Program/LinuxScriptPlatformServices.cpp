@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderingSupportServices.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 
 core::string LinuxScriptPlatformServices::GetOperatingSystem() const
 {
@@ -162,4 +163,106 @@ void LinuxScriptPlatformServices::SetCursorLockMode(int32_t mode)
 void LinuxScriptPlatformServices::SetCursor(Object* texture, const Vector2f& hotspot, int32_t mode)
 {
     SetHardwareCursor(texture, hotspot, mode);
+}
+
+int32_t LinuxScriptPlatformServices::GetScreenWidth() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetWidth() : ScriptPlatformServices::GetScreenWidth();
+}
+
+int32_t LinuxScriptPlatformServices::GetScreenHeight() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetHeight() : ScriptPlatformServices::GetScreenHeight();
+}
+
+float LinuxScriptPlatformServices::GetScreenDPI() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetDPI() : ScriptPlatformServices::GetScreenDPI();
+}
+
+ScriptScreenResolution LinuxScriptPlatformServices::GetCurrentScreenResolution() const
+{
+    ScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+        return ScriptPlatformServices::GetCurrentScreenResolution();
+    Resolution current = screen->GetCurrentResolution();
+    return {current.width, current.height, current.refreshRate};
+}
+
+void LinuxScriptPlatformServices::GetScreenResolutions(dynamic_array<ScriptScreenResolution>& resolutions) const
+{
+    ScreenManager* screen = GetScreenManager();
+    if (screen == nullptr)
+    {
+        ScriptPlatformServices::GetScreenResolutions(resolutions);
+        return;
+    }
+    dynamic_array<Resolution> offered(kMemTempAlloc);
+    screen->GetResolutions(offered);
+    resolutions.clear();
+    for (const Resolution& mode : offered)
+        resolutions.push_back({mode.width, mode.height, mode.refreshRate});
+}
+
+void LinuxScriptPlatformServices::SetRequestedScreenResolution(int32_t width, int32_t height, int32_t fullscreen, int32_t refreshRate)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetRequestedResolution(width, height, fullscreen, refreshRate);
+}
+
+bool LinuxScriptPlatformServices::IsScreenFullscreen() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr && screen->IsFullscreen();
+}
+
+int32_t LinuxScriptPlatformServices::GetRequestedScreenFullscreen() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetRequestedFullscreen() : -1;
+}
+
+void LinuxScriptPlatformServices::SetPendingScreenFullscreen(bool fullscreen)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetPendingFullscreen(fullscreen);
+}
+
+int32_t LinuxScriptPlatformServices::GetScreenSleepTimeout() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetSleepTimeout() : -1;
+}
+
+void LinuxScriptPlatformServices::SetScreenSleepTimeout(int32_t timeout)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetSleepTimeout(timeout);
+}
+
+int32_t LinuxScriptPlatformServices::GetScreenOrientation() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetOrientation() : ScriptPlatformServices::GetScreenOrientation();
+}
+
+void LinuxScriptPlatformServices::RequestScreenOrientation(int32_t orientation)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->RequestOrientation(orientation);
+}
+
+int32_t LinuxScriptPlatformServices::GetAllowedScreenOrientations() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetAutorotationMask() : 0;
+}
+
+void LinuxScriptPlatformServices::SetAllowedScreenOrientation(int32_t bit, bool allowed)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->SetAutorotation(bit, allowed);
 }

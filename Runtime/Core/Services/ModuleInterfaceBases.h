@@ -9,6 +9,7 @@
 class Object;
 struct TypeRecord;
 struct BehaviourListNode;
+struct ColorRGBAf;
 enum MemLabelIdentifier : int32_t;
 // The managed runtime's handles, opaque here (the scripting layer's ScriptingObjectPtr and kin).
 struct MonoObject;
@@ -198,13 +199,50 @@ public:
     }
 };
 
-/// The global illumination runtime manager, as core code sees it.
+/// The global illumination runtime manager, as core code sees it, with the debug visualisation's
+/// state that exists beside it. Main thread.
 class GIRuntimeManager : public ModuleInterface
 {
 public:
     /// Rebuilds the GI materials of the renderer with that instance ID (after a script changed its
     /// materials); nothing from the stand-in. Main thread.
     virtual void UpdateGIMaterialsForRenderer(int32_t rendererInstanceID) { (void)rendererInstanceID; }
+    /// Whether every GI system has converged.
+    virtual bool IsConverged() const { return false; }
+    virtual bool GetSynchronousMode() const { return false; }
+    virtual void SetSynchronousMode(bool synchronous) { (void)synchronous; }
+    /// Forgets the cached environment, so that the next GI update sends it again.
+    virtual void UpdateEnvironment() {}
+    /// The emissive colour of a renderer's GI systems (renderer null: none).
+    virtual void SetEmissive(Object* renderer, const ColorRGBAf& color) { (void)renderer, (void)color; }
+    /// Texels along each edge of an environment face; the environment data holds 24 floats per
+    /// texel of the six faces together.
+    virtual int32_t GetEnvironmentFaceResolution() const { return 0; }
+    /// Takes a copy of the environment samples (none clears them); false when memory ran out.
+    virtual bool SetEnvironmentData(const float* samples, int32_t count)
+    {
+        (void)samples, (void)count;
+        return true;
+    }
+    virtual void ResetRuntimeInputTextures() {}
+    virtual void RefreshSystemInputs() {}
+
+    /// Whether the debug visualisation's state exists; every debug operation below is only called
+    /// while it does.
+    virtual bool HasDebugVisualisation() const { return false; }
+    /// The displayed texture type.
+    virtual int32_t GetDebugTextureType() const { return 0; }
+    virtual void SetDebugTextureType(int32_t type) { (void)type; }
+    /// Moves the cycling selection by `skip` systems or instances (negative: backwards).
+    virtual void CycleSkipSystems(int32_t skip) { (void)skip; }
+    virtual void CycleSkipInstances(int32_t skip) { (void)skip; }
+    /// Clears the cycling selection.
+    virtual void ResetDebugCycle() {}
+    virtual bool GetDebugCycleMode() const { return false; }
+    /// Cycling on or off; a change resets the selection.
+    virtual void SetDebugCycleMode(bool on) { (void)on; }
+    virtual bool GetDebugCyclePaused() const { return false; }
+    virtual void SetDebugCyclePaused(bool paused) { (void)paused; }
 };
 
 /// The particle system module, as core code sees it.

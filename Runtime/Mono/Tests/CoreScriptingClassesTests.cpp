@@ -49,7 +49,7 @@ TEST_F(CoreScriptingClassesTest, TheFirstRequestBuildsTheTableAndRegistersItsPai
     {
         int row;
         const char* name;
-    } namedRows[] = {{kCoreRowBitStream, "BitStream"}, {kCoreRowMonoBehaviour, "MonoBehaviour"},
+    } namedRows[] = {{kCoreRowResolution, "Resolution"}, {kCoreRowBitStream, "BitStream"}, {kCoreRowMonoBehaviour, "MonoBehaviour"},
         {kCoreRowNetworkMessageInfo, "NetworkMessageInfo"}, {kCoreRowRenderTexture, "RenderTexture"}, {kCoreRowRPC, "RPC"},
         {kCoreRowScriptableObject, "ScriptableObject"}, {kCoreRowGradientAlphaKey, "GradientAlphaKey"},
         {kCoreRowGradientColorKey, "GradientColorKey"}, {kCoreRowKeyframe, "Keyframe"}, {kCoreRowVector2, "Vector2"},

@@ -11,6 +11,12 @@ LightmapSettings::LightmapSettings(MemLabelIdentifier label, ObjectCreationMode 
 
 LightmapSettings::~LightmapSettings() = default;
 
+void LightmapSettings::Reset()
+{
+    LevelGameManager::Reset();
+    m_GISettings = GISettings();
+}
+
 LightmapSettings* GetLightmapSettings()
 {
     // The table keeps only objects of the slot's class or derived from it.

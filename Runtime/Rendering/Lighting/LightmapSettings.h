@@ -3,10 +3,20 @@
 // the manager table (GetLightmapSettings). Every scene file carries one.
 //
 // No lightmap or light-probe data exist yet: the class stores no fields (a file's fields are
-// skipped by the type-checked read) and the lightmaps subsystem fills it in place.
+// skipped by the type-checked read) and the lightmaps subsystem fills it in place. The GI settings
+// that scripts reach are kept at run time only.
 //
 // Main thread only.
 #include "Runtime/Objects/BaseLevels/GameManager.h"
+
+/// The global-illumination scales scripts may change.
+struct GISettings
+{
+    /// Scale of the indirect light the real-time GI outputs (0..5 through the script setter).
+    float indirectOutputScale = 1.0f;
+    /// How much a GI system's lighting must change before it is updated again.
+    float temporalCoherenceThreshold = 1.0f;
+};
 
 class LightmapSettings : public LevelGameManager
 {
@@ -15,6 +25,15 @@ class LightmapSettings : public LevelGameManager
 public:
     LightmapSettings(MemLabelIdentifier label, ObjectCreationMode mode);
     ~LightmapSettings() override;
+
+    /// The GI settings back to their defaults.
+    void Reset() override;
+
+    GISettings& GetGISettings() { return m_GISettings; }
+    const GISettings& GetGISettings() const { return m_GISettings; }
+
+private:
+    GISettings m_GISettings;
 };
 
 /// The active scene's lightmap settings (manager slot 26), or null.

@@ -102,8 +102,6 @@ namespace QueltEngine
         static void SendReapplyDrivenProperties(RectTransform driven) {}
     }
 
-    public struct Resolution {}
-
     public sealed class RPC : Attribute {}
 
     public class SendMouseEvents
@@ -237,8 +235,6 @@ namespace QueltEngine.Rendering
     }
 
     public struct ReflectionProbeBlendInfo {}
-
-    public struct SphericalHarmonicsL2 {}
 }
 
 namespace QueltEngine.SceneManagement

@@ -1,6 +1,7 @@
 #include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
 
 #include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 
 namespace
 {
@@ -8,6 +9,11 @@ namespace
 constinit ScriptPlatformServices s_HeadlessScriptPlatformServices;
 constinit SeamSlot<ScriptPlatformServices*> s_ScriptPlatformServicesSlot{&s_HeadlessScriptPlatformServices};
 } // namespace
+
+void ScriptPlatformServices::GetScreenResolutions(dynamic_array<ScriptScreenResolution>& resolutions) const
+{
+    resolutions.clear();
+}
 
 void SetScriptPlatformServices(ScriptPlatformServices* services)
 {

@@ -1,17 +1,20 @@
 #pragma once
-// What the application, system information, input, display and cursor bindings ask of the layers
-// above them: the platform layer (the machine, the desktop's URL opener, joysticks, displays, the
-// screen manager's cursor) and the graphics device layer (its capabilities record and renderer).
-// The player program installs its object before start-up; until then the answers are those of a
-// headless machine with no graphics device: empty texts, one processor, the capabilities record's
-// own defaults, one display that cannot be measured, a visible and unlocked cursor, and no URL is
-// opened. Main thread, except the system texts (any thread).
+// What the application, system information, input, display, cursor, screen and GUI bindings ask of
+// the layers above them: the platform layer (the machine, the desktop's URL opener, joysticks,
+// displays, the screen manager's cursor and screen state) and the graphics device layer (its
+// capabilities record and renderer). The player program installs its object before start-up; until
+// then the answers are those of a headless machine with no graphics device: empty texts, one
+// processor, the capabilities record's own defaults, one display that cannot be measured, a visible
+// and unlocked cursor, a 640 x 480 windowed screen that keeps no requests, and no URL is opened.
+// Main thread, except the system texts (any thread).
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/String.h"
 
 class Object;
 struct Vector2f;
+template<typename T>
+class dynamic_array;
 
 /// The capability fields SystemInfo reports, copied out of the device layer's record. The defaults
 /// are that record's before any device fills it.
@@ -40,6 +43,14 @@ struct ScriptGraphicsCaps
     int32_t renderTextureSupport = 0;
     int32_t sparseTextureSupport = 0;
     int32_t copyTextureSupport = 0;
+};
+
+/// One display mode of the screen manager.
+struct ScriptScreenResolution
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t refreshRate = 0;
 };
 
 class ScriptPlatformServices
@@ -102,6 +113,39 @@ public:
     virtual void SetCursorLockMode(int32_t mode) { (void)mode; }
     /// The cursor image: a texture (null for the default cursor), its hot spot and the mode.
     virtual void SetCursor(Object* texture, const Vector2f& hotspot, int32_t mode) { (void)texture, (void)hotspot, (void)mode; }
+
+    // The screen manager's screen. Requests are applied at its next update, not here.
+    /// The size the game renders at, in pixels.
+    virtual int32_t GetScreenWidth() const { return 640; }
+    virtual int32_t GetScreenHeight() const { return 480; }
+    /// 0 when unknown.
+    virtual float GetScreenDPI() const { return 0.0f; }
+    /// The desktop mode.
+    virtual ScriptScreenResolution GetCurrentScreenResolution() const { return {640, 480, 0}; }
+    /// Replaces the list with the offered modes (none when headless).
+    virtual void GetScreenResolutions(dynamic_array<ScriptScreenResolution>& resolutions) const;
+    /// Stores the pending request; -1 in a field keeps that field's current value.
+    virtual void SetRequestedScreenResolution(int32_t width, int32_t height, int32_t fullscreen, int32_t refreshRate)
+    {
+        (void)width, (void)height, (void)fullscreen, (void)refreshRate;
+    }
+    /// The current fullscreen state.
+    virtual bool IsScreenFullscreen() const { return false; }
+    /// The pending request's fullscreen value: -1 none, else 0 or 1.
+    virtual int32_t GetRequestedScreenFullscreen() const { return -1; }
+    /// Sets only the pending request's fullscreen value.
+    virtual void SetPendingScreenFullscreen(bool fullscreen) { (void)fullscreen; }
+    /// -1: never sleeps.
+    virtual int32_t GetScreenSleepTimeout() const { return -1; }
+    virtual void SetScreenSleepTimeout(int32_t timeout) { (void)timeout; }
+    /// The current orientation; a request does not change it.
+    virtual int32_t GetScreenOrientation() const { return 0; }
+    virtual void RequestScreenOrientation(int32_t orientation) { (void)orientation; }
+    /// The allowed-orientations bits: 1 portrait, 2 portrait upside down, 4 landscape left,
+    /// 8 landscape right.
+    virtual int32_t GetAllowedScreenOrientations() const { return 0; }
+    /// Sets or clears one of those bits.
+    virtual void SetAllowedScreenOrientation(int32_t bit, bool allowed) { (void)bit, (void)allowed; }
 };
 
 /// Installs the services (kept, not copied); null restores the headless ones.

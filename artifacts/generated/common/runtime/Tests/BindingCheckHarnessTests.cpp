@@ -46,7 +46,7 @@ const std::vector<std::string> kGLCheckGroups = {};
 const std::vector<std::string> kMaterialCheckGroups = {};
 const std::vector<std::string> kShaderCheckGroups = {"PropertyBlock", "Shader"};
 const std::vector<std::string> kRendererCheckGroups = {"Renderer"};
-const std::vector<std::string> kSettingsCheckGroups = {};
+const std::vector<std::string> kSettingsCheckGroups = {"GraphicsSettings", "QualityPersistence", "QualityScreen"};
 const std::vector<std::string> kGUICheckGroups = {};
 const std::vector<std::string> kSafetyCheckGroups = {"SafetyHandle"};
 
@@ -62,7 +62,12 @@ const std::vector<GraphicsLoggedMessage> kShaderLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kRendererLoggedMessages = {
     {"Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list).", 1},
     {"The renderer RendererChecks is a part of a static batch. Setting the lightmap scale and offset will not affect the rendering.", 1}};
-const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {
+    {"Clamping DynamicGI.indirectScale to 0-5 range, was set to 7.000000.", 1},
+    {"Clamping DynamicGI.indirectScale to 0-5 range, was set to -1.000000.", 1},
+    {"QualityScreenChecks: level 5", 1},
+    {"QualityScreenChecks: level 1", 1},
+};
 const std::vector<GraphicsLoggedMessage> kGUILoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {{"The Handle has already been released.", 1}};
 

@@ -1,0 +1,15 @@
+// The real-time global illumination as scripts see it: the scene's GI scales and what the GI
+// runtime takes and answers while it runs.
+using System;
+
+namespace QueltEngine
+{
+    public sealed partial class DynamicGI
+    {
+        public static void SetEmissive(Renderer renderer, Color color) { INTERNAL_CALL_SetEmissive(renderer, ref color); }
+    }
+
+    // Declared here too so that the emissive call compiles on its own; the renderer's members are
+    // its own file's.
+    public partial class Renderer : Component {}
+}
