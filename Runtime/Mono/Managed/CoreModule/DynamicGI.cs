@@ -8,8 +8,4 @@ namespace QueltEngine
     {
         public static void SetEmissive(Renderer renderer, Color color) { INTERNAL_CALL_SetEmissive(renderer, ref color); }
     }
-
-    // Declared here too so that the emissive call compiles on its own; the renderer's members are
-    // its own file's.
-    public partial class Renderer : Component {}
 }

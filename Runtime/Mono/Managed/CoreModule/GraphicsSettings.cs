@@ -24,10 +24,3 @@ namespace QueltEngine.Rendering
         public static bool HasShaderDefine(int tier, int defineHash) { return HasShaderDefineImpl(tier, defineHash); }
     }
 }
-
-namespace QueltEngine
-{
-    // Declared here too so that the settings' shader calls compile on their own; the shader's
-    // members are its own file's.
-    public sealed partial class Shader : Object {}
-}

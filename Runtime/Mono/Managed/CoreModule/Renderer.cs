@@ -88,6 +88,4 @@ namespace QueltEngine
     // The material and property-block classes that renderers take and give; their members are
     // their own families'.
     public partial class Material : Object {}
-
-    public partial class MaterialPropertyBlock {}
 }
