@@ -69,8 +69,9 @@ void UnsafeUtility_MemCpy(void* destination, const void* source, int64_t size)
 
 int32_t UnsafeUtility_SizeOfStruct(ScriptingObjectPtr type)
 {
-    ScriptingClassPtr klass = GetScriptingClassFromTypeObject(type);
-    return klass != nullptr ? GetScriptingClassInstanceSize(klass) : 0;
+    // The runtime's instance size of a value type counts the boxed object's header, which a
+    // struct laid out in native memory does not have.
+    return GetScriptingTypeObjectValueSize(type);
 }
 
 void UnsafeUtility_LogError(ScriptingStringPtr message, ScriptingStringPtr filename, int32_t line)

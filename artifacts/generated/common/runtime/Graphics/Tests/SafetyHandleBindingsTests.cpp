@@ -260,14 +260,14 @@ TEST(UnsafeUtilityBindings, LogErrorReportsAnErrorAtTheCallersFileAndLine)
     EXPECT_EQ(entries[1].file, "");
 }
 
-TEST(UnsafeUtilityBindings, SizeOfStructIsTheRuntimesInstanceSizeOfTheTypesClass)
+TEST(UnsafeUtilityBindings, SizeOfStructIsTheRuntimesInstanceSizeWithoutTheBoxedHeader)
 {
     FakeScriptingRuntime runtime;
     using SizeOfStruct = int32_t(ScriptingObjectPtr);
     SizeOfStruct* sizeOf = FindRegisteredBindingAs<SizeOfStruct>(&RegisterUnsafeUtilityBindings, "QueltEngine.UnsafeUtility::SizeOfStruct");
     ASSERT_NE(sizeOf, nullptr);
     ScriptingClassPtr vector = runtime.EngineClass("Vector3");
-    EXPECT_EQ(sizeOf(runtime.TypeObjectOf(vector)), GetManagedRuntimeApi().mono_class_instance_size(vector));
+    EXPECT_EQ(sizeOf(runtime.TypeObjectOf(vector)), GetManagedRuntimeApi().mono_class_instance_size(vector) - 16);
     EXPECT_EQ(sizeOf(nullptr), 0);
 }
 

@@ -57,6 +57,6 @@ public class SafetyHandleChecks : GraphicsCheckGroup
 
         Check.Equal(0x352441C2, PropertyNameUtils.PropertyNameFromString("abc").id, "the identifier of \"abc\"");
         Check.Equal(0, PropertyNameUtils.PropertyNameFromString(null).id, "the identifier of null");
-        Check.True(UnsafeUtility.SizeOf<Vector3>() > 0, "the size of a value type");
+        Check.Equal(12, UnsafeUtility.SizeOf<Vector3>(), "the size of a value type, without the boxed header");
     }
 }
