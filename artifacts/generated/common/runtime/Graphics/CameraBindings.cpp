@@ -549,11 +549,8 @@ void Camera_INTERNAL_CALL_ResetCullingMatrix(ScriptingObjectPtr self)
 
 ScriptingArrayPtr Camera_get_layerCullDistances(ScriptingObjectPtr self)
 {
-    const float* distances = CameraOrRaise(self).GetLayerCullDistances();
-    ScriptingArrayPtr array = NewScriptingArray(GetCommonScriptingClasses().single, sizeof(float), Camera::kLayerCount);
-    for (int32_t layer = 0; layer < Camera::kLayerCount; ++layer)
-        *static_cast<float*>(GetScriptingArrayElementPtr(array, layer, sizeof(float))) = distances[layer];
-    return array;
+    return NewScriptingArrayFrom(GetCommonScriptingClasses().single, CameraOrRaise(self).GetLayerCullDistances(),
+        Camera::kLayerCount);
 }
 void Camera_set_layerCullDistances(ScriptingObjectPtr self, ScriptingArrayPtr distances)
 {

@@ -1,18 +1,21 @@
-// The camera's property, matrix and conversion bindings on live cameras behind wrapper stand-ins
-// (the native pointer at byte 16): the registered names, the transparency sort axis and its
-// follow flag, the HDR pair, the oblique projection, cull distances and frustum corners read and
-// written in place, the stereo pairs, the culling matrix flag and the fixed answers.
+// The camera's property, matrix and conversion bindings on live cameras, on the fake managed
+// runtime: the registered names, the transparency sort axis and its follow flag, the HDR pair,
+// the oblique projection, cull distances and frustum corners within their arrays, the stereo
+// pairs, the culling matrix flag, the fixed answers, and what a missing camera or a bad array
+// raises (the arrays checked before the camera).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Math/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -91,29 +94,6 @@ Function* CameraBinding(const char* method)
     return function;
 }
 
-/// A managed wrapper as the bindings read it: the object header, then the native pointer.
-struct CameraWrapperStandIn
-{
-    alignas(16) unsigned char bytes[32] = {};
-
-    explicit CameraWrapperStandIn(Camera* camera) { std::memcpy(bytes + 16, &camera, sizeof(camera)); }
-    ScriptingObjectPtr Get() { return reinterpret_cast<ScriptingObjectPtr>(bytes); }
-};
-
-/// A managed array of value structs as the bindings read it: the length at 24, elements from 32.
-template<class Element>
-struct CameraArrayStandIn
-{
-    std::vector<unsigned char> bytes;
-
-    explicit CameraArrayStandIn(int32_t length) : bytes(kScriptingArrayElementsOffset + sizeof(Element) * length)
-    {
-        std::memcpy(bytes.data() + kScriptingArrayLengthOffset, &length, sizeof(length));
-    }
-    ScriptingArrayPtr Get() { return reinterpret_cast<ScriptingArrayPtr>(bytes.data()); }
-    Element* Elements() { return reinterpret_cast<Element*>(bytes.data() + kScriptingArrayElementsOffset); }
-};
-
 Vector4f CameraCheckTransform(const Matrix4x4f& matrix, const Vector4f& v)
 {
     float out[4];
@@ -148,12 +128,18 @@ TEST(CameraBindings, RegistersThePropertyMatrixAndConversionCallsInClassOrderEac
 
 class CameraBindingsTest : public CameraTest
 {
+protected:
+    ScriptingObjectPtr WrapperOf(Camera* camera) { return m_Runtime.WrapperOf(*camera); }
+    ScriptingArrayPtr Floats(int32_t length) { return m_Runtime.NewArray(m_Runtime.Class("System", "Single"), 4, length); }
+    ScriptingArrayPtr Vectors(int32_t length) { return m_Runtime.NewArray(m_Runtime.EngineClass("Vector3"), 12, length); }
+
+    FakeScriptingRuntime m_Runtime;
 };
 
 TEST_F(CameraBindingsTest, TheSortAxisIsStoredNormalisedAndStopsFollowingTheGraphicsSettingsUntilReset)
 {
     Camera* camera = MakeCamera();
-    CameraWrapperStandIn self(camera);
+    ScriptingObjectPtr self = WrapperOf(camera);
     auto setAxis = CameraBinding<CameraVectorSet>("INTERNAL_set_transparencySortAxis");
     auto getAxis = CameraBinding<CameraVectorGet>("INTERNAL_get_transparencySortAxis");
     auto reset = CameraBinding<void(ScriptingObjectPtr)>("ResetTransparencySortSettings");
@@ -175,11 +161,11 @@ TEST_F(CameraBindingsTest, TheSortAxisIsStoredNormalisedAndStopsFollowingTheGrap
     };
     for (const AxisCase& axisCase : cases)
     {
-        reset(self.Get());
+        reset(self);
         ASSERT_TRUE(camera->GetImplicitTransparencySortSettings());
-        setAxis(self.Get(), &axisCase.given);
+        setAxis(self, &axisCase.given);
         Vector3f stored;
-        getAxis(self.Get(), &stored);
+        getAxis(self, &stored);
         EXPECT_NEAR(stored.x, axisCase.stored.x, 1e-6f) << axisCase.given.x;
         EXPECT_NEAR(stored.y, axisCase.stored.y, 1e-6f) << axisCase.given.x;
         EXPECT_NEAR(stored.z, axisCase.stored.z, 1e-6f) << axisCase.given.x;
@@ -187,36 +173,36 @@ TEST_F(CameraBindingsTest, TheSortAxisIsStoredNormalisedAndStopsFollowingTheGrap
     }
 
     // Reset follows the settings again but keeps the stored values; a mode stops following too.
-    reset(self.Get());
+    reset(self);
     EXPECT_TRUE(camera->GetImplicitTransparencySortSettings());
     Vector3f kept;
-    getAxis(self.Get(), &kept);
+    getAxis(self, &kept);
     EXPECT_EQ(kept.x, 1.0f);
-    setMode(self.Get(), 3);
-    EXPECT_EQ(getMode(self.Get()), 3);
+    setMode(self, 3);
+    EXPECT_EQ(getMode(self), 3);
     EXPECT_FALSE(camera->GetImplicitTransparencySortSettings());
 }
 
 TEST_F(CameraBindingsTest, HdrAndAllowHdrAreOneSettingAndAnyNonZeroByteIsTrue)
 {
     Camera* camera = MakeCamera();
-    CameraWrapperStandIn self(camera);
+    ScriptingObjectPtr self = WrapperOf(camera);
     auto getHdr = CameraBinding<CameraBoolGet>("get_hdr");
     auto setHdr = CameraBinding<CameraBoolSet>("set_hdr");
     auto getAllow = CameraBinding<CameraBoolGet>("get_allowHDR");
     auto setAllow = CameraBinding<CameraBoolSet>("set_allowHDR");
 
-    setHdr(self.Get(), 0);
-    EXPECT_FALSE(getAllow(self.Get()));
-    setAllow(self.Get(), 2);
-    EXPECT_TRUE(getHdr(self.Get()));
+    setHdr(self, 0);
+    EXPECT_FALSE(getAllow(self));
+    setAllow(self, 2);
+    EXPECT_TRUE(getHdr(self));
     EXPECT_TRUE(camera->GetHDR());
 }
 
 TEST_F(CameraBindingsTest, TheObliqueMatrixPutsTheClipPlaneOnTheNearPlaneAndLeavesTheCamera)
 {
     Camera* camera = MakeCamera();
-    CameraWrapperStandIn self(camera);
+    ScriptingObjectPtr self = WrapperOf(camera);
     auto oblique = CameraBinding<void(ScriptingObjectPtr, const Vector4f*, Matrix4x4f*)>(
         "INTERNAL_CALL_CalculateObliqueMatrix");
     const Matrix4x4f projection = camera->GetProjectionMatrix();
@@ -236,7 +222,7 @@ TEST_F(CameraBindingsTest, TheObliqueMatrixPutsTheClipPlaneOnTheNearPlaneAndLeav
     for (const PlaneCase& planeCase : cases)
     {
         Matrix4x4f result;
-        oblique(self.Get(), &planeCase.plane, &result);
+        oblique(self, &planeCase.plane, &result);
         for (int row : {0, 1, 3})
             for (int column = 0; column < 4; ++column)
                 EXPECT_EQ(result.Get(row, column), projection.Get(row, column)) << planeCase.what << " " << row;
@@ -254,39 +240,49 @@ TEST_F(CameraBindingsTest, TheObliqueMatrixPutsTheClipPlaneOnTheNearPlaneAndLeav
 TEST_F(CameraBindingsTest, CullDistancesAndFrustumCornersAreCopiedInPlaceWithinTheirArrays)
 {
     Camera* camera = MakeCamera();
-    CameraWrapperStandIn self(camera);
+    ScriptingObjectPtr self = WrapperOf(camera);
     auto setDistances = CameraBinding<void(ScriptingObjectPtr, ScriptingArrayPtr)>("set_layerCullDistances");
-    auto corners = CameraBinding<void(ScriptingObjectPtr, const Rectf*, float, int32_t, ScriptingArrayPtr)>(
+    auto getDistances = CameraBinding<ScriptingArrayPtr(ScriptingObjectPtr)>("get_layerCullDistances");
+    auto calculateCorners = CameraBinding<void(ScriptingObjectPtr, const Rectf*, float, int32_t, ScriptingArrayPtr)>(
         "INTERNAL_CALL_CalculateFrustumCornersInternal");
 
-    CameraArrayStandIn<float> distances(Camera::kLayerCount);
+    ScriptingArrayPtr distances = Floats(Camera::kLayerCount);
+    float* given = static_cast<float*>(GetScriptingArrayElementPtr(distances, 0, 4));
     for (int32_t layer = 0; layer < Camera::kLayerCount; ++layer)
-        distances.Elements()[layer] = 10.0f + layer;
-    setDistances(self.Get(), distances.Get());
+        given[layer] = 10.0f + layer;
+    setDistances(self, distances);
     EXPECT_EQ(camera->GetLayerCullDistances()[0], 10.0f);
     EXPECT_EQ(camera->GetLayerCullDistances()[31], 41.0f);
+    ScriptingArrayPtr read = getDistances(self);
+    ASSERT_EQ(GetScriptingArrayLength(read), Camera::kLayerCount);
+    EXPECT_NE(read, distances);
+    EXPECT_EQ(static_cast<float*>(GetScriptingArrayElementPtr(read, 0, 4))[31], 41.0f);
 
-    // Exactly four corners are written however long the array is.
-    CameraArrayStandIn<Vector3f> out(6);
-    for (int32_t i = 0; i < 6; ++i)
-        out.Elements()[i] = Vector3f(9.0f, 9.0f, 9.0f);
+    // Exactly four corners are written however long the array is; four is enough.
     const Rectf whole(0.0f, 0.0f, 1.0f, 1.0f);
-    corners(self.Get(), &whole, 5.0f, 2, out.Get());
     Vector3f expected[4];
     camera->CalculateFrustumCorners(whole, 2, 5.0f, expected);
-    for (int32_t i = 0; i < 4; ++i)
+    for (int32_t length : {4, 6})
     {
-        EXPECT_EQ(out.Elements()[i].x, expected[i].x) << i;
-        EXPECT_EQ(out.Elements()[i].z, expected[i].z) << i;
+        ScriptingArrayPtr out = Vectors(length);
+        Vector3f* corners = static_cast<Vector3f*>(GetScriptingArrayElementPtr(out, 0, 12));
+        for (int32_t i = 0; i < length; ++i)
+            corners[i] = Vector3f(9.0f, 9.0f, 9.0f);
+        calculateCorners(self, &whole, 5.0f, 2, out);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(corners[i].x, expected[i].x) << i;
+            EXPECT_EQ(corners[i].z, expected[i].z) << i;
+        }
+        for (int32_t i = 4; i < length; ++i)
+            EXPECT_EQ(corners[i].y, 9.0f) << i;
     }
-    EXPECT_EQ(out.Elements()[4].x, 9.0f);
-    EXPECT_EQ(out.Elements()[5].z, 9.0f);
 }
 
 TEST_F(CameraBindingsTest, StereoPairsSetBothEyesAndAMonoCameraReportsTheMonoEye)
 {
     Camera* camera = MakeCamera();
-    CameraWrapperStandIn self(camera);
+    ScriptingObjectPtr self = WrapperOf(camera);
     auto setViews = CameraBinding<void(ScriptingObjectPtr, const Matrix4x4f*, const Matrix4x4f*)>(
         "INTERNAL_CALL_SetStereoViewMatrices");
     auto getView = CameraBinding<void(ScriptingObjectPtr, int32_t, Matrix4x4f*)>("INTERNAL_CALL_GetStereoViewMatrix");
@@ -300,26 +296,32 @@ TEST_F(CameraBindingsTest, StereoPairsSetBothEyesAndAMonoCameraReportsTheMonoEye
     left.SetTranslate(Vector3f(-1.0f, 0.0f, 0.0f));
     Matrix4x4f right;
     right.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
-    setViews(self.Get(), &left, &right);
-    setProjections(self.Get(), &right, &left);
+    setViews(self, &left, &right);
+    setProjections(self, &right, &left);
     Matrix4x4f read;
-    getView(self.Get(), 0, &read);
+    getView(self, 0, &read);
     EXPECT_EQ(read.Get(0, 3), -1.0f);
-    getView(self.Get(), 1, &read);
+    getView(self, 1, &read);
     EXPECT_EQ(read.Get(0, 3), 1.0f);
-    getProjection(self.Get(), 0, &read);
+    getProjection(self, 0, &read);
     EXPECT_EQ(read.Get(0, 3), 1.0f);
-    getProjection(self.Get(), 1, &read);
+    getProjection(self, 1, &read);
     EXPECT_EQ(read.Get(0, 3), -1.0f);
 
+    auto viewArray = CameraBinding<ScriptingArrayPtr(ScriptingObjectPtr)>("GetStereoViewMatrices");
+    ScriptingArrayPtr views = viewArray(self);
+    ASSERT_EQ(GetScriptingArrayLength(views), 2);
+    EXPECT_EQ(static_cast<Matrix4x4f*>(GetScriptingArrayElementPtr(views, 0, 64))->Get(0, 3), -1.0f);
+    EXPECT_EQ(static_cast<Matrix4x4f*>(GetScriptingArrayElementPtr(views, 1, 64))->Get(0, 3), 1.0f);
+
     ASSERT_FALSE(camera->GetStereoEnabled());
-    EXPECT_EQ(activeEye(self.Get()), 2);
+    EXPECT_EQ(activeEye(self), 2);
 }
 
 TEST_F(CameraBindingsTest, TheCullingMatrixFollowsTheCameraUntilSetAndAgainAfterReset)
 {
     Camera* camera = MakeCameraObject();
-    CameraWrapperStandIn self(camera);
+    ScriptingObjectPtr self = WrapperOf(camera);
     auto getCulling = CameraBinding<CameraMatrixGet>("INTERNAL_get_cullingMatrix");
     auto setCulling = CameraBinding<CameraMatrixSet>("INTERNAL_set_cullingMatrix");
     auto resetCulling = CameraBinding<void(ScriptingObjectPtr)>("INTERNAL_CALL_ResetCullingMatrix");
@@ -327,14 +329,14 @@ TEST_F(CameraBindingsTest, TheCullingMatrixFollowsTheCameraUntilSetAndAgainAfter
 
     Matrix4x4f explicitMatrix;
     explicitMatrix.SetScale(Vector3f(2.0f, 3.0f, 4.0f));
-    setCulling(self.Get(), &explicitMatrix);
-    setFov(self.Get(), 30.0f);
+    setCulling(self, &explicitMatrix);
+    setFov(self, 30.0f);
     Matrix4x4f read;
-    getCulling(self.Get(), &read);
+    getCulling(self, &read);
     EXPECT_EQ(read.Get(1, 1), 3.0f);
 
-    resetCulling(self.Get());
-    getCulling(self.Get(), &read);
+    resetCulling(self);
+    getCulling(self, &read);
     const Matrix4x4f& worldToClip = camera->GetWorldToClipMatrix();
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(read[i], worldToClip[i]) << i;
@@ -343,7 +345,7 @@ TEST_F(CameraBindingsTest, TheCullingMatrixFollowsTheCameraUntilSetAndAgainAfter
 TEST_F(CameraBindingsTest, RaysStartFromTheScreenPointsXAndYAlone)
 {
     Camera* camera = MakeCameraObject();
-    CameraWrapperStandIn self(camera);
+    ScriptingObjectPtr self = WrapperOf(camera);
     using RayCall = void(ScriptingObjectPtr, const Vector3f*, Ray*);
     for (const char* method : {"INTERNAL_CALL_ScreenPointToRay", "INTERNAL_CALL_ViewportPointToRay"})
     {
@@ -352,22 +354,124 @@ TEST_F(CameraBindingsTest, RaysStartFromTheScreenPointsXAndYAlone)
         const Vector3f far(0.25f, 0.5f, 50.0f);
         Ray a;
         Ray b;
-        toRay(self.Get(), &near, &a);
-        toRay(self.Get(), &far, &b);
+        toRay(self, &near, &a);
+        toRay(self, &far, &b);
         EXPECT_EQ(a.m_Origin.x, b.m_Origin.x) << method;
         EXPECT_EQ(a.m_Origin.z, b.m_Origin.z) << method;
         EXPECT_EQ(a.m_Direction.y, b.m_Direction.y) << method;
     }
 }
 
-TEST(CameraBindings, TheFixedAnswersNeedNoCamera)
+TEST_F(CameraBindingsTest, TheFixedAnswersNeedNoCamera)
 {
     auto previewLayer = CameraBinding<int32_t()>("get_PreviewCullingLayer");
     auto getMirror = CameraBinding<CameraBoolGet>("get_stereoMirrorMode");
     auto setMirror = CameraBinding<CameraBoolSet>("set_stereoMirrorMode");
     auto isFiltered = CameraBinding<bool(ScriptingObjectPtr, ScriptingObjectPtr)>("IsFiltered");
+    ScriptingObjectPtr destroyed = m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("Camera"));
     EXPECT_EQ(previewLayer(), 31);
-    setMirror(nullptr, 1);
-    EXPECT_FALSE(getMirror(nullptr));
-    EXPECT_TRUE(isFiltered(nullptr, nullptr));
+    for (ScriptingObjectPtr receiver : {static_cast<ScriptingObjectPtr>(nullptr), destroyed})
+    {
+        const auto raised = CatchManaged([&] {
+            setMirror(receiver, 1);
+            EXPECT_FALSE(getMirror(receiver));
+            EXPECT_TRUE(isFiltered(receiver, nullptr));
+        });
+        EXPECT_FALSE(raised.has_value()) << raised->className;
+    }
+}
+
+TEST_F(CameraBindingsTest, AMissingCameraRaisesAnEmptyNullReferenceOnlyAfterTheArraysPassed)
+{
+    using ArraySetter = void(ScriptingObjectPtr, ScriptingArrayPtr);
+    using CornerCall = void(ScriptingObjectPtr, const Rectf*, float, int32_t, ScriptingArrayPtr);
+    auto setDistances = CameraBinding<ArraySetter>("set_layerCullDistances");
+    auto calculateCorners = CameraBinding<CornerCall>("INTERNAL_CALL_CalculateFrustumCornersInternal");
+    ScriptingObjectPtr destroyed = m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("Camera"));
+    const Rectf whole(0.0f, 0.0f, 1.0f, 1.0f);
+    const Vector4f plane(0.0f, 0.0f, -1.0f, -2.0f);
+    const Vector3f point(1.0f, 2.0f, 3.0f);
+    const Matrix4x4f identity = Matrix4x4f().SetIdentity();
+
+    struct RaiseCase
+    {
+        const char* what;
+        std::function<void(ScriptingObjectPtr)> call;
+        const char* nameSpace;
+        const char* className;
+        const char* message;
+    };
+    const char* const kDistances = " Array needs to contain exactly 32 floats for layerCullDistances.";
+    const char* const kCorners = "frustum corners array must hold at least 4 elements";
+    const RaiseCase cases[] = {
+        // The arguments first, whatever the camera.
+        {"null cull distances", [&](ScriptingObjectPtr self) { setDistances(self, nullptr); }, "System",
+            "NullReferenceException", "(null)"},
+        {"31 cull distances", [&](ScriptingObjectPtr self) { setDistances(self, Floats(31)); }, "QueltEngine",
+            "QueltException", kDistances},
+        {"33 cull distances", [&](ScriptingObjectPtr self) { setDistances(self, Floats(33)); }, "QueltEngine",
+            "QueltException", kDistances},
+        {"no corner array", [&](ScriptingObjectPtr self) { calculateCorners(self, &whole, 1.0f, 2, nullptr); }, "System",
+            "ArgumentException", kCorners},
+        {"three corners", [&](ScriptingObjectPtr self) { calculateCorners(self, &whole, 1.0f, 2, Vectors(3)); }, "System",
+            "ArgumentException", kCorners},
+        // Then the camera.
+        {"32 cull distances", [&](ScriptingObjectPtr self) { setDistances(self, Floats(32)); }, "System",
+            "NullReferenceException", ""},
+        {"four corners", [&](ScriptingObjectPtr self) { calculateCorners(self, &whole, 1.0f, 2, Vectors(4)); }, "System",
+            "NullReferenceException", ""},
+        {"the field of view", [&](ScriptingObjectPtr self) { CameraBinding<float(ScriptingObjectPtr)>("get_fieldOfView")(self); },
+            "System", "NullReferenceException", ""},
+        {"the sort axis", [&](ScriptingObjectPtr self) {
+             CameraBinding<CameraVectorSet>("INTERNAL_set_transparencySortAxis")(self, &point); }, "System",
+            "NullReferenceException", ""},
+        {"the oblique matrix", [&](ScriptingObjectPtr self) {
+             Matrix4x4f out;
+             CameraBinding<void(ScriptingObjectPtr, const Vector4f*, Matrix4x4f*)>("INTERNAL_CALL_CalculateObliqueMatrix")(
+                 self, &plane, &out); }, "System", "NullReferenceException", ""},
+        {"both stereo views", [&](ScriptingObjectPtr self) {
+             CameraBinding<void(ScriptingObjectPtr, const Matrix4x4f*, const Matrix4x4f*)>("INTERNAL_CALL_SetStereoViewMatrices")(
+                 self, &identity, &identity); }, "System", "NullReferenceException", ""},
+        {"the active eye", [&](ScriptingObjectPtr self) { CameraBinding<int32_t(ScriptingObjectPtr)>("get_stereoActiveEye")(self); },
+            "System", "NullReferenceException", ""},
+        {"a screen point", [&](ScriptingObjectPtr self) {
+             Vector3f out;
+             CameraBinding<void(ScriptingObjectPtr, const Vector3f*, Vector3f*)>("INTERNAL_CALL_WorldToScreenPoint")(
+                 self, &point, &out); }, "System", "NullReferenceException", ""},
+        {"the scene", [&](ScriptingObjectPtr self) {
+             const int32_t handle = 5;
+             CameraBinding<void(ScriptingObjectPtr, const int32_t*)>("INTERNAL_set_scene")(self, &handle); }, "System",
+            "NullReferenceException", ""},
+    };
+    for (ScriptingObjectPtr receiver : {static_cast<ScriptingObjectPtr>(nullptr), destroyed})
+    {
+        for (const RaiseCase& c : cases)
+        {
+            const auto raised = CatchManaged([&] { c.call(receiver); });
+            ASSERT_TRUE(raised.has_value()) << c.what;
+            EXPECT_EQ(raised->nameSpace, c.nameSpace) << c.what;
+            EXPECT_EQ(raised->className, c.className) << c.what;
+            EXPECT_EQ(raised->message, c.message) << c.what;
+        }
+    }
+}
+
+// The stereo arrays are made before the camera is looked at: a missing camera raises with the
+// array already made (the runtime collects it).
+TEST_F(CameraBindingsTest, TheStereoArraysAreMadeBeforeAMissingCameraRaises)
+{
+    ScriptingObjectPtr destroyed = m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("Camera"));
+    // What a raise alone leaves (the exception object), from a call that makes nothing.
+    size_t before = m_Runtime.LiveBlocks();
+    ASSERT_TRUE(CatchManaged([&] { CameraBinding<float(ScriptingObjectPtr)>("get_fieldOfView")(destroyed); }).has_value());
+    const size_t raiseBlocks = m_Runtime.LiveBlocks() - before;
+    for (const char* method : {"GetStereoViewMatrices", "GetStereoProjectionMatrices"})
+    {
+        before = m_Runtime.LiveBlocks();
+        const auto raised = CatchManaged([&] { CameraBinding<ScriptingArrayPtr(ScriptingObjectPtr)>(method)(destroyed); });
+        ASSERT_TRUE(raised.has_value()) << method;
+        EXPECT_EQ(raised->className, "NullReferenceException") << method;
+        EXPECT_EQ(raised->message, "") << method;
+        EXPECT_EQ(m_Runtime.LiveBlocks() - before, raiseBlocks + 1) << method;
+    }
 }

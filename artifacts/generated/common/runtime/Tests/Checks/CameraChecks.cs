@@ -6,7 +6,7 @@ using System;
 using QueltEngine;
 using Object = QueltEngine.Object;
 
-public class CameraChecks : CheckGroup
+public class CameraChecks : GraphicsCheckGroup
 {
     public override string Name { get { return "Camera"; } }
 
