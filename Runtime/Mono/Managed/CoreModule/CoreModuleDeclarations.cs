@@ -23,13 +23,6 @@ namespace QueltEngine
 
     public struct CachedAssetBundle {}
 
-    public class Camera : Behaviour
-    {
-        static void FireOnPostRender() {}
-        static void FireOnPreCull() {}
-        static void FireOnPreRender() {}
-    }
-
     public class ClassLibraryInitializer
     {
         static void Init() {}
