@@ -6,6 +6,8 @@
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 
 namespace
 {
@@ -92,5 +94,45 @@ void PopMatrix()
     device->SetProjectionMatrix(GetProjectionMatrixStack().GetMatrix());
     device->SetViewMatrix(GetViewMatrixStack().GetMatrix());
     device->SetWorldMatrix(GetWorldMatrixStack().GetMatrix());
+}
+
+void LoadIdentity()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetViewMatrix(Matrix4x4f::identity);
+}
+
+void LoadOrtho()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        LoadOrthoForRect(0.0f, 0.0f, 1.0f, 1.0f, *device, true);
+}
+
+void LoadPixelMatrix()
+{
+    GfxDevice* device = GetGfxDevice();
+    RenderManager* manager = GetRenderManager();
+    if (device == nullptr || manager == nullptr)
+        return;
+    const Camera* camera = static_cast<const Camera*>(manager->GetCurrentCamera());
+    if (camera == nullptr)
+        return;
+    const Rectf rect = camera->GetPixelRect();
+    LoadOrthoForRect(rect.x, rect.y, rect.width, rect.height, *device, true);
+}
+
+void LoadPixelMatrixArgs(float left, float right, float bottom, float top)
+{
+    if (GfxDevice* device = GetGfxDevice())
+        LoadOrthoForRect(left, bottom, right - left, top - bottom, *device, true);
+}
+
+void LoadProjectionMatrix(const Matrix4x4f& projection)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    device->SetProjectionMatrix(projection);
+    device->UpdateViewProjectionMatrix();
 }
 } // namespace GL

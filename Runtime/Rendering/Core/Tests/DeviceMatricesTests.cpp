@@ -172,3 +172,35 @@ TEST_F(DeviceMatricesTest, PopMatrixOnFreshStacksReportsEachAndStillGivesBackThe
     EXPECT_TRUE(CompareApproximately(m_Device.GetWorldMatrix(), Matrix4x4f::identity, 0.0f))
         << "the identity each stack starts with";
 }
+
+TEST_F(DeviceMatricesTest, TheGLLoadersSetTheirProjectionAndAnIdentityView)
+{
+    const Matrix4x4f view = Translation(1, 2, 3);
+    Matrix4x4f expected;
+
+    m_Device.SetViewMatrix(view);
+    GL::LoadOrtho();
+    expected.SetOrtho(0, 1, 0, 1, -1, 100);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), expected, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
+
+    m_Device.SetViewMatrix(view);
+    GL::LoadPixelMatrixArgs(10, 330, 20, 260);
+    expected.SetOrtho(10, 330, 20, 260, -1, 100);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), expected, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
+
+    // The identity load touches only the view.
+    const Matrix4x4f projection = Translation(0, 0, 7);
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetViewMatrix(view);
+    GL::LoadIdentity();
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), projection, 0.0f));
+
+    m_Device.order.clear();
+    m_Device.SetViewMatrix(view);
+    GL::LoadProjectionMatrix(Translation(0, 0, 9));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), Translation(0, 0, 9), 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view, 0.0f)) << "the view stays";
+}
