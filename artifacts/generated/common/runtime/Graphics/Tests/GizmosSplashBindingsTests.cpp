@@ -1,0 +1,115 @@
+// The Gizmos and SplashScreen bindings through the functions their registrars bind: gizmo draws
+// read nothing and the state reads back as white and the identity; the splash calls start, poll
+// and draw the process's sequence, clearing only before its fade-out and presenting nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Rendering/Core/SplashScreen.h"
+
+namespace
+{
+template<class Function>
+Function* GizmosBinding(const char* member)
+{
+    Function* function =
+        FindRegisteredBindingAs<Function>(&RegisterGizmosBindings, std::string("QueltEngine.Gizmos::") + member);
+    EXPECT_NE(function, nullptr) << member;
+    return function;
+}
+
+template<class Function>
+Function* SplashBinding(const char* member)
+{
+    Function* function = FindRegisteredBindingAs<Function>(
+        &RegisterSplashScreenBindings, std::string("QueltEngine.Rendering.SplashScreen::") + member);
+    EXPECT_NE(function, nullptr) << member;
+    return function;
+}
+} // namespace
+
+TEST(GizmosBindings, DrawsReadNothingAndTheStateReadsBackAsWhiteAndIdentity)
+{
+    // Null arguments prove the draws never look at them.
+    GizmosBinding<void(const void*, const void*)>("INTERNAL_CALL_DrawLine")(nullptr, nullptr);
+    GizmosBinding<void(const void*, float)>("INTERNAL_CALL_DrawWireSphere")(nullptr, 1.0f);
+    GizmosBinding<void(const void*, const void*, const void*, const void*, int32_t)>("INTERNAL_CALL_DrawMesh")(
+        nullptr, nullptr, nullptr, nullptr, -1);
+    GizmosBinding<void(const void*, const void*, int32_t, int32_t, int32_t, int32_t, const void*)>(
+        "INTERNAL_CALL_DrawGUITexture")(nullptr, nullptr, 0, 0, 0, 0, nullptr);
+
+    const ColorRGBAf red(1.0f, 0.0f, 0.0f, 1.0f);
+    GizmosBinding<void(const ColorRGBAf*)>("INTERNAL_set_color")(&red);
+    ColorRGBAf color(0.0f, 0.0f, 0.0f, 0.0f);
+    GizmosBinding<void(ColorRGBAf*)>("INTERNAL_get_color")(&color);
+    EXPECT_EQ(color, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    GizmosBinding<void(const Matrix4x4f*)>("INTERNAL_set_matrix")(&moved);
+    Matrix4x4f matrix = moved;
+    GizmosBinding<void(Matrix4x4f*)>("INTERNAL_get_matrix")(&matrix);
+    EXPECT_TRUE(CompareApproximately(matrix, Matrix4x4f::identity, 0.0f));
+}
+
+class SplashScreenBindingsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GetSplashScreen().Reset();
+        m_PreviousDevice = GetMainGfxDevice();
+        SetGfxDevice(&m_Device);
+        m_SavedHonourViewport = GetGpuCapabilities().clearsHonourViewport;
+        GetGpuCapabilities().clearsHonourViewport = true;
+    }
+    void TearDown() override
+    {
+        GetGpuCapabilities().clearsHonourViewport = m_SavedHonourViewport;
+        SetGfxDevice(m_PreviousDevice);
+        GetSplashScreen().Reset();
+    }
+    int CountCalls(const char* name)
+    {
+        int count = 0;
+        for (const TracedGfxCall& call : m_Device.GetTrace().GetCalls())
+            count += std::string(call.name) == name ? 1 : 0;
+        return count;
+    }
+
+    TracingGfxDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    bool m_SavedHonourViewport = false;
+};
+
+TEST_F(SplashScreenBindingsTest, WithNoSplashInTheSettingsTheSequenceIsFinishedBeforeBegin)
+{
+    auto* isFinished = SplashBinding<bool()>("get_isFinished");
+    ASSERT_NE(isFinished, nullptr);
+    EXPECT_TRUE(isFinished());
+    EXPECT_EQ(GetSplashScreen().GetState(), SplashScreen::kStateNotStarted) << "polling starts nothing";
+}
+
+TEST_F(SplashScreenBindingsTest, BeginStartsTheSequenceAndDrawClearsOnlyBeforeTheFadeOut)
+{
+    auto* begin = SplashBinding<void()>("Begin");
+    auto* draw = SplashBinding<void()>("Draw");
+    ASSERT_TRUE(begin && draw);
+    begin();
+    EXPECT_EQ(GetSplashScreen().GetState(), SplashScreen::kStateShowingLogos);
+
+    draw();
+    EXPECT_EQ(CountCalls("Clear"), 1) << "showing logos: cleared";
+    GetSplashScreen().FadeOut();
+    m_Device.GetTrace().Clear();
+    draw();
+    EXPECT_EQ(CountCalls("Clear"), 0) << "fading out: drawn over the game";
+    EXPECT_EQ(CountCalls("PresentFrame"), 0) << "the player presents the script's frame";
+}
