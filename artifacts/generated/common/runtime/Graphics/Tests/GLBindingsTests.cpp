@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -80,6 +82,41 @@ protected:
     SetPassState m_SavedPassState;
     GpuCapabilities m_SavedCaps;
 };
+
+TEST(GLBindings, TheRegistrarBindsTheFamilysNamesInTheirOrderEachOnce)
+{
+    const char* const members[] = {"BeginInternal", "End", "INTERNAL_CALL_Vertex", "Vertex3", "INTERNAL_CALL_Color",
+        "INTERNAL_CALL_TexCoord", "TexCoord3", "TexCoord2", "INTERNAL_CALL_MultiTexCoord", "MultiTexCoord3", "MultiTexCoord2",
+        "PushMatrix", "PopMatrix", "LoadIdentity", "LoadOrtho", "LoadPixelMatrix", "LoadPixelMatrixArgs",
+        "INTERNAL_CALL_LoadProjectionMatrix", "INTERNAL_CALL_Viewport", "INTERNAL_CALL_MultMatrix", "INTERNAL_set_modelview",
+        "INTERNAL_get_modelview", "INTERNAL_CALL_GetGPUProjectionMatrix", "InvalidateState", "Flush", "RenderTargetBarrier",
+        "IssuePluginEvent", "IssuePluginEventInternal", "SetRevertBackfacing", "set_invertCulling", "get_invertCulling",
+        "set_sRGBWrite", "get_sRGBWrite", "set_wireframe", "get_wireframe", "INTERNAL_CALL_Internal_Clear", "ClearWithSkybox"};
+    std::vector<std::string> expected;
+    for (const char* member : members)
+        expected.push_back(std::string("QueltEngine.GL::") + member);
+    EXPECT_TRUE(RegistersExactlyOnce(&RegisterGLBindings, expected));
+    std::vector<std::string> registered;
+    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterGLBindings))
+        registered.push_back(registration.name);
+    EXPECT_EQ(registered, expected) << "in the family's order";
+}
+
+TEST_F(GLBindingsTest, BeginRefusesCodesThatNameNoPrimitiveAndStartsNothing)
+{
+    auto* begin = GLBinding<void(int32_t)>("BeginInternal");
+    ASSERT_NE(begin, nullptr);
+    FakeScriptingRuntime runtime;
+    for (const int32_t mode : {0, 3, 6, 8, -1, 0x7FFFFFFF})
+    {
+        const std::optional<FakeManagedException> raised = CatchManaged([&] { begin(mode); });
+        ASSERT_TRUE(raised.has_value()) << "mode " << mode;
+        EXPECT_EQ(raised->nameSpace, "QueltEngine");
+        EXPECT_EQ(raised->className, "QueltException");
+        EXPECT_EQ(raised->message, "Invalid mode for GL.Begin");
+    }
+    EXPECT_TRUE(Calls("ImmediateBegin").empty());
+}
 
 TEST_F(GLBindingsTest, BeginMapsTheScriptCodesToDeviceKindsWithTheLastPassChannelMask)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
@@ -34,6 +35,35 @@ Function* SplashBinding(const char* member)
     return function;
 }
 } // namespace
+
+TEST(GizmosBindings, TheRegistrarsBindTheFamiliesNamesInTheirOrderEachOnce)
+{
+    struct GizmosSplashFamily
+    {
+        void (*registrar)();
+        const char* prefix;
+        std::vector<const char*> members;
+    };
+    const GizmosSplashFamily families[] = {
+        {&RegisterGizmosBindings, "QueltEngine.Gizmos::",
+            {"INTERNAL_CALL_DrawLine", "INTERNAL_CALL_DrawWireSphere", "INTERNAL_CALL_DrawSphere", "INTERNAL_CALL_DrawWireCube",
+                "INTERNAL_CALL_DrawCube", "INTERNAL_CALL_DrawMesh", "INTERNAL_CALL_DrawWireMesh", "INTERNAL_CALL_DrawIcon",
+                "INTERNAL_CALL_DrawGUITexture", "INTERNAL_CALL_DrawFrustum", "INTERNAL_get_color", "INTERNAL_set_color",
+                "INTERNAL_get_matrix", "INTERNAL_set_matrix"}},
+        {&RegisterSplashScreenBindings, "QueltEngine.Rendering.SplashScreen::", {"get_isFinished", "Begin", "Draw"}},
+    };
+    for (const GizmosSplashFamily& family : families)
+    {
+        std::vector<std::string> expected;
+        for (const char* member : family.members)
+            expected.push_back(std::string(family.prefix) + member);
+        EXPECT_TRUE(RegistersExactlyOnce(family.registrar, expected)) << family.prefix;
+        std::vector<std::string> registered;
+        for (const CapturedRegistration& registration : CaptureRegistrations(family.registrar))
+            registered.push_back(registration.name);
+        EXPECT_EQ(registered, expected) << family.prefix << " in the family's order";
+    }
+}
 
 TEST(GizmosBindings, DrawsReadNothingAndTheStateReadsBackAsWhiteAndIdentity)
 {
