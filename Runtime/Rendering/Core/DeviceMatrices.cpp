@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
@@ -13,6 +15,7 @@ namespace
 {
 constexpr float kOverlayOrthoNear = -1.0f;
 constexpr float kOverlayOrthoFar = 100.0f;
+constexpr float kGLViewportLimit = 16777216.0f;
 } // namespace
 
 void LoadOrthoForRect(float x, float y, float width, float height, GfxDevice& device, bool setIdentityView)
@@ -68,8 +71,13 @@ namespace GL
 {
 void Viewport(float x, float y, float width, float height)
 {
-    if (GfxDevice* device = GetGfxDevice())
-        device->SetViewport(RectfToRectInt(Rectf(x, y, width, height)));
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    // Scripts pass any float: NaN reads as 0 and the rest is kept within a range whose rounded
+    // edges and their differences fit 32-bit integers (no target comes near it).
+    const auto limit = [](float value) { return value == value ? std::clamp(value, -kGLViewportLimit, kGLViewportLimit) : 0.0f; };
+    device->SetViewport(RectfToRectInt(Rectf(limit(x), limit(y), limit(width), limit(height))));
 }
 
 void PushMatrix()

@@ -32,7 +32,8 @@ void RestoreDeviceMatrices(const SavedDeviceMatrices& saved);
 
 namespace GL
 {
-/// The calling thread's device viewport = the rectangle rounded to whole pixels (RectfToRectInt).
+/// The calling thread's device viewport = the rectangle rounded to whole pixels (RectfToRectInt);
+/// NaN counts as 0 and each value is clamped to +-2^24 first.
 void Viewport(float x, float y, float width, float height);
 /// Pushes the calling thread's device view, world and projection matrices onto the view, world
 /// and projection stacks. Main thread.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,9 @@ TEST_F(DeviceMatricesTest, ViewportRoundsHalvesUpAndTruncatesTheFarEdges)
         {0.5f, 0.5f, 10.2f, 10.2f, {1, 1, 10, 10}},
         {-0.6f, 0.0f, 10.0f, 4.0f, {-1, 0, 10, 4}},
         {2.4f, 3.0f, 0.0f, 0.0f, {2, 3, 0, 0}},
+        // A script's NaN and huge values stay within what the rounding can represent.
+        {std::nanf(""), 1e30f, 1e30f, -1e30f, {0, 16777216, 16777216, -16777216}},
+        {-3e9f, 0.0f, std::numeric_limits<float>::infinity(), 1.0f, {-16777216, 0, 16777216, 1}},
     };
     for (const ViewportCase& c : cases)
     {

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Rendering/Shaders/SetPassState.h"
 
 namespace
@@ -275,7 +276,7 @@ TEST_F(GLBindingsTest, WithoutADeviceTheCallsDoNothingAndTheGettersAnswerDefault
     auto* begin = GLBinding<void(int32_t)>("BeginInternal");
     auto* getWireframe = GLBinding<bool()>("get_wireframe");
     auto* getModelview = GLBinding<void(Matrix4x4f*)>("INTERNAL_get_modelview");
-    auto* clearWithSkybox = GLBinding<void(uint8_t, void*)>("ClearWithSkybox");
+    auto* clearWithSkybox = GLBinding<void(uint8_t, ScriptingObjectPtr)>("ClearWithSkybox");
     ASSERT_TRUE(begin && getWireframe && getModelview && clearWithSkybox);
     begin(4);
     clearWithSkybox(1, nullptr);

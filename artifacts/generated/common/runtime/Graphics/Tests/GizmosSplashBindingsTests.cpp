@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Rendering/Core/SplashScreen.h"
 
 namespace
@@ -70,9 +71,9 @@ TEST(GizmosBindings, DrawsReadNothingAndTheStateReadsBackAsWhiteAndIdentity)
     // Null arguments prove the draws never look at them.
     GizmosBinding<void(const void*, const void*)>("INTERNAL_CALL_DrawLine")(nullptr, nullptr);
     GizmosBinding<void(const void*, float)>("INTERNAL_CALL_DrawWireSphere")(nullptr, 1.0f);
-    GizmosBinding<void(const void*, const void*, const void*, const void*, int32_t)>("INTERNAL_CALL_DrawMesh")(
+    GizmosBinding<void(ScriptingObjectPtr, const void*, const void*, const void*, int32_t)>("INTERNAL_CALL_DrawMesh")(
         nullptr, nullptr, nullptr, nullptr, -1);
-    GizmosBinding<void(const void*, const void*, int32_t, int32_t, int32_t, int32_t, const void*)>(
+    GizmosBinding<void(const void*, ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, ScriptingObjectPtr)>(
         "INTERNAL_CALL_DrawGUITexture")(nullptr, nullptr, 0, 0, 0, 0, nullptr);
 
     const ColorRGBAf red(1.0f, 0.0f, 0.0f, 1.0f);
