@@ -132,7 +132,11 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
     device->SetProjectionMatrix(projection);
     device->SetViewMatrix(view);
     device->SetWorldMatrix(Matrix4x4f::identity);
+    // The cube is seen from inside.
+    const bool backface = device->GetUserBackfaceMode();
+    device->SetUserBackfaceMode(true);
     DrawSkybox(*skybox);
+    device->SetUserBackfaceMode(backface);
     RestoreDeviceMatrices(saved);
 }
 } // namespace GL

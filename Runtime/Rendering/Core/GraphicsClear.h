@@ -29,7 +29,7 @@ namespace GL
 {
 /// Clears the target with `camera`'s skybox: depth and stencil first when `clearDepth`, then the
 /// skybox drawn around the camera's view direction with its skybox projection (brought up to date
-/// first). Without a skybox material the colour is cleared to the camera's background instead;
+/// first), seen from inside (the user back-face mode on while it draws). Without a skybox material the colour is cleared to the camera's background instead;
 /// without a camera nothing happens. The device's matrices are kept.
 void ClearWithSkybox(bool clearDepth, Camera* camera);
 }

@@ -1,5 +1,6 @@
 // The GL operations that take their input from a camera: the pixel matrix of the current camera
-// and the clear with a camera's skybox or, without one, its background colour.
+// and the clear with a camera's skybox (the render settings' material, drawn from inside) or,
+// without one, its background colour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,8 @@
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderSettings/Tests/RenderSettingsTestSupport.h"
 
 namespace
 {
@@ -100,3 +103,67 @@ TEST_F(GLCameraOperationsTest, ClearWithSkyboxNeedsACameraAndClearsToItsBackgrou
     EXPECT_EQ(clears[1].substr(0, 2), "1,") << clears[1];
 }
 } // namespace
+
+namespace
+{
+constexpr int32_t kGLSkyboxSetUserBackfaceModeSlot = 24;
+
+class GLSkyboxClearTest : public RenderSettingsTest
+{
+protected:
+    void TearDown() override
+    {
+        SetGlobalManagerByIndex(kGlobalManagerRenderSettings, nullptr);
+        if (m_CameraObject != nullptr)
+            DestroyGameObject(*m_CameraObject);
+        RenderSettingsTest::TearDown();
+    }
+    Camera& MakeSkyboxCamera(const Vector3f& position)
+    {
+        m_CameraObject = &CreateGameObject("Skybox camera", {"Transform", "Camera"});
+        m_CameraObject->GetTransform()->SetPosition(position);
+        return *static_cast<Camera*>(FindComponentOfType(*m_CameraObject, *Camera::GetClassTypeRecord()));
+    }
+    std::vector<std::string> Arguments(int32_t slot)
+    {
+        std::vector<std::string> arguments;
+        for (const TracedGfxCall& call : m_Device.GetTrace().GetCalls())
+            if (call.slot == slot)
+                arguments.push_back(call.arguments);
+        return arguments;
+    }
+
+    GameObject* m_CameraObject = nullptr;
+};
+} // namespace
+
+TEST_F(GLSkyboxClearTest, TheSkyboxDrawsFromInsideAroundTheCamerasOrientationAndTheStateComesBack)
+{
+    RenderSettings* settings = Make<RenderSettings>();
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerRenderSettings, settings));
+    settings->SetSkybox(Make<Material>());
+    Camera& camera = MakeSkyboxCamera(Vector3f(5.0f, 6.0f, 7.0f));
+
+    Matrix4x4f view, projection;
+    view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    projection.SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.5f, 5.0f);
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetViewMatrix(view);
+    m_Device.GetTrace().Clear();
+    GL::ClearWithSkybox(false, &camera);
+
+    EXPECT_TRUE(Arguments(kGLCameraClearSlot).empty()) << "the sky covers the colour";
+    EXPECT_EQ(Arguments(kGLSkyboxSetUserBackfaceModeSlot), (std::vector<std::string>{"true", "false"}));
+    // Drawn with the camera's view less its position, then the device's matrices are back.
+    Matrix4x4f skyView = camera.GetWorldToCameraMatrix();
+    skyView.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    TracingGfxDevice reference;
+    reference.SetViewMatrix(skyView);
+    const TracedGfxCall* expectedView = reference.GetTrace().FindLastCall(reference.GetTrace().GetCalls().back().slot);
+    ASSERT_NE(expectedView, nullptr);
+    const std::vector<std::string> views = Arguments(expectedView->slot);
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0], expectedView->arguments);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), projection, 0.0f));
+}
