@@ -45,14 +45,7 @@ protected:
         CameraMathTest::TearDown();
     }
 
-    std::vector<std::string> ClearCalls()
-    {
-        std::vector<std::string> clears;
-        for (const TracedGfxCall& call : m_Device.GetTrace().GetCalls())
-            if (call.slot == kGLCameraClearSlot)
-                clears.push_back(call.arguments);
-        return clears;
-    }
+    std::vector<std::string> ClearCalls() { return m_Device.GetTrace().ArgumentsOf(kGLCameraClearSlot); }
 
     TracingGfxDevice m_Device;
     RenderManagerTestScope m_Managers;
@@ -124,14 +117,7 @@ protected:
         m_CameraObject->GetTransform()->SetPosition(position);
         return *static_cast<Camera*>(FindComponentOfType(*m_CameraObject, *Camera::GetClassTypeRecord()));
     }
-    std::vector<std::string> Arguments(int32_t slot)
-    {
-        std::vector<std::string> arguments;
-        for (const TracedGfxCall& call : m_Device.GetTrace().GetCalls())
-            if (call.slot == slot)
-                arguments.push_back(call.arguments);
-        return arguments;
-    }
+    std::vector<std::string> Arguments(int32_t slot) { return m_Device.GetTrace().ArgumentsOf(slot); }
 
     GameObject* m_CameraObject = nullptr;
 };

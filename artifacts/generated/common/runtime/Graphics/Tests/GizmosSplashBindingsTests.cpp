@@ -18,6 +18,9 @@
 
 namespace
 {
+constexpr int32_t kSplashClearSlot = 8;
+constexpr int32_t kSplashPresentFrameSlot = 146;
+
 template<class Function>
 Function* GizmosBinding(const char* member)
 {
@@ -107,13 +110,6 @@ protected:
         SetGfxDevice(m_PreviousDevice);
         GetSplashScreen().Reset();
     }
-    int CountCalls(const char* name)
-    {
-        int count = 0;
-        for (const TracedGfxCall& call : m_Device.GetTrace().GetCalls())
-            count += std::string(call.name) == name ? 1 : 0;
-        return count;
-    }
 
     TracingGfxDevice m_Device;
     GfxDevice* m_PreviousDevice = nullptr;
@@ -137,10 +133,10 @@ TEST_F(SplashScreenBindingsTest, BeginStartsTheSequenceAndDrawClearsOnlyBeforeTh
     EXPECT_EQ(GetSplashScreen().GetState(), SplashScreen::kStateShowingLogos);
 
     draw();
-    EXPECT_EQ(CountCalls("Clear"), 1) << "showing logos: cleared";
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(kSplashClearSlot), 1) << "showing logos: cleared";
     GetSplashScreen().FadeOut();
     m_Device.GetTrace().Clear();
     draw();
-    EXPECT_EQ(CountCalls("Clear"), 0) << "fading out: drawn over the game";
-    EXPECT_EQ(CountCalls("PresentFrame"), 0) << "the player presents the script's frame";
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(kSplashClearSlot), 0) << "fading out: drawn over the game";
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(kSplashPresentFrameSlot), 0) << "the player presents the script's frame";
 }
