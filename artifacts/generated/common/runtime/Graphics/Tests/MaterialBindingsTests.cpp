@@ -2,17 +2,22 @@
 // (the native pointer at byte 16) and array stand-ins (length at 24, elements from 32, allocated
 // to the exact byte): the registered names, values crossing as the engine stores them, counts
 // clamped to the arrays they describe, the blend, the pass set-up and the SetPassState it keeps,
-// and the reported null copy source.
+// and the reported null copy source; then, on the fake runtime, what a gone material raises and
+// when, arrays and lists handed out at their stored length, creation, keywords and strings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -20,6 +25,7 @@
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -358,4 +364,220 @@ TEST_F(MaterialBindings, CopyingFromANullMaterialIsReportedNotRaised)
     MaterialWrapperStandIn targetSelf(&target);
     copy(targetSelf.Get(), sourceSelf.Get());
     EXPECT_EQ(target.GetFloat(MaterialTestName("_SrcBlend")), 7.0f);
+}
+
+namespace
+{
+class MaterialBindingsOnTheRuntime : public MaterialBindings
+{
+protected:
+    ScriptingClassPtr MaterialClass() { return m_Runtime.EngineClass("Material"); }
+    ScriptingObjectPtr Wrap(Object& object) { return m_Runtime.WrapperOf(object); }
+    /// The material a constructor binding linked to `wrapper`, destroyed at the end.
+    Material* Linked(ScriptingObjectPtr wrapper)
+    {
+        Material* material = static_cast<Material*>(static_cast<Object*>(GetWrapperNativePointer(wrapper)));
+        if (material != nullptr)
+            m_Materials.push_back(material);
+        return material;
+    }
+    static void ExpectEmptyNullReference(const std::optional<FakeManagedException>& raised, const char* what)
+    {
+        ASSERT_TRUE(raised.has_value()) << what;
+        EXPECT_EQ(raised->nameSpace, "System") << what;
+        EXPECT_EQ(raised->className, "NullReferenceException") << what;
+        EXPECT_EQ(raised->message, "") << what;
+    }
+
+    FakeScriptingRuntime m_Runtime;
+};
+} // namespace
+
+// Every call with a receiver raises the table style's empty NullReferenceException for a null or
+// destroyed material; a null list is reported first, as the argument it is.
+TEST_F(MaterialBindingsOnTheRuntime, AGoneMaterialRaisesAnEmptyNullReferenceAfterTheArgumentChecks)
+{
+    Material& live = MakeMaterial(LoadShader(kShaderFixturePass));
+    ScriptingObjectPtr liveWrapper = Wrap(live);
+    ScriptingArrayPtr floats = m_Runtime.NewArray(m_Runtime.Class("System", "Single"), 4, 2);
+    const int32_t id = MaterialTestName("_MatBindGone");
+    struct Case
+    {
+        const char* what;
+        std::function<void(ScriptingObjectPtr)> call;
+    };
+    const Case cases[] = {
+        {"SetFloatImpl", [&](ScriptingObjectPtr self) { MaterialBinding<MaterialFloatSetter>("SetFloatImpl")(self, id, 1.0f); }},
+        {"GetIntImpl", [&](ScriptingObjectPtr self) { MaterialBinding<MaterialIntGetter>("GetIntImpl")(self, id); }},
+        {"INTERNAL_CALL_GetColorImpl", [&](ScriptingObjectPtr self) {
+             float out[4];
+             MaterialBinding<MaterialStructCall>("INTERNAL_CALL_GetColorImpl")(self, id, out);
+         }},
+        {"SetFloatArrayImpl", [&](ScriptingObjectPtr self) { MaterialBinding<MaterialArraySetter>("SetFloatArrayImpl")(self, id, floats, 2); }},
+        {"GetMatrixArrayImpl", [&](ScriptingObjectPtr self) {
+             MaterialBinding<ScriptingArrayPtr(ScriptingObjectPtr, int32_t)>("GetMatrixArrayImpl")(self, id);
+         }},
+        {"get_shader", [&](ScriptingObjectPtr self) { MaterialBinding<ScriptingObjectPtr(ScriptingObjectPtr)>("get_shader")(self); }},
+        {"get_passCount", [&](ScriptingObjectPtr self) { MaterialBinding<int32_t(ScriptingObjectPtr)>("get_passCount")(self); }},
+        {"SetPass", [&](ScriptingObjectPtr self) { MaterialBinding<MaterialSetPassCall>("SetPass")(self, 0); }},
+        {"EnableKeyword", [&](ScriptingObjectPtr self) {
+             MaterialBinding<void(ScriptingObjectPtr, ScriptingStringPtr)>("EnableKeyword")(self, m_Runtime.NewString("MATBIND"));
+         }},
+        {"GetTag", [&](ScriptingObjectPtr self) {
+             MaterialBinding<ScriptingStringPtr(ScriptingObjectPtr, ScriptingStringPtr, bool, ScriptingStringPtr)>("GetTag")(
+                 self, nullptr, true, nullptr);
+         }},
+        {"Lerp (the target)", [&](ScriptingObjectPtr self) {
+             MaterialBinding<void(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, float)>("Lerp")(self, liveWrapper, liveWrapper, 0.5f);
+         }},
+        {"Lerp (a source)", [&](ScriptingObjectPtr self) {
+             MaterialBinding<void(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, float)>("Lerp")(liveWrapper, self, liveWrapper, 0.5f);
+         }},
+    };
+    for (ScriptingObjectPtr gone : {ScriptingObjectPtr(nullptr), m_Runtime.DestroyedWrapper(MaterialClass())})
+        for (const Case& c : cases)
+            ExpectEmptyNullReference(CatchManaged([&] { c.call(gone); }), c.what);
+    EXPECT_FALSE(live.HasProperty(id)) << "a refused blend changed nothing";
+
+    auto fillList = MaterialBinding<void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr)>("GetFloatArrayImplList");
+    for (ScriptingObjectPtr receiver : {liveWrapper, m_Runtime.DestroyedWrapper(MaterialClass())})
+    {
+        const auto raised = CatchManaged([&] { fillList(receiver, id, nullptr); });
+        ASSERT_TRUE(raised.has_value());
+        EXPECT_EQ(raised->className, "ArgumentNullException");
+        EXPECT_EQ(raised->parameter, "values");
+    }
+    // Copying from nothing is no error, whatever the target.
+    EXPECT_FALSE(CatchManaged([&] {
+        MaterialBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("CopyPropertiesFromMaterial")(
+            m_Runtime.DestroyedWrapper(MaterialClass()), m_Runtime.DestroyedWrapper(MaterialClass()));
+    }).has_value());
+}
+
+// The array getters hand out exactly the stored elements (null when none), of the form's element
+// class; the list forms reuse a long enough backing array, replace a short one, and leave the
+// list empty for a missing property, advancing its version each time.
+TEST_F(MaterialBindingsOnTheRuntime, ArraysAndListsComeOutAtTheStoredLength)
+{
+    Material& material = MakeMaterial(LoadShader(kShaderFixturePass));
+    ScriptingObjectPtr self = Wrap(material);
+    const float floats[3] = {1.0f, 2.0f, 3.0f};
+    material.SetFloatArrayProperty(MaterialTestName("_MatBindFloats"), floats, 3);
+    const Vector4f vectors[2] = {Vector4f(1, 2, 3, 4), Vector4f(5, 6, 7, 8)};
+    material.SetVectorArrayProperty(MaterialTestName("_MatBindVectors"), vectors, 2);
+
+    using ArrayGetter = ScriptingArrayPtr(ScriptingObjectPtr, int32_t);
+    EXPECT_EQ(MaterialBinding<ArrayGetter>("GetFloatArrayImpl")(self, MaterialTestName("_MatBindMissing")), nullptr);
+    EXPECT_EQ(MaterialBinding<ArrayGetter>("GetVectorArrayImpl")(self, MaterialTestName("_MatBindFloats")), nullptr)
+        << "a float array is no vector array";
+    ScriptingArrayPtr floatArray = MaterialBinding<ArrayGetter>("GetFloatArrayImpl")(self, MaterialTestName("_MatBindFloats"));
+    ASSERT_NE(floatArray, nullptr);
+    ASSERT_EQ(GetScriptingArrayLength(floatArray), 3);
+    EXPECT_EQ(std::memcmp(GetScriptingArrayElementPtr(floatArray, 0, 4), floats, sizeof(floats)), 0);
+    EXPECT_EQ(GetScriptingArrayElementClass(floatArray), m_Runtime.Class("System", "Single"));
+    const struct
+    {
+        const char* binding;
+        const char* elementClass;
+    } vectorForms[] = {{"GetVectorArrayImpl", "Vector4"}, {"GetColorArrayImpl", "Color"}};
+    for (const auto& form : vectorForms)
+    {
+        ScriptingArrayPtr array = MaterialBinding<ArrayGetter>(form.binding)(self, MaterialTestName("_MatBindVectors"));
+        ASSERT_NE(array, nullptr) << form.binding;
+        ASSERT_EQ(GetScriptingArrayLength(array), 2) << form.binding;
+        EXPECT_EQ(std::memcmp(GetScriptingArrayElementPtr(array, 0, 16), vectors, sizeof(vectors)), 0) << form.binding;
+        EXPECT_EQ(GetScriptingArrayElementClass(array), m_Runtime.EngineClass(form.elementClass)) << form.binding;
+    }
+
+    auto fillFloats = MaterialBinding<void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr)>("GetFloatArrayImplList");
+    ScriptingClassPtr single = m_Runtime.Class("System", "Single");
+    ScriptingObjectPtr roomy = m_Runtime.NewList(single, 4, 8, 5);
+    ScriptingArrayPtr roomyItems = m_Runtime.ListItems(roomy);
+    const int32_t roomyVersion = m_Runtime.ListVersion(roomy);
+    fillFloats(self, MaterialTestName("_MatBindFloats"), roomy);
+    EXPECT_EQ(m_Runtime.ListItems(roomy), roomyItems) << "a long enough backing array is reused";
+    EXPECT_EQ(m_Runtime.ListSize(roomy), 3);
+    EXPECT_EQ(m_Runtime.ListVersion(roomy), roomyVersion + 1);
+    EXPECT_EQ(std::memcmp(GetScriptingArrayElementPtr(roomyItems, 0, 4), floats, sizeof(floats)), 0);
+
+    ScriptingObjectPtr tight = m_Runtime.NewList(single, 4, 1, 1);
+    fillFloats(self, MaterialTestName("_MatBindFloats"), tight);
+    EXPECT_EQ(GetScriptingArrayLength(m_Runtime.ListItems(tight)), 3) << "a short one is replaced at the stored length";
+    EXPECT_EQ(m_Runtime.ListSize(tight), 3);
+
+    const int32_t version = m_Runtime.ListVersion(roomy);
+    fillFloats(self, MaterialTestName("_MatBindMissing"), roomy);
+    EXPECT_EQ(m_Runtime.ListSize(roomy), 0) << "a missing property leaves the list empty";
+    EXPECT_EQ(m_Runtime.ListVersion(roomy), version + 1);
+}
+
+TEST_F(MaterialBindingsOnTheRuntime, ConstructorsLinkANewMaterialOrRaiseBeforeMakingOne)
+{
+    Shader& shader = LoadShader(kShaderFixturePass);
+    ScriptingObjectPtr fromShader = m_Runtime.NewWrapper(MaterialClass(), nullptr);
+    MaterialBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("Internal_CreateWithShader")(fromShader, Wrap(shader));
+    Material* made = Linked(fromShader);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetShader(), &shader);
+    EXPECT_EQ(GetOrCreateManagedWrapper(made), fromShader) << "linked both ways";
+
+    ScriptingObjectPtr copy = m_Runtime.NewWrapper(MaterialClass(), nullptr);
+    made->SetFloat(MaterialTestName("_SrcBlend"), 4.0f);
+    MaterialBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("Internal_CreateWithMaterial")(copy, fromShader);
+    Material* copied = Linked(copy);
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetShader(), &shader);
+    EXPECT_EQ(copied->GetFloat(MaterialTestName("_SrcBlend")), 4.0f);
+
+    ScriptingObjectPtr refused = m_Runtime.NewWrapper(MaterialClass(), nullptr);
+    for (const char* binding : {"Internal_CreateWithShader", "Internal_CreateWithMaterial"})
+        for (ScriptingObjectPtr source : {ScriptingObjectPtr(nullptr), m_Runtime.DestroyedWrapper(MaterialClass())})
+        {
+            ExpectEmptyNullReference(
+                CatchManaged([&] { MaterialBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>(binding)(refused, source); }), binding);
+            EXPECT_EQ(GetWrapperNativePointer(refused), nullptr) << binding << ": nothing linked";
+        }
+
+    m_Runtime.TakeLoggedErrors();
+    ScriptingObjectPtr fromString = m_Runtime.NewWrapper(MaterialClass(), nullptr);
+    MaterialBinding<void(ScriptingObjectPtr, ScriptingStringPtr)>("Internal_CreateWithString")(fromString, m_Runtime.NewString("Shader {}"));
+    EXPECT_NE(Linked(fromString), nullptr) << "a usable material all the same";
+    const std::vector<std::string> logged = m_Runtime.TakeLoggedErrors();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Trying to create a material from string - this is no longer supported."), logged.end());
+}
+
+TEST_F(MaterialBindingsOnTheRuntime, KeywordsPassesAndTagsTakeAndGiveStrings)
+{
+    Material& material = MakeMaterial(LoadShader(kShaderFixturePass));
+    ScriptingObjectPtr self = Wrap(material);
+    using StringCall = void(ScriptingObjectPtr, ScriptingStringPtr);
+    using StringQuery = bool(ScriptingObjectPtr, ScriptingStringPtr);
+    MaterialBinding<StringCall>("EnableKeyword")(self, m_Runtime.NewString("MATBIND_B"));
+    MaterialBinding<StringCall>("EnableKeyword")(self, m_Runtime.NewString("MATBIND_A"));
+    EXPECT_TRUE(MaterialBinding<StringQuery>("IsKeywordEnabled")(self, m_Runtime.NewString("MATBIND_A")));
+    ScriptingArrayPtr keywords = MaterialBinding<ScriptingArrayPtr(ScriptingObjectPtr)>("get_shaderKeywords")(self);
+    ASSERT_EQ(GetScriptingArrayLength(keywords), 2);
+    EXPECT_EQ(m_Runtime.StringText(GetScriptingArrayElementString(keywords, 0)), "MATBIND_A");
+    MaterialBinding<StringCall>("DisableKeyword")(self, m_Runtime.NewString("MATBIND_A"));
+    EXPECT_FALSE(MaterialBinding<StringQuery>("IsKeywordEnabled")(self, m_Runtime.NewString("MATBIND_A")));
+    MaterialBinding<void(ScriptingObjectPtr, ScriptingArrayPtr)>("set_shaderKeywords")(self, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(MaterialBinding<ScriptingArrayPtr(ScriptingObjectPtr)>("get_shaderKeywords")(self)), 0)
+        << "a null array sets none";
+
+    using FindPassCall = int32_t(ScriptingObjectPtr, ScriptingStringPtr);
+    EXPECT_EQ(MaterialBinding<FindPassCall>("FindPass")(self, m_Runtime.NewString("P")), 0);
+    EXPECT_EQ(MaterialBinding<FindPassCall>("FindPass")(self, nullptr), -1) << "a null name is the empty name";
+    EXPECT_EQ(m_Runtime.StringText(MaterialBinding<ScriptingStringPtr(ScriptingObjectPtr, int32_t)>("GetPassName")(self, 0)), "P");
+
+    MaterialBinding<void(ScriptingObjectPtr, ScriptingStringPtr, bool)>("SetShaderPassEnabled")(self, m_Runtime.NewString("MatBindPass"), false);
+    EXPECT_FALSE(MaterialBinding<StringQuery>("GetShaderPassEnabled")(self, m_Runtime.NewString("MatBindPass")));
+    EXPECT_TRUE(MaterialBinding<StringQuery>("GetShaderPassEnabled")(self, m_Runtime.NewString("MatBindOther")));
+
+    using TagCall = ScriptingStringPtr(ScriptingObjectPtr, ScriptingStringPtr, bool, ScriptingStringPtr);
+    MaterialBinding<void(ScriptingObjectPtr, ScriptingStringPtr, ScriptingStringPtr)>("SetOverrideTag")(
+        self, m_Runtime.NewString("MatBindTag"), m_Runtime.NewString("Shown"));
+    EXPECT_EQ(m_Runtime.StringText(MaterialBinding<TagCall>("GetTag")(self, m_Runtime.NewString("MatBindTag"), false, nullptr)), "Shown");
+    EXPECT_EQ(m_Runtime.StringText(MaterialBinding<TagCall>("GetTag")(
+                  self, m_Runtime.NewString("MatBindAbsent"), true, m_Runtime.NewString("Fallback"))),
+        "Fallback");
 }
