@@ -107,6 +107,7 @@ using MaterialIntSetter = void(ScriptingObjectPtr, int32_t, int32_t);
 using MaterialFloatGetter = float(ScriptingObjectPtr, int32_t);
 using MaterialIntGetter = int32_t(ScriptingObjectPtr, int32_t);
 using MaterialStructCall = void(ScriptingObjectPtr, int32_t, float*);
+using MaterialStructInput = void(ScriptingObjectPtr, int32_t, const float*);
 using MaterialArraySetter = void(ScriptingObjectPtr, int32_t, ScriptingArrayPtr, int32_t);
 using MaterialSetPassCall = bool(ScriptingObjectPtr, int32_t);
 
@@ -193,8 +194,8 @@ TEST_F(MaterialBindings, ValuesCrossAsTheMaterialStoresThem)
 
     // A vector is stored exactly as a colour of the same values.
     float value[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-    MaterialBinding<MaterialStructCall>("INTERNAL_CALL_SetVectorImpl")(self.Get(), MaterialTestName("_MatBindVector"), value);
-    MaterialBinding<MaterialStructCall>("INTERNAL_CALL_SetColorImpl")(self.Get(), MaterialTestName("_MatBindColor"), value);
+    MaterialBinding<MaterialStructInput>("INTERNAL_CALL_SetVectorImpl")(self.Get(), MaterialTestName("_MatBindVector"), value);
+    MaterialBinding<MaterialStructInput>("INTERNAL_CALL_SetColorImpl")(self.Get(), MaterialTestName("_MatBindColor"), value);
     const ShaderParameterSheet& sheet = material.GetSharedState()->GetSheet();
     const int32_t vectorIndex = sheet.Find(kShaderParamVector, MaterialTestName("_MatBindVector"));
     const int32_t colorIndex = sheet.Find(kShaderParamVector, MaterialTestName("_MatBindColor"));
@@ -209,7 +210,7 @@ TEST_F(MaterialBindings, ValuesCrossAsTheMaterialStoresThem)
     float matrix[16];
     for (int i = 0; i < 16; ++i)
         matrix[i] = float(i);
-    MaterialBinding<MaterialStructCall>("INTERNAL_CALL_SetMatrixImpl")(self.Get(), MaterialTestName("_MatBindMatrix"), matrix);
+    MaterialBinding<MaterialStructInput>("INTERNAL_CALL_SetMatrixImpl")(self.Get(), MaterialTestName("_MatBindMatrix"), matrix);
     float readMatrix[16] = {};
     MaterialBinding<MaterialStructCall>("INTERNAL_CALL_GetMatrixImpl")(self.Get(), MaterialTestName("_MatBindMatrix"), readMatrix);
     EXPECT_EQ(std::memcmp(matrix, readMatrix, sizeof(matrix)), 0) << "column-major as the script's struct";
@@ -219,13 +220,13 @@ TEST_F(MaterialBindings, ValuesCrossAsTheMaterialStoresThem)
     MaterialBinding<void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr)>("SetTextureImpl")(self.Get(), textureID, nullptr);
     float scale[2] = {2.0f, 3.0f};
     float offset[2] = {0.5f, 0.25f};
-    MaterialBinding<MaterialStructCall>("INTERNAL_CALL_SetTextureScaleImpl")(self.Get(), textureID, scale);
-    MaterialBinding<MaterialStructCall>("INTERNAL_CALL_SetTextureOffsetImpl")(self.Get(), textureID, offset);
+    MaterialBinding<MaterialStructInput>("INTERNAL_CALL_SetTextureScaleImpl")(self.Get(), textureID, scale);
+    MaterialBinding<MaterialStructInput>("INTERNAL_CALL_SetTextureOffsetImpl")(self.Get(), textureID, offset);
     float tiling[4] = {};
     MaterialBinding<MaterialStructCall>("INTERNAL_CALL_GetTextureScaleAndOffsetImpl")(self.Get(), textureID, tiling);
     EXPECT_EQ(Vector4f(tiling[0], tiling[1], tiling[2], tiling[3]), Vector4f(2.0f, 3.0f, 0.5f, 0.25f));
     scale[0] = 4.0f;
-    MaterialBinding<MaterialStructCall>("INTERNAL_CALL_SetTextureScaleImpl")(self.Get(), textureID, scale);
+    MaterialBinding<MaterialStructInput>("INTERNAL_CALL_SetTextureScaleImpl")(self.Get(), textureID, scale);
     MaterialBinding<MaterialStructCall>("INTERNAL_CALL_GetTextureScaleAndOffsetImpl")(self.Get(), textureID, tiling);
     EXPECT_EQ(Vector4f(tiling[0], tiling[1], tiling[2], tiling[3]), Vector4f(4.0f, 3.0f, 0.5f, 0.25f));
 
