@@ -199,7 +199,7 @@ void Material_INTERNAL_CALL_SetColorImpl(ScriptingObjectPtr self, int32_t nameID
 // A vector is stored exactly as a colour.
 void Material_INTERNAL_CALL_SetVectorImpl(ScriptingObjectPtr self, int32_t nameID, const float* value)
 {
-    MaterialOrRaise(self).SetColor(nameID, Vector4f(value[0], value[1], value[2], value[3]));
+    Material_INTERNAL_CALL_SetColorImpl(self, nameID, value);
 }
 
 void Material_INTERNAL_CALL_SetMatrixImpl(ScriptingObjectPtr self, int32_t nameID, const float* value)
@@ -245,7 +245,7 @@ void Material_INTERNAL_CALL_GetColorImpl(ScriptingObjectPtr self, int32_t nameID
 
 void Material_INTERNAL_CALL_GetVectorImpl(ScriptingObjectPtr self, int32_t nameID, float* out)
 {
-    MaterialWriteVector(MaterialOrRaise(self).GetVector(nameID), out);
+    Material_INTERNAL_CALL_GetColorImpl(self, nameID, out);
 }
 
 void Material_INTERNAL_CALL_GetMatrixImpl(ScriptingObjectPtr self, int32_t nameID, float* out)
@@ -273,10 +273,10 @@ void Material_SetVectorArrayImpl(ScriptingObjectPtr self, int32_t nameID, Script
     MaterialOrRaise(self).SetVectorArrayProperty(nameID, elements, count);
 }
 
+// Colours are stored as the vectors of the same values.
 void Material_SetColorArrayImpl(ScriptingObjectPtr self, int32_t nameID, ScriptingArrayPtr values, int32_t count)
 {
-    const Vector4f* elements = MaterialArrayElements<Vector4f>(values, count);
-    MaterialOrRaise(self).SetVectorArrayProperty(nameID, elements, count);
+    Material_SetVectorArrayImpl(self, nameID, values, count);
 }
 
 void Material_SetMatrixArrayImpl(ScriptingObjectPtr self, int32_t nameID, ScriptingArrayPtr values, int32_t count)
