@@ -134,9 +134,7 @@ protected:
 
     Shader& LoadShader(int64_t pathID)
     {
-        Shader& shader = ReadShader(pathID);
-        shader.AfterStateRead();
-        shader.ApplyLoadedState(0);
+        Shader& shader = ReadAndApplyShader(pathID);
         EXPECT_TRUE(shader.IsSupported()) << pathID;
         return shader;
     }
