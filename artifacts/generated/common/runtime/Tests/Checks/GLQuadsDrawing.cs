@@ -49,7 +49,9 @@ public class GLQuadsDrawing : DrawingCheck
         GLQuadsScreenDrawer screenDrawer = rig.AddComponent<GLQuadsScreenDrawer>();
         screenDrawer.material = shown;
 
-        // Two frames: the first draws the texture and samples it, the second is captured.
+        // A few frames: a camera added now may join the next frame's list only, then each frame
+        // draws the texture and samples it; a later one is captured.
+        yield return null;
         yield return null;
         yield return null;
         ScreenCapture.CaptureScreenshot("GLQuads.png");
