@@ -63,7 +63,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"CullingGroup", &RegisterNoBindings, kPlaceholder},
     {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
         &RegisterGraphicsComponentsRowBindings, kPartial},
-    {"Rendering.SplashScreen", &RegisterSplashScreenBindings, kPlaceholder},
+    {"Rendering.SplashScreen", &RegisterSplashScreenBindings, kBuilt},
     {"CombineInstanceHelper, StaticBatchingHelper, Mesh", &RegisterNoBindings, kPlaceholder},
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterNoBindings, kPlaceholder},
     {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
@@ -73,7 +73,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     // as a row of their own just before the components' placeholder, so the order stays the same.
     {"RectOffset", &RegisterRectOffsetBindings, kBuilt},
     {"GUIElement, GUITexture, GUILayer", &RegisterNoBindings, kPlaceholder},
-    {"Gizmos", &RegisterGizmosBindings, kPlaceholder},
+    {"Gizmos", &RegisterGizmosBindings, kBuilt},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},
     {"Vector3, Quaternion, Matrix4x4, Bounds, Mathf, AnimationCurve", &RegisterMathBindings, kBuilt},
     {"ColorUtility", &RegisterColorUtilityBindings, kBuilt},

@@ -43,8 +43,8 @@ const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
 const std::vector<std::string> kCameraCheckGroups = {"Camera"};
-const std::vector<std::string> kGLCheckGroups = {};
-const std::vector<std::string> kMaterialCheckGroups = {};
+const std::vector<std::string> kGLCheckGroups = {"GL", "GizmosSplash"};
+const std::vector<std::string> kMaterialCheckGroups = {"Material"};
 const std::vector<std::string> kShaderCheckGroups = {"PropertyBlock", "Shader"};
 const std::vector<std::string> kRendererCheckGroups = {"Renderer"};
 const std::vector<std::string> kSettingsCheckGroups = {"GraphicsSettings", "QualityPersistence", "QualityScreen"};
@@ -58,7 +58,12 @@ struct GraphicsLoggedMessage
 };
 const std::vector<GraphicsLoggedMessage> kCameraLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kGLLoggedMessages = {};
-const std::vector<GraphicsLoggedMessage> kMaterialLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kMaterialLoggedMessages = {
+    {"Trying to create a material from string - this is no longer supported.", 1},
+    {"Trying to copy properties from null material.", 2},
+    {"Trying to access pass -1, but material 'MaterialChecks' subshader (0)", 1},
+    {"Trying to access pass 1, but material 'MaterialChecks' subshader (0)", 1},
+};
 const std::vector<GraphicsLoggedMessage> kShaderLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kRendererLoggedMessages = {
     {"Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list).", 1},
