@@ -88,7 +88,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"MonoBehaviour", &RegisterMonoBehaviourBindings, kBuilt},
     {"Transform", &RegisterTransformBindings, kBuilt},
     {"LODGroup", &RegisterNoBindings, kPlaceholder},
-    {"Shader, Material, ShaderVariantCollection", &RegisterShaderRowBindings, kPartial},
+    {"Shader, Material, ShaderVariantCollection", &RegisterShaderRowBindings, kBuilt},
     {"Time", &RegisterTimeBindings, kBuilt},
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},
     {"DebugLogHandler, Debug", &RegisterDebugBindings, kBuilt},
