@@ -17,9 +17,6 @@ namespace QueltEngine
         EmissiveIsBlack = 4,
     }
 
-    // The shader's own members come with its family; a material needs only the class.
-    public partial class Shader : Object {}
-
     public partial class Material
     {
         public Material(Shader shader) { Internal_CreateWithShader(this, shader); }

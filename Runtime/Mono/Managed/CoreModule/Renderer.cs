@@ -84,8 +84,4 @@ namespace QueltEngine
             UpdateGIMaterialsForRenderer(renderer);
         }
     }
-
-    // The material and property-block classes that renderers take and give; their members are
-    // their own families'.
-    public partial class Material : Object {}
 }
