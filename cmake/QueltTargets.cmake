@@ -438,7 +438,7 @@ endfunction()
 # FAMILY.EXTENSION; OUTPUTS receives the files. The caller has found Python3.
 function(quelt_binding_tables outputs flag extension folder)
   set(bindingsFolder ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime)
-  file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings)
+  file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings ${bindingsFolder}/*/*.bindings)
   set(generated "")
   foreach(table ${tables})
     get_filename_component(family ${table} NAME_WE)

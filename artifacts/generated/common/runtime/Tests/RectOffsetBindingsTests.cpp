@@ -17,7 +17,7 @@ template<class Function>
 Function* RectOffsetBinding(const char* method)
 {
     Function* function =
-        FindRegisteredBindingAs<Function>(&RegisterRectOffsetBindings, std::string("QueltEngine.RectOffset::") + method);
+        FindRegisteredBindingAs<Function>(&RegisterGUIElementBindings, std::string("QueltEngine.RectOffset::") + method);
     EXPECT_NE(function, nullptr) << method;
     return function;
 }
