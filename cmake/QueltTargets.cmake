@@ -433,15 +433,21 @@ function(quelt_folder module runner)
 endfunction()
 
 # quelt_binding_tables(OUTPUTS FLAG EXTENSION FOLDER): one generated file per binding family's table
-# (artifacts/generated/common/runtime/*.bindings), written by the generator with FLAG (--cpp for
+# (artifacts/generated/common/runtime/*.bindings and one folder below), written by the generator with FLAG (--cpp for
 # the native registrars, --cs for the core assembly's declarations) into FOLDER as
 # FAMILY.EXTENSION; OUTPUTS receives the files. The caller has found Python3.
 function(quelt_binding_tables outputs flag extension folder)
   set(bindingsFolder ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime)
   file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings ${bindingsFolder}/*/*.bindings)
   set(generated "")
+  set(families "")
   foreach(table ${tables})
     get_filename_component(family ${table} NAME_WE)
+    # Every family's output lands in one folder, so two tables of one name would overwrite each other.
+    if(family IN_LIST families)
+      message(FATAL_ERROR "quelt_binding_tables: two binding tables are named ${family}.bindings; rename one")
+    endif()
+    list(APPEND families ${family})
     set(output ${folder}/${family}.${extension})
     add_custom_command(OUTPUT ${output}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}

@@ -11,7 +11,7 @@ import re
 import sys
 
 MATRIX = os.path.join("scripts", "layering.txt")
-SOURCE_FOLDERS = ("Runtime", "Platform", "Tests", "Fuzz")
+SOURCE_FOLDERS = ("Runtime", "Platform", "Tests", "Fuzz", "artifacts")
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

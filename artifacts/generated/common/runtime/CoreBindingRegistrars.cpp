@@ -19,7 +19,34 @@ void RegisterSystemInfoRowBindings()
     RegisterCoroutineScriptableObjectBindings();
 }
 
+// The scene's graphics components, in the row's class order. The classes of later issues join
+// where the comments stand.
+void RegisterGraphicsComponentsRowBindings()
+{
+    // OcclusionArea, OcclusionPortal, RenderSettings.
+    RegisterQualitySettingsBindings();
+    RegisterMeshFilterBindings();
+    // SkinnedMeshRenderer, LensFlare.
+    RegisterRendererBindings();
+    // Projector, Skybox, TrailRenderer, LineRenderer.
+    RegisterMaterialPropertyBlockBindings();
+    // RenderBufferHelper, Graphics, LightProbes, LightmapSettings, GeometryUtility.
+    RegisterScreenBindings();
+    RegisterGLBindings();
+    RegisterMeshRendererBindings();
+}
+
+// The shader's calls, the material's, then the variant collection's (its nested variant first).
+void RegisterShaderRowBindings()
+{
+    RegisterShaderBindings();
+    RegisterMaterialBindings();
+    RegisterShaderVariantBindings();
+    RegisterShaderVariantCollectionBindings();
+}
+
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
+[[maybe_unused]] constexpr CoreBindingRowState kPartial = kCoreBindingRowPartial;
 constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
 
 // A placeholder row names the classes it will bind; its registrar registers nothing yet.
@@ -34,22 +61,22 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"CrashReport", &RegisterCrashReportBindings, kBuilt},
     {"Gradient", &RegisterGradientBindings, kBuilt},
     {"CullingGroup", &RegisterNoBindings, kPlaceholder},
-    {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest", &RegisterNoBindings,
-        kPlaceholder},
-    {"Rendering.SplashScreen", &RegisterNoBindings, kPlaceholder},
+    {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
+        &RegisterGraphicsComponentsRowBindings, kPlaceholder},
+    {"Rendering.SplashScreen", &RegisterSplashScreenBindings, kPlaceholder},
     {"CombineInstanceHelper, StaticBatchingHelper, Mesh", &RegisterNoBindings, kPlaceholder},
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterNoBindings, kPlaceholder},
     {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
-    {"Rendering.GraphicsSettings", &RegisterNoBindings, kPlaceholder},
+    {"Rendering.GraphicsSettings", &RegisterGraphicsSettingsBindings, kPlaceholder},
     {"Texture and its kinds", &RegisterNoBindings, kPlaceholder},
     {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterGUIElementBindings, kBuilt},
-    {"Gizmos", &RegisterNoBindings, kPlaceholder},
+    {"Gizmos", &RegisterGizmosBindings, kPlaceholder},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},
     {"Vector3, Quaternion, Matrix4x4, Bounds, Mathf, AnimationCurve", &RegisterMathBindings, kBuilt},
     {"ColorUtility", &RegisterColorUtilityBindings, kBuilt},
     {"AsyncOperation", &RegisterAsyncOperationBindings, kBuilt},
     {"Object", &RegisterObjectBindings, kBuilt},
-    {"Camera", &RegisterNoBindings, kPlaceholder},
+    {"Camera", &RegisterCameraBindings, kPlaceholder},
     {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         &RegisterNoBindings, kPlaceholder},
     {"Component", &RegisterComponentBindings, kBuilt},
@@ -58,22 +85,22 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"MonoBehaviour", &RegisterMonoBehaviourBindings, kBuilt},
     {"Transform", &RegisterTransformBindings, kBuilt},
     {"LODGroup", &RegisterNoBindings, kPlaceholder},
-    {"Shader, Material, ShaderVariantCollection", &RegisterNoBindings, kPlaceholder},
+    {"Shader, Material, ShaderVariantCollection", &RegisterShaderRowBindings, kPlaceholder},
     {"Time", &RegisterTimeBindings, kBuilt},
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},
     {"DebugLogHandler, Debug", &RegisterDebugBindings, kBuilt},
     {"Display", &RegisterDisplayBindings, kBuilt},
     {"Light", &RegisterNoBindings, kPlaceholder},
     {"LineUtility", &RegisterLineUtilityBindings, kBuilt},
-    {"DynamicGI", &RegisterNoBindings, kPlaceholder},
-    {"QueltEngineInternal.GIDebugVisualisation", &RegisterNoBindings, kPlaceholder},
+    {"DynamicGI", &RegisterDynamicGIBindings, kPlaceholder},
+    {"QueltEngineInternal.GIDebugVisualisation", &RegisterGIDebugVisualisationBindings, kPlaceholder},
     {"Random", &RegisterRandomBindings, kBuilt},
     {"Gyroscope, LocationService, Compass, Input", &RegisterInputBindings, kBuilt},
     {"Application", &RegisterApplicationBindings, kBuilt},
     {"Rendering.SortingGroup", &RegisterNoBindings, kPlaceholder},
     {"Sprite, SpriteRenderer, Sprites.DataUtility", &RegisterNoBindings, kPlaceholder},
     {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", &RegisterNoBindings, kPlaceholder},
-    {"LightProbeGroup", &RegisterNoBindings, kPlaceholder},
+    {"LightProbeGroup", &RegisterLightProbeGroupBindings, kPlaceholder},
     {"LightProbeProxyVolume", &RegisterNoBindings, kPlaceholder},
     {"Cursor", &RegisterCursorBindings, kBuilt},
     {"BootConfigData", &RegisterBootConfigBindings, kBuilt},
@@ -84,10 +111,10 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Playables.PlayableOutputHandle", &RegisterNoBindings, kPlaceholder},
     {"Rendering.CommandBuffer", &RegisterNoBindings, kPlaceholder},
     {"DrivenRectTransformTracker, RectTransform", &RegisterRectTransformBindings, kBuilt},
-    {"Rendering.SphericalHarmonicsL2", &RegisterNoBindings, kPlaceholder},
+    {"Rendering.SphericalHarmonicsL2", &RegisterSphericalHarmonicsBindings, kPlaceholder},
     {"RuntimeUndo", &RegisterRuntimeUndoBindings, kBuilt},
     {"Resources", &RegisterResourcesBindings, kBuilt},
-    {"PropertyNameUtils", &RegisterNoBindings, kPlaceholder},
+    {"PropertyNameUtils", &RegisterPropertyNameUtilsBindings, kPlaceholder},
     {"NetworkPlayer, NetworkViewID, NetworkView, Network, BitStream, MasterServer, NetworkMessageInfo", &RegisterNoBindings,
         kPlaceholder},
     {"Ping", &RegisterNoBindings, kPlaceholder},
@@ -105,8 +132,8 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Profiling.Profiler", &RegisterProfilerBindings, kBuilt},
     {"Profiling.Sampler, Profiling.CustomSampler", &RegisterSamplerBindings, kBuilt},
     {"Profiling.Recorder", &RegisterRecorderBindings, kBuilt},
-    {"UnsafeUtility", &RegisterNoBindings, kPlaceholder},
-    {"AtomicSafetyHandle", &RegisterNoBindings, kPlaceholder},
+    {"UnsafeUtility", &RegisterUnsafeUtilityBindings, kPlaceholder},
+    {"AtomicSafetyHandle", &RegisterAtomicSafetyHandleBindings, kPlaceholder},
     {"Experimental.Rendering.RenderPassAttachment", &RegisterNoBindings, kPlaceholder},
     {"Experimental.Rendering.ScriptableRenderContext (render passes)", &RegisterNoBindings, kPlaceholder},
     {"ScreenCapture", &RegisterScreenCaptureBindings, kBuilt},

@@ -19,6 +19,8 @@ enum CoreBindingRowState
     kCoreBindingRowBuilt,
     /// The row's subsystem is not built yet: the registrar registers nothing.
     kCoreBindingRowPlaceholder,
+    /// Some of the row's classes are built and registered; the rest register nothing yet.
+    kCoreBindingRowPartial,
 };
 
 struct CoreBindingRow
@@ -49,7 +51,6 @@ void RegisterTransformBindings();
 void RegisterRectTransformBindings();
 void RegisterSortingLayerBindings();
 void RegisterGradientBindings();
-void RegisterGUIElementBindings();
 void RegisterMathBindings();
 void RegisterTimeBindings();
 void RegisterDebugBindings();
@@ -89,3 +90,29 @@ void RegisterScreenCaptureBindings();
 void RegisterPlayerPrefsBindings();
 void RegisterCrashReportingBindings();
 void RegisterDrivenPropertyManagerBindings();
+
+// The graphics rows. The row of the scene's graphics components runs one registrar per class
+// family; the shader row runs the shader's, the material's, then the variant collection's.
+void RegisterQualitySettingsBindings();
+void RegisterMeshFilterBindings();
+void RegisterRendererBindings();
+void RegisterMaterialPropertyBlockBindings();
+void RegisterScreenBindings();
+void RegisterGLBindings();
+void RegisterMeshRendererBindings();
+void RegisterSplashScreenBindings();
+void RegisterGraphicsSettingsBindings();
+void RegisterGUIElementBindings();
+void RegisterGizmosBindings();
+void RegisterCameraBindings();
+void RegisterShaderBindings();
+void RegisterMaterialBindings();
+void RegisterShaderVariantBindings();
+void RegisterShaderVariantCollectionBindings();
+void RegisterDynamicGIBindings();
+void RegisterGIDebugVisualisationBindings();
+void RegisterLightProbeGroupBindings();
+void RegisterSphericalHarmonicsBindings();
+void RegisterPropertyNameUtilsBindings();
+void RegisterUnsafeUtilityBindings();
+void RegisterAtomicSafetyHandleBindings();

@@ -11,7 +11,11 @@ Table lines (blank lines and '#' comments are skipped):
   registrar RegisterTransformBindings       starts a registrar (native function of that name)
   class QueltEngine.Transform : Component   the managed class of the calls below; "struct" in place
                                             of "class" for a value type, "static class" for a
-                                            static one, ": Base" optional
+                                            static one, ": Base" optional; a class nested
+                                            in another is "Namespace.Outer/Inner": its calls
+                                            register as "Namespace.Outer/Inner::Member" (the
+                                            runtime's name of a nested class) and its C# is a
+                                            partial declaration inside "partial class Outer"
   call NativeFunction  DECLARATION          a method: DECLARATION is its C# signature without the
                                             trailing ';' (modifiers, extern, result, name, params)
   get NativeFunction   DECLARATION          a property getter, registered as "get_NAME"; DECLARATION
@@ -75,11 +79,13 @@ def read_table(path):
                     name = name.strip()
                     if "." not in name:
                         raise TableError("a class needs its namespace: " + name)
-                    namespace, _, short = name.rpartition(".")
-                    # A nested class ("Outer/Inner") has no partial declaration of its own here.
-                    if not IDENTIFIER.fullmatch(short) or not all(IDENTIFIER.fullmatch(part) for part in namespace.split(".")):
-                        raise TableError("a class is 'Namespace.Name' of identifiers (no nested classes): " + name)
-                    klass = {"kind": keyword, "namespace": namespace, "name": short, "base": base.strip()}
+                    outer_name, nested, inner = name.partition("/")
+                    namespace, _, short = outer_name.rpartition(".")
+                    parts = namespace.split(".") + [short] + ([inner] if nested else [])
+                    if not all(IDENTIFIER.fullmatch(part) for part in parts):
+                        raise TableError("a class is 'Namespace.Name' or 'Namespace.Outer/Inner' of identifiers: " + name)
+                    klass = {"kind": keyword, "namespace": namespace, "name": short + nested + inner,
+                             "outer": short if nested else None, "short": inner if nested else short, "base": base.strip()}
                 elif keyword in ("call", "get", "set"):
                     if klass is None:
                         raise TableError("a call before any class")
@@ -153,9 +159,13 @@ def write_cs(registrars, source, out):
     for klass in classes:
         key = (klass["namespace"], klass["name"])
         base = " : " + klass["base"] if klass["base"] else ""
-        lines += ["namespace " + klass["namespace"], "{",
-                  "    public %s %s%s" % (klass["kind"].replace("class", "partial class").replace("struct", "partial struct"),
-                                        klass["name"], base), "    {"]
+        # A nested class's declaration sits one level deeper, inside its outer class.
+        indent = "        " if klass["outer"] else "    "
+        lines += ["namespace " + klass["namespace"], "{"]
+        if klass["outer"]:
+            lines += ["    public partial class " + klass["outer"], "    {"]
+        lines += [indent + "public %s %s%s" % (klass["kind"].replace("class", "partial class").replace("struct", "partial struct"),
+                                              klass["short"], base), indent + "{"]
         # A getter and a setter of one property share one entry, in the place of the first.
         entries = []
         properties = {}
@@ -169,11 +179,14 @@ def write_cs(registrars, source, out):
                 entries.append(properties[call["declaration"]])
         for declaration, accessors in entries:
             if accessors is None:
-                lines += ["        " + ATTRIBUTE, "        %s;" % declaration]
+                lines += [indent + "    " + ATTRIBUTE, indent + "    %s;" % declaration]
             else:
                 body = " ".join("%s %s;" % (ATTRIBUTE, accessor) for accessor in accessors)
-                lines.append("        %s { %s }" % (declaration, body))
-        lines += ["    }", "}", ""]
+                lines.append(indent + "    %s { %s }" % (declaration, body))
+        lines.append(indent + "}")
+        if klass["outer"]:
+            lines.append("    }")
+        lines += ["}", ""]
     with open(out, "w", encoding="utf-8") as output:
         output.write("\n".join(lines))
 

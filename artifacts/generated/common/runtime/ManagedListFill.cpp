@@ -1,5 +1,6 @@
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -52,4 +53,30 @@ void ManagedListFill::Finish(uint32_t count) const
         return;
     *ListIntField(m_List, m_ListClass, "_size") = static_cast<int32_t>(count);
     *ListIntField(m_List, m_ListClass, "_version") += 1;
+}
+
+ScriptingArrayPtr ExtractArrayFromList(ScriptingObjectPtr list)
+{
+    if (list == nullptr)
+        return nullptr;
+    ScriptingClassPtr listClass = GetManagedObjectClass(list);
+    if (!IsScriptingGenericList(listClass))
+        return nullptr;
+    ScriptingFieldPtr itemsField = GetScriptingClassFieldByName(listClass, "_items");
+    if (itemsField == nullptr)
+        return nullptr;
+    ScriptingArrayPtr items;
+    std::memcpy(&items, reinterpret_cast<char*>(list) + GetScriptingFieldOffset(itemsField), sizeof(items));
+    return items;
+}
+
+int32_t GetScriptingListSize(ScriptingObjectPtr list)
+{
+    ScriptingArrayPtr items = ExtractArrayFromList(list);
+    if (items == nullptr)
+        return 0;
+    const int32_t* size = ListIntField(list, GetManagedObjectClass(list), "_size");
+    if (size == nullptr || *size <= 0)
+        return 0;
+    return std::min(*size, static_cast<int32_t>(GetScriptingArrayLength(items)));
 }

@@ -26,3 +26,10 @@ private:
     ScriptingArrayPtr m_Items = nullptr;
     int m_ElementSize = 0;
 };
+
+/// The backing array of a List<T> (its "_items" field); null for a null list, an object that is
+/// no List<T>, or a list without items.
+ScriptingArrayPtr ExtractArrayFromList(ScriptingObjectPtr list);
+/// The number of elements a List<T> holds ("_size"), clamped to its backing array's length; 0 for
+/// a null list or an object that is no List<T>.
+int32_t GetScriptingListSize(ScriptingObjectPtr list);

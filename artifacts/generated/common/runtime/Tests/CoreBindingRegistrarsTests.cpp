@@ -1,6 +1,6 @@
 // The core registrar table through a counting sink: the rows run in order (the CrashReport
 // registrar twice), every built row registers exactly the number of calls its classes have, a
-// placeholder row registers nothing, no name is registered twice, and the modules' registrars run
+// partial row some but not all of them, a placeholder row registers nothing, no name is registered twice, and the modules' registrars run
 // after the rows.
 #include <gtest/gtest.h>
 
@@ -52,6 +52,12 @@ TEST(CoreBindingRegistrars, EveryBuiltRowRegistersItsClassesCallsAndPlaceholders
         const std::vector<std::string> names = RegisterRow(rows[i]);
         if (rows[i].state == kCoreBindingRowPlaceholder)
             EXPECT_TRUE(names.empty()) << "row " << i << " (" << rows[i].classes << ") is a placeholder";
+        else if (rows[i].state == kCoreBindingRowPartial)
+        {
+            // Some classes registered, not all: a row that is complete is marked built.
+            EXPECT_GT(names.size(), 0u) << "row " << i << " (" << rows[i].classes << ") is partial";
+            EXPECT_LT(static_cast<int>(names.size()), kCallsPerRow[i]) << "row " << i << " (" << rows[i].classes << ") is partial";
+        }
         else
             EXPECT_EQ(static_cast<int>(names.size()), kCallsPerRow[i]) << "row " << i << " (" << rows[i].classes << ")";
     }

@@ -56,6 +56,25 @@ registrar RegisterEmpty
         self.assertIn("namespace QueltEngine.Sub", cs)
         self.assertIn("public static partial class Tool", cs)
 
+    def test_a_nested_class_registers_under_the_runtime_name_and_declares_inside_its_outer_class(self):
+        status, cpp, cs = generate("""
+registrar RegisterOuter
+class QueltEngine.Outer : Object
+call Outer_Add public extern bool Add(int value)
+registrar RegisterInner
+struct QueltEngine.Outer/Inner
+call Outer_Inner_Check static extern string Check(Shader shader, int pass)
+""")
+        self.assertEqual(status, 0, cpp)
+        self.assertIn('"QueltEngine.Outer/Inner::Check",', cpp)
+        self.assertIn("reinterpret_cast<const void*>(&Outer_Inner_Check),", cpp)
+        self.assertIn('"QueltEngine.Outer::Add",', cpp)
+        # The inner struct's declaration is a partial one inside a partial declaration of Outer.
+        inner = cs.index("namespace QueltEngine\n{\n    public partial class Outer\n    {\n        public partial struct Inner\n        {")
+        self.assertLess(inner, cs.index("static extern string Check(Shader shader, int pass);"))
+        self.assertNotIn("partial struct Outer/Inner", cs)
+        self.assertIn("public partial class Outer : Object", cs)
+
     def test_table_errors_name_the_file_and_line(self):
         cases = [
             ("registrar R\nclass QueltEngine.A\ncall F public void M()\n", "Family.bindings:3: a declaration must say extern"),
@@ -66,8 +85,9 @@ registrar RegisterEmpty
             ("registrar R\nclass QueltEngine.A\ncall F public extern int M\n", "Family.bindings:3: a call's declaration needs a parameter list"),
             ("registrar R\nclass QueltEngine.A\nget F public extern int M()\n", "Family.bindings:3: a property declaration"),
             ("registrar R\nstatic struct QueltEngine.A\n", "Family.bindings:2: only a class can be static"),
-            ("registrar R\nclass QueltEngine.Outer/Inner\n", "Family.bindings:2: a class is 'Namespace.Name' of identifiers"),
-            ("registrar R\nclass Quelt-Engine.A\n", "Family.bindings:2: a class is 'Namespace.Name' of identifiers"),
+            ("registrar R\nclass QueltEngine.Outer/Inner/Deep\n", "Family.bindings:2: a class is 'Namespace.Name' or"),
+            ("registrar R\nclass QueltEngine.Outer/\n", "Family.bindings:2: a class is 'Namespace.Name' or"),
+            ("registrar R\nclass Quelt-Engine.A\n", "Family.bindings:2: a class is 'Namespace.Name' or"),
             ("registrar R\nstatic class QueltEngine.A\ncall F public static extern bool M()\ncall G public static extern bool M(int a)\n",
              "Family.bindings:4: 'QueltEngine.A::M' is registered twice (first on line 3)"),
             ("registrar R\nclass QueltEngine.A\nget F public extern int size\nregistrar S\nclass QueltEngine.A\ncall G public extern int get_size()\n",
