@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,6 +38,34 @@ const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperati
 
 // The image-conversion family.
 const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
+
+// The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
+// list per line of work, each with the messages its groups log and how often per run.
+const std::vector<std::string> kCameraCheckGroups = {};
+const std::vector<std::string> kGLCheckGroups = {};
+const std::vector<std::string> kMaterialCheckGroups = {};
+const std::vector<std::string> kShaderCheckGroups = {};
+const std::vector<std::string> kRendererCheckGroups = {};
+const std::vector<std::string> kSettingsCheckGroups = {};
+const std::vector<std::string> kGUICheckGroups = {};
+const std::vector<std::string> kSafetyCheckGroups = {};
+
+struct GraphicsLoggedMessage
+{
+    const char* text;
+    size_t count;
+};
+const std::vector<GraphicsLoggedMessage> kCameraLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kGLLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kMaterialLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kShaderLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kRendererLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kGUILoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {};
+
+// How the windowed graphics runs start the player.
+constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
 
 // The run's company and product, which name the per-user folders of the game.
 constexpr const char* kCheckCompany = "Quelt Checks";
@@ -99,15 +128,41 @@ protected:
     // preferences or caches. The check scripts learn the configuration folder and a value to
     // read back from options of their own. The desktop's URL opener found first on the path is a
     // script that records how it was called.
+    //
+    // `playerOptions` replace the headless options (a windowed run names its device and window);
+    // `again` runs the game already written in the scratch folder once more, with the per-user
+    // folders the earlier run left.
     void RunCheckGame(const ScratchFolder& scratch, const std::string& extraOptions, CheckGameRun* run,
-        const std::vector<std::string>& scriptClasses = {"BindingCheckRunner", "QuitRefuser"})
+        const std::vector<std::string>& scriptClasses = {"BindingCheckRunner", "QuitRefuser"},
+        const std::string& playerOptions = "-batchmode -nographics", bool again = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
         run->configHome = folder + "/config";
         run->cacheHome = folder + "/cache";
         run->prefsFolder = run->configHome + "/quelt3d/" + kCheckCompany + "/" + kCheckProduct;
-        for (const std::string& made : {folder + "/home", folder + "/bin", run->configHome, run->cacheHome})
+        const std::string record = folder + "/opener-record";
+        if (!again)
+            WriteCheckGame(folder, *run, scriptClasses);
+        if (HasFatalFailure())
+            return;
+        // A windowed run draws with the software rasteriser of the test X server.
+        const std::string windowed = playerOptions.find("-nographics") == std::string::npos ? "LIBGL_ALWAYS_SOFTWARE=1 " : "";
+        const ProgramRun player = RunProgram("cd '" + folder + "' && " + windowed + "PATH='" + folder + "/bin':\"$PATH\" HOME='" +
+            folder + "/home' XDG_CONFIG_HOME='" +
+            run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer " + playerOptions +
+            " -logfile out.log -checkConfigFolder '" + run->configHome + "/quelt3d' -checkCacheFolder '" + run->cacheHome +
+            "/quelt3d' -checkOpenURLRecord '" + record + "' " + extraOptions + " -checkLastOption");
+        run->waitStatus = player.waitStatus;
+        run->output = player.output;
+        run->log = ReadWholeFile(folder + "/out.log");
+        run->openerRecord = ReadWholeFile(record);
+    }
+
+    // The check game, the player beside it and the per-user folders, in the scratch folder.
+    void WriteCheckGame(const std::string& folder, const CheckGameRun& run, const std::vector<std::string>& scriptClasses)
+    {
+        for (const std::string& made : {folder + "/home", folder + "/bin", run.configHome, run.cacheHome})
             ASSERT_EQ(mkdir(made.c_str(), 0755), 0) << made;
         const std::string record = folder + "/opener-record";
         {
@@ -156,15 +211,6 @@ protected:
         // The player finds its data folder by its own name, so it runs from a copy beside the game.
         const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
         ASSERT_EQ(copy.waitStatus, 0) << copy.output;
-        const ProgramRun player = RunProgram("cd '" + folder + "' && PATH='" + folder + "/bin':\"$PATH\" HOME='" + folder +
-            "/home' XDG_CONFIG_HOME='" +
-            run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer -batchmode -nographics" +
-            " -logfile out.log -checkConfigFolder '" + run->configHome + "/quelt3d' -checkCacheFolder '" + run->cacheHome +
-            "/quelt3d' -checkOpenURLRecord '" + record + "' " + extraOptions + " -checkLastOption");
-        run->waitStatus = player.waitStatus;
-        run->output = player.output;
-        run->log = ReadWholeFile(folder + "/out.log");
-        run->openerRecord = ReadWholeFile(record);
     }
 
     bool m_MadeFileSystem = false;
@@ -235,6 +281,50 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     const std::vector<std::string> done = LinesStartingWith(log, "Binding checks done: ");
     ASSERT_EQ(done.size(), 1u) << log;
     EXPECT_EQ(done[0], "Binding checks done: " + std::to_string(passed.size()) + " groups") << log;
+}
+
+// What every windowed graphics run must show: one PASS per graphics group, no FAIL, and each
+// family's logged messages as often as its groups log them.
+void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
+{
+    const std::string& log = run.log;
+    const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
+    EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
+    for (const std::vector<std::string>* groups : {&kCameraCheckGroups, &kGLCheckGroups, &kMaterialCheckGroups, &kShaderCheckGroups,
+             &kRendererCheckGroups, &kSettingsCheckGroups, &kGUICheckGroups, &kSafetyCheckGroups})
+        for (const std::string& group : *groups)
+            EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
+    for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
+             &kShaderLoggedMessages, &kRendererLoggedMessages, &kSettingsLoggedMessages, &kGUILoggedMessages, &kSafetyLoggedMessages})
+        for (const GraphicsLoggedMessage& message : *messages)
+            EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
+    // No headless group ran alongside.
+    for (const std::string& group : kCoreCheckGroups)
+        EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 0) << group;
+    const std::vector<std::string> done = LinesStartingWith(log, "Binding checks done: ");
+    ASSERT_EQ(done.size(), 1u) << log;
+    EXPECT_EQ(done[0], "Binding checks done: " + std::to_string(passed.size()) + " groups") << log;
+}
+
+// The graphics groups in a 640 x 480 window of the test X server on OpenGL, twice with the same
+// per-user folders: what the first run stores (the quality level among it) the second one reads.
+TEST_F(BindingCheckHarness, EveryGraphicsGroupPassesInTheWindowedPlayerOnOpenGL)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "The graphics checks need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
+    ScratchFolder scratch("QueltGraphicsChecks");
+    for (const bool second : {false, true})
+    {
+        SCOPED_TRACE(second ? "second run" : "first run");
+        CheckGameRun run;
+        RunCheckGame(scratch, second ? "-checkSecondRun" : "", &run, {"BindingCheckRunner", "QuitRefuser"}, kGraphicsCheckPlayerOptions,
+            second);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
+        ExpectEveryGraphicsGroupPassed(run);
+    }
 }
 
 TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsThroughTheScript)

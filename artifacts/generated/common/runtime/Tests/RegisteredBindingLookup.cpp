@@ -1,26 +1,35 @@
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 
-#include <map>
-
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 
 namespace
 {
-std::map<std::string, const void*> s_CapturedBindings;
+std::vector<CapturedRegistration> s_CapturedRegistrations;
 
 void CaptureBinding(const char* fullName, const void* function)
 {
-    s_CapturedBindings[fullName] = function;
+    s_CapturedRegistrations.push_back(CapturedRegistration{fullName, function});
 }
 } // namespace
 
-const void* FindRegisteredBinding(void (*registrar)(), const std::string& fullName)
+std::vector<CapturedRegistration> CaptureRegistrations(void (*registrar)())
 {
-    s_CapturedBindings.clear();
+    s_CapturedRegistrations.clear();
     {
         InternalCallSinkScope capturing(&CaptureBinding);
         registrar();
     }
-    const auto found = s_CapturedBindings.find(fullName);
-    return found != s_CapturedBindings.end() ? found->second : nullptr;
+    std::vector<CapturedRegistration> captured;
+    captured.swap(s_CapturedRegistrations);
+    return captured;
+}
+
+const void* FindRegisteredBinding(void (*registrar)(), const std::string& fullName)
+{
+    // The runtime keeps the last function registered under a name.
+    const void* function = nullptr;
+    for (const CapturedRegistration& registration : CaptureRegistrations(registrar))
+        if (registration.name == fullName)
+            function = registration.function;
+    return function;
 }

@@ -1,7 +1,9 @@
-// The headless check harness: the one script of the check game's first scene. In its Start it runs
-// every check group of this assembly, in the order of their names, logs "PASS <group>" or
+// The check harness: the one script of the check game's first scene. In its Start it runs every
+// check group of this assembly, in the order of their names, logs "PASS <group>" or
 // "FAIL <group>: <reason>" for each, then quits the game. A binding family adds its checks as one
-// more CheckGroup subclass in a file of this folder; the runner finds it by reflection.
+// more CheckGroup subclass in a file of this folder; the runner finds it by reflection. The groups
+// that need a graphics device derive from GraphicsCheckGroup: the headless run skips them, and a
+// windowed run with "-checkGraphics" on the command line runs them alone.
 using System;
 using System.Collections.Generic;
 using QueltEngine;
@@ -16,6 +18,14 @@ public abstract class CheckGroup
     public abstract string Name { get; }
     /// Runs the checks; the first failed one throws.
     public abstract void Run();
+}
+
+/// A group that draws or reads the graphics device, run only by the windowed "-checkGraphics" run.
+public abstract class GraphicsCheckGroup : CheckGroup
+{
+    /// True in the second windowed run, which reuses the first one's per-user folders
+    /// ("-checkSecondRun"): what the first run stored is there to read.
+    public static bool SecondRun { get { return Check.CommandLineHas("-checkSecondRun"); } }
 }
 
 /// A failed check, with what was expected and what came instead.
@@ -33,6 +43,12 @@ public static class Check
         GameObject gameObject = new GameObject("Destroyed");
         Object.DestroyImmediate(gameObject);
         return gameObject;
+    }
+
+    /// True when the player's command line holds the argument.
+    public static bool CommandLineHas(string argument)
+    {
+        return Array.IndexOf(Environment.GetCommandLineArgs(), argument) >= 0;
     }
 
     public static void True(bool condition, string what)
@@ -79,10 +95,11 @@ public class BindingCheckRunner : MonoBehaviour
 {
     void Start()
     {
+        bool graphics = Check.CommandLineHas("-checkGraphics");
         List<CheckGroup> groups = new List<CheckGroup>();
         foreach (Type type in typeof(BindingCheckRunner).Assembly.GetTypes())
         {
-            if (type.IsSubclassOf(typeof(CheckGroup)) && !type.IsAbstract)
+            if (type.IsSubclassOf(typeof(CheckGroup)) && !type.IsAbstract && type.IsSubclassOf(typeof(GraphicsCheckGroup)) == graphics)
                 groups.Add((CheckGroup)Activator.CreateInstance(type));
         }
         groups.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));

@@ -1,0 +1,259 @@
+// The conventions every binding family shares, on the fake runtime: what each style raises for a
+// missing receiver, counts clamped to their arrays, arrays in and out at their exact length, the
+// backing array of a list, refusals raised from an outer frame, and the fault of a raise while a
+// temporary is alive.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "Runtime/Math/RectOffset.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+
+namespace
+{
+struct ConventionsNative
+{
+    int32_t value = 7;
+};
+
+class BindingConventions : public testing::Test
+{
+protected:
+    FakeScriptingRuntime m_Runtime;
+};
+
+TEST_F(BindingConventions, EachStyleRaisesItsOwnExceptionForAMissingReceiver)
+{
+    ScriptingClassPtr offsetClass = m_Runtime.EngineClass("RectOffset");
+    ScriptingObjectPtr destroyed = m_Runtime.DestroyedWrapper(offsetClass);
+    struct Case
+    {
+        const char* style;
+        ScriptingObjectPtr receiver;
+        void (*call)(ScriptingObjectPtr);
+        const char* className;
+        const char* message;
+        const char* parameter;
+    };
+    const Case cases[] = {
+        {"table, null", nullptr, [](ScriptingObjectPtr self) { NativeOrRaise<Object>(self); }, "NullReferenceException", "", ""},
+        {"table, destroyed", destroyed, [](ScriptingObjectPtr self) { NativeOrRaise<Object>(self); }, "NullReferenceException", "", ""},
+        {"generated, null", nullptr, [](ScriptingObjectPtr self) { NativeSelfOrRaise<ConventionsNative>(self); },
+            "ArgumentNullException", "", "_quelt_self"},
+        {"generated, destroyed", destroyed, [](ScriptingObjectPtr self) { NativeSelfOrRaise<ConventionsNative>(self); },
+            "ArgumentNullException", "", "_quelt_self"},
+        {"pointer-owning, null", nullptr, [](ScriptingObjectPtr self) { NativeRefOrRaise<RectOffset>(self); }, "NullReferenceException",
+            "GetRef", ""},
+        {"pointer-owning, destroyed", destroyed, [](ScriptingObjectPtr self) { NativeRefOrRaise<RectOffset>(self); },
+            "NullReferenceException", "GetRef", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto raised = CatchManaged([&] { c.call(c.receiver); });
+        ASSERT_TRUE(raised.has_value()) << c.style;
+        EXPECT_EQ(raised->nameSpace, "System") << c.style;
+        EXPECT_EQ(raised->className, c.className) << c.style;
+        EXPECT_EQ(raised->message, c.message) << c.style;
+        EXPECT_EQ(raised->parameter, c.parameter) << c.style;
+    }
+}
+
+TEST_F(BindingConventions, ALiveReceiverGivesItsNativeObject)
+{
+    ConventionsNative native;
+    ScriptingObjectPtr wrapper = m_Runtime.NewWrapper(m_Runtime.EngineClass("MaterialPropertyBlock"), &native);
+    EXPECT_EQ(&NativeSelfOrRaise<ConventionsNative>(wrapper), &native);
+    EXPECT_EQ(NativeSelfOrRaise<ConventionsNative>(wrapper).value, 7);
+}
+
+TEST_F(BindingConventions, ACountBesideAnArrayNeverReachesPastIt)
+{
+    ScriptingArrayPtr floats = m_Runtime.NewArray(m_Runtime.Class("System", "Single"), 4, 5);
+    struct Case
+    {
+        ScriptingArrayPtr array;
+        int32_t count;
+        int32_t clamped;
+    };
+    const Case cases[] = {{floats, 3, 3}, {floats, 5, 5}, {floats, 6, 5}, {floats, 0x7FFFFFFF, 5}, {floats, -1, 0},
+        {floats, INT32_MIN, 0}, {nullptr, 4, 0}, {nullptr, -4, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ClampCountToArray(c.array, c.count), c.clamped) << c.count;
+}
+
+TEST_F(BindingConventions, ArraysAreReadInPlaceAndMadeAtTheirExactLength)
+{
+    ScriptingClassPtr vectorClass = m_Runtime.EngineClass("Vector3");
+    ScriptingArrayPtr array = m_Runtime.NewArray(vectorClass, 12, 2);
+    float* stored = static_cast<float*>(GetScriptingArrayElementPtr(array, 0, 12));
+    stored[4] = 2.5f;
+    struct ConventionsVector
+    {
+        float x, y, z;
+    };
+    int32_t count = -1;
+    ConventionsVector* elements = ScriptingArrayElements<ConventionsVector>(array, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(elements[1].y, 2.5f);
+    EXPECT_EQ(ScriptingArrayElements<ConventionsVector>(nullptr, count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    const ConventionsVector values[] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    ScriptingArrayPtr made = NewScriptingArrayFrom(vectorClass, values, 3);
+    EXPECT_EQ(GetScriptingArrayLength(made), 3);
+    EXPECT_EQ(std::memcmp(GetScriptingArrayElementPtr(made, 0, 12), values, sizeof(values)), 0);
+    EXPECT_EQ(GetScriptingArrayLength(NewScriptingArrayFrom<ConventionsVector>(vectorClass, nullptr, -2)), 0);
+}
+
+TEST_F(BindingConventions, AListGivesItsBackingArrayAndTheElementsItHolds)
+{
+    ScriptingClassPtr intClass = m_Runtime.Class("System", "Int32");
+    ScriptingObjectPtr list = m_Runtime.NewList(intClass, 4, 8, 3);
+    EXPECT_EQ(ExtractArrayFromList(list), m_Runtime.ListItems(list));
+    EXPECT_EQ(GetScriptingListSize(list), 3);
+    EXPECT_EQ(ExtractArrayFromList(nullptr), nullptr);
+    EXPECT_EQ(GetScriptingListSize(nullptr), 0);
+    // An object that is no list has no backing array.
+    EXPECT_EQ(ExtractArrayFromList(m_Runtime.NewWrapper(m_Runtime.EngineClass("RectOffset"), nullptr)), nullptr);
+
+    const auto raised = CatchManaged([] { RaiseArgumentNullIfNull(nullptr, "results"); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->className, "ArgumentNullException");
+    EXPECT_EQ(raised->parameter, "results");
+    EXPECT_FALSE(CatchManaged([&] { RaiseArgumentNullIfNull(list, "results"); }).has_value());
+}
+
+// A binding that converts a string before it can refuse: the inner frame owns the engine string
+// and answers the refusal; the outer frame raises once the string is gone.
+BindingRefusal ConventionsCheckName(ScriptingStringPtr name)
+{
+    struct CountedName
+    {
+        core::string text;
+        BindingTemporaryMark mark;
+    } temporary{ScriptingStringToUTF8(name), {}};
+    if (temporary.text.size() > 4)
+        return MakeBindingRefusal(BindingRefusalKind::kArgument, "Name '%s' is longer than %d characters (100%%)", temporary.text.c_str(), 4);
+    return BindingRefusal();
+}
+
+void ConventionsSetName(ScriptingStringPtr name)
+{
+    const BindingRefusal refusal = ConventionsCheckName(name);
+    if (refusal)
+        RaiseBindingRefusal(refusal);
+}
+
+TEST_F(BindingConventions, ARefusalIsRaisedFromTheOuterFrameWithItsMessageAsText)
+{
+    EXPECT_FALSE(CatchManaged([&] { ConventionsSetName(m_Runtime.NewString("abc")); }).has_value());
+    const auto raised = CatchManaged([&] { ConventionsSetName(m_Runtime.NewString("abcdef")); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->className, "ArgumentException");
+    EXPECT_EQ(raised->message, "Name 'abcdef' is longer than 4 characters (100%)");
+    EXPECT_EQ(LiveBindingTemporaries(), 0);
+
+    struct Case
+    {
+        BindingRefusal refusal;
+        const char* nameSpace;
+        const char* className;
+    };
+    const Case cases[] = {
+        {MakeBindingRefusal(BindingRefusalKind::kIndexOutOfRange, "index %d", 3), "System", "IndexOutOfRangeException"},
+        {MakeBindingRefusal(BindingRefusalKind::kInvalidOperation, "state"), "System", "InvalidOperationException"},
+        {MakeBindingRefusal(BindingRefusalKind::kNullReference, "GetRef"), "System", "NullReferenceException"},
+        {MakeArgumentNullRefusal("values"), "System", "ArgumentNullException"},
+    };
+    for (const Case& c : cases)
+    {
+        const auto other = CatchManaged([&] { RaiseBindingRefusal(c.refusal); });
+        ASSERT_TRUE(other.has_value()) << c.className;
+        EXPECT_EQ(other->nameSpace, c.nameSpace);
+        EXPECT_EQ(other->className, c.className);
+    }
+}
+
+TEST_F(BindingConventions, ARefusalMessageIsCutToTheRaisersCapacity)
+{
+    const std::string longText(6000, 'x');
+    const BindingRefusal refusal = MakeBindingRefusal(BindingRefusalKind::kArgument, "%s", longText.c_str());
+    EXPECT_EQ(std::strlen(refusal.message), size_t(kBindingRefusalMessageCapacity - 1));
+}
+
+// The real runtime unwinds past a temporary without destroying it; the fake turns that into a
+// fault the test sees.
+TEST_F(BindingConventions, ARaiseWhileATemporaryIsAliveIsAFault)
+{
+    EXPECT_THROW(
+        {
+            BindingTemporaryMark alive;
+            RaiseArgumentException("too late");
+        },
+        FakeRuntimeFault);
+    EXPECT_EQ(LiveBindingTemporaries(), 0);
+}
+
+TEST_F(BindingConventions, ATableStyleNullStringReadsAsEmpty)
+{
+    EXPECT_EQ(ScriptingStringToUTF8(nullptr), core::string());
+    EXPECT_EQ(ScriptingStringToUTF8(m_Runtime.NewString("Main")), core::string("Main"));
+    EXPECT_EQ(m_Runtime.StringText(ScriptingStringFromUTF8("\xC3\xA9t\xC3\xA9")), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(FakeScriptingRuntimeBlocks, EveryBlockItMadeIsFreedAndTheFreedAfterAMarkAreGone)
+{
+    FakeScriptingRuntime runtime;
+    const size_t start = runtime.LiveBlocks();
+    runtime.NewString("a");
+    const size_t mark = runtime.LiveBlocks();
+    runtime.NewArray(runtime.Class("System", "Int32"), 4, 3);
+    runtime.NewList(runtime.Class("System", "Int32"), 4, 2, 1);
+    EXPECT_EQ(runtime.LiveBlocks(), mark + 3);
+    runtime.FreeBlocksAfter(mark);
+    EXPECT_EQ(runtime.LiveBlocks(), mark);
+    EXPECT_EQ(mark, start + 1);
+    // A runtime function the fake does not stand in for is a fault naming it.
+    try
+    {
+        GetManagedRuntimeApi().mono_jit_init("x");
+        ADD_FAILURE() << "the trap returned";
+    }
+    catch (const FakeRuntimeFault& fault)
+    {
+        EXPECT_NE(std::string(fault.what()).find("mono_jit_init"), std::string::npos);
+    }
+}
+} // namespace
+
+namespace
+{
+// One wrapper per engine object: asking again, or through the engine's own lookup, gives the same
+// managed object, and its ID is the object's.
+TEST(FakeScriptingRuntimeWrappers, AnEngineObjectHasOneWrapperLinkedBothWays)
+{
+    EnsureAllClassesRegistered();
+    FakeScriptingRuntime runtime;
+    GameObject& gameObject = CreateGameObject("Wrapped", {"Transform"});
+    Transform& transform = *gameObject.GetTransform();
+    ScriptingObjectPtr wrapper = runtime.WrapperOf(transform);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(runtime.WrapperOf(transform), wrapper);
+    EXPECT_EQ(GetOrCreateManagedWrapper(&transform), wrapper);
+    EXPECT_EQ(GetInstanceIDOfWrapper(wrapper), transform.GetInstanceID());
+    EXPECT_EQ(GetScriptingClassName(GetManagedObjectClass(wrapper)), std::string("Transform"));
+    EXPECT_EQ(&NativeOrRaise<Transform>(wrapper), &transform);
+    DestroyObject(&gameObject);
+}
+} // namespace

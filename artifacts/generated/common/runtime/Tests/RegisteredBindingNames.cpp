@@ -1,0 +1,38 @@
+// The check that a registrar binds exactly the names a test lists (the test's own list, written
+// independently of the family's table).
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+
+testing::AssertionResult RegistersExactlyOnce(void (*registrar)(), const std::vector<std::string>& names)
+{
+    std::map<std::string, int> expected;
+    for (const std::string& name : names)
+        ++expected[name];
+    std::map<std::string, int> registered;
+    std::string problems;
+    for (const CapturedRegistration& registration : CaptureRegistrations(registrar))
+    {
+        ++registered[registration.name];
+        if (registration.function == nullptr)
+            problems += "\n  registered without a function: " + registration.name;
+    }
+    for (const auto& [name, count] : expected)
+    {
+        if (count > 1)
+            problems += "\n  listed twice by the test: " + name;
+        auto found = registered.find(name);
+        if (found == registered.end())
+            problems += "\n  not registered: " + name;
+        else if (found->second > 1)
+            problems += "\n  registered " + std::to_string(found->second) + " times: " + name;
+    }
+    for (const auto& [name, count] : registered)
+        if (expected.find(name) == expected.end())
+            problems += "\n  registered but not expected: " + name;
+    if (problems.empty())
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the registrar's names differ:" << problems;
+}
