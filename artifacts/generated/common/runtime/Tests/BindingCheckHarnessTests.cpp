@@ -47,7 +47,7 @@ const std::vector<std::string> kMaterialCheckGroups = {};
 const std::vector<std::string> kShaderCheckGroups = {};
 const std::vector<std::string> kRendererCheckGroups = {};
 const std::vector<std::string> kSettingsCheckGroups = {};
-const std::vector<std::string> kGUICheckGroups = {};
+const std::vector<std::string> kGUICheckGroups = {"GUIElement"};
 const std::vector<std::string> kSafetyCheckGroups = {};
 
 struct GraphicsLoggedMessage

@@ -2,7 +2,10 @@
 // byte 16), with a recording GUI layer and a screen of a known size: the registered names, the
 // view an element is placed in (the camera's pixel rectangle or the whole screen), the hit test's
 // edge rule, the texture's stored settings and borders, and the layer's hit test through the
-// camera beside it.
+// camera beside it; then on the fake runtime, the empty NullReferenceException of a missing
+// receiver (after the view of a hit test, before the view of a screen rectangle), the "GetRef" of
+// a missing offset checked first, the fresh offsets of the border getter and the wrappers handed
+// back for textures and hit elements.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,12 +16,14 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+#include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
@@ -26,6 +31,7 @@
 #include "Runtime/Rendering/GUI/GUILayerServices.h"
 #include "Runtime/Rendering/GUI/GUITexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -135,6 +141,20 @@ protected:
     Camera* m_Camera = nullptr;
     GUITexture* m_Texture = nullptr;
 };
+
+class GUIElementBindingsOnTheFakeRuntime : public GUIElementBindingsTest
+{
+protected:
+    FakeScriptingRuntime m_Runtime;
+};
+
+/// The exception a call raised, as "Namespace.Class: message", or "" when it returned.
+template<class Call>
+std::string GUIElementRaised(Call&& call)
+{
+    const auto raised = CatchManaged(call);
+    return raised.has_value() ? raised->nameSpace + "." + raised->className + ": " + raised->message : std::string();
+}
 } // namespace
 
 TEST(GUIElementBindings, RegistersTheOffsetTheElementTheTextureAndTheLayerInOrder)
@@ -301,4 +321,147 @@ TEST_F(GUIElementBindingsTest, TheLayerAsksTheGUILayerWithTheCameraBesideItAndTh
     GUIWrapperStandIn lonely(alone);
     EXPECT_EQ(hitTest(lonely.Get(), &position), nullptr);
     EXPECT_EQ(m_Layer.hits.size(), 1u);
+}
+
+TEST_F(GUIElementBindingsOnTheFakeRuntime, AMissingComponentRaisesAnEmptyNullReferenceExceptionFromEveryCall)
+{
+    auto hitTest = GUIBinding<GUIHitTest>("GUIElement", "INTERNAL_CALL_HitTest");
+    auto getScreenRect = GUIBinding<GUIGetScreenRect>("GUIElement", "INTERNAL_CALL_GetScreenRect");
+    auto getColor = GUIBinding<void(ScriptingObjectPtr, ColorRGBAf*)>("GUITexture", "INTERNAL_get_color");
+    auto setColor = GUIBinding<void(ScriptingObjectPtr, const ColorRGBAf*)>("GUITexture", "INTERNAL_set_color");
+    auto getTexture = GUIBinding<ScriptingObjectPtr(ScriptingObjectPtr)>("GUITexture", "get_texture");
+    auto setTexture = GUIBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("GUITexture", "set_texture");
+    auto getInset = GUIBinding<void(ScriptingObjectPtr, Rectf*)>("GUITexture", "INTERNAL_get_pixelInset");
+    auto setInset = GUIBinding<void(ScriptingObjectPtr, const Rectf*)>("GUITexture", "INTERNAL_set_pixelInset");
+    auto getBorder = GUIBinding<ScriptingObjectPtr(ScriptingObjectPtr)>("GUITexture", "get_border");
+    auto setBorder = GUIBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("GUITexture", "set_border");
+    auto layerHitTest = GUIBinding<GUILayerHitTest>("GUILayer", "INTERNAL_CALL_HitTest");
+
+    RectOffset offset;
+    ScriptingObjectPtr offsetWrapper = m_Runtime.NewWrapper(m_Runtime.EngineClass("RectOffset"), &offset);
+    const Vector3f position(1.0f, 2.0f, 0.0f);
+    const ColorRGBAf color;
+    const Rectf inset;
+    for (ScriptingObjectPtr self : {ScriptingObjectPtr(nullptr), m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("GUITexture"))})
+    {
+        SCOPED_TRACE(self == nullptr ? "a null receiver" : "a destroyed receiver");
+        const std::string empty = "System.NullReferenceException: ";
+        ColorRGBAf readColor;
+        Rectf readRect;
+        EXPECT_EQ(GUIElementRaised([&] { hitTest(self, &position, nullptr); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { getScreenRect(self, nullptr, &readRect); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { getColor(self, &readColor); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { setColor(self, &color); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { getTexture(self); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { setTexture(self, nullptr); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { getInset(self, &readRect); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { setInset(self, &inset); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { getBorder(self); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { setBorder(self, offsetWrapper); }), empty);
+        EXPECT_EQ(GUIElementRaised([&] { layerHitTest(self, &position); }), empty);
+    }
+    EXPECT_TRUE(m_Layer.placements.empty());
+    EXPECT_TRUE(m_Layer.hits.empty());
+}
+
+// The hit test takes its view before it looks at the receiver, the screen rectangle after.
+TEST_F(GUIElementBindingsOnTheFakeRuntime, TheHitTestAsksForTheScreenBeforeItRaisesAndTheScreenRectangleDoesNot)
+{
+    auto hitTest = GUIBinding<GUIHitTest>("GUIElement", "INTERNAL_CALL_HitTest");
+    auto getScreenRect = GUIBinding<GUIGetScreenRect>("GUIElement", "INTERNAL_CALL_GetScreenRect");
+    ScriptingObjectPtr destroyed = m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("GUITexture"));
+    const Vector3f position(1.0f, 2.0f, 0.0f);
+    Rectf rect;
+    EXPECT_TRUE(CatchManaged([&] { getScreenRect(destroyed, nullptr, &rect); }).has_value());
+    EXPECT_EQ(m_Screen.sizeQueries, 0);
+    EXPECT_TRUE(CatchManaged([&] { hitTest(destroyed, &position, nullptr); }).has_value());
+    EXPECT_EQ(m_Screen.sizeQueries, 1);
+}
+
+TEST_F(GUIElementBindingsOnTheFakeRuntime, AMissingOffsetRaisesGetRefBeforeTheTextureIsLookedAt)
+{
+    auto setBorder = GUIBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("GUITexture", "set_border");
+    ScriptingObjectPtr live = m_Runtime.WrapperOf(*m_Texture);
+    ScriptingObjectPtr destroyed = m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("GUITexture"));
+    ScriptingObjectPtr detached = m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("RectOffset"));
+    m_Texture->SetBorders(1, 2, 3, 4);
+    for (ScriptingObjectPtr self : {live, destroyed})
+    {
+        for (ScriptingObjectPtr offset : {ScriptingObjectPtr(nullptr), detached})
+        {
+            EXPECT_EQ(GUIElementRaised([&] { setBorder(self, offset); }), "System.NullReferenceException: GetRef")
+                << (self == live ? "live texture, " : "destroyed texture, ") << (offset == nullptr ? "null offset" : "detached offset");
+        }
+    }
+    EXPECT_EQ(m_Texture->GetLeftBorder(), 1);
+    EXPECT_EQ(m_Texture->GetBottomBorder(), 4);
+}
+
+// Each read makes a new offset owning a block of its own, which its clean-up frees.
+TEST_F(GUIElementBindingsOnTheFakeRuntime, TheBorderComesOutAsANewOffsetEachTimeHoldingACopy)
+{
+    auto getBorder = GUIBinding<ScriptingObjectPtr(ScriptingObjectPtr)>("GUITexture", "get_border");
+    auto cleanup = GUIBinding<void(ScriptingObjectPtr)>("RectOffset", "Cleanup");
+    ScriptingObjectPtr texture = m_Runtime.WrapperOf(*m_Texture);
+    m_Texture->SetBorders(1, -2, 3, 40000);
+
+    ScriptingObjectPtr first = getBorder(texture);
+    ScriptingObjectPtr second = getBorder(texture);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(GetManagedObjectClass(first), m_Runtime.EngineClass("RectOffset"));
+    RectOffset* firstBlock = static_cast<RectOffset*>(GetWrapperNativePointer(first));
+    RectOffset* secondBlock = static_cast<RectOffset*>(GetWrapperNativePointer(second));
+    ASSERT_NE(firstBlock, nullptr);
+    ASSERT_NE(secondBlock, nullptr);
+    EXPECT_NE(firstBlock, secondBlock);
+    EXPECT_EQ(firstBlock->left, 1);
+    EXPECT_EQ(firstBlock->right, -2);
+    EXPECT_EQ(firstBlock->top, 3);
+    EXPECT_EQ(firstBlock->bottom, 40000);
+
+    // Changing the offset read leaves the texture's borders.
+    firstBlock->left = 9;
+    EXPECT_EQ(m_Texture->GetLeftBorder(), 1);
+    EXPECT_EQ(secondBlock->left, 1);
+    cleanup(first);
+    cleanup(second);
+    EXPECT_EQ(GetWrapperNativePointer(first), nullptr);
+}
+
+// Only a texture comes back from the stored reference; anything else reads as none.
+TEST_F(GUIElementBindingsOnTheFakeRuntime, TheTextureGoesInAsItsWrapperAndComesBackOnlyAsATexture)
+{
+    auto getTexture = GUIBinding<ScriptingObjectPtr(ScriptingObjectPtr)>("GUITexture", "get_texture");
+    auto setTexture = GUIBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("GUITexture", "set_texture");
+    Texture2D* image = Make<Texture2D>();
+    ASSERT_NE(image, nullptr);
+    ScriptingObjectPtr self = m_Runtime.WrapperOf(*m_Texture);
+    ScriptingObjectPtr imageWrapper = m_Runtime.WrapperOf(*image);
+
+    setTexture(self, imageWrapper);
+    EXPECT_EQ(m_Texture->GetTextureID(), image->GetInstanceID());
+    EXPECT_EQ(getTexture(self), imageWrapper);
+
+    // A destroyed texture's wrapper stores none.
+    setTexture(self, m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("Texture2D")));
+    EXPECT_EQ(m_Texture->GetTextureID(), 0);
+    EXPECT_EQ(getTexture(self), nullptr);
+
+    // Stored data naming an object of another class is never handed out as a texture.
+    m_Texture->SetTextureID(m_Camera->GetInstanceID());
+    EXPECT_EQ(getTexture(self), nullptr);
+}
+
+TEST_F(GUIElementBindingsOnTheFakeRuntime, TheLayerHandsBackTheWrapperOfTheElementItsGUILayerFinds)
+{
+    auto hitTest = GUIBinding<GUILayerHitTest>("GUILayer", "INTERNAL_CALL_HitTest");
+    GUITexture* found = Make<GUITexture>();
+    found->Reset();
+    m_Layer.hitElement = found;
+    const Vector3f position(300.0f, 50.0f, 0.0f);
+    EXPECT_EQ(hitTest(m_Runtime.WrapperOf(*m_Texture), &position), m_Runtime.WrapperOf(*found));
+    ASSERT_EQ(m_Layer.hits.size(), 1u);
+    EXPECT_EQ(m_Layer.hits[0].camera, m_Camera);
 }

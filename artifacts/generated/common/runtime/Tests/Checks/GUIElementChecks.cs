@@ -6,7 +6,7 @@ using System.Runtime.Serialization;
 using QueltEngine;
 using Object = QueltEngine.Object;
 
-public class GUIElementChecks : CheckGroup
+public class GUIElementChecks : GraphicsCheckGroup
 {
     public override string Name { get { return "GUIElement"; } }
 
