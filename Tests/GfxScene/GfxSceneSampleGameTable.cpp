@@ -484,6 +484,18 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             material.texture = t[2];
             materials.push_back(material);
         }
+        else if (kind == "viewport")
+        {
+            int32_t values[4] = {};
+            if (t.size() != 5 || !SampleGameInteger(t[1], 0, INT32_MAX, values[0]) ||
+                !SampleGameInteger(t[2], 0, INT32_MAX, values[1]) || !SampleGameInteger(t[3], 1, INT32_MAX, values[2]) ||
+                !SampleGameInteger(t[4], 1, INT32_MAX, values[3]))
+                return fail("viewport wants X Y WIDTH HEIGHT (X, Y at least 0, WIDTH, HEIGHT at least 1)");
+            if (table.hasViewport)
+                return fail("a second viewport");
+            std::copy_n(values, 4, table.viewport);
+            table.hasViewport = true;
+        }
         else
             return fail("unknown record '" + kind + "'");
     }
@@ -637,6 +649,12 @@ void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t
     scene = SampleGameClipScene();
     scene.width = width;
     scene.height = height;
+    const int32_t whole[4] = {0, 0, width, height};
+    std::copy_n(table.hasViewport ? table.viewport : whole, 4, scene.viewport);
+    // The viewport's -1..1 square within the whole target's clip space: x' = x * scale + w * offset.
+    const double scaleX = double(scene.viewport[2]) / width, scaleY = double(scene.viewport[3]) / height;
+    const double offsetX = (2.0 * scene.viewport[0] + scene.viewport[2]) / width - 1.0;
+    const double offsetY = (2.0 * scene.viewport[1] + scene.viewport[3]) / height - 1.0;
     // The view: the inverse of the camera's world pose, then z flipped, so that the camera's
     // local +z looks down -z of view space as the projection wants.
     const SampleGamePose camera = SampleGameWorldPose(table, table.cameraNode);
@@ -649,7 +667,7 @@ void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t
         view.t[row] = -flip * (camera.r[0][row] * camera.t[0] + camera.r[1][row] * camera.t[1] + camera.r[2][row] * camera.t[2]);
     }
     const double cotangent = 1.0 / std::tan(table.fieldOfView * 0.5 * kSampleGamePi / 180.0);
-    const double aspect = double(width) / double(height);
+    const double aspect = double(scene.viewport[2]) / double(scene.viewport[3]);
     const double n = table.nearClip, f = table.farClip;
 
     for (size_t m = 0; m < table.meshes.size(); ++m)
@@ -673,6 +691,8 @@ void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t
             out.clip[1] = inView[1] * cotangent;
             out.clip[2] = inView[2] * (f + n) / (n - f) + 2.0 * f * n / (n - f);
             out.clip[3] = -inView[2];
+            out.clip[0] = out.clip[0] * scaleX + out.clip[3] * offsetX;
+            out.clip[1] = out.clip[1] * scaleY + out.clip[3] * offsetY;
             std::copy_n(vertex.uv, 2, out.uv);
             scene.vertices.push_back(out);
         }
@@ -688,6 +708,19 @@ ComparedImage SampleGameEdgeMask(const SampleGameClipScene& scene)
         for (size_t i = 0; i < count; ++i)
             MarkSampleGameSegment(mask, corners[i], corners[(i + 1) % count]);
     });
+    // Outside the camera's pixel rect the target keeps whatever it held: nothing there is compared.
+    for (int32_t row = 0; row < scene.height; ++row)
+    {
+        const int32_t fromBottom = scene.height - 1 - row;
+        const bool rowInside = fromBottom >= scene.viewport[1] && fromBottom - scene.viewport[1] < scene.viewport[3];
+        for (int32_t x = 0; x < scene.width; ++x)
+        {
+            if (rowInside && x >= scene.viewport[0] && x - scene.viewport[0] < scene.viewport[2])
+                continue;
+            uint8_t* pixel = mask.rgba.data() + (size_t(row) * size_t(scene.width) + size_t(x)) * 4;
+            pixel[0] = pixel[1] = pixel[2] = 255;
+        }
+    }
     return mask;
 }
 

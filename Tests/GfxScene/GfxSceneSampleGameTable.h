@@ -16,6 +16,7 @@
 //     triangle NODE I0 I1 I2                               (... and triangles, in place of KIND's)
 //     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
+//     viewport X Y WIDTH HEIGHT                            (optional: the camera's pixel rect, rows bottom first)
 //
 // A node's NAME may hold spaces: it is everything between INDEX and the last eight fields. The
 // file is untrusted: every count, index and size is checked and a bad table gives a message
@@ -75,6 +76,10 @@ struct SampleGameTable
     float clear[4] = {0, 0, 0, 1};
     /// Row in `nodes` of the camera's node.
     size_t cameraNode = 0;
+    /// The camera's pixel rect on the target (x, y from the bottom left, width, height); the
+    /// whole target when `hasViewport` is false.
+    bool hasViewport = false;
+    int32_t viewport[4] = {};
     std::vector<SampleGameTableNode> nodes;
     std::vector<SampleGameTableTexture> textures;
     std::vector<SampleGameTableMesh> meshes;
@@ -97,6 +102,8 @@ struct SampleGameClipScene
 {
     int32_t width = 0;
     int32_t height = 0;
+    /// The camera's pixel rect (x, y from the bottom left, width, height) the clip space maps onto.
+    int32_t viewport[4] = {};
     std::vector<SampleGameClipVertex> vertices;
     struct Range
     {
@@ -108,11 +115,13 @@ struct SampleGameClipScene
 };
 
 /// The world-to-clip transform of the table's camera for a width x height target, applied to
-/// every mesh vertex through its node's world pose.
+/// every mesh vertex through its node's world pose. With a viewport the projection takes the
+/// viewport's aspect and the clip space is moved and scaled so that its -1..1 square lands on the
+/// viewport's pixels of the whole target (what lies beyond is the edge mask's).
 void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t height, SampleGameClipScene& scene);
 
 /// White where a pixel's centre lies within one pixel of a projected triangle edge (the triangles
-/// clipped to the near plane first), black elsewhere; rows top first.
+/// clipped to the near plane first) or outside the viewport, black elsewhere; rows top first.
 ComparedImage SampleGameEdgeMask(const SampleGameClipScene& scene);
 
 /// A pixel named for a check: where a mesh's colour shows clear of every edge, and that colour.

@@ -11,7 +11,8 @@
 // - reference.png: the same triangles rasterized on the CPU by the harness's code (pixel centres,
 //   perspective-correct coordinates), which agrees with frame.png away from the edges;
 // - edges.png: white where a pixel's centre lies within one pixel of a projected triangle edge,
-//   from the geometry alone (the mask for QueltImageCompare --mask);
+//   from the geometry alone, and every pixel outside the table's viewport when it has one (the
+//   mask for QueltImageCompare --mask);
 // - checks.txt: per drawn mesh, "check X Y R G B A NODE NAME" lines (rows top first) naming pixels
 //   clear of every edge and the colour they must show (two of different colours for a patterned
 //   texture such as the ground's checker); the log repeats them.
@@ -103,6 +104,14 @@ bool RunSampleGame(GfxSceneContext& context)
     if (state.table.meshes.empty())
     {
         context.Log("sample-game: the table draws no mesh\n");
+        return false;
+    }
+    const int32_t* viewport = state.table.viewport;
+    if (state.table.hasViewport &&
+        (int64_t(viewport[0]) + viewport[2] > context.width || int64_t(viewport[1]) + viewport[3] > context.height))
+    {
+        context.Log("sample-game: the viewport (%d, %d, %d, %d) does not fit the %dx%d target\n", viewport[0], viewport[1],
+            viewport[2], viewport[3], context.width, context.height);
         return false;
     }
     ProjectSampleGameTable(state.table, context.width, context.height, state.scene);

@@ -212,6 +212,27 @@ public:
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
     bool GetImplicitTransparencySortSettings() const { return m_ImplicitTransparencySortSettings; }
+    /// An explicit sort mode or axis: the camera stops following the graphics settings' ones.
+    void SetTransparencySortMode(int32_t mode)
+    {
+        m_TransparencySortMode = mode;
+        m_ImplicitTransparencySortSettings = false;
+    }
+    void SetTransparencySortAxis(const Vector3f& axis)
+    {
+        m_TransparencySortAxis = axis;
+        m_ImplicitTransparencySortSettings = false;
+    }
+    /// Follows the graphics settings again; the stored mode and axis are kept until then.
+    void ResetTransparencySortSettings() { m_ImplicitTransparencySortSettings = true; }
+    bool GetUseJitteredProjectionMatrixForTransparentRendering() const
+    {
+        return m_UseJitteredProjectionMatrixForTransparentRendering;
+    }
+    void SetUseJitteredProjectionMatrixForTransparentRendering(bool use)
+    {
+        m_UseJitteredProjectionMatrixForTransparentRendering = use;
+    }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
     void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }

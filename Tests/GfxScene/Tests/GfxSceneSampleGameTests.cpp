@@ -266,6 +266,58 @@ material 3 white 1 0 0 1
     }
 }
 
+// The same card seen by a camera whose pixel rect is the bottom right quarter of the frame: the
+// card fills the middle half of that quarter, the rest of the quarter is cleared, and every pixel
+// outside the quarter is on the mask (the player leaves them as they were).
+TEST(GfxSceneSampleGame, AViewportRecordDrawsIntoItsPixelRectAndMasksTheRest)
+{
+    SampleGameTableFolder folder;
+    folder.WriteTextures();
+    const std::string table = folder.Write("card-viewport.txt", R"(camera 90 0.5 100 0 0 1 1 1
+node 0 Pivot -1 0 0 0 0 1 0 0
+node 1 Eye 0 0 0 -1 0 0 0 1
+node 2 Holder -1 0 0 -3 0 0 0 1
+node 3 Card 2 0 0 2 -0.70710678 0 0 0.70710678
+mesh 3 plane 2
+texture white 4 4 white.rgba
+material 3 white 1 0 0 1
+viewport 32 0 32 32
+)");
+    for (const char* device : {"--device glcore", "--device vulkan"})
+    {
+        SCOPED_TRACE(device);
+        const GfxSceneRun run = RunGfxScene("sample-game", std::string(device) + " --size 64x64 --table " + table);
+        ASSERT_EQ(run.status, 0) << run.Report();
+        ComparedImage frame, edges;
+        std::string error;
+        ASSERT_TRUE(run.ReadFrame(frame));
+        ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
+        // Rows top first: the bottom right quarter is x 32..63, rows 32..63.
+        for (uint32_t y = 0; y < 64; ++y)
+        {
+            for (uint32_t x = 0; x < 64; ++x)
+            {
+                const bool inViewport = x >= 32 && y >= 32;
+                if (!inViewport)
+                {
+                    ASSERT_NE(edges.Pixel(x, y)[0], 0) << "pixel (" << x << ", " << y << ") outside the viewport";
+                    continue;
+                }
+                const bool card = x >= 40 && x < 56 && y >= 40 && y < 56;
+                const int wanted[4] = {card ? 255 : 0, 0, card ? 0 : 255, 255};
+                ASSERT_TRUE(SampleGameNear(frame.Pixel(x, y), wanted, 0)) << "pixel (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_NE(edges.Pixel(40, 48)[0], 0);
+        EXPECT_EQ(edges.Pixel(50, 45)[0], 0);
+        EXPECT_EQ(edges.Pixel(34, 34)[0], 0);
+        const std::vector<SampleGameCheck> checks = ReadSampleGameChecks(run.folder + "/checks.txt");
+        ASSERT_EQ(checks.size(), 1u);
+        EXPECT_TRUE(checks[0].x >= 40 && checks[0].x < 56 && checks[0].y >= 40 && checks[0].y < 56);
+        RemoveGfxSceneRun(run);
+    }
+}
+
 TEST(GfxSceneSampleGame, ATableThatCannotBeDrawnFailsWithAMessageNamingItsLine)
 {
     SampleGameTableFolder folder;
@@ -301,6 +353,10 @@ TEST(GfxSceneSampleGame, ATableThatCannotBeDrawnFailsWithAMessageNamingItsLine)
         {"a triangle past the vertices", base + "mesh 1 cube 1\nmaterial 1 white 1 1 1 1\nvertex 1 0 0 0 0 0\ntriangle 1 0 0 1\n",
             "a triangle of node 1 names vertex 1 of 1"},
         {"nothing drawn", base, "the table draws no mesh"},
+        {"a viewport without a width", base + "viewport 0 0 0 4\n", "line 5: viewport wants X Y WIDTH HEIGHT"},
+        {"a second viewport", base + "viewport 0 0 4 4\nviewport 0 0 4 4\n", "line 6: a second viewport"},
+        {"a viewport past the target", base + "mesh 1 cube 1\nmaterial 1 white 1 1 1 1\nviewport 8 0 100000 4\n",
+            "the viewport (8, 0, 100000, 4) does not fit the"},
     };
     for (const BadTableCase& c : cases)
     {

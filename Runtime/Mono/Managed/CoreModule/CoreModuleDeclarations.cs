@@ -25,13 +25,6 @@ namespace QueltEngine
 
     public struct CachedAssetBundle {}
 
-    public class Camera : Behaviour
-    {
-        static void FireOnPostRender() {}
-        static void FireOnPreCull() {}
-        static void FireOnPreRender() {}
-    }
-
     public class ClassLibraryInitializer
     {
         static void Init() {}

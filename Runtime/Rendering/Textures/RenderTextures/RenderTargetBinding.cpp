@@ -68,8 +68,23 @@ RectInt ChooseViewport(const RenderTargetSetup& setup, RenderTexture* const* tex
     const bool backBuffer = first == nullptr || first->m_BackBuffer;
     if (!backBuffer && !xrActive)
         return RectInt {0, 0, width, height};
-    // No camera renders yet: the screen's size, or under XR the texture's.
     RenderTexture* texture = textures != nullptr ? textures[0] : nullptr;
+    // A camera in the middle of rendering draws into its own rect of the screen (or, under XR,
+    // into its normalised rect of the eye texture).
+    if (const RenderManager* manager = GetRenderManager())
+    {
+        const Camera* camera = static_cast<const Camera*>(manager->GetCurrentCamera());
+        if (camera != nullptr && camera->IsRendering())
+        {
+            if (xrActive && texture != nullptr)
+            {
+                const Rectf rect = camera->GetNormalizedViewportRect(texture, true);
+                return RectfToRectInt(Rectf(rect.x * width, rect.y * height, rect.width * width, rect.height * height));
+            }
+            return RectfToRectInt(camera->GetPixelRect());
+        }
+    }
+    // No camera renders yet: the screen's size, or under XR the texture's.
     if (xrActive && texture != nullptr)
         return RectInt {0, 0, texture->GetWidth(), texture->GetHeight()};
     int32_t screenWidth = 0;

@@ -9,7 +9,10 @@
 #include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
@@ -97,9 +100,19 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(RenderTextureDescriptor desc
     {
         if (desc.dimension == kRTDimensionCube)
             return nullptr;
+        // Camera-relative: the current camera's pixel size (a camera drawing into part of the
+        // screen gets textures of that part), the screen's when no camera is current.
         int32_t pixelWidth = m_PixelSizeOverride[0];
         int32_t pixelHeight = m_PixelSizeOverride[1];
-        if (!m_HasPixelSizeOverride)
+        const RenderManager* manager = GetRenderManager();
+        const Camera* camera = manager != nullptr ? static_cast<const Camera*>(manager->GetCurrentCamera()) : nullptr;
+        if (!m_HasPixelSizeOverride && camera != nullptr)
+        {
+            const RectInt pixels = camera->GetPixelRectInt();
+            pixelWidth = pixels.width;
+            pixelHeight = pixels.height;
+        }
+        else if (!m_HasPixelSizeOverride)
             GetRenderTargetScreenSize(pixelWidth, pixelHeight);
         desc.width = desc.width < 0 ? pixelWidth / -desc.width : pixelWidth;
         desc.height = desc.height < 0 ? pixelHeight / -desc.height : pixelHeight;

@@ -76,7 +76,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"ColorUtility", &RegisterColorUtilityBindings, kBuilt},
     {"AsyncOperation", &RegisterAsyncOperationBindings, kBuilt},
     {"Object", &RegisterObjectBindings, kBuilt},
-    {"Camera", &RegisterCameraBindings, kPlaceholder},
+    {"Camera", &RegisterCameraBindings, kPartial},
     {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         &RegisterNoBindings, kPlaceholder},
     {"Component", &RegisterComponentBindings, kBuilt},

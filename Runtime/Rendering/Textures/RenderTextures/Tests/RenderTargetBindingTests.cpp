@@ -2,6 +2,10 @@
 // mip clamping and the viewport, resolves of multisampled targets, one-shot actions, the flip.
 #include <cmath>
 
+#include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
 TEST_F(RenderTextureTest, TheBackBufferBindsAtTheScreenSizeWithoutInversion)
@@ -19,6 +23,35 @@ TEST_F(RenderTextureTest, TheBackBufferBindsAtTheScreenSizeWithoutInversion)
     EXPECT_EQ(m_Device->GetViewport(), (RectInt {0, 0, 1920, 1080}));
     EXPECT_FALSE(m_Device->GetInvertProjectionMatrix());
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+}
+
+// A camera that is rendering draws into its own rect of the screen: binding the back buffer then
+// sets that rect as the viewport, not the whole screen.
+TEST_F(RenderTextureTest, TheBackBufferBindsAtTheRenderingCamerasPixelRect)
+{
+    RenderManagerTestScope managerScope;
+    managerScope.Begin();
+    Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+    Adopt(camera);
+    camera->Reset();
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.25f, 0.5f, 0.5f));
+    GetRenderManager()->SetCurrentCameraOnly(camera);
+    const RectInt pixels = RectfToRectInt(camera->GetPixelRect());
+    ASSERT_GT(pixels.width, 0);
+    ASSERT_GT(pixels.x, 0);
+
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt {0, 0, 1920, 1080})) << "a current camera that is not rendering";
+    camera->SetIsRendering(true);
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(m_Device->GetViewport(), pixels);
+    // A render texture keeps its own size.
+    RenderTexture* texture = MakeRenderTexture(Desc(64, 32));
+    RenderTexture::SetActive(texture);
+    EXPECT_EQ(m_Device->GetViewport(), (RectInt {0, 0, 64, 32}));
+    camera->SetIsRendering(false);
+    GetRenderManager()->SetCurrentCameraOnly(nullptr);
+    managerScope.End();
 }
 
 TEST_F(RenderTextureTest, AMipLevelIsClampedToTheChainAndSetsItsViewport)

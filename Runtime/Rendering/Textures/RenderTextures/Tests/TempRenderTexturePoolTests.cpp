@@ -6,6 +6,10 @@
 #include <string>
 
 #include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 
 namespace
 {
@@ -101,6 +105,42 @@ TEST_F(TempRenderTexturePoolTest, ScreenRelativeSidesComeFromThePixelSize)
     RenderTexture* screen = m_Pool->GetTempBuffer(Desc(-4, -4));
     EXPECT_EQ(screen->GetWidth(), 200);
     EXPECT_EQ(screen->GetHeight(), 150);
+}
+
+// A camera drawing into part of the screen gets textures of its part.
+TEST_F(TempRenderTexturePoolTest, ACameraRelativeSizeIsTheCurrentCamerasPixelSize)
+{
+    m_Pool->ClearPixelSizeOverride();
+    RenderManagerTestScope managerScope;
+    managerScope.Begin();
+    Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+    Adopt(camera);
+    camera->Reset();
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.25f, 0.5f, 0.5f));
+    GetRenderManager()->SetCurrentCameraOnly(camera);
+    const RectInt pixels = camera->GetPixelRectInt();
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    GetRenderTargetScreenSize(screenWidth, screenHeight);
+    ASSERT_LT(pixels.width, screenWidth);
+    ASSERT_GT(pixels.width, 1);
+
+    const struct
+    {
+        int32_t width, height, expectedWidth, expectedHeight;
+    } cases[] = {{-1, -1, pixels.width, pixels.height}, {-2, 0, pixels.width / 2, pixels.height},
+        {64, 0, pixels.width, pixels.height}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        RenderTexture* texture = m_Pool->GetTempBuffer(Desc(c.width, c.height));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(texture->GetHeight(), c.expectedHeight);
+        m_Pool->ReleaseTempBuffer(texture);
+    }
+    GetRenderManager()->SetCurrentCameraOnly(nullptr);
+    managerScope.End();
 }
 
 TEST_F(TempRenderTexturePoolTest, RefusedRequestsReturnNull)

@@ -1,0 +1,226 @@
+// The camera a script changes, drawn by the player: the sample scene's camera with a field of view
+// of 45, the middle quarter of the 640 x 480 window as its rect and a culling mask without the
+// Lantern's new layer. Its capture is compared with the scene harness's reference of the sample
+// game's exported table changed the same way (the field of view, a viewport record of the pixel
+// rect, the Lantern's geometry dropped): within 1 per channel outside the edge mask, which also
+// covers every pixel outside the camera's rect; on OpenGL and on Vulkan, whose runs print no
+// validation message.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr const char* kCameraViewTable = "SampleGameScene/SampleGameScene.table";
+constexpr const char* kCameraViewViewport = "viewport 160 120 320 240";
+
+std::vector<std::string> CameraViewFields(const std::string& line)
+{
+    std::istringstream stream(line);
+    std::vector<std::string> fields;
+    for (std::string field; stream >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+// The exported table as the script's camera sees it, written with its texture files into `folder`.
+// False (with the reason) when the table does not have the records the change needs.
+bool WriteCameraViewTable(const std::string& folder, std::string& path, std::string& error)
+{
+    const std::string source = TestProgramPath(kCameraViewTable);
+    std::ifstream in(source);
+    if (!in)
+    {
+        error = "cannot read " + source;
+        return false;
+    }
+    std::vector<std::string> lines;
+    std::string lanternNode;
+    for (std::string line; std::getline(in, line);)
+    {
+        const std::vector<std::string> fields = CameraViewFields(line);
+        if (fields.size() > 2 && fields[0] == "node" && fields[2] == "Lantern")
+            lanternNode = fields[1];
+        lines.push_back(line);
+    }
+    if (lanternNode.empty())
+    {
+        error = "the table has no Lantern node";
+        return false;
+    }
+    std::ostringstream out;
+    bool changedCamera = false;
+    for (const std::string& line : lines)
+    {
+        const std::vector<std::string> fields = CameraViewFields(line);
+        if (fields.empty())
+            continue;
+        const std::set<std::string> drawnKinds = {"mesh", "vertex", "triangle", "material"};
+        if (drawnKinds.count(fields[0]) != 0 && fields.size() > 1 && fields[1] == lanternNode)
+            continue;
+        if (fields[0] == "camera" && fields.size() == 9)
+        {
+            out << "camera 45";
+            for (size_t i = 2; i < fields.size(); ++i)
+                out << " " << fields[i];
+            out << "\n";
+            changedCamera = true;
+            continue;
+        }
+        if (fields[0] == "texture" && fields.size() >= 5)
+        {
+            std::error_code failure;
+            std::filesystem::copy_file(std::filesystem::path(source).parent_path() / fields[4], folder + "/" + fields[4],
+                std::filesystem::copy_options::overwrite_existing, failure);
+            if (failure)
+            {
+                error = "cannot copy the texture file " + fields[4] + ": " + failure.message();
+                return false;
+            }
+        }
+        out << line << "\n";
+    }
+    if (!changedCamera)
+    {
+        error = "the table has no camera record";
+        return false;
+    }
+    out << kCameraViewViewport << "\n";
+    path = folder + "/CameraView.table";
+    std::ofstream(path) << out.str();
+    return true;
+}
+
+struct CameraViewCheckPixel
+{
+    uint32_t x = 0;
+    uint32_t y = 0;
+    int rgba[4] = {};
+    std::string node;
+};
+
+std::vector<CameraViewCheckPixel> ReadCameraViewChecks(const std::string& path)
+{
+    std::vector<CameraViewCheckPixel> checks;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);)
+    {
+        std::istringstream fields(line);
+        std::string kind;
+        CameraViewCheckPixel check;
+        if (!(fields >> kind) || kind != "check")
+            continue;
+        fields >> check.x >> check.y >> check.rgba[0] >> check.rgba[1] >> check.rgba[2] >> check.rgba[3];
+        std::getline(fields >> std::ws, check.node);
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+// The game's writer makes engine objects and writes through the file system: both are made here
+// when this test runs before any other that made them.
+class CameraViewDrawing : public GraphicsBindingDrawingRunTest
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsBindingDrawingRunTest::SetUp();
+        EnsureAllClassesRegistered();
+        if (!FileSystemExists())
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
+    }
+    void TearDown() override
+    {
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+        GraphicsBindingDrawingRunTest::TearDown();
+    }
+
+private:
+    bool m_MadeFileSystem = false;
+};
+
+TEST_F(CameraViewDrawing, TheChangedCameraDrawsTheSampleSceneAsTheHarnessReferenceOnEachDevice)
+{
+    char pattern[] = "/tmp/QueltCameraViewXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::string table;
+    std::string error;
+    ASSERT_TRUE(WriteCameraViewTable(folder, table, error)) << error;
+
+    struct CameraViewDevice
+    {
+        const char* name;
+        GraphicsDrawingDevice device;
+    };
+    for (const CameraViewDevice device : {CameraViewDevice{"glcore", kGraphicsDrawingOnOpenGL},
+             CameraViewDevice{"vulkan", kGraphicsDrawingOnVulkan}})
+    {
+        SCOPED_TRACE(device.name);
+        const GfxSceneRun reference =
+            RunGfxScene("sample-game", std::string("--device ") + device.name + " --size 640x480 --table " + table);
+        ASSERT_EQ(reference.status, 0) << reference.Report();
+        if (device.device == kGraphicsDrawingOnVulkan)
+        {
+            EXPECT_NE(reference.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos)
+                << reference.Report();
+        }
+        // The reference names pixels of the ground and the player inside the rect, none of the Lantern.
+        const std::vector<CameraViewCheckPixel> checks = ReadCameraViewChecks(reference.folder + "/checks.txt");
+        std::set<std::string> nodes;
+        for (const CameraViewCheckPixel& check : checks)
+        {
+            nodes.insert(check.node);
+            EXPECT_TRUE(check.x >= 160 && check.x < 480 && check.y >= 120 && check.y < 360) << check.node;
+        }
+        EXPECT_EQ(nodes, (std::set<std::string>{"Ground", "Player"})) << reference.Report();
+
+        const GraphicsDrawingRun run = RunDrawingChecks(std::string("camera-view-") + device.name, device.device);
+        ExpectEveryDrawingCheckPassed(run);
+        ComparedImage shot;
+        ASSERT_TRUE(run.ReadScreenshot("CameraView.png", shot)) << run.Report();
+        ASSERT_EQ(shot.width, 640u);
+        ASSERT_EQ(shot.height, 480u);
+        std::string shotPath;
+        for (const std::string& path : run.screenshots)
+            if (std::filesystem::path(path).filename() == "CameraView.png")
+                shotPath = path;
+
+        ImageCompareOptions outsideEdges;
+        outsideEdges.tolerance = 1;
+        outsideEdges.maskPath = reference.folder + "/edges.png";
+        const ImageCompareResult compared = CompareImageFiles(shotPath, reference.FramePath(), outsideEdges);
+        EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
+        // Most of the rect is compared: the mask holds the outside and the edges, not the inside.
+        EXPECT_LT(compared.maskedPixels, 640u * 480u - 320u * 240u / 2u);
+        for (const CameraViewCheckPixel& check : checks)
+        {
+            SCOPED_TRACE(check.node);
+            const uint8_t* pixel = shot.Pixel(check.x, check.y);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], 1) << "channel " << channel;
+        }
+        if (!HasFailure())
+            RemoveGfxSceneRun(reference);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+} // namespace
