@@ -371,6 +371,14 @@ int32_t Material::GetPassCount() const
     return parsed != nullptr ? parsed->GetActiveSubShader().GetPassCount() : 0;
 }
 
+const ShaderPass* Material::GetActiveSubShaderPass(int32_t passIndex) const
+{
+    const ParsedShader* parsed = GetParsedFormWithSubShaders(GetShader());
+    if (parsed == nullptr || passIndex < 0 || passIndex >= parsed->GetActiveSubShader().GetPassCount())
+        return nullptr;
+    return parsed->GetActiveSubShader().GetPass(passIndex);
+}
+
 uint32_t Material::SetPass(int32_t passIndex, GlobalShaderState& context, int32_t subShaderIndex, bool useStateCache)
 {
     Shader* shader = GetShader();

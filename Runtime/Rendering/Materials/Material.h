@@ -137,6 +137,8 @@ public:
     void SetShader(Shader* shader);
     /// The passes of the active sub-shader of GetShader; 0 without a parsed form.
     int32_t GetPassCount() const;
+    /// Pass `passIndex` of the active sub-shader of GetShader; null outside GetPassCount.
+    const ShaderPass* GetActiveSubShaderPass(int32_t passIndex) const;
     /// Applies pass `passIndex` of sub-shader `subShaderIndex` (unchecked) of GetShader. Returns
     /// the vertex channel mask, or all bits set when nothing was applied (also when neither the
     /// shader nor the error shader has a parsed form).
@@ -198,6 +200,10 @@ public:
     /// Scale x, y, offset x, y; (1, 1, 0, 0) when unknown.
     Vector4f GetTextureScaleAndOffset(int32_t nameID);
     bool HasProperty(int32_t nameID);
+    /// Every float and vector of the built sheet blended from `from`'s towards `to`'s by `t`
+    /// clamped to [0, 1]; all three sheets built first, this one made private with its cached pass
+    /// applications dropped and its keys marked stale (a blend may reach render-state properties).
+    void Lerp(Material& from, Material& to, float t);
 
     // Keywords (MaterialKeywords.cpp): the keyword string is regenerated from the bits, sorted
     // and single-spaced.

@@ -201,3 +201,26 @@ bool Material::HasProperty(int32_t nameID)
 {
     return MaterialBuiltSheet(*this).HasProperty(nameID);
 }
+
+void Material::Lerp(Material& from, Material& to, float t)
+{
+    const float clamped = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    MaterialBuiltSheet(from);
+    MaterialBuiltSheet(to);
+    ShaderParameterSheet& target = MaterialSheetForWriting(*this);
+    // A source that is this material reads its own sheet while the blend writes it: blend from a
+    // copy so that every value comes from before the blend.
+    const ShaderParameterSheet& fromSheet = from.GetSharedState()->GetSheet();
+    const ShaderParameterSheet& toSheet = to.GetSharedState()->GetSheet();
+    if (&fromSheet == &target || &toSheet == &target)
+    {
+        const ShaderParameterSheet before(kMemTempAlloc, target);
+        target.Lerp(&fromSheet == &target ? before : fromSheet, &toSheet == &target ? before : toSheet, clamped);
+    }
+    else
+    {
+        target.Lerp(fromSheet, toSheet, clamped);
+    }
+    if (IsSharedStateBuilt())
+        m_SharedState->SetFlag(kMaterialStateKeysStale, true);
+}

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/FindShaderByName.h"
-#include "Runtime/Rendering/Shaders/LastScriptSetPass.h"
+#include "Runtime/Rendering/Shaders/SetPassState.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShaderBuilder.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -48,7 +48,7 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(Shader)
 
 void Shader::ReleaseBeforeDestroy()
 {
-    ForgetLastScriptSetPassOf(GetInstanceID());
+    ForgetSetPassStateOf(GetInstanceID());
     DestroyOwnParsedForm();
     m_StoredForm.ReleaseParsedForm();
     // Materials drawing with this shader move to the error shader and drop their cached passes.
@@ -127,7 +127,7 @@ void Shader::ParseSerializedForm()
 {
     m_NeedsParse = false;
     if (m_ParsedForm != GetErrorParsedForm())
-        ForgetLastScriptSetPassOf(GetInstanceID());
+        ForgetSetPassStateOf(GetInstanceID());
     // Null from here to the end of the build: a lookup that reaches this shader again finds it
     // without a parsed form.
     DestroyOwnParsedForm();
@@ -295,7 +295,7 @@ void Shader::SwitchToErrorParsedForm()
     ParsedShader* errorForm = GetErrorParsedForm();
     if (m_ParsedForm == errorForm)
         return;
-    ForgetLastScriptSetPassOf(GetInstanceID());
+    ForgetSetPassStateOf(GetInstanceID());
     DestroyOwnParsedForm();
     m_ParsedForm = errorForm;
 }

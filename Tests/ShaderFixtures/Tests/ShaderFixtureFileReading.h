@@ -89,6 +89,14 @@ protected:
         m_File->ReadObject(pathID, 1, true, nullptr, typeChecked, *shader);
         return *shader;
     }
+    /// ReadShader, then applied as a load applies it (parsed, ready to draw).
+    Shader& ReadAndApplyShader(int64_t pathID)
+    {
+        Shader& shader = ReadShader(pathID);
+        shader.AfterStateRead();
+        shader.ApplyLoadedState(0);
+        return shader;
+    }
 
     TestFileSystem m_FileSystem;
     bool m_MadeReadManager = false;

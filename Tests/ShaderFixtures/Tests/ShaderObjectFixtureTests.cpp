@@ -23,7 +23,7 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
-#include "Runtime/Rendering/Shaders/LastScriptSetPass.h"
+#include "Runtime/Rendering/Shaders/SetPassState.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
@@ -174,7 +174,7 @@ TEST_F(ShaderObjectOverFixtures, ARefusedVariantSendsItsShaderToTheErrorFormAtTh
     s_RefusePassPrograms = true;
     Shader& pass = LoadShader(kShaderFixturePass);
     ASSERT_TRUE(pass.IsSupported());
-    GetLastScriptSetPass() = {pass.GetInstanceID(), 0};
+    GetSetPassState() = {pass.GetInstanceID(), 0};
 
     GlobalShaderState context;
     context.GetKeywords().Enable(GetShaderKeywordIndex("RED_ON"));
@@ -190,8 +190,8 @@ TEST_F(ShaderObjectOverFixtures, ARefusedVariantSendsItsShaderToTheErrorFormAtTh
     GetFrameRenderingServices().ProcessShaderEndOfFrame();
     EXPECT_EQ(pass.GetParsedForm(), GetErrorParsedForm());
     EXPECT_FALSE(pass.IsSupported());
-    EXPECT_EQ(GetLastScriptSetPass().passIndex, -1);
+    EXPECT_EQ(GetSetPassState().channelMask, -1);
     EXPECT_EQ(GetPendingReplacementCount() + GetPendingRevalidationCount(), 0);
-    GetLastScriptSetPass() = {};
+    GetSetPassState() = {};
 }
 } // namespace

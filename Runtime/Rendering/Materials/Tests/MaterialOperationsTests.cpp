@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
@@ -82,9 +83,7 @@ protected:
     }
     Shader& LoadShader(int64_t pathID)
     {
-        Shader& shader = ReadShader(pathID);
-        shader.AfterStateRead();
-        shader.ApplyLoadedState(0);
+        Shader& shader = ReadAndApplyShader(pathID);
         EXPECT_TRUE(shader.IsSupported()) << pathID;
         return shader;
     }
@@ -213,6 +212,51 @@ TEST_F(MaterialOperations, ColoursAreStoredLinearInLinearSpaceAndReadBackInGamma
     EXPECT_EQ(material.GetSavedProperties().m_Colors.at(MatOpsName("_Color")).g, 0.5f);
     material.SetColorComponent(MatOpsName("_Color"), 4, 0.0f);
     EXPECT_EQ(material.GetSavedProperties().m_Colors.at(MatOpsName("_Color")).a, 0.5f) << "component 4 is none";
+}
+
+// The blend factor is clamped, so the ends are reached and never passed; the target is made
+// private first (a holder of its old state keeps the old values) and its keys go stale.
+TEST_F(MaterialOperations, LerpClampsTheFactorAndWritesOnlyAPrivateState)
+{
+    Shader& shader = LoadShader(kShaderFixturePass);
+    Material& from = MakeMaterial(shader);
+    Material& to = MakeMaterial(shader);
+    from.SetFloat(MatOpsName("_SrcBlend"), 2.0f);
+    to.SetFloat(MatOpsName("_SrcBlend"), 6.0f);
+    from.SetVector(MatOpsName("_Color"), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    to.SetVector(MatOpsName("_Color"), Vector4f(1.0f, 0.5f, 0.25f, 1.0f));
+
+    const struct
+    {
+        float t;
+        float expectedFloat;
+        Vector4f expectedColor;
+    } lerpCases[] = {
+        {0.5f, 4.0f, Vector4f(0.5f, 0.25f, 0.125f, 0.5f)},
+        {2.0f, 6.0f, Vector4f(1.0f, 0.5f, 0.25f, 1.0f)},
+        {1.0f, 6.0f, Vector4f(1.0f, 0.5f, 0.25f, 1.0f)},
+        {-1.0f, 2.0f, Vector4f(0.0f, 0.0f, 0.0f, 0.0f)},
+        {0.0f, 2.0f, Vector4f(0.0f, 0.0f, 0.0f, 0.0f)},
+    };
+    for (const auto& row : lerpCases)
+    {
+        Material& target = MakeMaterial(shader);
+        MaterialSharedState* held = target.AcquireSharedData();
+        target.Lerp(from, to, row.t);
+        EXPECT_NE(target.GetSharedState(), held) << "t " << row.t;
+        EXPECT_EQ(held->GetSheet().GetFloatAt(held->GetSheet().Find(kShaderParamFloat, MatOpsName("_SrcBlend"))), 1.0f);
+        held->Release();
+        EXPECT_FLOAT_EQ(target.GetFloat(MatOpsName("_SrcBlend")), row.expectedFloat) << "t " << row.t;
+        const Vector4f color = target.GetVector(MatOpsName("_Color"));
+        EXPECT_NEAR(color.x, row.expectedColor.x, 1e-5f) << "t " << row.t;
+        EXPECT_NEAR(color.y, row.expectedColor.y, 1e-5f) << "t " << row.t;
+        EXPECT_NEAR(color.w, row.expectedColor.w, 1e-5f) << "t " << row.t;
+        EXPECT_TRUE(State(target).HasFlag(kMaterialStateKeysStale)) << "t " << row.t;
+    }
+
+    // A material blended with itself reads the values from before the blend.
+    to.Lerp(from, to, 0.5f);
+    EXPECT_FLOAT_EQ(to.GetFloat(MatOpsName("_SrcBlend")), 4.0f);
 }
 
 TEST_F(MaterialOperations, TextureTilingFollowsTheSheetWhereItHoldsTheTexture)
@@ -388,6 +432,10 @@ TEST_F(MaterialOperations, PassLookupsReportIndicesOutOfRangeAndMatchNamesExactl
     EXPECT_EQ(material.FindPass("P"), 0);
     EXPECT_EQ(material.FindPass("p"), -1) << "case-sensitive";
     EXPECT_EQ(material.FindPass(""), -1);
+    ASSERT_NE(material.GetActiveSubShaderPass(0), nullptr);
+    EXPECT_EQ(material.GetActiveSubShaderPass(0)->GetName(), "P");
+    EXPECT_EQ(material.GetActiveSubShaderPass(-1), nullptr);
+    EXPECT_EQ(material.GetActiveSubShaderPass(1), nullptr);
 }
 
 TEST_F(MaterialOperations, PassLookupsFallBackToTheErrorShaderAndReportWhenThereIsNone)

@@ -8,7 +8,7 @@
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
-#include "Runtime/Rendering/Shaders/LastScriptSetPass.h"
+#include "Runtime/Rendering/Shaders/SetPassState.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -27,7 +27,7 @@ TEST_F(ErrorShaderQueues, AShaderQueuedTwiceForReplacementIsReplacedOnce)
     Shader* shader = MakeParsedShader("Test/Replaced", {RunnableShaderTestSubShader()});
     Shader* untouched = MakeParsedShader("Test/Untouched", {RunnableShaderTestSubShader()});
     ASSERT_TRUE(shader->IsSupported());
-    GetLastScriptSetPass() = {shader->GetInstanceID(), 1};
+    GetSetPassState() = {shader->GetInstanceID(), 1};
 
     QueueShaderForReplacement(shader);
     QueueShaderForReplacement(shader);
@@ -39,10 +39,10 @@ TEST_F(ErrorShaderQueues, AShaderQueuedTwiceForReplacementIsReplacedOnce)
     EXPECT_EQ(shader->GetParsedForm(), GetErrorParsedForm());
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(shader->GetShaderWideShadowCasterPass(), nullptr);
-    EXPECT_EQ(GetLastScriptSetPass().passIndex, -1);
+    EXPECT_EQ(GetSetPassState().channelMask, -1);
     EXPECT_TRUE(untouched->IsSupported());
     EXPECT_EQ(GetPendingReplacementCount(), 0);
-    GetLastScriptSetPass() = {};
+    GetSetPassState() = {};
 }
 
 TEST_F(ErrorShaderQueues, AShaderThatLosesEverySubShaderOnRevalidationIsReplacedInTheSameCall)

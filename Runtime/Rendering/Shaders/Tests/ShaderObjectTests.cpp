@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/Rendering/Shaders/LastScriptSetPass.h"
+#include "Runtime/Rendering/Shaders/SetPassState.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -196,7 +196,7 @@ TEST_F(ShaderObject, AReloadOfAParsedShaderIsParsedAgain)
     ASSERT_TRUE(shader->IsSupported());
     EXPECT_EQ(shader->GetParsedForm()->GetSubShaderCount(), 1);
 
-    GetLastScriptSetPass() = {shader->GetInstanceID(), 2};
+    GetSetPassState() = {shader->GetInstanceID(), 2};
     ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(second, *shader).outOfRange);
     ASSERT_NE(shader->GetSerializedForm(), nullptr) << "a fresh stored form";
     shader->AfterStateRead();
@@ -205,7 +205,7 @@ TEST_F(ShaderObject, AReloadOfAParsedShaderIsParsedAgain)
     ASSERT_TRUE(shader->IsSupported());
     EXPECT_EQ(shader->GetParsedForm()->GetSubShaderCount(), 2);
     EXPECT_STREQ(shader->GetName(), "Test/Reloaded");
-    EXPECT_EQ(GetLastScriptSetPass().passIndex, -1) << "the old passes are gone";
+    EXPECT_EQ(GetSetPassState().channelMask, -1) << "the old passes are gone";
     EXPECT_EQ(shader->GetSerializedForm(), nullptr);
 
     // No read, no new data: an after-read step alone changes nothing.
@@ -337,13 +337,13 @@ TEST_F(ShaderObject, ReleasingAShaderResetsTheScriptsRecordedPassOfIt)
 {
     Shader* released = MakeParsedShader("Test/Released", {RunnableShaderTestSubShader()});
     Shader* kept = MakeParsedShader("Test/Kept", {RunnableShaderTestSubShader()});
-    GetLastScriptSetPass() = {kept->GetInstanceID(), 3};
+    GetSetPassState() = {kept->GetInstanceID(), 3};
     Destroy(released);
-    EXPECT_EQ(GetLastScriptSetPass().passIndex, 3) << "another shader's record stays";
+    EXPECT_EQ(GetSetPassState().channelMask, 3) << "another shader's record stays";
     const int32_t keptID = kept->GetInstanceID();
     Destroy(kept);
-    EXPECT_EQ(GetLastScriptSetPass().shaderInstanceID, keptID);
-    EXPECT_EQ(GetLastScriptSetPass().passIndex, -1);
-    GetLastScriptSetPass() = {};
+    EXPECT_EQ(GetSetPassState().shaderInstanceID, keptID);
+    EXPECT_EQ(GetSetPassState().channelMask, -1);
+    GetSetPassState() = {};
 }
 } // namespace

@@ -85,7 +85,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"MonoBehaviour", &RegisterMonoBehaviourBindings, kBuilt},
     {"Transform", &RegisterTransformBindings, kBuilt},
     {"LODGroup", &RegisterNoBindings, kPlaceholder},
-    {"Shader, Material, ShaderVariantCollection", &RegisterShaderRowBindings, kPlaceholder},
+    {"Shader, Material, ShaderVariantCollection", &RegisterShaderRowBindings, kPartial},
     {"Time", &RegisterTimeBindings, kBuilt},
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},
     {"DebugLogHandler, Debug", &RegisterDebugBindings, kBuilt},

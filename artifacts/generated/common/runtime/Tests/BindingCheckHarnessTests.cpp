@@ -43,7 +43,7 @@ const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
 // list per line of work, each with the messages its groups log and how often per run.
 const std::vector<std::string> kCameraCheckGroups = {"Camera"};
 const std::vector<std::string> kGLCheckGroups = {};
-const std::vector<std::string> kMaterialCheckGroups = {};
+const std::vector<std::string> kMaterialCheckGroups = {"Material"};
 const std::vector<std::string> kShaderCheckGroups = {};
 const std::vector<std::string> kRendererCheckGroups = {};
 const std::vector<std::string> kSettingsCheckGroups = {};
@@ -57,7 +57,12 @@ struct GraphicsLoggedMessage
 };
 const std::vector<GraphicsLoggedMessage> kCameraLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kGLLoggedMessages = {};
-const std::vector<GraphicsLoggedMessage> kMaterialLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kMaterialLoggedMessages = {
+    {"Trying to create a material from string - this is no longer supported.", 1},
+    {"Trying to copy properties from null material.", 2},
+    {"Trying to access pass -1, but material 'MaterialChecks' subshader (0)", 1},
+    {"Trying to access pass 1, but material 'MaterialChecks' subshader (0)", 1},
+};
 const std::vector<GraphicsLoggedMessage> kShaderLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kRendererLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {};
