@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingLayerServices.h"
 
 #include "Runtime/Core/Application/ScriptingDelegateServices.h"
+#include "Runtime/Core/Jobs/AtomicSafetyHandle.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/ScriptingStringServices.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -74,10 +75,13 @@ void InstallScriptingLayerServices()
     SetDelayedCallsUpdateHook(&RunDelayedCallPassReleasingCoroutines);
     SetLoadingScriptingServices(&kLoadingServices);
     InstallManagedStreamCallServices();
+    // A failed safety-handle check raises into the script that made it.
+    SetRaiseInvalidOperationExceptionHook(&RaiseInvalidOperationException);
 }
 
 void WithdrawScriptingLayerServices()
 {
+    SetRaiseInvalidOperationExceptionHook(nullptr);
     WithdrawManagedStreamCallServices();
     SetLoadingScriptingServices(nullptr);
     WithdrawScriptComponentServices();

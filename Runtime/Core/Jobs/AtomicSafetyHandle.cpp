@@ -180,6 +180,11 @@ void AtomicSafetyHandle::BumpSecondaryVersion(AtomicSafetyHandle handle)
     std::atomic_ref<uint32_t>(*secondary).fetch_add(kSafetyVersionStep, std::memory_order_acq_rel);
 }
 
+void AtomicSafetyHandle::PrepareUndisposable(AtomicSafetyHandle& handle)
+{
+    handle.version |= kSafetyDisposeRefused;
+}
+
 // A read or write is compared without the handle's own waiver of the other access and without
 // its refusal to dispose: those permit or refuse something else, so a live view whose disposal is
 // refused still reads and writes after a version check.
@@ -214,4 +219,9 @@ void AtomicSafetyHandle::CheckDeallocateAndThrow(AtomicSafetyHandle handle)
 void SetRaiseInvalidOperationExceptionHook(RaiseInvalidOperationExceptionHook hook)
 {
     g_RaiseInvalidOperationExceptionSlot.Set(hook);
+}
+
+RaiseInvalidOperationExceptionHook GetRaiseInvalidOperationExceptionHook()
+{
+    return g_RaiseInvalidOperationExceptionSlot.Get();
 }

@@ -28,6 +28,9 @@ struct AtomicSafetyHandle
     static void UseSecondaryVersion(AtomicSafetyHandle& handle);
     /// Advances the node's secondary word, so handles on it go stale. Any thread.
     static void BumpSecondaryVersion(AtomicSafetyHandle handle);
+    /// Marks the handle as one whose buffer may not be disposed of through it (its deallocation
+    /// check fails from now on). Any thread.
+    static void PrepareUndisposable(AtomicSafetyHandle& handle);
     /// Raises the managed exception unless the handle may read. Any thread.
     static void CheckReadAndThrowNoEarlyOut(AtomicSafetyHandle handle);
     /// Raises the managed exception unless the handle may write. Any thread.
@@ -42,3 +45,5 @@ using RaiseInvalidOperationExceptionHook = void (*)(const char* format, ...);
 /// Installs the raiser (null removes it); until one is installed, failed checks are reported
 /// through the log as errors. The scripting layer calls it at start-up. Main thread.
 void SetRaiseInvalidOperationExceptionHook(RaiseInvalidOperationExceptionHook hook);
+/// The installed raiser, or null.
+RaiseInvalidOperationExceptionHook GetRaiseInvalidOperationExceptionHook();

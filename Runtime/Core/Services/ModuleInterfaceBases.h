@@ -201,6 +201,10 @@ public:
 /// The global illumination runtime manager, as core code sees it.
 class GIRuntimeManager : public ModuleInterface
 {
+public:
+    /// Rebuilds the GI materials of the renderer with that instance ID (after a script changed its
+    /// materials); nothing from the stand-in. Main thread.
+    virtual void UpdateGIMaterialsForRenderer(int32_t rendererInstanceID) { (void)rendererInstanceID; }
 };
 
 /// The particle system module, as core code sees it.

@@ -633,3 +633,14 @@ Vector3f Renderer::GetLightProbeSamplePosition()
     }
     return bounds.m_Center;
 }
+
+AABB GetRendererWorldBounds(GameObject& gameObject)
+{
+    Component* component = FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord());
+    if (component == nullptr)
+        return AABB::zero;
+    const AABB& bounds = static_cast<Renderer*>(component)->GetTransformInfo().m_WorldBounds;
+    if (bounds.m_Extent.x == 0.0f && bounds.m_Extent.y == 0.0f && bounds.m_Extent.z == 0.0f)
+        return AABB::zero;
+    return bounds;
+}

@@ -294,3 +294,7 @@ private:
     int16_t m_SortingOrder = 0;
     int16_t m_SortingLayer = 0;
 };
+
+/// The world bounds of the GameObject's first Renderer, brought up to date; the zero box when it
+/// has none or those bounds have no extent at all.
+AABB GetRendererWorldBounds(GameObject& gameObject);

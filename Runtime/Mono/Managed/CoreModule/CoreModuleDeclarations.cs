@@ -17,8 +17,6 @@ namespace QueltEngine
 
     public sealed class AssemblyIsEditorAssembly : Attribute {}
 
-    public struct AtomicSafetyHandle {}
-
     public class BitStream {}
 
     public struct BoneWeight {}
@@ -126,6 +124,9 @@ namespace QueltEngine.Collections
     public enum Allocator
     {
         None = 0,
+        Temp = 2,
+        TempJob = 3,
+        Persistent = 4,
     }
 
     public sealed class DeallocateOnJobCompletionAttribute : Attribute {}

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ComponentRules/RequiredComponentPairs.h"
 #include "Runtime/Objects/ComponentRules/Tests/ComponentRulesTestSupport.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
@@ -51,9 +52,94 @@ TEST(RequiredComponentPairTableTest, HoldsTheRowsWithSixUnregisteredClasses)
     EXPECT_EQ(unregistered, 6u);
 }
 
+// The table's order is fixed: rows at known places, the five unregistered classes requiring a
+// Rigidbody right after the joints' row and the sixth just after the cloth's rows.
+TEST(RequiredComponentPairTableTest, KeepsItsRowsInTheFixedOrder)
+{
+    size_t count = 0;
+    const RequiredComponentPair* rows = GetRequiredComponentPairTable(count);
+    ASSERT_EQ(count, 95u);
+    struct Placed
+    {
+        size_t row;
+        const char* component;
+        const char* required;
+    };
+    const Placed placed[] = {{0, "SpriteRenderer", "Transform"}, {1, "SpriteRenderer", "Transform"}, {3, "FlareLayer", "Camera"},
+        {6, "GUILayer", "Camera"}, {7, "Camera", "Transform"}, {12, "Renderer", "Transform"}, {15, "MeshRenderer", "Transform"},
+        {18, "ParticleSystemRenderer", "Transform"}, {19, "ParticleSystemRenderer", "Transform"}, {22, "Joint", "Rigidbody"},
+        {28, "ConstantForce", "Rigidbody"}, {37, "Cloth", "SkinnedMeshRenderer"}, {41, "Canvas", "RectTransform"},
+        {46, "AudioLowPassFilter", "AudioBehaviour"}, {62, "CompositeCollider2D", "Rigidbody2D"},
+        {63, "CompositeCollider2D", "Transform"}, {87, "ConstantForce2D", "Rigidbody2D"}, {90, "TilemapRenderer", "Tilemap"},
+        {94, "VideoPlayer", "Transform"}};
+    for (const Placed& p : placed)
+    {
+        EXPECT_STREQ(rows[p.row].component->className, p.component) << "row " << p.row + 1;
+        EXPECT_STREQ(rows[p.row].required->className, p.required) << "row " << p.row + 1;
+    }
+    const std::set<size_t> unregisteredRows = {23, 24, 25, 26, 27, 38};
+    for (size_t row = 0; row < count; ++row)
+        EXPECT_EQ(rows[row].component->persistentTypeID < 0, unregisteredRows.count(row) != 0) << "row " << row + 1;
+    for (size_t row : {23, 24, 25, 26, 27})
+        EXPECT_STREQ(rows[row].required->className, "Rigidbody") << "row " << row + 1;
+    EXPECT_STREQ(rows[38].required->className, "Transform");
+}
+
 class ComponentTypeRulesTest : public ComponentRulesTest
 {
 };
+
+// A row that stands twice adds its requirement once; a class listed itself and through its base
+// requires the class once; a base's row reaches classes without a row of their own.
+TEST_F(ComponentTypeRulesTest, DuplicateAndInheritedRowsAddARequirementOnce)
+{
+    struct Case
+    {
+        const char* type;
+        std::set<std::string> required;
+    };
+    const Case cases[] = {
+        {"SpriteRenderer", {"Transform"}},
+        {"ParticleSystemRenderer", {"Transform"}},
+        {"MeshRenderer", {"Transform"}},
+        {"Renderer", {"Transform"}},
+        {"SkinnedMeshRenderer", {"Transform"}},
+        {"WheelJoint2D", {"Transform", "Rigidbody2D"}},
+        {"CircleCollider2D", {"Transform"}},
+    };
+    for (const Case& c : cases)
+    {
+        const ComponentTypeList& list = GetRequiredComponentTypes(Type(c.type));
+        EXPECT_EQ(ComponentNames(list), c.required) << c.type;
+        EXPECT_EQ(list.size(), c.required.size()) << c.type;
+    }
+}
+
+// The six rows of classes this player never registers match no class: only the joints and the
+// constant force require a Rigidbody, and no registered class carries their records' names.
+TEST_F(ComponentTypeRulesTest, TheRowsOfUnregisteredClassesMatchNoClass)
+{
+    size_t count = 0;
+    const RequiredComponentPair* rows = GetRequiredComponentPairTable(count);
+    TypeRegistry& registry = *GetTypeRegistry();
+    for (size_t row = 0; row < count; ++row)
+    {
+        if (rows[row].component->persistentTypeID >= 0)
+            continue;
+        EXPECT_EQ(rows[row].component->runtimeTypeIndex, kUndefinedRuntimeTypeIndex) << rows[row].component->className;
+        EXPECT_EQ(registry.FindTypeByName(rows[row].component->className), nullptr) << rows[row].component->className;
+    }
+    const TypeRecord& rigidbody = Type("Rigidbody");
+    const TypeRecord& joint = Type("Joint");
+    const TypeRecord& constantForce = Type("ConstantForce");
+    for (uint32_t index = 0; index < registry.GetRuntimeTypeCount(); ++index)
+    {
+        const TypeRecord* type = registry.GetTypeByRuntimeIndex(index);
+        if (type == nullptr || !ComponentTypeListContains(GetRequiredComponentTypes(*type), rigidbody))
+            continue;
+        EXPECT_TRUE(type->IsDerivedFrom(joint) || type->IsDerivedFrom(constantForce)) << type->className << " requires a Rigidbody";
+    }
+}
 
 TEST_F(ComponentTypeRulesTest, RequiredListsIncludeWhatAncestorsRequireOnce)
 {

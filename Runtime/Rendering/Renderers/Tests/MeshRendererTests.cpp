@@ -436,3 +436,33 @@ TEST_F(MeshRendererTest, TheUnloadScansMarkTheMeshesTheComponentsName)
     EXPECT_FALSE(candidates[2].marked);
     marker.Release();
 }
+
+TEST_F(MeshRendererTest, RendererWorldBoundsAreTheFirstRenderersOrTheZeroBox)
+{
+    Mesh& mesh = MakeCubeMesh(true);
+    GameObject& gameObject = MakeGameObjectWith(
+        {Transform::GetClassTypeRecord(), MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+    Transform& transform = *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+    FilterOf(gameObject).SetSharedMesh(mesh.GetInstanceID());
+    MeshRenderer& renderer = RendererOf(gameObject);
+    transform.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    AABB placed[1] = {};
+    RendererUpdateJobData data;
+    data.m_Bounds = placed;
+    data.m_Stamp = 1;
+    const TransformHandle handle = transform.GetTransformAccess();
+    renderer.SetSceneHandle(0);
+    MeshRenderer::UpdateTransforms(&data, 0, &handle, nullptr, 1);
+    renderer.SetSceneHandle(-1);
+    ExpectBoundsNear(GetRendererWorldBounds(gameObject), AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+
+    // Bounds placed away from the origin but without any extent count as none; flat in one axis
+    // they are still a box.
+    transform.SetLocalScale(Vector3f(0.0f, 0.0f, 0.0f));
+    ExpectBoundsNear(GetRendererWorldBounds(gameObject), AABB::zero);
+    transform.SetLocalScale(Vector3f(1.0f, 0.0f, 1.0f));
+    ExpectBoundsNear(GetRendererWorldBounds(gameObject), AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.0f, 0.5f)));
+
+    GameObject& bare = MakeGameObjectWith({Transform::GetClassTypeRecord()});
+    ExpectBoundsNear(GetRendererWorldBounds(bare), AABB::zero);
+}

@@ -5,6 +5,7 @@
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "artifacts/generated/common/runtime/UserAssemblyNames.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 
 dynamic_array<core::string> GetUserAssemblyNames()
@@ -19,6 +20,9 @@ namespace
 {
 ScriptingArrayPtr ScriptingRuntime_GetAllUserAssemblies()
 {
+    // Checked before the list exists: raising leaves no frame's destructor to free it.
+    if (GetCommonScriptingClasses().string == nullptr)
+        RaiseArgumentException("Cannot unmarshal dynamic_array. No scripting class type for element!");
     return NewScriptingStringArray(GetUserAssemblyNames());
 }
 } // namespace

@@ -45,10 +45,10 @@ const std::vector<std::string> kCameraCheckGroups = {"Camera"};
 const std::vector<std::string> kGLCheckGroups = {};
 const std::vector<std::string> kMaterialCheckGroups = {"Material"};
 const std::vector<std::string> kShaderCheckGroups = {};
-const std::vector<std::string> kRendererCheckGroups = {};
+const std::vector<std::string> kRendererCheckGroups = {"Renderer"};
 const std::vector<std::string> kSettingsCheckGroups = {};
 const std::vector<std::string> kGUICheckGroups = {"GUIElement"};
-const std::vector<std::string> kSafetyCheckGroups = {};
+const std::vector<std::string> kSafetyCheckGroups = {"SafetyHandle"};
 
 struct GraphicsLoggedMessage
 {
@@ -64,10 +64,12 @@ const std::vector<GraphicsLoggedMessage> kMaterialLoggedMessages = {
     {"Trying to access pass 1, but material 'MaterialChecks' subshader (0)", 1},
 };
 const std::vector<GraphicsLoggedMessage> kShaderLoggedMessages = {};
-const std::vector<GraphicsLoggedMessage> kRendererLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kRendererLoggedMessages = {
+    {"Invalid layer id. Please use the unique id of the layer (which is not the same as its index in the list).", 1},
+    {"The renderer RendererChecks is a part of a static batch. Setting the lightmap scale and offset will not affect the rendering.", 1}};
 const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kGUILoggedMessages = {};
-const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {{"The Handle has already been released.", 1}};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";

@@ -63,6 +63,39 @@ TEST(CoreBindingRegistrars, EveryBuiltRowRegistersItsClassesCallsAndPlaceholders
     }
 }
 
+// The graphics rows whose classes belong to later work register nothing yet; the two rows that
+// this work fills only in part (their other classes come later) are never complete.
+TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesNeverBuilt)
+{
+    const std::set<std::string> later = {"CullingGroup", "CombineInstanceHelper, StaticBatchingHelper, Mesh",
+        "Mesh (sub-meshes, indices, blend shapes, native buffers)", "ReflectionProbe", "Texture and its kinds",
+        "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
+        "ComputeShader, ComputeBuffer", "LODGroup", "Light", "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
+        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer", "Rendering.CommandBuffer",
+        "ProceduralMaterial, ProceduralTexture", "Experimental.Rendering.RenderPassAttachment",
+        "Experimental.Rendering.ScriptableRenderContext (render passes)"};
+    const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
+        "Camera"};
+    const CoreBindingRow* rows = GetCoreBindingRows();
+    size_t seenLater = 0;
+    size_t seenShared = 0;
+    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
+    {
+        if (later.count(rows[i].classes) != 0)
+        {
+            ++seenLater;
+            EXPECT_EQ(rows[i].state, kCoreBindingRowPlaceholder) << rows[i].classes;
+        }
+        if (shared.count(rows[i].classes) != 0)
+        {
+            ++seenShared;
+            EXPECT_NE(rows[i].state, kCoreBindingRowBuilt) << rows[i].classes;
+        }
+    }
+    EXPECT_EQ(seenLater, later.size());
+    EXPECT_EQ(seenShared, shared.size());
+}
+
 TEST(CoreBindingRegistrars, TheCrashReportRegistrarStandsTwice)
 {
     const CoreBindingRow* rows = GetCoreBindingRows();

@@ -7,8 +7,11 @@
 #include <utility>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "Runtime/Core/Jobs/AtomicSafetyHandle.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Text/ScriptingStringServices.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
@@ -154,6 +157,8 @@ struct FakeScriptingRuntime::State
 {
     ManagedRuntimeApi savedTable{};
     const ObjectScriptingServices* savedServices = nullptr;
+    RaiseInvalidOperationExceptionHook savedSafetyRaiser = nullptr;
+    const ScriptingStringServices* savedStringServices = nullptr;
     ScriptingImagePtr savedEngineImage = nullptr;
     bool hadCoreClasses = false;
     std::vector<void*> savedCoreRows;
@@ -478,6 +483,10 @@ MonoType* FakeClassGetType(MonoClass* klass)
 {
     return reinterpret_cast<MonoType*>(klass);
 }
+MonoClass* FakeClassFromMonoType(MonoType* type)
+{
+    return reinterpret_cast<MonoClass*>(type);
+}
 int FakeTypeGetType(MonoType* type)
 {
     return reinterpret_cast<FakeClass*>(type)->kind;
@@ -658,6 +667,7 @@ void InstallFakeRuntimeFunctions(ManagedRuntimeApi& table)
     table.mono_class_set_userdata = &FakeClassSetUserData;
     table.mono_class_get_type = &FakeClassGetType;
     table.mono_type_get_type = &FakeTypeGetType;
+    table.mono_class_from_mono_type = &FakeClassFromMonoType;
     table.mono_get_enum_class = &FakeGetEnumClass;
     table.mono_get_int32_class = &FakeGetInt32Class;
     table.mono_get_boolean_class = &FakeGetBooleanClass;
@@ -684,6 +694,13 @@ void InstallFakeRuntimeFunctions(ManagedRuntimeApi& table)
     table.mono_gchandle_is_in_domain = &FakeHandleIsInDomain;
     table.mono_gchandle_free = &FakeHandleFree;
 }
+
+// What the scripting layer hands the lower layers for managed strings, as its start-up does.
+int32_t FakeStringLength(ScriptingStringPtr string)
+{
+    return GetScriptingStringLength(string);
+}
+const ScriptingStringServices kFakeStringServices = {&ScriptingStringFromUTF8, &GetScriptingStringChars, &FakeStringLength};
 
 void MakeFakeClasses(FakeScriptingRuntime::State& state)
 {
@@ -742,6 +759,11 @@ FakeScriptingRuntime::FakeScriptingRuntime() : m_State(std::make_unique<State>()
 
     state.savedServices = GetObjectScriptingServices();
     InstallObjectScriptingServices();
+    // As the runtime's start-up does: failed safety-handle checks raise into the caller.
+    state.savedSafetyRaiser = GetRaiseInvalidOperationExceptionHook();
+    SetRaiseInvalidOperationExceptionHook(&RaiseInvalidOperationException);
+    state.savedStringServices = GetScriptingStringServices();
+    SetScriptingStringServices(&kFakeStringServices);
     state.savedEngineImage = FindManagedAssemblyImage(kFakeEngineAssembly);
     RegisterManagedAssemblyImage(kFakeEngineAssembly, reinterpret_cast<ScriptingImagePtr>(&s_FakeEngineImage));
 
@@ -784,6 +806,8 @@ FakeScriptingRuntime::~FakeScriptingRuntime()
     else
         ForgetManagedAssemblyImage(reinterpret_cast<ScriptingImagePtr>(&s_FakeEngineImage));
     SetObjectScriptingServices(state.savedServices);
+    SetRaiseInvalidOperationExceptionHook(state.savedSafetyRaiser);
+    SetScriptingStringServices(state.savedStringServices);
     state.FreeFrom(0);
     ManagedRuntimeApiDetail::g_Table = state.savedTable;
     if (state.runtimeWasBound)
@@ -837,6 +861,14 @@ ScriptingArrayPtr FakeScriptingRuntime::NewArray(ScriptingClassPtr element, int3
     if (AsFake(element)->elementSize != elementSize)
         throw FakeRuntimeFault("NewArray's element size differs from the class's: " + AsFake(element)->name);
     return FakeArrayNew(nullptr, element, static_cast<uintptr_t>(length));
+}
+
+ScriptingObjectPtr FakeScriptingRuntime::TypeObjectOf(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr type = FakeObjectNew(nullptr, AsMono(m_State->Find("System", "Type")));
+    MonoType* runtimeType = FakeClassGetType(klass);
+    std::memcpy(reinterpret_cast<char*>(type) + kFakeHeaderSize, &runtimeType, sizeof(runtimeType));
+    return type;
 }
 
 ScriptingStringPtr FakeScriptingRuntime::NewString(std::string_view utf8)

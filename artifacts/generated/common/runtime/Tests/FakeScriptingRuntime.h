@@ -71,6 +71,8 @@ public:
     ScriptingObjectPtr DestroyedWrapper(ScriptingClassPtr klass);
     /// A new zeroed array of `length` elements of `elementSize` bytes.
     ScriptingArrayPtr NewArray(ScriptingClassPtr element, int32_t elementSize, int32_t length);
+    /// The System.Type object of the class (its runtime type at 16).
+    ScriptingObjectPtr TypeObjectOf(ScriptingClassPtr klass);
     ScriptingStringPtr NewString(std::string_view utf8);
     /// The UTF-8 text of a string ("" for null).
     std::string StringText(ScriptingStringPtr string);
