@@ -57,6 +57,8 @@
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -312,7 +314,22 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
     for (const SampleGameOptions::Resource& resource : options.resources)
     {
         Object* entry = nullptr;
-        if (resource.prefab)
+        if (resource.renderTextureSize > 0)
+        {
+            auto* texture = MakeSampleGameObject<RenderTexture>(made);
+            texture->SetName(resource.path.substr(resource.path.rfind('/') + 1).c_str());
+            RenderTextureDescriptor desc;
+            desc.width = resource.renderTextureSize;
+            desc.height = resource.renderTextureSize;
+            desc.colorFormat = kRTFormatColor8888;
+            desc.depthFormat = kDepthFormat24;
+            texture->SetRenderTextureDesc(desc);
+            fixture.MapReference(texture->GetInstanceID(), 0, pathID);
+            objects.emplace_back(texture, pathID);
+            entry = texture;
+            pathID += 1;
+        }
+        else if (resource.prefab)
         {
             auto* gameObject = MakeSampleGameObject<GameObject>(made);
             auto* transform = MakeSampleGameObject<Transform>(made);

@@ -64,13 +64,16 @@ struct SampleGameOptions
     /// 0xRRGGBB.
     uint32_t splashBackground = 0x336699;
     /// Assets of the resource index, stored beside it in the global managers' file: a text asset
-    /// with the text, or, without one, a GameObject of that name with its Transform (a prefab).
+    /// with the text, or, without one, a GameObject of that name with its Transform (a prefab),
+    /// or, with a render texture side, a square render texture of that side (8-bit RGBA colour,
+    /// 24-bit depth, no anti-aliasing or mips) that a script can draw into and sample.
     /// The path is the index key (lower case, "/" separated, no extension).
     struct Resource
     {
         std::string path;
         std::string text;
         bool prefab = false;
+        int32_t renderTextureSize = 0;
     };
     std::vector<Resource> resources;
 };

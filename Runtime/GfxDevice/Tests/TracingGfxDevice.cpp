@@ -134,6 +134,15 @@ int GfxCallTrace::CountCalls(int32_t slot) const
     return count;
 }
 
+std::vector<std::string> GfxCallTrace::ArgumentsOf(int32_t slot) const
+{
+    std::vector<std::string> arguments;
+    for (const TracedGfxCall& call : m_Calls)
+        if (call.slot == slot)
+            arguments.push_back(call.arguments);
+    return arguments;
+}
+
 const TracedGfxCall* GfxCallTrace::FindLastCall(int32_t slot) const
 {
     for (auto call = m_Calls.rbegin(); call != m_Calls.rend(); ++call)

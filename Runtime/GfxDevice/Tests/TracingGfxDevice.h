@@ -64,6 +64,8 @@ public:
     bool WasCalled(int32_t slot) const { return CountCalls(slot) != 0; }
     /// The latest call of the slot, or null.
     const TracedGfxCall* FindLastCall(int32_t slot) const;
+    /// The arguments of every call of the slot, oldest first.
+    std::vector<std::string> ArgumentsOf(int32_t slot) const;
     /// Every call as "Name(arguments)", one a line.
     std::string Format() const;
 

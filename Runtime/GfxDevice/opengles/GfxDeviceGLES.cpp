@@ -371,6 +371,8 @@ bool GfxDeviceGLES::GetSRGBWrite()
 
 void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
 {
+    // Kept where every device keeps it too: scripts read the flag back from the shared state.
+    m_Context.m_UserBackfaceMode = enable;
     if (m_RenderState.SetUserBackfaceMode(enable))
         SetStateDirty(true);
 }

@@ -1,16 +1,21 @@
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/MatrixStack.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 
 namespace
 {
 constexpr float kOverlayOrthoNear = -1.0f;
 constexpr float kOverlayOrthoFar = 100.0f;
+constexpr float kGLViewportLimit = 16777216.0f;
 } // namespace
 
 void LoadOrthoForRect(float x, float y, float width, float height, GfxDevice& device, bool setIdentityView)
@@ -66,8 +71,13 @@ namespace GL
 {
 void Viewport(float x, float y, float width, float height)
 {
-    if (GfxDevice* device = GetGfxDevice())
-        device->SetViewport(RectfToRectInt(Rectf(x, y, width, height)));
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    // Scripts pass any float: NaN reads as 0 and the rest is kept within a range whose rounded
+    // edges and their differences fit 32-bit integers (no target comes near it).
+    const auto limit = [](float value) { return value == value ? std::clamp(value, -kGLViewportLimit, kGLViewportLimit) : 0.0f; };
+    device->SetViewport(RectfToRectInt(Rectf(limit(x), limit(y), limit(width), limit(height))));
 }
 
 void PushMatrix()
@@ -92,5 +102,45 @@ void PopMatrix()
     device->SetProjectionMatrix(GetProjectionMatrixStack().GetMatrix());
     device->SetViewMatrix(GetViewMatrixStack().GetMatrix());
     device->SetWorldMatrix(GetWorldMatrixStack().GetMatrix());
+}
+
+void LoadIdentity()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetViewMatrix(Matrix4x4f::identity);
+}
+
+void LoadOrtho()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        LoadOrthoForRect(0.0f, 0.0f, 1.0f, 1.0f, *device, true);
+}
+
+void LoadPixelMatrix()
+{
+    GfxDevice* device = GetGfxDevice();
+    RenderManager* manager = GetRenderManager();
+    if (device == nullptr || manager == nullptr)
+        return;
+    const Camera* camera = static_cast<const Camera*>(manager->GetCurrentCamera());
+    if (camera == nullptr)
+        return;
+    const Rectf rect = camera->GetPixelRect();
+    LoadOrthoForRect(rect.x, rect.y, rect.width, rect.height, *device, true);
+}
+
+void LoadPixelMatrixArgs(float left, float right, float bottom, float top)
+{
+    if (GfxDevice* device = GetGfxDevice())
+        LoadOrthoForRect(left, bottom, right - left, top - bottom, *device, true);
+}
+
+void LoadProjectionMatrix(const Matrix4x4f& projection)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    device->SetProjectionMatrix(projection);
+    device->UpdateViewProjectionMatrix();
 }
 } // namespace GL

@@ -32,7 +32,8 @@ void RestoreDeviceMatrices(const SavedDeviceMatrices& saved);
 
 namespace GL
 {
-/// The calling thread's device viewport = the rectangle rounded to whole pixels (RectfToRectInt).
+/// The calling thread's device viewport = the rectangle rounded to whole pixels (RectfToRectInt);
+/// NaN counts as 0 and each value is clamped to +-2^24 first.
 void Viewport(float x, float y, float width, float height);
 /// Pushes the calling thread's device view, world and projection matrices onto the view, world
 /// and projection stacks. Main thread.
@@ -40,4 +41,15 @@ void PushMatrix();
 /// Pops the world, view and projection stacks, then gives the device the projection, view and
 /// world tops in that order (a refused pop still gives back the unchanged top). Main thread.
 void PopMatrix();
+/// The calling thread's device view matrix = identity.
+void LoadIdentity();
+/// Projection = orthographic over the unit square (near -1, far 100), view = identity.
+void LoadOrtho();
+/// Projection = orthographic over the current camera's pixel rectangle (near -1, far 100), view =
+/// identity; nothing without a current camera.
+void LoadPixelMatrix();
+/// Projection = orthographic over (left .. right, bottom .. top) (near -1, far 100), view = identity.
+void LoadPixelMatrixArgs(float left, float right, float bottom, float top);
+/// The device projection = `projection`; the device rebuilds its view-projection from it.
+void LoadProjectionMatrix(const Matrix4x4f& projection);
 }

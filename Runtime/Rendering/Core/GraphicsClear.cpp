@@ -8,8 +8,11 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -21,6 +24,10 @@ namespace
 // One pass per combination of the three clear flags.
 constexpr int32_t kClearShaderPassCount = 8;
 constexpr float kClearQuadDepth = -100.0f;
+// The skybox cube has half size 1: its near plane must stay inside it.
+constexpr float kSkyboxClearNear = 0.3f;
+// The player settings' colour space in which camera backgrounds are given in gamma.
+constexpr int32_t kSkyboxClearLinearColorSpace = 1;
 } // namespace
 
 bool ClearNeedsQuad(const RectInt& viewport, int32_t mipLevel, int32_t targetWidth, int32_t targetHeight,
@@ -91,3 +98,45 @@ void ClearWithQuad(uint32_t clearFlags, const ColorRGBAf& color, GlobalShaderSta
     state.SetApplyPassStencil(applyPassStencil);
     RestoreDeviceMatrices(saved);
 }
+
+namespace GL
+{
+void ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (camera == nullptr || device == nullptr)
+        return;
+    GlobalShaderState& state = GetGlobalShaderState();
+    if (clearDepth)
+        GraphicsClear(kGraphicsClearDepth | kGraphicsClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, state, 1.0f);
+    Material* skybox = camera->GetSkyboxMaterial();
+    if (skybox == nullptr)
+    {
+        ColorRGBAf color = camera->GetBackgroundColor();
+        if (GetActiveColorSpace() == kSkyboxClearLinearColorSpace)
+        {
+            color.r = GammaToLinearSpace(color.r);
+            color.g = GammaToLinearSpace(color.g);
+            color.b = GammaToLinearSpace(color.b);
+        }
+        GraphicsClear(kGraphicsClearColor, color, 0, state, 1.0f);
+        return;
+    }
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved, *device);
+    Matrix4x4f projection;
+    camera->GetSkyboxProjectionMatrix(projection, kSkyboxClearNear);
+    // The sky is infinitely far: only the camera's orientation moves it.
+    Matrix4x4f view = camera->GetWorldToCameraMatrix();
+    view.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    device->SetProjectionMatrix(projection);
+    device->SetViewMatrix(view);
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    // The cube is seen from inside.
+    const bool backface = device->GetUserBackfaceMode();
+    device->SetUserBackfaceMode(true);
+    DrawSkybox(*skybox);
+    device->SetUserBackfaceMode(backface);
+    RestoreDeviceMatrices(saved);
+}
+} // namespace GL

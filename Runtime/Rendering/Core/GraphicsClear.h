@@ -4,6 +4,7 @@
 // Thread of the calling thread's device.
 #include <cstdint>
 
+class Camera;
 class GlobalShaderState;
 struct ColorRGBAf;
 struct RectInt;
@@ -23,3 +24,12 @@ bool GraphicsClearNeedsQuad();
 /// The same choice from its inputs: the viewport against the target's size at `mipLevel`.
 bool ClearNeedsQuad(const RectInt& viewport, int32_t mipLevel, int32_t targetWidth, int32_t targetHeight,
     bool clearsHonourViewport, bool clearsAlwaysWithQuad);
+
+namespace GL
+{
+/// Clears the target with `camera`'s skybox: depth and stencil first when `clearDepth`, then the
+/// skybox drawn around the camera's view direction with its skybox projection (brought up to date
+/// first), seen from inside (the user back-face mode on while it draws). Without a skybox material the colour is cleared to the camera's background instead;
+/// without a camera nothing happens. The device's matrices are kept.
+void ClearWithSkybox(bool clearDepth, Camera* camera);
+}

@@ -34,6 +34,7 @@
 #include "Runtime/Player/Loading/PreloadData.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -49,6 +50,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
@@ -431,6 +433,31 @@ TEST_F(SampleGameTest, AManagerWithoutFieldsIsStoredWithABareRoot)
     }
     manager.Unlock();
     EXPECT_EQ(found, 1) << "the class has a record in the file";
+    DestroyStoredObjectManager();
+}
+
+TEST_F(SampleGameTest, ARenderTextureResourceLoadsFromTheIndexWithItsSideAndFormats)
+{
+    SampleGameOptions options;
+    options.resources = {{"checks/greeting", "hello", false, 0}, {"checks/target", "", false, 64}};
+    const std::string folder = Write("rendertexture", options);
+    CreateStoredObjectManager();
+    const std::string loaded = LoadManagers(folder);
+    ASSERT_NE(loaded.find("rest: \n"), std::string::npos) << loaded;
+    ResourceManager* index = GetResourceManager();
+    ASSERT_NE(index, nullptr);
+    const ResourceManager::Range range = index->GetResourcesByPath(core::string("checks/target"));
+    ASSERT_NE(range.first, range.second);
+    auto* texture = dynamic_cast<RenderTexture*>(ResolveInstanceID(range.first->second.m_InstanceID));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "target");
+    EXPECT_EQ(texture->GetWidth(), 64);
+    EXPECT_EQ(texture->GetHeight(), 64);
+    EXPECT_EQ(texture->GetColorFormat(), kRTFormatColor8888);
+    EXPECT_EQ(texture->GetDepthFormat(), kDepthFormat24);
+    EXPECT_EQ(texture->GetAntiAliasing(), 1);
+    DestroyObjectInstance(texture);
+    DestroyLoaded();
     DestroyStoredObjectManager();
 }
 

@@ -201,6 +201,18 @@ TEST_F(GfxDeviceGLESCoreCreationTest, AForcedLevelTurnsAnESRendererIntoCore)
     Run({"renderer 8 forced to 4.1", 8, {"-force-glcore41"}, kGLContextLevelCore41, 17, " <OpenGL 4.1>"});
 }
 
+TEST_F(GfxDeviceGLESCoreCreationTest, TheUserBackfaceFlagReadsBackAsItWasSet)
+{
+    GfxDeviceGLES* device = CreateGfxDeviceGLES(17);
+    ASSERT_NE(nullptr, device);
+    EXPECT_FALSE(device->GetUserBackfaceMode());
+    device->SetUserBackfaceMode(true);
+    EXPECT_TRUE(device->GetUserBackfaceMode());
+    device->SetUserBackfaceMode(false);
+    EXPECT_FALSE(device->GetUserBackfaceMode());
+    delete device;
+}
+
 TEST_F(GfxDeviceGLESESCreationTest, Renderer11RunsTheExtensionPackLevel)
 {
     Run({"renderer 11", 11, {}, kGLContextLevelES31AEP, 11, " <OpenGL ES 3.1 AEP>"});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,9 @@ TEST_F(DeviceMatricesTest, ViewportRoundsHalvesUpAndTruncatesTheFarEdges)
         {0.5f, 0.5f, 10.2f, 10.2f, {1, 1, 10, 10}},
         {-0.6f, 0.0f, 10.0f, 4.0f, {-1, 0, 10, 4}},
         {2.4f, 3.0f, 0.0f, 0.0f, {2, 3, 0, 0}},
+        // A script's NaN and huge values stay within what the rounding can represent.
+        {std::nanf(""), 1e30f, 1e30f, -1e30f, {0, 16777216, 16777216, -16777216}},
+        {-3e9f, 0.0f, std::numeric_limits<float>::infinity(), 1.0f, {-16777216, 0, 16777216, 1}},
     };
     for (const ViewportCase& c : cases)
     {
@@ -171,4 +176,36 @@ TEST_F(DeviceMatricesTest, PopMatrixOnFreshStacksReportsEachAndStillGivesBackThe
         (std::vector<std::string>{"Matrix stack empty", "Matrix stack empty", "Matrix stack empty"}));
     EXPECT_TRUE(CompareApproximately(m_Device.GetWorldMatrix(), Matrix4x4f::identity, 0.0f))
         << "the identity each stack starts with";
+}
+
+TEST_F(DeviceMatricesTest, TheGLLoadersSetTheirProjectionAndAnIdentityView)
+{
+    const Matrix4x4f view = Translation(1, 2, 3);
+    Matrix4x4f expected;
+
+    m_Device.SetViewMatrix(view);
+    GL::LoadOrtho();
+    expected.SetOrtho(0, 1, 0, 1, -1, 100);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), expected, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
+
+    m_Device.SetViewMatrix(view);
+    GL::LoadPixelMatrixArgs(10, 330, 20, 260);
+    expected.SetOrtho(10, 330, 20, 260, -1, 100);
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), expected, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
+
+    // The identity load touches only the view.
+    const Matrix4x4f projection = Translation(0, 0, 7);
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetViewMatrix(view);
+    GL::LoadIdentity();
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), Matrix4x4f::identity, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), projection, 0.0f));
+
+    m_Device.order.clear();
+    m_Device.SetViewMatrix(view);
+    GL::LoadProjectionMatrix(Translation(0, 0, 9));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), Translation(0, 0, 9), 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view, 0.0f)) << "the view stays";
 }

@@ -42,7 +42,7 @@ const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
 const std::vector<std::string> kCameraCheckGroups = {"Camera"};
-const std::vector<std::string> kGLCheckGroups = {};
+const std::vector<std::string> kGLCheckGroups = {"GL", "GizmosSplash"};
 const std::vector<std::string> kMaterialCheckGroups = {"Material"};
 const std::vector<std::string> kShaderCheckGroups = {};
 const std::vector<std::string> kRendererCheckGroups = {"Renderer"};
