@@ -28,7 +28,6 @@ enum CoreScriptingClassRow : int
     kCoreRowGetRequiredComponents = 15,
     kCoreRowBitStream = 17,
     kCoreRowCreateEnumInfoFromNativeEnum = 52,
-    kCoreRowMatrix4x4 = 85,
     kCoreRowMonoBehaviour = 86,
     kCoreRowNetworkMessageInfo = 90,
     kCoreRowObject = 93,
