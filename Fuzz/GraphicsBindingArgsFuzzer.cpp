@@ -30,6 +30,7 @@
 #include "Fuzz/GraphicsBindingArgs/SafetyFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SettingsFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ShaderFuzzCalls.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 
@@ -46,6 +47,8 @@ struct GraphicsBindingArgsState
     GraphicsBindingArgsState()
     {
         SetGfxDevice(new NullGfxDevice());
+        // What the bindings log is the fake's to collect, not the terminal's.
+        SetConsolePrintHook([](int, const char*, va_list) { return false; });
         runtime = new FakeScriptingRuntime();
         PrepareMaterialFuzzObjects(*runtime);
         PrepareShaderFuzzObjects(*runtime);

@@ -1,6 +1,7 @@
-// The headless check harness: the player runs a written game whose first scene holds one script,
-// the check runner of the binding check assembly, which runs every check group against the real
-// bindings, logs one PASS (or FAIL) line per group and quits the game.
+// The check harness: the player runs a written game whose first scene holds one script, the check
+// runner of the binding check assembly, which runs every check group against the real bindings,
+// logs one PASS (or FAIL) line per group and quits the game. The headless player runs the groups
+// that need no graphics device; a windowed player on OpenGL runs the graphics groups alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>

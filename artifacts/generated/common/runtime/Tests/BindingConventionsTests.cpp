@@ -6,9 +6,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -255,5 +259,42 @@ TEST(FakeScriptingRuntimeWrappers, AnEngineObjectHasOneWrapperLinkedBothWays)
     EXPECT_EQ(GetScriptingClassName(GetManagedObjectClass(wrapper)), std::string("Transform"));
     EXPECT_EQ(&NativeOrRaise<Transform>(wrapper), &transform);
     DestroyObject(&gameObject);
+}
+} // namespace
+
+namespace
+{
+void ConventionsFirstBinding()
+{
+}
+void ConventionsSecondBinding()
+{
+}
+
+// A registrar that binds one name twice and another without a function.
+void ConventionsFaultyRegistrar()
+{
+    RegisterBinding("QueltEngine.Conventions::Twice", reinterpret_cast<const void*>(&ConventionsFirstBinding));
+    RegisterBinding("QueltEngine.Conventions::Twice", reinterpret_cast<const void*>(&ConventionsSecondBinding));
+    RegisterBinding("QueltEngine.Conventions::Empty", nullptr);
+}
+
+TEST(RegisteredBindingNames, TheCheckNamesEveryRepeatedMissingUnexpectedAndEmptyRegistration)
+{
+    const std::vector<CapturedRegistration> captured = CaptureRegistrations(&ConventionsFaultyRegistrar);
+    ASSERT_EQ(captured.size(), 3u);
+    EXPECT_EQ(captured[0].name, "QueltEngine.Conventions::Twice");
+    // The runtime keeps the last function registered under a name.
+    EXPECT_EQ(FindRegisteredBinding(&ConventionsFaultyRegistrar, "QueltEngine.Conventions::Twice"),
+        reinterpret_cast<const void*>(&ConventionsSecondBinding));
+
+    const testing::AssertionResult result =
+        RegistersExactlyOnce(&ConventionsFaultyRegistrar, {"QueltEngine.Conventions::Twice", "QueltEngine.Conventions::Missing"});
+    ASSERT_FALSE(result);
+    const std::string message = result.message();
+    for (const char* expected : {"registered 2 times: QueltEngine.Conventions::Twice", "not registered: QueltEngine.Conventions::Missing",
+             "registered but not expected: QueltEngine.Conventions::Empty", "registered without a function: QueltEngine.Conventions::Empty"})
+        EXPECT_NE(message.find(expected), std::string::npos) << expected << "\n" << message;
+    EXPECT_TRUE(RegistersExactlyOnce(&RegisterPropertyNameUtilsBindings, {"QueltEngine.PropertyNameUtils::PropertyNameFromString_Injected"}));
 }
 } // namespace

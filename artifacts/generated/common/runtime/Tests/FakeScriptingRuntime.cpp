@@ -171,9 +171,10 @@ struct FakeScriptingRuntime::State
     std::unordered_map<void*, size_t> blockIndex;
     /// Handle i + 1 holds targets[i] (null once freed).
     std::vector<void*> handleTargets;
+    /// Handles freed by their holder, which new handles take again.
+    std::vector<uint32_t> freeHandles;
     ScriptingStringPtr emptyString = nullptr;
     LogCapture log;
-    size_t logTaken = 0;
 
     FakeClass* Find(const std::string& nameSpace, const std::string& name)
     {
@@ -222,16 +223,19 @@ struct FakeScriptingRuntime::State
 
     void FreeFrom(size_t mark)
     {
+        if (blocks.size() <= mark)
+            return;
         while (blocks.size() > mark)
         {
             void* memory = blocks.back().memory;
-            for (void*& target : handleTargets)
-                if (target == memory)
-                    target = nullptr;
             blockIndex.erase(memory);
             std::free(memory);
             blocks.pop_back();
         }
+        // A handle whose target is gone answers null from now on.
+        for (void*& target : handleTargets)
+            if (target != nullptr && blockIndex.find(target) == blockIndex.end())
+                target = nullptr;
         if (emptyString != nullptr && blockIndex.find(emptyString) == blockIndex.end())
             emptyString = nullptr;
     }
@@ -613,6 +617,13 @@ void FakeRaiseException(MonoException* exception)
 uint32_t FakeHandleNew(MonoObject* object, int)
 {
     FakeScriptingRuntime::State& state = FakeState();
+    if (!state.freeHandles.empty())
+    {
+        const uint32_t handle = state.freeHandles.back();
+        state.freeHandles.pop_back();
+        state.handleTargets[handle - 1] = object;
+        return handle;
+    }
     state.handleTargets.push_back(object);
     return static_cast<uint32_t>(state.handleTargets.size());
 }
@@ -629,7 +640,10 @@ void FakeHandleFree(uint32_t handle)
 {
     FakeScriptingRuntime::State& state = FakeState();
     if (handle != 0 && handle <= state.handleTargets.size())
+    {
         state.handleTargets[handle - 1] = nullptr;
+        state.freeHandles.push_back(handle);
+    }
 }
 
 void InstallFakeRuntimeFunctions(ManagedRuntimeApi& table)
@@ -785,7 +799,7 @@ FakeScriptingRuntime::FakeScriptingRuntime() : m_State(std::make_unique<State>()
         RebuildScriptingClassMaps();
         SetConsolePrintHook(printHook);
     }
-    state.logTaken = state.log.Entries().size();
+    state.log.Clear();
 }
 
 FakeScriptingRuntime::~FakeScriptingRuntime()
@@ -917,11 +931,11 @@ int32_t FakeScriptingRuntime::ListVersion(ScriptingObjectPtr list)
 std::vector<std::string> FakeScriptingRuntime::TakeLoggedErrors()
 {
     const std::vector<CapturedLogEntry> entries = m_State->log.Entries();
+    m_State->log.Clear();
     std::vector<std::string> errors;
-    for (size_t i = m_State->logTaken; i < entries.size(); ++i)
-        if (entries[i].type != kLogTypeLog)
-            errors.push_back(entries[i].message);
-    m_State->logTaken = entries.size();
+    for (const CapturedLogEntry& entry : entries)
+        if (entry.type != kLogTypeLog)
+            errors.push_back(entry.message);
     return errors;
 }
 

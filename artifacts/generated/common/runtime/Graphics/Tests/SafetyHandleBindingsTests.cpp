@@ -133,14 +133,17 @@ TEST_F(SafetyHandleBindings, ASecondReleaseLogsOnceAndChangesNothing)
 
 TEST_F(SafetyHandleBindings, AnUndisposableHandleStillReadsAndWritesButFailsTheDeallocateCheck)
 {
-    AtomicSafetyHandle handle = Created();
+    AtomicSafetyHandle owner = Created();
+    AtomicSafetyHandle handle = owner;
     m_Undisposable(&handle);
     EXPECT_NE(handle.version & 4u, 0u);
     EXPECT_FALSE(Check(m_Read, handle).has_value());
     EXPECT_FALSE(Check(m_Write, handle).has_value());
     ExpectDeallocated(Check(m_Deallocate, handle), "deallocate an undisposable handle");
-    AtomicSafetyHandle plain = Created();
-    m_Release(&plain);
+    // The owner's copy still disposes of the buffer.
+    EXPECT_FALSE(Check(m_Deallocate, owner).has_value());
+    m_Release(&owner);
+    EXPECT_TRUE(m_Runtime.TakeLoggedErrors().empty());
 }
 
 TEST_F(SafetyHandleBindings, ASecondaryHandleGoesStaleWhenTheSecondaryVersionAdvances)

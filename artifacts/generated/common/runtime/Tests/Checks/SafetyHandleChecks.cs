@@ -24,11 +24,15 @@ public class SafetyHandleChecks : GraphicsCheckGroup
         Check.Throws<InvalidOperationException>(() => AtomicSafetyHandle.CheckWriteAndThrow(handle), "The Buffer has been deallocated.",
             "write check on a released handle");
 
-        AtomicSafetyHandle undisposable = AtomicSafetyHandle.Create();
+        AtomicSafetyHandle owner = AtomicSafetyHandle.Create();
+        AtomicSafetyHandle undisposable = owner;
         AtomicSafetyHandle.PrepareUndisposable(ref undisposable);
         AtomicSafetyHandle.CheckReadAndThrow(undisposable);
         Check.Throws<InvalidOperationException>(() => AtomicSafetyHandle.CheckDeallocateAndThrow(undisposable),
             "The Buffer has been deallocated.", "deallocate check on an undisposable handle");
+        // The buffer's owner releases it through its own copy, which may still be disposed of.
+        AtomicSafetyHandle.CheckDeallocateAndThrow(owner);
+        AtomicSafetyHandle.Release(owner);
 
         Check.True(UnsafeUtility.Malloc(16, 3, Allocator.Persistent) == IntPtr.Zero, "Malloc with alignment 3 gives no block");
         Check.True(UnsafeUtility.Malloc(16, 16, (Allocator)1) == IntPtr.Zero, "Malloc with allocator 1 gives no block");
