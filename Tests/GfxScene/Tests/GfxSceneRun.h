@@ -12,6 +12,7 @@
 // Test thread.
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,34 @@ inline GfxSceneRun RunGfxScene(const std::string& scene, const std::string& argu
     text << logFile.rdbuf();
     run.log = text.str();
     return run;
+}
+
+/// A pixel a scene names in its checks.txt ("check X Y R G B A NODE NAME" lines, rows top first)
+/// and the colour it must show there.
+struct GfxSceneCheckPixel
+{
+    uint32_t x = 0, y = 0;
+    int rgba[4] = {};
+    std::string node;
+};
+
+inline std::vector<GfxSceneCheckPixel> ReadGfxSceneCheckPixels(const std::string& path)
+{
+    std::vector<GfxSceneCheckPixel> checks;
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line))
+    {
+        std::istringstream fields(line);
+        std::string kind;
+        GfxSceneCheckPixel check;
+        if (!(fields >> kind) || kind != "check")
+            continue;
+        fields >> check.x >> check.y >> check.rgba[0] >> check.rgba[1] >> check.rgba[2] >> check.rgba[3];
+        std::getline(fields >> std::ws, check.node);
+        checks.push_back(check);
+    }
+    return checks;
 }
 
 /// Removes the run's folder.

@@ -84,32 +84,6 @@ material 1 white 1 0.5 0 1
 material 3 white 1 0.92 0.016 1
 )";
 
-struct SampleGameCheck
-{
-    uint32_t x = 0, y = 0;
-    int rgba[4] = {};
-    std::string node;
-};
-
-std::vector<SampleGameCheck> ReadSampleGameChecks(const std::string& path)
-{
-    std::vector<SampleGameCheck> checks;
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line))
-    {
-        std::istringstream fields(line);
-        std::string kind;
-        SampleGameCheck check;
-        if (!(fields >> kind) || kind != "check")
-            continue;
-        fields >> check.x >> check.y >> check.rgba[0] >> check.rgba[1] >> check.rgba[2] >> check.rgba[3];
-        std::getline(fields >> std::ws, check.node);
-        checks.push_back(check);
-    }
-    return checks;
-}
-
 bool SampleGameNear(const uint8_t* pixel, const int (&rgba)[4], int tolerance)
 {
     for (int c = 0; c < 4; ++c)
@@ -169,7 +143,7 @@ void ExpectSampleGameTableDrawsAlike(const std::string& table, const SampleGameE
         EXPECT_EQ(unmasked, 0u) << "steps between the sky and a mesh outside the edge mask";
 
         SampleGameExpectedChecks shown;
-        for (const SampleGameCheck& check : ReadSampleGameChecks(run.folder + "/checks.txt"))
+        for (const GfxSceneCheckPixel& check : ReadGfxSceneCheckPixels(run.folder + "/checks.txt"))
         {
             SCOPED_TRACE(check.node);
             ASSERT_LT(check.x, frame.width);
@@ -223,13 +197,15 @@ TEST(GfxSceneSampleGame, TheTableDrawsAlikeOnGLAndVulkanAndAsTheHarnessRasterize
 }
 
 // The camera sits on a pivot turned half round (it looks down world -z from z = 1), the card on a
-// holder: at depth 2 with a field of view of 90 a 2 x 2 card fills the middle half of a square
-// frame, pixels 16 to 47 either way.
-TEST(GfxSceneSampleGame, ACardThroughParentChainsFillsTheMiddleHalfOnGLAndVulkan)
+// holder: at depth 2 with a field of view of 90 a 2 x 2 card fills the middle half of the camera's
+// square view, pixels 16 to 47 either way of a 64 x 64 frame. With a viewport record of the bottom
+// right quarter the card fills the middle half of that quarter, the rest of the quarter is
+// cleared, and every pixel outside it is on the mask (the player leaves them as they were).
+TEST(GfxSceneSampleGame, ACardThroughParentChainsFillsTheMiddleHalfOfTheViewOnGLAndVulkan)
 {
     SampleGameTableFolder folder;
     folder.WriteTextures();
-    const std::string table = folder.Write("card.txt", R"(camera 90 0.5 100 0 0 1 1 1
+    const std::string card = R"(camera 90 0.5 100 0 0 1 1 1
 node 0 Pivot -1 0 0 0 0 1 0 0
 node 1 Eye 0 0 0 -1 0 0 0 1
 node 2 Holder -1 0 0 -3 0 0 0 1
@@ -237,84 +213,57 @@ node 3 Card 2 0 0 2 -0.70710678 0 0 0.70710678
 mesh 3 plane 2
 texture white 4 4 white.rgba
 material 3 white 1 0 0 1
-)");
-    for (const char* device : {"--device glcore", "--device vulkan"})
+)";
+    struct CardCase
     {
-        SCOPED_TRACE(device);
-        const GfxSceneRun run = RunGfxScene("sample-game", std::string(device) + " --size 64x64 --table " + table);
-        ASSERT_EQ(run.status, 0) << run.Report();
-        ComparedImage frame, edges;
-        std::string error;
-        ASSERT_TRUE(run.ReadFrame(frame));
-        ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
-        for (uint32_t y = 0; y < 64; ++y)
-        {
-            for (uint32_t x = 0; x < 64; ++x)
-            {
-                const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
-                const int wanted[4] = {inside ? 255 : 0, 0, inside ? 0 : 255, 255};
-                ASSERT_TRUE(SampleGameNear(frame.Pixel(x, y), wanted, 0)) << "pixel (" << x << ", " << y << ")";
-            }
-        }
-        // The card's sides and its diagonal are edges; a pixel apart from them is not.
-        EXPECT_NE(edges.Pixel(16, 30)[0], 0);
-        EXPECT_NE(edges.Pixel(47, 30)[0], 0);
-        EXPECT_NE(edges.Pixel(30, 15)[0], 0);
-        EXPECT_EQ(edges.Pixel(40, 30)[0], 0);
-        EXPECT_EQ(edges.Pixel(5, 5)[0], 0);
-        RemoveGfxSceneRun(run);
-    }
-}
-
-// The same card seen by a camera whose pixel rect is the bottom right quarter of the frame: the
-// card fills the middle half of that quarter, the rest of the quarter is cleared, and every pixel
-// outside the quarter is on the mask (the player leaves them as they were).
-TEST(GfxSceneSampleGame, AViewportRecordDrawsIntoItsPixelRectAndMasksTheRest)
-{
-    SampleGameTableFolder folder;
-    folder.WriteTextures();
-    const std::string table = folder.Write("card-viewport.txt", R"(camera 90 0.5 100 0 0 1 1 1
-node 0 Pivot -1 0 0 0 0 1 0 0
-node 1 Eye 0 0 0 -1 0 0 0 1
-node 2 Holder -1 0 0 -3 0 0 0 1
-node 3 Card 2 0 0 2 -0.70710678 0 0 0.70710678
-mesh 3 plane 2
-texture white 4 4 white.rgba
-material 3 white 1 0 0 1
-viewport 32 0 32 32
-)");
-    for (const char* device : {"--device glcore", "--device vulkan"})
+        const char* name;
+        const char* extraRecord;
+        // The view's left and top pixel (rows top first) and its side.
+        uint32_t left, top, side;
+    };
+    const CardCase cases[] = {{"the whole frame", "", 0, 0, 64}, {"the bottom right quarter", "viewport 32 0 32 32\n", 32, 32, 32}};
+    for (const CardCase& c : cases)
     {
-        SCOPED_TRACE(device);
-        const GfxSceneRun run = RunGfxScene("sample-game", std::string(device) + " --size 64x64 --table " + table);
-        ASSERT_EQ(run.status, 0) << run.Report();
-        ComparedImage frame, edges;
-        std::string error;
-        ASSERT_TRUE(run.ReadFrame(frame));
-        ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
-        // Rows top first: the bottom right quarter is x 32..63, rows 32..63.
-        for (uint32_t y = 0; y < 64; ++y)
+        SCOPED_TRACE(c.name);
+        const std::string table = folder.Write("card.txt", card + c.extraRecord);
+        for (const char* device : {"--device glcore", "--device vulkan"})
         {
-            for (uint32_t x = 0; x < 64; ++x)
+            SCOPED_TRACE(device);
+            const GfxSceneRun run = RunGfxScene("sample-game", std::string(device) + " --size 64x64 --table " + table);
+            ASSERT_EQ(run.status, 0) << run.Report();
+            ComparedImage frame, edges;
+            std::string error;
+            ASSERT_TRUE(run.ReadFrame(frame));
+            ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
+            const uint32_t quarter = c.side / 4;
+            for (uint32_t y = 0; y < 64; ++y)
             {
-                const bool inViewport = x >= 32 && y >= 32;
-                if (!inViewport)
+                for (uint32_t x = 0; x < 64; ++x)
                 {
-                    ASSERT_NE(edges.Pixel(x, y)[0], 0) << "pixel (" << x << ", " << y << ") outside the viewport";
-                    continue;
+                    if (x < c.left || x >= c.left + c.side || y < c.top || y >= c.top + c.side)
+                    {
+                        ASSERT_NE(edges.Pixel(x, y)[0], 0) << "pixel (" << x << ", " << y << ") outside the view";
+                        continue;
+                    }
+                    const bool inside = x >= c.left + quarter && x < c.left + 3 * quarter && y >= c.top + quarter &&
+                                        y < c.top + 3 * quarter;
+                    const int wanted[4] = {inside ? 255 : 0, 0, inside ? 0 : 255, 255};
+                    ASSERT_TRUE(SampleGameNear(frame.Pixel(x, y), wanted, 0)) << "pixel (" << x << ", " << y << ")";
                 }
-                const bool card = x >= 40 && x < 56 && y >= 40 && y < 56;
-                const int wanted[4] = {card ? 255 : 0, 0, card ? 0 : 255, 255};
-                ASSERT_TRUE(SampleGameNear(frame.Pixel(x, y), wanted, 0)) << "pixel (" << x << ", " << y << ")";
             }
+            // The card's sides and its diagonal are edges; a pixel apart from them is not.
+            const uint32_t middle = c.top + 2 * quarter - 2;
+            EXPECT_NE(edges.Pixel(c.left + quarter, middle)[0], 0);
+            EXPECT_NE(edges.Pixel(c.left + 3 * quarter - 1, middle)[0], 0);
+            EXPECT_NE(edges.Pixel(c.left + 2 * quarter - 2, c.top + quarter - 1)[0], 0);
+            EXPECT_EQ(edges.Pixel(c.left + 5 * c.side / 8, middle)[0], 0);
+            EXPECT_EQ(edges.Pixel(c.left + c.side / 16, c.top + c.side / 16)[0], 0);
+            const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(run.folder + "/checks.txt");
+            ASSERT_EQ(checks.size(), 1u);
+            EXPECT_TRUE(checks[0].x >= c.left + quarter && checks[0].x < c.left + 3 * quarter &&
+                        checks[0].y >= c.top + quarter && checks[0].y < c.top + 3 * quarter);
+            RemoveGfxSceneRun(run);
         }
-        EXPECT_NE(edges.Pixel(40, 48)[0], 0);
-        EXPECT_EQ(edges.Pixel(50, 45)[0], 0);
-        EXPECT_EQ(edges.Pixel(34, 34)[0], 0);
-        const std::vector<SampleGameCheck> checks = ReadSampleGameChecks(run.folder + "/checks.txt");
-        ASSERT_EQ(checks.size(), 1u);
-        EXPECT_TRUE(checks[0].x >= 40 && checks[0].x < 56 && checks[0].y >= 40 && checks[0].y < 56);
-        RemoveGfxSceneRun(run);
     }
 }
 

@@ -3,9 +3,6 @@
 #include <cmath>
 
 #include "Runtime/Math/Geometry/RectRounding.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
-#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
 TEST_F(RenderTextureTest, TheBackBufferBindsAtTheScreenSizeWithoutInversion)
@@ -30,12 +27,7 @@ TEST_F(RenderTextureTest, TheBackBufferBindsAtTheScreenSizeWithoutInversion)
 TEST_F(RenderTextureTest, TheBackBufferBindsAtTheRenderingCamerasPixelRect)
 {
     RenderManagerTestScope managerScope;
-    managerScope.Begin();
-    Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
-    Adopt(camera);
-    camera->Reset();
-    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.25f, 0.5f, 0.5f));
-    GetRenderManager()->SetCurrentCameraOnly(camera);
+    Camera* camera = MakeCurrentCamera(managerScope, Rectf(0.25f, 0.25f, 0.5f, 0.5f));
     const RectInt pixels = RectfToRectInt(camera->GetPixelRect());
     ASSERT_GT(pixels.width, 0);
     ASSERT_GT(pixels.x, 0);

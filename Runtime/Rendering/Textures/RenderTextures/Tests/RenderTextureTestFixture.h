@@ -17,6 +17,9 @@
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -141,6 +144,18 @@ protected:
         texture->SetRenderTextureDesc(desc);
         texture->ApplyLoadedState(0);
         return texture;
+    }
+    /// A camera of the test (on no GameObject) covering `rect` of the screen, made the current
+    /// camera of the render manager that `scope` begins; the test ends the scope.
+    Camera* MakeCurrentCamera(RenderManagerTestScope& scope, const Rectf& rect)
+    {
+        scope.Begin();
+        Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        Adopt(camera);
+        camera->Reset();
+        camera->SetNormalizedViewportRect(rect);
+        GetRenderManager()->SetCurrentCameraOnly(camera);
+        return camera;
     }
     void Adopt(Object* object)
     {

@@ -4,12 +4,10 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
-#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 
 namespace
 {
@@ -85,60 +83,37 @@ TEST_F(TempRenderTexturePoolTest, TheSRGBFlagCountsOnlyUnderTheLinearColorSpace)
 
 TEST_F(TempRenderTexturePoolTest, ScreenRelativeSidesComeFromThePixelSize)
 {
-    m_Pool->SetPixelSizeOverride(1920, 1080);
-    const struct
+    struct SizeCase
     {
         int32_t width, height, expectedWidth, expectedHeight;
-    } cases[] = {{-2, -2, 960, 540}, {0, 0, 1920, 1080}, {256, 0, 1920, 1080}, {-3, 100, 640, 1080}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        RenderTexture* texture = m_Pool->GetTempBuffer(Desc(c.width, c.height));
-        ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(texture->GetWidth(), c.expectedWidth);
-        EXPECT_EQ(texture->GetHeight(), c.expectedHeight);
-        m_Pool->ReleaseTempBuffer(texture);
-    }
-    // Without a pixel size of its own the pool takes the screen's.
+    };
+    const auto expectSizes = [&](const std::vector<SizeCase>& cases) {
+        for (const SizeCase& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+            RenderTexture* texture = m_Pool->GetTempBuffer(Desc(c.width, c.height));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetWidth(), c.expectedWidth);
+            EXPECT_EQ(texture->GetHeight(), c.expectedHeight);
+            m_Pool->ReleaseTempBuffer(texture);
+        }
+    };
+    m_Pool->SetPixelSizeOverride(1920, 1080);
+    expectSizes({{-2, -2, 960, 540}, {0, 0, 1920, 1080}, {256, 0, 1920, 1080}, {-3, 100, 640, 1080}});
+    // Without a pixel size of its own the pool takes the screen's...
     m_Pool->ClearPixelSizeOverride();
     SetRenderTargetScreenSizeOverride(800, 600);
-    RenderTexture* screen = m_Pool->GetTempBuffer(Desc(-4, -4));
-    EXPECT_EQ(screen->GetWidth(), 200);
-    EXPECT_EQ(screen->GetHeight(), 150);
-}
+    expectSizes({{-4, -4, 200, 150}});
 
-// A camera drawing into part of the screen gets textures of its part.
-TEST_F(TempRenderTexturePoolTest, ACameraRelativeSizeIsTheCurrentCamerasPixelSize)
-{
-    m_Pool->ClearPixelSizeOverride();
+    // ... and while a camera is current, the camera's: one drawing into part of the screen gets
+    // textures of its part.
     RenderManagerTestScope managerScope;
-    managerScope.Begin();
-    Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
-    Adopt(camera);
-    camera->Reset();
-    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.25f, 0.5f, 0.5f));
-    GetRenderManager()->SetCurrentCameraOnly(camera);
+    const Camera* camera = MakeCurrentCamera(managerScope, Rectf(0.25f, 0.25f, 0.5f, 0.5f));
     const RectInt pixels = camera->GetPixelRectInt();
-    int32_t screenWidth = 0;
-    int32_t screenHeight = 0;
-    GetRenderTargetScreenSize(screenWidth, screenHeight);
-    ASSERT_LT(pixels.width, screenWidth);
+    ASSERT_LT(pixels.width, 800);
     ASSERT_GT(pixels.width, 1);
-
-    const struct
-    {
-        int32_t width, height, expectedWidth, expectedHeight;
-    } cases[] = {{-1, -1, pixels.width, pixels.height}, {-2, 0, pixels.width / 2, pixels.height},
-        {64, 0, pixels.width, pixels.height}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        RenderTexture* texture = m_Pool->GetTempBuffer(Desc(c.width, c.height));
-        ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(texture->GetWidth(), c.expectedWidth);
-        EXPECT_EQ(texture->GetHeight(), c.expectedHeight);
-        m_Pool->ReleaseTempBuffer(texture);
-    }
+    expectSizes({{-1, -1, pixels.width, pixels.height}, {-2, 0, pixels.width / 2, pixels.height},
+        {64, 0, pixels.width, pixels.height}});
     GetRenderManager()->SetCurrentCameraOnly(nullptr);
     managerScope.End();
 }

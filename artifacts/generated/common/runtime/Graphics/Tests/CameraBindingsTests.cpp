@@ -24,6 +24,8 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 
@@ -360,6 +362,45 @@ TEST_F(CameraBindingsTest, RaysStartFromTheScreenPointsXAndYAlone)
         EXPECT_EQ(a.m_Origin.z, b.m_Origin.z) << method;
         EXPECT_EQ(a.m_Direction.y, b.m_Direction.y) << method;
     }
+}
+
+// The camera keeps its scene as a plain record: a scene the manager no longer lists answers as
+// none rather than being read.
+TEST_F(CameraBindingsTest, TheSceneCrossesAsItsHandleAndAGoneSceneAsNone)
+{
+    const bool madeManager = GetNativeSceneManager() == nullptr;
+    if (madeManager)
+        CreateNativeSceneManager();
+    NativeSceneManager& manager = *GetNativeSceneManager();
+    SceneRecord* kept = manager.CreateScene();
+    SceneRecord* removed = manager.CreateScene();
+    Camera* camera = MakeCamera();
+    ScriptingObjectPtr self = WrapperOf(camera);
+    auto getScene = CameraBinding<void(ScriptingObjectPtr, int32_t*)>("INTERNAL_get_scene");
+    auto setScene = CameraBinding<void(ScriptingObjectPtr, const int32_t*)>("INTERNAL_set_scene");
+
+    int32_t handle = -1;
+    getScene(self, &handle);
+    EXPECT_EQ(handle, 0) << "no scene";
+    const int32_t keptHandle = kept->GetHandle();
+    setScene(self, &keptHandle);
+    EXPECT_EQ(camera->GetScene(), kept);
+    getScene(self, &handle);
+    EXPECT_EQ(handle, keptHandle);
+    const int32_t unknown = keptHandle + 1000;
+    setScene(self, &unknown);
+    EXPECT_EQ(camera->GetScene(), nullptr) << "a handle of no scene";
+
+    const int32_t removedHandle = removed->GetHandle();
+    setScene(self, &removedHandle);
+    ASSERT_EQ(camera->GetScene(), removed);
+    ASSERT_TRUE(manager.RemoveScene(removed));
+    getScene(self, &handle);
+    EXPECT_EQ(handle, 0) << "a scene the manager no longer lists";
+    camera->SetScene(nullptr);
+    manager.RemoveScene(kept);
+    if (madeManager)
+        DestroyNativeSceneManager();
 }
 
 TEST_F(CameraBindingsTest, TheFixedAnswersNeedNoCamera)

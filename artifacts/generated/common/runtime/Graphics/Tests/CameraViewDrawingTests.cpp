@@ -104,32 +104,6 @@ bool WriteCameraViewTable(const std::string& folder, std::string& path, std::str
     return true;
 }
 
-struct CameraViewCheckPixel
-{
-    uint32_t x = 0;
-    uint32_t y = 0;
-    int rgba[4] = {};
-    std::string node;
-};
-
-std::vector<CameraViewCheckPixel> ReadCameraViewChecks(const std::string& path)
-{
-    std::vector<CameraViewCheckPixel> checks;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);)
-    {
-        std::istringstream fields(line);
-        std::string kind;
-        CameraViewCheckPixel check;
-        if (!(fields >> kind) || kind != "check")
-            continue;
-        fields >> check.x >> check.y >> check.rgba[0] >> check.rgba[1] >> check.rgba[2] >> check.rgba[3];
-        std::getline(fields >> std::ws, check.node);
-        checks.push_back(check);
-    }
-    return checks;
-}
-
 // The game's writer makes engine objects and writes through the file system: both are made here
 // when this test runs before any other that made them.
 class CameraViewDrawing : public GraphicsBindingDrawingRunTest
@@ -183,9 +157,9 @@ TEST_F(CameraViewDrawing, TheChangedCameraDrawsTheSampleSceneAsTheHarnessReferen
                 << reference.Report();
         }
         // The reference names pixels of the ground and the player inside the rect, none of the Lantern.
-        const std::vector<CameraViewCheckPixel> checks = ReadCameraViewChecks(reference.folder + "/checks.txt");
+        const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(reference.folder + "/checks.txt");
         std::set<std::string> nodes;
-        for (const CameraViewCheckPixel& check : checks)
+        for (const GfxSceneCheckPixel& check : checks)
         {
             nodes.insert(check.node);
             EXPECT_TRUE(check.x >= 160 && check.x < 480 && check.y >= 120 && check.y < 360) << check.node;
@@ -210,7 +184,7 @@ TEST_F(CameraViewDrawing, TheChangedCameraDrawsTheSampleSceneAsTheHarnessReferen
         EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
         // Most of the rect is compared: the mask holds the outside and the edges, not the inside.
         EXPECT_LT(compared.maskedPixels, 640u * 480u - 320u * 240u / 2u);
-        for (const CameraViewCheckPixel& check : checks)
+        for (const GfxSceneCheckPixel& check : checks)
         {
             SCOPED_TRACE(check.node);
             const uint8_t* pixel = shot.Pixel(check.x, check.y);
