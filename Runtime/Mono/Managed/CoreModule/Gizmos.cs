@@ -14,6 +14,26 @@ namespace QueltEngine
 
         public static void DrawCube(Vector3 center, Vector3 size) { INTERNAL_CALL_DrawCube(ref center, ref size); }
 
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Vector3 scale, int submeshIndex)
+        {
+            INTERNAL_CALL_DrawMesh(mesh, ref position, ref rotation, ref scale, submeshIndex);
+        }
+
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Vector3 scale)
+        {
+            DrawMesh(mesh, position, rotation, scale, -1);
+        }
+
+        public static void DrawWireMesh(Mesh mesh, Vector3 position, Quaternion rotation, Vector3 scale, int submeshIndex)
+        {
+            INTERNAL_CALL_DrawWireMesh(mesh, ref position, ref rotation, ref scale, submeshIndex);
+        }
+
+        public static void DrawWireMesh(Mesh mesh, Vector3 position, Quaternion rotation, Vector3 scale)
+        {
+            DrawWireMesh(mesh, position, rotation, scale, -1);
+        }
+
         public static void DrawIcon(Vector3 center, string name, bool allowScaling)
         {
             INTERNAL_CALL_DrawIcon(ref center, name, allowScaling);
@@ -29,6 +49,17 @@ namespace QueltEngine
         public static void DrawGUITexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder, int topBorder, int bottomBorder)
         {
             INTERNAL_CALL_DrawGUITexture(ref screenRect, texture, leftBorder, rightBorder, topBorder, bottomBorder, null);
+        }
+
+        public static void DrawGUITexture(Rect screenRect, Texture texture, Material mat)
+        {
+            INTERNAL_CALL_DrawGUITexture(ref screenRect, texture, 0, 0, 0, 0, mat);
+        }
+
+        public static void DrawGUITexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder, int topBorder, int bottomBorder,
+            Material mat)
+        {
+            INTERNAL_CALL_DrawGUITexture(ref screenRect, texture, leftBorder, rightBorder, topBorder, bottomBorder, mat);
         }
 
         public static void DrawFrustum(Vector3 center, float fov, float maxRange, float minRange, float aspect)

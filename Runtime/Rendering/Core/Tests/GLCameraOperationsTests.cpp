@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -31,26 +29,17 @@ protected:
     {
         CameraMathTest::SetUp();
         m_Managers.Begin();
-        m_PreviousDevice = GetMainGfxDevice();
-        SetGfxDevice(&m_Device);
-        // The device's own clear, not the clear shader's quad (the tests load no shaders).
-        m_SavedHonourViewport = GetGpuCapabilities().clearsHonourViewport;
-        GetGpuCapabilities().clearsHonourViewport = true;
     }
     void TearDown() override
     {
-        GetGpuCapabilities().clearsHonourViewport = m_SavedHonourViewport;
-        SetGfxDevice(m_PreviousDevice);
         m_Managers.End();
         CameraMathTest::TearDown();
     }
 
     std::vector<std::string> ClearCalls() { return m_Device.GetTrace().ArgumentsOf(kGLCameraClearSlot); }
 
-    TracingGfxDevice m_Device;
+    InstalledTracingGfxDevice m_Device;
     RenderManagerTestScope m_Managers;
-    GfxDevice* m_PreviousDevice = nullptr;
-    bool m_SavedHonourViewport = false;
 };
 
 TEST_F(GLCameraOperationsTest, PixelMatrixCoversTheCurrentCamerasPixelRectOnlyWhileThereIsOne)

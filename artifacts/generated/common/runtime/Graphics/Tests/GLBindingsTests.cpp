@@ -14,7 +14,7 @@
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -39,12 +39,12 @@ Matrix4x4f GLTestTranslation(float x, float y, float z)
 }
 
 // Stores the user back-face flag where every real device keeps it (the tracing device only traces).
-class GLBackfaceStoringDevice : public TracingGfxDevice
+class GLBackfaceStoringDevice : public InstalledTracingGfxDevice
 {
 public:
     void SetUserBackfaceMode(bool enable) override
     {
-        TracingGfxDevice::SetUserBackfaceMode(enable);
+        InstalledTracingGfxDevice::SetUserBackfaceMode(enable);
         m_Context.m_UserBackfaceMode = enable;
     }
 };
@@ -54,18 +54,13 @@ class GLBindingsTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_PreviousDevice = GetMainGfxDevice();
-        SetGfxDevice(&m_Device);
         m_SavedPassState = GetSetPassState();
         m_SavedCaps = GetGpuCapabilities();
-        // The device's own clear, not the clear shader's quad (no shaders are loaded here).
-        GetGpuCapabilities().clearsHonourViewport = true;
     }
     void TearDown() override
     {
         GetGpuCapabilities() = m_SavedCaps;
         GetSetPassState() = m_SavedPassState;
-        SetGfxDevice(m_PreviousDevice);
     }
 
     /// The traced calls of the named slot as "Name(arguments)", oldest first.
@@ -79,7 +74,6 @@ protected:
     }
 
     GLBackfaceStoringDevice m_Device;
-    GfxDevice* m_PreviousDevice = nullptr;
     SetPassState m_SavedPassState;
     GpuCapabilities m_SavedCaps;
 };

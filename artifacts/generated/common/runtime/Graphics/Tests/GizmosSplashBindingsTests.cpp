@@ -8,9 +8,7 @@
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -99,21 +97,13 @@ protected:
     void SetUp() override
     {
         GetSplashScreen().Reset();
-        m_PreviousDevice = GetMainGfxDevice();
-        SetGfxDevice(&m_Device);
-        m_SavedHonourViewport = GetGpuCapabilities().clearsHonourViewport;
-        GetGpuCapabilities().clearsHonourViewport = true;
     }
     void TearDown() override
     {
-        GetGpuCapabilities().clearsHonourViewport = m_SavedHonourViewport;
-        SetGfxDevice(m_PreviousDevice);
         GetSplashScreen().Reset();
     }
 
-    TracingGfxDevice m_Device;
-    GfxDevice* m_PreviousDevice = nullptr;
-    bool m_SavedHonourViewport = false;
+    InstalledTracingGfxDevice m_Device;
 };
 
 TEST_F(SplashScreenBindingsTest, WithNoSplashInTheSettingsTheSequenceIsFinishedBeforeBegin)

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -341,6 +342,33 @@ TEST_F(MaterialBindings, SetPassRefusesBadPassesAndKeepsThePreviousState)
     EXPECT_EQ(GetSetPassState().shaderInstanceID, 12345);
     EXPECT_EQ(GetSetPassState().channelMask, 77);
     EXPECT_TRUE(quiet.Entries().empty()) << "a soft-vegetation refusal is silent";
+}
+
+// The immediate draw after a refused pass starts with the channel mask of the pass set before it.
+TEST_F(MaterialBindings, AnImmediateDrawAfterARefusedPassKeepsThePreviousChannelMask)
+{
+    Material& material = MakeMaterial(LoadShader(kShaderFixturePass));
+    MaterialWrapperStandIn self(&material);
+    auto setPass = MaterialBinding<MaterialSetPassCall>("SetPass");
+    auto begin = FindRegisteredBindingAs<void(int32_t)>(&RegisterGLBindings, "QueltEngine.GL::BeginInternal");
+    ASSERT_NE(begin, nullptr);
+
+    GetSetPassState() = {0, 0};
+    EXPECT_TRUE(setPass(self.Get(), 0));
+    const int32_t applied = GetSetPassState().channelMask;
+    ASSERT_NE(applied, 0) << "the pass set-up returned its channels";
+    {
+        LogCapture quiet;
+        EXPECT_FALSE(setPass(self.Get(), -1));
+    }
+    // The draw on a tracing device, which records what the immediate mode is started with.
+    InstalledTracingGfxDevice device;
+    begin(4);
+    std::vector<std::string> began;
+    for (const TracedGfxCall& call : device.GetTrace().GetCalls())
+        if (std::string(call.name) == "ImmediateBegin")
+            began.push_back(call.arguments);
+    EXPECT_EQ(began, std::vector<std::string> {"0, " + std::to_string(applied)});
 }
 
 // A missing copy source is reported and nothing is raised, even without a target.

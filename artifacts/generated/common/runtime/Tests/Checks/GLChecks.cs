@@ -1,5 +1,5 @@
-// GL: Begin refuses the codes that name no primitive, the back-face inversion and the device
-// switches read back what was set, the GPU projection leaves its input alone, and a push and pop
+// GL: Begin refuses the codes that name no primitive and takes the five that do, the back-face
+// inversion and the device switches read back what was set, the GPU projection leaves its input alone, and a push and pop
 // of the matrices gives back what was there.
 using System;
 using QueltEngine;
@@ -12,6 +12,14 @@ public class GLChecks : GraphicsCheckGroup
     {
         foreach (int mode in new int[] { 0, 3, 6, 8 })
             Check.Throws<QueltException>(() => GL.Begin(mode), "Invalid mode for GL.Begin", "GL.Begin(" + mode + ")");
+        // The primitive codes begin a batch; with a pass set up, its end draws the (empty) batch.
+        Material material = GameObject.Find("Lantern").GetComponent<Renderer>().sharedMaterial;
+        Check.True(material.SetPass(0), "the Lantern's material sets up its pass");
+        foreach (int mode in new int[] { GL.TRIANGLES, GL.TRIANGLE_STRIP, GL.QUADS, GL.LINES, GL.LINE_STRIP })
+        {
+            GL.Begin(mode);
+            GL.End();
+        }
 
         GL.SetRevertBackfacing(true);
         Check.True(GL.invertCulling, "SetRevertBackfacing(true) inverts culling");

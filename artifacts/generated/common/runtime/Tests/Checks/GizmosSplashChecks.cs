@@ -17,6 +17,7 @@ public class GizmosSplashChecks : GraphicsCheckGroup
         Gizmos.DrawLine(Vector3.zero, Vector3.one);
         Gizmos.DrawWireCube(Vector3.zero, Vector3.one);
         Gizmos.DrawIcon(Vector3.zero, null);
+        Gizmos.DrawMesh(null, Vector3.zero, Quaternion.identity, Vector3.one);
 
         Check.True(SplashScreen.isFinished, "no splash screen: isFinished");
     }
