@@ -8,6 +8,7 @@
 // clamped to the array's length, so a script never makes the engine read past its array.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -224,10 +225,22 @@ float Material_GetFloatImpl(ScriptingObjectPtr self, int32_t nameID)
     return MaterialOrRaise(self).GetFloat(nameID);
 }
 
-// Truncates toward zero: -2.7 reads -2.
+// Truncates toward zero: -2.7 reads -2. A script may store any float: one no int holds saturates,
+// and NaN reads 0.
+int32_t MaterialFloatToInt(float value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
+
 int32_t Material_GetIntImpl(ScriptingObjectPtr self, int32_t nameID)
 {
-    return int32_t(MaterialOrRaise(self).GetFloat(nameID));
+    return MaterialFloatToInt(MaterialOrRaise(self).GetFloat(nameID));
 }
 
 void MaterialWriteVector(const Vector4f& value, float* out)

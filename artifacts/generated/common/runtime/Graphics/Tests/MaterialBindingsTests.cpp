@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,7 +185,8 @@ TEST_F(MaterialBindings, ValuesCrossAsTheMaterialStoresThem)
     {
         float stored;
         int32_t read;
-    } truncations[] = {{-2.7f, -2}, {2.7f, 2}, {-0.5f, 0}};
+    } truncations[] = {{-2.7f, -2}, {2.7f, 2}, {-0.5f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}, {1e20f, INT32_MAX},
+        {-1e20f, INT32_MIN}, {2147483520.0f, 2147483520}};
     for (const auto& row : truncations)
     {
         MaterialBinding<MaterialFloatSetter>("SetFloatImpl")(self.Get(), floatID, row.stored);
