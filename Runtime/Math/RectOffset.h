@@ -12,8 +12,9 @@ struct RectOffset
     int32_t top = 0;
     int32_t bottom = 0;
 
-    constexpr int32_t GetHorizontal() const { return left + right; }
-    constexpr int32_t GetVertical() const { return top + bottom; }
+    /// The sums wrap past the 32-bit range, as a script's own integer addition does.
+    constexpr int32_t GetHorizontal() const { return int32_t(uint32_t(left) + uint32_t(right)); }
+    constexpr int32_t GetVertical() const { return int32_t(uint32_t(top) + uint32_t(bottom)); }
 
     /// The rectangle grown outwards by the offsets: its corner moves by left and top.
     constexpr Rectf Add(const Rectf& rect) const

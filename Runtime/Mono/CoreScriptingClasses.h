@@ -31,6 +31,7 @@ enum CoreScriptingClassRow : int
     kCoreRowMonoBehaviour = 86,
     kCoreRowNetworkMessageInfo = 90,
     kCoreRowObject = 93,
+    kCoreRowRectOffset = 114,
     kCoreRowRenderTexture = 120,
     kCoreRowRPC = 123,
     kCoreRowScriptableObject = 128,

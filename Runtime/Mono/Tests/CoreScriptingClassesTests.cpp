@@ -50,10 +50,10 @@ TEST_F(CoreScriptingClassesTest, TheFirstRequestBuildsTheTableAndRegistersItsPai
         int row;
         const char* name;
     } namedRows[] = {{kCoreRowResolution, "Resolution"}, {kCoreRowBitStream, "BitStream"}, {kCoreRowMonoBehaviour, "MonoBehaviour"},
-        {kCoreRowNetworkMessageInfo, "NetworkMessageInfo"}, {kCoreRowRenderTexture, "RenderTexture"}, {kCoreRowRPC, "RPC"},
-        {kCoreRowScriptableObject, "ScriptableObject"}, {kCoreRowGradientAlphaKey, "GradientAlphaKey"},
-        {kCoreRowGradientColorKey, "GradientColorKey"}, {kCoreRowKeyframe, "Keyframe"}, {kCoreRowVector2, "Vector2"},
-        {kCoreRowVector3, "Vector3"}};
+        {kCoreRowNetworkMessageInfo, "NetworkMessageInfo"}, {kCoreRowRectOffset, "RectOffset"},
+        {kCoreRowRenderTexture, "RenderTexture"}, {kCoreRowRPC, "RPC"}, {kCoreRowScriptableObject, "ScriptableObject"},
+        {kCoreRowGradientAlphaKey, "GradientAlphaKey"}, {kCoreRowGradientColorKey, "GradientColorKey"},
+        {kCoreRowKeyframe, "Keyframe"}, {kCoreRowVector2, "Vector2"}, {kCoreRowVector3, "Vector3"}};
     for (const auto& named : namedRows)
         EXPECT_STREQ(GetScriptingClassName(table.Class(named.row)), named.name) << "row " << named.row;
     for (int row = 0; row < kCoreScriptingClassCount; ++row)

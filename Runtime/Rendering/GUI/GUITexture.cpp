@@ -84,6 +84,15 @@ Texture* GUITexture::GetTexture() const
     return static_cast<Texture*>(ResolveReferenceOfClass(m_Texture, Texture::GetClassTypeRecord()));
 }
 
+void GUITexture::SetTexture(Texture* texture)
+{
+    m_Texture = texture != nullptr ? texture->GetInstanceID() : 0;
+    m_TextureWidth = texture != nullptr ? texture->GetWidth() : 0;
+    m_TextureHeight = texture != nullptr ? texture->GetHeight() : 0;
+    m_TextureMipSkip = texture != nullptr && !texture->HasMipMap() ? 0 : Texture::GetMasterTextureLimit();
+    RefreshPropertySheet();
+}
+
 void GUITexture::SetBorders(int32_t left, int32_t right, int32_t top, int32_t bottom)
 {
     m_LeftBorder = left;

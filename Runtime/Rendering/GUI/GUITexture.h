@@ -36,6 +36,12 @@ public:
     Texture* GetTexture() const;
     int32_t GetTextureID() const { return m_Texture; }
     void SetTextureID(int32_t instanceID) { m_Texture = instanceID; }
+    /// Stores the texture (null: none) with its width and height and the master texture limit (0
+    /// for a texture without mip maps), then rebuilds the sheet.
+    void SetTexture(Texture* texture);
+    /// The size recorded for the stored texture.
+    int32_t GetTextureWidth() const { return m_TextureWidth; }
+    int32_t GetTextureHeight() const { return m_TextureHeight; }
     const ColorRGBAf& GetColor() const { return m_Color; }
     void SetColor(const ColorRGBAf& color) { m_Color = color; }
     const Rectf& GetPixelInset() const { return m_PixelInset; }

@@ -348,3 +348,37 @@ TEST_F(GUITextureComponentTest, ATextureStoredPaddedIsScaledToItsUsedPart)
     }
     caps.npotSupport = savedSupport;
 }
+
+// A texture given by script brings its size, and the mip limit only matters for one with mips.
+TEST_F(GUITextureComponentTest, SettingATextureRecordsItsSizeAndTheMipLimitOnlyForATextureWithMips)
+{
+    Texture2D& plain = MakeTexture(16, 8);
+    Texture2D* mipped = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    m_Objects.insert(m_Objects.begin(), mipped);
+    ASSERT_TRUE(mipped->CreatePixelStorage(32, 4, 4, 0x1, 1, -1, 0));
+    mipped->Apply(false, false);
+    ASSERT_TRUE(mipped->HasMipMap());
+    GUITexture& gui = MakeGUITexture();
+
+    Texture::SetMasterTextureLimit(1, false);
+    gui.SetTexture(&plain);
+    EXPECT_EQ(gui.GetTextureID(), plain.GetInstanceID());
+    EXPECT_EQ(gui.GetTextureWidth(), 16);
+    EXPECT_EQ(gui.GetTextureHeight(), 8);
+    EXPECT_EQ(gui.GetTextureMipSkip(), 0);
+    // The sheet is rebuilt for the new texture.
+    const ShaderParameterSheet* sheet = gui.GetPropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetTextureEntryAt(sheet->FindTextureEntry(PropertyNameToId("_MainTex"))).textureID, plain.GetTextureID());
+
+    gui.SetTexture(mipped);
+    EXPECT_EQ(gui.GetTextureWidth(), 32);
+    EXPECT_EQ(gui.GetTextureHeight(), 4);
+    EXPECT_EQ(gui.GetTextureMipSkip(), 1);
+
+    gui.SetTexture(nullptr);
+    Texture::SetMasterTextureLimit(0, false);
+    EXPECT_EQ(gui.GetTextureID(), 0);
+    EXPECT_EQ(gui.GetTexture(), nullptr);
+    EXPECT_EQ(gui.GetTextureWidth(), 0);
+}

@@ -69,10 +69,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
     {"Rendering.GraphicsSettings", &RegisterGraphicsSettingsBindings, kBuilt},
     {"Texture and its kinds", &RegisterNoBindings, kPlaceholder},
-    // One registrar binds these four classes; until the GUI components land, the offset's calls run
-    // as a row of their own just before the components' placeholder, so the order stays the same.
-    {"RectOffset", &RegisterRectOffsetBindings, kBuilt},
-    {"GUIElement, GUITexture, GUILayer", &RegisterNoBindings, kPlaceholder},
+    {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterGUIElementBindings, kBuilt},
     {"Gizmos", &RegisterGizmosBindings, kBuilt},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},
     {"Vector3, Quaternion, Matrix4x4, Bounds, Mathf, AnimationCurve", &RegisterMathBindings, kBuilt},

@@ -1,9 +1,8 @@
 #pragma once
 // The core registrar table: the 82 binding registrars run in this fixed order when the runtime
 // starts, then the optional modules' registrars. A row whose subsystem has not landed yet is a
-// placeholder that registers nothing, so that every other row keeps its place. The registrar of
-// RectOffset and the GUI components stands as two rows (RectOffset built, the components a
-// placeholder) until the components land, so the table has 83 rows for 82 registrars. Main thread.
+// placeholder that registers nothing, so that every other row keeps its place. The CrashReport
+// registrar stands in two rows, so the table has 83 rows for 82 registrars. Main thread.
 //
 // A binding family joins with its table NAME.bindings (the managed class and the calls of each of
 // its registrars, in registration order) and NAME.cpp, which defines the native functions the
@@ -32,7 +31,7 @@ struct CoreBindingRow
     CoreBindingRowState state;
 };
 
-constexpr size_t kCoreBindingRegistrarCount = 84;
+constexpr size_t kCoreBindingRegistrarCount = 83;
 
 /// The rows in run order.
 const CoreBindingRow* GetCoreBindingRows();
@@ -52,7 +51,6 @@ void RegisterTransformBindings();
 void RegisterRectTransformBindings();
 void RegisterSortingLayerBindings();
 void RegisterGradientBindings();
-void RegisterRectOffsetBindings();
 void RegisterMathBindings();
 void RegisterTimeBindings();
 void RegisterDebugBindings();

@@ -48,7 +48,7 @@ const std::vector<std::string> kMaterialCheckGroups = {"Material"};
 const std::vector<std::string> kShaderCheckGroups = {"PropertyBlock", "Shader"};
 const std::vector<std::string> kRendererCheckGroups = {"Renderer"};
 const std::vector<std::string> kSettingsCheckGroups = {"GraphicsSettings", "QualityPersistence", "QualityScreen"};
-const std::vector<std::string> kGUICheckGroups = {};
+const std::vector<std::string> kGUICheckGroups = {"GUIElement"};
 const std::vector<std::string> kSafetyCheckGroups = {"SafetyHandle"};
 
 struct GraphicsLoggedMessage

@@ -32,7 +32,7 @@ void CollectFunction(const char* fullName, const void* function)
 
 // The number of internal calls of each row's classes, in row order.
 constexpr int kCallsPerRow[kCoreBindingRegistrarCount] = {
-    55, 2, 6, 3, 25, 5, 45, 3, 10, 16, 423, 3, 30, 23, 50, 16, 172, 14, 11, 14, 0, 60, 1, 7, 19, 141, 24, 8, 22, 32, 15,
+    55, 2, 6, 3, 25, 5, 45, 3, 10, 16, 423, 3, 30, 23, 50, 16, 172, 25, 14, 0, 60, 1, 7, 19, 141, 24, 8, 22, 32, 15,
     45, 17, 109, 23, 3, 13, 8, 57, 4, 10, 10, 13, 71, 60, 9, 41, 7, 2, 23, 5, 2, 10, 27, 29, 26, 12, 62, 15, 4, 3,
     7, 1, 109, 5, 3, 4, 1, 6, 1, 49, 1, 11, 15, 3, 2, 23, 8, 5, 5, 9, 17, 3, 1};
 

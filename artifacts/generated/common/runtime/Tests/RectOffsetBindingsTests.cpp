@@ -1,5 +1,6 @@
 // The RectOffset bindings on a wrapper stand-in (the native pointer at byte 16): Init makes a zeroed
-// offset that Cleanup frees, the sides read back, and Add and Remove grow and shrink a rectangle.
+// offset that Cleanup frees, the sides read back and sum (wrapping past the 32-bit range), and Add
+// and Remove grow and shrink a rectangle.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,7 +18,7 @@ template<class Function>
 Function* RectOffsetBinding(const char* method)
 {
     Function* function =
-        FindRegisteredBindingAs<Function>(&RegisterRectOffsetBindings, std::string("QueltEngine.RectOffset::") + method);
+        FindRegisteredBindingAs<Function>(&RegisterGUIElementBindings, std::string("QueltEngine.RectOffset::") + method);
     EXPECT_NE(function, nullptr) << method;
     return function;
 }
@@ -89,6 +90,14 @@ TEST(RectOffsetBindings, ANewOffsetIsZeroAndItsSidesSumAndMoveARectangle)
     EXPECT_EQ(back.y, rect.y);
     EXPECT_EQ(back.width, rect.width);
     EXPECT_EQ(back.height, rect.height);
+
+    // Sides whose sum leaves the 32-bit range wrap as the script's own addition would.
+    sides[0].set(self, INT32_MAX);
+    sides[1].set(self, 1);
+    sides[2].set(self, INT32_MIN);
+    sides[3].set(self, -1);
+    EXPECT_EQ(horizontal(self), INT32_MIN);
+    EXPECT_EQ(vertical(self), INT32_MAX);
 
     cleanup(self);
     EXPECT_EQ(NativeOfStandIn(wrapper), nullptr);
