@@ -20,6 +20,7 @@
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectScriptingServices.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 
 namespace
@@ -793,6 +794,10 @@ FakeScriptingRuntime::FakeScriptingRuntime() : m_State(std::make_unique<State>()
 {
     if (s_FakeRuntimeCurrent != nullptr)
         throw FakeRuntimeFault("only one fake runtime at a time");
+    // The class maps built below answer the registered engine classes: a fake made before its
+    // test registered them (a fixture member is made before SetUp runs) would answer none.
+    if (GetTypeRegistry() != nullptr && GetTypeRegistry()->GetRuntimeTypeCount() == 0)
+        EnsureAllClassesRegistered();
     State& state = *m_State;
     state.savedTable = GetManagedRuntimeApi();
     state.runtimeWasBound = IsManagedRuntimeBound();
