@@ -6,7 +6,8 @@
 // - the call returns or raises a managed exception (a fault of the fake, such as a raise while a
 //   binding temporary is alive, ends the run);
 // - no binding temporary is alive after the call;
-// - the call's managed objects are all freed again (the fake's block count is back to its start).
+// - the call's managed objects are all freed again, but for the wrappers live engine objects hold
+//   (the fake's block count is back to its start plus those).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QUELT_FUZZ_CHECK(LiveBindingTemporaries() == 0, "a binding temporary outlived its call");
     state.runtime->TakeLoggedErrors();
     state.runtime->FreeBlocksAfter(state.blocksAtStart);
-    QUELT_FUZZ_CHECK(state.runtime->LiveBlocks() == state.blocksAtStart, "the call's managed objects were not all freed");
+    QUELT_FUZZ_CHECK(state.runtime->LiveBlocks() <= state.blocksAtStart + state.runtime->HeldBlocks(),
+        "the call's managed objects were not all freed");
     return 0;
 }

@@ -167,11 +167,9 @@ inline void AddCameraFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
 /// Makes the live engine objects this family's calls use as receivers; once, before the first input.
 inline void PrepareCameraFuzzObjects(FakeScriptingRuntime& runtime)
 {
+    (void)runtime;
     g_CameraFuzzLive = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
     if (g_CameraFuzzLive == nullptr)
         return;
     g_CameraFuzzLive->Reset();
-    // Its wrapper is made now, before the target's block mark: the camera keeps it linked, so a
-    // wrapper made during a call and freed after it would be handed out again.
-    runtime.WrapperOf(*g_CameraFuzzLive);
 }

@@ -203,8 +203,4 @@ inline void PrepareRendererFuzzObjects(FakeScriptingRuntime& runtime)
     objects.sheet = new ShaderParameterSheet(kMemShader);
     objects.sheet->SetFloat(1, 0.5f);
     objects.sheetBlock = runtime.NewWrapper(runtime.EngineClass("MaterialPropertyBlock"), objects.sheet);
-    // Their wrappers exist before the first input, so a call's freed blocks never include one.
-    for (Object* object : {static_cast<Object*>(objects.renderer), static_cast<Object*>(objects.filter),
-             static_cast<Object*>(objects.root), static_cast<Object*>(objects.material), static_cast<Object*>(objects.mesh)})
-        runtime.WrapperOf(*object);
 }

@@ -294,10 +294,5 @@ inline void PrepareShaderFuzzObjects(FakeScriptingRuntime& runtime)
     ShaderFuzzObjects& objects = GetShaderFuzzObjects();
     objects.shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
     objects.collection = static_cast<ShaderVariantCollection*>(CreateObjectOfType(ShaderVariantCollection::GetClassTypeRecord()));
-    // Made before the first input, so the wrappers outlive every call's clean-up.
-    if (objects.shader != nullptr)
-        runtime.WrapperOf(*objects.shader);
-    if (objects.collection != nullptr)
-        runtime.WrapperOf(*objects.collection);
     objects.block = runtime.NewWrapper(runtime.EngineClass("MaterialPropertyBlock"), NewSharedParameterSheet(kMemRenderer));
 }

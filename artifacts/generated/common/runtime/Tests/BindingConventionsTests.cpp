@@ -260,6 +260,31 @@ TEST(FakeScriptingRuntimeWrappers, AnEngineObjectHasOneWrapperLinkedBothWays)
     EXPECT_EQ(&NativeOrRaise<Transform>(wrapper), &transform);
     DestroyObject(&gameObject);
 }
+
+// An object's record caches its wrapper's address behind a strong handle, so freeing the blocks of
+// a call keeps a wrapper made during it for as long as the object holds it; a weakly held block
+// goes, and its handle answers null.
+TEST(FakeScriptingRuntimeWrappers, AWrapperMadeAfterAMarkOutlivesTheFreeWhileItsObjectHoldsIt)
+{
+    EnsureAllClassesRegistered();
+    FakeScriptingRuntime runtime;
+    GameObject& gameObject = CreateGameObject("Held", {"Transform"});
+    Transform& transform = *gameObject.GetTransform();
+    const size_t mark = runtime.LiveBlocks();
+    ScriptingObjectPtr wrapper = runtime.WrapperOf(transform);
+    ScriptingObjectPtr weaklyHeld = reinterpret_cast<ScriptingObjectPtr>(runtime.NewString("weak"));
+    const uint32_t weak = GetManagedRuntimeApi().mono_gchandle_new_weakref(weaklyHeld, 1);
+    runtime.FreeBlocksAfter(mark);
+    EXPECT_EQ(runtime.LiveBlocks(), mark + 1);
+    EXPECT_EQ(GetManagedRuntimeApi().mono_gchandle_get_target(weak), nullptr);
+    GetManagedRuntimeApi().mono_gchandle_free(weak);
+    EXPECT_EQ(runtime.WrapperOf(transform), wrapper);
+    EXPECT_EQ(GetInstanceIDOfWrapper(GetOrCreateManagedWrapper(&transform)), transform.GetInstanceID());
+    // Once the object let its wrapper go, the next free takes it too.
+    DestroyObject(&gameObject);
+    runtime.FreeBlocksAfter(mark);
+    EXPECT_EQ(runtime.LiveBlocks(), mark);
+}
 } // namespace
 
 namespace

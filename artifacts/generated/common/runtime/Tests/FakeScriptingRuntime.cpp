@@ -20,6 +20,7 @@
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectScriptingServices.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 
 namespace
@@ -169,8 +170,9 @@ struct FakeScriptingRuntime::State
     std::vector<std::unique_ptr<FakeClass>> arrayClasses;
     std::vector<FakeBlock> blocks;
     std::unordered_map<void*, size_t> blockIndex;
-    /// Handle i + 1 holds targets[i] (null once freed).
+    /// Handle i + 1 holds targets[i] (null once freed), strongly when strongHandles[i].
     std::vector<void*> handleTargets;
+    std::vector<bool> strongHandles;
     /// Handles freed by their holder, which new handles take again.
     std::vector<uint32_t> freeHandles;
     ScriptingStringPtr emptyString = nullptr;
@@ -221,17 +223,37 @@ struct FakeScriptingRuntime::State
         return memory;
     }
 
-    void FreeFrom(size_t mark)
+    bool HeldStrongly(void* memory) const
+    {
+        for (size_t i = 0; i < handleTargets.size(); ++i)
+            if (handleTargets[i] == memory && strongHandles[i])
+                return true;
+        return false;
+    }
+
+    /// Frees the blocks from `mark` on; with `keepHeld`, as the collector does, not those a strong
+    /// handle holds (an engine object's wrapper, whose record caches the address), which move down
+    /// in their order.
+    void FreeFrom(size_t mark, bool keepHeld)
     {
         if (blocks.size() <= mark)
             return;
-        while (blocks.size() > mark)
+        size_t kept = mark;
+        for (size_t i = mark; i < blocks.size(); ++i)
         {
-            void* memory = blocks.back().memory;
+            void* memory = blocks[i].memory;
+            if (keepHeld && HeldStrongly(memory))
+            {
+                blockIndex[memory] = kept;
+                if (kept != i)
+                    blocks[kept] = std::move(blocks[i]);
+                ++kept;
+                continue;
+            }
             blockIndex.erase(memory);
             std::free(memory);
-            blocks.pop_back();
         }
+        blocks.resize(kept);
         // A handle whose target is gone answers null from now on.
         for (void*& target : handleTargets)
             if (target != nullptr && blockIndex.find(target) == blockIndex.end())
@@ -614,7 +636,7 @@ void FakeRaiseException(MonoException* exception)
     std::memcpy(&record, reinterpret_cast<const char*>(exception) + kFakeHeaderSize, sizeof(record));
     throw FakeManagedException(*record);
 }
-uint32_t FakeHandleNew(MonoObject* object, int)
+uint32_t FakeHandleNewOfStrength(MonoObject* object, bool strong)
 {
     FakeScriptingRuntime::State& state = FakeState();
     if (!state.freeHandles.empty())
@@ -622,10 +644,20 @@ uint32_t FakeHandleNew(MonoObject* object, int)
         const uint32_t handle = state.freeHandles.back();
         state.freeHandles.pop_back();
         state.handleTargets[handle - 1] = object;
+        state.strongHandles[handle - 1] = strong;
         return handle;
     }
     state.handleTargets.push_back(object);
+    state.strongHandles.push_back(strong);
     return static_cast<uint32_t>(state.handleTargets.size());
+}
+uint32_t FakeHandleNew(MonoObject* object, int)
+{
+    return FakeHandleNewOfStrength(object, true);
+}
+uint32_t FakeHandleNewWeak(MonoObject* object, int)
+{
+    return FakeHandleNewOfStrength(object, false);
 }
 MonoObject* FakeHandleGetTarget(uint32_t handle)
 {
@@ -703,7 +735,7 @@ void InstallFakeRuntimeFunctions(ManagedRuntimeApi& table)
     table.mono_get_exception_argument_null = &FakeArgumentNullException;
     table.mono_raise_exception = &FakeRaiseException;
     table.mono_gchandle_new = &FakeHandleNew;
-    table.mono_gchandle_new_weakref = &FakeHandleNew;
+    table.mono_gchandle_new_weakref = &FakeHandleNewWeak;
     table.mono_gchandle_get_target = &FakeHandleGetTarget;
     table.mono_gchandle_is_in_domain = &FakeHandleIsInDomain;
     table.mono_gchandle_free = &FakeHandleFree;
@@ -762,6 +794,10 @@ FakeScriptingRuntime::FakeScriptingRuntime() : m_State(std::make_unique<State>()
 {
     if (s_FakeRuntimeCurrent != nullptr)
         throw FakeRuntimeFault("only one fake runtime at a time");
+    // The class maps built below answer the registered engine classes: a fake made before its
+    // test registered them (a fixture member is made before SetUp runs) would answer none.
+    if (GetTypeRegistry() != nullptr && GetTypeRegistry()->GetRuntimeTypeCount() == 0)
+        EnsureAllClassesRegistered();
     State& state = *m_State;
     state.savedTable = GetManagedRuntimeApi();
     state.runtimeWasBound = IsManagedRuntimeBound();
@@ -822,7 +858,7 @@ FakeScriptingRuntime::~FakeScriptingRuntime()
     SetObjectScriptingServices(state.savedServices);
     SetRaiseInvalidOperationExceptionHook(state.savedSafetyRaiser);
     SetScriptingStringServices(state.savedStringServices);
-    state.FreeFrom(0);
+    state.FreeFrom(0, false);
     ManagedRuntimeApiDetail::g_Table = state.savedTable;
     if (state.runtimeWasBound)
         RebuildScriptingClassMaps();
@@ -946,5 +982,14 @@ size_t FakeScriptingRuntime::LiveBlocks() const
 
 void FakeScriptingRuntime::FreeBlocksAfter(size_t mark)
 {
-    m_State->FreeFrom(mark);
+    m_State->FreeFrom(mark, true);
+}
+
+size_t FakeScriptingRuntime::HeldBlocks() const
+{
+    size_t held = 0;
+    for (const FakeBlock& block : m_State->blocks)
+        if (m_State->HeldStrongly(block.memory))
+            ++held;
+    return held;
 }

@@ -87,9 +87,14 @@ public:
     std::vector<std::string> TakeLoggedErrors();
     /// Managed objects, arrays and strings made and not yet freed.
     size_t LiveBlocks() const;
-    /// Frees the blocks made after the first `mark` (a LiveBlocks() value taken earlier); the
-    /// runtime handles of freed blocks answer null from then on.
+    /// Frees the blocks made after the first `mark` (a LiveBlocks() value taken earlier) that no
+    /// strong handle holds; the runtime handles of freed blocks answer null from then on. A block
+    /// a strong handle holds stays, as the collector keeps it: an engine object's wrapper made
+    /// during a call is the one the object answers later (the block goes with the first free
+    /// after the object let it go). Only the held block itself stays, not what its fields name.
     void FreeBlocksAfter(size_t mark);
+    /// Live blocks that a strong handle holds.
+    size_t HeldBlocks() const;
 
     struct State;
 

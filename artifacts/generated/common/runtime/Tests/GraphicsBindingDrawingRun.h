@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -76,6 +78,8 @@ protected:
 
     void SetUp() override
     {
+        EnsureAllClassesRegistered();
+        m_FileSystem.Make();
         const char* display = std::getenv("DISPLAY");
         ASSERT_TRUE(display != nullptr && display[0] != '\0')
             << "The drawing checks need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
@@ -89,6 +93,7 @@ protected:
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
+        m_FileSystem.Release();
     }
 
     /// Writes the drawing check game into a folder `name` of the fixture's scratch folder (after
@@ -217,4 +222,5 @@ private:
 
     std::string m_Display;
     std::string m_Folder;
+    TestFileSystem m_FileSystem;
 };

@@ -79,6 +79,9 @@ TEST_F(SceneBindingsTest, NoSceneAndAnUnloadedScenesHandleAnswerAsNoScene)
     EXPECT_EQ(state(handle), 0);
     EXPECT_EQ(rootCount(handle), 0);
     roots(handle, nullptr);
-    manager.UnloadScene(kept);
+    // The last loaded scene cannot be unloaded: its managers (made when a filled manager table
+    // names their classes) are destroyed here and the scene taken off the list.
+    kept->DestroyLevelManagers();
+    manager.RemoveScene(kept);
 }
 } // namespace

@@ -394,13 +394,13 @@ TEST_F(CameraBindingsTest, TheSceneCrossesAsItsHandleAndAGoneSceneAsNone)
     const int32_t removedHandle = removed->GetHandle();
     setScene(self, &removedHandle);
     ASSERT_EQ(camera->GetScene(), removed);
-    // Unloaded first, as every unload path does, so its level managers go with it.
-    manager.UnloadSceneInternal(removed);
+    // The scenes' managers (made when a filled manager table names their classes) go with them.
+    removed->DestroyLevelManagers();
     ASSERT_TRUE(manager.RemoveScene(removed));
     getScene(self, &handle);
     EXPECT_EQ(handle, 0) << "a scene the manager no longer lists";
     camera->SetScene(nullptr);
-    manager.UnloadSceneInternal(kept);
+    kept->DestroyLevelManagers();
     manager.RemoveScene(kept);
     if (madeManager)
         DestroyNativeSceneManager();

@@ -16,9 +16,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
-#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/TestPaths.h"
 
@@ -104,30 +102,8 @@ bool WriteCameraViewTable(const std::string& folder, std::string& path, std::str
     return true;
 }
 
-// The game's writer makes engine objects and writes through the file system: both are made here
-// when this test runs before any other that made them.
 class CameraViewDrawing : public GraphicsBindingDrawingRunTest
 {
-protected:
-    void SetUp() override
-    {
-        GraphicsBindingDrawingRunTest::SetUp();
-        EnsureAllClassesRegistered();
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
-    }
-    void TearDown() override
-    {
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
-        GraphicsBindingDrawingRunTest::TearDown();
-    }
-
-private:
-    bool m_MadeFileSystem = false;
 };
 
 TEST_F(CameraViewDrawing, TheChangedCameraDrawsTheSampleSceneAsTheHarnessReferenceOnEachDevice)
