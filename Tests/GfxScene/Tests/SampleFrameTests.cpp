@@ -10,27 +10,21 @@
 // validation message (the layer prints what it finds when no messenger listens).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Platform/Linux/Tests/TestXServer.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/GfxSceneWindowGrab.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -38,14 +32,6 @@ namespace
 {
 constexpr const char* kSampleFrameTable = "SampleGameScene/SampleGameScene.table";
 constexpr double kSampleFramePlayerSeconds = 90.0;
-
-std::string ReadSampleFrameFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // What one run of the player left: its exit status (128 + signal when killed, -1 when it did not
 // end in time), its log and output, the screenshot and, for a held run, the window's contents.
@@ -93,87 +79,33 @@ protected:
     {
         SampleFramePlayerRun run;
         const std::string folder = m_Folder + "/" + name;
-        std::error_code failure;
-        std::filesystem::create_directories(folder + "/config", failure);
-        std::filesystem::create_directories(folder + "/home", failure);
-        std::filesystem::create_directories(folder + "/cache", failure);
-        std::filesystem::create_directories(folder + "/tmp", failure);
+        PrepareWindowedPlayerFolder(folder);
         // A copy (its runtime files stay links), since the screenshot lands in the data folder.
+        std::error_code failure;
         std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
         EXPECT_FALSE(failure) << failure.message();
-        if (link(TestPlayerPath("QueltPlayer").c_str(), (folder + "/QueltPlayer").c_str()) != 0)
-            std::filesystem::copy_file(TestPlayerPath("QueltPlayer"), folder + "/QueltPlayer", failure);
-        EXPECT_FALSE(failure) << failure.message();
 
-        std::vector<std::string> texts = {"./QueltPlayer"};
-        texts.insert(texts.end(), deviceArguments.begin(), deviceArguments.end());
-        for (const char* argument : {"-screen-width", "640", "-screen-height", "480", "-logfile"})
-            texts.push_back(argument);
-        texts.push_back(folder + "/Player.log");
+        WindowedPlayerOptions player;
+        player.deviceArguments = deviceArguments;
+        player.vulkan = vulkan;
         if (hold)
-            texts.push_back(kSampleGameHoldArgument);
-        std::vector<std::string> environment = {"DISPLAY=" + m_Display, "LIBGL_ALWAYS_SOFTWARE=1", "PATH=/usr/bin:/bin",
-            "HOME=" + folder + "/home", "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CACHE_HOME=" + folder + "/cache",
-            "TMPDIR=" + folder + "/tmp", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
-        if (vulkan)
-        {
-            environment.push_back("VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
-            environment.push_back("VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT");
-        }
-        std::vector<char*> argv;
-        for (std::string& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& text : environment)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
-        const std::string program = folder + "/QueltPlayer";
-        const std::string outputPath = folder + "/output";
-
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
-                _exit(126);
-            execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        if (pid < 0)
-        {
-            ADD_FAILURE() << "fork failed";
-            return run;
-        }
-
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSampleFramePlayerSeconds);
+            player.extraArguments = {kSampleGameHoldArgument};
+        player.seconds = kSampleFramePlayerSeconds;
         bool grabbed = !hold;
         WindowGrab grab;
-        for (;;)
-        {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-            {
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-                break;
-            }
-            if (!grabbed && ReadSampleFrameFile(folder + "/Player.log").find("Player holds the frame") != std::string::npos)
+        player.whileRunning = [&](pid_t pid) {
+            if (!grabbed && ReadWindowedPlayerFile(folder + "/Player.log").find("Player holds the frame") != std::string::npos)
             {
                 grabbed = true;
                 ReadHeldWindow(pid, grab, run);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        };
+        const WindowedPlayerRun ran = RunWindowedPlayer(folder, m_Display, player);
         grab.Close();
-        run.log = ReadSampleFrameFile(folder + "/Player.log");
-        run.output = ReadSampleFrameFile(outputPath);
+        run.status = ran.status;
+        run.log = ran.log;
+        run.output = ran.output;
         std::string error;
         run.hasScreenshot = ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, run.screenshot, error);
         if (!run.hasScreenshot)
@@ -219,7 +151,7 @@ struct SampleFrameCheck
 std::vector<SampleFrameCheck> ReadSampleFrameChecks(const std::string& path)
 {
     std::vector<SampleFrameCheck> checks;
-    std::istringstream lines(ReadSampleFrameFile(path));
+    std::istringstream lines(ReadWindowedPlayerFile(path));
     for (std::string line; std::getline(lines, line);)
     {
         std::istringstream fields(line);

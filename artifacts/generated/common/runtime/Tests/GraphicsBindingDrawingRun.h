@@ -15,19 +15,10 @@
 //     }
 //
 // Test thread; one player at a time per fixture.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +26,7 @@
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -105,9 +97,7 @@ protected:
         GraphicsDrawingRun run;
         run.folder = m_Folder + "/" + name;
         const std::string& folder = run.folder;
-        std::error_code failure;
-        for (const char* sub : {"/config", "/home", "/cache", "/tmp"})
-            std::filesystem::create_directories(folder + sub, failure);
+        PrepareWindowedPlayerFolder(folder);
         SampleGameOptions options;
         options.withScripts = true;
         options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
@@ -123,66 +113,17 @@ protected:
             ADD_FAILURE() << error;
             return run;
         }
-        // The player finds its data folder by its own name, so it runs from a link beside the game.
-        if (link(TestPlayerPath("QueltPlayer").c_str(), (folder + "/QueltPlayer").c_str()) != 0)
-            std::filesystem::copy_file(TestPlayerPath("QueltPlayer"), folder + "/QueltPlayer", failure);
-        EXPECT_FALSE(failure) << failure.message();
 
         const bool vulkan = device == kGraphicsDrawingOnVulkan;
-        std::vector<std::string> texts = {"./QueltPlayer", vulkan ? "-force-vulkan" : "-force-glcore45", "-screen-width", "640",
-            "-screen-height", "480", "-logfile", folder + "/Player.log"};
-        std::vector<std::string> environment = {"DISPLAY=" + m_Display, "LIBGL_ALWAYS_SOFTWARE=1", "PATH=/usr/bin:/bin",
-            "HOME=" + folder + "/home", "XDG_CONFIG_HOME=" + folder + "/config", "XDG_CACHE_HOME=" + folder + "/cache",
-            "TMPDIR=" + folder + "/tmp", "LSAN_OPTIONS=suppressions=" + TestSourcePath("Tests/lsan-suppressions.txt")};
-        if (vulkan)
-        {
-            environment.push_back("VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation");
-            environment.push_back("VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT");
-        }
-        std::vector<char*> argv;
-        for (std::string& text : texts)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& text : environment)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
-        const std::string program = folder + "/QueltPlayer";
-        const std::string outputPath = folder + "/output";
-
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (output < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
-                _exit(126);
-            execve(program.c_str(), argv.data(), envp.data());
-            _exit(127);
-        }
-        if (pid < 0)
-        {
-            ADD_FAILURE() << "fork failed";
-            return run;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDrawingRunSeconds);
-        for (;;)
-        {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-            {
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        run.log = ReadDrawingRunFile(folder + "/Player.log");
-        run.output = ReadDrawingRunFile(outputPath);
+        WindowedPlayerOptions player;
+        player.deviceArguments = {vulkan ? "-force-vulkan" : "-force-glcore45"};
+        player.vulkan = vulkan;
+        player.seconds = kDrawingRunSeconds;
+        const WindowedPlayerRun ran = RunWindowedPlayer(folder, m_Display, player);
+        run.status = ran.status;
+        run.log = ran.log;
+        run.output = ran.output;
+        std::error_code failure;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, failure))
             if (entry.is_regular_file() && entry.path().extension() == ".png")
                 run.screenshots.push_back(entry.path().string());
@@ -212,14 +153,6 @@ protected:
     }
 
 private:
-    static std::string ReadDrawingRunFile(const std::string& path)
-    {
-        std::ifstream file(path, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
-
     std::string m_Display;
     std::string m_Folder;
     TestFileSystem m_FileSystem;

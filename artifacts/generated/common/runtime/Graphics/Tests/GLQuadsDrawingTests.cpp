@@ -5,8 +5,6 @@
 #include <string>
 
 #include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
-#include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
 {
@@ -14,29 +12,8 @@ namespace
 constexpr const char* kGLQuadsTargetPath = "checks/glquads-target";
 constexpr int32_t kGLQuadsTargetSide = 64;
 
-// Writing the game makes engine objects: the classes and the file system must be there whichever
-// test of the runner comes first.
 class GLQuadsDrawing : public GraphicsBindingDrawingRunTest
 {
-protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        if (!FileSystemExists())
-        {
-            CreateFileSystem();
-            m_MadeFileSystem = true;
-        }
-        GraphicsBindingDrawingRunTest::SetUp();
-    }
-    void TearDown() override
-    {
-        GraphicsBindingDrawingRunTest::TearDown();
-        if (m_MadeFileSystem)
-            DestroyFileSystem();
-    }
-
-    bool m_MadeFileSystem = false;
 };
 
 TEST_F(GLQuadsDrawing, AQuadDrawnIntoARenderTextureAndSampledOntoTheScreenReadsRedOnEachDevice)
