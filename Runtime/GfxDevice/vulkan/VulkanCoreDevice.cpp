@@ -31,7 +31,6 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
-#include "Runtime/Player/Startup/GfxDeviceOptions.h"
 #include "Runtime/GfxDevice/vulkan/VKResourceEvents.h"
 #include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
@@ -42,6 +41,7 @@
 #include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
 {
