@@ -73,6 +73,10 @@ public:
 
     /// The buffer numbers its chunks with the render thread's counters.
     bool IsRenderThreadBuffer() const { return m_RenderThread; }
+    /// For a buffer built on the main thread that a worker thread alone will use: it then numbers
+    /// and checks its chunks with the frames the worker has reached (AdvanceFrame), never with the
+    /// main thread's, which run ahead of the worker. Before the first chunk.
+    void SetRenderThreadBuffer(bool renderThread) { m_RenderThread = renderThread; }
 
 protected:
     /// Lowers counts written past what was reserved to the reserved ones, with an error: more

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -40,6 +41,7 @@
 #include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/Player/Plugins/NativePluginEvents.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Startup/GfxDeviceOptions.h"
 
 namespace
 {
@@ -162,6 +164,11 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
         VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, kConstantScratchFirstChunk, false, uniformAlignment, 1u, *m_FlushList);
 
     m_TransientGeometryBuffer = CreateVulkanTransientGeometryBuffer(*m_OwnVertexScratch, m_FenceValue);
+    // Behind a threaded client the worker draws the immediate-mode and client chunks while the
+    // main thread has already begun its next frame: checked against the main thread's frame, a
+    // chunk begun before that frame start and drawn after it would be dropped.
+    if (GetGfxThreadingMode() == kGfxThreadingMultiThreaded)
+        m_TransientGeometryBuffer->SetRenderThreadBuffer(true);
     m_UniformAlignment = uniformAlignment;
     InitRenderState(*m_ConstantScratch, uniformAlignment);
     // The switcher reads the dynamic state of the render-state block, which needs the constant

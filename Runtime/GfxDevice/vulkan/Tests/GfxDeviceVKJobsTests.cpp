@@ -110,3 +110,45 @@ TEST_F(GfxDeviceVKJobsTest, SyncGraphicsJobsGivesTheTransientGeometryTheFenceVal
         DestroyCoreDevice();
     }
 }
+
+// Behind a threaded client the worker draws a frame's immediate-mode quads while the main thread
+// has already begun the next frame. A chunk the worker reserved before the main thread's frame
+// start must still be drawn after it, and end only when the worker itself reaches that frame
+// start. Devices made for direct calls keep the main thread's frames.
+TEST_F(GfxDeviceVKJobsTest, TheWorkersChunksOutliveTheMainThreadsFrameStartUntilTheWorkerReachesIt)
+{
+    struct ThreadingCase
+    {
+        int32_t mode;
+        bool keptAfterMainThreadFrameStart;
+    };
+    const int32_t remembered = GetGfxThreadingMode();
+    for (const ThreadingCase& threading : {ThreadingCase {1, true}, ThreadingCase {0, false}})
+    {
+        SCOPED_TRACE(threading.mode);
+        SetGfxThreadingMode(threading.mode);
+        VulkanCoreDevice& core = MakeCoreDevice(false, 1);
+        SetGfxThreadingMode(remembered);
+        TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(core);
+        ASSERT_NE(buffer, nullptr);
+        buffer->AdvanceFrame(AdvanceMainThreadFrame());
+
+        constexpr uint32_t kQuadStride = 12;
+        TransientGeometryChunk chunk;
+        ASSERT_TRUE(buffer->GetChunk(kQuadStride, 8, 0, kTransientTopologyQuads, chunk));
+        // The main thread ends its frame; the worker gets to that frame start only later.
+        const uint32_t ended = AdvanceMainThreadFrame();
+        EXPECT_EQ(IsChunkValid(*buffer, chunk), threading.keptAfterMainThreadFrameStart);
+        if (threading.keptAfterMainThreadFrameStart)
+        {
+            // The quad written is released (and so drawn) with its count, not dropped.
+            buffer->ReleaseChunk(chunk, 4, 0);
+            const TransientGeometryChunkRecord* record = buffer->GetChunkRecord(chunk, false);
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->m_VertexCount, 4u);
+        }
+        buffer->AdvanceFrame(ended);
+        EXPECT_FALSE(IsChunkValid(*buffer, chunk));
+        DestroyCoreDevice();
+    }
+}

@@ -49,9 +49,7 @@ public class GLQuadsDrawing : DrawingCheck
         GLQuadsScreenDrawer screenDrawer = rig.AddComponent<GLQuadsScreenDrawer>();
         screenDrawer.material = shown;
 
-        // A few frames: a camera added now may join the next frame's list only, then each frame
-        // draws the texture and samples it; a later one is captured.
-        yield return null;
+        // Each frame from now on draws the texture and samples it; the second one on is captured.
         yield return null;
         yield return null;
         ScreenCapture.CaptureScreenshot("GLQuads.png");
