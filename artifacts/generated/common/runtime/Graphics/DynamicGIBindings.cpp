@@ -11,8 +11,6 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSettings/DynamicGI.h"
@@ -98,18 +96,6 @@ void DynamicGI_INTERNAL_CALL_SetEmissive(ScriptingObjectPtr renderer, const Colo
         runtime->SetEmissive(NativeOrNull<Object>(renderer), *color);
 }
 
-// The runtime gets a copy of the samples; false when the copy or the runtime ran out of memory.
-// The copy is gone when this returns, before the caller raises.
-bool DynamicGIStoreEnvironment(GIRuntimeManager& runtime, const float* samples, int32_t count)
-{
-    dynamic_array<float> copy(kMemTempAlloc);
-    if (!copy.resize_uninitialized(static_cast<size_t>(count), kAllocateOptionReturnNullIfOutOfMemory))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-        copy[i] = samples[i];
-    return runtime.SetEnvironmentData(copy.data(), count);
-}
-
 void DynamicGI_SetEnvironmentData(ScriptingArrayPtr input)
 {
     GIRuntimeManager* runtime = DynamicGIRuntime();
@@ -125,7 +111,8 @@ void DynamicGI_SetEnvironmentData(ScriptingArrayPtr input)
             RaiseArgumentException("Array size is wrong. It must have %lld elements. The resolution of each face is %dx%d texels.",
                 static_cast<long long>(expected), resolution, resolution);
     }
-    if (!DynamicGIStoreEnvironment(*runtime, samples, count))
+    // The runtime keeps a copy of its own; false when it ran out of memory for it.
+    if (!runtime->SetEnvironmentData(samples, count))
         RaiseArgumentException("Failed setting GI environment data: Memory allocation failure.");
 }
 } // namespace

@@ -10,17 +10,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 
 namespace
 {
-// The wrapper of a stored reference's object (loaded on demand); null for 0 or a missing object.
-ScriptingObjectPtr GraphicsSettingsWrapperOfReference(int32_t instanceID)
-{
-    return instanceID != 0 ? GetOrCreateManagedWrapper(DereferencePPtr(instanceID)) : nullptr;
-}
-
 ScriptingObjectPtr GraphicsSettings_GetGraphicsSettings()
 {
     return GetOrCreateManagedWrapper(GetGraphicsSettingsPtr());
@@ -109,7 +102,7 @@ void GraphicsSettings_SetCustomShader(int32_t kind, ScriptingObjectPtr shader)
 ScriptingObjectPtr GraphicsSettings_GetCustomShader(int32_t kind)
 {
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    return settings != nullptr ? GraphicsSettingsWrapperOfReference(settings->GetBuiltinShaderSettings(kind).shader.m_InstanceID)
+    return settings != nullptr ? GetManagedWrapperForInstanceID(settings->GetBuiltinShaderSettings(kind).shader.m_InstanceID)
                                : nullptr;
 }
 
@@ -122,7 +115,7 @@ void GraphicsSettings_set_INTERNAL_renderPipelineAsset(ScriptingObjectPtr asset)
 ScriptingObjectPtr GraphicsSettings_get_INTERNAL_renderPipelineAsset()
 {
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    return settings != nullptr ? GraphicsSettingsWrapperOfReference(settings->GetCustomRenderPipeline()) : nullptr;
+    return settings != nullptr ? GetManagedWrapperForInstanceID(settings->GetCustomRenderPipeline()) : nullptr;
 }
 } // namespace
 

@@ -323,9 +323,9 @@ void Renderer_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr mat
     Renderer_set_material(self, material);
 }
 
-// Each slot's own instance; the array is made first, so that the wrappers made while filling it
-// see the slots as they are then.
-ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
+// The slots' materials: each slot's own instance, or the shared materials as stored. The array is
+// made first, so that the wrappers made while filling it see the slots as they are then.
+ScriptingArrayPtr RendererMaterialArray(ScriptingObjectPtr self, bool instances)
 {
     const int32_t count = RendererOrRaise(self).GetMaterialCount();
     ScriptingArrayPtr array = NewScriptingArray(RendererMaterialClass(), sizeof(ScriptingObjectPtr), uint32_t(count));
@@ -335,9 +335,16 @@ ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
         Renderer& renderer = RendererOrRaise(self);
         if (i >= renderer.GetMaterialCount())
             break;
-        SetScriptingArrayElementObject(array, i, GetOrCreateManagedWrapper(renderer.GetInstantiatedMaterial(i, false)));
+        ScriptingObjectPtr material = instances ? GetOrCreateManagedWrapper(renderer.GetInstantiatedMaterial(i, false))
+                                                : GetManagedWrapperForInstanceID(renderer.GetMaterial(i));
+        SetScriptingArrayElementObject(array, i, material);
     }
     return array;
+}
+
+ScriptingArrayPtr Renderer_get_materials(ScriptingObjectPtr self)
+{
+    return RendererMaterialArray(self, true);
 }
 
 void Renderer_set_materials(ScriptingObjectPtr self, ScriptingArrayPtr materials)
@@ -353,16 +360,7 @@ void Renderer_set_materials(ScriptingObjectPtr self, ScriptingArrayPtr materials
 
 ScriptingArrayPtr Renderer_get_sharedMaterials(ScriptingObjectPtr self)
 {
-    const int32_t count = RendererOrRaise(self).GetMaterialCount();
-    ScriptingArrayPtr array = NewScriptingArray(RendererMaterialClass(), sizeof(ScriptingObjectPtr), uint32_t(count));
-    for (int32_t i = 0; i < count; ++i)
-    {
-        Renderer& renderer = RendererOrRaise(self);
-        if (i >= renderer.GetMaterialCount())
-            break;
-        SetScriptingArrayElementObject(array, i, GetManagedWrapperForInstanceID(renderer.GetMaterial(i)));
-    }
-    return array;
+    return RendererMaterialArray(self, false);
 }
 
 void Renderer_set_sharedMaterials(ScriptingObjectPtr self, ScriptingArrayPtr materials)
