@@ -69,6 +69,19 @@ struct GraphicsFuzzInput
             return live != nullptr ? runtime.WrapperOf(*live) : nullptr;
         }
     }
+    /// Null, a property block without a sheet, or the live block.
+    ScriptingObjectPtr Block(ScriptingObjectPtr live)
+    {
+        switch (reader.Byte() % 3)
+        {
+        case 0:
+            return nullptr;
+        case 1:
+            return runtime.NewWrapper(runtime.EngineClass("MaterialPropertyBlock"), nullptr);
+        default:
+            return live;
+        }
+    }
 };
 
 /// One binding the target can call: its registered name, and the call that passes it fuzzed

@@ -70,15 +70,7 @@ inline ScriptingArrayPtr RendererFuzzMaterialArray(GraphicsFuzzInput& in)
 /// A property block: null, one without a sheet, or the one whose sheet lives.
 inline ScriptingObjectPtr RendererFuzzBlock(GraphicsFuzzInput& in)
 {
-    switch (in.reader.Byte() % 3)
-    {
-    case 0:
-        return nullptr;
-    case 1:
-        return in.runtime.NewWrapper(in.runtime.EngineClass("MaterialPropertyBlock"), nullptr);
-    default:
-        return GetRendererFuzzObjects().sheetBlock;
-    }
+    return in.Block(GetRendererFuzzObjects().sheetBlock);
 }
 
 inline ScriptingObjectPtr RendererFuzzMaterial(GraphicsFuzzInput& in)

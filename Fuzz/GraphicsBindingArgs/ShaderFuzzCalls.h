@@ -53,15 +53,7 @@ inline ScriptingObjectPtr ShaderFuzzCollectionReceiver(GraphicsFuzzInput& in)
 /// Null, a block without a sheet, or the live block.
 inline ScriptingObjectPtr ShaderFuzzBlockReceiver(GraphicsFuzzInput& in)
 {
-    switch (in.reader.Byte() % 3)
-    {
-    case 0:
-        return nullptr;
-    case 1:
-        return in.runtime.NewWrapper(in.runtime.EngineClass("MaterialPropertyBlock"), nullptr);
-    default:
-        return GetShaderFuzzObjects().block;
-    }
+    return in.Block(GetShaderFuzzObjects().block);
 }
 
 /// A string array of 0 to 8 fuzzed strings or nulls, or null.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -130,6 +131,15 @@ TEST_F(BindingConventions, AListGivesItsBackingArrayAndTheElementsItHolds)
     EXPECT_EQ(GetScriptingListSize(nullptr), 0);
     // An object that is no list has no backing array.
     EXPECT_EQ(ExtractArrayFromList(m_Runtime.NewWrapper(m_Runtime.EngineClass("RectOffset"), nullptr)), nullptr);
+    // A size written past the backing array (or below zero) counts only what the array holds.
+    ScriptingFieldPtr sizeField = GetScriptingClassFieldByName(GetManagedObjectClass(list), "_size");
+    ASSERT_NE(sizeField, nullptr);
+    char* sizeBytes = reinterpret_cast<char*>(list) + GetScriptingFieldOffset(sizeField);
+    for (const auto& [written, counted] : {std::pair{20, 8}, std::pair{-1, 0}})
+    {
+        std::memcpy(sizeBytes, &written, sizeof(written));
+        EXPECT_EQ(GetScriptingListSize(list), counted) << written;
+    }
 
     const auto raised = CatchManaged([] { RaiseArgumentNullIfNull(nullptr, "results"); });
     ASSERT_TRUE(raised.has_value());
