@@ -440,6 +440,8 @@ public:
     int32_t GetActualRenderingPath() const;
     /// The skybox material of the scene's render settings, or null.
     Material* GetSkyboxMaterial() const;
+    /// The background colour as a clear receives it: linear in a linear colour space.
+    ColorRGBAf GetClearBackgroundColor() const;
     /// Clears the current target by the clear flags with the background colour (linear in a
     /// linear colour space; black under a skybox).
     void SetupClearColor(bool colorOnly);

@@ -278,18 +278,23 @@ Material* Camera::GetSkyboxMaterial() const
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
-void Camera::SetupClearColor(bool colorOnly)
+ColorRGBAf Camera::GetClearBackgroundColor() const
 {
-    const bool hasSkybox = GetSkyboxMaterial() != nullptr;
     ColorRGBAf color = m_BackGroundColor;
-    if (m_ClearFlags == kClearSkybox && hasSkybox)
-        color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
-    else if (GetActiveColorSpace() == kLinearColorSpace)
+    if (GetActiveColorSpace() == kLinearColorSpace)
     {
         color.r = GammaToLinearSpace(color.r);
         color.g = GammaToLinearSpace(color.g);
         color.b = GammaToLinearSpace(color.b);
     }
+    return color;
+}
+
+void Camera::SetupClearColor(bool colorOnly)
+{
+    const bool hasSkybox = GetSkyboxMaterial() != nullptr;
+    const ColorRGBAf color = m_ClearFlags == kClearSkybox && hasSkybox ? ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f)
+                                                                       : GetClearBackgroundColor();
     ClearCameraTarget(m_ClearFlags, color, hasSkybox, colorOnly, GetCurrentTargetRect());
 }
 

@@ -8,7 +8,6 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
@@ -26,8 +25,6 @@ constexpr int32_t kClearShaderPassCount = 8;
 constexpr float kClearQuadDepth = -100.0f;
 // The skybox cube has half size 1: its near plane must stay inside it.
 constexpr float kSkyboxClearNear = 0.3f;
-// The player settings' colour space in which camera backgrounds are given in gamma.
-constexpr int32_t kSkyboxClearLinearColorSpace = 1;
 } // namespace
 
 bool ClearNeedsQuad(const RectInt& viewport, int32_t mipLevel, int32_t targetWidth, int32_t targetHeight,
@@ -112,14 +109,7 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
     Material* skybox = camera->GetSkyboxMaterial();
     if (skybox == nullptr)
     {
-        ColorRGBAf color = camera->GetBackgroundColor();
-        if (GetActiveColorSpace() == kSkyboxClearLinearColorSpace)
-        {
-            color.r = GammaToLinearSpace(color.r);
-            color.g = GammaToLinearSpace(color.g);
-            color.b = GammaToLinearSpace(color.b);
-        }
-        GraphicsClear(kGraphicsClearColor, color, 0, state, 1.0f);
+        GraphicsClear(kGraphicsClearColor, camera->GetClearBackgroundColor(), 0, state, 1.0f);
         return;
     }
     SavedDeviceMatrices saved;

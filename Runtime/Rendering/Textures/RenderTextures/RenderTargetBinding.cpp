@@ -81,7 +81,7 @@ RectInt ChooseViewport(const RenderTargetSetup& setup, RenderTexture* const* tex
                 const Rectf rect = camera->GetNormalizedViewportRect(texture, true);
                 return RectfToRectInt(Rectf(rect.x * width, rect.y * height, rect.width * width, rect.height * height));
             }
-            return RectfToRectInt(camera->GetPixelRect());
+            return camera->GetPixelRectInt();
         }
     }
     // No camera renders yet: the screen's size, or under XR the texture's.

@@ -1,7 +1,6 @@
 // The internal calls of the managed Camera: its settings, matrices, stereo matrices and the point
 // and ray conversions. Every instance call but the fixed answers raises an empty
 // NullReferenceException for a missing camera; the array arguments are checked before that.
-#include <cmath>
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -31,7 +30,6 @@ namespace
 constexpr int32_t kCameraPreviewCullingLayer = 31;
 constexpr int32_t kCameraMonoEye = 2;
 constexpr int32_t kCameraFrustumCornerCount = 4;
-constexpr float kCameraMinimumSortAxisLength = 1e-5f;
 
 Camera& CameraOrRaise(ScriptingObjectPtr self)
 {
@@ -151,13 +149,7 @@ void Camera_INTERNAL_get_transparencySortAxis(ScriptingObjectPtr self, Vector3f*
 }
 void Camera_INTERNAL_set_transparencySortAxis(ScriptingObjectPtr self, const Vector3f* value)
 {
-    Camera& camera = CameraOrRaise(self);
-    const Vector3f axis = *value;
-    const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    if (length > kCameraMinimumSortAxisLength)
-        camera.SetTransparencySortAxis(Vector3f(axis.x / length, axis.y / length, axis.z / length));
-    else
-        camera.SetTransparencySortAxis(Vector3f(0.0f, 0.0f, 1.0f));
+    CameraOrRaise(self).SetTransparencySortAxis(NormalizeSafe(*value, Vector3f::zAxis));
 }
 void Camera_ResetTransparencySortSettings(ScriptingObjectPtr self)
 {
