@@ -14,7 +14,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/ManagedListFill.h"
+#include "artifacts/generated/common/runtime/Graphics/PropertySheetScripting.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -23,8 +23,6 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/Settings/QualitySetting.h"
@@ -55,72 +53,6 @@ const ShaderParameterSheet& MaterialReadableSheet(Material& material)
     if (!state.IsBuilt())
         material.BuildProperties();
     return material.GetSharedState()->GetSheet();
-}
-
-// The stored array of `nameID` in the section of `type`: its first value and element count, or
-// null and 0 when the property is missing or has no elements.
-const uint8_t* MaterialStoredArray(Material& material, ShaderParamType type, int32_t nameID, int32_t& count)
-{
-    const ShaderParameterSheet& sheet = MaterialReadableSheet(material);
-    const int32_t index = sheet.Find(type, nameID);
-    count = index >= 0 ? sheet.GetArraySize(index) : 0;
-    return count > 0 ? sheet.GetValueData(index) : nullptr;
-}
-
-// The managed array class and element size of each array form.
-struct MaterialArrayForm
-{
-    ShaderParamType type;
-    int32_t elementSize;
-    ScriptingClassPtr (*elementClass)();
-};
-
-ScriptingClassPtr MaterialFloatClass()
-{
-    return GetCommonScriptingClasses().single;
-}
-ScriptingClassPtr MaterialVectorClass()
-{
-    return GetCoreScriptingClasses().Class(kCoreRowVector4);
-}
-ScriptingClassPtr MaterialColorClass()
-{
-    return GetCoreScriptingClasses().Class(kCoreRowColor);
-}
-ScriptingClassPtr MaterialMatrixClass()
-{
-    return GetCoreScriptingClasses().Class(kCoreRowMatrix4x4);
-}
-
-constexpr MaterialArrayForm kMaterialFloatArrays {kShaderParamFloat, 4, &MaterialFloatClass};
-constexpr MaterialArrayForm kMaterialVectorArrays {kShaderParamVector, 16, &MaterialVectorClass};
-constexpr MaterialArrayForm kMaterialColorArrays {kShaderParamVector, 16, &MaterialColorClass};
-constexpr MaterialArrayForm kMaterialMatrixArrays {kShaderParamMatrix, 64, &MaterialMatrixClass};
-
-// A new managed array of exactly the stored count, null when nothing is stored.
-ScriptingArrayPtr MaterialArrayToScripting(ScriptingObjectPtr self, int32_t nameID, const MaterialArrayForm& form)
-{
-    int32_t count = 0;
-    const uint8_t* values = MaterialStoredArray(MaterialOrRaise(self), form.type, nameID, count);
-    if (values == nullptr)
-        return nullptr;
-    ScriptingArrayPtr array = NewScriptingArray(form.elementClass(), form.elementSize, uint32_t(count));
-    std::memcpy(GetScriptingArrayElementPtr(array, 0, form.elementSize), values, size_t(count) * size_t(form.elementSize));
-    return array;
-}
-
-// The list holds the stored values from now on (none when nothing is stored).
-void MaterialArrayToList(ScriptingObjectPtr self, int32_t nameID, ScriptingObjectPtr list, const MaterialArrayForm& form)
-{
-    RaiseArgumentNullIfNull(list, kMaterialListParameter);
-    int32_t count = 0;
-    const uint8_t* values = MaterialStoredArray(MaterialOrRaise(self), form.type, nameID, count);
-    ManagedListFill fill(list, form.elementClass(), form.elementSize, uint32_t(count));
-    if (!fill.IsValid())
-        return;
-    if (count > 0)
-        std::memcpy(fill.ElementPtr(0), values, size_t(count) * size_t(form.elementSize));
-    fill.Finish(uint32_t(count));
 }
 
 // The first `count` elements of a script's array (clamped to its length); null when none.
@@ -300,42 +232,46 @@ void Material_SetMatrixArrayImpl(ScriptingObjectPtr self, int32_t nameID, Script
 
 ScriptingArrayPtr Material_GetFloatArrayImpl(ScriptingObjectPtr self, int32_t nameID)
 {
-    return MaterialArrayToScripting(self, nameID, kMaterialFloatArrays);
+    return CopyFloatArrayToScripting(MaterialReadableSheet(MaterialOrRaise(self)), nameID);
 }
 
 ScriptingArrayPtr Material_GetVectorArrayImpl(ScriptingObjectPtr self, int32_t nameID)
 {
-    return MaterialArrayToScripting(self, nameID, kMaterialVectorArrays);
+    return CopyVectorArrayToScripting(MaterialReadableSheet(MaterialOrRaise(self)), nameID, false);
 }
 
 ScriptingArrayPtr Material_GetColorArrayImpl(ScriptingObjectPtr self, int32_t nameID)
 {
-    return MaterialArrayToScripting(self, nameID, kMaterialColorArrays);
+    return CopyVectorArrayToScripting(MaterialReadableSheet(MaterialOrRaise(self)), nameID, true);
 }
 
 ScriptingArrayPtr Material_GetMatrixArrayImpl(ScriptingObjectPtr self, int32_t nameID)
 {
-    return MaterialArrayToScripting(self, nameID, kMaterialMatrixArrays);
+    return CopyMatrixArrayToScripting(MaterialReadableSheet(MaterialOrRaise(self)), nameID);
 }
 
 void Material_GetFloatArrayImplList(ScriptingObjectPtr self, int32_t nameID, ScriptingObjectPtr list)
 {
-    MaterialArrayToList(self, nameID, list, kMaterialFloatArrays);
+    RaiseArgumentNullIfNull(list, kMaterialListParameter);
+    FillScriptingListWithFloats(list, MaterialReadableSheet(MaterialOrRaise(self)), nameID);
 }
 
 void Material_GetVectorArrayImplList(ScriptingObjectPtr self, int32_t nameID, ScriptingObjectPtr list)
 {
-    MaterialArrayToList(self, nameID, list, kMaterialVectorArrays);
+    RaiseArgumentNullIfNull(list, kMaterialListParameter);
+    FillScriptingListWithVectors(list, MaterialReadableSheet(MaterialOrRaise(self)), nameID, false);
 }
 
 void Material_GetColorArrayImplList(ScriptingObjectPtr self, int32_t nameID, ScriptingObjectPtr list)
 {
-    MaterialArrayToList(self, nameID, list, kMaterialColorArrays);
+    RaiseArgumentNullIfNull(list, kMaterialListParameter);
+    FillScriptingListWithVectors(list, MaterialReadableSheet(MaterialOrRaise(self)), nameID, true);
 }
 
 void Material_GetMatrixArrayImplList(ScriptingObjectPtr self, int32_t nameID, ScriptingObjectPtr list)
 {
-    MaterialArrayToList(self, nameID, list, kMaterialMatrixArrays);
+    RaiseArgumentNullIfNull(list, kMaterialListParameter);
+    FillScriptingListWithMatrices(list, MaterialReadableSheet(MaterialOrRaise(self)), nameID);
 }
 
 // Texture scale and offset, stored together as (scale x, scale y, offset x, offset y).

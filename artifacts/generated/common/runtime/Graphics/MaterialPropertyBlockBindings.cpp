@@ -98,11 +98,7 @@ void MaterialPropertyBlock_SetBufferImpl(ScriptingObjectPtr self, int32_t nameID
 
 void SetPropertyBlockArray(ScriptingObjectPtr self, int32_t nameID, ShaderParamType type, ScriptingArrayPtr values, int32_t count)
 {
-    const int32_t clamped = ClampCountToArray(values, count);
-    ShaderParameterSheet& sheet = PropertyBlockSheetOrRaise(self);
-    if (clamped == 0)
-        return;
-    sheet.AddArrayProperty(nameID, type, GetScriptingArrayElementPtr(values, 0, int(GetShaderParamElementSize(type))), uint64_t(clamped));
+    AddScriptingArrayToSheet(PropertyBlockSheetOrRaise(self), nameID, type, values, count);
 }
 
 void MaterialPropertyBlock_SetFloatArrayImpl(ScriptingObjectPtr self, int32_t nameID, ScriptingArrayPtr values, int32_t count)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -96,6 +97,14 @@ void FillScriptingListWithVectors(ScriptingObjectPtr list, const ShaderParameter
 void FillScriptingListWithMatrices(ScriptingObjectPtr list, const ShaderParameterSheet& sheet, int32_t nameID)
 {
     FillListFromSheetArray(list, sheet, nameID, MatrixElement());
+}
+
+void AddScriptingArrayToSheet(ShaderParameterSheet& sheet, int32_t nameID, ShaderParamType type, ScriptingArrayPtr values, int32_t count)
+{
+    const int32_t clamped = ClampCountToArray(values, count);
+    if (clamped == 0)
+        return;
+    sheet.AddArrayProperty(nameID, type, GetScriptingArrayElementPtr(values, 0, int(GetShaderParamElementSize(type))), uint64_t(clamped));
 }
 
 uint32_t ComputeBufferHandleOfWrapper(ScriptingObjectPtr buffer)

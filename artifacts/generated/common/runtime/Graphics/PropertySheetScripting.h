@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class ShaderParameterSheet;
+enum ShaderParamType : int32_t;
 
 /// A new array of the floats, vectors (Color elements with `asColors`) or matrices stored under
 /// `nameID`; null when the sheet has no such array property or it holds no element.
@@ -22,6 +23,10 @@ ScriptingArrayPtr CopyMatrixArrayToScripting(const ShaderParameterSheet& sheet, 
 void FillScriptingListWithFloats(ScriptingObjectPtr list, const ShaderParameterSheet& sheet, int32_t nameID);
 void FillScriptingListWithVectors(ScriptingObjectPtr list, const ShaderParameterSheet& sheet, int32_t nameID, bool asColors);
 void FillScriptingListWithMatrices(ScriptingObjectPtr list, const ShaderParameterSheet& sheet, int32_t nameID);
+
+/// Stores the first `count` elements of a script's array (clamped to its length) as the array
+/// property `nameID` of `type`; nothing is stored when none remain.
+void AddScriptingArrayToSheet(ShaderParameterSheet& sheet, int32_t nameID, ShaderParamType type, ScriptingArrayPtr values, int32_t count);
 
 /// The device handle a compute-buffer argument stands for: 0 for none. No script can make a
 /// ComputeBuffer yet (its constructor binding comes with the compute family), so every buffer that

@@ -191,11 +191,7 @@ void Shader_SetGlobalBuffer(int32_t nameID, ScriptingObjectPtr buffer)
 
 void SetShaderGlobalArray(int32_t nameID, ShaderParamType type, ScriptingArrayPtr values, int32_t count)
 {
-    const int32_t clamped = ClampCountToArray(values, count);
-    if (clamped == 0)
-        return;
-    ShaderGlobalSheet().AddArrayProperty(nameID, type, GetScriptingArrayElementPtr(values, 0, int(GetShaderParamElementSize(type))),
-        uint64_t(clamped));
+    AddScriptingArrayToSheet(ShaderGlobalSheet(), nameID, type, values, count);
 }
 
 void Shader_SetGlobalFloatArrayImpl(int32_t nameID, ScriptingArrayPtr values, int32_t count)
