@@ -170,6 +170,20 @@ private:
     /// Reserves the kind and a payload of `payloadSize` bytes at `alignment`; null (and the stream
     /// unchanged) when the block cannot grow.
     uint8_t* AppendCommand(int32_t kind, uint32_t payloadSize, uint32_t alignment);
+    /// AppendCommand for the payload struct of `kind`, value-initialised; null when refused.
+    template<typename Payload>
+    Payload* AppendPayload(int32_t kind);
+    /// AppendPayload followed by `tailBytes` bytes copied from `tail` (kinds 6, 27 to 29), all or nothing.
+    template<typename Payload>
+    Payload* AppendPayloadWithTail(int32_t kind, const void* tail, uint64_t tailBytes);
+    /// The material reference, sub-mesh, pass and draw record of a mesh draw (kinds 1, 4, 5).
+    template<typename Payload>
+    void RecordMeshDraw(Payload& payload, const Mesh* mesh, const Material* material, int32_t subMeshIndex,
+        int32_t shaderPass, int32_t instanced);
+    /// The matrix, sheet, material reference, pass and topology of a procedural draw (kinds 2, 3).
+    template<typename Payload>
+    void RecordProceduralDraw(Payload& payload, const Matrix4x4f& matrix, const Material* material,
+        int32_t shaderPass, int32_t topology, const ShaderParameterSheet* properties);
     /// `byteCount` bytes at alignment 1 after the last command; null when the block cannot grow.
     uint8_t* AppendTail(uint64_t byteCount);
     /// Makes the capacity reach `end`; false, with one error, when the block cannot grow.

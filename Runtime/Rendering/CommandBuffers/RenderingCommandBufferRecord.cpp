@@ -38,12 +38,49 @@ void RecordMatrix(float (&out)[16], const Matrix4x4f& matrix)
     std::memcpy(out, matrix.m_Data, sizeof(out));
 }
 
+}
+
 template<typename Payload>
-Payload* RecordPayload(uint8_t* bytes)
+Payload* RenderingCommandBuffer::AppendPayload(int32_t kind)
 {
     // The payload space is zeroed and aligned for its kind; the struct is trivially copyable.
+    uint8_t* bytes = AppendCommand(kind, sizeof(Payload), GetRenderCommandPayloadAlignment(kind));
     return bytes != nullptr ? new (bytes) Payload() : nullptr;
 }
+
+template<typename Payload>
+Payload* RenderingCommandBuffer::AppendPayloadWithTail(int32_t kind, const void* tail, uint64_t tailBytes)
+{
+    // The whole command is reserved before any of it is written, so that a refused tail leaves no
+    // command without its values behind. These payloads are 4-aligned: the payload follows the kind.
+    const uint64_t kindOffset = AlignCommandOffset(m_Stream.GetUsed(), 4);
+    if (!ReserveStream(kindOffset + sizeof(int32_t) + sizeof(Payload) + tailBytes))
+        return nullptr;
+    Payload* payload = AppendPayload<Payload>(kind);
+    if (payload != nullptr && tailBytes != 0)
+        std::memcpy(AppendTail(tailBytes), tail, static_cast<size_t>(tailBytes));
+    return payload;
+}
+
+template<typename Payload>
+void RenderingCommandBuffer::RecordMeshDraw(Payload& payload, const Mesh* mesh, const Material* material,
+    int32_t subMeshIndex, int32_t shaderPass, int32_t instanced)
+{
+    payload.materialRef = AddMaterialRef(material);
+    payload.subMeshIndex = RecordShort(subMeshIndex);
+    payload.shaderPass = RecordShort(shaderPass);
+    payload.drawRecord = AddDrawRecord(0, RecordInstanceID(mesh), payload.materialRef, instanced);
+}
+
+template<typename Payload>
+void RenderingCommandBuffer::RecordProceduralDraw(Payload& payload, const Matrix4x4f& matrix, const Material* material,
+    int32_t shaderPass, int32_t topology, const ShaderParameterSheet* properties)
+{
+    RecordMatrix(payload.matrix, matrix);
+    payload.sheetIndex = AddPropertySheet(properties, 0, nullptr);
+    payload.materialRef = AddMaterialRef(material);
+    payload.shaderPass = shaderPass;
+    payload.topology = topology;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,19 +171,11 @@ void RenderingCommandBuffer::AppendGlobalArray(int32_t kind, int32_t nameID, con
     uint32_t elementSize)
 {
     const int32_t recorded = values != nullptr && count > 0 ? count : 0;
-    const uint64_t tailBytes = static_cast<uint64_t>(recorded) * elementSize;
-    // Reserve the whole command before writing any of it, so that a refused tail leaves no
-    // command without its values behind.
-    const uint64_t kindOffset = AlignCommandOffset(m_Stream.GetUsed(), 4);
-    if (!ReserveStream(kindOffset + sizeof(int32_t) + sizeof(RenderCommandSetGlobalArray) + tailBytes))
-        return;
-    auto* payload = RecordPayload<RenderCommandSetGlobalArray>(AppendCommand(kind, sizeof(RenderCommandSetGlobalArray), 4));
+    auto* payload = AppendPayloadWithTail<RenderCommandSetGlobalArray>(kind, values, static_cast<uint64_t>(recorded) * elementSize);
     if (payload == nullptr)
         return;
     payload->nameID = nameID;
     payload->count = recorded;
-    if (tailBytes != 0)
-        std::memcpy(AppendTail(tailBytes), values, static_cast<size_t>(tailBytes));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,8 +184,7 @@ void RenderingCommandBuffer::AppendGlobalArray(int32_t kind, int32_t nameID, con
 void RenderingCommandBuffer::AddDrawRenderer(Renderer* renderer, Material* material, int32_t subMeshIndex,
     int32_t shaderPass)
 {
-    auto* payload = RecordPayload<RenderCommandDrawRenderer>(
-        AppendCommand(kRenderCommandDrawRenderer, sizeof(RenderCommandDrawRenderer), 4));
+    auto* payload = AppendPayload<RenderCommandDrawRenderer>(kRenderCommandDrawRenderer);
     if (payload == nullptr)
         return;
     payload->materialRef = AddMaterialRef(material);
@@ -168,29 +196,21 @@ void RenderingCommandBuffer::AddDrawRenderer(Renderer* renderer, Material* mater
 void RenderingCommandBuffer::AddDrawMesh(const Matrix4x4f& matrix, Mesh* mesh, Material* material,
     int32_t subMeshIndex, int32_t shaderPass, const ShaderParameterSheet* properties)
 {
-    auto* payload = RecordPayload<RenderCommandDrawMesh>(AppendCommand(kRenderCommandDrawMesh, sizeof(RenderCommandDrawMesh), 4));
+    auto* payload = AppendPayload<RenderCommandDrawMesh>(kRenderCommandDrawMesh);
     if (payload == nullptr)
         return;
     RecordMatrix(payload->matrix, matrix);
     payload->sheetIndex = AddPropertySheet(properties, 0, nullptr);
-    payload->materialRef = AddMaterialRef(material);
-    payload->subMeshIndex = RecordShort(subMeshIndex);
-    payload->shaderPass = RecordShort(shaderPass);
-    payload->drawRecord = AddDrawRecord(0, RecordInstanceID(mesh), payload->materialRef, 0);
+    RecordMeshDraw(*payload, mesh, material, subMeshIndex, shaderPass, 0);
 }
 
 void RenderingCommandBuffer::AddDrawProcedural(const Matrix4x4f& matrix, Material* material, int32_t shaderPass,
     int32_t topology, int32_t vertexCount, int32_t instanceCount, const ShaderParameterSheet* properties)
 {
-    auto* payload = RecordPayload<RenderCommandDrawProcedural>(
-        AppendCommand(kRenderCommandDrawProcedural, sizeof(RenderCommandDrawProcedural), 4));
+    auto* payload = AppendPayload<RenderCommandDrawProcedural>(kRenderCommandDrawProcedural);
     if (payload == nullptr)
         return;
-    RecordMatrix(payload->matrix, matrix);
-    payload->sheetIndex = AddPropertySheet(properties, 0, nullptr);
-    payload->materialRef = AddMaterialRef(material);
-    payload->shaderPass = shaderPass;
-    payload->topology = topology;
+    RecordProceduralDraw(*payload, matrix, material, shaderPass, topology, properties);
     payload->vertexCount = vertexCount;
     payload->instanceCount = instanceCount;
 }
@@ -199,15 +219,10 @@ void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, Ma
     int32_t shaderPass, int32_t topology, ComputeBufferID argsBufferID, int32_t argsOffset,
     const ShaderParameterSheet* properties)
 {
-    auto* payload = RecordPayload<RenderCommandDrawProceduralIndirect>(
-        AppendCommand(kRenderCommandDrawProceduralIndirect, sizeof(RenderCommandDrawProceduralIndirect), 4));
+    auto* payload = AppendPayload<RenderCommandDrawProceduralIndirect>(kRenderCommandDrawProceduralIndirect);
     if (payload == nullptr)
         return;
-    RecordMatrix(payload->matrix, matrix);
-    payload->sheetIndex = AddPropertySheet(properties, 0, nullptr);
-    payload->materialRef = AddMaterialRef(material);
-    payload->shaderPass = shaderPass;
-    payload->topology = topology;
+    RecordProceduralDraw(*payload, matrix, material, shaderPass, topology, properties);
     payload->argsBufferID = argsBufferID;
     payload->argsOffset = argsOffset;
 }
@@ -215,31 +230,23 @@ void RenderingCommandBuffer::DrawProceduralIndirect(const Matrix4x4f& matrix, Ma
 void RenderingCommandBuffer::AddDrawMeshInstanced(Mesh* mesh, int32_t subMeshIndex, Material* material,
     int32_t shaderPass, const Matrix4x4f* matrices, int32_t count, const ShaderParameterSheet* properties)
 {
-    auto* payload = RecordPayload<RenderCommandDrawMeshInstanced>(
-        AppendCommand(kRenderCommandDrawMeshInstanced, sizeof(RenderCommandDrawMeshInstanced), 4));
+    auto* payload = AppendPayload<RenderCommandDrawMeshInstanced>(kRenderCommandDrawMeshInstanced);
     if (payload == nullptr)
         return;
     payload->sheetIndex = AddPropertySheet(properties, count, matrices);
-    payload->materialRef = AddMaterialRef(material);
-    payload->subMeshIndex = RecordShort(subMeshIndex);
-    payload->shaderPass = RecordShort(shaderPass);
-    payload->drawRecord = AddDrawRecord(0, RecordInstanceID(mesh), payload->materialRef, 1);
+    RecordMeshDraw(*payload, mesh, material, subMeshIndex, shaderPass, 1);
 }
 
 void RenderingCommandBuffer::DrawMeshInstancedIndirect(Mesh* mesh, int32_t subMeshIndex, Material* material,
     int32_t shaderPass, ComputeBufferID argsBufferID, int32_t argsOffset, const ShaderParameterSheet* properties)
 {
-    auto* payload = RecordPayload<RenderCommandDrawMeshInstancedIndirect>(
-        AppendCommand(kRenderCommandDrawMeshInstancedIndirect, sizeof(RenderCommandDrawMeshInstancedIndirect), 4));
+    auto* payload = AppendPayload<RenderCommandDrawMeshInstancedIndirect>(kRenderCommandDrawMeshInstancedIndirect);
     if (payload == nullptr)
         return;
     payload->sheetIndex = AddPropertySheet(properties, 0, nullptr);
-    payload->materialRef = AddMaterialRef(material);
-    payload->subMeshIndex = RecordShort(subMeshIndex);
-    payload->shaderPass = RecordShort(shaderPass);
+    RecordMeshDraw(*payload, mesh, material, subMeshIndex, shaderPass, 0);
     payload->argsBufferID = argsBufferID;
     payload->argsOffset = argsOffset;
-    payload->drawRecord = AddDrawRecord(0, RecordInstanceID(mesh), payload->materialRef, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,25 +256,19 @@ void RenderingCommandBuffer::SetComputeValueParam(int32_t computeShaderInstanceI
     int32_t byteCount, const void* bytes)
 {
     const int32_t recorded = bytes != nullptr && byteCount > 0 ? byteCount : 0;
-    const uint64_t kindOffset = AlignCommandOffset(m_Stream.GetUsed(), 4);
-    if (!ReserveStream(kindOffset + sizeof(int32_t) + sizeof(RenderCommandSetComputeValueParam) + static_cast<uint64_t>(recorded)))
-        return;
-    auto* payload = RecordPayload<RenderCommandSetComputeValueParam>(
-        AppendCommand(kRenderCommandSetComputeValueParam, sizeof(RenderCommandSetComputeValueParam), 4));
+    auto* payload = AppendPayloadWithTail<RenderCommandSetComputeValueParam>(kRenderCommandSetComputeValueParam, bytes,
+        static_cast<uint64_t>(recorded));
     if (payload == nullptr)
         return;
     payload->computeShaderInstanceID = computeShaderInstanceID;
     payload->nameID = nameID;
     payload->byteCount = recorded;
-    if (recorded != 0)
-        std::memcpy(AppendTail(static_cast<uint64_t>(recorded)), bytes, static_cast<size_t>(recorded));
 }
 
 void RenderingCommandBuffer::SetComputeTextureParam(int32_t computeShaderInstanceID, int32_t kernelIndex,
     int32_t nameID, const RenderTargetIdentifier& target)
 {
-    auto* payload = RecordPayload<RenderCommandSetComputeTextureParam>(
-        AppendCommand(kRenderCommandSetComputeTextureParam, sizeof(RenderCommandSetComputeTextureParam), 4));
+    auto* payload = AppendPayload<RenderCommandSetComputeTextureParam>(kRenderCommandSetComputeTextureParam);
     if (payload == nullptr)
         return;
     *payload = RenderCommandSetComputeTextureParam{computeShaderInstanceID, kernelIndex, nameID, target.instanceID,
@@ -277,8 +278,7 @@ void RenderingCommandBuffer::SetComputeTextureParam(int32_t computeShaderInstanc
 void RenderingCommandBuffer::SetComputeBufferParam(int32_t computeShaderInstanceID, int32_t kernelIndex,
     int32_t nameID, ComputeBufferID bufferID)
 {
-    auto* payload = RecordPayload<RenderCommandSetComputeBufferParam>(
-        AppendCommand(kRenderCommandSetComputeBufferParam, sizeof(RenderCommandSetComputeBufferParam), 4));
+    auto* payload = AppendPayload<RenderCommandSetComputeBufferParam>(kRenderCommandSetComputeBufferParam);
     if (payload == nullptr)
         return;
     *payload = RenderCommandSetComputeBufferParam{computeShaderInstanceID, kernelIndex, nameID, bufferID};
@@ -287,8 +287,7 @@ void RenderingCommandBuffer::SetComputeBufferParam(int32_t computeShaderInstance
 void RenderingCommandBuffer::DispatchCompute(int32_t computeShaderInstanceID, int32_t kernelIndex,
     int32_t threadGroupsX, int32_t threadGroupsY, int32_t threadGroupsZ)
 {
-    auto* payload = RecordPayload<RenderCommandDispatchCompute>(
-        AppendCommand(kRenderCommandDispatchCompute, sizeof(RenderCommandDispatchCompute), 4));
+    auto* payload = AppendPayload<RenderCommandDispatchCompute>(kRenderCommandDispatchCompute);
     if (payload == nullptr)
         return;
     *payload = RenderCommandDispatchCompute{computeShaderInstanceID, kernelIndex, threadGroupsX, threadGroupsY,
@@ -298,8 +297,7 @@ void RenderingCommandBuffer::DispatchCompute(int32_t computeShaderInstanceID, in
 void RenderingCommandBuffer::DispatchComputeIndirect(int32_t computeShaderInstanceID, int32_t kernelIndex,
     ComputeBufferID argsBufferID, int32_t argsOffset)
 {
-    auto* payload = RecordPayload<RenderCommandDispatchCompute>(
-        AppendCommand(kRenderCommandDispatchCompute, sizeof(RenderCommandDispatchCompute), 4));
+    auto* payload = AppendPayload<RenderCommandDispatchCompute>(kRenderCommandDispatchCompute);
     if (payload == nullptr)
         return;
     *payload = RenderCommandDispatchCompute{computeShaderInstanceID, kernelIndex, 0, 0, 0, argsBufferID, argsOffset};
@@ -308,8 +306,7 @@ void RenderingCommandBuffer::DispatchComputeIndirect(int32_t computeShaderInstan
 void RenderingCommandBuffer::CopyCounterValue(ComputeBufferID source, ComputeBufferID destination,
     uint32_t destinationOffsetBytes)
 {
-    auto* payload = RecordPayload<RenderCommandCopyCounterValue>(
-        AppendCommand(kRenderCommandCopyCounterValue, sizeof(RenderCommandCopyCounterValue), 8));
+    auto* payload = AppendPayload<RenderCommandCopyCounterValue>(kRenderCommandCopyCounterValue);
     if (payload == nullptr)
         return;
     payload->sourceBufferID = source;
@@ -323,8 +320,7 @@ void RenderingCommandBuffer::CopyCounterValue(ComputeBufferID source, ComputeBuf
 void RenderingCommandBuffer::SetRenderTarget_Single(const RenderTargetIdentifier& target, int32_t mipLevel,
     int32_t cubemapFace, int32_t depthSlice)
 {
-    auto* payload = RecordPayload<RenderCommandSetRenderTargetSingle>(
-        AppendCommand(kRenderCommandSetRenderTargetSingle, sizeof(RenderCommandSetRenderTargetSingle), 4));
+    auto* payload = AppendPayload<RenderCommandSetRenderTargetSingle>(kRenderCommandSetRenderTargetSingle);
     if (payload == nullptr)
         return;
     payload->targetRef = AddTargetRef(target.instanceID);
@@ -339,8 +335,7 @@ void RenderingCommandBuffer::SetRenderTarget_Multiple(int32_t colorCount, const 
     const RenderTargetIdentifier& depth, int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice)
 {
     const int32_t count = colors != nullptr ? std::clamp(colorCount, 0, kRenderCommandMaxColorTargets) : 0;
-    auto* payload = RecordPayload<RenderCommandSetRenderTargetMultiple>(
-        AppendCommand(kRenderCommandSetRenderTargetMultiple, sizeof(RenderCommandSetRenderTargetMultiple), 4));
+    auto* payload = AppendPayload<RenderCommandSetRenderTargetMultiple>(kRenderCommandSetRenderTargetMultiple);
     if (payload == nullptr)
         return;
     payload->colorCount = count;
@@ -367,8 +362,7 @@ void RenderingCommandBuffer::SetRenderTarget_Multiple(int32_t colorCount, const 
 
 void RenderingCommandBuffer::SetRandomWriteTarget_Texture(int32_t index, const RenderTargetIdentifier& target)
 {
-    auto* payload = RecordPayload<RenderCommandSetRandomWriteTargetTexture>(
-        AppendCommand(kRenderCommandSetRandomWriteTargetTexture, sizeof(RenderCommandSetRandomWriteTargetTexture), 4));
+    auto* payload = AppendPayload<RenderCommandSetRandomWriteTargetTexture>(kRenderCommandSetRandomWriteTargetTexture);
     if (payload == nullptr)
         return;
     payload->index = index;
@@ -378,8 +372,7 @@ void RenderingCommandBuffer::SetRandomWriteTarget_Texture(int32_t index, const R
 void RenderingCommandBuffer::SetRandomWriteTarget_Buffer(int32_t index, ComputeBufferID buffer,
     bool preserveCounterValue)
 {
-    auto* payload = RecordPayload<RenderCommandSetRandomWriteTargetBuffer>(
-        AppendCommand(kRenderCommandSetRandomWriteTargetBuffer, sizeof(RenderCommandSetRandomWriteTargetBuffer), 8));
+    auto* payload = AppendPayload<RenderCommandSetRandomWriteTargetBuffer>(kRenderCommandSetRandomWriteTargetBuffer);
     if (payload == nullptr)
         return;
     payload->index = index;
@@ -394,8 +387,7 @@ void RenderingCommandBuffer::ClearRandomWriteTargets()
 
 void RenderingCommandBuffer::SetViewport(const RectInt& rect)
 {
-    auto* payload = RecordPayload<RenderCommandSetViewport>(
-        AppendCommand(kRenderCommandSetViewport, sizeof(RenderCommandSetViewport), 4));
+    auto* payload = AppendPayload<RenderCommandSetViewport>(kRenderCommandSetViewport);
     if (payload == nullptr)
         return;
     *payload = RenderCommandSetViewport{rect.x, rect.y, rect.width, rect.height};
@@ -406,8 +398,7 @@ void RenderingCommandBuffer::CopyTexture_Internal(const RenderTargetIdentifier& 
     const RenderTargetIdentifier& destination, int32_t destinationElement, int32_t destinationMip,
     int32_t destinationX, int32_t destinationY, int32_t mode)
 {
-    auto* payload = RecordPayload<RenderCommandCopyTexture>(
-        AppendCommand(kRenderCommandCopyTexture, sizeof(RenderCommandCopyTexture), 4));
+    auto* payload = AppendPayload<RenderCommandCopyTexture>(kRenderCommandCopyTexture);
     if (payload == nullptr)
         return;
     payload->sourceRef = AddTextureRef(source.instanceID);
@@ -432,7 +423,7 @@ void RenderingCommandBuffer::CopyTexture_Internal(const RenderTargetIdentifier& 
 void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination,
     Material* material, int32_t pass, const Vector2f& scale, const Vector2f& offset)
 {
-    auto* payload = RecordPayload<RenderCommandBlit>(AppendCommand(kRenderCommandBlit, sizeof(RenderCommandBlit), 4));
+    auto* payload = AppendPayload<RenderCommandBlit>(kRenderCommandBlit);
     if (payload == nullptr)
         return;
     payload->sourceRef = AddTextureRef(source.instanceID);
@@ -452,8 +443,7 @@ void RenderingCommandBuffer::Blit(const RenderTargetIdentifier& source, const Re
 void RenderingCommandBuffer::ClearRenderTarget(int32_t clearFlags, const ColorRGBAf& color, int32_t stencil,
     float depth)
 {
-    auto* payload = RecordPayload<RenderCommandClearRenderTarget>(
-        AppendCommand(kRenderCommandClearRenderTarget, sizeof(RenderCommandClearRenderTarget), 4));
+    auto* payload = AppendPayload<RenderCommandClearRenderTarget>(kRenderCommandClearRenderTarget);
     if (payload == nullptr)
         return;
     *payload = RenderCommandClearRenderTarget{{color.r, color.g, color.b, color.a}, clearFlags, depth, stencil};
@@ -465,8 +455,7 @@ void RenderingCommandBuffer::ClearRenderTarget(int32_t clearFlags, const ColorRG
 void RenderingCommandBuffer::GetTemporaryRT(int32_t nameID, const RenderTextureDescriptorRecord& desc,
     int32_t filterMode)
 {
-    auto* payload = RecordPayload<RenderCommandGetTemporaryRT>(
-        AppendCommand(kRenderCommandGetTemporaryRT, sizeof(RenderCommandGetTemporaryRT), 4));
+    auto* payload = AppendPayload<RenderCommandGetTemporaryRT>(kRenderCommandGetTemporaryRT);
     if (payload == nullptr)
         return;
     payload->nameID = nameID;
@@ -492,8 +481,7 @@ void RenderingCommandBuffer::GetTemporaryRTByArgs(int32_t nameID, int32_t width,
     int32_t colorFormat, int32_t depthFormat, int32_t filterMode, int32_t readWrite, int32_t antiAliasing,
     bool enableRandomWrite, int32_t memorylessMode)
 {
-    auto* payload = RecordPayload<RenderCommandGetTemporaryRT>(
-        AppendCommand(kRenderCommandGetTemporaryRT, sizeof(RenderCommandGetTemporaryRT), 4));
+    auto* payload = AppendPayload<RenderCommandGetTemporaryRT>(kRenderCommandGetTemporaryRT);
     if (payload == nullptr)
         return;
     payload->nameID = nameID;
@@ -507,8 +495,7 @@ void RenderingCommandBuffer::GetTemporaryRTArray(int32_t nameID, int32_t width, 
     int32_t colorFormat, int32_t depthFormat, int32_t filterMode, int32_t readWrite, int32_t antiAliasing,
     bool enableRandomWrite)
 {
-    auto* payload = RecordPayload<RenderCommandGetTemporaryRT>(
-        AppendCommand(kRenderCommandGetTemporaryRT, sizeof(RenderCommandGetTemporaryRT), 4));
+    auto* payload = AppendPayload<RenderCommandGetTemporaryRT>(kRenderCommandGetTemporaryRT);
     if (payload == nullptr)
         return;
     payload->nameID = nameID;
@@ -520,8 +507,7 @@ void RenderingCommandBuffer::GetTemporaryRTArray(int32_t nameID, int32_t width, 
 
 void RenderingCommandBuffer::ReleaseTemporaryRT(int32_t nameID)
 {
-    auto* payload = RecordPayload<RenderCommandReleaseTemporaryRT>(
-        AppendCommand(kRenderCommandReleaseTemporaryRT, sizeof(RenderCommandReleaseTemporaryRT), 4));
+    auto* payload = AppendPayload<RenderCommandReleaseTemporaryRT>(kRenderCommandReleaseTemporaryRT);
     if (payload != nullptr)
         payload->nameID = nameID;
 }
@@ -531,24 +517,21 @@ void RenderingCommandBuffer::ReleaseTemporaryRT(int32_t nameID)
 
 void RenderingCommandBuffer::SetGlobalFloat(int32_t nameID, float value)
 {
-    auto* payload = RecordPayload<RenderCommandSetGlobalFloat>(
-        AppendCommand(kRenderCommandSetGlobalFloat, sizeof(RenderCommandSetGlobalFloat), 4));
+    auto* payload = AppendPayload<RenderCommandSetGlobalFloat>(kRenderCommandSetGlobalFloat);
     if (payload != nullptr)
         *payload = RenderCommandSetGlobalFloat{nameID, value};
 }
 
 void RenderingCommandBuffer::SetGlobalVector(int32_t nameID, const Vector4f& value)
 {
-    auto* payload = RecordPayload<RenderCommandSetGlobalVector>(
-        AppendCommand(kRenderCommandSetGlobalVector, sizeof(RenderCommandSetGlobalVector), 4));
+    auto* payload = AppendPayload<RenderCommandSetGlobalVector>(kRenderCommandSetGlobalVector);
     if (payload != nullptr)
         *payload = RenderCommandSetGlobalVector{nameID, {value.x, value.y, value.z, value.w}};
 }
 
 void RenderingCommandBuffer::SetGlobalMatrix(int32_t nameID, const Matrix4x4f& value)
 {
-    auto* payload = RecordPayload<RenderCommandSetGlobalMatrix>(
-        AppendCommand(kRenderCommandSetGlobalMatrix, sizeof(RenderCommandSetGlobalMatrix), 4));
+    auto* payload = AppendPayload<RenderCommandSetGlobalMatrix>(kRenderCommandSetGlobalMatrix);
     if (payload == nullptr)
         return;
     payload->nameID = nameID;
@@ -557,8 +540,7 @@ void RenderingCommandBuffer::SetGlobalMatrix(int32_t nameID, const Matrix4x4f& v
 
 void RenderingCommandBuffer::SetGlobalTexture(int32_t nameID, const RenderTargetIdentifier& target)
 {
-    auto* payload = RecordPayload<RenderCommandSetGlobalTexture>(
-        AppendCommand(kRenderCommandSetGlobalTexture, sizeof(RenderCommandSetGlobalTexture), 4));
+    auto* payload = AppendPayload<RenderCommandSetGlobalTexture>(kRenderCommandSetGlobalTexture);
     if (payload == nullptr)
         return;
     payload->nameID = nameID;
@@ -569,8 +551,7 @@ void RenderingCommandBuffer::SetGlobalTexture(int32_t nameID, const RenderTarget
 
 void RenderingCommandBuffer::SetGlobalBuffer(int32_t nameID, ComputeBufferID bufferID)
 {
-    auto* payload = RecordPayload<RenderCommandSetGlobalBuffer>(
-        AppendCommand(kRenderCommandSetGlobalBuffer, sizeof(RenderCommandSetGlobalBuffer), 4));
+    auto* payload = AppendPayload<RenderCommandSetGlobalBuffer>(kRenderCommandSetGlobalBuffer);
     if (payload != nullptr)
         *payload = RenderCommandSetGlobalBuffer{nameID, bufferID};
 }
@@ -592,16 +573,14 @@ void RenderingCommandBuffer::SetGlobalMatrixArray(int32_t nameID, const Matrix4x
 
 void RenderingCommandBuffer::SetShaderKeyword(int32_t keywordIndex, bool enable)
 {
-    auto* payload = RecordPayload<RenderCommandSetShaderKeyword>(
-        AppendCommand(kRenderCommandSetShaderKeyword, sizeof(RenderCommandSetShaderKeyword), 4));
+    auto* payload = AppendPayload<RenderCommandSetShaderKeyword>(kRenderCommandSetShaderKeyword);
     if (payload != nullptr)
         *payload = RenderCommandSetShaderKeyword{keywordIndex, enable ? 1 : 0};
 }
 
 void RenderingCommandBuffer::SetViewProjectionMatrices(const Matrix4x4f* view, const Matrix4x4f* projection)
 {
-    auto* payload = RecordPayload<RenderCommandSetViewProjectionMatrices>(
-        AppendCommand(kRenderCommandSetViewProjectionMatrices, sizeof(RenderCommandSetViewProjectionMatrices), 4));
+    auto* payload = AppendPayload<RenderCommandSetViewProjectionMatrices>(kRenderCommandSetViewProjectionMatrices);
     if (payload == nullptr)
         return;
     RecordMatrix(payload->projection, projection != nullptr ? *projection : Matrix4x4f::identity);
@@ -612,16 +591,14 @@ void RenderingCommandBuffer::SetViewProjectionMatrices(const Matrix4x4f* view, c
 
 void RenderingCommandBuffer::SetGlobalDepthBias(float bias, float slopeBias)
 {
-    auto* payload = RecordPayload<RenderCommandSetGlobalDepthBias>(
-        AppendCommand(kRenderCommandSetGlobalDepthBias, sizeof(RenderCommandSetGlobalDepthBias), 4));
+    auto* payload = AppendPayload<RenderCommandSetGlobalDepthBias>(kRenderCommandSetGlobalDepthBias);
     if (payload != nullptr)
         *payload = RenderCommandSetGlobalDepthBias{bias, slopeBias};
 }
 
 void RenderingCommandBuffer::SetShadowSamplingMode(const RenderTargetIdentifier& shadowmap, int32_t mode)
 {
-    auto* payload = RecordPayload<RenderCommandSetShadowSamplingMode>(
-        AppendCommand(kRenderCommandSetShadowSamplingMode, sizeof(RenderCommandSetShadowSamplingMode), 4));
+    auto* payload = AppendPayload<RenderCommandSetShadowSamplingMode>(kRenderCommandSetShadowSamplingMode);
     if (payload == nullptr)
         return;
     payload->textureRef = AddTextureRef(shadowmap.instanceID);
@@ -635,8 +612,7 @@ void RenderingCommandBuffer::SetShadowSamplingMode(const RenderTargetIdentifier&
 
 void RenderingCommandBuffer::IssuePluginEventInternal(GfxPluginEventCallback callback, int32_t eventID)
 {
-    auto* payload = RecordPayload<RenderCommandIssuePluginEvent>(
-        AppendCommand(kRenderCommandIssuePluginEvent, sizeof(RenderCommandIssuePluginEvent), 8));
+    auto* payload = AppendPayload<RenderCommandIssuePluginEvent>(kRenderCommandIssuePluginEvent);
     if (payload == nullptr)
         return;
     payload->callback = callback;
@@ -645,8 +621,7 @@ void RenderingCommandBuffer::IssuePluginEventInternal(GfxPluginEventCallback cal
 
 void RenderingCommandBuffer::IssuePluginEventAndDataInternal(GfxPluginCallback callback, int32_t eventID, void* data)
 {
-    auto* payload = RecordPayload<RenderCommandIssuePluginEventAndData>(
-        AppendCommand(kRenderCommandIssuePluginEventAndData, sizeof(RenderCommandIssuePluginEventAndData), 8));
+    auto* payload = AppendPayload<RenderCommandIssuePluginEventAndData>(kRenderCommandIssuePluginEventAndData);
     if (payload == nullptr)
         return;
     payload->callback = callback;
@@ -658,8 +633,7 @@ void RenderingCommandBuffer::IssuePluginCustomBlitInternal(GfxPluginCallback cal
     const RenderTargetIdentifier& source, const RenderTargetIdentifier& destination, uint32_t commandParam,
     uint32_t commandFlags)
 {
-    auto* payload = RecordPayload<RenderCommandIssuePluginCustomBlit>(
-        AppendCommand(kRenderCommandIssuePluginCustomBlit, sizeof(RenderCommandIssuePluginCustomBlit), 8));
+    auto* payload = AppendPayload<RenderCommandIssuePluginCustomBlit>(kRenderCommandIssuePluginCustomBlit);
     if (payload == nullptr)
         return;
     payload->callback = callback;
@@ -677,8 +651,7 @@ void RenderingCommandBuffer::IssuePluginCustomBlitInternal(GfxPluginCallback cal
 void RenderingCommandBuffer::IssuePluginCustomTextureUpdateInternal(GfxPluginCallback callback, Texture* texture,
     uint32_t userData)
 {
-    auto* payload = RecordPayload<RenderCommandIssuePluginCustomTextureUpdate>(
-        AppendCommand(kRenderCommandIssuePluginCustomTextureUpdate, sizeof(RenderCommandIssuePluginCustomTextureUpdate), 8));
+    auto* payload = AppendPayload<RenderCommandIssuePluginCustomTextureUpdate>(kRenderCommandIssuePluginCustomTextureUpdate);
     if (payload == nullptr)
         return;
     payload->callback = callback;
