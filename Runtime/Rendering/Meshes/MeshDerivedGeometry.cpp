@@ -95,11 +95,14 @@ void Mesh::RecalculateNormals()
             vertices.GetChannelStride(kVertexChannelVertex)};
         uint8_t* normals = vertices.GetChannelDataPtr(kVertexChannelNormal);
         const uint32_t normalStride = vertices.GetChannelStride(kVertexChannelNormal);
-        dynamic_array<Vector3f> sums(kMemTempAlloc);
-        sums.resize_initialized(vertexCount, Vector3f(0, 0, 0));
-        for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
+        dynamic_array<Vector3f> sumArray(kMemTempAlloc);
+        sumArray.resize_initialized(vertexCount, Vector3f(0, 0, 0));
+        Vector3f* sums = sumArray.data();
+        const uint32_t* corners = triangles.data();
+        const size_t cornerCount = triangles.size();
+        for (size_t t = 0; t + 3 <= cornerCount; t += 3)
         {
-            const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+            const uint32_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
             if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
                 continue;
             const Vector3f pa = BoundsBoxReadVector3(positions, a);
