@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -270,4 +271,19 @@ TEST(BatchVertexTransform, TheMeshesInstallTheTransformAndItsLayoutInTheirDrawSe
     const MeshDrawServices& services = GetMeshesDrawServices();
     EXPECT_EQ(services.m_TransformVertices, &TransformVerticesForBatch);
     EXPECT_EQ(services.m_GetBatchOutputLayout, &GetBatchOutputLayout);
+}
+
+// The device's batching measures the copied colour and texture coordinates with its own size
+// table; it must agree with the meshes' formats, or batches take the wrong bytes.
+TEST(BatchVertexTransform, TheDeviceBatchingSizesEveryMeshFormatAsTheMeshesDo)
+{
+    for (uint32_t format = 0; format < kVertexFormatCount; ++format)
+    {
+        SCOPED_TRACE(GetVertexFormatName(format));
+        EXPECT_EQ(GetVertexFormatSize(static_cast<uint8_t>(format)), GetVertexFormatSize(format));
+    }
+    MeshVertexDataInfo snorm16;
+    snorm16.m_Channels.channels[0] = {0, 0, kVertexFormatFloat, 3};
+    snorm16.m_Channels.channels[3] = {0, 12, kVertexFormatSNorm16, 2};
+    EXPECT_TRUE(IsDynamicBatchingLayout(snorm16)) << "two 16-bit components fill a word";
 }
