@@ -10,6 +10,8 @@
 #include "Runtime/Memory/Containers/StringFwd.h"
 
 class GfxDevice;
+class Matrix4x4f;
+struct BoneWeights4;
 class Mesh;
 struct Vector3f;
 
@@ -55,3 +57,12 @@ bool Mesh_GetAllocArrayFromChannelImpl(const Mesh& mesh, int32_t channel, bool c
 void Mesh_GetArrayFromChannelImpl(const Mesh& mesh, int32_t channel, bool colorAsBytes, int32_t dimension,
     void* firstElement, int32_t arrayLength);
 void* Mesh_GetNativeVertexBufferPtr(Mesh& mesh, int32_t index);
+void* Mesh_GetNativeIndexBufferPtr(Mesh& mesh);
+void Mesh_PrintErrorCantAccessChannel(const Mesh& mesh, int32_t channel);
+bool Mesh_get_isReadable(const Mesh& mesh);
+bool Mesh_get_canAccess(const Mesh& mesh);
+int32_t Mesh_get_vertexCount(const Mesh& mesh);
+void Mesh_set_boneWeights(Mesh& mesh, const BoneWeights4* weights, int32_t arrayLength);
+void Mesh_set_bindposes(Mesh& mesh, const Matrix4x4f* poses, int32_t arrayLength);
+/// The streams of the mesh's draw buffers on the calling thread's device (0 without one).
+int32_t Mesh_get_vertexBufferCount(Mesh& mesh);
