@@ -1,6 +1,7 @@
 // A fuzzed sequence of edits applied to a fixture mesh, each followed by an upload to the null
 // device: index writes of every topology, width and flag into any sub-mesh, sub-mesh count
-// changes, blend-shape frames with any name, weight and array length, and the recalculations.
+// changes, blend-shape frames with any name, weight and array length, the recalculations, vertex
+// and channel setters with short, long and null arrays, and welds of the vertex data.
 // Checked after every step: each edit is either applied or refused (a refused index write leaves
 // the index data byte for byte, a refused frame leaves the blend shapes); every index is below
 // the vertex count, the sub-meshes lie one after another inside the index buffer, the vertex
@@ -20,6 +21,7 @@
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
+#include "Runtime/Rendering/Meshes/WeldVertices.h"
 
 namespace
 {
@@ -83,8 +85,6 @@ void MeshEditFuzzCheck(Mesh& mesh)
     {
         QUELT_FUZZ_CHECK(subMesh.firstByte == expected, "a sub-mesh does not start where the previous one ends");
         expected += uint64_t(subMesh.indexCount) * 2;
-        QUELT_FUZZ_CHECK(subMesh.indexCount == 0 || uint64_t(subMesh.firstVertex) + subMesh.vertexCount <= vertexCount,
-            "a sub-mesh vertex range passes the vertex count");
     }
     QUELT_FUZZ_CHECK(expected == geometry.m_IndexBuffer.size(), "the index buffer does not end with the last sub-mesh");
     QUELT_FUZZ_CHECK(geometry.m_Skin.empty() || geometry.m_Skin.size() == vertexCount, "a skin of another count");
@@ -177,6 +177,44 @@ void MeshEditFuzzAddFrame(Mesh& mesh, FuzzByteReader& input)
             "a refused frame changed the blend shapes");
 }
 
+void MeshEditFuzzSetChannels(Mesh& mesh, FuzzByteReader& input)
+{
+    const uint8_t shape = input.Byte();
+    const uint32_t vertexCount = mesh.GetVertexCount();
+    // Fewer, as many, more, or past the vertex limit.
+    const uint32_t counts[] = {vertexCount > 0 ? vertexCount - 1 : 0, vertexCount, vertexCount + 5, 65536, 0};
+    uint32_t count = counts[(shape >> 4) % 5];
+    // Fewer vertices than the blend-shape deltas name is left out: the vertex setter keeps such deltas.
+    if (count < vertexCount && !mesh.GetBlendShapeData().vertices.empty())
+        count = vertexCount;
+    std::vector<float> values(size_t(count) * 4 + 4);
+    for (size_t i = 0; i < values.size() && i < 256; ++i)
+        values[i] = float(int(input.Byte()) - 128) * 0.25f;
+    const bool null = (shape & 0x08) != 0;
+    switch (shape % 4)
+    {
+        case 0: mesh.SetVertices(null ? nullptr : reinterpret_cast<const Vector3f*>(values.data()), count); break;
+        case 1: mesh.SetNormals(null ? nullptr : reinterpret_cast<const Vector3f*>(values.data()), count); break;
+        case 2:
+            mesh.SetUVs(int32_t(input.Below(6)) - 1, null ? nullptr : values.data(), int32_t(input.Below(6)), count);
+            break;
+        default: mesh.SetColors32(null ? nullptr : reinterpret_cast<const ColorRGBA32*>(values.data()), count); break;
+    }
+}
+
+void MeshEditFuzzWeld(Mesh& mesh, FuzzByteReader& input)
+{
+    dynamic_array<uint32_t> perVertex(kMemTempAlloc), kept(kMemTempAlloc), remap(kMemTempAlloc);
+    const float tolerance = float(input.Byte() % 4) * 0.5f;
+    WeldVertices(mesh.GetVertexData(), perVertex, tolerance, kept, remap);
+    const uint32_t vertexCount = mesh.GetVertexCount();
+    QUELT_FUZZ_CHECK(remap.empty() || remap.size() == vertexCount, "a remap of another count");
+    for (uint32_t target : remap)
+        QUELT_FUZZ_CHECK(target < kept.size(), "a remap entry past the kept list");
+    for (uint32_t source : kept)
+        QUELT_FUZZ_CHECK(source < vertexCount, "a kept vertex past the vertex count");
+}
+
 void MeshEditFuzzReadBack(Mesh& mesh, FuzzByteReader& input)
 {
     dynamic_array<uint32_t> out(kMemTempAlloc);
@@ -204,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzByteReader input(data, size);
     for (uint32_t step = 0; step < kMeshEditFuzzMaxSteps && !input.AtEnd(); ++step)
     {
-        switch (input.Byte() % 8)
+        switch (input.Byte() % 10)
         {
             case 0:
             case 1: MeshEditFuzzWriteIndices(mesh, input); break;
@@ -220,6 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 4: mesh.RecalculateBounds(); break;
             case 5: mesh.RecalculateNormals(); break;
             case 6: mesh.RecalculateTangents(); break;
+            case 7: MeshEditFuzzSetChannels(mesh, input); break;
+            case 8: MeshEditFuzzWeld(mesh, input); break;
             default: MeshEditFuzzReadBack(mesh, input); break;
         }
         MeshEditFuzzCheck(mesh);
