@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzMeshChecks.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -31,30 +32,6 @@ struct MeshFuzzState
     MeshFuzzState() { FillNullGpuCapabilities(GetGpuCapabilities()); }
 };
 
-// `freed`: the vertex block went after the upload, the layout still described.
-void CheckVertexData(const VertexData& data, bool freed)
-{
-    uint64_t needed = 0;
-    for (int stream = 0; stream < kMaxVertexStreams; ++stream)
-    {
-        const StreamInfo& info = data.GetStream(stream);
-        if (info.channelMask != 0)
-            needed = uint64_t(info.offset) + uint64_t(info.stride) * data.GetVertexCount();
-    }
-    QUELT_FUZZ_CHECK(needed <= data.GetDataSize(), "the vertex layout passes its data size");
-    QUELT_FUZZ_CHECK(data.GetDataSize() == 0 || data.GetDataPtr() != nullptr || freed, "a vertex data size without a block");
-    for (int channel = 0; channel < kVertexChannelCount; ++channel)
-    {
-        const ChannelInfo& info = data.GetChannel(channel);
-        if (info.dimension == 0)
-            continue;
-        QUELT_FUZZ_CHECK(info.stream < kMaxVertexStreams && info.format < kVertexFormatCount && info.dimension <= 4,
-            "a channel outside its tables");
-        QUELT_FUZZ_CHECK(info.offset + GetVertexFormatSize(info.format) * info.dimension <= data.GetStream(info.stream).stride,
-            "a channel passes its stream's vertex");
-    }
-}
-
 void CheckMesh(Mesh& mesh, bool uploaded = false)
 {
     const SharedMeshGeometry& geometry = mesh.GetGeometry();
@@ -62,7 +39,7 @@ void CheckMesh(Mesh& mesh, bool uploaded = false)
     // A mesh no longer readable frees its CPU copies after the upload (its sub-meshes keep their ranges
     // for the device's buffers).
     const bool freed = uploaded && !mesh.IsReadable();
-    CheckVertexData(geometry.m_VertexData, freed);
+    CheckFuzzVertexData(geometry.m_VertexData, freed);
     const bool indicesFreed = freed && geometry.m_IndexBuffer.empty();
     for (const SubMesh& subMesh : geometry.m_SubMeshes)
         QUELT_FUZZ_CHECK(

@@ -44,6 +44,8 @@ packages=(
   libvulkan-dev vulkan-validationlayers mesa-vulkan-drivers glslang-tools spirv-tools
   # Benchmark programs only: the peers the hot paths are measured against.
   libjemalloc-dev libmimalloc-dev libisal-dev
+  # The mesh welding peer (tests and benchmarks only).
+  libmeshoptimizer-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the

@@ -121,8 +121,9 @@ bool AreChannelFormatsCompatible(uint32_t mask, const MeshVertexDataInfo& vertex
 
 uint32_t GetVertexFormatSize(uint8_t format)
 {
-    // float, half, unorm8, snorm8, unorm16, snorm16, uint8, sint8, uint16, sint16, uint32, sint32
-    static constexpr uint8_t kSizes[] = {4, 2, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
+    // The mesh format codes: float, half, colour, unorm8, snorm8, unorm16, snorm16, uint8, sint8,
+    // uint16, sint16, uint32, sint32.
+    static constexpr uint8_t kSizes[] = {4, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
     return format < sizeof(kSizes) ? kSizes[format] : 0;
 }
 

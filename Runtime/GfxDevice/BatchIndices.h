@@ -8,7 +8,7 @@ struct MeshVertexDataInfo;
 struct BatchChannelFormats;
 
 /// Topologies of sub-meshes and draws.
-enum MeshTopology : int32_t
+enum BatchTopology : int32_t
 {
     kMeshTopologyTriangles = 0,
     kMeshTopologyTriangleStrip = 1,

@@ -95,7 +95,14 @@ enum BatchTransformFlags : uint32_t
     kBatchSynthesizeColor = 2,
     kBatchSynthesizeTexCoord0 = 4,
     kBatchSynthesizeTangents = 8,
+    /// Normals go through the inverse transpose of the upper 3x3 (non-uniform scale); they are not
+    /// renormalised.
     kBatchRenormalizeNormals = 16,
+    /// A mirrored transform: the default normal is negated and the default tangent's w is -1.
+    kBatchDefaultsMirrored = 0x20,
+    /// Mirror the vertex's local x (y) axis before the position is transformed.
+    kBatchMirrorX = 0x40,
+    kBatchMirrorY = 0x80,
 };
 
 /// One call of the vertex transform.

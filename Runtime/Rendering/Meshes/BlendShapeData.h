@@ -32,6 +32,8 @@ struct MeshBlendShape
     static const char* GetTypeString() { return "MeshBlendShape"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    /// Recomputes hasNormals/hasTangents from the frame's records in `vertices`.
+    void UpdateFlags(const dynamic_array<BlendShapeVertex>& vertices);
 };
 
 /// One blend shape: a name and a run of frames.
@@ -53,6 +55,9 @@ struct IsByteRelocatable<MeshBlendShapeChannel> : std::true_type
 {
 };
 
+/// Whether a delta counts: longer than 1e-5.
+bool IsMeaningfulBlendShapeDelta(const Vector3f& delta);
+
 struct BlendShapeData
 {
     dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};
@@ -69,4 +74,6 @@ struct BlendShapeData
     /// frames' deltas pass `vertices` or name a vertex at or past `meshVertexCount`, or whose full
     /// weights do not strictly increase. Answers the number dropped.
     uint32_t Validate(uint32_t meshVertexCount);
+    /// The first channel whose name hash is `hash`, or -1.
+    int32_t FindChannelByHash(uint32_t hash) const;
 };

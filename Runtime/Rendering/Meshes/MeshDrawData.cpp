@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Rendering/Meshes/BatchVertexTransform.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -110,9 +112,7 @@ void UpdateSharedMeshData(SharedMeshGeometry& geometry)
     info.m_DataSize = vertices.GetDataSize();
     info.m_VertexCount = vertices.GetVertexCount();
     info.m_ChannelMask = vertices.GetChannelMask();
-    // The batch vertex transform is not installed by the meshes yet, so their nodes are never
-    // joined into dynamic batches.
-    info.m_IsDynamicBatchingLayout = false;
+    info.m_IsDynamicBatchingLayout = IsDynamicBatchingLayout(info);
     view.m_Current = true;
 }
 
@@ -323,10 +323,8 @@ VertexDeclaration* GetDeclaration(const VertexChannelLayout& layout)
     return device != nullptr ? device->GetVertexDeclaration(layout) : nullptr;
 }
 
-// No batch output layout or vertex transform: the meshes' vertex data never claims the dynamic
-// batching layout, so the device layer does not ask for them.
 constexpr MeshDrawServices kMeshesDrawServices = {GetNodeBuffers, GetSubMeshes, GetVertexDataInfo, GetIndexData,
-    RetainMesh, ReleaseMesh, nullptr, nullptr, GetDeclaration};
+    RetainMesh, ReleaseMesh, GetBatchOutputLayout, TransformVerticesForBatch, GetDeclaration};
 
 void InstallMeshDrawServices(void*)
 {

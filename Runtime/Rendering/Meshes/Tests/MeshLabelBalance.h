@@ -17,6 +17,7 @@ public:
     {
         m_VertexData = GetMemoryLabelLiveBytes(kMemVertexData);
         m_TempJobAlloc = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+        m_TempAlloc = GetMemoryLabelLiveBytes(kMemTempAlloc);
         m_Geometry = GetMemoryLabelLiveBytes(kMemGeometry);
         m_Layouts = GetVertexLayoutCache().GetLayoutCount();
         m_Declarations = GetVertexLayoutCache().GetDeclarationCount();
@@ -26,6 +27,7 @@ public:
     {
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemVertexData), m_VertexData) << "\"VertexData\" live bytes " << when;
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobAlloc) << "\"TempJobAlloc\" live bytes " << when;
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempAlloc), m_TempAlloc) << "\"TempAlloc\" live bytes " << when;
         if (GetVertexLayoutCache().GetLayoutCount() == m_Layouts &&
             GetVertexLayoutCache().GetDeclarationCount() == m_Declarations)
         {
@@ -36,6 +38,7 @@ public:
 private:
     int64_t m_VertexData = 0;
     int64_t m_TempJobAlloc = 0;
+    int64_t m_TempAlloc = 0;
     int64_t m_Geometry = 0;
     size_t m_Layouts = 0;
     size_t m_Declarations = 0;

@@ -1,0 +1,271 @@
+#include "Runtime/Rendering/Meshes/BatchVertexTransform.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Rendering/Meshes/VertexFormat.h"
+
+namespace
+{
+constexpr uint32_t kBatchTransformPositionBytes = 12;
+constexpr uint32_t kBatchTransformNormalBytes = 12;
+constexpr uint32_t kBatchTransformColorBytes = 4;
+constexpr uint32_t kBatchTransformZeroPairBytes = 8;
+constexpr uint32_t kBatchTransformTangentBytes = 16;
+
+// Where a normal or tangent comes from in one specialisation of the loop.
+enum BatchTransformSource
+{
+    kBatchTransformAbsent,
+    kBatchTransformFromSource,
+    kBatchTransformDefault,
+};
+
+// The matrices and defaults of one call, derived once before the loop.
+struct BatchTransformSetup
+{
+    float position[12];   // M' as three columns plus translation
+    float normal[9];      // N, columns
+    float tangent[9];     // upper 3x3 of M, columns
+    float defaultNormal[3];
+    float defaultTangent[4];
+    uint32_t colorBytes;  // copied colour bytes
+    uint32_t restBytes;   // copied bytes after the colour, whole words of the block
+    uint32_t stride;
+};
+
+inline void BatchTransformVector(const float* columns, const float* in, float* out)
+{
+    out[0] = columns[0] * in[0] + columns[3] * in[1] + columns[6] * in[2];
+    out[1] = columns[1] * in[0] + columns[4] * in[1] + columns[7] * in[2];
+    out[2] = columns[2] * in[0] + columns[5] * in[1] + columns[8] * in[2];
+}
+
+template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
+void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransformSetup& setup)
+{
+    uint8_t* out = static_cast<uint8_t*>(transform.m_Destination);
+    const uint8_t* source = transform.m_Positions;
+    const uint8_t* copied = transform.m_CopiedBlock;
+    const float* m = setup.position;
+    for (uint32_t v = 0; v < transform.m_VertexCount; ++v)
+    {
+        uint8_t* write = out;
+        float in[3];
+        std::memcpy(in, source, sizeof(in));
+        const float position[3] = {m[0] * in[0] + m[3] * in[1] + m[6] * in[2] + m[9],
+            m[1] * in[0] + m[4] * in[1] + m[7] * in[2] + m[10], m[2] * in[0] + m[5] * in[1] + m[8] * in[2] + m[11]};
+        std::memcpy(write, position, sizeof(position));
+        write += kBatchTransformPositionBytes;
+        if constexpr (Normal == kBatchTransformFromSource)
+        {
+            float n[3];
+            std::memcpy(in, source + transform.m_NormalOffset, sizeof(in));
+            BatchTransformVector(setup.normal, in, n);
+            std::memcpy(write, n, sizeof(n));
+            write += kBatchTransformNormalBytes;
+        }
+        else if constexpr (Normal == kBatchTransformDefault)
+        {
+            std::memcpy(write, setup.defaultNormal, kBatchTransformNormalBytes);
+            write += kBatchTransformNormalBytes;
+        }
+        if constexpr (Color)
+        {
+            std::memcpy(write, &transform.m_Color, kBatchTransformColorBytes);
+            write += kBatchTransformColorBytes;
+        }
+        if (copied != nullptr)
+        {
+            std::memcpy(write, copied, setup.colorBytes);
+            write += setup.colorBytes;
+        }
+        if constexpr (ZeroPair)
+        {
+            std::memset(write, 0, kBatchTransformZeroPairBytes);
+            write += kBatchTransformZeroPairBytes;
+        }
+        if (copied != nullptr)
+        {
+            std::memcpy(write, copied + setup.colorBytes, setup.restBytes);
+            write += setup.restBytes;
+            copied += transform.m_CopiedBlockStride;
+        }
+        if constexpr (Tangent == kBatchTransformFromSource)
+        {
+            float t[4];
+            float tangentIn[4];
+            std::memcpy(tangentIn, source + transform.m_TangentOffset, sizeof(tangentIn));
+            BatchTransformVector(setup.tangent, tangentIn, t);
+            t[3] = tangentIn[3];
+            std::memcpy(write, t, sizeof(t));
+        }
+        else if constexpr (Tangent == kBatchTransformDefault)
+            std::memcpy(write, setup.defaultTangent, kBatchTransformTangentBytes);
+        source += transform.m_PositionStride;
+        out += setup.stride;
+    }
+}
+
+template<BatchTransformSource Normal, BatchTransformSource Tangent>
+void BatchTransformDispatchFlags(const BatchVertexTransform& transform, const BatchTransformSetup& setup)
+{
+    const bool color = (transform.m_Flags & kBatchSynthesizeColor) != 0;
+    const bool zeroPair = (transform.m_Flags & kBatchSynthesizeTexCoord0) != 0;
+    if (color && zeroPair)
+        BatchTransformLoop<Normal, Tangent, true, true>(transform, setup);
+    else if (color)
+        BatchTransformLoop<Normal, Tangent, true, false>(transform, setup);
+    else if (zeroPair)
+        BatchTransformLoop<Normal, Tangent, false, true>(transform, setup);
+    else
+        BatchTransformLoop<Normal, Tangent, false, false>(transform, setup);
+}
+
+template<BatchTransformSource Normal>
+void BatchTransformDispatchTangent(BatchTransformSource tangent, const BatchVertexTransform& transform,
+    const BatchTransformSetup& setup)
+{
+    if (tangent == kBatchTransformFromSource)
+        BatchTransformDispatchFlags<Normal, kBatchTransformFromSource>(transform, setup);
+    else if (tangent == kBatchTransformDefault)
+        BatchTransformDispatchFlags<Normal, kBatchTransformDefault>(transform, setup);
+    else
+        BatchTransformDispatchFlags<Normal, kBatchTransformAbsent>(transform, setup);
+}
+
+BatchTransformSource GetBatchNormalSource(const BatchVertexTransform& transform)
+{
+    if (transform.m_NormalOffset >= 0)
+        return kBatchTransformFromSource;
+    return (transform.m_Flags & kBatchSynthesizeNormals) != 0 ? kBatchTransformDefault : kBatchTransformAbsent;
+}
+
+BatchTransformSource GetBatchTangentSource(const BatchVertexTransform& transform)
+{
+    if (transform.m_TangentOffset >= 0)
+        return kBatchTransformFromSource;
+    return (transform.m_Flags & kBatchSynthesizeTangents) != 0 ? kBatchTransformDefault : kBatchTransformAbsent;
+}
+
+// The copied block's colour and the rest of it that the transform writes: only whole words of
+// the block go out.
+void GetBatchCopiedBytes(const BatchVertexTransform& transform, uint32_t& colorBytes, uint32_t& restBytes)
+{
+    colorBytes = 0;
+    restBytes = 0;
+    if (transform.m_CopiedBlock == nullptr)
+        return;
+    const uint32_t wholeBytes = transform.m_CopiedBlockSize / 4 * 4;
+    colorBytes = std::min(transform.m_CopiedColorSize, transform.m_CopiedBlockSize);
+    restBytes = wholeBytes > colorBytes ? wholeBytes - colorBytes : 0;
+}
+
+void FillBatchTransformSetup(const BatchVertexTransform& transform, BatchTransformSetup& setup)
+{
+    const Matrix4x4f& matrix = *transform.m_WorldMatrix;
+    const float xSign = (transform.m_Flags & kBatchMirrorX) != 0 ? -1.0f : 1.0f;
+    const float ySign = (transform.m_Flags & kBatchMirrorY) != 0 ? -1.0f : 1.0f;
+    for (int row = 0; row < 3; ++row)
+    {
+        setup.position[row] = matrix.Get(row, 0) * xSign;
+        setup.position[3 + row] = matrix.Get(row, 1) * ySign;
+        setup.position[6 + row] = matrix.Get(row, 2);
+        setup.position[9 + row] = matrix.Get(row, 3);
+    }
+    Matrix3x3f upper(matrix);
+    for (int i = 0; i < 9; ++i)
+        setup.tangent[i] = upper[i];
+    Matrix3x3f normalMatrix = upper;
+    if ((transform.m_Flags & kBatchRenormalizeNormals) != 0)
+        normalMatrix.InvertTranspose();
+    for (int i = 0; i < 9; ++i)
+        setup.normal[i] = normalMatrix[i];
+
+    const bool mirrored = (transform.m_Flags & kBatchDefaultsMirrored) != 0;
+    const float sign = mirrored ? -1.0f : 1.0f;
+    for (int row = 0; row < 3; ++row)
+    {
+        setup.defaultNormal[row] = setup.normal[6 + row] * sign;
+        setup.defaultTangent[row] = setup.tangent[row];
+    }
+    setup.defaultTangent[3] = sign;
+    GetBatchCopiedBytes(transform, setup.colorBytes, setup.restBytes);
+}
+
+uint32_t GetBatchVertexFormatBytes(uint8_t format, uint8_t dimension)
+{
+    return GetVertexFormatSize(format) * dimension;
+}
+} // namespace
+
+uint32_t GetBatchVertexSize(const BatchVertexTransform& transform)
+{
+    uint32_t colorBytes = 0;
+    uint32_t restBytes = 0;
+    GetBatchCopiedBytes(transform, colorBytes, restBytes);
+    uint32_t size = kBatchTransformPositionBytes + colorBytes + restBytes;
+    size += GetBatchNormalSource(transform) != kBatchTransformAbsent ? kBatchTransformNormalBytes : 0;
+    size += (transform.m_Flags & kBatchSynthesizeColor) != 0 ? kBatchTransformColorBytes : 0;
+    size += (transform.m_Flags & kBatchSynthesizeTexCoord0) != 0 ? kBatchTransformZeroPairBytes : 0;
+    size += GetBatchTangentSource(transform) != kBatchTransformAbsent ? kBatchTransformTangentBytes : 0;
+    return size;
+}
+
+uint32_t TransformVerticesForBatch(const BatchVertexTransform& transform)
+{
+    if (transform.m_VertexCount == 0 || transform.m_Destination == nullptr || transform.m_Positions == nullptr ||
+        transform.m_WorldMatrix == nullptr)
+        return 0;
+    const uint32_t size = GetBatchVertexSize(transform);
+    if (transform.m_OutputStride != 0 && transform.m_OutputStride < size)
+        return 0;
+    BatchTransformSetup setup;
+    FillBatchTransformSetup(transform, setup);
+    setup.stride = transform.m_OutputStride != 0 ? transform.m_OutputStride : size;
+    switch (GetBatchNormalSource(transform))
+    {
+    case kBatchTransformFromSource:
+        BatchTransformDispatchTangent<kBatchTransformFromSource>(GetBatchTangentSource(transform), transform, setup);
+        break;
+    case kBatchTransformDefault:
+        BatchTransformDispatchTangent<kBatchTransformDefault>(GetBatchTangentSource(transform), transform, setup);
+        break;
+    case kBatchTransformAbsent:
+        BatchTransformDispatchTangent<kBatchTransformAbsent>(GetBatchTangentSource(transform), transform, setup);
+        break;
+    }
+    return transform.m_VertexCount;
+}
+
+uint32_t GetBatchOutputLayout(uint32_t intersectionMask, const BatchChannelFormats& formats, uint32_t synthesisMask,
+    VertexChannelLayout& out)
+{
+    out = VertexChannelLayout();
+    // Synthesised channels take the transform's defaults: a Float3 normal, one byte colour word,
+    // a Float2 texture coordinate 0 and a Float4 tangent.
+    static constexpr VertexChannelFormat kSynthesized[kVertexChannelCount] = {{kVertexFormatFloat, 3},
+        {kVertexFormatFloat, 3}, {kVertexFormatColor, 4}, {kVertexFormatFloat, 2}, {}, {}, {}, {kVertexFormatFloat, 4}};
+    const uint32_t channels = intersectionMask | synthesisMask | VertexChannelBit(kVertexChannelVertex);
+    uint32_t offset = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((channels & VertexChannelBit(channel)) == 0)
+            continue;
+        VertexChannelFormat shape = kSynthesized[channel];
+        const bool copied = channel >= kVertexChannelColor && channel <= kVertexChannelTexCoord3 &&
+            (intersectionMask & VertexChannelBit(channel)) != 0;
+        if (copied)
+            shape = {formats.m_Formats[channel - kVertexChannelColor].m_Format,
+                formats.m_Formats[channel - kVertexChannelColor].m_Dimension};
+        if (shape.dimension == 0)
+            continue;
+        out.channels[channel] = {0, static_cast<uint8_t>(offset), shape.format, shape.dimension};
+        offset += GetBatchVertexFormatBytes(shape.format, shape.dimension);
+    }
+    return offset;
+}

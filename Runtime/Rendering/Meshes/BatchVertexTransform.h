@@ -1,0 +1,21 @@
+#pragma once
+// The vertex transform of dynamic batching: one mesh's interleaved vertices moved into world space
+// and packed into the batch's vertex format (position, normal, colour, the copied colour and
+// texture coordinates, a zero texture coordinate 0, tangent), with defaults for channels the batch
+// needs and the mesh lacks. GetBatchOutputLayout describes exactly the bytes the transform writes.
+// Pure functions; any thread (the device's geometry jobs call them).
+#include <cstdint>
+
+struct BatchChannelFormats;
+struct BatchVertexTransform;
+struct VertexChannelLayout;
+
+/// Writes `m_VertexCount` vertices at `m_OutputStride` (0: packed) and answers the count written;
+/// 0 and nothing written when the output stride is smaller than the vertex the flags ask for.
+uint32_t TransformVerticesForBatch(const BatchVertexTransform& transform);
+/// Bytes per vertex the transform writes for its arguments.
+uint32_t GetBatchVertexSize(const BatchVertexTransform& transform);
+/// The layout of a batch that keeps `intersectionMask` (copied colour and texture coordinates in
+/// `formats`) and synthesises `synthesisMask`; answers its stride.
+uint32_t GetBatchOutputLayout(uint32_t intersectionMask, const BatchChannelFormats& formats, uint32_t synthesisMask,
+    VertexChannelLayout& out);

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/BatchIndices.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Rendering/Meshes/BatchVertexTransform.h"
+#include "Runtime/Rendering/Meshes/MeshDrawData.h"
+#include "Runtime/Rendering/Meshes/VertexFormat.h"
+
+namespace
+{
+// A source vertex: position, normal, tangent, then the copied block (colour word, uv0 pair).
+struct BatchTransformTestVertex
+{
+    float position[3];
+    float normal[3];
+    float tangent[4];
+    uint8_t color[4];
+    float uv[2];
+};
+constexpr int32_t kBatchTestNormalOffset = 12;
+constexpr int32_t kBatchTestTangentOffset = 24;
+constexpr uint32_t kBatchTestColorOffset = 40;
+
+struct BatchTransformTestRun
+{
+    Matrix4x4f matrix;
+    std::vector<BatchTransformTestVertex> source;
+    BatchVertexTransform transform;
+    std::vector<float> out;
+
+    explicit BatchTransformTestRun(uint32_t flags, bool normals = true, bool tangents = true, uint32_t copied = 0)
+    {
+        matrix.SetIdentity();
+        source.push_back({{1, 2, 3}, {0, 1, 0}, {0, 0, 1, -1}, {10, 20, 30, 40}, {0.25f, 0.75f}});
+        source.push_back({{4, 5, 6}, {1, 0, 0}, {0, 1, 0, 1}, {50, 60, 70, 80}, {0.5f, 0.125f}});
+        transform.m_WorldMatrix = &matrix;
+        transform.m_VertexCount = 2;
+        transform.m_Positions = reinterpret_cast<const uint8_t*>(source.data());
+        transform.m_PositionStride = sizeof(BatchTransformTestVertex);
+        transform.m_NormalOffset = normals ? kBatchTestNormalOffset : -1;
+        transform.m_TangentOffset = tangents ? kBatchTestTangentOffset : -1;
+        if (copied != 0)
+        {
+            transform.m_CopiedBlock = reinterpret_cast<const uint8_t*>(source.data()) + kBatchTestColorOffset;
+            transform.m_CopiedBlockSize = copied;
+            transform.m_CopiedBlockStride = sizeof(BatchTransformTestVertex);
+        }
+        transform.m_Flags = flags;
+        transform.m_Color = 0xAABBCCDDu;
+    }
+
+    // Runs the transform into a buffer with spare words marked, so words past the output show.
+    uint32_t Run()
+    {
+        out.assign(64, -999.0f);
+        transform.m_Destination = out.data();
+        return TransformVerticesForBatch(transform);
+    }
+    uint32_t Word(size_t index) const
+    {
+        uint32_t word;
+        std::memcpy(&word, &out[index], 4);
+        return word;
+    }
+    std::vector<float> Words(size_t first, size_t count) const
+    {
+        return std::vector<float>(out.begin() + first, out.begin() + first + count);
+    }
+};
+} // namespace
+
+TEST(BatchVertexTransform, TheFlagsChooseTheWordsOfEachVertex)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool normals;
+        bool tangents;
+        uint32_t copied;
+        uint32_t words;
+    };
+    const Case cases[] = {
+        {"no flags and no normals or tangents: the position", 0, false, false, 0, 3},
+        {"the same with a colour and uv block", 0, false, false, 12, 6},
+        {"source normals", 0, true, false, 0, 6},
+        {"a default normal", kBatchSynthesizeNormals, false, false, 0, 6},
+        {"a constant colour", kBatchSynthesizeColor, false, false, 0, 4},
+        {"a zero pair", kBatchSynthesizeTexCoord0, false, false, 0, 5},
+        {"source tangents", 0, false, true, 0, 7},
+        {"every part", 15, true, true, 12, 3 + 3 + 1 + 3 + 2 + 4},
+        {"an extra block of 6 bytes copies one word", 0, false, false, 6, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BatchTransformTestRun run(c.flags, c.normals, c.tangents, c.copied);
+        EXPECT_EQ(GetBatchVertexSize(run.transform), c.words * 4);
+        EXPECT_EQ(run.Run(), 2u);
+        // The second vertex follows the first directly; nothing is written past it.
+        EXPECT_EQ(run.out[c.words], 4.0f);
+        EXPECT_EQ(run.out[2 * c.words], -999.0f);
+    }
+}
+
+TEST(BatchVertexTransform, PartsAreWrittenInTheBatchOrder)
+{
+    BatchTransformTestRun run(kBatchSynthesizeColor | kBatchSynthesizeTexCoord0, true, true, 12);
+    run.transform.m_CopiedColorSize = 4;
+    run.matrix.SetTranslate(Vector3f(10, 20, 30));
+    ASSERT_EQ(run.Run(), 2u);
+    EXPECT_EQ(run.Words(0, 6), (std::vector<float>{11, 22, 33, 0, 1, 0})) << "position, normal";
+    EXPECT_EQ(run.Word(6), 0xAABBCCDDu) << "the constant colour";
+    uint8_t color[4];
+    std::memcpy(color, &run.out[7], 4);
+    EXPECT_EQ(std::vector<uint8_t>(color, color + 4), (std::vector<uint8_t>{10, 20, 30, 40})) << "copied colour";
+    EXPECT_EQ(run.Words(8, 2), (std::vector<float>{0, 0})) << "the zero pair after the colour";
+    EXPECT_EQ(run.Words(10, 2), (std::vector<float>{0.25f, 0.75f})) << "the rest of the block";
+    EXPECT_EQ(run.Words(12, 4), (std::vector<float>{0, 0, 1, -1})) << "tangent, w copied";
+}
+
+TEST(BatchVertexTransform, MirrorFlagsNegateLocalAxesOfPositionsOnly)
+{
+    BatchTransformTestRun run(kBatchMirrorX | kBatchMirrorY, true, false);
+    run.source[0].normal[0] = 1;
+    run.Run();
+    EXPECT_EQ(run.Words(0, 6), (std::vector<float>{-1, -2, 3, 1, 1, 0}));
+
+    BatchTransformTestRun onlyX(kBatchMirrorX, false, false);
+    onlyX.Run();
+    EXPECT_EQ(onlyX.Words(0, 3), (std::vector<float>{-1, 2, 3}));
+}
+
+TEST(BatchVertexTransform, DefaultsFollowTheMatrixAndTheMirroredFlag)
+{
+    // A rotation of 90 degrees about y: x goes to -z, z to x.
+    for (bool mirrored : {false, true})
+    {
+        SCOPED_TRACE(mirrored);
+        const uint32_t flags = kBatchSynthesizeNormals | kBatchSynthesizeTangents | (mirrored ? kBatchDefaultsMirrored : 0u);
+        BatchTransformTestRun run(flags, false, false);
+        run.matrix = Matrix4x4f(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1);
+        run.Run();
+        const float s = mirrored ? -1.0f : 1.0f;
+        EXPECT_EQ(run.Words(3, 3), (std::vector<float>{s * 1, 0, 0})) << "N (0, 0, 1)";
+        EXPECT_EQ(run.Words(6, 4), (std::vector<float>{0, 0, -1, s})) << "M's first column";
+    }
+    // With source normals and tangents the mirrored flag changes nothing, and a flag asking for
+    // a default tangent still takes the source's.
+    BatchTransformTestRun plain(kBatchSynthesizeTangents, true, true);
+    BatchTransformTestRun flagged(kBatchSynthesizeTangents | kBatchDefaultsMirrored, true, true);
+    plain.Run();
+    flagged.Run();
+    EXPECT_EQ(plain.out, flagged.out);
+    EXPECT_EQ(plain.Words(6, 4), (std::vector<float>{0, 0, 1, -1}));
+}
+
+TEST(BatchVertexTransform, NormalsUseTheInverseTransposeOnlyUnderItsFlagAndAreNotRenormalised)
+{
+    for (bool inverseTranspose : {false, true})
+    {
+        SCOPED_TRACE(inverseTranspose);
+        BatchTransformTestRun run(inverseTranspose ? kBatchRenormalizeNormals : 0u, true, true);
+        run.matrix.SetScale(Vector3f(1, 4, 1));
+        run.Run();
+        // Normal (0, 1, 0): scaled by 4 through M, by 1/4 through its inverse transpose.
+        EXPECT_EQ(run.Words(3, 3), (std::vector<float>{0, inverseTranspose ? 0.25f : 4.0f, 0}));
+        // Tangents always go through M.
+        EXPECT_EQ(run.Words(6, 4), (std::vector<float>{0, 0, 1, -1}));
+    }
+}
+
+TEST(BatchVertexTransform, ARefusedStrideOrNoVerticesWriteNothing)
+{
+    BatchTransformTestRun narrow(0, true, false);
+    narrow.transform.m_OutputStride = 20;
+    EXPECT_EQ(narrow.Run(), 0u);
+    EXPECT_EQ(narrow.out[0], -999.0f);
+
+    BatchTransformTestRun none(0, true, true);
+    none.transform.m_VertexCount = 0;
+    EXPECT_EQ(none.Run(), 0u);
+    EXPECT_EQ(none.out[0], -999.0f);
+
+    BatchTransformTestRun wide(0, false, false);
+    wide.transform.m_OutputStride = 20;
+    EXPECT_EQ(wide.Run(), 2u);
+    EXPECT_EQ(wide.Words(5, 3), (std::vector<float>{4, 5, 6})) << "the second vertex at the given stride";
+}
+
+// The output layout the device declares must put each channel where the transform writes it.
+TEST(BatchVertexTransform, TheOutputLayoutMatchesTheBytesTheTransformWrites)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t intersection;
+        uint32_t synthesis;
+        uint32_t flags;
+        bool normals;
+        bool tangents;
+    };
+    const Case cases[] = {
+        {"position only", 0x01, 0, 0, false, false},
+        {"everything copied", 0x01 | 0x02 | 0x04 | 0x08 | 0x80, 0, 0, true, true},
+        {"colour and uv0 synthesised", 0x01 | 0x02 | 0x80, 0x04 | 0x08, kBatchSynthesizeColor | kBatchSynthesizeTexCoord0,
+            true, true},
+        {"copied colour, zero uv0, default normal and tangent", 0x01 | 0x04, 0x02 | 0x08 | 0x80,
+            kBatchSynthesizeNormals | kBatchSynthesizeTexCoord0 | kBatchSynthesizeTangents, false, false},
+    };
+    BatchChannelFormats formats;
+    formats.m_Formats[0] = {kVertexFormatColor, 4};
+    formats.m_Formats[1] = {kVertexFormatFloat, 2};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const bool color = (c.intersection & 0x04) != 0;
+        const bool uv = (c.intersection & 0x08) != 0;
+        const uint32_t copied = (color ? 4u : 0u) + (uv ? 8u : 0u);
+        BatchTransformTestRun run(c.flags, c.normals, c.tangents, copied);
+        if (copied != 0 && !color)
+            run.transform.m_CopiedBlock += 4;
+        run.transform.m_CopiedColorSize = color ? 4 : 0;
+        VertexChannelLayout layout;
+        const uint32_t stride = GetBatchOutputLayout(c.intersection, formats, c.synthesis, layout);
+        EXPECT_EQ(stride, GetBatchVertexSize(run.transform));
+        run.transform.m_OutputStride = stride;
+        ASSERT_EQ(run.Run(), 2u);
+        const uint8_t* vertex = reinterpret_cast<const uint8_t*>(run.out.data()) + stride;
+        const BatchTransformTestVertex& source = run.source[1];
+        EXPECT_EQ(std::memcmp(vertex + layout.channels[0].offset, source.position, 12), 0);
+        if (c.normals)
+        {
+            EXPECT_EQ(std::memcmp(vertex + layout.channels[1].offset, source.normal, 12), 0);
+        }
+        if (color)
+        {
+            EXPECT_EQ(std::memcmp(vertex + layout.channels[2].offset, source.color, 4), 0);
+        }
+        if ((c.synthesis & 0x04) != 0)
+        {
+            EXPECT_EQ(std::memcmp(vertex + layout.channels[2].offset, &run.transform.m_Color, 4), 0);
+        }
+        if (uv)
+        {
+            EXPECT_EQ(std::memcmp(vertex + layout.channels[3].offset, source.uv, 8), 0);
+        }
+        if ((c.synthesis & 0x08) != 0)
+        {
+            const float zero[2] = {0, 0};
+            EXPECT_EQ(std::memcmp(vertex + layout.channels[3].offset, zero, 8), 0);
+        }
+        if (c.tangents)
+        {
+            EXPECT_EQ(std::memcmp(vertex + layout.channels[7].offset, source.tangent, 16), 0);
+        }
+        for (int channel = 0; channel < 8; ++channel)
+            EXPECT_EQ(layout.channels[channel].dimension != 0,
+                ((c.intersection | c.synthesis | 1u) & (1u << channel)) != 0) << channel;
+    }
+}
+
+TEST(BatchVertexTransform, TheMeshesInstallTheTransformAndItsLayoutInTheirDrawServices)
+{
+    const MeshDrawServices& services = GetMeshesDrawServices();
+    EXPECT_EQ(services.m_TransformVertices, &TransformVerticesForBatch);
+    EXPECT_EQ(services.m_GetBatchOutputLayout, &GetBatchOutputLayout);
+}
+
+// The device's batching measures the copied colour and texture coordinates with its own size
+// table; it must agree with the meshes' formats, or batches take the wrong bytes.
+TEST(BatchVertexTransform, TheDeviceBatchingSizesEveryMeshFormatAsTheMeshesDo)
+{
+    for (uint32_t format = 0; format < kVertexFormatCount; ++format)
+    {
+        SCOPED_TRACE(GetVertexFormatName(format));
+        EXPECT_EQ(GetVertexFormatSize(static_cast<uint8_t>(format)), GetVertexFormatSize(format));
+    }
+    MeshVertexDataInfo snorm16;
+    snorm16.m_Channels.channels[0] = {0, 0, kVertexFormatFloat, 3};
+    snorm16.m_Channels.channels[3] = {0, 12, kVertexFormatSNorm16, 2};
+    EXPECT_TRUE(IsDynamicBatchingLayout(snorm16)) << "two 16-bit components fill a word";
+}
