@@ -44,7 +44,7 @@ constexpr uint32_t kConvertBlitFlags = kBlitFlagSetRenderTarget | kBlitFlagBindM
 
 void ReportConvertTextureMessage(const core::string& message, const Texture* context)
 {
-    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, context != nullptr ? context->GetInstanceID() : 0);
+    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, context != nullptr ? context->GetInstanceID() : 0);
 }
 
 bool IsConvertTextureOfKind(const Texture& texture, const TypeRecord* kind)

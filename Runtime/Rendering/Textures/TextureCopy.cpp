@@ -19,7 +19,7 @@ namespace
 {
 void ReportCopyTextureMessage(const core::string& message, const Texture* context, uint32_t mode = kLogModeError)
 {
-    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, mode, context != nullptr ? context->GetInstanceID() : 0);
+    ReportLogEntry(message.c_str(), 0, "", 0, mode, context != nullptr ? context->GetInstanceID() : 0);
 }
 
 bool CheckCopyTextureNulls(const Texture* src, const Texture* dst)
