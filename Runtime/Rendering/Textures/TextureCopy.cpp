@@ -206,6 +206,13 @@ uint8_t* GetTextureElementData(Texture& texture, int32_t element, int32_t& forma
     return block.data;
 }
 
+uint8_t* GetTextureElementLevelData(Texture& texture, int32_t element, int32_t mip, uint64_t& size)
+{
+    const CopyTextureLevel level = FindCopyTextureLevel(texture, element, mip);
+    size = level.size;
+    return level.data;
+}
+
 bool ValidateCopyTextureElements(Texture* src, int32_t srcElement, int32_t srcMip, Texture* dst, int32_t dstElement,
     int32_t dstMip)
 {

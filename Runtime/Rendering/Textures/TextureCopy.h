@@ -16,6 +16,11 @@ class Texture;
 /// texture keeps none. A 2D texture's or cubemap's pixel storage is made its own first.
 uint8_t* GetTextureElementData(Texture& texture, int32_t element, int32_t& format);
 
+/// The CPU bytes of level `mip` of element `element` (of a volume: that level's slice `element`)
+/// and their byte size, laid out as the texture's own width and height give them; null when the
+/// texture keeps none or the level would not lie inside its data.
+uint8_t* GetTextureElementLevelData(Texture& texture, int32_t element, int32_t mip, uint64_t& size);
+
 /// The element and mip checks of the element and region copies, in their order, each with its
 /// message; true when the pair may be copied.
 bool ValidateCopyTextureElements(Texture* src, int32_t srcElement, int32_t srcMip, Texture* dst, int32_t dstElement,
