@@ -5,7 +5,8 @@
 //   cube      face 2 with all its mips into face 5, level 1 of face 0 into face 3;
 //   2D array  layer 1 with all its mips into layer 0, a region of layer 2 into layer 1;
 //   3D        a whole copy;
-//   convert   a cubemap into a cubemap by "Hidden/ConvertTexture", face by face.
+//   convert   a 2D texture into another by the copy shader, and a cubemap into a cubemap by
+//             "Hidden/ConvertTexture", face by face.
 // The scene keeps its own copy of every texel and applies each operation to it; that is the
 // reference. The frame is every level and layer of every destination read back from the device
 // (on GL through a framebuffer of the harness's own, on Vulkan by the harness's image reader), in
@@ -63,6 +64,10 @@ struct CopySceneTexture
     CopySceneKind kind = kCopyScene2D;
     int32_t side = 0;
     int32_t layers = 1;
+    // A conversion's destination: only level 0 is drawn, the others are the temporary's mips.
+    bool converted = false;
+    // A source of the operations, which the frame leaves out.
+    bool source = false;
     Texture* texture = nullptr;
     std::vector<std::vector<std::vector<ColorRGBA32>>> texels; // [level][element]: side_l x side_l texels each
 };
@@ -229,6 +234,7 @@ bool RunCopyTextureOperations(GfxSceneContext& context)
     CopySceneTexture& srcVolume = t[7];
     CopySceneTexture& dstVolume = t[8];
     CopySceneTexture& converted = t[9];
+    CopySceneTexture& converted2D = t[10];
     struct Operation
     {
         const char* name;
@@ -244,6 +250,7 @@ bool RunCopyTextureOperations(GfxSceneContext& context)
         {"array layer 2 region into layer 1", CopyTextureRegion(srcArray.texture, 2, 0, 1, 1, 4, 6, dstArray.texture, 1, 0, 3, 0)},
         {"3d whole", CopyTexture(srcVolume.texture, dstVolume.texture)},
         {"cube converted", ConvertTexture(srcCube.texture, converted.texture)},
+        {"2d converted", ConvertTexture(src2D.texture, converted2D.texture)},
     };
     bool all = true;
     for (const Operation& operation : operations)
@@ -264,6 +271,7 @@ bool RunCopyTextureOperations(GfxSceneContext& context)
     // The conversion renders level 0 of every face.
     for (int32_t face = 0; face < 6; ++face)
         CopySceneElementLevel(srcCube, face, 0, converted, face, 0);
+    CopySceneElementLevel(src2D, 0, 0, converted2D, 0, 0);
     return all;
 }
 
@@ -272,9 +280,10 @@ bool RunCopyTextureOperations(GfxSceneContext& context)
 void LogCopySceneReadableData(GfxSceneContext& context)
 {
     bool equal = true;
-    for (size_t index = 1; index + 1 < s_CopyScene.textures.size(); ++index)
+    for (CopySceneTexture& entry : s_CopyScene.textures)
     {
-        CopySceneTexture& entry = s_CopyScene.textures[index];
+        if (entry.converted)
+            continue;
         for (int32_t level = 0; level < CopySceneLevelCount(entry); ++level)
             for (int32_t element = 0; element < CopySceneElements(entry, level); ++element)
             {
@@ -311,7 +320,7 @@ bool RunCopyTexture(GfxSceneContext& context)
     const std::pair<const char*, CopySceneKind> shapes[] = {{"2d source", kCopyScene2D}, {"2d whole copy", kCopyScene2D},
         {"2d region copy", kCopyScene2D}, {"cube source", kCopySceneCube}, {"cube copy", kCopySceneCube},
         {"array source", kCopySceneArray}, {"array copy", kCopySceneArray}, {"3d source", kCopySceneVolume},
-        {"3d copy", kCopySceneVolume}, {"converted cube", kCopySceneCube}};
+        {"3d copy", kCopySceneVolume}, {"converted cube", kCopySceneCube}, {"converted 2d", kCopyScene2D}};
     uint32_t seed = 1;
     for (const auto& [name, kind] : shapes)
     {
@@ -320,6 +329,8 @@ bool RunCopyTexture(GfxSceneContext& context)
         entry.kind = kind;
         entry.side = kind == kCopyScene2D ? s : kind == kCopySceneVolume ? v : kind == kCopySceneCube ? c : s / 2;
         entry.layers = kind == kCopySceneCube ? 6 : kind == kCopySceneArray ? kCopySceneArrayLayers : 1;
+        entry.converted = std::strncmp(name, "converted", 9) == 0;
+        entry.source = std::strstr(name, "source") != nullptr;
         s_CopyScene.textures.push_back(entry);
         if (!MakeCopySceneTexture(context, s_CopyScene.textures.back(), seed++))
             return false;
@@ -343,27 +354,27 @@ void AppendCopySceneTile(ComparedImage& image, const uint8_t* rgba, int32_t side
     image.height += uint32_t(side);
 }
 
-// The levels of the destinations the frame shows: of the converted cube level 0 only, its others
-// being the mips the temporary generated.
-int32_t CopySceneShownLevels(size_t index, const CopySceneTexture& entry)
+int32_t CopySceneShownLevels(const CopySceneTexture& entry)
 {
-    return index + 1 == s_CopyScene.textures.size() ? 1 : CopySceneLevelCount(entry);
+    return entry.converted ? 1 : CopySceneLevelCount(entry);
 }
 
-bool IsCopySceneDestination(size_t index)
+// A read-back tile that is not the texels it should be is named in the log.
+void CheckCopySceneTile(GfxSceneContext& context, CopySceneTexture& entry, int32_t level, int32_t element, const uint8_t* rgba)
 {
-    return index != 0 && index != 3 && index != 5 && index != 7;
+    const std::vector<ColorRGBA32>& texels = CopySceneTexels(entry, level, element);
+    if (std::memcmp(rgba, texels.data(), texels.size() * 4) != 0)
+        context.Log("copy-texture: %s: level %d element %d read back differs\n", entry.name, level, element);
 }
 
 bool DrawCopySceneReference(GfxSceneContext&, ComparedImage& image)
 {
     image = ComparedImage();
-    for (size_t index = 0; index < s_CopyScene.textures.size(); ++index)
+    for (CopySceneTexture& entry : s_CopyScene.textures)
     {
-        if (!IsCopySceneDestination(index))
+        if (entry.source)
             continue;
-        CopySceneTexture& entry = s_CopyScene.textures[index];
-        for (int32_t level = 0; level < CopySceneShownLevels(index, entry); ++level)
+        for (int32_t level = 0; level < CopySceneShownLevels(entry); ++level)
             for (int32_t element = 0; element < CopySceneElements(entry, level); ++element)
                 AppendCopySceneTile(image, reinterpret_cast<const uint8_t*>(CopySceneTexels(entry, level, element).data()),
                     CopySceneLevelSide(entry, level));
@@ -386,13 +397,12 @@ uint32_t CopySceneAttachTarget(CopySceneKind kind, int32_t element)
 bool ReadCopySceneResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ComparedImage();
-    for (size_t index = 0; index < s_CopyScene.textures.size(); ++index)
+    for (CopySceneTexture& entry : s_CopyScene.textures)
     {
-        if (!IsCopySceneDestination(index))
+        if (entry.source)
             continue;
-        CopySceneTexture& entry = s_CopyScene.textures[index];
         const uint32_t name = FindDeviceGLTexture(entry.texture->GetTextureID());
-        for (int32_t level = 0; level < CopySceneShownLevels(index, entry); ++level)
+        for (int32_t level = 0; level < CopySceneShownLevels(entry); ++level)
             for (int32_t element = 0; element < CopySceneElements(entry, level); ++element)
             {
                 const int32_t side = CopySceneLevelSide(entry, level);
@@ -410,6 +420,7 @@ bool ReadCopySceneResult(GfxSceneContext& context, ComparedImage& image)
                 for (int32_t y = 0; y < side; ++y)
                     std::memcpy(rows.data() + size_t(y) * size_t(side) * 4, tile.rgba.data() + size_t(side - 1 - y) * size_t(side) * 4,
                         size_t(side) * 4);
+                CheckCopySceneTile(context, entry, level, element, rows.data());
                 AppendCopySceneTile(image, rows.data(), side);
             }
     }
@@ -420,12 +431,11 @@ bool ReadCopySceneVulkanResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ComparedImage();
     DeviceImageReader reader(*context.device);
-    for (size_t index = 0; index < s_CopyScene.textures.size(); ++index)
+    for (CopySceneTexture& entry : s_CopyScene.textures)
     {
-        if (!IsCopySceneDestination(index))
+        if (entry.source)
             continue;
-        CopySceneTexture& entry = s_CopyScene.textures[index];
-        for (int32_t level = 0; level < CopySceneShownLevels(index, entry); ++level)
+        for (int32_t level = 0; level < CopySceneShownLevels(entry); ++level)
             for (int32_t element = 0; element < CopySceneElements(entry, level); ++element)
             {
                 const int32_t side = CopySceneLevelSide(entry, level);
@@ -438,6 +448,7 @@ bool ReadCopySceneVulkanResult(GfxSceneContext& context, ComparedImage& image)
                         bytes.size(), error.c_str());
                     return false;
                 }
+                CheckCopySceneTile(context, entry, level, element, bytes.data());
                 AppendCopySceneTile(image, bytes.data(), side);
             }
     }

@@ -170,15 +170,18 @@ std::vector<uint32_t> SpirvWords(const uint32_t* begin, const uint32_t* end)
     return std::vector<uint32_t>(begin, end);
 }
 
-// A float the fragment stage of a blit reads, and the Vulkan block that holds it.
+// A float the fragment stage of a blit reads, the Vulkan block that holds it, and whether the
+// shader lists it as a material property (a global one must not be: the material's own value
+// would hide the global's).
 struct BlitShaderFloat
 {
     const char* name;
     const char* vulkanBlock;
+    bool materialProperty;
 };
-constexpr BlitShaderFloat kBlitNoFloat = {nullptr, nullptr};
-constexpr BlitShaderFloat kBlitSliceFloat = {"_ArraySliceIndex", "BlitSliceFragment"};
-constexpr BlitShaderFloat kBlitFaceFloat = {"_faceIndex", "BlitFaceFragment"};
+constexpr BlitShaderFloat kBlitNoFloat = {nullptr, nullptr, false};
+constexpr BlitShaderFloat kBlitSliceFloat = {"_ArraySliceIndex", "BlitSliceFragment", true};
+constexpr BlitShaderFloat kBlitFaceFloat = {"_faceIndex", "BlitFaceFragment", false};
 
 // One blit shader: its fragment stage, the texture's dimension code, the float it reads (a
 // slice or a face index) and whether it writes the depth.
@@ -269,7 +272,7 @@ SerializedShader* MakeBlitShaderForm(const BlitShaderDescription& blit)
     texture.m_DefTexture.m_DefaultName = "white";
     texture.m_DefTexture.m_TexDim = blit.textureDimension;
     shader->m_PropInfo.m_Props.push_back(texture);
-    if (blit.readFloat.name != nullptr)
+    if (blit.readFloat.materialProperty)
     {
         SerializedProperty slice;
         slice.m_Name = blit.readFloat.name;

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
@@ -166,10 +167,15 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int32_t srcElement, Textu
         temporary->SetAutoGenerateMips(false);
     }
 
+    // Where render textures hold their top row first, the picture is drawn upside down into the
+    // temporary, so that the copy leaves it in the destination the way a texture holds its rows.
+    const bool flip = temporary->NeedsVerticalFlip();
+    const Vector2f scale(1.0f, flip ? -1.0f : 1.0f);
+    const Vector2f offset(0.0f, flip ? 1.0f : 0.0f);
     GlobalShaderState& keywords = GetGlobalShaderState();
     if (fill == kConvertFillBlit)
     {
-        Blit(keywords, src, temporary, 0);
+        Blit(keywords, src, temporary, 0, scale, offset);
         return temporary;
     }
     Material* material = GetBlitMaterial(kBlitMaterialConvertTexture);
@@ -184,7 +190,7 @@ RenderTexture* ConvertTextureToTemporary(Texture* src, int32_t srcElement, Textu
     for (int32_t face = firstFace; face < endFace; ++face)
     {
         Shader::SetGlobalFloat(faceIndexName, float(face));
-        BlitMaterial(keywords, src, temporary, 0, *material, 0, kConvertBlitFlags, face);
+        BlitMaterial(keywords, src, temporary, 0, *material, 0, kConvertBlitFlags, face, scale, offset);
     }
     return temporary;
 }
