@@ -191,6 +191,13 @@ TEST_F(TextureCopy, ATextureOntoItselfIsRefusedWholeAndPerElementOnlyWhereElemen
     const TextureID id = cube->GetTextureID();
     EXPECT_EQ(Calls(kCopyTextureElementSlot), std::vector<std::string> {CopyTextureArgs({id, 2, 1, 4, id, 4, 1, 4})});
     EXPECT_EQ(CopyTextureBytesOf(Level(*cube, 4, 1), levelBytes), face2);
+
+    // So is another mip of the same face: a corner of level 0 into level 1.
+    LogCapture mipLog;
+    EXPECT_TRUE(CopyTextureRegion(cube, 2, 0, 0, 0, 2, 1, cube, 2, 1, 1, 3));
+    EXPECT_TRUE(mipLog.Empty());
+    EXPECT_EQ(Calls(kCopyTextureRegionSlot), std::vector<std::string> {CopyTextureArgs({id, 2, 0, 4, 0, 0, 2, 1, id, 2, 1, 4, 1, 3})});
+    EXPECT_EQ(CopyTextureBytesOf(Level(*cube, 2, 1) + (3 * 4 + 1) * 4, 8), CopyTextureBytesOf(Level(*cube, 2, 0), 8));
 }
 
 TEST_F(TextureCopy, WholeCopiesRefuseMismatchedShapesInOrder)
