@@ -16,7 +16,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
@@ -40,12 +42,14 @@
 
 namespace
 {
-// One draw: the cube face bound and the "_faceIndex" the global state held.
+// One draw: the cube face bound, the "_faceIndex" the global state held and the source's
+// "_MainTex_ST" in the draw's sheet.
 struct ConvertRecordedDraw
 {
     int32_t face;
     float faceIndex;
     const RenderSurface* color;
+    Vector4f mainTexScaleOffset;
 };
 
 class ConvertRecordingDevice : public NullGfxDevice
@@ -59,7 +63,13 @@ public:
     }
     void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int32_t, const DrawBuffersRange*, int32_t, VertexDeclaration*, uint32_t) override
     {
-        draws.push_back({m_Face, Shader::GetGlobalFloat(PropertyNameToId("_faceIndex")), m_Color});
+        draws.push_back({m_Face, Shader::GetGlobalFloat(PropertyNameToId("_faceIndex")), m_Color, m_MainTexScaleOffset});
+    }
+    void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override
+    {
+        NullGfxDevice::ApplyPropertiesToCurrentProgram(properties);
+        const int32_t index = properties.Find(kShaderParamVector, PropertyNameToId("_MainTex_ST"));
+        m_MainTexScaleOffset = index < 0 ? Vector4f(-1, -1, -1, -1) : Vector4f(reinterpret_cast<const float*>(properties.GetValueData(index)));
     }
     void GenerateMips(RenderSurface*) override { ++mipGenerations; }
     void CopyTexture(TextureID source, TextureID destination) override
@@ -82,6 +92,7 @@ public:
 private:
     int32_t m_Face = -1;
     const RenderSurface* m_Color = nullptr;
+    Vector4f m_MainTexScaleOffset {-1, -1, -1, -1};
 };
 } // namespace
 
@@ -353,4 +364,22 @@ TEST_F(TextureConversion, ACubemapIsDrawnFaceByFaceWithTheConversionShader)
     EXPECT_EQ(m_Device->copies, std::vector<std::string> {"element " + std::to_string(faceTemporary->GetTextureID()) + " 3 0 1 " +
                                                           std::to_string(cubes->GetTextureID()) + " 9 0 1"});
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(TextureConversion, WhereRenderTexturesHoldTheirTopRowFirstTheSourceIsDrawnUpsideDown)
+{
+    Texture2D* src = Make2D(8, kTexFormatRGBA32, false);
+    Cubemap* cube = MakeCube(8, false);
+    for (const bool uvStartsAtBottom : {true, false})
+    {
+        SCOPED_TRACE(uvStartsAtBottom ? "rows bottom first" : "rows top first");
+        GetGpuCapabilities().uvStartsAtBottom = uvStartsAtBottom;
+        const Vector4f expected = uvStartsAtBottom ? Vector4f(1, 1, 0, 0) : Vector4f(1, -1, 0, 1);
+        m_Device->draws.clear();
+        EXPECT_TRUE(ConvertTexture(src, Make2D(8, kTexFormatRGBA32, false)));
+        EXPECT_TRUE(ConvertTexture(cube, MakeCube(8, false)));
+        ASSERT_EQ(m_Device->draws.size(), 7u);
+        for (const ConvertRecordedDraw& draw : m_Device->draws)
+            EXPECT_EQ(draw.mainTexScaleOffset, expected) << "face " << draw.face;
+    }
 }
