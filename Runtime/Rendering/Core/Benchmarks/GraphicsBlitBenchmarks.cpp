@@ -63,7 +63,7 @@ public:
         if (!m_Resources.Ready())
             return;
         RenderTexture::SetActive(nullptr);
-        // The conversion kind has no built-in shader here: asking for it would only report that.
+        // The conversion material is made only by texture conversions, which these benchmarks do not run.
         for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialTexArraySlice, kBlitMaterialCopyDepth})
         {
             if (Material* material = GetBlitMaterial(kind))
