@@ -1,19 +1,38 @@
 // The render-buffer target calls: each argument fault refuses with its message and binds nothing,
 // only the first eight colour buffers count, the memoryless check refuses buffers whose contents
 // are needed, and the simple calls consume the pending load and store actions.
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
 namespace
 {
+std::vector<std::string> g_RTCheckRaised;
+
 class RenderTargetArgumentChecks : public RenderTextureTest
 {
 protected:
+    void SetUp() override
+    {
+        RenderTextureTest::SetUp();
+        // The exceptions are recorded here instead of being raised into a managed runtime.
+        m_PreviousServices = &GetScriptComponentServices();
+        m_Services = *m_PreviousServices;
+        m_Services.raiseArgumentException = [](const char* message) { g_RTCheckRaised.push_back(message); };
+        SetScriptComponentServices(&m_Services);
+        g_RTCheckRaised.clear();
+    }
     void TearDown() override
     {
+        SetScriptComponentServices(m_PreviousServices);
         RenderTexture::SetActive(nullptr);
         RenderTextureTest::TearDown();
     }
+    const ScriptComponentServices* m_PreviousServices = nullptr;
+    ScriptComponentServices m_Services;
     /// The colour (or depth) buffer of a created 32 x 32 render texture.
     RenderBuffer TextureBuffer(bool depth = false)
     {
@@ -68,17 +87,19 @@ TEST_F(RenderTargetArgumentChecks, EachFaultyCombinationRaisesItsMessageAndBinds
     {
         SCOPED_TRACE(c.name);
         const size_t setupsBefore = m_Device->m_Setups.size();
-        LogCapture capture;
+        g_RTCheckRaised.clear();
         EXPECT_FALSE(CheckSetRenderTargetBuffers(c.count, c.colors, c.depth));
-        EXPECT_TRUE(capture.Contains(c.message));
+        EXPECT_EQ(g_RTCheckRaised, (std::vector<std::string> {c.message}));
         if (c.depth != nullptr)
             SetRenderTargetBuffersSimple(c.count, c.colors, *c.depth, 0, -1, 0);
         EXPECT_EQ(m_Device->m_Setups.size(), setupsBefore);
     }
     // Consistent combinations pass.
+    g_RTCheckRaised.clear();
     EXPECT_TRUE(CheckSetRenderTargetBuffers(1, &screenColor, &screenDepth));
     const RenderBuffer both[] = {rtColor, rtColor2};
     EXPECT_TRUE(CheckSetRenderTargetBuffers(2, both, &rtDepth));
+    EXPECT_TRUE(g_RTCheckRaised.empty());
 }
 
 TEST_F(RenderTargetArgumentChecks, NineColourBuffersCheckAndBindOnlyTheFirstEight)
@@ -106,6 +127,7 @@ TEST_F(RenderTargetArgumentChecks, NineColourBuffersCheckAndBindOnlyTheFirstEigh
     LogCapture capture;
     SetRenderTargetBuffersSimple(9, colors, depth, 0, -1, 0);
     EXPECT_TRUE(capture.Messages().empty());
+    EXPECT_TRUE(g_RTCheckRaised.empty());
     EXPECT_EQ(m_Device->m_Setups.size(), before + 1);
 }
 
