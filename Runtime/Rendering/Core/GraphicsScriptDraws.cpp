@@ -3,12 +3,15 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Core/ProceduralDraws.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/SetPassState.h"
@@ -68,5 +71,29 @@ void DrawMeshNow(Mesh& mesh, int32_t subMeshIndex, const Vector3f& position, con
     if (!ScriptDrawChannelMask(channelMask))
         return;
     ScriptDrawWithCameraView([&] { ::DrawMeshNow(channelMask, mesh, subMeshIndex, position, rotation); });
+}
+void DrawMeshMatrix(const DrawMeshMatrixArguments& arguments, ShaderParameterSheet* properties, Material* material,
+    Mesh* mesh, Camera* camera)
+{
+    // No scene carries a culling mask of its own here: every camera sees the default mask.
+    const int32_t cameraID = camera != nullptr ? camera->GetInstanceID() : 0;
+    MeshIntermediateRenderer* renderer = CreateMeshIntermediateRenderer(arguments.matrix, mesh,
+        material != nullptr ? material->GetInstanceID() : 0, arguments.layer, uint32_t(arguments.shadowCastingMode),
+        arguments.receiveShadows != 0, arguments.subMeshIndex, IntermediateRenderer::kNoCameraSceneCullingMask, &cameraID);
+    if (renderer == nullptr)
+        return;
+    RendererData& data = renderer->GetRendererData();
+    if (arguments.probeAnchor != 0)
+    {
+        data.m_FlagsA = uint8_t((data.m_FlagsA & ~kRendererReflectionProbeUsageMask) | (3u << kRendererReflectionProbeUsageShift));
+        data.m_ProbeAnchor = arguments.probeAnchor;
+    }
+    if (arguments.useLightProbes)
+        data.m_FlagsB = uint8_t((data.m_FlagsB & ~kRendererLightProbeUsageMask) | kLightProbeUsageBlendProbes);
+    if (properties != nullptr)
+    {
+        properties->ComputeHash();
+        renderer->SetPropertyBlock(*properties);
+    }
 }
 } // namespace Graphics

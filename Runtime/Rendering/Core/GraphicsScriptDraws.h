@@ -1,13 +1,32 @@
 #pragma once
-// The immediate mesh draws of the script graphics calls: they draw with the pass the last script
-// material SetPass applied, refusing when there was none or it failed, and with the current
-// camera's view when a camera renders. Main thread.
+// The mesh draws of the script graphics calls. The immediate ones draw with the pass the last
+// script material SetPass applied, refusing when there was none or it failed, and with the current
+// camera's view when a camera renders. The scene ones draw nothing now: they create an
+// intermediate renderer that the cameras (one camera, or every camera) draw. Main thread.
 #include <cstdint>
 
+#include "Runtime/Math/Matrix4x4.h"
+
+class Camera;
+class Material;
 class Mesh;
-class Matrix4x4f;
+class ShaderParameterSheet;
 struct Quaternionf;
 struct Vector3f;
+
+/// The arguments record of the scene mesh draw, as scripts pass it.
+struct DrawMeshMatrixArguments
+{
+    int32_t layer = 0;
+    int32_t subMeshIndex = 0;
+    Matrix4x4f matrix;
+    int32_t shadowCastingMode = 0;
+    /// Non-zero: receives shadows.
+    int32_t receiveShadows = 0;
+    /// The instance ID of a Transform, 0 for none.
+    int32_t probeAnchor = 0;
+    bool useLightProbes = false;
+};
 
 namespace Graphics
 {
@@ -15,4 +34,9 @@ namespace Graphics
 void DrawMeshNow(Mesh& mesh, int32_t subMeshIndex, const Matrix4x4f& matrix);
 /// The same with the matrix built from `position` and `rotation` (transform type 0).
 void DrawMeshNow(Mesh& mesh, int32_t subMeshIndex, const Vector3f& position, const Quaternionf& rotation);
+/// An intermediate renderer of `mesh` for `camera` (null: every camera), with the record's values;
+/// a probe anchor selects reflection-probe usage 3 with that anchor, light probes usage 1, and the
+/// block (its hash brought up to date) becomes the renderer's property block.
+void DrawMeshMatrix(const DrawMeshMatrixArguments& arguments, ShaderParameterSheet* properties, Material* material,
+    Mesh* mesh, Camera* camera);
 }

@@ -18,7 +18,12 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Core/GraphicsScriptDraws.h"
+#include "Runtime/Rendering/Core/IntermediateRenderer.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
@@ -207,4 +212,43 @@ TEST_F(GraphicsEntryPoints, TheAtlasGeneratorSucceedsOnlyWhenEverythingFitsOneAt
         EXPECT_FALSE(Texture2D::GenerateAtlasInternal(sizes.data(), int32_t(sizes.size()), c.padding, 64, rects));
         EXPECT_TRUE(rects.empty());
     }
+}
+
+TEST_F(GraphicsEntryPoints, TheSceneMeshDrawMakesARendererForEveryCameraWithTheRecordsProbeAndBlockValues)
+{
+    Mesh& cube = MakeUploadedCube();
+    Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    Adopt(material);
+    GetRendererRegistry().ClearIntermediateRenderers();
+    ShaderParameterSheet block(kMemTempAlloc);
+    block.SetFloat(PropertyNameToId("_EntryPointsBlockValue"), 2.0f);
+
+    DrawMeshMatrixArguments plain;
+    plain.layer = 4;
+    plain.matrix = EntryPointTranslation(1, 2, 3);
+    Graphics::DrawMeshMatrix(plain, nullptr, material, &cube, nullptr);
+    DrawMeshMatrixArguments probed = plain;
+    probed.receiveShadows = 1;
+    probed.probeAnchor = 4242;
+    probed.useLightProbes = true;
+    Graphics::DrawMeshMatrix(probed, &block, nullptr, &cube, nullptr);
+
+    const IntermediateRenderers& list = GetRendererRegistry().GetIntermediateRenderers();
+    ASSERT_EQ(list.GetCount(), 2u);
+    const IntermediateRenderer& first = list.GetRenderer(0);
+    EXPECT_EQ(first.GetMaterialID(0), material->GetInstanceID());
+    EXPECT_EQ(first.GetLayer(), 4);
+    EXPECT_EQ(first.GetSceneCullingMask(), IntermediateRenderer::kNoCameraSceneCullingMask);
+    EXPECT_EQ(first.GetRendererData().GetReflectionProbeUsage(), 0u);
+    EXPECT_EQ(first.GetCustomProperties(), nullptr);
+
+    const IntermediateRenderer& second = list.GetRenderer(1);
+    EXPECT_EQ(second.GetMaterialID(0), 0);
+    EXPECT_TRUE(second.GetRendererData().GetReceiveShadows());
+    EXPECT_EQ(second.GetRendererData().GetReflectionProbeUsage(), 3u);
+    EXPECT_EQ(second.GetRendererData().m_ProbeAnchor, 4242);
+    EXPECT_EQ(second.GetRendererData().GetLightProbeUsage(), uint32_t(kLightProbeUsageBlendProbes));
+    ASSERT_NE(second.GetCustomProperties(), nullptr);
+    EXPECT_GE(second.GetCustomProperties()->Find(kShaderParamFloat, PropertyNameToId("_EntryPointsBlockValue")), 0);
+    GetRendererRegistry().ClearIntermediateRenderers();
 }
