@@ -62,22 +62,22 @@ struct GrabPassScene
     bool madePool = false;
 } s_GrabScene;
 
-// Row 0 is the texture's bottom row.
-void FillGrabSceneFirst(Texture2D&, uint8_t* texel, int32_t, int32_t y, int32_t, int32_t height)
+// Row 0 is the texture's bottom row: `below` in the lower half, `above` in the upper one.
+void FillGrabSceneHalves(uint8_t* texel, int32_t y, int32_t height, const uint8_t below[3], const uint8_t above[3])
 {
-    const uint8_t* colour = y < height / 2 ? kGrabSceneOrange : kGrabSceneYellow;
+    const uint8_t* colour = y < height / 2 ? below : above;
     texel[0] = colour[0];
     texel[1] = colour[1];
     texel[2] = colour[2];
     texel[3] = 255;
 }
+void FillGrabSceneFirst(Texture2D&, uint8_t* texel, int32_t, int32_t y, int32_t, int32_t height)
+{
+    FillGrabSceneHalves(texel, y, height, kGrabSceneOrange, kGrabSceneYellow);
+}
 void FillGrabSceneSecond(Texture2D&, uint8_t* texel, int32_t, int32_t y, int32_t, int32_t height)
 {
-    const uint8_t* colour = y < height / 2 ? kGrabSceneBlue : kGrabScenePurple;
-    texel[0] = colour[0];
-    texel[1] = colour[1];
-    texel[2] = colour[2];
-    texel[3] = 255;
+    FillGrabSceneHalves(texel, y, height, kGrabSceneBlue, kGrabScenePurple);
 }
 
 ColorRGBAf GrabSceneColor(const uint8_t colour[3])

@@ -82,10 +82,8 @@ protected:
     }
     static Matrix4x4f EntryPointTranslation(float x, float y, float z)
     {
-        Matrix4x4f matrix = Matrix4x4f::identity;
-        matrix.m_Data[12] = x;
-        matrix.m_Data[13] = y;
-        matrix.m_Data[14] = z;
+        Matrix4x4f matrix;
+        matrix.SetTranslate(Vector3f(x, y, z));
         return matrix;
     }
 
