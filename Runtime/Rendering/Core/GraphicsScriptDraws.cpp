@@ -11,6 +11,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/DrawTexture.h"
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Core/ProceduralDraws.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -95,5 +96,11 @@ void DrawMeshMatrix(const DrawMeshMatrixArguments& arguments, ShaderParameterShe
         properties->ComputeHash();
         renderer->SetPropertyBlock(*properties);
     }
+}
+void DrawTexture(const DrawTextureArguments& arguments)
+{
+    ::DrawTexture(arguments.screenRect, arguments.texture, arguments.sourceRect, arguments.leftBorder,
+        arguments.rightBorder, arguments.topBorder, 1.0f, arguments.bottomBorder, arguments.color, arguments.material,
+        arguments.pass);
 }
 } // namespace Graphics

@@ -5,12 +5,15 @@
 // intermediate renderer that the cameras (one camera, or every camera) draw. Main thread.
 #include <cstdint>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 
 class Camera;
 class Material;
 class Mesh;
 class ShaderParameterSheet;
+class Texture;
 struct Quaternionf;
 struct Vector3f;
 
@@ -28,6 +31,22 @@ struct DrawMeshMatrixArguments
     bool useLightProbes = false;
 };
 
+/// The arguments record of the screen-space texture draw, as scripts pass it.
+struct DrawTextureArguments
+{
+    Rectf screenRect;
+    Rectf sourceRect;
+    int32_t leftBorder = 0;
+    int32_t rightBorder = 0;
+    int32_t topBorder = 0;
+    int32_t bottomBorder = 0;
+    ColorRGBA32 color;
+    /// -1 draws every pass.
+    int32_t pass = -1;
+    Texture* texture = nullptr;
+    Material* material = nullptr;
+};
+
 namespace Graphics
 {
 /// Draws sub-mesh `subMeshIndex` (-1: every sub-mesh) of `mesh` with `matrix` (transform type 1).
@@ -39,4 +58,6 @@ void DrawMeshNow(Mesh& mesh, int32_t subMeshIndex, const Vector3f& position, con
 /// block (its hash brought up to date) becomes the renderer's property block.
 void DrawMeshMatrix(const DrawMeshMatrixArguments& arguments, ShaderParameterSheet* properties, Material* material,
     Mesh* mesh, Camera* camera);
+/// The record's texture drawn in screen space with its borders at border scale 1.
+void DrawTexture(const DrawTextureArguments& arguments);
 }
