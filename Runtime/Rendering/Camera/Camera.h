@@ -465,6 +465,14 @@ public:
 
     // End of the matrices, viewport, targets and conversions block.
 
+    // Grab passes (CameraGrabPass.cpp).
+    /// The grab texture of property `nameID` for this camera, the one rendering: the unnamed one
+    /// (the previous one back to the pool first) or the named list's entry, a reused named texture
+    /// setting `reused` and returned at once. Sized as the active render texture, else as the
+    /// camera's pixel rect; created, with the current target's region copied in when `copyNow`.
+    /// Null when no texture could be taken.
+    RenderTexture* GetGrabPassTexture(int32_t nameID, bool unnamed, bool copyNow, bool& reused);
+
     // Rendering (CameraRender.cpp, CameraCull.cpp, CameraRenderSetup.cpp, CameraDepthTextures.cpp)
 
     // Culling entries. Each reports "Recursive culling with the same camera is not possible." for

@@ -379,7 +379,8 @@ const ShaderPass* Material::GetActiveSubShaderPass(int32_t passIndex) const
     return parsed->GetActiveSubShader().GetPass(passIndex);
 }
 
-uint32_t Material::SetPass(int32_t passIndex, GlobalShaderState& context, int32_t subShaderIndex, bool useStateCache)
+uint32_t Material::SetPass(
+    int32_t passIndex, GlobalShaderState& context, int32_t subShaderIndex, bool useStateCache, GrabPassMap* grabMap)
 {
     Shader* shader = GetShader();
     const ParsedShader* parsed = GetParsedFormWithSubShaders(shader);
@@ -390,18 +391,18 @@ uint32_t Material::SetPass(int32_t passIndex, GlobalShaderState& context, int32_
     const SubShader& subShader = parsed->GetSubShader(subShaderIndex);
     if (passIndex < 0 || passIndex >= subShader.GetPassCount())
         return kShaderStateNoProgramMask;
-    return ApplyPassState(subShader.GetPass(passIndex), context, shader, passIndex, useStateCache);
+    return ApplyPassState(subShader.GetPass(passIndex), context, shader, passIndex, useStateCache, grabMap);
 }
 
-uint32_t Material::ApplyPassState(
-    ShaderPass* pass, GlobalShaderState& context, Shader* shader, int32_t passIndex, bool useStateCache)
+uint32_t Material::ApplyPassState(ShaderPass* pass, GlobalShaderState& context, Shader* shader, int32_t passIndex,
+    bool useStateCache, GrabPassMap* grabMap)
 {
     if (!IsSharedStateBuilt())
         BuildProperties();
     MaterialSharedState& state = EnsureSharedState();
     if (state.HasFlag(kMaterialStateKeysStale))
         UpdateStateKeys();
-    return m_SharedState->ApplyPassWithMaterialKeywords(context, shader, pass, passIndex, useStateCache);
+    return m_SharedState->ApplyPassWithMaterialKeywords(context, shader, pass, passIndex, useStateCache, grabMap);
 }
 
 int32_t Material::GetActualRenderQueue() const

@@ -19,6 +19,9 @@
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/GrabPassMap.h"
+#include "Runtime/Rendering/Shaders/GrabPassTextures.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 
@@ -116,13 +119,13 @@ void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t ren
 }
 
 void DrawItem(const RenderNodeQueue& queue, const ForwardRenderItem& item, Material& material, int32_t passIndex,
-    int32_t subShaderIndex, GlobalShaderState& context)
+    int32_t subShaderIndex, GlobalShaderState& context, GrabPassMap* grabMap = nullptr)
 {
     const RenderNode& node = queue.GetNode(item.nodeIndex);
     if (node.m_DrawCallback == nullptr)
         return;
     SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-    const uint32_t channels = material.SetPass(passIndex, context, subShaderIndex);
+    const uint32_t channels = material.SetPass(passIndex, context, subShaderIndex, true, grabMap);
     if (channels == kShaderStateNoProgramMask)
         return;
     node.m_DrawCallback(queue.GetNodes(), item.nodeIndex, channels, item.subMeshIndex);
@@ -134,21 +137,62 @@ int32_t ActiveSubShader(const Material& material)
     return shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
 }
 
+bool IsGrabPass(const Material& material, int32_t passIndex)
+{
+    const ShaderPass* pass = material.GetActiveSubShaderPass(passIndex);
+    return pass != nullptr && pass->GetKind() == kShaderPassGrab;
+}
+
 /// Draws the items of `items` from `begin` while their queue satisfies `inRange`, with pass 0 of
-/// each material, the projectors due before each; returns where it stopped.
+/// each material, the projectors due before each; returns where it stopped. Grab passes leading
+/// a material's passes copy the screen for the pass after them, which is the one drawn.
 template<class InRange>
 size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin,
-    InRange inRange, uint32_t& nextProjector, GlobalShaderState& context)
+    InRange inRange, uint32_t& nextProjector, GlobalShaderState& context, GrabPassMap& grabMap)
 {
     size_t i = begin;
     for (; i < items.size() && inRange(items[i].renderQueue); ++i)
     {
         DrawDueProjectors(queue, nextProjector, items[i].renderQueue);
-        if (Material* material = items[i].material)
-            DrawItem(queue, items[i], *material, 0, ActiveSubShader(*material), context);
+        Material* material = items[i].material;
+        if (material == nullptr)
+            continue;
+        const int32_t subShader = ActiveSubShader(*material);
+        int32_t passIndex = 0;
+        for (; IsGrabPass(*material, passIndex); ++passIndex)
+            material->SetPass(passIndex, context, subShader, true, &grabMap);
+        DrawItem(queue, items[i], *material, passIndex, subShader, context, &grabMap);
     }
     return i;
 }
+
+/// One grab entry per grab pass of the items' materials, before anything is drawn.
+void PrepareGrabPasses(const dynamic_array<ForwardRenderItem>& items, Camera& camera, GrabPassMap& grabMap)
+{
+    for (const ForwardRenderItem& item : items)
+    {
+        if (item.material == nullptr)
+            continue;
+        for (int32_t passIndex = 0; IsGrabPass(*item.material, passIndex); ++passIndex)
+            grabMap.Prepare(*item.material->GetActiveSubShaderPass(passIndex), camera);
+    }
+}
+
+/// The grab textures of one run of the loop, given back however the run ends.
+class ForwardGrabPassScope
+{
+public:
+    ForwardGrabPassScope() { m_Map.Init(kMemRenderer); }
+    ~ForwardGrabPassScope()
+    {
+        m_Map.Release();
+        ReleaseGrabPassTextures();
+    }
+    GrabPassMap& Map() { return m_Map; }
+
+private:
+    GrabPassMap m_Map;
+};
 
 /// The opaque image effects between the two ranges run scripts, which may destroy materials: the
 /// items from `begin` take theirs again by instance ID, and one whose material is gone draws
@@ -303,13 +347,16 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     ForwardDrawList list;
     dynamic_array<ForwardRenderItem>& items = list.Items();
     BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
+    ForwardGrabPassScope grabPasses;
+    PrepareGrabPasses(items, camera, grabPasses.Map());
     uint32_t nextProjector = 0;
     const size_t opaqueEnd = DrawForwardRange(queue, items, 0,
-        [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context);
+        [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context,
+        grabPasses.Map());
     if (!RenderImageEffectPhase(camera, loop, true))
         return;
     ResolveItemMaterialsAgain(items, opaqueEnd);
-    DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context);
+    DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context, grabPasses.Map());
 }
 
 bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)

@@ -24,6 +24,8 @@ constexpr int32_t kTexture2DMaxSide = 16384;
 
 struct FloatColorRGBA;
 struct ByteColorRGBA;
+struct Rectf;
+struct Vector2f;
 template<typename T>
 class dynamic_array;
 
@@ -143,6 +145,12 @@ public:
     /// the device needs one.
     static int32_t ComputeDeviceTextureSize(int32_t size, bool hasMips, int32_t format);
     static bool DeviceSupportsNonPowerOfTwo(bool hasMips);
+    /// Packs `count` rectangles of `sizes` (used in place: a size larger than the atlas is scaled
+    /// down there) into atlasSize x atlasSize atlases with `padding`. True only when the packer
+    /// succeeds and everything fits one atlas; `out` then holds one rectangle per size in input
+    /// order (packed position, requested size), and is left empty otherwise. Any thread.
+    static bool GenerateAtlasInternal(Vector2f* sizes, int32_t count, int32_t padding, int32_t atlasSize,
+        dynamic_array<Rectf>& out);
 
 protected:
     /// The storage initialisation shared with the readers.

@@ -209,3 +209,42 @@ TEST_F(DeviceMatricesTest, TheGLLoadersSetTheirProjectionAndAnIdentityView)
     EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), Translation(0, 0, 9), 0.0f));
     EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view, 0.0f)) << "the view stays";
 }
+
+TEST_F(DeviceMatricesTest, TheSixteenthPushMatrixReportsFullDepthOnEachStackAndKeepsThem)
+{
+    for (MatrixStack* stack : {&GetViewMatrixStack(), &GetWorldMatrixStack(), &GetProjectionMatrixStack()})
+        stack->Reset();
+    // Fifteen pushes fit above the initial entry.
+    {
+        LogCapture capture;
+        for (int push = 0; push < 15; ++push)
+        {
+            m_Device.SetWorldMatrix(Translation(float(push), 0, 0));
+            GL::PushMatrix();
+        }
+        EXPECT_TRUE(capture.Messages().empty());
+    }
+    m_Device.SetWorldMatrix(Translation(99, 0, 0));
+    LogCapture capture;
+    GL::PushMatrix();
+    EXPECT_EQ(capture.Messages(), (std::vector<std::string> {"Matrix stack full depth reached",
+                                      "Matrix stack full depth reached", "Matrix stack full depth reached"}));
+    EXPECT_EQ(GetWorldMatrixStack().GetDepth(), MatrixStack::kMaxDepth);
+    // The refused push kept nothing: the first pop gives back the fifteenth push.
+    GL::PopMatrix();
+    EXPECT_TRUE(CompareApproximately(m_Device.GetWorldMatrix(), Translation(14, 0, 0), 0.0f));
+    for (MatrixStack* stack : {&GetViewMatrixStack(), &GetWorldMatrixStack(), &GetProjectionMatrixStack()})
+        stack->Reset();
+}
+
+TEST_F(DeviceMatricesTest, LoadPixelMatrixOutsideCameraRenderingChangesNothing)
+{
+    const Matrix4x4f view = Translation(1, 2, 3), projection = Translation(4, 5, 6);
+    m_Device.SetViewMatrix(view);
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.order.clear();
+    GL::LoadPixelMatrix();
+    EXPECT_TRUE(m_Device.order.empty());
+    EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), projection, 0.0f));
+}

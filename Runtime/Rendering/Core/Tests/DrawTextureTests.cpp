@@ -19,6 +19,7 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Rendering/Core/DrawTexture.h"
+#include "Runtime/Rendering/Core/GraphicsScriptDraws.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
@@ -212,3 +213,28 @@ TEST_F(DrawTextureDraws, TheCallersMaterialIsUnsharedBeforeItsPropertiesChange)
     shared->Release();
 }
 } // namespace
+
+TEST_F(DrawTextureDraws, TheScriptRecordDrawsItsBordersAtScaleOneWithItsMaterialAndPass)
+{
+    Texture2D& texture = MakeTexture();
+    DrawTextureArguments arguments;
+    arguments.screenRect = Rectf(0, 0, 64, 32);
+    arguments.sourceRect = Rectf(0, 0, 1, 1);
+    arguments.leftBorder = arguments.rightBorder = arguments.topBorder = arguments.bottomBorder = 2;
+    arguments.color = ColorRGBA32(128, 128, 128, 128);
+    arguments.texture = &texture;
+    arguments.pass = 0;
+    Graphics::DrawTexture(arguments);
+    ASSERT_EQ(m_Device->draws.size(), 1u);
+    EXPECT_EQ(m_Device->draws[0].m_VertexCount, 16u) << "a nine-slice for the borders";
+
+    Shader* clear = BuiltinShader("Internal-Clear.shader");
+    ASSERT_NE(clear, nullptr);
+    arguments.material = &MakeMaterial(*clear);
+    arguments.leftBorder = arguments.rightBorder = arguments.topBorder = arguments.bottomBorder = 0;
+    arguments.pass = -1;
+    m_Device->draws.clear();
+    Graphics::DrawTexture(arguments);
+    EXPECT_EQ(m_Device->draws.size(), 8u) << "every pass of the record's material";
+    EXPECT_EQ(m_Device->draws[0].m_VertexCount, 4u);
+}

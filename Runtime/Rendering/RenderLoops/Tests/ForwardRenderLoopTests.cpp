@@ -3,6 +3,7 @@
 // first draw at or past their queue, nodes without a drawable material skipped (also one the
 // callbacks of the opaque image-effect point destroy), and the depth pass drawing only opaque
 // nodes whose shader has a shadow-caster pass.
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -21,7 +22,14 @@
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Shaders/GrabPassTextures.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -303,3 +311,49 @@ TEST_F(ForwardRenderLoopTest, TheDepthPassDrawsOpaqueShadowCastersOnly)
     EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"n0", "n3"}));
 }
 } // namespace
+
+TEST_F(ForwardRenderLoopTest, LeadingGrabPassesCopyTheScreenOncePerRunAndThePassAfterThemIsDrawn)
+{
+    // The plain shader with a grab pass ahead of its passes, and another with a named one.
+    ShaderPass* grab = new ShaderPass(kShaderPassGrab);
+    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
+    dynamic_array<ShaderPass*>& list = passes.GetPassArray();
+    list.push_back(grab);
+    std::rotate(list.begin(), list.end() - 1, list.end());
+    passes.SyncPassCount();
+    const bool madePool = GetTempRenderTexturePool() == nullptr;
+    CreateTempRenderTexturePool();
+    CreateRenderSurfaceRegistry();
+
+    Material& first = QueueMaterial(*m_PlainShader, 2000);
+    Material& second = QueueMaterial(*m_PlainShader, 2000);
+    AddNode(1.0f, {&first});   // n0
+    AddNode(2.0f, {&second});  // n1
+    Camera& camera = PrepareCamera();
+    CullResults cullResults;
+    CameraShadowCache shadows;
+    const int grabsBefore = m_Device->GetTrace().CountCalls(170);
+
+    RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string> {"n0", "n1"})) << "the pass after the grab draws";
+    EXPECT_EQ(m_Device->GetTrace().CountCalls(170) - grabsBefore, 2) << "an unnamed grab copies at every application";
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    EXPECT_EQ(pool.GetUsedCount(), 0u) << "the run gave its grab texture back";
+    EXPECT_EQ(pool.GetCreatedCount(), 1);
+    EXPECT_EQ(GetUnnamedGrabPassTexture(), nullptr);
+
+    // A named grab copies once per run.
+    grab->SetGrabTextureName(PropertyNameToId("_ForwardLoopNamedGrab"));
+    ForwardLoopDraws().clear();
+    const int namedBefore = m_Device->GetTrace().CountCalls(170);
+    RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string> {"n0", "n1"}));
+    EXPECT_EQ(m_Device->GetTrace().CountCalls(170) - namedBefore, 1);
+    EXPECT_EQ(GetNamedGrabPassTextureCount(), 0u);
+
+    pool.DestroyAll();
+    DestroyRenderSurfaceRegistry();
+    if (madePool)
+        DestroyTempRenderTexturePool();
+}

@@ -6,7 +6,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Shaders/GrabPassMap.h"
+#include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
@@ -79,13 +82,20 @@ bool ShaderPass::IsSupported(const char* shaderName) const
 }
 
 uint32_t ShaderPass::ApplyPass(int32_t key, const ShaderParameterSheet* materialSheet, GlobalShaderState& context, Shader* shader,
-    GrabPassMap*, ShaderProgram** outPrograms, const RenderStateOverride* override)
+    GrabPassMap* grabMap, ShaderProgram** outPrograms, const RenderStateOverride* override)
 {
     GetGfxDevice()->IncrementSetPassCalls();
     if (m_Kind == kShaderPassNormal)
         return m_State.Apply(key, materialSheet, context, shader, this, outPrograms, override);
-    // Grab textures are copied by the render loop's grab-pass machinery, which binds them under
-    // the pass's texture name; until it exists a grab pass binds nothing, like a use pass.
+    // A grab pass copies the screen behind it and publishes the copy to the passes that follow:
+    // lazily into the render loop's prepared textures, else at once.
+    if (m_Kind == kShaderPassGrab)
+    {
+        if (grabMap != nullptr)
+            ApplyGrabPassFromMap(m_GrabTextureName, context.GetGlobalSheet(), *grabMap);
+        else
+            ApplyGrabPass(m_GrabTextureName, context.GetGlobalSheet());
+    }
     if (outPrograms != nullptr)
     {
         for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)

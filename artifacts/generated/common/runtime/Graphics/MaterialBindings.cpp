@@ -472,6 +472,7 @@ bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
         return false;
     SetPassState& state = GetSetPassState();
     state.shaderInstanceID = material.GetShaderID();
+    state.materialInstanceID = material.GetInstanceID();
     const uint32_t mask = material.SetPass(pass, GetGlobalShaderState(), 0, true);
     state.channelMask = int32_t(mask);
     return mask != kShaderStateNoProgramMask;

@@ -1,0 +1,150 @@
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+
+namespace
+{
+int32_t RTCheckBoundColorCount(int32_t colorCount)
+{
+    return std::clamp(colorCount, 0, int32_t(kMaxColorRenderTargets));
+}
+
+bool RTCheckIsMemorylessNeedingContents(const RenderSurface* surface, uint32_t loadAction, uint32_t storeAction)
+{
+    return surface != nullptr && (surface->m_Flags & kRenderSurfaceMemoryless) != 0 && (loadAction == 0 || storeAction == 0);
+}
+
+bool RTCheckRefuse(const char* message)
+{
+    RaiseArgumentException(message);
+    return false;
+}
+} // namespace
+
+bool CheckSetRenderTargetBuffers(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer* depth)
+{
+    if (colorCount <= 0 || colors == nullptr)
+        return RTCheckRefuse("Graphics.SetRenderTarget called with empty (or null) color RenderBuffer array.");
+    const int32_t count = RTCheckBoundColorCount(colorCount);
+    if (depth == nullptr || depth->surface == nullptr)
+        return RTCheckRefuse("Graphics.SetRenderTarget called with bad depth RenderBuffer.");
+    const bool depthFromScreen = depth->surface->m_BackBuffer;
+    const bool colorFromScreen = colors[0].surface != nullptr && colors[0].surface->m_BackBuffer;
+    if (colorFromScreen == depthFromScreen)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const RenderSurface* surface = colors[i].surface;
+            if (surface == nullptr)
+                return RTCheckRefuse("Graphics.SetRenderTarget called with bad color RenderBuffer.");
+            if (surface->m_BackBuffer != colorFromScreen)
+                return RTCheckRefuse("Graphics.SetRenderTarget called with the color RenderBuffer array having both "
+                                     "from-RT and from-Screen RenderBuffers.");
+        }
+        return true;
+    }
+    if (colors[0].surface == nullptr)
+        return RTCheckRefuse("Graphics.SetRenderTarget called with bad color RenderBuffer.");
+    if (colorFromScreen)
+        return RTCheckRefuse(
+            "Graphics.SetRenderTarget called with color RenderBuffer from screen and depth RenderBuffer from RenderTexture");
+    return RTCheckRefuse(
+        "Graphics.SetRenderTarget called with depth RenderBuffer from screen and color RenderBuffer from RenderTexture");
+}
+
+void ApplyPendingLoadStoreActions(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice)
+{
+    const int32_t count = RTCheckBoundColorCount(colorCount);
+    uint32_t loadActions[kMaxColorRenderTargets] = {};
+    uint32_t storeActions[kMaxColorRenderTargets] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (RenderSurface* surface = colors[i].surface)
+        {
+            loadActions[i] = surface->m_LoadAction;
+            storeActions[i] = surface->m_StoreAction;
+            surface->m_LoadAction = 0;
+            surface->m_StoreAction = 0;
+        }
+    }
+    uint32_t depthLoad = 0;
+    uint32_t depthStore = 0;
+    if (RenderSurface* surface = depth.surface)
+    {
+        depthLoad = surface->m_LoadAction;
+        depthStore = surface->m_StoreAction;
+        surface->m_LoadAction = 0;
+        surface->m_StoreAction = 0;
+    }
+    SetRenderTargetsWithActions(count, colors, depth, mipLevel, cubemapFace, depthSlice, loadActions, storeActions,
+        depthLoad, depthStore);
+}
+
+void SetRenderTargetsWithActions(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice, const uint32_t* colorLoadActions,
+    const uint32_t* colorStoreActions, uint32_t depthLoadAction, uint32_t depthStoreAction)
+{
+    const int32_t count = RTCheckBoundColorCount(colorCount);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (RTCheckIsMemorylessNeedingContents(colors[i].surface, colorLoadActions[i], colorStoreActions[i]))
+        {
+            ReportWarning(
+                FormatString("Memoryless color RenderBuffer with index %d can't be used with load/store action.", i).c_str());
+            return;
+        }
+    }
+    if (RTCheckIsMemorylessNeedingContents(depth.surface, depthLoadAction, depthStoreAction))
+    {
+        ReportWarning("Memoryless depth RenderBuffer can't be used with load/store action.");
+        return;
+    }
+    if (GetGfxDevice() == nullptr)
+        return;
+    RenderTexture* textures[kMaxColorRenderTargets] = {};
+    RenderTargetSetup setup;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (colors[i].instanceID != 0)
+            textures[i] = static_cast<RenderTexture*>(
+                ResolveReferenceOfClass(colors[i].instanceID, RenderTexture::GetClassTypeRecord()));
+        setup.color[i] = colors[i].surface;
+        setup.colorLoadAction[i] = uint8_t(colorLoadActions[i]);
+        setup.colorStoreAction[i] = uint8_t(colorStoreActions[i]);
+    }
+    setup.depth = depth.surface;
+    setup.colorCount = count;
+    setup.mipLevel = mipLevel;
+    setup.cubeFace = cubemapFace;
+    setup.depthSlice = depthSlice;
+    setup.depthLoadAction = uint8_t(depthLoadAction);
+    setup.depthStoreAction = uint8_t(depthStoreAction);
+    ApplyRenderTargetSetup(setup, textures, 0);
+}
+
+void SetRenderTargetBuffersSimple(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice)
+{
+    if (CheckSetRenderTargetBuffers(colorCount, colors, &depth))
+        ApplyPendingLoadStoreActions(colorCount, colors, depth, mipLevel, cubemapFace, depthSlice);
+}
+
+void SetRenderTargetBuffersFullSetup(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice, const uint32_t* colorLoadActions,
+    const uint32_t* colorStoreActions, uint32_t depthLoadAction, uint32_t depthStoreAction)
+{
+    if (CheckSetRenderTargetBuffers(colorCount, colors, &depth))
+        SetRenderTargetsWithActions(colorCount, colors, depth, mipLevel, cubemapFace, depthSlice, colorLoadActions,
+            colorStoreActions, depthLoadAction, depthStoreAction);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The script calls that make render buffers the current targets: their argument checks (script
+// exceptions for inconsistent combinations), the memoryless check of load and store actions, and
+// the binding through ApplyRenderTargetSetup, whose device validation stays the last gate. At most
+// the first eight colour buffers take part. The simple calls consume the surfaces' pending load and
+// store actions (reset to 0 even when the memoryless check then refuses); the full-setup call
+// passes its own. Main thread.
+#include <cstdint>
+
+struct RenderSurface;
+
+/// A render buffer as scripts pass it: the owning render texture (0 for a screen buffer) and its
+/// device surface.
+struct RenderBuffer
+{
+    int32_t instanceID = 0;
+    RenderSurface* surface = nullptr;
+};
+
+/// False, after raising the ArgumentException, when the buffers do not fit together (no colour
+/// buffer, a bad depth or colour buffer, screen and render-texture buffers mixed). `colors` holds
+/// `colorCount` buffers (null counts as missing), `depth` may be null.
+bool CheckSetRenderTargetBuffers(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer* depth);
+/// Takes and resets the pending actions of the (at most 8) colour surfaces and of the depth
+/// surface, then SetRenderTargetsWithActions with them.
+void ApplyPendingLoadStoreActions(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice);
+/// Refuses with a warning a memoryless surface whose load or store action is 0 (contents needed);
+/// otherwise binds the (at most 8) colour surfaces and the depth surface with the actions.
+/// `colorLoadActions` and `colorStoreActions` hold an entry per bound colour buffer.
+void SetRenderTargetsWithActions(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice, const uint32_t* colorLoadActions,
+    const uint32_t* colorStoreActions, uint32_t depthLoadAction, uint32_t depthStoreAction);
+
+/// The simple calls (one colour buffer, or an array without actions): the checks, then the pending
+/// actions.
+void SetRenderTargetBuffersSimple(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice);
+/// The full-setup call: the checks, then the given actions.
+void SetRenderTargetBuffersFullSetup(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
+    int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice, const uint32_t* colorLoadActions,
+    const uint32_t* colorStoreActions, uint32_t depthLoadAction, uint32_t depthStoreAction);
