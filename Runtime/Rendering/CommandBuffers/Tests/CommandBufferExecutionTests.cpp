@@ -594,3 +594,93 @@ TEST_F(CommandBufferExecutionTest, ProceduralDrawsNeedTheirMaterial)
     ASSERT_EQ(m_Device->procedural.size(), 1u);
     EXPECT_EQ(m_Device->procedural[0], 6);
 }
+
+TEST_F(CommandBufferExecutionTest, EachTargetCommandPutsTheSavedTargetsBack)
+{
+    RenderTexture& texture = MakeRenderTexture(32, 32);
+    RenderTexture& other = MakeRenderTexture(16, 16);
+    Material& material = MakeMaterial(kShaderFixtureInvertBlit, "ExecRestoreBlit");
+    struct RestoreCase
+    {
+        const char* name;
+        void (*record)(RenderingCommandBuffer& buffer, RenderTexture& texture, Material& material);
+    };
+    const RestoreCase cases[] = {
+        {"SetRenderTarget", [](RenderingCommandBuffer& buffer, RenderTexture& target, Material&) {
+             buffer.SetRenderTarget_Single(ExecTextureTarget(target), 0, -1, 0);
+         }},
+        {"SetRenderTarget with colour buffers", [](RenderingCommandBuffer& buffer, RenderTexture& target, Material&) {
+             const RenderTargetIdentifier colors[2] = {ExecTextureTarget(target), ExecTextureTarget(target)};
+             buffer.SetRenderTarget_Multiple(2, colors, ExecTextureTarget(target), 0, -1, 0);
+         }},
+        {"Blit", [](RenderingCommandBuffer& buffer, RenderTexture& target, Material& blit) {
+             buffer.Blit(ExecBuiltinTarget(1), ExecTextureTarget(target), &blit, 0, Vector2f(1, 1), Vector2f(0, 0));
+         }},
+    };
+    for (const RestoreCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Buffer->Clear();
+        c.record(*m_Buffer, texture, material);
+        RenderTexture::SetActive(&other);
+        m_Device->ClearRecords();
+        Run();
+        ASSERT_GE(m_Device->boundColors.size(), 2u);
+        EXPECT_EQ(m_Device->boundColors.front(), texture.GetColorSurface()) << "the command bound its target";
+        EXPECT_EQ(m_Device->boundColors.back(), other.GetColorSurface()) << "the saved target is bound again";
+        EXPECT_EQ(m_Device->boundCounts.back(), 1);
+        EXPECT_EQ(RenderTexture::GetActive(0), &other);
+        m_Buffer->CleanupAfterExecution();
+    }
+}
+
+TEST_F(CommandBufferExecutionTest, AFailedResolutionSkipsItsCommandWithTheCommandsName)
+{
+    RenderTexture& texture = MakeRenderTexture(16, 16);
+    const int32_t globalName = PropertyNameToId("_ExecGlobal");
+    struct SkipCase
+    {
+        const char* name;
+        void (*record)(RenderingCommandBuffer& buffer, RenderTexture& texture);
+        const char* message;
+    };
+    const SkipCase cases[] = {
+        {"copy source", [](RenderingCommandBuffer& buffer, RenderTexture& target) {
+             buffer.CopyTexture_Internal(ExecTempTarget("_ExecMissing"), 0, 0, 0, 0, 0, 0, ExecTextureTarget(target), 0, 0, 0, 0, 1);
+         },
+            "CommandBuffer: temporary render texture _ExecMissing not found while executing Test (Copy source)"},
+        {"copy destination", [](RenderingCommandBuffer& buffer, RenderTexture& target) {
+             buffer.CopyTexture_Internal(ExecTextureTarget(target), 0, 0, 0, 0, 0, 0, ExecBuiltinTarget(5), 0, 0, 0, 0, 1);
+         },
+            "CommandBuffer: built-in render texture type 5 not found while executing Test (Copy destination)"},
+        {"global texture", [](RenderingCommandBuffer& buffer, RenderTexture&) {
+             buffer.SetGlobalTexture(PropertyNameToId("_ExecGlobal"), ExecTempTarget("_ExecMissing"));
+         },
+            "CommandBuffer: temporary render texture _ExecMissing not found while executing Test (SetGlobalTexture)"},
+        {"shadow map", [](RenderingCommandBuffer& buffer, RenderTexture&) { buffer.SetShadowSamplingMode(ExecBuiltinTarget(7), 1); },
+            "CommandBuffer: built-in render texture type 7 not found while executing Test (Shadowmap)"},
+    };
+    for (const SkipCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Buffer->Clear();
+        ClearReportedMessages();
+        c.record(*m_Buffer, texture);
+        LogCapture log;
+        Run();
+        EXPECT_EQ(log.CountContaining(c.message), 1u);
+        EXPECT_EQ(log.Entries().size(), 1u) << "nothing else is reported: the command was skipped";
+        m_Buffer->CleanupAfterExecution();
+    }
+    EXPECT_EQ(GetGlobalShaderState().GetGlobalSheet().FindTexture(globalName), nullptr) << "the failed global texture set nothing";
+
+    // A texture named directly is set without any resolution.
+    m_Buffer->Clear();
+    RenderTargetIdentifier direct = ExecTextureTarget(texture);
+    direct.type = -1;
+    m_Buffer->SetGlobalTexture(globalName, direct);
+    Run();
+    const ShaderTextureValue* value = GetGlobalShaderState().GetGlobalSheet().FindTexture(globalName);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->textureID, texture.GetTextureID());
+}
