@@ -53,14 +53,6 @@ static_assert(offsetof(RenderCommandDrawProcedural, materialRef) == offsetof(Ren
 static_assert(offsetof(RenderCommandDrawProcedural, shaderPass) == offsetof(RenderCommandDrawProceduralIndirect, shaderPass));
 static_assert(offsetof(RenderCommandDrawProcedural, sheetIndex) == offsetof(RenderCommandDrawProceduralIndirect, sheetIndex));
 
-template <class T>
-T ReadDrawPayload(const uint8_t* payload)
-{
-    T value;
-    std::memcpy(&value, payload, sizeof(T));
-    return value;
-}
-
 Matrix4x4f DrawMatrix(const float (&values)[16])
 {
     Matrix4x4f matrix;
@@ -227,13 +219,13 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
     {
     case kRenderCommandDrawRenderer:
     {
-        const auto command = ReadDrawPayload<RenderCommandDrawRenderer>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandDrawRenderer>(payload);
         materialRef = command.materialRef, pass = command.shaderPass, subMesh = command.subMeshIndex, drawRecord = command.drawRecord;
         break;
     }
     case kRenderCommandDrawMesh:
     {
-        const auto command = ReadDrawPayload<RenderCommandDrawMesh>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandDrawMesh>(payload);
         materialRef = command.materialRef, pass = command.shaderPass, subMesh = command.subMeshIndex, drawRecord = command.drawRecord;
         sheetIndex = command.sheetIndex;
         break;
@@ -241,13 +233,13 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
     case kRenderCommandDrawProcedural:
     case kRenderCommandDrawProceduralIndirect:
     {
-        const auto command = ReadDrawPayload<RenderCommandDrawProcedural>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandDrawProcedural>(payload);
         materialRef = command.materialRef, pass = command.shaderPass, sheetIndex = command.sheetIndex;
         break;
     }
     case kRenderCommandDrawMeshInstanced:
     {
-        const auto command = ReadDrawPayload<RenderCommandDrawMeshInstanced>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandDrawMeshInstanced>(payload);
         materialRef = command.materialRef, pass = command.shaderPass, subMesh = command.subMeshIndex, drawRecord = command.drawRecord;
         sheetIndex = command.sheetIndex;
         // Recorded without a property block: no instance matrices to draw.
@@ -257,7 +249,7 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
     }
     case kRenderCommandDrawMeshInstancedIndirect:
     {
-        const auto command = ReadDrawPayload<RenderCommandDrawMeshInstancedIndirect>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandDrawMeshInstancedIndirect>(payload);
         materialRef = command.materialRef, pass = command.shaderPass, subMesh = command.subMeshIndex, drawRecord = command.drawRecord;
         sheetIndex = command.sheetIndex;
         break;
@@ -293,11 +285,11 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
     }
     else if (kind == kRenderCommandDrawMesh)
     {
-        const Matrix4x4f matrix = DrawMatrix(ReadDrawPayload<RenderCommandDrawMesh>(payload).matrix);
+        const Matrix4x4f matrix = DrawMatrix(ReadRenderCommandPayload<RenderCommandDrawMesh>(payload).matrix);
         SetWorldMatrixAndType(matrix, static_cast<uint32_t>(ComputeTransformScaleKind(matrix, kDrawScaleTolerance)));
     }
     else if (procedural)
-        SetWorldMatrixAndType(DrawMatrix(ReadDrawPayload<RenderCommandDrawProcedural>(payload).matrix), kDrawProceduralTransformType);
+        SetWorldMatrixAndType(DrawMatrix(ReadRenderCommandPayload<RenderCommandDrawProcedural>(payload).matrix), kDrawProceduralTransformType);
 
     DrawKeywordScope keywords(context, *data, kind);
     for (int32_t index = passes.first; index < passes.end; ++index)
@@ -327,7 +319,7 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
         }
         case kRenderCommandDrawProcedural:
         {
-            const auto command = ReadDrawPayload<RenderCommandDrawProcedural>(payload);
+            const auto command = ReadRenderCommandPayload<RenderCommandDrawProcedural>(payload);
             if (sheet != nullptr)
                 device.ApplyPropertiesToCurrentProgram(*sheet);
             DrawProcedural(command.topology, command.vertexCount, command.instanceCount);
@@ -335,7 +327,7 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
         }
         case kRenderCommandDrawProceduralIndirect:
         {
-            const auto command = ReadDrawPayload<RenderCommandDrawProceduralIndirect>(payload);
+            const auto command = ReadRenderCommandPayload<RenderCommandDrawProceduralIndirect>(payload);
             if (sheet != nullptr)
                 device.ApplyPropertiesToCurrentProgram(*sheet);
             DrawProceduralIndirect(command.topology, command.argsBufferID, static_cast<uint32_t>(command.argsOffset));
@@ -355,7 +347,7 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
         }
         case kRenderCommandDrawMeshInstancedIndirect:
         {
-            const auto command = ReadDrawPayload<RenderCommandDrawMeshInstancedIndirect>(payload);
+            const auto command = ReadRenderCommandPayload<RenderCommandDrawMeshInstancedIndirect>(payload);
             MeshDrawBuffers buffers;
             DrawBuffersRange range;
             if (!GetInstancedMeshBuffers(*node, channels, subMesh, buffers, range))

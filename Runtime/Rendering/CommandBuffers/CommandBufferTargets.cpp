@@ -35,14 +35,6 @@ constexpr int32_t kTargetShadowMapFormat = 3;
 constexpr int32_t kTargetArrayDimension = 5;
 constexpr int32_t kTargetStereoArrayUsage = 2;
 
-template <class T>
-T ReadTargetPayload(const uint8_t* payload)
-{
-    T value;
-    std::memcpy(&value, payload, sizeof(T));
-    return value;
-}
-
 RenderTexture* AsRenderTexture(Texture* texture)
 {
     return texture != nullptr && texture->IsDerivedFrom(*RenderTexture::GetClassTypeRecord()) ? static_cast<RenderTexture*>(texture)
@@ -133,7 +125,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     {
     case kRenderCommandSetRenderTargetSingle:
     {
-        const auto command = ReadTargetPayload<RenderCommandSetRenderTargetSingle>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetRenderTargetSingle>(payload);
         Texture* texture = GetTarget(command.targetRef);
         if (!buffer.ResolveRenderTarget(command.type, command.nameID, texture, "SetRenderTarget"))
             return;
@@ -147,7 +139,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandSetRenderTargetMultiple:
     {
-        const auto command = ReadTargetPayload<RenderCommandSetRenderTargetMultiple>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetRenderTargetMultiple>(payload);
         if (command.colorCount < 1 || command.colorCount > kRenderCommandMaxColorTargets)
             return;
         RenderSurface* colors[kMaxColorRenderTargets] = {};
@@ -174,7 +166,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandSetRandomWriteTargetTexture:
     {
-        const auto command = ReadTargetPayload<RenderCommandSetRandomWriteTargetTexture>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetRandomWriteTargetTexture>(payload);
         Texture* texture = GetTarget(command.targetRef);
         TextureID id = 0;
         if (texture != nullptr)
@@ -193,7 +185,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandCopyTexture:
     {
-        const auto command = ReadTargetPayload<RenderCommandCopyTexture>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandCopyTexture>(payload);
         Texture* source = GetTexture(command.sourceRef);
         if (source == nullptr && !buffer.ResolveRenderTarget(command.sourceType, command.sourceNameID, source, "Copy source"))
             return;
@@ -225,7 +217,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandBlit:
     {
-        const auto command = ReadTargetPayload<RenderCommandBlit>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandBlit>(payload);
         const int32_t mainTex = BlitMainTextureName();
         Texture* source = GetTexture(command.sourceRef);
         // A source that is not found is warned about; the blit goes on without it.
@@ -262,7 +254,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandGetTemporaryRT:
     {
-        const auto command = ReadTargetPayload<RenderCommandGetTemporaryRT>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandGetTemporaryRT>(payload);
         TempRenderTexturePool* pool = GetTempRenderTexturePool();
         const RenderTextureDescriptorRecord& record = command.descriptor;
         // Codes outside their tables name no texture the pool could make.
@@ -293,7 +285,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandReleaseTemporaryRT:
     {
-        const auto command = ReadTargetPayload<RenderCommandReleaseTemporaryRT>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandReleaseTemporaryRT>(payload);
         const int32_t index = buffer.FindTempRTIndex(command.nameID);
         if (index < 0)
             return;
@@ -306,7 +298,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandSetGlobalTexture:
     {
-        const auto command = ReadTargetPayload<RenderCommandSetGlobalTexture>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetGlobalTexture>(payload);
         Texture* texture = GetTexture(command.textureRef);
         if (command.type != -1 && !buffer.ResolveRenderTarget(command.type, command.targetNameID, texture, "SetGlobalTexture"))
             return;
@@ -315,7 +307,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandSetShadowSamplingMode:
     {
-        const auto command = ReadTargetPayload<RenderCommandSetShadowSamplingMode>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetShadowSamplingMode>(payload);
         Texture* texture = GetTexture(command.textureRef);
         if (!buffer.ResolveRenderTarget(command.type, command.nameID, texture, "Shadowmap"))
             return;
@@ -335,7 +327,7 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
     }
     case kRenderCommandIssuePluginCustomBlit:
     {
-        const auto command = ReadTargetPayload<RenderCommandIssuePluginCustomBlit>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandIssuePluginCustomBlit>(payload);
         const TypeRecord* textureType = Texture::GetClassTypeRecord();
         Texture* source = nullptr;
         if (command.sourceInstanceID != 0)

@@ -42,14 +42,6 @@ constexpr uint32_t kExecBuiltinKindShift = 30;
 constexpr uint32_t kExecBuiltinVectorBits = 1;
 constexpr uint32_t kExecBuiltinMatrixBits = 2;
 
-template <class T>
-T ReadExecPayload(const uint8_t* payload)
-{
-    T value;
-    std::memcpy(&value, payload, sizeof(T));
-    return value;
-}
-
 uint32_t BuiltinKindOf(int32_t nameID)
 {
     return static_cast<uint32_t>(nameID) >> kExecBuiltinKindShift;
@@ -213,7 +205,7 @@ void RenderingCommandBufferExecution::RunComputeCommand(int32_t kind, const uint
     {
     case kRenderCommandSetComputeValueParam:
     {
-        const auto command = ReadExecPayload<RenderCommandSetComputeValueParam>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetComputeValueParam>(payload);
         // The walker checked that the byte count fits the payload.
         if (command.byteCount < 0 || static_cast<uint64_t>(command.byteCount) > payloadSize - sizeof(command))
             return;
@@ -223,7 +215,7 @@ void RenderingCommandBufferExecution::RunComputeCommand(int32_t kind, const uint
     }
     case kRenderCommandSetComputeTextureParam:
     {
-        const auto command = ReadExecPayload<RenderCommandSetComputeTextureParam>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetComputeTextureParam>(payload);
         CommandBufferComputeTarget* target = ResolveCommandBufferComputeTarget(command.computeShaderInstanceID);
         if (target == nullptr)
             return;
@@ -237,14 +229,14 @@ void RenderingCommandBufferExecution::RunComputeCommand(int32_t kind, const uint
     }
     case kRenderCommandSetComputeBufferParam:
     {
-        const auto command = ReadExecPayload<RenderCommandSetComputeBufferParam>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetComputeBufferParam>(payload);
         if (CommandBufferComputeTarget* target = ResolveCommandBufferComputeTarget(command.computeShaderInstanceID))
             target->SetBufferParam(command.kernelIndex, command.nameID, command.bufferID);
         return;
     }
     case kRenderCommandDispatchCompute:
     {
-        const auto command = ReadExecPayload<RenderCommandDispatchCompute>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandDispatchCompute>(payload);
         CommandBufferComputeTarget* target = ResolveCommandBufferComputeTarget(command.computeShaderInstanceID);
         if (target == nullptr)
             return;
@@ -258,7 +250,7 @@ void RenderingCommandBufferExecution::RunComputeCommand(int32_t kind, const uint
     case kRenderCommandCopyCounterValue:
     {
         // Buffers are held by device buffer ID: one that is gone (0) is skipped.
-        const auto command = ReadExecPayload<RenderCommandCopyCounterValue>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandCopyCounterValue>(payload);
         if (command.sourceBufferID == 0 || command.destinationBufferID == 0 || command.sourceBufferID > UINT32_MAX ||
             command.destinationBufferID > UINT32_MAX)
             return;
@@ -268,7 +260,7 @@ void RenderingCommandBufferExecution::RunComputeCommand(int32_t kind, const uint
     }
     case kRenderCommandSetRandomWriteTargetBuffer:
     {
-        const auto command = ReadExecPayload<RenderCommandSetRandomWriteTargetBuffer>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetRandomWriteTargetBuffer>(payload);
         if (command.bufferID == 0 || command.bufferID > UINT32_MAX)
             return;
         const auto id = static_cast<ComputeBufferID>(command.bufferID);
@@ -292,26 +284,26 @@ void RenderingCommandBufferExecution::RunStateCommand(int32_t kind, const uint8_
         return;
     case kRenderCommandSetViewport:
     {
-        const auto command = ReadExecPayload<RenderCommandSetViewport>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetViewport>(payload);
         device.SetViewport(RectInt {command.x, command.y, command.width, command.height});
         return;
     }
     case kRenderCommandClearRenderTarget:
     {
-        const auto command = ReadExecPayload<RenderCommandClearRenderTarget>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandClearRenderTarget>(payload);
         const ColorRGBAf color {command.color[0], command.color[1], command.color[2], command.color[3]};
         GraphicsClear(static_cast<uint32_t>(command.clearFlags), color, static_cast<uint32_t>(command.stencil), context, command.depth);
         return;
     }
     case kRenderCommandSetGlobalFloat:
     {
-        const auto command = ReadExecPayload<RenderCommandSetGlobalFloat>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetGlobalFloat>(payload);
         sheet.SetFloat(command.nameID, command.value);
         return;
     }
     case kRenderCommandSetGlobalVector:
     {
-        const auto command = ReadExecPayload<RenderCommandSetGlobalVector>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetGlobalVector>(payload);
         const Vector4f value(command.value[0], command.value[1], command.value[2], command.value[3]);
         // A built-in id past the device's table is dropped (with its warning) by the checked write.
         if (BuiltinKindOf(command.nameID) == kExecBuiltinVectorBits)
@@ -322,7 +314,7 @@ void RenderingCommandBufferExecution::RunStateCommand(int32_t kind, const uint8_
     }
     case kRenderCommandSetGlobalMatrix:
     {
-        const auto command = ReadExecPayload<RenderCommandSetGlobalMatrix>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetGlobalMatrix>(payload);
         Matrix4x4f value;
         std::memcpy(value.GetPtr(), command.value, sizeof(command.value));
         if (BuiltinKindOf(command.nameID) == kExecBuiltinMatrixBits)
@@ -333,7 +325,7 @@ void RenderingCommandBufferExecution::RunStateCommand(int32_t kind, const uint8_
     }
     case kRenderCommandSetGlobalBuffer:
     {
-        const auto command = ReadExecPayload<RenderCommandSetGlobalBuffer>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetGlobalBuffer>(payload);
         sheet.SetBuffer(command.nameID, command.bufferID);
         return;
     }
@@ -341,7 +333,7 @@ void RenderingCommandBufferExecution::RunStateCommand(int32_t kind, const uint8_
     case kRenderCommandSetGlobalVectorArray:
     case kRenderCommandSetGlobalMatrixArray:
     {
-        const auto command = ReadExecPayload<RenderCommandSetGlobalArray>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetGlobalArray>(payload);
         const ShaderParamType type = kind == kRenderCommandSetGlobalFloatArray ? kShaderParamFloat
             : kind == kRenderCommandSetGlobalVectorArray                      ? kShaderParamVector
                                                                               : kShaderParamMatrix;
@@ -354,7 +346,7 @@ void RenderingCommandBufferExecution::RunStateCommand(int32_t kind, const uint8_
     }
     case kRenderCommandSetShaderKeyword:
     {
-        const auto command = ReadExecPayload<RenderCommandSetShaderKeyword>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetShaderKeyword>(payload);
         if (command.enable != 0)
             context.GetKeywords().Enable(command.keywordIndex);
         else
@@ -363,7 +355,7 @@ void RenderingCommandBufferExecution::RunStateCommand(int32_t kind, const uint8_
     }
     case kRenderCommandSetViewProjectionMatrices:
     {
-        const auto command = ReadExecPayload<RenderCommandSetViewProjectionMatrices>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetViewProjectionMatrices>(payload);
         Matrix4x4f matrix;
         if (command.projectionGiven != 0)
         {
@@ -382,25 +374,25 @@ void RenderingCommandBufferExecution::RunStateCommand(int32_t kind, const uint8_
     }
     case kRenderCommandSetGlobalDepthBias:
     {
-        const auto command = ReadExecPayload<RenderCommandSetGlobalDepthBias>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandSetGlobalDepthBias>(payload);
         device.SetGlobalDepthBias(command.bias, command.slopeBias);
         return;
     }
     case kRenderCommandIssuePluginEvent:
     {
-        const auto command = ReadExecPayload<RenderCommandIssuePluginEvent>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandIssuePluginEvent>(payload);
         device.IssuePluginEventAndData(command.callback, command.eventID);
         return;
     }
     case kRenderCommandIssuePluginEventAndData:
     {
-        const auto command = ReadExecPayload<RenderCommandIssuePluginEventAndData>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandIssuePluginEventAndData>(payload);
         device.InvokePluginCallback(command.callback, command.eventID, command.data, 0);
         return;
     }
     case kRenderCommandIssuePluginCustomTextureUpdate:
     {
-        const auto command = ReadExecPayload<RenderCommandIssuePluginCustomTextureUpdate>(payload);
+        const auto command = ReadRenderCommandPayload<RenderCommandIssuePluginCustomTextureUpdate>(payload);
         uint8_t record[32] = {};
         std::memcpy(record + 8, &command.userData, sizeof(command.userData));
         std::memcpy(record + 12, &command.textureID, sizeof(command.textureID));

@@ -5,11 +5,21 @@
 // null for an index outside its table, which the commands treat like a destroyed object. Lives on
 // the stack of RenderingCommandBuffer::Execute. Main thread.
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 
 class GfxDevice;
 struct RenderCommandLocation;
+
+/// A payload read out of the stream: commands sit at 4- or 8-byte boundaries of a byte block.
+template <class T>
+T ReadRenderCommandPayload(const uint8_t* payload)
+{
+    T value;
+    std::memcpy(&value, payload, sizeof(T));
+    return value;
+}
 
 struct RenderingCommandBufferExecution
 {
