@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -559,8 +560,6 @@ TEST_F(CommandBufferExecutionTest, PluginCommandsReachTheirCallbacksWithTheirArg
     g_ExecTextureUpdate.clear();
     RenderTexture& source = MakeRenderTexture(8, 8);
     RenderTexture& destination = MakeRenderTexture(8, 8);
-    Texture2D* none = nullptr;
-    (void)none;
     int data = 0;
     m_Buffer->IssuePluginEventInternal(&ExecPluginEvent, 5);
     m_Buffer->IssuePluginEventAndDataInternal(&ExecPluginEventAndData, 6, &data);
