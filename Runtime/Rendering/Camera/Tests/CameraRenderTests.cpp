@@ -385,9 +385,9 @@ TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBa
     RenderTexture* depthDuringRender = nullptr;
     s_CameraRenderPreRenderAction = [&]() { depthDuringRender = m_Camera->GetDepthTexture(); };
     RenderCameraAsScriptsDo(*m_Camera);
-    // Depth texture (0, 1), opaque effects (12, 13), halos and flares (23, 24), final effects
-    // (18, 19), the end of the camera (20).
-    EXPECT_EQ(events, (std::vector<int32_t>{0, 1, 12, 13, 23, 24, 18, 19, 20}));
+    // Depth texture (0, 1), forward opaque (10, 11), opaque effects (12, 13), forward transparent
+    // (16, 17), halos and flares (23, 24), final effects (18, 19), the end of the camera (20).
+    EXPECT_EQ(events, (std::vector<int32_t>{0, 1, 10, 11, 12, 13, 16, 17, 23, 24, 18, 19, 20}));
     EXPECT_EQ(depthDuringRender, nullptr);
     // Given back at the end of the render.
     EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr);
@@ -783,7 +783,7 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
     m_Camera->SetEnabled(false);
     // Every event a camera render raises, in render order (the depth-normals texture needs a
     // shader the graphics settings name, and is left out).
-    const std::vector<int32_t> kRenderEventOrder = {0, 1, 12, 13, 23, 24, 18, 19, 20};
+    const std::vector<int32_t> kRenderEventOrder = {0, 1, 10, 11, 12, 13, 16, 17, 23, 24, 18, 19, 20};
     // What the callbacks saw: each event raised, and whether the callback after the destroying
     // one in the same event was reached.
     struct Heard
@@ -811,8 +811,12 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
         {"in a pre-render hook", kPreRenderHook, "OnPreCull OnPreRender"},
         {"before the depth texture", 0, "OnPreCull OnPreRender"},
         {"after the depth texture", 1, "OnPreCull OnPreRender"},
+        {"before the forward opaque objects", 10, "OnPreCull OnPreRender"},
+        {"after the forward opaque objects", 11, "OnPreCull OnPreRender"},
         {"before the opaque image effects", 12, "OnPreCull OnPreRender"},
         {"after the opaque image effects", 13, "OnPreCull OnPreRender"},
+        {"before the forward transparent objects", 16, "OnPreCull OnPreRender"},
+        {"after the forward transparent objects", 17, "OnPreCull OnPreRender"},
         {"before halos and flares", 23, "OnPreCull OnPreRender OnPostRender"},
         {"after halos and flares", 24, "OnPreCull OnPreRender OnPostRender"},
         {"in OnRenderObject", kOnRenderObject, "OnPreCull OnPreRender OnPostRender"},
