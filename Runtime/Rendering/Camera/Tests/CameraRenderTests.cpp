@@ -3,8 +3,8 @@
 // camera's own script notifications (a compiled script whose "OnPreCull", "OnPreRender" and
 // "OnPostRender" call native functions the tests register, and one whose "OnRenderObject" does),
 // cameras destroyed at each step that runs callbacks or scripts, the replacement-shader render without pre- and
-// post-render messages, the camera events in render order, the buffer warnings and the stereo
-// depth texture size.
+// post-render messages, the camera events in render order (with the command buffers attached to
+// them), the buffer warnings and the stereo depth texture size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +38,8 @@
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+#include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
@@ -393,6 +395,50 @@ TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBa
     EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     s_Events = nullptr;
+    TakeBehaviourLog();
+}
+
+TEST_F(CameraRenderTest, AttachedCommandBuffersRunAtTheirEventsBeforeTheCallbacksAndTheirTemporariesGoBackAtTheEnd)
+{
+    static std::vector<int32_t>* s_Heard = nullptr;
+    std::vector<int32_t> heard;
+    s_Heard = &heard;
+    // Each event's buffer reports the event; its native callback reports the event plus 100.
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (int32_t event = 0; event < RenderEventCommandBuffers::kCameraEventCount; ++event)
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+        buffer->IssuePluginEventInternal([](int32_t id) { s_Heard->push_back(id); }, event);
+        ASSERT_TRUE(m_Camera->AddCommandBuffer(event, buffer));
+        buffers.push_back(buffer);
+        m_Camera->AddRenderEventCallback(
+            [](Camera&, void* userData) { s_Heard->push_back(100 + int32_t(reinterpret_cast<intptr_t>(userData))); },
+            reinterpret_cast<void*>(intptr_t(event)), event);
+    }
+    // A temporary the opaque events' buffer takes and never releases lives until the camera ends.
+    buffers[10]->GetTemporaryRTByArgs(PropertyNameToId("_CameraRenderKeptTemp"), 16, 16, 0, 0, 0, 0, 1, false, 0);
+    size_t usedDuringRender = 0;
+    s_CameraRenderPostRenderAction = [&]() { usedDuringRender = GetTempRenderTexturePool()->GetUsedCount(); };
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+    RenderCameraAsScriptsDo(*m_Camera);
+
+    std::vector<int32_t> expected;
+    for (int32_t event : {0, 1, 10, 11, 12, 13, 16, 17, 23, 24, 18, 19, 20})
+    {
+        expected.push_back(event);
+        expected.push_back(100 + event);
+    }
+    EXPECT_EQ(heard, expected);
+    EXPECT_GE(usedDuringRender, 2u) << "the kept temporary and the depth texture, until the camera ends";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    EXPECT_EQ(buffers[10]->GetOwnTempRTs().size(), 0u);
+    m_Camera->RemoveAllCommandBuffers();
+    for (RenderingCommandBuffer* buffer : buffers)
+    {
+        EXPECT_EQ(buffer->GetRefCount(), 1);
+        buffer->Release();
+    }
+    s_Heard = nullptr;
     TakeBehaviourLog();
 }
 
