@@ -16,6 +16,7 @@
 #include "Tests/ShaderFixtures/Shaders/BlitCopy.vert.h"
 #include "Tests/ShaderFixtures/Shaders/BlitCopyDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/BlitTexArraySlice.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ConvertTexture.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DepthNormals.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DepthNormals.vert.h"
 #include "Tests/ShaderFixtures/Shaders/DepthPackBlit.frag.h"
@@ -67,6 +68,24 @@ uniform float _ArraySliceIndex;
 void main()
 {
     SV_Target0 = texture(_MainTex, vec3(vs_TEXCOORD0, _ArraySliceIndex));
+}
+#endif
+)";
+
+constexpr const char* kConvertTextureFragmentGLSL = R"(uniform samplerCube _MainTex;
+uniform float _faceIndex;
+void main()
+{
+    // The direction through texel (s, t) of face _faceIndex, as the cube face table maps it.
+    vec2 c = vs_TEXCOORD0 * 2.0 - 1.0;
+    int face = int(_faceIndex + 0.5);
+    vec3 direction = face == 0 ? vec3(1.0, -c.y, -c.x)
+        : face == 1 ? vec3(-1.0, -c.y, c.x)
+        : face == 2 ? vec3(c.x, 1.0, c.y)
+        : face == 3 ? vec3(c.x, -1.0, -c.y)
+        : face == 4 ? vec3(c.x, -c.y, 1.0)
+        : vec3(-c.x, -c.y, -1.0);
+    SV_Target0 = texture(_MainTex, direction);
 }
 #endif
 )";
@@ -141,8 +160,9 @@ void main()
 // Position (0) and uv0 (3) for the blits; position and normal (1) for the depth normals.
 constexpr uint32_t kBlitShaderChannels = (1u << 0) | (1u << 3);
 constexpr uint32_t kDepthNormalsShaderChannels = (1u << 0) | (1u << 1);
-// Texture bindings without a sampler of their own, by dimension: 2D and 2D array.
+// Texture bindings without a sampler of their own, by dimension: 2D, cube and 2D array.
 constexpr uint32_t kBlitTexture2DExtra = 0xFFFFFF02u;
+constexpr uint32_t kBlitTextureCubeExtra = 0xFFFFFF04u;
 constexpr uint32_t kBlitTextureArrayExtra = 0xFFFFFF05u;
 
 std::vector<uint32_t> SpirvWords(const uint32_t* begin, const uint32_t* end)
@@ -150,8 +170,18 @@ std::vector<uint32_t> SpirvWords(const uint32_t* begin, const uint32_t* end)
     return std::vector<uint32_t>(begin, end);
 }
 
-// One blit shader: its fragment stage, the texture's dimension code, and whether it reads the
-// slice index and writes the depth.
+// A float the fragment stage of a blit reads, and the Vulkan block that holds it.
+struct BlitShaderFloat
+{
+    const char* name;
+    const char* vulkanBlock;
+};
+constexpr BlitShaderFloat kBlitNoFloat = {nullptr, nullptr};
+constexpr BlitShaderFloat kBlitSliceFloat = {"_ArraySliceIndex", "BlitSliceFragment"};
+constexpr BlitShaderFloat kBlitFaceFloat = {"_faceIndex", "BlitFaceFragment"};
+
+// One blit shader: its fragment stage, the texture's dimension code, the float it reads (a
+// slice or a face index) and whether it writes the depth.
 struct BlitShaderDescription
 {
     const char* resourceName;
@@ -159,16 +189,21 @@ struct BlitShaderDescription
     const char* fragmentGLSL;
     std::vector<uint32_t> fragmentModule;
     int32_t textureDimension;
-    bool readsSlice;
+    BlitShaderFloat readFloat;
     bool writesDepth;
 };
 
+uint32_t BlitTextureExtra(int32_t dimension)
+{
+    return dimension == 5 ? kBlitTextureArrayExtra : dimension == 4 ? kBlitTextureCubeExtra : kBlitTexture2DExtra;
+}
+
 bool MakeBlitShaderSlices(const BlitShaderDescription& blit, std::vector<FixtureSlice>& slices, std::string& error)
 {
-    const uint32_t textureExtra = blit.textureDimension == 5 ? kBlitTextureArrayExtra : kBlitTexture2DExtra;
+    const uint32_t textureExtra = BlitTextureExtra(blit.textureDimension);
     std::vector<SubProgramBlobParam> glParams = {{"quelt_MatrixVP", 0, 4, 4, 1, 0, 0}, {"_MainTex_ST", 0, 1, 4, 0, 0, 1}};
-    if (blit.readsSlice)
-        glParams.push_back({"_ArraySliceIndex", 0, 1, 1, 0, 0, 2});
+    if (blit.readFloat.name != nullptr)
+        glParams.push_back({blit.readFloat.name, 0, 1, 1, 0, 0, 2});
     const std::string text = std::string(kBlitVertexGLSL) + blit.fragmentGLSL;
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     for (const bool vertexStage : {true, false})
@@ -185,12 +220,12 @@ bool MakeBlitShaderSlices(const BlitShaderDescription& blit, std::vector<Fixture
     vertexBlock.group.params = {{"quelt_MatrixVP", 0, 4, 4, 1, 0, 0}, {"_MainTex_ST", 0, 1, 4, 0, 0, 64}};
     vertexBlock.bindWord = FixtureVulkanBlockWord(0, true);
     std::vector<FixtureVulkanBlock> blocks = {vertexBlock};
-    if (blit.readsSlice)
+    if (blit.readFloat.name != nullptr)
     {
         FixtureVulkanBlock sliceBlock;
-        sliceBlock.group.name = "BlitSliceFragment";
+        sliceBlock.group.name = blit.readFloat.vulkanBlock;
         sliceBlock.group.size = 16;
-        sliceBlock.group.params = {{"_ArraySliceIndex", 0, 1, 1, 0, 0, 0}};
+        sliceBlock.group.params = {{blit.readFloat.name, 0, 1, 1, 0, 0, 0}};
         sliceBlock.bindWord = FixtureVulkanBlockWord(2, false);
         blocks.push_back(sliceBlock);
     }
@@ -234,11 +269,11 @@ SerializedShader* MakeBlitShaderForm(const BlitShaderDescription& blit)
     texture.m_DefTexture.m_DefaultName = "white";
     texture.m_DefTexture.m_TexDim = blit.textureDimension;
     shader->m_PropInfo.m_Props.push_back(texture);
-    if (blit.readsSlice)
+    if (blit.readFloat.name != nullptr)
     {
         SerializedProperty slice;
-        slice.m_Name = "_ArraySliceIndex";
-        slice.m_Description = "Slice";
+        slice.m_Name = blit.readFloat.name;
+        slice.m_Description = "Index";
         slice.m_Type = kSerializedPropertyFloat;
         shader->m_PropInfo.m_Props.push_back(slice);
     }
@@ -318,37 +353,43 @@ bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
 {
     const BlitShaderDescription blits[] = {
         {kBuiltinBlitCopyShaderName, "Hidden/BlitCopy", kBlitCopyFragmentGLSL,
-            SpirvWords(std::begin(kBlitCopy_frag), std::end(kBlitCopy_frag)), 2, false, false},
+            SpirvWords(std::begin(kBlitCopy_frag), std::end(kBlitCopy_frag)), 2, kBlitNoFloat, false},
         {kBuiltinBlitCopyDepthShaderName, "Hidden/BlitCopyDepth", kBlitCopyDepthFragmentGLSL,
-            SpirvWords(std::begin(kBlitCopyDepth_frag), std::end(kBlitCopyDepth_frag)), 2, false, true},
+            SpirvWords(std::begin(kBlitCopyDepth_frag), std::end(kBlitCopyDepth_frag)), 2, kBlitNoFloat, true},
         {kBuiltinBlitTexArraySliceShaderName, "Hidden/VR/BlitTexArraySlice", kBlitTexArraySliceFragmentGLSL,
-            SpirvWords(std::begin(kBlitTexArraySlice_frag), std::end(kBlitTexArraySlice_frag)), 5, true, false},
+            SpirvWords(std::begin(kBlitTexArraySlice_frag), std::end(kBlitTexArraySlice_frag)), 5, kBlitSliceFloat, false},
     };
-    // In ascending local identifiers, as the file keeps its objects.
-    for (const BlitShaderDescription& blit : blits)
-    {
+    const BlitShaderDescription convert = {kBuiltinConvertTextureShaderName, "Hidden/ConvertTexture", kConvertTextureFragmentGLSL,
+        SpirvWords(std::begin(kConvertTexture_frag), std::end(kConvertTexture_frag)), 4, kBlitFaceFloat, false};
+    auto addBlit = [&fixture, &error](const BlitShaderDescription& blit) {
         const int64_t localIdentifier = BuiltinTableLocalIdentifier(blit.resourceName, error);
         std::vector<FixtureSlice> slices;
         if (localIdentifier == 0 || !MakeBlitShaderSlices(blit, slices, error))
             return false;
         AddFixtureShader(fixture, localIdentifier, blit.shaderName, MakeBlitShaderForm(blit), slices);
-    }
+        return true;
+    };
+    // In ascending local identifiers, as the file keeps its objects: the depth normals come
+    // before the conversion shader.
+    for (const BlitShaderDescription& blit : blits)
+        if (!addBlit(blit))
+            return false;
     const int64_t depthNormalsIdentifier = BuiltinTableLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
     std::vector<FixtureSlice> depthNormalsSlices;
     if (depthNormalsIdentifier == 0 || !MakeDepthNormalsShaderSlices(depthNormalsSlices, error))
         return false;
     AddFixtureShader(fixture, depthNormalsIdentifier, "Hidden/Internal-DepthNormalsTexture", MakeDepthNormalsShaderForm(),
         depthNormalsSlices);
-    return true;
+    return addBlit(convert);
 }
 
 bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error)
 {
     const std::pair<int64_t, BlitShaderDescription> blits[] = {
         {kShaderFixtureInvertBlit, {nullptr, "Test/InvertBlit", kInvertBlitFragmentGLSL,
-            SpirvWords(std::begin(kInvertBlit_frag), std::end(kInvertBlit_frag)), 2, false, false}},
+            SpirvWords(std::begin(kInvertBlit_frag), std::end(kInvertBlit_frag)), 2, kBlitNoFloat, false}},
         {kShaderFixtureDepthPackBlit, {nullptr, "Test/DepthPackBlit", kDepthPackBlitFragmentGLSL,
-            SpirvWords(std::begin(kDepthPackBlit_frag), std::end(kDepthPackBlit_frag)), 2, false, false}},
+            SpirvWords(std::begin(kDepthPackBlit_frag), std::end(kDepthPackBlit_frag)), 2, kBlitNoFloat, false}},
     };
     for (const auto& [pathID, blit] : blits)
     {

@@ -7,6 +7,9 @@
 //                                         into the depth (written) and every colour channel;
 //   "Internal-BlitTexArraySlice.shader"   "Hidden/VR/BlitTexArraySlice": slice
 //                                         "_ArraySliceIndex" of the texture array "_MainTex";
+//   "Internal-ConvertTexture.shader"      "Hidden/ConvertTexture": the texel of face "_faceIndex"
+//                                         (0-5) of the cubemap "_MainTex" that the quad's uv
+//                                         names on that face;
 //   "Internal-DepthNormalsTexture.shader" "Hidden/Internal-DepthNormalsTexture": for "RenderType"
 //                                         "Opaque", the view-space normal projected into red and
 //                                         green and the linear depth over the far plane in 16 bits
@@ -22,6 +25,7 @@ struct SerializedFileFixture;
 constexpr const char* kBuiltinBlitCopyShaderName = "Internal-BlitCopy.shader";
 constexpr const char* kBuiltinBlitCopyDepthShaderName = "Internal-BlitCopyDepth.shader";
 constexpr const char* kBuiltinBlitTexArraySliceShaderName = "Internal-BlitTexArraySlice.shader";
+constexpr const char* kBuiltinConvertTextureShaderName = "Internal-ConvertTexture.shader";
 constexpr const char* kBuiltinDepthNormalsShaderName = "Internal-DepthNormalsTexture.shader";
 
 /// The local identifier of the built-in table's row named `name` (the resources file's path ID of
@@ -35,6 +39,6 @@ int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error);
 /// could not be encoded.
 bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error);
 
-/// Adds the four shaders at the built-in table's local identifiers. False with `error` set when
+/// Adds the five shaders at the built-in table's local identifiers. False with `error` set when
 /// the table lacks a row or a program could not be encoded.
 bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error);

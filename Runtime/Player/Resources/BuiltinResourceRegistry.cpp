@@ -36,6 +36,7 @@ const BuiltinResourceTableRow kBuiltinResourceRows[] = {
     {72, "Internal-BlitCopyDepth.shader", 48}, // Shader
     {73, "Internal-BlitTexArraySlice.shader", 48}, // Shader
     {74, "Internal-DepthNormalsTexture.shader", 48}, // Shader
+    {75, "Internal-ConvertTexture.shader", 48}, // Shader
     {10001, "Soft.psd", 28}, // Texture2D
     {10100, "Arial.ttf", 21}, // Material
     {10101, "Font.shader", 48}, // Shader

@@ -63,7 +63,7 @@ constexpr BlitShaderSource kBlitShaderSources[kBlitMaterialKindCount] = {
     {"Hidden/BlitCopy", "Internal-BlitCopy.shader"},
     {"Hidden/VR/BlitTexArraySlice", "Internal-BlitTexArraySlice.shader"},
     {"Hidden/BlitCopyDepth", "Internal-BlitCopyDepth.shader"},
-    {"Hidden/ConvertTexture", nullptr},
+    {"Hidden/ConvertTexture", "Internal-ConvertTexture.shader"},
 };
 
 Material* s_BlitMaterials[kBlitMaterialKindCount] = {};

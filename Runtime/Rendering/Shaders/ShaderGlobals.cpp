@@ -12,6 +12,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Shaders/BuiltinValueWrites.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
@@ -41,11 +42,6 @@ BuiltinShaderParamValues* BuiltinValuesOfThisThread()
     GfxDevice* device = GetGfxDevice();
     return device != nullptr ? &device->GetBuiltinParamValues() : nullptr;
 }
-
-bool IsBuiltinValueID(int32_t nameID)
-{
-    return GetBuiltinPropertyKind(nameID) != kBuiltinPropertyNone;
-}
 } // namespace
 
 void Shader::SetGlobalFloat(int32_t nameID, float value)
@@ -62,18 +58,16 @@ float Shader::GetGlobalFloat(int32_t nameID)
 
 void Shader::SetGlobalVector(int32_t nameID, const Vector4f& value)
 {
-    if (!IsBuiltinValueID(nameID))
-    {
+    // Only a built-in vector id names the device's table; every other id is an ordinary name.
+    if (GetBuiltinPropertyKind(nameID) == kBuiltinPropertyVector)
+        WriteBuiltinVectorValue(nameID, value);
+    else
         GlobalSheet().SetVector(nameID, value);
-        return;
-    }
-    if (BuiltinShaderParamValues* builtins = BuiltinValuesOfThisThread())
-        builtins->GetWritableVectorParam(GetBuiltinPropertyIndex(nameID)) = value;
 }
 
 Vector4f Shader::GetGlobalVector(int32_t nameID)
 {
-    if (!IsBuiltinValueID(nameID))
+    if (GetBuiltinPropertyKind(nameID) != kBuiltinPropertyVector)
     {
         const ShaderParameterSheet& sheet = GlobalSheet();
         const int32_t index = sheet.Find(kShaderParamVector, nameID);
@@ -89,20 +83,17 @@ Vector4f Shader::GetGlobalVector(int32_t nameID)
 
 void Shader::SetGlobalMatrix(int32_t nameID, const Matrix4x4f& value)
 {
-    if (!IsBuiltinValueID(nameID))
-    {
+    if (GetBuiltinPropertyKind(nameID) == kBuiltinPropertyMatrix)
+        WriteBuiltinMatrixValue(nameID, value);
+    else
         GlobalSheet().SetMatrix(nameID, value);
-        return;
-    }
-    if (BuiltinShaderParamValues* builtins = BuiltinValuesOfThisThread())
-        builtins->GetWritableMatrixParam(GetBuiltinPropertyIndex(nameID)) = value;
 }
 
 Matrix4x4f Shader::GetGlobalMatrix(int32_t nameID)
 {
     Matrix4x4f result;
     result.SetIdentity();
-    if (!IsBuiltinValueID(nameID))
+    if (GetBuiltinPropertyKind(nameID) != kBuiltinPropertyMatrix)
     {
         const ShaderParameterSheet& sheet = GlobalSheet();
         const int32_t index = sheet.Find(kShaderParamMatrix, nameID);
