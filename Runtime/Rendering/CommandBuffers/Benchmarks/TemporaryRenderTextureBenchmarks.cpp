@@ -1,14 +1,19 @@
 // The temporaries of one command buffer over 1,000 frames on the null device: each frame executes
 // a buffer that takes two temporaries, clears one, releases both, and cleans up, then ages the
-// pool as the frame end does. Microseconds per frame; the counter "creations" is the number of
-// textures the pool made after the warm-up frame, and must be 0 (the run is an error otherwise).
+// pool as the frame end does. One iteration is 1,000 frames; the counter "creations" is the number of
+// textures the pool made after the warm-up frame, and must be 0 (the run is an error otherwise);
+// "per_frame" is the time of one frame.
 #include <benchmark/benchmark.h>
 
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 namespace
@@ -24,14 +29,23 @@ void RunTempRTBenchFrame(RenderingCommandBuffer& buffer, TempRenderTexturePool& 
     pool.ReleaseUnused(15);
 }
 
+// The null device this benchmark runs on, made once and made current for each run.
+void StartTempRTBenchNullDevice()
+{
+    static NullGfxDevice* s_Device = [] {
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        return CreateNullGfxDevice();
+    }();
+    SetGfxDevice(s_Device);
+    SetExecutingGfxDevice(s_Device);
+}
+
 void BM_TemporaryRTFrames(benchmark::State& state)
 {
+    StartTempRTBenchNullDevice();
+    CreateRenderSurfaceRegistry();
+    CreateTempRenderTexturePool();
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    if (pool == nullptr)
-    {
-        state.SkipWithError("no temporary render texture pool");
-        return;
-    }
     RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
     buffer->SetName("Temporaries per frame");
     const int32_t color = PropertyNameToId("_TempRTBenchColor");
@@ -52,9 +66,12 @@ void BM_TemporaryRTFrames(benchmark::State& state)
             RunTempRTBenchFrame(*buffer, *pool);
     const int32_t creations = pool->GetCreatedCount() - warm;
     state.counters["creations"] = double(creations);
-    state.counters["us_per_frame"] = benchmark::Counter(double(state.iterations()) * kTempRTBenchFrames,
+    state.counters["per_frame"] = benchmark::Counter(double(state.iterations()) * kTempRTBenchFrames,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     buffer->Release();
+    pool->DestroyAll();
+    DestroyTempRenderTexturePool();
+    DestroyRenderSurfaceRegistry();
     if (creations != 0)
         state.SkipWithError("the pool made textures after the warm-up frame");
 }
