@@ -17,7 +17,8 @@
 // the background; everything inverted. "edges.png" marks pixels within one pixel of a hull edge.
 // Log lines: "cmdbuf: plug-in event 7 on the main thread" (or "on another thread"), likewise
 // "cmdbuf: plug-in data 8 0a0b0c0d ...", "cmdbuf: plug-in blit 3 5 9 ... with the quarter texture"
-// (or "with another texture"), and "cmdbuf: N temporaries in use after the frame".
+// (or "with another texture"), "cmdbuf: N temporaries in use after the frame", then the lines of
+// the command buffer execution cases, which run on the same device after the frame.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,6 +59,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCommandBufferCases.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
@@ -352,7 +354,9 @@ bool RunCmdBuf(GfxSceneContext& context)
     device.FinishRendering();
     LogCmdBufPluginCalls(context, mainThread);
     context.Log("cmdbuf: %d temporaries in use after the frame\n", int(GetTempRenderTexturePool()->GetUsedCount()));
-    return captured;
+    // The execution cases run on the same device once the frame is done.
+    const bool casesPassed = RunCommandBufferExecutionCases(context);
+    return captured && casesPassed;
 }
 
 bool ReadCmdBufResult(GfxSceneContext& context, ComparedImage& image)

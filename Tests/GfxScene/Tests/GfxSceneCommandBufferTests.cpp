@@ -26,7 +26,10 @@ void ExpectCommandBufferSceneRun(const GfxSceneRun& run, const char* statusLine,
              "cmdbuf: plug-in blit 3 5 9 " + thread + " with the quarter texture"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
     EXPECT_NE(run.log.find("cmdbuf: 0 temporaries in use after the frame"), std::string::npos) << run.Report();
-    EXPECT_EQ(run.log.find("not found while executing"), std::string::npos) << run.Report();
+    // The execution cases after the frame report missing targets on purpose; the frame's buffers
+    // find all of theirs.
+    const std::string frameLog = run.log.substr(0, run.log.find("cmdbuf-case"));
+    EXPECT_EQ(frameLog.find("not found while executing"), std::string::npos) << run.Report();
     if (comparePicture)
     {
         ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
