@@ -37,7 +37,7 @@ struct CullingCameraKey;
 struct CullingParametersBase;
 struct CullResults;
 struct Plane;
-struct RenderEventCommandBuffers;
+class RenderEventCommandBuffers;
 class RenderingCommandBuffer;
 struct RectInt;
 struct RenderSurface;
