@@ -66,6 +66,7 @@ public:
     {
         procedural.push_back(vertexCount * instanceCount);
     }
+    void DrawNullGeometryIndirect(int32_t, ComputeBufferID, uint32_t) override { procedural.push_back(-1); }
     void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
     RectInt GetViewport() override { return m_Viewport; }
     // The window's size: a full-window viewport clears with the device's own clear.

@@ -683,3 +683,20 @@ TEST_F(CommandBufferExecutionTest, AFailedResolutionSkipsItsCommandWithTheComman
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->textureID, texture.GetTextureID());
 }
+
+TEST_F(CommandBufferExecutionTest, IndirectDrawsHandTheDeviceTheirArgumentBuffer)
+{
+    Mesh& cube = MakeCube();
+    Material& material = MakeMaterial(kShaderFixtureColor, "ExecIndirect");
+    m_Buffer->DrawMeshInstancedIndirect(&cube, 0, &material, 0, 31, 16, nullptr);
+    m_Buffer->DrawMeshInstancedIndirect(&cube, 0, &material, 3, 32, 0, nullptr);
+    m_Buffer->DrawProceduralIndirect(Matrix4x4f::identity, &material, 0, 0, 33, 8, nullptr);
+    LogCapture log;
+    Run();
+    ASSERT_EQ(m_Device->indirectDraws.size(), 1u) << "the draw with a pass out of range makes none";
+    EXPECT_EQ(m_Device->indirectDraws[0].first, 31u);
+    EXPECT_EQ(m_Device->indirectDraws[0].second, 16u);
+    EXPECT_EQ(log.CountContaining("RenderingCommandBuffer: invalid pass index 3 in DrawMeshInstancedIndirect"), 1u);
+    ASSERT_EQ(m_Device->procedural.size(), 1u);
+    EXPECT_EQ(m_Device->procedural[0], -1) << "the procedural draw went indirect";
+}
