@@ -22,9 +22,7 @@
 //       "first-frame: depth S samples (H on cubes), W beyond 1e-3, largest error E" (E as %.1e)
 //       "first-frame: excluded cube covers P pixels"
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,9 +32,7 @@
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -44,7 +40,6 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Mono/ScriptRenderServices.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
@@ -52,11 +47,7 @@
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/MeshGeometry.h"
-#include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
-#include "Runtime/Rendering/Renderers/MeshFilter.h"
-#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -67,6 +58,7 @@
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -74,7 +66,6 @@
 
 namespace
 {
-constexpr double kFirstFramePi = 3.14159265358979323846;
 constexpr float kFirstFrameFieldOfView = 60.0f;
 constexpr float kFirstFrameNear = 1.0f;
 constexpr float kFirstFrameFar = 20.0f;
@@ -89,19 +80,11 @@ constexpr uint32_t kFirstFrameDepthOnly = 3;
 constexpr double kFirstFrameDepthTolerance = 1e-3;
 constexpr double kFirstFrameEdgeDistance = 1.0;
 
-// A pose: position, rotation as an angle (degrees) about an axis, uniform scale.
-struct FirstFramePose
-{
-    double position[3];
-    double axis[3];
-    double degrees;
-    double scale;
-};
 struct FirstFrameCube
 {
     const char* name;
     uint32_t layer;
-    FirstFramePose pose;
+    GfxSceneCubePose pose;
     float color[4];
 };
 constexpr int32_t kFirstFrameCubeCount = 4;
@@ -114,175 +97,7 @@ const FirstFrameCube kFirstFrameCubes[kFirstFrameCubeCount] = {
     {"D", kFirstFrameExcludedLayer, {{-1.4, -1.6, 6.0}, {0.2, 0.2, 1.0}, 20.0, 1.0}, {1.0f, 0.0f, 1.0f, 1.0f}},
 };
 // Both cameras: a little above the origin, pitched 10 degrees down about x.
-constexpr FirstFramePose kFirstFrameCameraPose = {{0.0, 0.6, 0.0}, {1.0, 0.0, 0.0}, 10.0, 1.0};
-
-// The harness's own algebra: column vectors, row-major 4 x 4 doubles.
-using FirstFrameMatrix = std::array<double, 16>;
-using FirstFrameVector = std::array<double, 3>;
-
-// The rotation as the engine is given it: the unit quaternion rounded to floats.
-Quaternionf FirstFrameQuaternion(const FirstFramePose& pose)
-{
-    const double length = std::sqrt(pose.axis[0] * pose.axis[0] + pose.axis[1] * pose.axis[1] + pose.axis[2] * pose.axis[2]);
-    const double half = pose.degrees * kFirstFramePi / 360.0;
-    const double s = std::sin(half) / length;
-    return Quaternionf(float(pose.axis[0] * s), float(pose.axis[1] * s), float(pose.axis[2] * s), float(std::cos(half)));
-}
-
-// Object to world: translation, rotation (from the float quaternion, in doubles), scale.
-FirstFrameMatrix FirstFrameModelMatrix(const FirstFramePose& pose)
-{
-    const Quaternionf q = FirstFrameQuaternion(pose);
-    const double x = q.x, y = q.y, z = q.z, w = q.w;
-    const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 2 * (x * y + z * w),
-        1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)};
-    FirstFrameMatrix m {};
-    for (int row = 0; row < 3; ++row)
-    {
-        for (int column = 0; column < 3; ++column)
-            m[row * 4 + column] = r[row * 3 + column] * pose.scale;
-        m[row * 4 + 3] = pose.position[row];
-    }
-    m[15] = 1.0;
-    return m;
-}
-
-// World to eye for a rigid pose (scale 1): the transposed rotation after the negated translation.
-// The eye looks down +z with y up.
-FirstFrameMatrix FirstFrameViewMatrix(const FirstFramePose& pose)
-{
-    const FirstFrameMatrix model = FirstFrameModelMatrix(pose);
-    FirstFrameMatrix view {};
-    for (int row = 0; row < 3; ++row)
-    {
-        double translation = 0.0;
-        for (int column = 0; column < 3; ++column)
-        {
-            view[row * 4 + column] = model[column * 4 + row];
-            translation -= model[column * 4 + row] * model[column * 4 + 3];
-        }
-        view[row * 4 + 3] = translation;
-    }
-    view[15] = 1.0;
-    return view;
-}
-
-FirstFrameVector FirstFrameTransformPoint(const FirstFrameMatrix& m, const FirstFrameVector& p)
-{
-    FirstFrameVector out {};
-    for (int row = 0; row < 3; ++row)
-        out[size_t(row)] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
-    return out;
-}
-
-struct FirstFramePoint
-{
-    double x, y;
-};
-
-// The cube's corners projected to window pixels (x right, y up from the bottom edge) and their
-// convex hull, counter-clockwise.
-std::vector<FirstFramePoint> FirstFrameHull(const FirstFrameCube& cube, int32_t width, int32_t height)
-{
-    const FirstFrameMatrix model = FirstFrameModelMatrix(cube.pose);
-    const FirstFrameMatrix view = FirstFrameViewMatrix(kFirstFrameCameraPose);
-    const double focal = 1.0 / std::tan(double(kFirstFrameFieldOfView) * kFirstFramePi / 360.0);
-    const double aspect = double(width) / double(height);
-    std::vector<FirstFramePoint> points;
-    for (int corner = 0; corner < 8; ++corner)
-    {
-        const FirstFrameVector local = {(corner & 1) ? 0.5 : -0.5, (corner & 2) ? 0.5 : -0.5, (corner & 4) ? 0.5 : -0.5};
-        const FirstFrameVector eye = FirstFrameTransformPoint(view, FirstFrameTransformPoint(model, local));
-        const double ndcX = eye[0] * focal / aspect / eye[2];
-        const double ndcY = eye[1] * focal / eye[2];
-        points.push_back({(ndcX + 1.0) * 0.5 * width, (ndcY + 1.0) * 0.5 * height});
-    }
-    std::sort(points.begin(), points.end(), [](const FirstFramePoint& a, const FirstFramePoint& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
-    const auto cross = [](const FirstFramePoint& o, const FirstFramePoint& a, const FirstFramePoint& b) {
-        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-    };
-    std::vector<FirstFramePoint> hull(points.size() * 2);
-    size_t k = 0;
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
-            --k;
-        hull[k++] = points[i];
-    }
-    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;)
-    {
-        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
-            --k;
-        hull[k++] = points[i];
-    }
-    hull.resize(k - 1);
-    return hull;
-}
-
-// The signed distance of a point to a counter-clockwise convex polygon: positive inside.
-double FirstFrameSignedDistance(const std::vector<FirstFramePoint>& hull, double x, double y)
-{
-    bool inside = true;
-    double nearest = 1e30;
-    for (size_t i = 0; i < hull.size(); ++i)
-    {
-        const FirstFramePoint& a = hull[i];
-        const FirstFramePoint& b = hull[(i + 1) % hull.size()];
-        const double ex = b.x - a.x, ey = b.y - a.y;
-        const double length2 = ex * ex + ey * ey;
-        if ((ex * (y - a.y) - ey * (x - a.x)) < 0.0)
-            inside = false;
-        const double t = std::clamp(((x - a.x) * ex + (y - a.y) * ey) / length2, 0.0, 1.0);
-        const double dx = x - (a.x + t * ex), dy = y - (a.y + t * ey);
-        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
-    }
-    return inside ? nearest : -nearest;
-}
-
-// The eye depth where the ray through the window point (x, y up) first meets the cube; 0 on a miss.
-double FirstFrameRayDepth(const FirstFrameCube& cube, double x, double y, int32_t width, int32_t height)
-{
-    const double tanHalf = std::tan(double(kFirstFrameFieldOfView) * kFirstFramePi / 360.0);
-    const double aspect = double(width) / double(height);
-    // The eye-space direction with z 1, so that the ray parameter is the eye depth.
-    const FirstFrameVector eyeDirection = {(2.0 * x / width - 1.0) * tanHalf * aspect, (2.0 * y / height - 1.0) * tanHalf, 1.0};
-    // Into the cube's own space: eye to world is the camera's model, world to cube the inverse of
-    // the cube's (its rotation transposed and its scale divided out).
-    const FirstFrameMatrix cameraModel = FirstFrameModelMatrix(kFirstFrameCameraPose);
-    const FirstFrameMatrix cubeModel = FirstFrameModelMatrix(cube.pose);
-    const double scale2 = cube.pose.scale * cube.pose.scale;
-    FirstFrameVector worldOrigin = {cameraModel[3], cameraModel[7], cameraModel[11]};
-    FirstFrameVector worldDirection {};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            worldDirection[size_t(row)] += cameraModel[row * 4 + column] * eyeDirection[size_t(column)];
-    FirstFrameVector origin {}, direction {};
-    for (int axis = 0; axis < 3; ++axis)
-        for (int row = 0; row < 3; ++row)
-        {
-            origin[size_t(axis)] += cubeModel[row * 4 + axis] * (worldOrigin[size_t(row)] - cubeModel[row * 4 + 3]) / scale2;
-            direction[size_t(axis)] += cubeModel[row * 4 + axis] * worldDirection[size_t(row)] / scale2;
-        }
-    double nearT = -1e30, farT = 1e30;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        if (std::fabs(direction[size_t(axis)]) < 1e-15)
-        {
-            if (std::fabs(origin[size_t(axis)]) > 0.5)
-                return 0.0;
-            continue;
-        }
-        double t0 = (-0.5 - origin[size_t(axis)]) / direction[size_t(axis)];
-        double t1 = (0.5 - origin[size_t(axis)]) / direction[size_t(axis)];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        nearT = std::max(nearT, t0);
-        farT = std::min(farT, t1);
-    }
-    return nearT <= farT && nearT > 0.0 ? nearT : 0.0;
-}
+const GfxSceneCubeView kFirstFrameView = {{{0.0, 0.6, 0.0}, {1.0, 0.0, 0.0}, 10.0, 1.0}, kFirstFrameFieldOfView};
 
 // "_ZBufferParams" x and y as the harness computes them from near and far, for the device's depth
 // direction.
@@ -324,59 +139,9 @@ void FirstFrameInvertFilter(Object*, Object* source, Object* destination)
         0, kBlitFlagSetRenderTarget, -1);
 }
 
-// A unit cube of one sub-mesh: 24 positions, four per face, two triangles each.
-Mesh* MakeFirstFrameCubeMesh()
-{
-    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(24, 0x01);
-    VertexData& data = mesh->GetGeometry().m_VertexData;
-    const ChannelInfo& channel = data.GetChannel(0);
-    const StreamInfo& stream = data.GetStream(channel.stream);
-    dynamic_array<uint8_t> indices(kMemVertexData);
-    for (uint32_t v = 0; v < 24; ++v)
-    {
-        const uint32_t axis = v / 8;
-        float position[3] = {};
-        position[(axis + 1) % 3] = (v & 1) ? 0.5f : -0.5f;
-        position[(axis + 2) % 3] = (v & 2) ? 0.5f : -0.5f;
-        position[axis] = (v & 4) ? 0.5f : -0.5f;
-        std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset, position, 12);
-    }
-    for (uint16_t face = 0; face < 6; ++face)
-        for (const uint16_t corner : {0, 1, 2, 2, 1, 3})
-        {
-            const uint16_t index = uint16_t(face * 4 + corner);
-            indices.push_back(uint8_t(index & 0xFF));
-            indices.push_back(uint8_t(index >> 8));
-        }
-    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
-    dynamic_array<SubMesh> subMeshes;
-    SubMesh subMesh;
-    subMesh.indexCount = 36;
-    subMesh.vertexCount = 24;
-    subMesh.localAABB = bounds;
-    subMeshes.push_back(subMesh);
-    mesh->SetIndexData(indices, subMeshes);
-    mesh->SetBounds(bounds);
-    return mesh;
-}
-
-Transform& FirstFrameTransform(GameObject& gameObject)
-{
-    return *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
-}
-
-void PlaceFirstFrameObject(GameObject& gameObject, const FirstFramePose& pose)
-{
-    Transform& transform = FirstFrameTransform(gameObject);
-    transform.SetLocalScale(Vector3f(float(pose.scale), float(pose.scale), float(pose.scale)));
-    transform.SetLocalRotation(FirstFrameQuaternion(pose));
-    transform.SetLocalPosition(Vector3f(float(pose.position[0]), float(pose.position[1]), float(pose.position[2])));
-}
-
 bool MakeFirstFrameCubes(GfxSceneContext& context)
 {
-    s_FirstFrame.cube = MakeFirstFrameCubeMesh();
+    s_FirstFrame.cube = MakeGfxSceneCubeMesh();
     const int32_t colorName = PropertyNameToId("_Color");
     for (int32_t index = 0; index < kFirstFrameCubeCount; ++index)
     {
@@ -386,48 +151,21 @@ bool MakeFirstFrameCubes(GfxSceneContext& context)
             return false;
         material->SetColor(colorName, Vector4f(entry.color[0], entry.color[1], entry.color[2], entry.color[3]));
         s_FirstFrame.materials[index] = material;
-        auto* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
-        gameObject->Reset();
-        gameObject->SetName(entry.name);
-        s_FirstFrame.cubes[index] = gameObject;
-        for (const TypeRecord* type : {Transform::GetClassTypeRecord(), MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()})
+        core::string error;
+        s_FirstFrame.cubes[index] = MakeGfxSceneCubeObject(entry.name, entry.layer, entry.pose, *s_FirstFrame.cube, *material, error);
+        if (s_FirstFrame.cubes[index] == nullptr)
         {
-            core::string error;
-            if (gameObject->CreateAndAttachComponent(type, nullptr, nullptr, &error) == nullptr)
-            {
-                context.Log("first-frame: a component did not attach: %s\n", error.c_str());
-                return false;
-            }
+            context.Log("first-frame: a component did not attach: %s\n", error.c_str());
+            return false;
         }
-        static_cast<MeshFilter*>(FindComponentOfType(*gameObject, *MeshFilter::GetClassTypeRecord()))->SetMesh(s_FirstFrame.cube);
-        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(*gameObject, *MeshRenderer::GetClassTypeRecord()));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(material->GetInstanceID(), 0);
-        gameObject->SetLayer(entry.layer);
-        PlaceFirstFrameObject(*gameObject, entry.pose);
-        gameObject->Activate();
     }
     return true;
 }
 
 Camera& MakeFirstFrameCamera(const char* name, float depth, uint32_t clearFlags, uint32_t layer)
 {
-    GameObject& gameObject = CreateGameObjectWithHideFlags(name, false, 0, {"Transform", "Camera"});
-    auto* camera = static_cast<Camera*>(FindComponentOfType(gameObject, *Camera::GetClassTypeRecord()));
-    camera->Reset();
-    camera->SetClearFlags(clearFlags);
-    camera->SetBackgroundColor(
-        ColorRGBAf(kFirstFrameBackground[0], kFirstFrameBackground[1], kFirstFrameBackground[2], kFirstFrameBackground[3]));
-    camera->SetFieldOfView(kFirstFrameFieldOfView);
-    camera->SetNear(kFirstFrameNear);
-    camera->SetFar(kFirstFrameFar);
-    camera->SetCullingMask(1u << layer);
-    camera->SetHDR(false);
-    camera->SetAllowMSAA(false);
-    camera->SetDepth(depth);
-    camera->SetEnabled(true);
-    PlaceFirstFrameObject(gameObject, kFirstFrameCameraPose);
-    return *camera;
+    return MakeGfxSceneCubeCamera(name, depth, clearFlags, layer, kFirstFrameBackground, kFirstFrameView, kFirstFrameNear,
+        kFirstFrameFar);
 }
 
 // Every depth sample against the harness's ray depths, logged.
@@ -453,8 +191,8 @@ void CheckFirstFrameDepth(GfxSceneContext& context)
         context.Log("first-frame: _ZBufferParams (%g, %g, %g, %g) %s the harness's\n", engine.x, engine.y, engine.z, engine.w,
             agrees ? "equals" : "differs from");
     }
-    std::vector<FirstFramePoint> hulls[2] = {FirstFrameHull(kFirstFrameCubes[0], width, height),
-        FirstFrameHull(kFirstFrameCubes[1], width, height)};
+    std::vector<GfxSceneCubePoint> hulls[2] = {GfxSceneCubeHull(kFirstFrameCubes[0].pose, kFirstFrameView, width, height),
+        GfxSceneCubeHull(kFirstFrameCubes[1].pose, kFirstFrameView, width, height)};
     int64_t samples = 0, onCubes = 0, wrong = 0;
     double largest = 0.0;
     const uint8_t* texel = pixels->GetBytes();
@@ -463,13 +201,13 @@ void CheckFirstFrameDepth(GfxSceneContext& context)
         for (int32_t x = 0; x < width; ++x, texel += 4)
         {
             const double cx = x + 0.5, cy = y + 0.5;
-            if (std::fabs(FirstFrameSignedDistance(hulls[0], cx, cy)) <= kFirstFrameEdgeDistance
-                || std::fabs(FirstFrameSignedDistance(hulls[1], cx, cy)) <= kFirstFrameEdgeDistance)
+            if (std::fabs(GfxSceneCubeSignedDistance(hulls[0], cx, cy)) <= kFirstFrameEdgeDistance
+                || std::fabs(GfxSceneCubeSignedDistance(hulls[1], cx, cy)) <= kFirstFrameEdgeDistance)
                 continue;
             double eyeDepth = 0.0;
             for (int32_t cube = 0; cube < 2; ++cube)
             {
-                const double hit = FirstFrameRayDepth(kFirstFrameCubes[cube], cx, cy, width, height);
+                const double hit = GfxSceneCubeRayDepth(kFirstFrameCubes[cube].pose, kFirstFrameView, cx, cy, width, height);
                 if (hit > 0.0 && (eyeDepth == 0.0 || hit < eyeDepth))
                     eyeDepth = hit;
             }
@@ -546,11 +284,11 @@ bool RunFirstFrame(GfxSceneContext& context)
     device.SetViewport(RectInt {0, 0, context.width, context.height});
     context.Log("first-frame: filter ran %d times\n", s_FirstFrame.filterCalls);
     CheckFirstFrameDepth(context);
-    const std::vector<FirstFramePoint> excluded = FirstFrameHull(kFirstFrameCubes[kFirstFrameExcludedCube], context.width, context.height);
+    const std::vector<GfxSceneCubePoint> excluded = GfxSceneCubeHull(kFirstFrameCubes[kFirstFrameExcludedCube].pose, kFirstFrameView, context.width, context.height);
     int64_t covered = 0;
     for (int32_t y = 0; y < context.height; ++y)
         for (int32_t x = 0; x < context.width; ++x)
-            covered += FirstFrameSignedDistance(excluded, x + 0.5, y + 0.5) > kFirstFrameEdgeDistance ? 1 : 0;
+            covered += GfxSceneCubeSignedDistance(excluded, x + 0.5, y + 0.5) > kFirstFrameEdgeDistance ? 1 : 0;
     context.Log("first-frame: excluded cube covers %lld pixels\n", (long long)covered);
     return EndSceneFrame(context, device, vulkan, "first-frame", s_FirstFrame.frame);
 }
@@ -572,9 +310,9 @@ uint8_t FirstFrameByte(float value, bool inverted)
 bool DrawFirstFrameReference(GfxSceneContext& context, ComparedImage& image)
 {
     const int32_t width = context.width, height = context.height;
-    std::vector<FirstFramePoint> hulls[3];
+    std::vector<GfxSceneCubePoint> hulls[3];
     for (int32_t cube = 0; cube < 3; ++cube)
-        hulls[cube] = FirstFrameHull(kFirstFrameCubes[cube], width, height);
+        hulls[cube] = GfxSceneCubeHull(kFirstFrameCubes[cube].pose, kFirstFrameView, width, height);
     ComparedImage edges;
     image.width = edges.width = uint32_t(width);
     image.height = edges.height = uint32_t(height);
@@ -590,7 +328,7 @@ bool DrawFirstFrameReference(GfxSceneContext& context, ComparedImage& image)
             // The overlay's cube first: it is drawn last, over a cleared depth.
             for (const int32_t cube : {kFirstFrameOverlayCube, 0, 1})
             {
-                const double distance = FirstFrameSignedDistance(hulls[cube], cx, cy);
+                const double distance = GfxSceneCubeSignedDistance(hulls[cube], cx, cy);
                 edge = edge || std::fabs(distance) <= kFirstFrameEdgeDistance;
                 if (distance > 0.0 && color == kFirstFrameBackground)
                 {
@@ -620,18 +358,7 @@ void FinishFirstFrame(GfxSceneContext& context)
         if (camera != nullptr)
             DestroyGameObject(*camera->GetGameObjectPtr());
     for (GameObject*& gameObject : s_FirstFrame.cubes)
-    {
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(index);
-            gameObject->RemoveComponentAtIndex(index);
-            DestroyObjectInstance(component);
-        }
-        DestroyObjectInstance(gameObject);
-        gameObject = nullptr;
-    }
+        DestroyGfxSceneCubeObject(gameObject);
     for (Material* material : s_FirstFrame.materials)
         if (material != nullptr)
             DestroyObjectInstance(material);

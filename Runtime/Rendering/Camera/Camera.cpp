@@ -12,9 +12,11 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -81,7 +83,8 @@ Camera::Camera(MemLabelIdentifier label, ObjectCreationMode mode)
     TakeGraphicsSortSettings(m_TransparencySortMode, m_TransparencySortAxis);
     m_RenderLoop = NewCameraRecord<RenderLoop>(label, label);
     m_ShadowCache = NewCameraRecord<CameraShadowCache>(label);
-    m_CommandBuffers = NewCameraRecord<RenderEventCommandBuffers>(label, label);
+    m_CommandBuffers =
+        NewCameraRecord<RenderEventCommandBuffers>(label, label, RenderEventCommandBuffers::kCameraEventCount);
     // A camera starts enabled; on no GameObject yet, this joins nothing.
     SetEnabled(true);
     GetAllCameras().push_back(this);
@@ -261,4 +264,41 @@ void Camera::RemoveImageFilter(const ScriptImageEffect& filter)
 bool Camera::HasImageFilters() const
 {
     return !m_RenderLoop->GetImageFilters().IsEmpty();
+}
+
+bool Camera::AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer)
+{
+    return m_CommandBuffers->AddCommandBuffer(event, buffer, -1);
+}
+
+bool Camera::RemoveCommandBuffer(int32_t event, RenderingCommandBuffer* buffer)
+{
+    return m_CommandBuffers->RemoveCommandBuffer(event, buffer);
+}
+
+bool Camera::RemoveCommandBuffers(int32_t event)
+{
+    return m_CommandBuffers->RemoveCommandBuffers(event);
+}
+
+void Camera::RemoveAllCommandBuffers()
+{
+    m_CommandBuffers->RemoveAll();
+}
+
+int32_t Camera::GetCommandBufferCount() const
+{
+    return m_CommandBuffers->Count();
+}
+
+bool Camera::ExecuteCommandBuffersForEvent(int32_t event, GlobalShaderState& context)
+{
+    const dynamic_array<RenderingCommandBuffer*>* buffers = m_CommandBuffers->GetCommandBuffers(event);
+    if (buffers != nullptr && !buffers->empty())
+    {
+        RenderNodeQueue queue;
+        m_CommandBuffers->ExecuteForEvent(event, -1, context, queue);
+        queue.Cleanup();
+    }
+    return InvokeRenderEventCallbacks(event);
 }

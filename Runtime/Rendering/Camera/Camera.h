@@ -37,7 +37,8 @@ struct CullingCameraKey;
 struct CullingParametersBase;
 struct CullResults;
 struct Plane;
-struct RenderEventCommandBuffers;
+class RenderEventCommandBuffers;
+class RenderingCommandBuffer;
 struct RectInt;
 struct RenderSurface;
 struct ScriptImageEffect;
@@ -277,6 +278,23 @@ public:
     [[nodiscard]] bool InvokeRenderEventCallbacks(int32_t event);
     const dynamic_array<CameraRenderEventCallbackEntry>& GetRenderEventCallbacks() const { return m_RenderEventCallbacks; }
     RenderEventCommandBuffers& GetCommandBuffers() { return *m_CommandBuffers; }
+
+    // Command buffers attached to the camera's events (Camera.cpp); an event outside
+    // 0 to 24 is refused with an error.
+
+    /// Appends `buffer` to the event's list with every pass bit and takes one reference.
+    bool AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer);
+    /// Removes every entry of `buffer` from the event's list.
+    bool RemoveCommandBuffer(int32_t event, RenderingCommandBuffer* buffer);
+    /// Empties the event's list.
+    bool RemoveCommandBuffers(int32_t event);
+    void RemoveAllCommandBuffers();
+    /// The entries over all events, duplicates included.
+    int32_t GetCommandBufferCount() const;
+    /// Runs the event's buffers over `context` with a queue of their own, cleans the queue up, then
+    /// calls the event's native callbacks. False when a callback destroyed the camera: it must not
+    /// be touched again.
+    [[nodiscard]] bool ExecuteCommandBuffersForEvent(int32_t event, GlobalShaderState& context);
 
     // Release hooks of render textures (the camera side of a released target).
 

@@ -89,7 +89,7 @@ void Camera::CleanupClass()
 
 void Camera::ReleaseBeforeDestroy()
 {
-    m_CommandBuffers->DetachAll();
+    m_CommandBuffers->RemoveAll();
     if (Object* target = FindRegisteredObject(m_TargetTexture);
         target != nullptr && target->IsDerivedFrom(*RenderTexture::GetClassTypeRecord()))
         RenderTexture::Release(static_cast<RenderTexture*>(target));

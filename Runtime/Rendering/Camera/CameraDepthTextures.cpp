@@ -128,14 +128,14 @@ bool Camera::RenderDepthTexture(CullResults& results, SharedSceneData& sceneData
             device->SetStereoViewport(0, m_NormalizedViewPortRect);
     }
 
-    if (!m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthTexture, *this))
+    if (!ExecuteCommandBuffersForEvent(kEventBeforeDepthTexture, renderState))
         return false;
     RenderDepthPass(*this, results, *m_RenderLoop);
     if (GfxDevice* device = GetGfxDevice())
         device->SetOddNegativeScale(false);
     SetGlobalCameraTexture(s_CameraDepthTextureName, "_CameraDepthTexture", texture);
     SetGlobalCameraTexture(s_LastCameraDepthTextureName, "_LastCameraDepthTexture", texture);
-    return m_CommandBuffers->ExecuteForEvent(kEventAfterDepthTexture, *this);
+    return ExecuteCommandBuffersForEvent(kEventAfterDepthTexture, renderState);
 }
 
 bool Camera::RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext)
@@ -161,13 +161,13 @@ bool Camera::RenderDepthNormalsTexture(CullResults& results, SharedSceneData& sc
     CameraMatrices matrices;
     BuildCameraMatrices(matrices, *this);
     SetupRender(passContext, matrices, 0);
-    if (!m_CommandBuffers->ExecuteForEvent(kEventBeforeDepthNormalsTexture, *this))
+    if (!ExecuteCommandBuffersForEvent(kEventBeforeDepthNormalsTexture, passContext))
         return false;
     static const int32_t renderTypeTag = GetShaderTagID("RenderType");
     RenderWithReplacementShader(*this, results, *shader, renderTypeTag, passContext);
     SetGlobalCameraTexture(s_CameraDepthNormalsTextureName, "_CameraDepthNormalsTexture", texture);
     SetGlobalCameraTexture(s_LastCameraDepthNormalsTextureName, "_LastCameraDepthNormalsTexture", texture);
-    return m_CommandBuffers->ExecuteForEvent(kEventAfterDepthNormalsTexture, *this);
+    return ExecuteCommandBuffersForEvent(kEventAfterDepthNormalsTexture, passContext);
 }
 
 bool Camera::RenderDepthTextures(CullResults& results, SharedSceneData& sceneData, GlobalShaderState& passContext,

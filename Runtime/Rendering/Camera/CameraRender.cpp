@@ -25,6 +25,8 @@
 
 namespace
 {
+constexpr int32_t kEventBeforeSkybox = 14;
+constexpr int32_t kEventAfterSkybox = 15;
 constexpr int32_t kEventAfterEverything = 20;
 constexpr int32_t kCameraTypePreview = 4;
 /// Hide-flag bit a camera carries while its "OnPreRender" runs.
@@ -60,8 +62,16 @@ bool BeginDeviceFrameIfNeeded()
 
 void CameraRenderer::Render(Camera& camera, int32_t renderingPath, CullResults& results)
 {
-    // The scene draws over the camera's cleared rect; the forward loop itself does not clear.
+    // The scene draws over the camera's cleared rect; the forward loop itself does not clear. The
+    // skybox is drawn by that clear, before the opaque objects, so the skybox events wrap it.
+    // A false answer of an event means the camera was destroyed; the caller checks for that.
+    const bool skybox = camera.GetClearFlags() == Camera::kClearSkybox && camera.GetSkyboxMaterial() != nullptr;
+    GlobalShaderState& context = GetGlobalShaderState();
+    if (skybox && !camera.ExecuteCommandBuffersForEvent(kEventBeforeSkybox, context))
+        return;
     camera.SetupClearColor(false);
+    if (skybox && !camera.ExecuteCommandBuffersForEvent(kEventAfterSkybox, context))
+        return;
     RenderSceneForCamera(camera.GetRenderLoop(), renderingPath, results, camera.GetShadowCache(), camera);
 }
 
@@ -254,7 +264,7 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
     {
         if ((renderFlags & kRenderFlagNoPostRenderMessage) == 0)
             RenderGUILayer(passContext);
-        if (!m_CommandBuffers->ExecuteForEvent(kEventAfterEverything, *this))
+        if (!ExecuteCommandBuffersForEvent(kEventAfterEverything, passContext))
         {
             stopForDestroyedCamera();
             return;
@@ -290,7 +300,7 @@ void Camera::RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32
     m_IsRendering = false;
     RenderGUILayer(passContext);
     // The last step: a callback that destroys the camera leaves nothing of it to touch.
-    (void)m_CommandBuffers->ExecuteForEvent(kEventAfterEverything, *this);
+    (void)ExecuteCommandBuffersForEvent(kEventAfterEverything, passContext);
 }
 
 void Camera::GetCameraBufferWarnings(dynamic_array<core::string>& out) const

@@ -24,9 +24,11 @@
 #include "Runtime/Rendering/Camera/CameraRenderer.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
@@ -329,12 +331,12 @@ bool Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& r
     (void)results;
     (void)renderState;
     (void)flags;
-    if (!m_CommandBuffers->ExecuteForEvent(kEventBeforeHaloAndLensFlares, *this))
+    if (!ExecuteCommandBuffersForEvent(kEventBeforeHaloAndLensFlares, renderState))
         return false;
     // The flares read the camera's view matrix, refreshed here; no halos exist and the flare
     // manager comes with its own subsystem, so nothing draws between the two events.
     GetWorldToCameraMatrix();
-    if (!m_CommandBuffers->ExecuteForEvent(kEventAfterHaloAndLensFlares, *this))
+    if (!ExecuteCommandBuffersForEvent(kEventAfterHaloAndLensFlares, renderState))
         return false;
     RenderManager* manager = GetRenderManager();
     if (manager == nullptr)
@@ -346,9 +348,17 @@ bool Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& r
 
 void Camera::CleanupAfterRendering(CullResults* results)
 {
-    (void)results;
-    // The buffers of the visible lights and of the camera keep no per-frame state while none can
-    // be attached.
+    // The temporaries and material data the buffers kept across this camera's events go back:
+    // the visible lights' first, then the camera's own.
+    if (results != nullptr)
+    {
+        for (const VisibleLight& light : results->m_VisibleLights.m_Lights)
+        {
+            if (light.m_LightData != nullptr && light.m_LightData->m_CommandBuffers != nullptr)
+                light.m_LightData->m_CommandBuffers->CleanupAll();
+        }
+    }
+    m_CommandBuffers->CleanupAll();
     CleanupRenderLoopAfterRender(*m_RenderLoop);
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
     {

@@ -80,8 +80,7 @@ CameraStackFlags GetCameraStackFlags(const Camera& camera)
     flags.needsIntermediateTexture = camera.HasImageFilters() || camera.GetForceIntoRT();
     flags.hdr = camera.GetHDR();
     flags.msaa = camera.GetAllowMSAA();
-    // The camera's command-buffer event lists stay empty until command buffers exist.
-    flags.hasCommandBuffers = false;
+    flags.hasCommandBuffers = camera.GetCommandBufferCount() != 0;
     const int32_t path = camera.GetActualRenderingPath();
     flags.deferred = path == kRenderingPathLegacyDeferred || path == kRenderingPathDeferredShading;
     return flags;

@@ -7,10 +7,15 @@
 
 #include "Runtime/Memory/MemoryLabels.h"
 
+class RenderEventCommandBuffers;
+
 struct SharedLightData
 {
-    /// A new record with one reference under `label`.
+    /// A new record with one reference under `label` and empty command buffer lists (6 events).
     static SharedLightData* Create(MemLabelIdentifier label);
+    /// A new record with one reference under `source`'s label and `source`'s settings; its command
+    /// buffer lists start empty (the copy-on-write fills them).
+    static SharedLightData* CreateCopy(const SharedLightData& source);
 
     void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one reference; the last frees the record. Any thread.
@@ -21,4 +26,7 @@ struct SharedLightData
     std::atomic<int32_t> m_RefCount{1};
     /// 0: the light casts no shadows.
     int32_t m_ShadowType = 0;
+    /// The buffers attached to the light's shadow events; null only when the lists could not be
+    /// made. Changed only on a record held once (the light makes it its own first).
+    RenderEventCommandBuffers* m_CommandBuffers = nullptr;
 };

@@ -27,7 +27,11 @@
 
 namespace
 {
-// Camera events the image-effect points run between.
+// Camera events the forward ranges and the image-effect points run between.
+constexpr int32_t kCameraEventBeforeForwardOpaque = 10;
+constexpr int32_t kCameraEventAfterForwardOpaque = 11;
+constexpr int32_t kCameraEventBeforeForwardAlpha = 16;
+constexpr int32_t kCameraEventAfterForwardAlpha = 17;
 constexpr int32_t kCameraEventBeforeImageEffectsOpaque = 12;
 constexpr int32_t kCameraEventAfterImageEffectsOpaque = 13;
 constexpr int32_t kCameraEventBeforeImageEffects = 18;
@@ -350,22 +354,31 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     ForwardGrabPassScope grabPasses;
     PrepareGrabPasses(items, camera, grabPasses.Map());
     uint32_t nextProjector = 0;
+    // A false answer of an event means its callbacks destroyed the camera: the caller sees that
+    // and touches nothing of it again.
+    if (!camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeForwardOpaque, context))
+        return;
     const size_t opaqueEnd = DrawForwardRange(queue, items, 0,
         [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context,
         grabPasses.Map());
+    if (!camera.ExecuteCommandBuffersForEvent(kCameraEventAfterForwardOpaque, context))
+        return;
     if (!RenderImageEffectPhase(camera, loop, true))
         return;
     ResolveItemMaterialsAgain(items, opaqueEnd);
+    if (!camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeForwardAlpha, context))
+        return;
     DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context, grabPasses.Map());
+    (void)camera.ExecuteCommandBuffersForEvent(kCameraEventAfterForwardAlpha, context);
 }
 
 bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)
 {
     // The callbacks may destroy the camera, and its render loop and lists with it.
     const int32_t id = camera.GetInstanceID();
-    // The camera's command buffers of these events are empty until command buffers can be
-    // attached; its native callbacks of the events run.
-    if (!camera.InvokeRenderEventCallbacks(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects))
+    GlobalShaderState& context = GetGlobalShaderState();
+    if (!camera.ExecuteCommandBuffersForEvent(opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects,
+            context))
         return false;
     const ImageFilters& filters = loop.GetImageFilters();
     RenderTexture* target = opaque ? RenderOpaqueImageEffects(filters) : RenderImageEffects(filters);
@@ -373,5 +386,6 @@ bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)
         return false;
     camera.SetCurrentTargetTexture(target);
     camera.SetupTargetViewport();
-    return camera.InvokeRenderEventCallbacks(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects);
+    return camera.ExecuteCommandBuffersForEvent(opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects,
+        context);
 }

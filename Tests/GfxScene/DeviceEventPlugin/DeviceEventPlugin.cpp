@@ -10,6 +10,17 @@
 // The line is written and the file closed at once, so a process that ends abruptly keeps what
 // was heard until then.
 //
+// It also hands out three callbacks that command buffers issue (QueltTestRenderEventFunc,
+// QueltTestRenderEventAndDataFunc, QueltTestCustomBlitFunc); each call appends what it was given
+// and the kernel ID of the thread it ran on, for the caller to compare with its own threads:
+//
+//     event 7 4711             a plug-in event 7
+//     data 8 0a0b0c0d 4711     an event with data: the first four bytes the data points to
+//     blit 42 3 5 9 4711       a custom blit: source texture ID, command, parameter, flags
+//
+// The custom blit's record is {uint32 source texture ID; 4 bytes; destination surface pointer;
+// uint32 command; uint32 parameter; uint32 flags}.
+//
 // When QUELT_GL_ERROR_LOG names a file too, the plug-in turns on the GL context's debug output
 // when an OpenGL device comes up (the context is current on the initialising thread then) and
 // appends each error message the driver reports to that file, one line each, after a first line
@@ -20,9 +31,13 @@
 //
 // The device itself reads GL errors only around plug-in calls; this catches every one as it
 // happens, synchronously, whichever call raises it.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "Runtime/Core/Plugins/PluginAPI.h"
 
@@ -107,6 +122,51 @@ void AppendEvent(const char* how, int eventType, int renderer)
     }
 }
 
+void AppendLine(const char* line)
+{
+    const char* path = std::getenv("QUELT_DEVICE_EVENT_LOG");
+    if (path == nullptr || path[0] == '\0')
+        return;
+    if (FILE* file = std::fopen(path, "a"))
+    {
+        std::fprintf(file, "%s %ld\n", line, static_cast<long>(syscall(SYS_gettid)));
+        std::fclose(file);
+    }
+}
+
+void OnRenderEvent(int eventID)
+{
+    char line[64];
+    std::snprintf(line, sizeof(line), "event %d", eventID);
+    AppendLine(line);
+}
+
+void OnRenderEventAndData(int eventID, void* data)
+{
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    if (data != nullptr)
+        std::memcpy(bytes, data, sizeof(bytes));
+    char line[64];
+    std::snprintf(line, sizeof(line), "data %d %02x%02x%02x%02x", eventID, bytes[0], bytes[1], bytes[2], bytes[3]);
+    AppendLine(line);
+}
+
+void OnCustomBlit(int, void* data)
+{
+    uint32_t source = 0, command = 0, parameter = 0, flags = 0;
+    if (data != nullptr)
+    {
+        const unsigned char* record = static_cast<const unsigned char*>(data);
+        std::memcpy(&source, record, 4);
+        std::memcpy(&command, record + 8 + sizeof(void*), 4);
+        std::memcpy(&parameter, record + 12 + sizeof(void*), 4);
+        std::memcpy(&flags, record + 16 + sizeof(void*), 4);
+    }
+    char line[96];
+    std::snprintf(line, sizeof(line), "blit %u %u %u %u", source, command, parameter, flags);
+    AppendLine(line);
+}
+
 void OnDeviceEvent(int eventType)
 {
     if (eventType == 0)
@@ -132,5 +192,20 @@ __attribute__((visibility("default"))) void QueltPluginLoad(PluginInterfaceRegis
 __attribute__((visibility("default"))) void QueltSetGraphicsDevice(void*, int deviceType, int eventType)
 {
     AppendEvent("device", eventType, deviceType);
+}
+
+__attribute__((visibility("default"))) void (*QueltTestRenderEventFunc())(int)
+{
+    return &OnRenderEvent;
+}
+
+__attribute__((visibility("default"))) void (*QueltTestRenderEventAndDataFunc())(int, void*)
+{
+    return &OnRenderEventAndData;
+}
+
+__attribute__((visibility("default"))) void (*QueltTestCustomBlitFunc())(int, void*)
+{
+    return &OnCustomBlit;
 }
 }

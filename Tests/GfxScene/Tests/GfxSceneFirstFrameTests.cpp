@@ -14,41 +14,6 @@
 
 namespace
 {
-// frame.png against reference.png, within 1 per channel, except where edges.png is set.
-void ExpectFirstFrameMatchesOutsideEdges(const GfxSceneRun& run)
-{
-    ComparedImage frame, reference, edges;
-    std::string error;
-    ASSERT_TRUE(run.ReadFrame(frame));
-    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), reference, error)) << error;
-    ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
-    ASSERT_EQ(frame.width, reference.width);
-    ASSERT_EQ(frame.height, reference.height);
-    ASSERT_EQ(edges.rgba.size(), reference.rgba.size());
-    uint64_t compared = 0, differing = 0;
-    std::string first;
-    for (uint32_t y = 0; y < frame.height; ++y)
-        for (uint32_t x = 0; x < frame.width; ++x)
-        {
-            if (edges.Pixel(x, y)[0] != 0)
-                continue;
-            ++compared;
-            const uint8_t* a = frame.Pixel(x, y);
-            const uint8_t* b = reference.Pixel(x, y);
-            for (int channel = 0; channel < 3; ++channel)
-                if (std::abs(int(a[channel]) - int(b[channel])) > 1)
-                {
-                    if (differing++ == 0)
-                        first = "first at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(a[0]) + " " +
-                                std::to_string(a[1]) + " " + std::to_string(a[2]) + " for " + std::to_string(b[0]) + " " +
-                                std::to_string(b[1]) + " " + std::to_string(b[2]);
-                    break;
-                }
-        }
-    EXPECT_GT(compared, uint64_t(frame.width) * frame.height / 2);
-    EXPECT_EQ(differing, 0u) << first;
-}
-
 void ExpectFirstFrameRun(const GfxSceneRun& run, const char* statusLine)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
@@ -59,7 +24,7 @@ void ExpectFirstFrameRun(const GfxSceneRun& run, const char* statusLine)
     EXPECT_NE(run.log.find("equals the harness's"), std::string::npos) << run.Report();
     // The excluded cube would cover pixels of the frame if it were drawn.
     EXPECT_EQ(run.log.find("first-frame: excluded cube covers 0 pixels"), std::string::npos) << run.Report();
-    ASSERT_NO_FATAL_FAILURE(ExpectFirstFrameMatchesOutsideEdges(run));
+    ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
 }
 
 void RunFirstFrameInEachThreading(const std::string& device, const char* statusLine, ComparedImage& frame)

@@ -136,6 +136,42 @@ inline void ExpectVulkanRunMatchesGLFrame(const GfxSceneRun& vulkan, const Compa
     EXPECT_TRUE(vulkanFrame.rgba == glFrame.rgba) << "the two devices' frames differ";
 }
 
+/// frame.png against reference.png, within 1 per channel, except where the scene's edges.png is
+/// set; more than half of the pixels must be compared.
+inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run)
+{
+    ComparedImage frame, reference, edges;
+    std::string error;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), reference, error)) << error;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
+    ASSERT_EQ(frame.width, reference.width);
+    ASSERT_EQ(frame.height, reference.height);
+    ASSERT_EQ(edges.rgba.size(), reference.rgba.size());
+    uint64_t compared = 0, differing = 0;
+    std::string first;
+    for (uint32_t y = 0; y < frame.height; ++y)
+        for (uint32_t x = 0; x < frame.width; ++x)
+        {
+            if (edges.Pixel(x, y)[0] != 0)
+                continue;
+            ++compared;
+            const uint8_t* a = frame.Pixel(x, y);
+            const uint8_t* b = reference.Pixel(x, y);
+            for (int channel = 0; channel < 3; ++channel)
+                if (std::abs(int(a[channel]) - int(b[channel])) > 1)
+                {
+                    if (differing++ == 0)
+                        first = "first at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(a[0]) + " " +
+                                std::to_string(a[1]) + " " + std::to_string(a[2]) + " for " + std::to_string(b[0]) + " " +
+                                std::to_string(b[1]) + " " + std::to_string(b[2]);
+                    break;
+                }
+        }
+    EXPECT_GT(compared, uint64_t(frame.width) * frame.height / 2);
+    EXPECT_EQ(differing, 0u) << first;
+}
+
 /// Runs the scene in each threading mode ("direct", "st", "mt"; the arguments name none): `check`
 /// sees every run, and each threaded run's frame must equal the direct run's byte for byte. Stops
 /// at a fatal failure of `check`, keeping that run's folder.

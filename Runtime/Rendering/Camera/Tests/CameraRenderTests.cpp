@@ -3,8 +3,8 @@
 // camera's own script notifications (a compiled script whose "OnPreCull", "OnPreRender" and
 // "OnPostRender" call native functions the tests register, and one whose "OnRenderObject" does),
 // cameras destroyed at each step that runs callbacks or scripts, the replacement-shader render without pre- and
-// post-render messages, the camera events in render order, the buffer warnings and the stereo
-// depth texture size.
+// post-render messages, the camera events in render order (with the command buffers attached to
+// them), the buffer warnings and the stereo depth texture size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +38,8 @@
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+#include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
@@ -385,14 +387,58 @@ TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBa
     RenderTexture* depthDuringRender = nullptr;
     s_CameraRenderPreRenderAction = [&]() { depthDuringRender = m_Camera->GetDepthTexture(); };
     RenderCameraAsScriptsDo(*m_Camera);
-    // Depth texture (0, 1), opaque effects (12, 13), halos and flares (23, 24), final effects
-    // (18, 19), the end of the camera (20).
-    EXPECT_EQ(events, (std::vector<int32_t>{0, 1, 12, 13, 23, 24, 18, 19, 20}));
+    // Depth texture (0, 1), forward opaque (10, 11), opaque effects (12, 13), forward transparent
+    // (16, 17), halos and flares (23, 24), final effects (18, 19), the end of the camera (20).
+    EXPECT_EQ(events, (std::vector<int32_t>{0, 1, 10, 11, 12, 13, 16, 17, 23, 24, 18, 19, 20}));
     EXPECT_EQ(depthDuringRender, nullptr);
     // Given back at the end of the render.
     EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     s_Events = nullptr;
+    TakeBehaviourLog();
+}
+
+TEST_F(CameraRenderTest, AttachedCommandBuffersRunAtTheirEventsBeforeTheCallbacksAndTheirTemporariesGoBackAtTheEnd)
+{
+    static std::vector<int32_t>* s_Heard = nullptr;
+    std::vector<int32_t> heard;
+    s_Heard = &heard;
+    // Each event's buffer reports the event; its native callback reports the event plus 100.
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (int32_t event = 0; event < RenderEventCommandBuffers::kCameraEventCount; ++event)
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+        buffer->IssuePluginEventInternal([](int32_t id) { s_Heard->push_back(id); }, event);
+        ASSERT_TRUE(m_Camera->AddCommandBuffer(event, buffer));
+        buffers.push_back(buffer);
+        m_Camera->AddRenderEventCallback(
+            [](Camera&, void* userData) { s_Heard->push_back(100 + int32_t(reinterpret_cast<intptr_t>(userData))); },
+            reinterpret_cast<void*>(intptr_t(event)), event);
+    }
+    // A temporary the opaque events' buffer takes and never releases lives until the camera ends.
+    buffers[10]->GetTemporaryRTByArgs(PropertyNameToId("_CameraRenderKeptTemp"), 16, 16, 0, 0, 0, 0, 1, false, 0);
+    size_t usedDuringRender = 0;
+    s_CameraRenderPostRenderAction = [&]() { usedDuringRender = GetTempRenderTexturePool()->GetUsedCount(); };
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+    RenderCameraAsScriptsDo(*m_Camera);
+
+    std::vector<int32_t> expected;
+    for (int32_t event : {0, 1, 10, 11, 12, 13, 16, 17, 23, 24, 18, 19, 20})
+    {
+        expected.push_back(event);
+        expected.push_back(100 + event);
+    }
+    EXPECT_EQ(heard, expected);
+    EXPECT_GE(usedDuringRender, 2u) << "the kept temporary and the depth texture, until the camera ends";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    EXPECT_EQ(buffers[10]->GetOwnTempRTs().size(), 0u);
+    m_Camera->RemoveAllCommandBuffers();
+    for (RenderingCommandBuffer* buffer : buffers)
+    {
+        EXPECT_EQ(buffer->GetRefCount(), 1);
+        buffer->Release();
+    }
+    s_Heard = nullptr;
     TakeBehaviourLog();
 }
 
@@ -783,7 +829,7 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
     m_Camera->SetEnabled(false);
     // Every event a camera render raises, in render order (the depth-normals texture needs a
     // shader the graphics settings name, and is left out).
-    const std::vector<int32_t> kRenderEventOrder = {0, 1, 12, 13, 23, 24, 18, 19, 20};
+    const std::vector<int32_t> kRenderEventOrder = {0, 1, 10, 11, 12, 13, 16, 17, 23, 24, 18, 19, 20};
     // What the callbacks saw: each event raised, and whether the callback after the destroying
     // one in the same event was reached.
     struct Heard
@@ -811,8 +857,12 @@ TEST_F(CameraRenderTest, ACameraDestroyedAtAStepThatRunsCallbacksOrScriptsStopsT
         {"in a pre-render hook", kPreRenderHook, "OnPreCull OnPreRender"},
         {"before the depth texture", 0, "OnPreCull OnPreRender"},
         {"after the depth texture", 1, "OnPreCull OnPreRender"},
+        {"before the forward opaque objects", 10, "OnPreCull OnPreRender"},
+        {"after the forward opaque objects", 11, "OnPreCull OnPreRender"},
         {"before the opaque image effects", 12, "OnPreCull OnPreRender"},
         {"after the opaque image effects", 13, "OnPreCull OnPreRender"},
+        {"before the forward transparent objects", 16, "OnPreCull OnPreRender"},
+        {"after the forward transparent objects", 17, "OnPreCull OnPreRender"},
         {"before halos and flares", 23, "OnPreCull OnPreRender OnPostRender"},
         {"after halos and flares", 24, "OnPreCull OnPreRender OnPostRender"},
         {"in OnRenderObject", kOnRenderObject, "OnPreCull OnPreRender OnPostRender"},

@@ -1,0 +1,287 @@
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+
+namespace
+{
+constexpr double kCubeRigPi = 3.14159265358979323846;
+
+using CubeRigVector = std::array<double, 3>;
+
+CubeRigVector CubeRigTransformPoint(const GfxSceneCubeMatrix& m, const CubeRigVector& p)
+{
+    CubeRigVector out {};
+    for (int row = 0; row < 3; ++row)
+        out[size_t(row)] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
+    return out;
+}
+
+Transform& CubeRigTransform(GameObject& gameObject)
+{
+    return *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+}
+} // namespace
+
+Quaternionf GfxSceneCubeQuaternion(const GfxSceneCubePose& pose)
+{
+    const double length = std::sqrt(pose.axis[0] * pose.axis[0] + pose.axis[1] * pose.axis[1] + pose.axis[2] * pose.axis[2]);
+    const double half = pose.degrees * kCubeRigPi / 360.0;
+    const double s = std::sin(half) / length;
+    return Quaternionf(float(pose.axis[0] * s), float(pose.axis[1] * s), float(pose.axis[2] * s), float(std::cos(half)));
+}
+
+GfxSceneCubeMatrix GfxSceneCubeModelMatrix(const GfxSceneCubePose& pose)
+{
+    const Quaternionf q = GfxSceneCubeQuaternion(pose);
+    const double x = q.x, y = q.y, z = q.z, w = q.w;
+    const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w), 2 * (x * y + z * w),
+        1 - 2 * (x * x + z * z), 2 * (y * z - x * w), 2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)};
+    GfxSceneCubeMatrix m {};
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            m[row * 4 + column] = r[row * 3 + column] * pose.scale;
+        m[row * 4 + 3] = pose.position[row];
+    }
+    m[15] = 1.0;
+    return m;
+}
+
+GfxSceneCubeMatrix GfxSceneCubeViewMatrix(const GfxSceneCubePose& pose)
+{
+    const GfxSceneCubeMatrix model = GfxSceneCubeModelMatrix(pose);
+    GfxSceneCubeMatrix view {};
+    for (int row = 0; row < 3; ++row)
+    {
+        double translation = 0.0;
+        for (int column = 0; column < 3; ++column)
+        {
+            view[row * 4 + column] = model[column * 4 + row];
+            translation -= model[column * 4 + row] * model[column * 4 + 3];
+        }
+        view[row * 4 + 3] = translation;
+    }
+    view[15] = 1.0;
+    return view;
+}
+
+std::vector<GfxSceneCubePoint> GfxSceneCubeHull(const GfxSceneCubePose& cube, const GfxSceneCubeView& camera, int32_t width,
+    int32_t height)
+{
+    const GfxSceneCubeMatrix model = GfxSceneCubeModelMatrix(cube);
+    const GfxSceneCubeMatrix view = GfxSceneCubeViewMatrix(camera.pose);
+    const double focal = 1.0 / std::tan(double(camera.fieldOfView) * kCubeRigPi / 360.0);
+    const double aspect = double(width) / double(height);
+    std::vector<GfxSceneCubePoint> points;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const CubeRigVector local = {(corner & 1) ? 0.5 : -0.5, (corner & 2) ? 0.5 : -0.5, (corner & 4) ? 0.5 : -0.5};
+        const CubeRigVector eye = CubeRigTransformPoint(view, CubeRigTransformPoint(model, local));
+        const double ndcX = eye[0] * focal / aspect / eye[2];
+        const double ndcY = eye[1] * focal / eye[2];
+        points.push_back({(ndcX + 1.0) * 0.5 * width, (ndcY + 1.0) * 0.5 * height});
+    }
+    std::sort(points.begin(), points.end(), [](const GfxSceneCubePoint& a, const GfxSceneCubePoint& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    const auto cross = [](const GfxSceneCubePoint& o, const GfxSceneCubePoint& a, const GfxSceneCubePoint& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<GfxSceneCubePoint> hull(points.size() * 2);
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;)
+    {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+double GfxSceneCubeSignedDistance(const std::vector<GfxSceneCubePoint>& hull, double x, double y)
+{
+    bool inside = true;
+    double nearest = 1e30;
+    for (size_t i = 0; i < hull.size(); ++i)
+    {
+        const GfxSceneCubePoint& a = hull[i];
+        const GfxSceneCubePoint& b = hull[(i + 1) % hull.size()];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double length2 = ex * ex + ey * ey;
+        if ((ex * (y - a.y) - ey * (x - a.x)) < 0.0)
+            inside = false;
+        const double t = std::clamp(((x - a.x) * ex + (y - a.y) * ey) / length2, 0.0, 1.0);
+        const double dx = x - (a.x + t * ex), dy = y - (a.y + t * ey);
+        nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+    }
+    return inside ? nearest : -nearest;
+}
+
+double GfxSceneCubeRayDepth(const GfxSceneCubePose& cube, const GfxSceneCubeView& camera, double x, double y, int32_t width,
+    int32_t height)
+{
+    const double tanHalf = std::tan(double(camera.fieldOfView) * kCubeRigPi / 360.0);
+    const double aspect = double(width) / double(height);
+    // The eye-space direction with z 1, so that the ray parameter is the eye depth.
+    const CubeRigVector eyeDirection = {(2.0 * x / width - 1.0) * tanHalf * aspect, (2.0 * y / height - 1.0) * tanHalf, 1.0};
+    // Into the cube's own space: eye to world is the camera's model, world to cube the inverse of
+    // the cube's (its rotation transposed and its scale divided out).
+    const GfxSceneCubeMatrix cameraModel = GfxSceneCubeModelMatrix(camera.pose);
+    const GfxSceneCubeMatrix cubeModel = GfxSceneCubeModelMatrix(cube);
+    const double scale2 = cube.scale * cube.scale;
+    CubeRigVector worldOrigin = {cameraModel[3], cameraModel[7], cameraModel[11]};
+    CubeRigVector worldDirection {};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            worldDirection[size_t(row)] += cameraModel[row * 4 + column] * eyeDirection[size_t(column)];
+    CubeRigVector origin {}, direction {};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int row = 0; row < 3; ++row)
+        {
+            origin[size_t(axis)] += cubeModel[row * 4 + axis] * (worldOrigin[size_t(row)] - cubeModel[row * 4 + 3]) / scale2;
+            direction[size_t(axis)] += cubeModel[row * 4 + axis] * worldDirection[size_t(row)] / scale2;
+        }
+    double nearT = -1e30, farT = 1e30;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (std::fabs(direction[size_t(axis)]) < 1e-15)
+        {
+            if (std::fabs(origin[size_t(axis)]) > 0.5)
+                return 0.0;
+            continue;
+        }
+        double t0 = (-0.5 - origin[size_t(axis)]) / direction[size_t(axis)];
+        double t1 = (0.5 - origin[size_t(axis)]) / direction[size_t(axis)];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        nearT = std::max(nearT, t0);
+        farT = std::min(farT, t1);
+    }
+    return nearT <= farT && nearT > 0.0 ? nearT : 0.0;
+}
+
+Mesh* MakeGfxSceneCubeMesh()
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->ResizeVertices(24, 0x01);
+    VertexData& data = mesh->GetGeometry().m_VertexData;
+    const ChannelInfo& channel = data.GetChannel(0);
+    const StreamInfo& stream = data.GetStream(channel.stream);
+    dynamic_array<uint8_t> indices(kMemVertexData);
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        const uint32_t axis = v / 8;
+        float position[3] = {};
+        position[(axis + 1) % 3] = (v & 1) ? 0.5f : -0.5f;
+        position[(axis + 2) % 3] = (v & 2) ? 0.5f : -0.5f;
+        position[axis] = (v & 4) ? 0.5f : -0.5f;
+        std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset, position, 12);
+    }
+    for (uint16_t face = 0; face < 6; ++face)
+        for (const uint16_t corner : {0, 1, 2, 2, 1, 3})
+        {
+            const uint16_t index = uint16_t(face * 4 + corner);
+            indices.push_back(uint8_t(index & 0xFF));
+            indices.push_back(uint8_t(index >> 8));
+        }
+    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh subMesh;
+    subMesh.indexCount = 36;
+    subMesh.vertexCount = 24;
+    subMesh.localAABB = bounds;
+    subMeshes.push_back(subMesh);
+    mesh->SetIndexData(indices, subMeshes);
+    mesh->SetBounds(bounds);
+    return mesh;
+}
+
+void PlaceGfxSceneCubeObject(GameObject& gameObject, const GfxSceneCubePose& pose)
+{
+    Transform& transform = CubeRigTransform(gameObject);
+    transform.SetLocalScale(Vector3f(float(pose.scale), float(pose.scale), float(pose.scale)));
+    transform.SetLocalRotation(GfxSceneCubeQuaternion(pose));
+    transform.SetLocalPosition(Vector3f(float(pose.position[0]), float(pose.position[1]), float(pose.position[2])));
+}
+
+GameObject* MakeGfxSceneCubeObject(const char* name, uint32_t layer, const GfxSceneCubePose& pose, Mesh& mesh,
+    Material& material, core::string& error)
+{
+    auto* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+    gameObject->Reset();
+    gameObject->SetName(name);
+    for (const TypeRecord* type : {Transform::GetClassTypeRecord(), MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()})
+    {
+        if (gameObject->CreateAndAttachComponent(type, nullptr, nullptr, &error) == nullptr)
+        {
+            DestroyGfxSceneCubeObject(gameObject);
+            return nullptr;
+        }
+    }
+    static_cast<MeshFilter*>(FindComponentOfType(*gameObject, *MeshFilter::GetClassTypeRecord()))->SetMesh(&mesh);
+    auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(*gameObject, *MeshRenderer::GetClassTypeRecord()));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material.GetInstanceID(), 0);
+    gameObject->SetLayer(layer);
+    PlaceGfxSceneCubeObject(*gameObject, pose);
+    gameObject->Activate();
+    return gameObject;
+}
+
+void DestroyGfxSceneCubeObject(GameObject*& gameObject)
+{
+    if (gameObject == nullptr)
+        return;
+    for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
+    {
+        Component* component = gameObject->GetComponentPtrAtIndex(index);
+        gameObject->RemoveComponentAtIndex(index);
+        DestroyObjectInstance(component);
+    }
+    DestroyObjectInstance(gameObject);
+    gameObject = nullptr;
+}
+
+Camera& MakeGfxSceneCubeCamera(const char* name, float depth, uint32_t clearFlags, uint32_t layer,
+    const float background[4], const GfxSceneCubeView& view, float nearPlane, float farPlane)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags(name, false, 0, {"Transform", "Camera"});
+    auto* camera = static_cast<Camera*>(FindComponentOfType(gameObject, *Camera::GetClassTypeRecord()));
+    camera->Reset();
+    camera->SetClearFlags(clearFlags);
+    camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], background[3]));
+    camera->SetFieldOfView(view.fieldOfView);
+    camera->SetNear(nearPlane);
+    camera->SetFar(farPlane);
+    camera->SetCullingMask(1u << layer);
+    camera->SetHDR(false);
+    camera->SetAllowMSAA(false);
+    camera->SetDepth(depth);
+    camera->SetEnabled(true);
+    PlaceGfxSceneCubeObject(gameObject, view.pose);
+    return *camera;
+}
