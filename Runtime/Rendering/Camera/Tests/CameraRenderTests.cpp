@@ -46,6 +46,8 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
@@ -438,6 +440,53 @@ TEST_F(CameraRenderTest, AttachedCommandBuffersRunAtTheirEventsBeforeTheCallback
         EXPECT_EQ(buffer->GetRefCount(), 1);
         buffer->Release();
     }
+    s_Heard = nullptr;
+    TakeBehaviourLog();
+}
+
+TEST_F(CameraRenderTest, TheSkyboxEventsWrapTheClearOnlyWhenTheCameraClearsWithASkyboxMaterial)
+{
+    Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    ASSERT_NE(shader, nullptr);
+    Adopt(shader);
+    Material* skybox = Material::CreateMaterial(shader, 0);
+    ASSERT_NE(skybox, nullptr);
+    Adopt(skybox);
+    auto* settings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
+    ASSERT_NE(settings, nullptr);
+    Adopt(settings);
+    FillGlobalManagerTableTypes();
+    GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerRenderSettings, settings));
+    static std::vector<int32_t>* s_Heard = nullptr;
+    std::vector<int32_t> heard;
+    s_Heard = &heard;
+    for (int32_t event : {10, 14, 15})
+        m_Camera->AddRenderEventCallback(
+            [](Camera&, void* userData) { s_Heard->push_back(int32_t(reinterpret_cast<intptr_t>(userData))); },
+            reinterpret_cast<void*>(intptr_t(event)), event);
+    struct Case
+    {
+        const char* what;
+        bool skyboxMaterial;
+        uint32_t clearFlags;
+        std::vector<int32_t> events;
+    };
+    const Case cases[] = {
+        {"a skybox clear with a material", true, Camera::kClearSkybox, {14, 15, 10}},
+        {"a skybox clear without one", false, Camera::kClearSkybox, {10}},
+        {"a solid colour clear", true, 2, {10}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        heard.clear();
+        settings->SetSkybox(row.skyboxMaterial ? skybox : nullptr);
+        m_Camera->SetClearFlags(row.clearFlags);
+        RenderCameraAsScriptsDo(*m_Camera);
+        EXPECT_EQ(heard, row.events);
+    }
+    SetGlobalManagerByIndex(kGlobalManagerRenderSettings, previous);
     s_Heard = nullptr;
     TakeBehaviourLog();
 }

@@ -1,8 +1,8 @@
 // The command buffers of a camera's events: entries run in order of addition at their event, a
 // buffer added twice runs twice and one removal drops both entries and both references, masks
 // select entries, events outside 0 to 24 are refused, the lists hold their own references (the
-// camera's destruction drops them), the copy-on-write split, and the clean-up that gives back the
-// temporaries a buffer kept across events.
+// camera's destruction drops them), the copy-on-write split, and the clean-ups that give back the
+// temporaries a buffer kept across events (the camera's own lists and those of its visible lights).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,9 +13,13 @@
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
+#include "Runtime/Rendering/Camera/Tests/CameraTestAccess.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
+#include "Runtime/Rendering/CommandBuffers/LightEventCommandBuffers.h"
 #include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
 namespace
@@ -233,4 +237,39 @@ TEST_F(CommandBufferEventsTest, TheCleanUpGivesBackTheTemporariesABufferKeptAcro
     EXPECT_EQ(buffer->GetOwnTempRTs().size(), 0u);
     camera.RemoveAllCommandBuffers();
     buffer->Release();
+}
+
+TEST_F(CommandBufferEventsTest, TheEndOfACameraCleansUpTheListsOfItsVisibleLightsAndItsOwn)
+{
+    Camera& camera = MakeCamera(0.0f);
+    RenderingCommandBuffer* cameraBuffer = RenderingCommandBuffer::Create(kMemRenderer);
+    cameraBuffer->GetTemporaryRTByArgs(PropertyNameToId("_CommandBufferEventsCameraTemp"), 32, 32, 0, 0, 0, 0, 1, false, 0);
+    RenderingCommandBuffer* lightBuffer = RenderingCommandBuffer::Create(kMemRenderer);
+    lightBuffer->GetTemporaryRTByArgs(PropertyNameToId("_CommandBufferEventsLightTemp"), 16, 16, 0, 0, 0, 0, 1, false, 0);
+    ASSERT_TRUE(camera.AddCommandBuffer(10, cameraBuffer));
+    SharedLightData* light = SharedLightData::Create(kMemDefault);
+    ASSERT_TRUE(AddLightCommandBuffer(light, 0, lightBuffer, -1));
+
+    EXPECT_TRUE(camera.ExecuteCommandBuffersForEvent(10, GetGlobalShaderState()));
+    RenderNodeQueue queue;
+    ExecuteLightEventCommandBuffers(*light, 0, -1, GetGlobalShaderState(), queue);
+    queue.Cleanup();
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 2u);
+    {
+        CullResults results;
+        VisibleLight visible;
+        visible.m_LightData = light;
+        light->AddReference(); // the culling results' own reference, dropped with them
+        ASSERT_TRUE(results.m_VisibleLights.m_Lights.push_back(visible));
+        CameraTestAccess::CleanupAfterRendering(camera, &results);
+    }
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    EXPECT_EQ(cameraBuffer->GetOwnTempRTs().size(), 0u);
+    EXPECT_EQ(lightBuffer->GetOwnTempRTs().size(), 0u);
+
+    camera.RemoveAllCommandBuffers();
+    light->Release();
+    EXPECT_EQ(lightBuffer->GetRefCount(), 1) << "the light's last release dropped its entry";
+    cameraBuffer->Release();
+    lightBuffer->Release();
 }
