@@ -16,12 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
@@ -36,6 +34,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneMeshDraws.h"
 #include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 #include "Tests/GfxScene/Shaders/SampleGameReference.frag.h"
@@ -46,32 +45,6 @@ namespace
 constexpr float kMeshEditSceneClear[4] = {0.1f, 0.1f, 0.1f, 1.0f};
 constexpr uint32_t kMeshEditSceneChannels = 0x01 | 0x02 | 0x04 | 0x08;
 constexpr int32_t kMeshEditSceneCompareAlways = 8;
-
-// The GL twin of the Vulkan "Test/MeshDefaults" stage the Vulkan device draws with: positions in
-// clip space; left of x = 0 the colour input, right of it the normal plus the uv0 input.
-const char* kMeshEditSceneProgram = R"(#ifdef VERTEX
-#version 330
-in vec4 in_POSITION0;
-in vec3 in_NORMAL0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-flat out vec4 vs_COLOR0;
-void main()
-{
-    gl_Position = vec4(in_POSITION0.xy, 0.0, 1.0);
-    vs_COLOR0 = in_POSITION0.x < 0.0 ? vec4(in_COLOR0.rgb, 1.0) : vec4(in_NORMAL0 + vec3(in_TEXCOORD0, 0.0), 1.0);
-}
-#endif
-#ifdef FRAGMENT
-#version 330
-flat in vec4 vs_COLOR0;
-layout(location = 0) out vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = vs_COLOR0;
-}
-#endif
-)";
 
 const ColorRGBA32 kMeshEditStripColor = {220, 40, 40, 255};
 const ColorRGBA32 kMeshEditQuadsColor = {40, 200, 60, 255};
@@ -286,27 +259,6 @@ Mesh* MakeMeshEditCopy()
     return copy;
 }
 
-bool DrawMeshEditSceneEntry(GfxSceneContext& context, const MeshEditSceneEntry& entry)
-{
-    GfxDevice& device = *context.device;
-    for (int32_t subMesh = 0; subMesh < int32_t(entry.mesh->GetSubMeshCount()); ++subMesh)
-    {
-        MeshDrawBuffers buffers;
-        DrawBuffersRange range;
-        if (!FillDrawBuffersForSubMesh(device, entry.data, kMeshEditSceneChannels, subMesh, buffers, range, false) ||
-            buffers.m_Declaration == nullptr)
-        {
-            context.Log("mesh-edit: the %s's sub-mesh %d has nothing to draw\n", entry.name, subMesh);
-            return false;
-        }
-        context.Log("mesh-edit: %s sub-mesh %d: topology %d, %d indices\n", entry.name, subMesh, range.m_Topology,
-            range.m_IndexCount);
-        device.DrawBuffers(buffers.m_IndexBuffer, buffers.m_Streams, buffers.m_StreamCount, &range, 1,
-            buffers.m_Declaration, kMeshEditSceneChannels);
-    }
-    return true;
-}
-
 bool RunMeshEditScene(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
@@ -318,7 +270,7 @@ bool RunMeshEditScene(GfxSceneContext& context)
     }
     ResolveStaticVertexLayouts();
     s_MeshEditScene.program = vulkan ? MakeVulkanMeshDefaultsProgram(device, s_MeshEditScene.record)
-                                     : MakeSceneProgram(device, "Test/MeshEdit", kMeshEditSceneProgram, s_MeshEditScene.record);
+                                     : MakeSceneProgram(device, "Test/MeshDefaults", kSceneMeshDefaultsProgram, s_MeshEditScene.record);
     GpuProgramCreationRecord* record = s_MeshEditScene.record;
     const GpuProgramParameters* parameters = nullptr;
     if (s_MeshEditScene.program != nullptr && s_MeshEditScene.program->IsSupported() && record != nullptr)
@@ -351,7 +303,8 @@ bool RunMeshEditScene(GfxSceneContext& context)
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
     BindScenePass(device, s_MeshEditScene.program, parameters, ShaderParameterSheet());
     for (const MeshEditSceneEntry& entry : s_MeshEditScene.meshes)
-        if (!DrawMeshEditSceneEntry(context, entry))
+        if (!DrawSceneMeshSubMeshes(context, "mesh-edit", entry.name, entry.data, int32_t(entry.mesh->GetSubMeshCount()),
+                kMeshEditSceneChannels))
             return false;
     return EndSceneFrame(context, device, vulkan, "mesh-edit", s_MeshEditScene.frame);
 }
@@ -368,7 +321,7 @@ bool DrawMeshEditSceneReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
     ReferenceProgram program;
-    if (!MakeReferenceProgram(gl, kMeshEditSceneProgram, context.level, program))
+    if (!MakeReferenceProgram(gl, kSceneMeshDefaultsProgram, context.level, program))
     {
         context.Log("mesh-edit: the reference program did not build\n");
         return false;

@@ -7,22 +7,32 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
 namespace
 {
-// The strip reaches the device as a strip, the quads as their triangle list; the weld leaves the
-// grid's corners.
+// The strip reaches the device as a strip, the quads as the triangle list after the index
+// buffer's own indices and the strip's triangle copy; the weld leaves the grid's corners. The
+// stream count (the devices' default streams differ) is left out.
 void ExpectMeshEditDraws(const GfxSceneRun& run)
 {
-    for (const char* line : {"mesh-edit: welded grid: 36 vertices to 16\n",
-             "mesh-edit: strips and quads sub-mesh 0: topology 1, 6 indices\n",
-             "mesh-edit: strips and quads sub-mesh 1: topology 0, 12 indices\n",
-             "mesh-edit: welded grid sub-mesh 0: topology 0, 54 indices\n",
-             "mesh-edit: recalculated normals sub-mesh 0: topology 0, 12 indices\n",
-             "mesh-edit: transformed copy sub-mesh 0: topology 0, 6 indices\n"})
-        EXPECT_NE(run.log.find(line), std::string::npos) << line << run.Report();
+    EXPECT_NE(run.log.find("mesh-edit: welded grid: 36 vertices to 16\n"), std::string::npos) << run.Report();
+    const std::pair<const char*, const char*> draws[] = {
+        {"strips and quads sub-mesh 0", "topology 1, first byte 0, 6 indices"},
+        {"strips and quads sub-mesh 1", "topology 0, first byte 40, 12 indices"},
+        {"welded grid sub-mesh 0", "topology 0, first byte 0, 54 indices"},
+        {"recalculated normals sub-mesh 0", "topology 0, first byte 0, 12 indices"},
+        {"transformed copy sub-mesh 0", "topology 0, first byte 0, 6 indices"},
+    };
+    for (const auto& [draw, range] : draws)
+    {
+        const size_t start = run.log.find(std::string("mesh-edit: ") + draw + ": ");
+        ASSERT_NE(start, std::string::npos) << draw << run.Report();
+        const std::string line = run.log.substr(start, run.log.find('\n', start) - start);
+        EXPECT_NE(line.find(std::string("streams, ") + range), std::string::npos) << line;
+    }
 }
 } // namespace
 
