@@ -45,6 +45,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneMeshDraws.h"
 #include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 #include "Tests/GfxScene/Shaders/MeshColor.frag.h"
@@ -79,32 +80,6 @@ void main()
     int slot = axis * 2 + (in_NORMAL0.x + in_NORMAL0.y + in_NORMAL0.z > 0.0 ? 0 : 1);
     gl_Position = vec4(PLACE, 0.0, 1.0);
     vs_COLOR0 = vec4(abs(in_NORMAL0) * 0.5 + vec3(in_TEXCOORD0 * 0.25, 0.0) + (in_POSITION0.xyz + 0.5) * 0.25, 1.0);
-}
-#endif
-#ifdef FRAGMENT
-#version 330
-flat in vec4 vs_COLOR0;
-layout(location = 0) out vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = vs_COLOR0;
-}
-#endif
-)";
-
-// Positions in clip space; left of x = 0 the colour input, right of it the normal input plus the
-// uv0 input, which the meshes lack and which reads 0.
-const char* kDefaultsProgram = R"(#ifdef VERTEX
-#version 330
-in vec4 in_POSITION0;
-in vec3 in_NORMAL0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-flat out vec4 vs_COLOR0;
-void main()
-{
-    gl_Position = vec4(in_POSITION0.xyz, 1.0);
-    vs_COLOR0 = in_POSITION0.x < 0.0 ? in_COLOR0 : vec4(in_NORMAL0 + vec3(in_TEXCOORD0, 0.0), 1.0);
 }
 #endif
 #ifdef FRAGMENT
@@ -322,24 +297,7 @@ struct MeshScene
 // Every sub-mesh of the entry through its draw data and the device's DrawBuffers.
 bool DrawMeshEntry(GfxSceneContext& context, const char* name, const SceneMeshEntry& entry, uint32_t channels)
 {
-    GfxDevice& device = *context.device;
-    const int32_t subMeshCount = int32_t(entry.mesh->GetSubMeshCount());
-    for (int32_t subMesh = 0; subMesh < subMeshCount; ++subMesh)
-    {
-        MeshDrawBuffers buffers;
-        DrawBuffersRange range;
-        if (!FillDrawBuffersForSubMesh(device, entry.data, channels, subMesh, buffers, range, false) ||
-            buffers.m_Declaration == nullptr)
-        {
-            context.Log("mesh: the %s's sub-mesh %d has nothing to draw\n", name, subMesh);
-            return false;
-        }
-        context.Log("mesh: %s sub-mesh %d: %d streams, topology %d, first byte %d, %d indices\n", name, subMesh,
-            buffers.m_StreamCount, range.m_Topology, range.m_FirstIndexByte, range.m_IndexCount);
-        device.DrawBuffers(buffers.m_IndexBuffer, buffers.m_Streams, buffers.m_StreamCount, &range, 1,
-            buffers.m_Declaration, channels);
-    }
-    return true;
+    return DrawSceneMeshSubMeshes(context, "mesh", name, entry.data, int32_t(entry.mesh->GetSubMeshCount()), channels);
 }
 
 bool Run(GfxSceneContext& context)
@@ -363,7 +321,7 @@ bool Run(GfxSceneContext& context)
     {
         s_Scene.cubeProgram = MakeSceneProgram(device, "Test/MeshCube", kCubeProgram, s_Scene.cubeRecord);
         s_Scene.cubeRowProgram = MakeSceneProgram(device, "Test/MeshCubeRow", kCubeRowProgram, s_Scene.cubeRowRecord);
-        s_Scene.defaultsProgram = MakeSceneProgram(device, "Test/MeshDefaults", kDefaultsProgram, s_Scene.defaultsRecord);
+        s_Scene.defaultsProgram = MakeSceneProgram(device, "Test/MeshDefaults", kSceneMeshDefaultsProgram, s_Scene.defaultsRecord);
     }
     // The GL device reflects its own tables; the Vulkan programs' come with them.
     const auto parametersOf = [vulkan](GpuProgram* program, GpuProgramCreationRecord* record) -> const GpuProgramParameters* {
@@ -464,7 +422,7 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
     ReferenceProgram defaults;
     if (!MakeReferenceProgram(gl, kCubeProgram, context.level, cube) ||
         !MakeReferenceProgram(gl, kCubeRowProgram, context.level, cubeRow) ||
-        !MakeReferenceProgram(gl, kDefaultsProgram, context.level, defaults))
+        !MakeReferenceProgram(gl, kSceneMeshDefaultsProgram, context.level, defaults))
     {
         context.Log("mesh: the reference programs did not build\n");
         return false;

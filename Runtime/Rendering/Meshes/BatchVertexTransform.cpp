@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -25,12 +27,12 @@ enum BatchTransformSource
     kBatchTransformDefault,
 };
 
-// The matrices and defaults of one call, derived once before the loop.
+// The matrices and defaults of one call, derived once before the loop; matrices as columns.
 struct BatchTransformSetup
 {
-    float position[12];   // M' as three columns plus translation
-    float normal[9];      // N, columns
-    float tangent[9];     // upper 3x3 of M, columns
+    float position[12];   // M': three columns, then the translation
+    float normal[9];      // N
+    float tangent[9];     // upper 3x3 of M
     float defaultNormal[3];
     float defaultTangent[4];
     uint32_t colorBytes;  // copied colour bytes
@@ -38,35 +40,83 @@ struct BatchTransformSetup
     uint32_t stride;
 };
 
-inline void BatchTransformVector(const float* columns, const float* in, float* out)
+// Four lanes of which the loop uses three, so that one multiply-add serves a whole column.
+struct BatchTransformColumns
 {
-    out[0] = columns[0] * in[0] + columns[3] * in[1] + columns[6] * in[2];
-    out[1] = columns[1] * in[0] + columns[4] * in[1] + columns[7] * in[2];
-    out[2] = columns[2] * in[0] + columns[5] * in[1] + columns[8] * in[2];
+    __m128 c0, c1, c2, c3;
+};
+
+// Three floats in and out exactly (no byte past them is touched), at any alignment.
+inline __m128 BatchTransformLoad3(const void* source)
+{
+    const float* floats = static_cast<const float*>(source);
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(static_cast<const double*>(source)));
+    return _mm_movelh_ps(xy, _mm_load_ss(floats + 2));
+}
+
+inline void BatchTransformStore3(void* destination, __m128 value)
+{
+    float* floats = static_cast<float*>(destination);
+    _mm_store_sd(static_cast<double*>(destination), _mm_castps_pd(value));
+    _mm_store_ss(floats + 2, _mm_movehl_ps(value, value));
+}
+
+BatchTransformColumns BatchTransformLoadColumns(const float* columns, bool translation)
+{
+    return {BatchTransformLoad3(columns), BatchTransformLoad3(columns + 3), BatchTransformLoad3(columns + 6),
+        translation ? BatchTransformLoad3(columns + 9) : _mm_setzero_ps()};
+}
+
+// c0 x + c1 y + c2 z, added in that order (as the scalar form would).
+inline __m128 BatchTransformVector(const BatchTransformColumns& m, __m128 v)
+{
+    const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.c0, x), _mm_mul_ps(m.c1, y)), _mm_mul_ps(m.c2, z));
+}
+
+// The copied block's pieces are a few words each: a word loop beats a call of memcpy per vertex.
+inline void BatchTransformCopyBytes(uint8_t* destination, const uint8_t* source, uint32_t bytes)
+{
+    uint32_t offset = 0;
+    for (; offset + 4 <= bytes; offset += 4)
+    {
+        uint32_t word;
+        std::memcpy(&word, source + offset, 4);
+        std::memcpy(destination + offset, &word, 4);
+    }
+    for (; offset < bytes; ++offset)
+        destination[offset] = source[offset];
 }
 
 template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
-void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransformSetup& setup)
+void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransformSetup& shared)
 {
+    // Everything the loop reads is copied into locals first: the byte stores below may alias any
+    // memory the compiler cannot see is private, which would reload it for every vertex.
+    const BatchTransformSetup setup = shared;
+    const uint32_t vertexCount = transform.m_VertexCount;
+    const uint32_t sourceStride = transform.m_PositionStride;
+    const uint32_t copiedStride = transform.m_CopiedBlockStride;
+    const int32_t normalOffset = transform.m_NormalOffset;
+    const int32_t tangentOffset = transform.m_TangentOffset;
+    const uint32_t color = transform.m_Color;
     uint8_t* out = static_cast<uint8_t*>(transform.m_Destination);
     const uint8_t* source = transform.m_Positions;
     const uint8_t* copied = transform.m_CopiedBlock;
-    const float* m = setup.position;
-    for (uint32_t v = 0; v < transform.m_VertexCount; ++v)
+    const BatchTransformColumns positionMatrix = BatchTransformLoadColumns(setup.position, true);
+    const BatchTransformColumns normalMatrix = BatchTransformLoadColumns(setup.normal, false);
+    const BatchTransformColumns tangentMatrix = BatchTransformLoadColumns(setup.tangent, false);
+    for (uint32_t v = 0; v < vertexCount; ++v)
     {
         uint8_t* write = out;
-        float in[3];
-        std::memcpy(in, source, sizeof(in));
-        const float position[3] = {m[0] * in[0] + m[3] * in[1] + m[6] * in[2] + m[9],
-            m[1] * in[0] + m[4] * in[1] + m[7] * in[2] + m[10], m[2] * in[0] + m[5] * in[1] + m[8] * in[2] + m[11]};
-        std::memcpy(write, position, sizeof(position));
+        BatchTransformStore3(write,
+            _mm_add_ps(BatchTransformVector(positionMatrix, BatchTransformLoad3(source)), positionMatrix.c3));
         write += kBatchTransformPositionBytes;
         if constexpr (Normal == kBatchTransformFromSource)
         {
-            float n[3];
-            std::memcpy(in, source + transform.m_NormalOffset, sizeof(in));
-            BatchTransformVector(setup.normal, in, n);
-            std::memcpy(write, n, sizeof(n));
+            BatchTransformStore3(write, BatchTransformVector(normalMatrix, BatchTransformLoad3(source + normalOffset)));
             write += kBatchTransformNormalBytes;
         }
         else if constexpr (Normal == kBatchTransformDefault)
@@ -76,12 +126,12 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
         }
         if constexpr (Color)
         {
-            std::memcpy(write, &transform.m_Color, kBatchTransformColorBytes);
+            std::memcpy(write, &color, kBatchTransformColorBytes);
             write += kBatchTransformColorBytes;
         }
         if (copied != nullptr)
         {
-            std::memcpy(write, copied, setup.colorBytes);
+            BatchTransformCopyBytes(write, copied, setup.colorBytes);
             write += setup.colorBytes;
         }
         if constexpr (ZeroPair)
@@ -91,22 +141,18 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
         }
         if (copied != nullptr)
         {
-            std::memcpy(write, copied + setup.colorBytes, setup.restBytes);
+            BatchTransformCopyBytes(write, copied + setup.colorBytes, setup.restBytes);
             write += setup.restBytes;
-            copied += transform.m_CopiedBlockStride;
+            copied += copiedStride;
         }
         if constexpr (Tangent == kBatchTransformFromSource)
         {
-            float t[4];
-            float tangentIn[4];
-            std::memcpy(tangentIn, source + transform.m_TangentOffset, sizeof(tangentIn));
-            BatchTransformVector(setup.tangent, tangentIn, t);
-            t[3] = tangentIn[3];
-            std::memcpy(write, t, sizeof(t));
+            BatchTransformStore3(write, BatchTransformVector(tangentMatrix, BatchTransformLoad3(source + tangentOffset)));
+            std::memcpy(write + 12, source + tangentOffset + 12, 4);
         }
         else if constexpr (Tangent == kBatchTransformDefault)
             std::memcpy(write, setup.defaultTangent, kBatchTransformTangentBytes);
-        source += transform.m_PositionStride;
+        source += sourceStride;
         out += setup.stride;
     }
 }

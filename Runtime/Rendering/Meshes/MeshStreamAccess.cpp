@@ -16,29 +16,33 @@ void StreamAccessReport(const char* message, const Mesh* context)
     ReportFixedPlace(message, kLogModeError, "", 0, context != nullptr ? context->GetInstanceID() : 0);
 }
 
-// The stride check both directions share: the element must be one vertex of the stream.
-bool StreamAccessCheckElementSize(const char* call, size_t elementSize, uint32_t stride)
+// The checks both directions begin with: the stream index, then an element of one vertex of the
+// stream. Null after the report.
+const StreamInfo* StreamAccessCheckStream(const Mesh& mesh, const char* call, size_t elementSize, uint32_t stream)
 {
-    if (elementSize == stride)
-        return true;
     char message[160];
+    if (stream > kStreamAccessMaxStream)
+    {
+        std::snprintf(message, sizeof(message), "Invalid stream index in %s", call);
+        StreamAccessReport(message, &mesh);
+        return nullptr;
+    }
+    const StreamInfo& info = mesh.GetVertexData().GetStream(int(stream));
+    if (elementSize == info.stride)
+        return &info;
     std::snprintf(message, sizeof(message), "Array in %s() has wrong element size. Got %zu but expected %d.", call,
-        elementSize, int(stride));
+        elementSize, int(info.stride));
     StreamAccessReport(message, nullptr);
-    return false;
+    return nullptr;
 }
 } // namespace
 
 bool GetVertexData(Mesh& mesh, void* destination, size_t elementSize, size_t count, uint32_t stream)
 {
-    if (stream > kStreamAccessMaxStream)
-    {
-        StreamAccessReport("Invalid stream index in GetVertexData", &mesh);
+    const StreamInfo* checked = StreamAccessCheckStream(mesh, "GetVertexData", elementSize, stream);
+    if (checked == nullptr)
         return false;
-    }
-    const StreamInfo& info = mesh.GetVertexData().GetStream(int(stream));
-    if (!StreamAccessCheckElementSize("GetVertexData", elementSize, info.stride))
-        return false;
+    const StreamInfo& info = *checked;
     const size_t vertexCount = mesh.GetVertexCount();
     if (count != vertexCount)
     {
@@ -59,13 +63,7 @@ bool GetVertexData(Mesh& mesh, void* destination, size_t elementSize, size_t cou
 bool SetVertexData(Mesh& mesh, const void* source, size_t elementSize, size_t count, size_t destinationOffset,
     uint32_t stream)
 {
-    if (stream > kStreamAccessMaxStream)
-    {
-        StreamAccessReport("Invalid stream index in SetVertexData", &mesh);
-        return false;
-    }
-    const StreamInfo& info = mesh.GetVertexData().GetStream(int(stream));
-    if (!StreamAccessCheckElementSize("SetVertexData", elementSize, info.stride))
+    if (StreamAccessCheckStream(mesh, "SetVertexData", elementSize, stream) == nullptr)
         return false;
     const size_t vertexCount = mesh.GetVertexCount();
     if (destinationOffset > vertexCount)

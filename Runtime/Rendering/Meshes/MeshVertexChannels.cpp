@@ -45,6 +45,23 @@ Vector3f ChannelSetterNormalizeOrZero(const Vector3f& v)
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > kChannelSetterMinVectorLength ? v / length : Vector3f(0, 0, 0);
 }
+
+// The first three floats of every vertex's value in the channel through the matrix, normalised
+// (a tangent's w stays); nothing when the channel is absent.
+void ChannelSetterTransformDirections(VertexData& vertices, int channel, const Matrix3x3f& matrix)
+{
+    uint8_t* value = vertices.GetChannelDataPtr(channel);
+    if (value == nullptr)
+        return;
+    const uint32_t stride = vertices.GetChannelStride(channel);
+    for (uint32_t v = 0; v < vertices.GetVertexCount(); ++v, value += stride)
+    {
+        Vector3f direction;
+        std::memcpy(&direction, value, sizeof(direction));
+        direction = ChannelSetterNormalizeOrZero(matrix.MultiplyVector3(direction));
+        std::memcpy(value, &direction, sizeof(direction));
+    }
+}
 // The shared shape of the channel setters: checks the count, adds the channel in (format,
 // dimension) and copies the values in, or removes the channel for a null array or a count of 0.
 // False when the count was refused.
@@ -255,28 +272,8 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
             std::memcpy(p, &value, sizeof(value));
         }
     }
-    if (uint8_t* n = vertices.GetChannelDataPtr(kVertexChannelNormal))
-    {
-        const uint32_t stride = vertices.GetChannelStride(kVertexChannelNormal);
-        for (uint32_t v = 0; v < count; ++v, n += stride)
-        {
-            Vector3f value;
-            std::memcpy(&value, n, sizeof(value));
-            value = ChannelSetterNormalizeOrZero(normalMatrix.MultiplyVector3(value));
-            std::memcpy(n, &value, sizeof(value));
-        }
-    }
-    if (uint8_t* t = vertices.GetChannelDataPtr(kVertexChannelTangent))
-    {
-        const uint32_t stride = vertices.GetChannelStride(kVertexChannelTangent);
-        for (uint32_t v = 0; v < count; ++v, t += stride)
-        {
-            Vector3f value;
-            std::memcpy(&value, t, sizeof(value));
-            value = ChannelSetterNormalizeOrZero(upper.MultiplyVector3(value));
-            std::memcpy(t, &value, sizeof(value));
-        }
-    }
+    ChannelSetterTransformDirections(vertices, kVertexChannelNormal, normalMatrix);
+    ChannelSetterTransformDirections(vertices, kVertexChannelTangent, upper);
     if (&source != this)
     {
         m_Geometry->m_IndexBuffer = source.GetGeometry().m_IndexBuffer;

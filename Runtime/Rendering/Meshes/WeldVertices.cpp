@@ -17,23 +17,20 @@ constexpr float kWeldKeyY = 0.5866002f;
 constexpr float kWeldKeyZ = 0.5901517f;
 constexpr size_t kWeldDescriptionReserve = 9;
 
-struct WeldSortEntry
+// The key's place in a total order, as the high word of a sort entry whose low word is the vertex:
+// ascending keys (both zeros as one), then NaNs, ties by index.
+uint64_t WeldSortEntry(float key, uint32_t vertex)
 {
-    float key;
-    uint32_t vertex;
-};
-
-// A total order: by key, ties by index, NaN keys after all others (by index), so the sort never
-// meets an unordered pair.
-bool WeldSortLess(const WeldSortEntry& a, const WeldSortEntry& b)
-{
-    const bool aNaN = std::isnan(a.key);
-    const bool bNaN = std::isnan(b.key);
-    if (aNaN != bNaN)
-        return bNaN;
-    if (!aNaN && a.key != b.key)
-        return a.key < b.key;
-    return a.vertex < b.vertex;
+    uint32_t bits;
+    if (std::isnan(key))
+        bits = 0xFFFFFFFFu;
+    else
+    {
+        const float value = key == 0.0f ? 0.0f : key;
+        std::memcpy(&bits, &value, sizeof(bits));
+        bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    }
+    return uint64_t(bits) << 32 | vertex;
 }
 
 struct WeldGroup
@@ -102,15 +99,18 @@ void WeldVertices(const WeldInput& input, dynamic_array<uint32_t>& kept, dynamic
     const uint32_t vertexCount = input.vertexCount;
     const WeldChannel& positions = input.channels[0];
     const float tolerance = positions.tolerance;
-    dynamic_array<WeldSortEntry> sorted(kMemTempAlloc);
+    dynamic_array<float> keys(kMemTempAlloc);
+    keys.resize_uninitialized(vertexCount);
+    dynamic_array<uint64_t> sorted(kMemTempAlloc);
     sorted.resize_uninitialized(vertexCount);
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
         float p[3];
         std::memcpy(p, WeldChannelValue(positions, v), sizeof(p));
-        sorted[v] = {kWeldKeyX * p[0] + kWeldKeyY * p[1] + kWeldKeyZ * p[2], v};
+        keys[v] = kWeldKeyX * p[0] + kWeldKeyY * p[1] + kWeldKeyZ * p[2];
+        sorted[v] = WeldSortEntry(keys[v], v);
     }
-    std::sort(sorted.begin(), sorted.end(), WeldSortLess);
+    std::sort(sorted.begin(), sorted.end());
 
     dynamic_array<uint8_t> joined(vertexCount, uint8_t(0), kMemTempAlloc);
     dynamic_array<uint32_t> groupOf(kMemTempAlloc);
@@ -122,13 +122,15 @@ void WeldVertices(const WeldInput& input, dynamic_array<uint32_t>& kept, dynamic
         if (joined[p] != 0)
             continue;
         const uint32_t group = static_cast<uint32_t>(groups.size());
-        const uint32_t vertex = sorted[p].vertex;
+        const uint32_t vertex = uint32_t(sorted[p]);
+        const float key = keys[vertex];
         uint32_t representative = vertex;
         groupOf[vertex] = group;
         joined[p] = 1;
-        for (uint32_t q = p + 1; q < vertexCount && sorted[q].key - sorted[p].key <= tolerance; ++q)
+        // Written so that a NaN key never opens a window.
+        for (uint32_t q = p + 1; q < vertexCount && keys[uint32_t(sorted[q])] - key <= tolerance; ++q)
         {
-            const uint32_t other = sorted[q].vertex;
+            const uint32_t other = uint32_t(sorted[q]);
             if (!WeldChannelsEqual(input, vertex, other))
                 continue;
             groupOf[other] = group;

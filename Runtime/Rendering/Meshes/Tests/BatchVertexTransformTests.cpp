@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BatchIndices.h"
+#include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Meshes/BatchVertexTransform.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
+#include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
 
 namespace
@@ -286,4 +288,65 @@ TEST(BatchVertexTransform, TheDeviceBatchingSizesEveryMeshFormatAsTheMeshesDo)
     snorm16.m_Channels.channels[0] = {0, 0, kVertexFormatFloat, 3};
     snorm16.m_Channels.channels[3] = {0, 12, kVertexFormatSNorm16, 2};
     EXPECT_TRUE(IsDynamicBatchingLayout(snorm16)) << "two 16-bit components fill a word";
+}
+
+namespace
+{
+class BatchVertexTransformMesh : public MeshTestBase
+{
+};
+} // namespace
+
+// A mesh's draw data claims the batching layout when its positions, normals and tangents are
+// floats, and the device's batching then moves its vertices through the installed transform into
+// the layout the services give.
+TEST_F(BatchVertexTransformMesh, AMeshsVerticesGoThroughTheDeviceBatchingIntoTheOutputLayout)
+{
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    MeshDrawData data;
+    BuildMeshDrawData(data, *mesh, nullptr, 0, nullptr, nullptr);
+    const MeshDrawServices& services = GetMeshesDrawServices();
+    const MeshVertexDataInfo& info = *services.m_GetVertexData(*data.m_SharedMeshData);
+    EXPECT_TRUE(info.m_IsDynamicBatchingLayout);
+
+    const uint32_t channels = 0x01 | 0x02 | 0x08;
+    BatchChannelFormats formats;
+    GetChannelFormats(info, formats);
+    VertexChannelLayout layout;
+    const uint32_t stride = services.m_GetBatchOutputLayout(channels, formats, 0, layout);
+    ASSERT_EQ(stride, 32u);
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(0, 10, 0));
+    BatchVertexTransform transform;
+    FillBatchVertexTransform(transform, info, 0, 24, channels);
+    std::vector<uint8_t> out(size_t(24) * stride);
+    transform.m_Destination = out.data();
+    transform.m_WorldMatrix = &matrix;
+    transform.m_OutputStride = stride;
+    ASSERT_EQ(services.m_TransformVertices(transform), 24u);
+    const VertexData& vertices = mesh->GetVertexData();
+    for (uint32_t v : {0u, 5u, 23u})
+    {
+        SCOPED_TRACE(v);
+        const uint8_t* source = vertices.GetDataPtr() + size_t(v) * vertices.GetStream(0).stride;
+        const uint8_t* written = out.data() + size_t(v) * stride;
+        Vector3f position;
+        Vector3f moved;
+        std::memcpy(&position, source + vertices.GetChannel(0).offset, 12);
+        std::memcpy(&moved, written + layout.channels[0].offset, 12);
+        EXPECT_EQ(moved, position + Vector3f(0, 10, 0));
+        EXPECT_EQ(std::memcmp(written + layout.channels[1].offset, source + vertices.GetChannel(1).offset, 12), 0);
+        EXPECT_EQ(std::memcmp(written + layout.channels[3].offset, source + vertices.GetChannel(3).offset, 8), 0);
+    }
+    ReleaseMeshDrawData(data);
+
+    // Half-float positions are not what the transform reads.
+    VertexChannelFormats half = kDefaultChannelFormats;
+    half.channels[kVertexChannelVertex] = {kVertexFormatFloat16, 4};
+    const uint32_t streams[kMaxVertexStreams] = {0xFF, 0, 0, 0};
+    mesh->ResizeVertices(24, 0x0B, 0x01, half, streams);
+    BuildMeshDrawData(data, *mesh, nullptr, 0, nullptr, nullptr);
+    EXPECT_FALSE(services.m_GetVertexData(*data.m_SharedMeshData)->m_IsDynamicBatchingLayout);
+    ReleaseMeshDrawData(data);
 }

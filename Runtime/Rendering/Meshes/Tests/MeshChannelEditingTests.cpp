@@ -9,11 +9,13 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Rendering/Meshes/MeshDrawData.h"
 #include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
 #include "Runtime/Rendering/Meshes/MeshStreamAccess.h"
 #include "Runtime/Rendering/Meshes/VertexDataConversion.h"
@@ -357,26 +359,27 @@ TEST_F(MeshChannelEditing, StreamAccessChecksStreamElementSizeAndRange)
 TEST_F(MeshChannelEditing, AnEditWhileDrawDataHoldsTheGeometryLeavesTheHeldRecordUnchanged)
 {
     Mesh* mesh = MakeCubeMesh();
-    SharedMeshGeometry* held = mesh->AcquireSharedGeometry();
-    std::vector<Vector3f> before(24);
-    mesh->GetVertices(before.data());
+    MeshDrawData data;
+    BuildMeshDrawData(data, *mesh, nullptr, 0, nullptr, nullptr);
+    const MeshVertexDataInfo& held = *GetMeshesDrawServices().m_GetVertexData(*data.m_SharedMeshData);
+    const std::vector<Vector3f> before = ChannelEditPositions(*mesh);
     const std::vector<Vector3f> moved = ChannelEditLine(24, 3.0f);
     mesh->SetVertices(moved.data(), 24);
     const std::vector<Vector3f> normals(24, Vector3f(0, 0, 5));
     mesh->SetNormals(normals.data(), 24);
-    EXPECT_NE(&mesh->GetGeometry(), held);
     EXPECT_EQ(ChannelEditPositions(*mesh), moved);
-    const VertexData& heldData = held->m_VertexData;
+    ASSERT_NE(held.m_Data, mesh->GetVertexData().GetDataPtr());
     for (uint32_t v = 0; v < 24; ++v)
     {
         Vector3f p;
         Vector3f n;
-        std::memcpy(&p, heldData.GetDataPtr() + v * heldData.GetChannelStride(0) + heldData.GetChannel(0).offset, 12);
-        std::memcpy(&n, heldData.GetDataPtr() + v * heldData.GetChannelStride(1) + heldData.GetChannel(1).offset, 12);
+        const uint8_t* vertex = held.m_Data + size_t(v) * held.m_StreamStrides[0];
+        std::memcpy(&p, vertex + held.m_Channels.channels[0].offset, 12);
+        std::memcpy(&n, vertex + held.m_Channels.channels[1].offset, 12);
         EXPECT_EQ(p, before[v]);
         EXPECT_NE(n, Vector3f(0, 0, 5)) << v;
     }
-    held->Release();
+    ReleaseMeshDrawData(data);
 }
 
 TEST_F(MeshChannelEditing, CopyTransformedMovesPositionsNormalsAndTangentsAndCopiesTheRest)
