@@ -77,7 +77,7 @@ CopyTextureElementBlock FindCopyTextureElementBlock(Texture& texture, int32_t el
         // The storage's own shape bounds the element: a record read from a file may claim fewer
         // images than the texture has elements.
         if (storage == nullptr || storage->GetBytes() == nullptr || element >= storage->m_ImageCount ||
-            storage->m_ImageSize > storage->GetByteSize() / uint64_t(element + 1))
+            storage->m_ImageSize > storage->GetByteSize() / (uint64_t(element) + 1))
             return block;
         block.data = storage->GetBytes() + storage->m_ImageSize * uint64_t(element);
         block.size = storage->m_ImageSize;
@@ -88,7 +88,7 @@ CopyTextureElementBlock FindCopyTextureElementBlock(Texture& texture, int32_t el
     {
         const Texture2DArray& array = static_cast<const Texture2DArray&>(texture);
         const ArrayTextureStorage& storage = array.GetStorage();
-        if (storage.data == nullptr || storage.layerSize == 0 || storage.layerSize > storage.dataSize / uint64_t(element + 1))
+        if (storage.data == nullptr || storage.layerSize == 0 || storage.layerSize > storage.dataSize / (uint64_t(element) + 1))
             return block;
         block.data = storage.data + storage.layerSize * uint64_t(element);
         block.size = storage.layerSize;

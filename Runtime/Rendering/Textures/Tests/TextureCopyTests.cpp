@@ -5,6 +5,7 @@
 // values that would wrap a 32-bit sum.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -489,6 +490,13 @@ TEST_F(TextureCopy, ElementDataIsFoundPerKindAndNeverForRenderTextures)
     EXPECT_EQ(format, kTexFormatRGBA32);
     EXPECT_EQ(GetTextureElementData(*cube, 6, format), nullptr) << "past the storage's images";
     EXPECT_EQ(format, -1);
+    Texture2DArray* array = MakeArray(4, 3, 5);
+    EXPECT_EQ(GetTextureElementData(*array, 2, format), array->GetStorage().data + array->GetStorage().layerSize * 2);
+    for (const int32_t pastLayers : {3, INT32_MAX})
+    {
+        EXPECT_EQ(GetTextureElementData(*array, pastLayers, format), nullptr) << pastLayers;
+        EXPECT_EQ(format, -1);
+    }
     Texture3D* volume = MakeVolume(4, 2);
     EXPECT_EQ(GetTextureElementData(*volume, 3, format), volume->GetStorage().data) << "a volume's element is its whole block";
     EXPECT_EQ(GetTextureElementData(*MakeRenderTarget(8, kRTFormatColor8888), 0, format), nullptr);
