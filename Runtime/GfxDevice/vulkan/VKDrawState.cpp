@@ -72,19 +72,25 @@ bool VKDrawState::ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VK
 {
     const VkCommandBuffer handle = commandBuffer.GetCommandBuffer();
     flags = (flags & ~kDrawStateScissorEnabled) | (wanted.flags & kDrawStateScissorEnabled);
+    if (!(wanted.viewport == viewport))
+    {
+        // An empty viewport is no Vulkan viewport: the draw covers no pixel, as on the GL device,
+        // and is skipped with nothing recorded. What was sent stays as it was, so the next draw
+        // under a real viewport sends that one. Checked only on a change: the draw that repeats
+        // its viewport pays nothing for it.
+        if (wanted.viewport.width <= 0 || wanted.viewport.height <= 0)
+            return false;
+        const VkViewport rect = {float(wanted.viewport.x), float(wanted.viewport.y), float(wanted.viewport.width),
+            float(wanted.viewport.height), 0.0f, 1.0f};
+        vkCmdSetViewport(handle, 0, 1, &rect);
+        viewport = wanted.viewport;
+    }
     if (!(wanted.scissor == scissor))
     {
         const VkRect2D rect = {{wanted.scissor.x, wanted.scissor.y},
             {uint32_t(wanted.scissor.width), uint32_t(wanted.scissor.height)}};
         vkCmdSetScissor(handle, 0, 1, &rect);
         scissor = wanted.scissor;
-    }
-    if (!(wanted.viewport == viewport))
-    {
-        const VkViewport rect = {float(wanted.viewport.x), float(wanted.viewport.y), float(wanted.viewport.width),
-            float(wanted.viewport.height), 0.0f, 1.0f};
-        vkCmdSetViewport(handle, 0, 1, &rect);
-        viewport = wanted.viewport;
     }
     if (wanted.stencilReference != stencilReference)
     {

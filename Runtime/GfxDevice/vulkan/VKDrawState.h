@@ -139,8 +139,9 @@ struct VKDrawState
 
     /// Records the dynamic state that differs from what this record holds as sent, then finds
     /// or creates the pipeline of `wanted`'s key and binds it unless it is bound already. False
-    /// (nothing bound) when no pipeline exists for the key: the draw must be skipped. Called on
-    /// the record that tracks the command buffer.
+    /// (nothing bound) when no pipeline exists for the key, or (nothing recorded) when `wanted`'s
+    /// viewport is empty: the draw must be skipped. Called on the record that tracks the command
+    /// buffer.
     bool ApplyStateAndPipeline(VKCommandBuffer& commandBuffer, const VKDrawState& wanted, RenderPassCache& renderPasses);
 
     /// Written only through the key writers below (or with MarkKeyChanged after it): each of them

@@ -772,6 +772,68 @@ TEST_F(GfxDeviceVKOperationsTest, NullGeometryDrawsDrawWithoutVertexBuffersAndBa
     m_Device->FinishRendering();
 }
 
+// An empty viewport covers no pixel, as on the GL device: draws and clears under it leave the
+// target as it was, with no validation message, and the draw after it under a real viewport
+// draws as usual.
+TEST_F(GfxDeviceVKOperationsTest, DrawsAndClearsUnderAnEmptyViewportDrawNothingAndTheNextViewportDraws)
+{
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    const uint32_t arguments[] = {3, 1, 0, 0};
+    ASSERT_NE(MakeBuffer(sizeof(arguments), 0x40, 95, arguments), nullptr);
+    struct Case
+    {
+        const char* name;
+        RectInt empty;
+        bool drawnBefore; // a draw under the full viewport comes first, so a pipeline is bound
+    };
+    const Case cases[] = {
+        {"all zero", {0, 0, 0, 0}, false},
+        {"zero height", {0, 0, 8, 0}, false},
+        {"zero width, after a draw", {0, 0, 0, 8}, true},
+        {"all zero off the origin, after a draw", {3, 5, 0, 0}, true},
+    };
+    const std::vector<uint8_t> blue = {0, 0, 255, 255};
+    const std::vector<uint8_t> orange = {255, 128, 64, 255};
+    TextureID id = 100;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurface* target = MakeColorTarget(id++, 8, 8, 1, 0);
+        ASSERT_NE(target, nullptr);
+        Target(target);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        ShaderStagePrograms programs;
+        programs.programs[0] = program.get();
+        m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+        if (c.drawnBefore)
+        {
+            // Drawn into the bottom-right quarter only, which the checks below leave out.
+            m_Device->SetViewport({4, 4, 4, 4});
+            m_Device->DrawNullGeometry(0, 3, 1);
+        }
+        m_Device->SetViewport(c.empty);
+        m_Device->DrawNullGeometry(0, 3, 1);
+        m_Device->DrawNullGeometryIndirect(0, 95, 0);
+        m_Device->Clear(kOpsClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        std::vector<uint8_t> pixels(8 * 8 * 4, 0);
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 4, 4, pixels.data(), kOpsRGBA32));
+        pixels.resize(4 * 4 * 4);
+        EXPECT_TRUE(AllTexels(pixels, blue)) << "nothing drawn or cleared under the empty viewport";
+
+        m_Device->SetViewport({0, 0, 8, 8});
+        m_Device->DrawNullGeometry(0, 3, 1);
+        pixels.assign(8 * 8 * 4, 0);
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 8, 8, pixels.data(), kOpsRGBA32));
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), orange) << "the draw after it draws";
+        EXPECT_EQ(std::vector<uint8_t>(pixels.end() - 4, pixels.end()), blue);
+    }
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    // The validation layer, which fails the test on any message, sees every command recorded.
+    m_Device->FinishRendering();
+}
+
 // A texture set for a draw stays written for it when the target's render pass begins after it,
 // at a clear that comes between or on the way to the draw itself: the draw's set is bound again
 // in the begun pass, with the texture in it.

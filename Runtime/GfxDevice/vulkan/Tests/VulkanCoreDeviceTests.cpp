@@ -14,9 +14,12 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/vulkan/GfxDeviceVK.h"
+#include "Runtime/GfxDevice/vulkan/Tests/PipelineTestSupport.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ScopedVulkanEntry.h"
 #include "Runtime/GfxDevice/vulkan/Tests/TestXWindow.h"
 #include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationFixture.h"
@@ -539,6 +542,60 @@ TEST_F(VulkanCoreDeviceTest, AClearBeforeAnyViewportCoversTheWholeBackBuffer)
     m_Device->FinishRendering();
     m_Device->DestroyRenderSurface(color);
     m_Device->DeleteTexture(texture);
+}
+
+// A camera rectangle of no size (a minimised window's) leaves an empty viewport behind: the next
+// frame binds the back buffer again under it, in a render pass begun anew. Its draws record
+// nothing, with no validation message, until a real viewport comes, and the draw under that one
+// draws.
+TEST_F(VulkanCoreDeviceTest, BackBufferDrawsUnderAnEmptyViewportKeptFromTheLastFrameRecordNothing)
+{
+    MakeDevice();
+    ASSERT_TRUE(MakeSwapChain());
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "CornerTriangle.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    // Whichever way the back buffer's rows run, the triangle faces the camera, and the cleared
+    // depth buffer does not hide it.
+    GfxRasterState bothFaces;
+    bothFaces.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(bothFaces));
+    GfxDepthState always;
+    always.depthFunction = 8;
+    m_Device->SetDepthState(m_Device->CreateDepthState(always));
+    m_Device->BeginFrame();
+    BindBackBuffer();
+    m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+    m_Device->Clear(kClearEverything, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    m_Device->DrawNullGeometry(0, 3, 1);
+    m_Device->SetViewport(RectInt(0, 0, 0, 0));
+    m_Device->EndFrame();
+    m_Device->PresentFrame();
+
+    m_Device->BeginFrame();
+    BindBackBuffer();
+    {
+        ScopedVulkanEntry<vkCmdDraw> draws;
+        m_Device->DrawNullGeometry(0, 3, 1);
+        m_Device->DrawNullGeometry(0, 3, 1);
+        EXPECT_EQ(draws.Calls(), 0);
+    }
+    m_Device->SetViewport(RectInt(0, 0, 64, 64));
+    m_Device->Clear(kClearEverything, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    m_Device->DrawNullGeometry(0, 3, 1);
+    m_Device->EndFrame();
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+    // The triangle covers the window's top-left corner, the last row's first pixel bottom first;
+    // the opposite corner keeps the clear colour.
+    const size_t topLeft = size_t(63) * 64 * 4, bottomRight = size_t(63) * 4;
+    EXPECT_EQ(std::vector<int>(pixels.begin() + topLeft, pixels.begin() + topLeft + 4), (std::vector<int>{255, 128, 64, 255}));
+    EXPECT_EQ(std::vector<int>(pixels.begin() + bottomRight, pixels.begin() + bottomRight + 4), (std::vector<int>{0, 0, 255, 255}));
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->PresentFrame();
+    m_Device->FinishRendering();
 }
 
 // The window shows the back buffer's first row at its top, and the device counts rows from the
