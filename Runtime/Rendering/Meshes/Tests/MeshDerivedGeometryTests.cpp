@@ -228,5 +228,9 @@ TEST_F(MeshDerivedGeometryTest, AMeshWhoseVerticesWentAfterUploadKeepsItsBoundsA
     EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), channels) << "no tangent channel without a vertex block";
     EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
     EXPECT_EQ(mesh->GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0);
+    // New indices still fit the vertex count; their sub-mesh has no positions to be bounded by.
+    const uint32_t triangle[] = {0, 1, 2};
+    EXPECT_TRUE(mesh->SetIndices32(triangle, 3, 0, kPrimitiveTriangles, true));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(0, 0, 0));
     mesh->ReleaseDeviceBuffers(device);
 }
