@@ -1,7 +1,8 @@
 // A fuzzed sequence of edits applied to a fixture mesh, each followed by an upload to the null
 // device: index writes of every topology, width and flag into any sub-mesh, sub-mesh count
 // changes, blend-shape frames with any name, weight and array length, the recalculations, vertex
-// and channel setters with short, long and null arrays, and welds of the vertex data.
+// and channel setters with short, long and null arrays, welds of the vertex data, and the upload
+// that makes the mesh no longer readable.
 // Checked after every step: each edit is either applied or refused (a refused index write leaves
 // the index data byte for byte, a refused frame leaves the blend shapes); every index is below
 // the vertex count, the sub-meshes lie one after another inside the index buffer, the vertex
@@ -78,15 +79,19 @@ void MeshEditFuzzCheck(Mesh& mesh)
 {
     const SharedMeshGeometry& geometry = mesh.GetGeometry();
     const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
-    CheckFuzzVertexData(geometry.m_VertexData, false);
+    // A mesh no longer readable gave its vertex block and index buffer back after the upload; its
+    // layout and sub-mesh ranges stay as they were drawn.
+    const bool readable = mesh.IsReadable();
+    CheckFuzzVertexData(geometry.m_VertexData, !readable);
     QUELT_FUZZ_CHECK(mesh.AreIndicesBelow(vertexCount), "an index reaches the vertex count");
     uint64_t expected = 0;
     for (const SubMesh& subMesh : geometry.m_SubMeshes)
     {
-        QUELT_FUZZ_CHECK(subMesh.firstByte == expected, "a sub-mesh does not start where the previous one ends");
+        QUELT_FUZZ_CHECK(!readable || subMesh.firstByte == expected, "a sub-mesh does not start where the previous one ends");
         expected += uint64_t(subMesh.indexCount) * 2;
     }
-    QUELT_FUZZ_CHECK(expected == geometry.m_IndexBuffer.size(), "the index buffer does not end with the last sub-mesh");
+    QUELT_FUZZ_CHECK(!readable || expected == geometry.m_IndexBuffer.size(),
+        "the index buffer does not end with the last sub-mesh");
     QUELT_FUZZ_CHECK(geometry.m_Skin.empty() || geometry.m_Skin.size() == vertexCount, "a skin of another count");
     QUELT_FUZZ_CHECK(mesh.GetBlendShapeData().Validate(vertexCount) == 0, "a blend-shape channel passes its arrays");
 }
@@ -140,9 +145,12 @@ void MeshEditFuzzWriteIndices(Mesh& mesh, FuzzByteReader& input)
             flags |= kMeshIndices16Bit;
         if ((shape & 0x40) != 0 && subMesh == 0)
             flags |= kMeshIndicesWholeMeshRange;
-        if ((shape & 0x80) != 0)
+        // Reserved room is zero-filled for its caller to write next; a mesh without vertices has no
+        // index a caller could write there, so no caller reserves room in one.
+        const bool reserve = (shape & 0x80) != 0 && (vertexCount != 0 || count == 0);
+        if (reserve)
             flags |= kMeshIndicesReserveOnly;
-        const void* source = (shape & 0x80) != 0 ? nullptr : sixteenBit ? static_cast<const void*>(narrow.data()) : wide.data();
+        const void* source = reserve ? nullptr : sixteenBit ? static_cast<const void*>(narrow.data()) : wide.data();
         written = mesh.SetIndices(source, count, subMesh, topology, flags);
     }
     if (!written && !(script && (shape & 0x20) != 0))
@@ -249,6 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 2:
             {
                 const uint8_t pick = input.Byte();
+                // Now and then the upload that makes the mesh no longer readable: the edits after it
+                // find no vertex block and no index buffer.
+                if (pick == 0xFE)
+                {
+                    mesh.UploadMeshData(state.device, true);
+                    break;
+                }
                 // Now and then a large count: thousands of empty sub-meshes must stay consistent.
                 const int32_t count = pick == 0xFF ? int32_t(input.Below(20000)) : int32_t(pick % 6) - 1;
                 Mesh_set_subMeshCount(mesh, count);

@@ -317,14 +317,21 @@ void Mesh::RecalculateSubMeshBounds(size_t index)
     MinMaxAABB box;
     const uint8_t* base = vertices.GetChannelDataPtr(kVertexChannelVertex);
     const uint32_t stride = vertices.GetChannelStride(kVertexChannelVertex);
-    for (uint32_t i = 0; i < subMesh.indexCount; ++i)
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    // Reserved index room is zero-filled before its indices arrive, and may name a vertex the
+    // mesh does not have yet: only indices of existing positions count.
+    bool any = false;
+    for (uint32_t i = 0; base != nullptr && i < subMesh.indexCount; ++i)
     {
+        if (indices[i] >= vertexCount)
+            continue;
+        any = true;
         Vector3f point;
         std::memcpy(&point, base + size_t(indices[i]) * stride, sizeof(point));
         box.m_Min = Vector3f(std::fmin(box.m_Min.x, point.x), std::fmin(box.m_Min.y, point.y), std::fmin(box.m_Min.z, point.z));
         box.m_Max = Vector3f(std::fmax(box.m_Max.x, point.x), std::fmax(box.m_Max.y, point.y), std::fmax(box.m_Max.z, point.z));
     }
-    subMesh.localAABB = AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+    subMesh.localAABB = any ? AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f) : AABB::zero;
 }
 
 const void* Mesh::GetSkinForBoneCount(int bones)

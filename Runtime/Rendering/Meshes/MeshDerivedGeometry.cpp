@@ -33,6 +33,13 @@ uint32_t TangentAccumulatorReformatBit(const VertexData& data, int channel, uint
     return VertexChannelBit(channel);
 }
 
+// A mesh no longer readable gave its vertex block back after the upload and keeps only the
+// layout: nothing can be computed from it, and writing into it would write through null.
+bool BoundsBoxVerticesGone(const Mesh& mesh)
+{
+    return mesh.GetVertexCount() != 0 && mesh.GetVertexData().GetDataPtr() == nullptr;
+}
+
 void TangentAccumulatorRelay(Mesh& mesh, uint32_t wanted, uint32_t reformat)
 {
     uint32_t streams[kMaxVertexStreams];
@@ -58,6 +65,8 @@ MeshChannelIterator Mesh::ReadChannelAsFloats(int channel, uint8_t dimension, dy
 void Mesh::RecalculateBounds()
 {
     UnshareGeometry();
+    if (BoundsBoxVerticesGone(*this))
+        return;
     const uint32_t vertexCount = GetVertexCount();
     dynamic_array<float> scratch(kMemTempAlloc);
     const MeshChannelIterator positions = ReadChannelAsFloats(kVertexChannelVertex, 3, scratch);
@@ -80,6 +89,8 @@ void Mesh::RecalculateBounds()
 void Mesh::RecalculateNormals()
 {
     UnshareGeometry();
+    if (BoundsBoxVerticesGone(*this))
+        return;
     const uint32_t vertexCount = GetVertexCount();
     if (vertexCount != 0)
     {
@@ -125,6 +136,8 @@ void Mesh::RecalculateNormals()
 void Mesh::RecalculateTangents()
 {
     UnshareGeometry();
+    if (BoundsBoxVerticesGone(*this))
+        return;
     TangentAccumulatorRelay(*this, VertexChannelBit(kVertexChannelTangent),
         TangentAccumulatorReformatBit(GetVertexData(), kVertexChannelTangent, 4));
     const uint32_t vertexCount = GetVertexCount();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
@@ -209,4 +210,27 @@ TEST_F(MeshDerivedGeometryTest, NonFloatChannelsAreConvertedBeforeRecalculating)
     mesh->RecalculateNormals();
     EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelNormal).format, kVertexFormatFloat);
     EXPECT_NEAR(Read3(*mesh, kVertexChannelNormal, 0).z, 1.0f, 1e-6f);
+}
+
+TEST_F(MeshDerivedGeometryTest, AMeshWhoseVerticesWentAfterUploadKeepsItsBoundsAndChannels)
+{
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    NullGfxDevice device;
+    mesh->UploadMeshData(device, true);
+    ASSERT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+    const uint32_t channels = mesh->GetVertexData().GetChannelMask();
+    mesh->ClearChangeBits();
+    mesh->RecalculateBounds();
+    mesh->RecalculateNormals();
+    mesh->RecalculateTangents();
+    EXPECT_EQ(mesh->GetBounds().m_Extent, Vector3f(0.5f, 0.5f, 0.5f)) << "no positions to take zero bounds from";
+    EXPECT_EQ(mesh->GetVertexData().GetChannelMask(), channels) << "no tangent channel without a vertex block";
+    EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+    EXPECT_EQ(mesh->GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0);
+    // New indices still fit the vertex count; their sub-mesh has no positions to be bounded by.
+    const uint32_t triangle[] = {0, 1, 2};
+    EXPECT_TRUE(mesh->SetIndices32(triangle, 3, 0, kPrimitiveTriangles, true));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(0, 0, 0));
+    mesh->ReleaseDeviceBuffers(device);
 }

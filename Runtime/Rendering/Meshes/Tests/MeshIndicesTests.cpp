@@ -348,3 +348,25 @@ TEST_F(MeshIndexScriptCallsTest, CountsAndSubMeshIndicesAreCheckedBeforeAnyChang
     EXPECT_FALSE(Mesh_SetTrianglesImpl(*mesh, 0, kPrimitiveTriangles, negative, 3, 3, true));
     EXPECT_TRUE(capture.Contains("Some indices are referencing out of bounds vertices"));
 }
+
+TEST_F(MeshIndicesTest, ReservedRoomOfAMeshWithoutVerticesReadsNoPosition)
+{
+    // The zeroed room names vertex 0, which a mesh with an empty position channel does not have.
+    Mesh* mesh = MakeIndexedMesh(0);
+    ASSERT_TRUE(mesh->GetVertexData().HasChannel(kVertexChannelVertex));
+    ASSERT_TRUE(mesh->SetIndices(nullptr, 3, 0, kPrimitiveTriangles, kMeshIndicesReserveOnly));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(0, 0, 0));
+    mesh->RecalculateBounds();
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(0, 0, 0));
+
+    // With positions, only the indices that name one of them count.
+    Mesh* grown = MakeIndexedMesh(3);
+    ASSERT_TRUE(grown->SetIndices(nullptr, 3, 0, kPrimitiveLines, kMeshIndicesReserveOnly));
+    dynamic_array<uint8_t>& buffer = grown->GetGeometry().m_IndexBuffer;
+    const uint16_t written[] = {2, 7, 1};
+    std::memcpy(buffer.data(), written, sizeof(written));
+    grown->RecalculateSubMeshBounds(0);
+    EXPECT_EQ(grown->GetSubMesh(0).localAABB.m_Center, Vector3f(1.5f, 3, -1.5f));
+    EXPECT_EQ(grown->GetSubMesh(0).localAABB.m_Extent, Vector3f(0.5f, 1, 0.5f));
+}
