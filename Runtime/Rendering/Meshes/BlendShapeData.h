@@ -32,6 +32,8 @@ struct MeshBlendShape
     static const char* GetTypeString() { return "MeshBlendShape"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    /// Recomputes hasNormals/hasTangents from the frame's records in `vertices`.
+    void UpdateFlags(const dynamic_array<BlendShapeVertex>& vertices);
 };
 
 /// One blend shape: a name and a run of frames.
@@ -69,4 +71,6 @@ struct BlendShapeData
     /// frames' deltas pass `vertices` or name a vertex at or past `meshVertexCount`, or whose full
     /// weights do not strictly increase. Answers the number dropped.
     uint32_t Validate(uint32_t meshVertexCount);
+    /// The first channel whose name hash is `hash`, or -1.
+    int32_t FindChannelByHash(uint32_t hash) const;
 };

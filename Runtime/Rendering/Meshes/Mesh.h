@@ -5,6 +5,7 @@
 // change bits); the device upload consumes them. Main thread, except that a loading thread fills
 // the mesh it reads and geometry references are dropped on any thread.
 #include <cstdint>
+#include <span>
 
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -17,6 +18,9 @@ class GfxDevice;
 class Matrix4x4f;
 class Mesh;
 struct ColorRGBA32;
+struct ColorRGBAf;
+struct Vector2f;
+struct Vector4f;
 struct GfxBuffer;
 struct MeshDrawBuffers;
 class MessageHandlerTable;
@@ -73,6 +77,21 @@ enum MeshFlags : uint8_t
     kMeshColorsSwizzled = 1 << 4,
 };
 
+/// The flags word of Mesh::SetIndices (a sum of these).
+enum MeshSetIndicesFlags : uint32_t
+{
+    /// The source indices are 16-bit (else 32-bit, stored as their low 16 bits).
+    kMeshIndices16Bit = 1,
+    /// The collision data is to be rebuilt.
+    kMeshIndicesRebuildCollision = 4,
+    /// Only make room (zeroed), without copying or checking the indices.
+    kMeshIndicesReserveOnly = 8,
+    /// Sub-mesh 0 covers every vertex and takes the mesh's bounds.
+    kMeshIndicesWholeMeshRange = 16,
+    /// Leave the sub-mesh bounds as they are.
+    kMeshIndicesKeepBounds = 32,
+};
+
 class Mesh : public NamedObject
 {
     QUELT_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
@@ -126,6 +145,64 @@ public:
     void SetIndexData(const dynamic_array<uint8_t>& indexBuffer, const dynamic_array<SubMesh>& subMeshes);
     /// The sub-mesh's box from its indexed positions.
     void RecalculateSubMeshBounds(size_t index);
+    /// Grows (empty sub-meshes at the end of the index buffer) or shrinks (buffer cut at the
+    /// first dropped sub-mesh) the sub-mesh array; records no change.
+    void SetSubMeshCount(uint32_t count, bool recalculateBounds);
+    /// Writes `count` indices into sub-mesh `subMesh` with `topology`, moving the following
+    /// sub-meshes; false (after a message, index data as before) for bad input.
+    bool SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int32_t topology, uint32_t flags);
+    bool SetIndices16(const uint16_t* indices, uint32_t count, uint32_t subMesh, int32_t topology, bool calculateBounds);
+    bool SetIndices32(const uint32_t* indices, uint32_t count, uint32_t subMesh, int32_t topology, bool calculateBounds);
+    /// The sub-mesh's triangles (strips and quads converted); empty after a message for a bad
+    /// index or a line or point sub-mesh.
+    void GetTriangles(uint32_t subMesh, dynamic_array<uint32_t>& out) const;
+    /// The triangles of every sub-mesh in order (line and point sub-meshes reported and skipped).
+    void GetAllTriangles(dynamic_array<uint32_t>& out) const;
+    /// Triangle `triangle` of the list of all triangles; false past its end.
+    bool GetTriangle(uint32_t triangle, uint32_t& a, uint32_t& b, uint32_t& c) const;
+    /// The sub-mesh's stored indices widened, whatever its topology.
+    void GetIndices(uint32_t subMesh, dynamic_array<uint32_t>& out) const;
+    /// Reverses the two bytes of every stored index.
+    void SwapIndexBytes();
+
+    // Derived geometry.
+    /// Mesh and sub-mesh bounds from the positions (blend-shape deltas at full weight included);
+    /// tells users and listeners.
+    void RecalculateBounds();
+    /// Area-weighted smooth normals from the triangles.
+    void RecalculateNormals();
+    /// Tangents from positions, normals and uv set 0, handedness in w; (1, 0, 0, 1) without them.
+    void RecalculateTangents();
+
+    // Blend-shape frames. Errors raise the script argument exception, then answer false, 0, -1
+    // or null; a span whose data() is null stands for a null array.
+    bool AddBlendShapeFrame(const char* name, float weight, std::span<const Vector3f> deltaVertices,
+        std::span<const Vector3f> deltaNormals, std::span<const Vector3f> deltaTangents);
+    int32_t GetBlendShapeCount() const;
+    const char* GetBlendShapeName(int32_t channel);
+    /// The first channel with exactly this name, or -1.
+    int32_t GetBlendShapeIndex(const char* name) const;
+    int32_t GetBlendShapeFrameCount(int32_t channel);
+    float GetBlendShapeFrameWeight(int32_t channel, int32_t frame);
+    /// Fills the given arrays densely (zeros where the frame stores nothing).
+    bool GetBlendShapeFrameVertices(int32_t channel, int32_t frame, std::span<Vector3f> deltaVertices,
+        std::span<Vector3f> deltaNormals, std::span<Vector3f> deltaTangents);
+    void ClearBlendShapes();
+
+    // Vertex channel editing. A null array or a count of 0 removes the channel.
+    void SetVertices(const Vector3f* positions, uint32_t count);
+    void SetNormals(const Vector3f* normals, uint32_t count);
+    void SetTangents(const Vector4f* tangents, uint32_t count);
+    void SetColors(const ColorRGBAf* colors, uint32_t count);
+    void SetColors32(const ColorRGBA32* colors, uint32_t count);
+    void SetUVs(int32_t uvIndex, const float* values, int32_t dimension, uint32_t count);
+    void SetUVs(int32_t uvIndex, const Vector2f* values, uint32_t count);
+    bool SetBoneWeights(const BoneWeights4* weights, uint32_t count);
+    void SetBindposes(const Matrix4x4f* poses, uint32_t count);
+    void RemoveChannel(int channel);
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    /// The streams of the draw buffers, pending changes uploaded first.
+    uint32_t GetVertexBufferCount(GfxDevice& device);
 
     // Channel readers: outputs hold one element per vertex. The colour order of the device is undone.
     /// Positions as three floats each, whatever their format.
@@ -212,6 +289,10 @@ public:
     uint8_t GetFlags() const { return m_Flags; }
     void ClearChangeBits() { m_Flags &= uint8_t(~(kMeshVertexDataChanged | kMeshIndicesChanged)); }
     bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
     uint8_t GetMeshCompression() const { return m_MeshCompression; }
     void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
     int32_t GetOwnerInstanceID() const { return m_Owner; }
