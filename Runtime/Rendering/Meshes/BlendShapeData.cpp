@@ -62,3 +62,34 @@ uint32_t BlendShapeData::Validate(uint32_t meshVertexCount)
         channels.swap(kept);
     return dropped;
 }
+
+namespace
+{
+// Shorter deltas are noise and store nothing.
+constexpr float kBlendShapeDeltaMeaningfulLength = 1e-5f;
+}
+
+bool IsMeaningfulBlendShapeDelta(const Vector3f& delta)
+{
+    return Magnitude(delta) > kBlendShapeDeltaMeaningfulLength;
+}
+
+void MeshBlendShape::UpdateFlags(const dynamic_array<BlendShapeVertex>& vertices)
+{
+    hasNormals = false;
+    hasTangents = false;
+    const uint64_t end = uint64_t(firstVertex) + vertexCount;
+    for (uint64_t v = firstVertex; v < end && v < vertices.size(); ++v)
+    {
+        hasNormals = hasNormals || IsMeaningfulBlendShapeDelta(vertices[size_t(v)].normal);
+        hasTangents = hasTangents || IsMeaningfulBlendShapeDelta(vertices[size_t(v)].tangent);
+    }
+}
+
+int32_t BlendShapeData::FindChannelByHash(uint32_t hash) const
+{
+    for (size_t c = 0; c < channels.size(); ++c)
+        if (channels[c].nameHash == hash)
+            return int32_t(c);
+    return -1;
+}

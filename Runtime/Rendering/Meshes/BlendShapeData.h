@@ -55,6 +55,9 @@ struct IsByteRelocatable<MeshBlendShapeChannel> : std::true_type
 {
 };
 
+/// Whether a delta counts: longer than 1e-5.
+bool IsMeaningfulBlendShapeDelta(const Vector3f& delta);
+
 struct BlendShapeData
 {
     dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};

@@ -252,6 +252,8 @@ void Mesh::Clear(bool keepVertexLayout)
 const uint16_t* Mesh::GetSubMeshIndexPointer(size_t index) const
 {
     const dynamic_array<uint8_t>& indices = m_Geometry->m_IndexBuffer;
+    if (index >= m_Geometry->m_SubMeshes.size())
+        return nullptr;
     const SubMesh& subMesh = m_Geometry->m_SubMeshes[index];
     if (indices.empty() || subMesh.firstByte >= indices.size())
         return nullptr;

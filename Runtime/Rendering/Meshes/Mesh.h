@@ -135,7 +135,7 @@ public:
     // Sub-meshes and indices.
     size_t GetSubMeshCount() const { return m_Geometry->m_SubMeshes.size(); }
     const SubMesh& GetSubMesh(size_t index) const { return m_Geometry->m_SubMeshes[index]; }
-    /// The sub-mesh's first index, or null when its first byte is past the index buffer.
+    /// The sub-mesh's first index, or null for an index not below the count or a first byte past the buffer.
     const uint16_t* GetSubMeshIndexPointer(size_t index) const;
     /// True when every index is below `vertexCount`; null tests the mesh's own buffer.
     bool AreIndicesBelow(uint32_t vertexCount, const uint16_t* indices = nullptr, size_t count = 0) const;
@@ -309,6 +309,9 @@ private:
     void SendToUsers(const MessageDescriptor& message);
     void SwapColorBytes();
     void CopyChannelOut(int channel, uint8_t format, uint8_t dimension, void* out) const;
+    /// The channel as at least `dimension` floats per vertex: in place when stored so, else
+    /// converted into `scratch`. Null data for an absent channel.
+    MeshChannelIterator ReadChannelAsFloats(int channel, uint8_t dimension, dynamic_array<float>& scratch) const;
     // The per-channel arrays of meshes stored at version 5 or lower, in place of the vertex data.
     template<class TransferFunction>
     void ReadOldChannelArrays(TransferFunction& transfer, bool swapBytes);

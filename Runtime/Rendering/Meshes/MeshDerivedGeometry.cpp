@@ -1,0 +1,173 @@
+// What a mesh computes from its own geometry: the local bounds (blend-shape deltas at full weight
+// included), area-weighted smooth normals and tangents with their handedness.
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Math/Geometry/MeshTangents.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+
+namespace
+{
+Vector3f BoundsBoxReadVector3(const MeshChannelIterator& channel, uint32_t vertex)
+{
+    Vector3f value;
+    std::memcpy(&value, channel.data + size_t(vertex) * channel.stride, sizeof(value));
+    return value;
+}
+
+Vector2f TangentAccumulatorReadVector2(const MeshChannelIterator& channel, uint32_t vertex)
+{
+    Vector2f value;
+    std::memcpy(&value, channel.data + size_t(vertex) * channel.stride, sizeof(value));
+    return value;
+}
+
+// The channel mask after adding `channel`, and whether it must be re-laid as `dimension` floats.
+uint32_t TangentAccumulatorReformatBit(const VertexData& data, int channel, uint8_t dimension)
+{
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (!data.HasChannel(channel) || (info.format == kVertexFormatFloat && info.dimension >= dimension))
+        return 0;
+    return VertexChannelBit(channel);
+}
+
+void TangentAccumulatorRelay(Mesh& mesh, uint32_t wanted, uint32_t reformat)
+{
+    uint32_t streams[kMaxVertexStreams];
+    mesh.GetStreamsLayout(streams);
+    mesh.ResizeVertices(mesh.GetVertexCount(), mesh.GetVertexData().GetChannelMask() | wanted, reformat,
+        kDefaultChannelFormats, streams);
+}
+}
+
+MeshChannelIterator Mesh::ReadChannelAsFloats(int channel, uint8_t dimension, dynamic_array<float>& scratch) const
+{
+    VertexData& data = m_Geometry->m_VertexData;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (!data.HasChannel(channel) || data.GetVertexCount() == 0 || data.GetDataPtr() == nullptr)
+        return MeshChannelIterator();
+    if (info.format == kVertexFormatFloat && info.dimension >= dimension)
+        return MeshChannelIterator{data.GetChannelDataPtr(channel), data.GetChannelStride(channel)};
+    scratch.resize_initialized(size_t(data.GetVertexCount()) * dimension, 0.0f);
+    CopyChannelOut(channel, kVertexFormatFloat, dimension, scratch.data());
+    return MeshChannelIterator{reinterpret_cast<uint8_t*>(scratch.data()), uint32_t(dimension * sizeof(float))};
+}
+
+void Mesh::RecalculateBounds()
+{
+    UnshareGeometry();
+    const uint32_t vertexCount = GetVertexCount();
+    dynamic_array<float> scratch(kMemTempAlloc);
+    const MeshChannelIterator positions = ReadChannelAsFloats(kVertexChannelVertex, 3, scratch);
+    AABB bounds = AABB::zero;
+    if (vertexCount != 0 && positions.data != nullptr)
+    {
+        MinMaxAABB box;
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            box.Encapsulate(BoundsBoxReadVector3(positions, v));
+        for (const BlendShapeVertex& record : m_Shapes.vertices)
+            if (record.index < vertexCount)
+                box.Encapsulate(BoundsBoxReadVector3(positions, record.index) + record.vertex);
+        bounds = box.ToAABB();
+    }
+    for (size_t s = 0; s < m_Geometry->m_SubMeshes.size(); ++s)
+        RecalculateSubMeshBounds(s);
+    SetBounds(bounds);
+}
+
+void Mesh::RecalculateNormals()
+{
+    UnshareGeometry();
+    const uint32_t vertexCount = GetVertexCount();
+    if (vertexCount != 0)
+    {
+        const VertexData& data = GetVertexData();
+        const uint32_t reformat = TangentAccumulatorReformatBit(data, kVertexChannelVertex, 3) |
+            TangentAccumulatorReformatBit(data, kVertexChannelNormal, 3);
+        TangentAccumulatorRelay(*this, VertexChannelBit(kVertexChannelVertex) | VertexChannelBit(kVertexChannelNormal), reformat);
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        GetAllTriangles(triangles);
+
+        VertexData& vertices = m_Geometry->m_VertexData;
+        const MeshChannelIterator positions{vertices.GetChannelDataPtr(kVertexChannelVertex),
+            vertices.GetChannelStride(kVertexChannelVertex)};
+        uint8_t* normals = vertices.GetChannelDataPtr(kVertexChannelNormal);
+        const uint32_t normalStride = vertices.GetChannelStride(kVertexChannelNormal);
+        dynamic_array<Vector3f> sums(kMemTempAlloc);
+        sums.resize_initialized(vertexCount, Vector3f(0, 0, 0));
+        for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
+        {
+            const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+            if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+                continue;
+            const Vector3f pa = BoundsBoxReadVector3(positions, a);
+            // Not normalised: a larger triangle weighs more at the vertices it shares.
+            const Vector3f face = Cross(BoundsBoxReadVector3(positions, b) - pa, BoundsBoxReadVector3(positions, c) - pa);
+            sums[a] += face;
+            sums[b] += face;
+            sums[c] += face;
+        }
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            const float length = Magnitude(sums[v]);
+            const Vector3f normal = length > 0.0f ? sums[v] / length : Vector3f(0, 0, 0);
+            std::memcpy(normals + size_t(v) * normalStride, &normal, sizeof(normal));
+        }
+    }
+    MarkDataChanged(VertexChannelBit(kVertexChannelNormal), false);
+}
+
+void Mesh::RecalculateTangents()
+{
+    UnshareGeometry();
+    TangentAccumulatorRelay(*this, VertexChannelBit(kVertexChannelTangent),
+        TangentAccumulatorReformatBit(GetVertexData(), kVertexChannelTangent, 4));
+    const uint32_t vertexCount = GetVertexCount();
+    VertexData& vertices = m_Geometry->m_VertexData;
+    uint8_t* tangents = vertices.GetChannelDataPtr(kVertexChannelTangent);
+    const uint32_t tangentStride = vertices.GetChannelStride(kVertexChannelTangent);
+    if (vertexCount != 0 && tangents != nullptr)
+    {
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        GetAllTriangles(triangles);
+        dynamic_array<float> positionScratch(kMemTempAlloc), normalScratch(kMemTempAlloc), uvScratch(kMemTempAlloc);
+        const MeshChannelIterator positions = ReadChannelAsFloats(kVertexChannelVertex, 3, positionScratch);
+        const MeshChannelIterator normals = ReadChannelAsFloats(kVertexChannelNormal, 3, normalScratch);
+        const MeshChannelIterator uvs = ReadChannelAsFloats(kVertexChannelTexCoord0, 2, uvScratch);
+        if (positions.data == nullptr || normals.data == nullptr || uvs.data == nullptr || triangles.empty())
+        {
+            const Vector4f fallback(1, 0, 0, 1);
+            for (uint32_t v = 0; v < vertexCount; ++v)
+                std::memcpy(tangents + size_t(v) * tangentStride, &fallback, sizeof(fallback));
+        }
+        else
+        {
+            dynamic_array<TangentCornerContribution> sums(kMemTempAlloc);
+            sums.resize_initialized(vertexCount, TangentCornerContribution());
+            for (size_t t = 0; t + 3 <= triangles.size(); t += 3)
+            {
+                const uint32_t corner[3] = {triangles[t], triangles[t + 1], triangles[t + 2]};
+                if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
+                    continue;
+                const TriangleTangentContribution contribution = ComputeTriangleTangentContributions(
+                    BoundsBoxReadVector3(positions, corner[0]), BoundsBoxReadVector3(positions, corner[1]),
+                    BoundsBoxReadVector3(positions, corner[2]), TangentAccumulatorReadVector2(uvs, corner[0]),
+                    TangentAccumulatorReadVector2(uvs, corner[1]), TangentAccumulatorReadVector2(uvs, corner[2]));
+                for (int k = 0; k < 3; ++k)
+                {
+                    sums[corner[k]].m_Tangent += contribution.m_Corners[k].m_Tangent;
+                    sums[corner[k]].m_Bitangent += contribution.m_Corners[k].m_Bitangent;
+                }
+            }
+            for (uint32_t v = 0; v < vertexCount; ++v)
+            {
+                const Vector4f tangent =
+                    FinalizeVertexTangent(sums[v].m_Tangent, sums[v].m_Bitangent, BoundsBoxReadVector3(normals, v));
+                std::memcpy(tangents + size_t(v) * tangentStride, &tangent, sizeof(tangent));
+            }
+        }
+    }
+    MarkDataChanged(VertexChannelBit(kVertexChannelTangent), false);
+}

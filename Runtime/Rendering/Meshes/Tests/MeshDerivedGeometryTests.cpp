@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
+#include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
+
+namespace
+{
+class MeshDerivedGeometryTest : public MeshTestBase
+{
+protected:
+    /// A mesh with the given positions (and uv0 when given) and one triangle-list sub-mesh.
+    Mesh* MakeTriangles(const std::vector<Vector3f>& positions, const std::vector<uint32_t>& triangles,
+        const std::vector<Vector2f>& uvs = {})
+    {
+        Mesh* mesh = MakeMesh();
+        uint32_t channels = VertexChannelBit(kVertexChannelVertex);
+        if (!uvs.empty())
+            channels |= VertexChannelBit(kVertexChannelTexCoord0);
+        mesh->ResizeVertices(uint32_t(positions.size()), channels);
+        VertexData& data = mesh->GetGeometry().m_VertexData;
+        for (size_t v = 0; v < positions.size(); ++v)
+        {
+            std::memcpy(data.GetChannelDataPtr(kVertexChannelVertex) + v * data.GetChannelStride(kVertexChannelVertex),
+                &positions[v], sizeof(Vector3f));
+            if (!uvs.empty())
+                std::memcpy(data.GetChannelDataPtr(kVertexChannelTexCoord0) +
+                        v * data.GetChannelStride(kVertexChannelTexCoord0),
+                    &uvs[v], sizeof(Vector2f));
+        }
+        EXPECT_TRUE(mesh->SetIndices32(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles, false));
+        return mesh;
+    }
+
+    static Vector3f Read3(Mesh& mesh, int channel, uint32_t vertex)
+    {
+        VertexData& data = mesh.GetGeometry().m_VertexData;
+        Vector3f value;
+        std::memcpy(&value, data.GetChannelDataPtr(channel) + size_t(vertex) * data.GetChannelStride(channel), sizeof(value));
+        return value;
+    }
+
+    static Vector4f ReadTangent(Mesh& mesh, uint32_t vertex)
+    {
+        VertexData& data = mesh.GetGeometry().m_VertexData;
+        Vector4f value;
+        std::memcpy(&value,
+            data.GetChannelDataPtr(kVertexChannelTangent) + size_t(vertex) * data.GetChannelStride(kVertexChannelTangent),
+            sizeof(value));
+        return value;
+    }
+};
+
+class MeshDerivedBoundsCounter : public MeshListener
+{
+public:
+    void OnMeshReleased(Mesh&) override {}
+    void OnMeshBoundsChanged(Mesh&) override { ++m_Count; }
+    int m_Count = 0;
+};
+}
+
+TEST_F(MeshDerivedGeometryTest, EmptyMeshHasZeroBoundsEverywhere)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->SetBounds(AABB(Vector3f(1, 1, 1), Vector3f(2, 2, 2)));
+    mesh->SetSubMeshCount(2, false);
+    MeshDerivedBoundsCounter counter;
+    MeshListenerNode node;
+    node.m_Target = &counter;
+    mesh->AddListener(node);
+    mesh->ClearChangeBits();
+    Mesh_RecalculateBoundsImpl(*mesh);
+    EXPECT_EQ(mesh->GetBounds().m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(mesh->GetBounds().m_Extent, Vector3f(0, 0, 0));
+    for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s)
+        EXPECT_EQ(mesh->GetSubMesh(s).localAABB.m_Extent, Vector3f(0, 0, 0));
+    EXPECT_EQ(counter.m_Count, 1);
+    EXPECT_EQ(mesh->GetFlags() & (kMeshVertexDataChanged | kMeshIndicesChanged), 0) << "bounds record no change";
+    node.Unlink();
+}
+
+TEST_F(MeshDerivedGeometryTest, BoundsHoldPositionsSubMeshesAndUnweightedBlendShapes)
+{
+    Mesh* mesh = MakeTriangles({{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {5, 5, 5}}, {0, 1, 2});
+    mesh->RecalculateBounds();
+    EXPECT_EQ(mesh->GetBounds().GetMin(), Vector3f(0, 0, 0));
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(5, 5, 5));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.GetMax(), Vector3f(1, 2, 0)) << "only the indexed vertices";
+
+    const Vector3f deltas[4] = {{0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {0, 0, 0}};
+    ASSERT_TRUE(mesh->AddBlendShapeFrame("Pull", 100.0f, deltas, {}, {}));
+    mesh->RecalculateBounds();
+    EXPECT_EQ(mesh->GetBounds().GetMin(), Vector3f(0, 0, -10)) << "a frame counts at full weight without being applied";
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(5, 5, 5));
+}
+
+TEST_F(MeshDerivedGeometryTest, LargerTrianglePullsASharedNormal)
+{
+    // Vertex 0 is shared by a small triangle facing +z and one twice its area facing +x.
+    Mesh* mesh = MakeTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -2}, {0, 1, 0}}, {0, 1, 2, 0, 3, 4});
+    mesh->ClearChangeBits();
+    mesh->RecalculateNormals();
+    ASSERT_TRUE(mesh->GetVertexData().HasChannel(kVertexChannelNormal));
+    EXPECT_NE(mesh->GetFlags() & kMeshVertexDataChanged, 0);
+    const Vector3f shared = Read3(*mesh, kVertexChannelNormal, 0);
+    EXPECT_NEAR(shared.x, 2.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_NEAR(shared.z, 1.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_GT(shared.x, shared.z);
+    EXPECT_NEAR(Read3(*mesh, kVertexChannelNormal, 1).z, 1.0f, 1e-6f);
+    EXPECT_NEAR(Read3(*mesh, kVertexChannelNormal, 3).x, 1.0f, 1e-6f);
+}
+
+TEST_F(MeshDerivedGeometryTest, NormalsOfUnusedVerticesAndLineSubMeshes)
+{
+    Mesh* mesh = MakeTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 3, 3}}, {0, 1, 2});
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t line[] = {2, 3};
+    ASSERT_TRUE(mesh->SetIndices32(line, 2, 1, kPrimitiveLines, false));
+    LogCapture capture;
+    mesh->RecalculateNormals();
+    EXPECT_EQ(capture.CountContaining("Failed getting triangles. Submesh topology is lines or points."), 1u);
+    EXPECT_EQ(Read3(*mesh, kVertexChannelNormal, 3), Vector3f(0, 0, 0)) << "no triangle, zero normal";
+}
+
+TEST_F(MeshDerivedGeometryTest, TangentsWithoutUVsAreTheDefault)
+{
+    Mesh* mesh = MakeTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    mesh->RecalculateNormals();
+    mesh->ClearChangeBits();
+    Mesh_RecalculateTangentsImpl(*mesh);
+    ASSERT_TRUE(mesh->GetVertexData().HasChannel(kVertexChannelTangent));
+    EXPECT_NE(mesh->GetFlags() & kMeshVertexDataChanged, 0);
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        const Vector4f t = ReadTangent(*mesh, v);
+        EXPECT_EQ((std::vector<float>{t.x, t.y, t.z, t.w}), (std::vector<float>{1, 0, 0, 1})) << v;
+    }
+}
+
+TEST_F(MeshDerivedGeometryTest, MirroredUVsGiveNegativeHandedness)
+{
+    // Two separate quads' worth of triangles in the z = 0 plane: the second has its u mirrored.
+    const std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1, 0}};
+    const std::vector<Vector2f> uvs = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {0, 0}, {1, 1}};
+    Mesh* mesh = MakeTriangles(positions, {0, 1, 2, 3, 4, 5}, uvs);
+    mesh->RecalculateNormals();
+    mesh->RecalculateTangents();
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        const Vector4f t = ReadTangent(*mesh, v);
+        EXPECT_NEAR(t.x, 1.0f, 1e-5f) << v;
+        EXPECT_EQ(t.w, 1.0f) << v;
+    }
+    for (uint32_t v = 3; v < 6; ++v)
+    {
+        const Vector4f t = ReadTangent(*mesh, v);
+        EXPECT_NEAR(t.x, -1.0f, 1e-5f) << v;
+        EXPECT_EQ(t.w, -1.0f) << v;
+    }
+}
+
+TEST_F(MeshDerivedGeometryTest, FixtureCubeNormalsAndTangents)
+{
+    // The fixture's z faces (vertices 16-23) are squares; its x and y faces lie on a line, which
+    // must give zero normals rather than NaNs.
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    std::vector<Vector3f> stored(24);
+    for (uint32_t v = 0; v < 24; ++v)
+        stored[v] = Read3(*mesh, kVertexChannelNormal, v);
+    mesh->RecalculateNormals();
+    mesh->RecalculateTangents();
+    for (uint32_t v = 0; v < 24; ++v)
+    {
+        const Vector3f n = Read3(*mesh, kVertexChannelNormal, v);
+        const Vector4f t = ReadTangent(*mesh, v);
+        EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z)) << v;
+        EXPECT_EQ(std::fabs(t.w), 1.0f) << v;
+        if (v < 16)
+        {
+            EXPECT_EQ(n, Vector3f(0, 0, 0)) << v;
+            continue;
+        }
+        EXPECT_NEAR(std::fabs(Dot(n, stored[v])), 1.0f, 1e-5f) << "normal along the face axis at " << v;
+        EXPECT_NEAR(Dot(Vector3f(t.x, t.y, t.z), n), 0.0f, 1e-5f) << v;
+        EXPECT_NEAR(t.x, 1.0f, 1e-5f) << "u runs along x on the z faces at " << v;
+    }
+}
+
+TEST_F(MeshDerivedGeometryTest, NonFloatChannelsAreConvertedBeforeRecalculating)
+{
+    Mesh* mesh = MakeTriangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    VertexChannelFormats formats = kDefaultChannelFormats;
+    formats.channels[kVertexChannelVertex] = {kVertexFormatFloat16, 4};
+    formats.channels[kVertexChannelNormal] = {kVertexFormatSNorm8, 4};
+    uint32_t streams[kMaxVertexStreams];
+    mesh->GetStreamsLayout(streams);
+    mesh->ResizeVertices(3, VertexChannelBit(kVertexChannelVertex) | VertexChannelBit(kVertexChannelNormal),
+        VertexChannelBit(kVertexChannelVertex) | VertexChannelBit(kVertexChannelNormal), formats, streams);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(mesh->GetBounds().GetMax(), Vector3f(1, 1, 0));
+    mesh->RecalculateNormals();
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kVertexChannelNormal).format, kVertexFormatFloat);
+    EXPECT_NEAR(Read3(*mesh, kVertexChannelNormal, 0).z, 1.0f, 1e-6f);
+}
