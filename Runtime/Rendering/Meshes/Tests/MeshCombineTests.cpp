@@ -310,8 +310,11 @@ TEST_F(MeshCombine, MissingChannelsTakeTheirDefaultsBesideAMeshThatHasThem)
     const Vector4f tangent = ReadCombined<Vector4f>(*destination, kVertexChannelTangent, 1);
     EXPECT_EQ(tangent.x, 1.0f);
     EXPECT_EQ(tangent.w, 1.0f);
-    const ColorRGBA32 white = ReadCombined<ColorRGBA32>(*destination, kVertexChannelColor, 2);
-    const ColorRGBA32 kept = ReadCombined<ColorRGBA32>(*destination, kVertexChannelColor, 4);
+    // Read back whatever format the device asked the colours to take.
+    ColorRGBA32 colors[6];
+    destination->GetColors32(colors);
+    const ColorRGBA32 white = colors[2];
+    const ColorRGBA32 kept = colors[4];
     EXPECT_EQ((std::vector<int>{white.r, white.g, white.b, white.a}), (std::vector<int>{255, 255, 255, 255}));
     EXPECT_EQ((std::vector<int>{kept.r, kept.g, kept.b, kept.a}), (std::vector<int>{10, 20, 30, 40}));
     EXPECT_EQ(ReadCombined<Vector2f>(*destination, kVertexChannelTexCoord0, 1), Vector2f(0, 0));
@@ -321,13 +324,15 @@ TEST_F(MeshCombine, MissingChannelsTakeTheirDefaultsBesideAMeshThatHasThem)
 TEST_F(MeshCombine, ColoursTakeTheDevicesOrderAfterCombining)
 {
     Mesh* coloured = MakeCombineTriangle("Coloured", kCombineTestPosition | kCombineTestColor);
+    // A device that reads byte colours, in swapped order.
     GpuCapabilities& caps = GetGpuCapabilities();
-    const bool saved = caps.swapRedBlueInColors;
+    const GpuCapabilities saved = caps;
     caps.swapRedBlueInColors = true;
+    caps.vertexFormatDimensionMasks[kVertexFormatColor] |= 1u << 3;
     const CombineInstance instances[1] = {Place(coloured)};
     Mesh* destination = MakeMesh();
     CombineMeshes(instances, *destination, true, false);
-    caps.swapRedBlueInColors = saved;
+    caps = saved;
     const ColorRGBA32 stored = ReadCombined<ColorRGBA32>(*destination, kVertexChannelColor, 0);
     EXPECT_EQ((std::vector<int>{stored.r, stored.g, stored.b, stored.a}), (std::vector<int>{30, 20, 10, 40}));
     EXPECT_NE(destination->GetFlags() & kMeshColorsSwizzled, 0);
