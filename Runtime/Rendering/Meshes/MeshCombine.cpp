@@ -505,7 +505,12 @@ void CombineMeshVertices(std::span<const CombineInstance> instances, const char*
     CombineCheckedVertices(instances, name, destination, useMatrices);
 }
 
-void CombineMeshIndices(std::span<const CombineInstance> instances, Mesh& destination, bool mergeSubMeshes, bool useGivenOffsets)
+namespace
+{
+/// CombineMeshIndices; `indexFlags` adds to the 16-bit input flag (a caller that recalculates
+/// every bound afterwards skips the sub-mesh bounds here).
+void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& destination, bool mergeSubMeshes,
+    bool useGivenOffsets, uint32_t indexFlags)
 {
     const uint32_t vertexCount = destination.GetVertexCount();
     dynamic_array<uint16_t> indices(kMemTempAlloc);
@@ -518,7 +523,7 @@ void CombineMeshIndices(std::span<const CombineInstance> instances, Mesh& destin
             if (IsValidCombineInstance(instances[i]))
                 AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, indices);
         }
-        destination.SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, kMeshIndices16Bit);
+        destination.SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, kMeshIndices16Bit | indexFlags);
         return;
     }
     destination.SetSubMeshCount(uint32_t(instances.size()), true);
@@ -527,8 +532,15 @@ void CombineMeshIndices(std::span<const CombineInstance> instances, Mesh& destin
         indices.clear();
         if (IsValidCombineInstance(instances[i]))
             AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, indices);
-        destination.SetIndices(indices.data(), uint32_t(indices.size()), uint32_t(i), kPrimitiveTriangles, kMeshIndices16Bit);
+        destination.SetIndices(indices.data(), uint32_t(indices.size()), uint32_t(i), kPrimitiveTriangles, kMeshIndices16Bit | indexFlags);
     }
+}
+
+} // namespace
+
+void CombineMeshIndices(std::span<const CombineInstance> instances, Mesh& destination, bool mergeSubMeshes, bool useGivenOffsets)
+{
+    CombineIndicesWithFlags(instances, destination, mergeSubMeshes, useGivenOffsets, 0);
 }
 
 void CombineMeshes(std::span<const CombineInstance> instances, Mesh& destination, bool mergeSubMeshes, bool useMatrices)
@@ -589,7 +601,7 @@ void CombineMeshes(std::span<const CombineInstance> instances, Mesh& destination
     }
     const std::string name = destination.GetName();
     CombineCheckedVertices(list, name.c_str(), destination, useMatrices);
-    CombineMeshIndices(list, destination, mergeSubMeshes, false);
+    CombineIndicesWithFlags(list, destination, mergeSubMeshes, false, kMeshIndicesKeepBounds);
     destination.RecalculateBounds();
     destination.ConvertVertexFormatsForDevice();
 }

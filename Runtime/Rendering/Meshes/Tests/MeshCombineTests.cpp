@@ -173,8 +173,10 @@ TEST_F(MeshCombine, TwoTrianglesMergeIntoOneSubMeshOrStayApart)
             EXPECT_EQ(SubMeshIndices(*destination, 0), (std::vector<uint32_t>{0, 1, 2}));
             EXPECT_EQ(SubMeshIndices(*destination, 1), (std::vector<uint32_t>{3, 4, 5}));
         }
-        // Bounds follow the combined positions.
+        // Bounds follow the combined positions, the sub-meshes' too.
         ExpectNear3(destination->GetBounds().m_Center, Vector3f(0.5f, 0.5f, 0.0f));
+        ExpectNear3(destination->GetSubMesh(0).localAABB.m_Center, Vector3f(0.5f, 0.5f, 0.0f));
+        ExpectNear3(destination->GetSubMesh(0).localAABB.m_Extent, Vector3f(0.5f, 0.5f, 0.0f));
     }
 }
 
