@@ -203,79 +203,49 @@ void CombinePositions(const CombineInstance& instance, Mesh& destination, uint32
         std::memcpy(to.At(first + v), from.At(v), 3 * sizeof(float));
 }
 
-void CombineNormals(const CombineInstance& instance, Mesh& destination, uint32_t first, bool useMatrices)
+/// Normals (three floats) or tangents (four, the handedness in w copied unchanged, also under a
+/// mirroring matrix). A source without the channel gives (0, 1, 0) or (1, 0, 0, 1); one in another
+/// format leaves zeros.
+void CombineDirections(const CombineInstance& instance, Mesh& destination, uint32_t first, bool useMatrices, int channel)
 {
-    Mesh& source = CombineChannelSource(instance, kVertexChannelNormal);
+    const bool normals = channel == kVertexChannelNormal;
+    const uint8_t components = normals ? 3 : 4;
+    Mesh& source = CombineChannelSource(instance, channel);
     const VertexData& data = source.GetVertexData();
     const uint32_t count = instance.mesh->GetVertexCount();
-    const CombineChannelView to = CombineViewOf(destination, kVertexChannelNormal);
+    const CombineChannelView to = CombineViewOf(destination, channel);
     if (to.data == nullptr)
         return;
-    if (!data.HasChannel(kVertexChannelNormal))
+    if (!data.HasChannel(channel))
     {
-        const float up[3] = {0.0f, 1.0f, 0.0f};
+        const float normalDefault[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+        const float tangentDefault[4] = {1.0f, 0.0f, 0.0f, 1.0f};
         for (uint32_t v = 0; v < count; ++v)
-            StoreCombineFloats(to.At(first + v), up, 3);
+            StoreCombineFloats(to.At(first + v), normals ? normalDefault : tangentDefault, components);
         return;
     }
-    const CombineChannelView from = CombineViewOf(source, kVertexChannelNormal);
-    if (!HasFloatChannel(data, kVertexChannelNormal, 3) || from.data == nullptr)
+    const CombineChannelView from = CombineViewOf(source, channel);
+    if (!HasFloatChannel(data, channel, components) || from.data == nullptr)
         return;
     if (!useMatrices)
     {
         for (uint32_t v = 0; v < count; ++v)
-            std::memcpy(to.At(first + v), from.At(v), 3 * sizeof(float));
+            std::memcpy(to.At(first + v), from.At(v), components * sizeof(float));
         return;
     }
     bool normalise = false;
-    const Matrix3x3f rotation = CombineDirectionMatrix(instance.transform, true, normalise);
+    const Matrix3x3f rotation = CombineDirectionMatrix(instance.transform, normals, normalise);
     for (uint32_t v = 0; v < count; ++v)
     {
-        Vector3f normal;
-        std::memcpy(&normal, from.At(v), sizeof(normal));
-        normal = rotation.MultiplyVector3(normal);
-        if (normalise)
-            normal = NormaliseCombineDirection(normal);
-        std::memcpy(to.At(first + v), &normal, sizeof(normal));
-    }
-}
-
-void CombineTangents(const CombineInstance& instance, Mesh& destination, uint32_t first, bool useMatrices)
-{
-    Mesh& source = CombineChannelSource(instance, kVertexChannelTangent);
-    const VertexData& data = source.GetVertexData();
-    const uint32_t count = instance.mesh->GetVertexCount();
-    const CombineChannelView to = CombineViewOf(destination, kVertexChannelTangent);
-    if (to.data == nullptr)
-        return;
-    if (!data.HasChannel(kVertexChannelTangent))
-    {
-        const float tangent[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-        for (uint32_t v = 0; v < count; ++v)
-            StoreCombineFloats(to.At(first + v), tangent, 4);
-        return;
-    }
-    const CombineChannelView from = CombineViewOf(source, kVertexChannelTangent);
-    if (!HasFloatChannel(data, kVertexChannelTangent, 4) || from.data == nullptr)
-        return;
-    if (!useMatrices)
-    {
-        for (uint32_t v = 0; v < count; ++v)
-            std::memcpy(to.At(first + v), from.At(v), 4 * sizeof(float));
-        return;
-    }
-    bool normalise = false;
-    const Matrix3x3f rotation = CombineDirectionMatrix(instance.transform, false, normalise);
-    for (uint32_t v = 0; v < count; ++v)
-    {
-        float tangent[4];
-        std::memcpy(tangent, from.At(v), sizeof(tangent));
-        Vector3f direction = rotation.MultiplyVector3(Vector3f(tangent[0], tangent[1], tangent[2]));
+        float values[4] = {};
+        std::memcpy(values, from.At(v), components * sizeof(float));
+        Vector3f direction = rotation.MultiplyVector3(Vector3f(values[0], values[1], values[2]));
         if (normalise)
             direction = NormaliseCombineDirection(direction);
-        // The handedness stays as stored, also under a mirroring matrix.
-        const float result[4] = {direction.x, direction.y, direction.z, tangent[3]};
-        StoreCombineFloats(to.At(first + v), result, 4);
+        values[0] = direction.x;
+        values[1] = direction.y;
+        values[2] = direction.z;
+        StoreCombineFloats(to.At(first + v), values, components);
     }
 }
 
@@ -418,14 +388,13 @@ void CombineCheckedVertices(std::span<const CombineInstance> instances, const ch
     eachInstance([&](const CombineInstance& instance, uint32_t first) {
         CombinePositions(instance, destination, first, useMatrices);
     });
-    if (combined.HasChannel(kVertexChannelNormal))
-        eachInstance([&](const CombineInstance& instance, uint32_t first) {
-            CombineNormals(instance, destination, first, useMatrices);
-        });
-    if (combined.HasChannel(kVertexChannelTangent))
-        eachInstance([&](const CombineInstance& instance, uint32_t first) {
-            CombineTangents(instance, destination, first, useMatrices);
-        });
+    for (const int channel : {int(kVertexChannelNormal), int(kVertexChannelTangent)})
+    {
+        if (combined.HasChannel(channel))
+            eachInstance([&](const CombineInstance& instance, uint32_t first) {
+                CombineDirections(instance, destination, first, useMatrices, channel);
+            });
+    }
     for (int set = 0; set < 4; ++set)
     {
         if (combined.HasChannel(kVertexChannelTexCoord0 + set))
@@ -447,14 +416,16 @@ void CombineCheckedVertices(std::span<const CombineInstance> instances, const ch
 /// Appends the instance's triangles with their vertex offset (winding reversed under a
 /// mirroring transform). False, appending nothing, when a given offset would put an index at or
 /// past the destination's vertices.
+/// `triangles` is the caller's scratch, reused across instances.
 bool AppendInstanceTriangles(const CombineInstance& instance, size_t position, bool useGivenOffset,
-    uint32_t& runningOffset, uint32_t destinationVertexCount, dynamic_array<uint16_t>& output)
+    uint32_t& runningOffset, uint32_t destinationVertexCount, dynamic_array<uint32_t>& triangles,
+    dynamic_array<uint16_t>& output)
 {
     const Mesh& mesh = *instance.mesh;
     const int64_t offset = useGivenOffset ? int64_t(instance.vertexOffset) : int64_t(runningOffset);
     runningOffset += mesh.GetVertexCount();
 
-    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    triangles.clear();
     mesh.GetTriangles(uint32_t(instance.subMeshIndex), triangles);
     if (triangles.empty())
         return true;
@@ -514,6 +485,7 @@ void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& d
 {
     const uint32_t vertexCount = destination.GetVertexCount();
     dynamic_array<uint16_t> indices(kMemTempAlloc);
+    dynamic_array<uint32_t> triangles(kMemTempAlloc);
     uint32_t runningOffset = 0;
     if (mergeSubMeshes)
     {
@@ -521,7 +493,7 @@ void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& d
         for (size_t i = 0; i < instances.size(); ++i)
         {
             if (IsValidCombineInstance(instances[i]))
-                AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, indices);
+                AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, triangles, indices);
         }
         destination.SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, kMeshIndices16Bit | indexFlags);
         return;
@@ -531,7 +503,7 @@ void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& d
     {
         indices.clear();
         if (IsValidCombineInstance(instances[i]))
-            AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, indices);
+            AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, triangles, indices);
         destination.SetIndices(indices.data(), uint32_t(indices.size()), uint32_t(i), kPrimitiveTriangles, kMeshIndices16Bit | indexFlags);
     }
 }
