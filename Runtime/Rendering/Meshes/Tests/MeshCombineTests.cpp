@@ -540,3 +540,18 @@ TEST_F(StaticBatchCombine, ABatchPastSixteenBitIndicesMakesNoMesh)
     EXPECT_EQ(StaticBatchingHelper_InternalCombineVertices(elements, "Batch"), nullptr);
     EXPECT_TRUE(capture.Contains("80000"));
 }
+
+TEST_F(MeshCombine, OneSubMeshPerInstanceKeepsTheIndexBufferNearItsSize)
+{
+    // Each sub-mesh is written on its own; the index buffer must grow with what it holds, not
+    // double on every write.
+    Mesh* triangle = MakeCombineTriangle("Tri");
+    std::vector<CombineInstance> instances(100, Place(triangle));
+    Mesh* destination = MakeMesh();
+    CombineMeshes(instances, *destination, false, true);
+    ASSERT_EQ(destination->GetSubMeshCount(), 100u);
+    const dynamic_array<uint8_t>& buffer = destination->GetGeometry().m_IndexBuffer;
+    EXPECT_EQ(buffer.size(), 600u);
+    EXPECT_LE(buffer.capacity(), 4 * buffer.size());
+    EXPECT_EQ(SubMeshIndices(*destination, 99), (std::vector<uint32_t>{297, 298, 299}));
+}
