@@ -557,18 +557,10 @@ bool DrawStaticBatchSceneReference(GfxSceneContext& context, ComparedImage& imag
     gl.glClear(GL_DEPTH_BUFFER_BIT);
 
     const std::vector<uint8_t> texels = StaticBatchScenePalette();
-    GLuint texture = 0;
-    gl.glGenTextures(1, &texture);
     gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, texture);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kStaticBatchScenePaletteSide, kStaticBatchScenePaletteSide, 0, GL_RGBA,
-        GL_UNSIGNED_BYTE, texels.data());
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    const GLuint texture = MakeReferenceTextureWithTexels(gl, kStaticBatchScenePaletteSide, kStaticBatchScenePaletteSide,
+        texels.data(), false);
+    BindReferenceTexture(gl, texture);
 
     // Positions (x, y, z of the clip position, w being 1) and uvs, as separate arrays.
     const std::vector<float> triangles = StaticBatchSceneClipTriangles();
