@@ -449,11 +449,6 @@ bool AppendInstanceTriangles(const CombineInstance& instance, size_t position, b
     return true;
 }
 
-Matrix4x4f CombineMatrixFromScript(const float values[16])
-{
-    return Matrix4x4f(values);
-}
-
 Mesh* ResolveCombineMesh(int32_t instanceID)
 {
     if (instanceID == 0)
@@ -462,6 +457,22 @@ Mesh* ResolveCombineMesh(int32_t instanceID)
     if (object == nullptr || !object->IsDerivedFrom(*Mesh::GetClassTypeRecord()))
         return nullptr;
     return static_cast<Mesh*>(object);
+}
+
+/// One record per script element: its mesh resolved, its column-major matrix, then what `fill`
+/// takes of the element's own fields.
+template<class Element, class Fill>
+dynamic_array<CombineInstance> CombineInstancesFromScript(std::span<const Element> elements, Fill&& fill)
+{
+    dynamic_array<CombineInstance> combine(kMemTempAlloc);
+    combine.resize_initialized(elements.size());
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        combine[i].mesh = ResolveCombineMesh(elements[i].meshInstanceID);
+        combine[i].transform = Matrix4x4f(elements[i].transform);
+        fill(elements[i], combine[i]);
+    }
+    return combine;
 }
 } // namespace
 
@@ -580,18 +591,12 @@ void CombineMeshes(std::span<const CombineInstance> instances, Mesh& destination
 
 Mesh* CombineVerticesForStaticBatch(std::span<const StaticBatchMeshInstance> instances, const char* name)
 {
-    dynamic_array<CombineInstance> combine(kMemTempAlloc);
-    combine.resize_initialized(instances.size());
-    for (size_t i = 0; i < instances.size(); ++i)
-    {
-        const StaticBatchMeshInstance& element = instances[i];
-        CombineInstance& instance = combine[i];
-        instance.mesh = ResolveCombineMesh(element.meshInstanceID);
-        instance.additionalStreams = ResolveCombineMesh(element.additionalStreamsInstanceID);
-        instance.transform = CombineMatrixFromScript(element.transform);
-        instance.lightmapScaleOffset = Vector4f(element.lightmapScaleOffset);
-        instance.realtimeLightmapScaleOffset = Vector4f(element.realtimeLightmapScaleOffset);
-    }
+    const dynamic_array<CombineInstance> combine =
+        CombineInstancesFromScript(instances, [](const StaticBatchMeshInstance& element, CombineInstance& instance) {
+            instance.additionalStreams = ResolveCombineMesh(element.additionalStreamsInstanceID);
+            instance.lightmapScaleOffset = Vector4f(element.lightmapScaleOffset);
+            instance.realtimeLightmapScaleOffset = Vector4f(element.realtimeLightmapScaleOffset);
+        });
     const std::span<const CombineInstance> list(combine.data(), combine.size());
     const uint64_t total = CountCombinedVertices(list);
     if (total > kCombineMaxVertices)
@@ -610,17 +615,11 @@ Mesh* CombineVerticesForStaticBatch(std::span<const StaticBatchMeshInstance> ins
 
 void CombineIndicesForStaticBatch(std::span<const StaticBatchSubMeshInstance> instances, Mesh& combined)
 {
-    dynamic_array<CombineInstance> combine(kMemTempAlloc);
-    combine.resize_initialized(instances.size());
-    for (size_t i = 0; i < instances.size(); ++i)
-    {
-        const StaticBatchSubMeshInstance& element = instances[i];
-        CombineInstance& instance = combine[i];
-        instance.mesh = ResolveCombineMesh(element.meshInstanceID);
-        instance.vertexOffset = element.vertexOffset;
-        instance.subMeshIndex = element.subMeshIndex;
-        instance.transform = CombineMatrixFromScript(element.transform);
-    }
+    const dynamic_array<CombineInstance> combine =
+        CombineInstancesFromScript(instances, [](const StaticBatchSubMeshInstance& element, CombineInstance& instance) {
+            instance.vertexOffset = element.vertexOffset;
+            instance.subMeshIndex = element.subMeshIndex;
+        });
     CombineMeshIndices(std::span<const CombineInstance>(combine.data(), combine.size()), combined, false, true);
     combined.SetIsReadable(false);
     combined.SetKeepIndices(true);
@@ -630,21 +629,16 @@ void CombineIndicesForStaticBatch(std::span<const StaticBatchSubMeshInstance> in
 void Mesh_CombineMeshes(Mesh& destination, std::span<const ScriptCombineInstance> instances, bool mergeSubMeshes,
     bool useMatrices, bool hasLightmapData)
 {
-    dynamic_array<CombineInstance> combine(kMemTempAlloc);
-    combine.resize_initialized(instances.size());
-    for (size_t i = 0; i < instances.size(); ++i)
-    {
-        const ScriptCombineInstance& element = instances[i];
-        CombineInstance& instance = combine[i];
-        instance.mesh = ResolveCombineMesh(element.meshInstanceID);
-        instance.subMeshIndex = element.subMeshIndex;
-        instance.transform = CombineMatrixFromScript(element.transform);
-        if (hasLightmapData)
-        {
-            instance.lightmapScaleOffset = Vector4f(element.lightmapScaleOffset);
-            instance.realtimeLightmapScaleOffset = Vector4f(element.realtimeLightmapScaleOffset);
-        }
-    }
+    const dynamic_array<CombineInstance> combine =
+        CombineInstancesFromScript(instances, [&](const ScriptCombineInstance& element, CombineInstance& instance) {
+            instance.subMeshIndex = element.subMeshIndex;
+            // Without lightmap data the scale-offsets keep (1, 1, 0, 0).
+            if (hasLightmapData)
+            {
+                instance.lightmapScaleOffset = Vector4f(element.lightmapScaleOffset);
+                instance.realtimeLightmapScaleOffset = Vector4f(element.realtimeLightmapScaleOffset);
+            }
+        });
     CombineMeshes(std::span<const CombineInstance>(combine.data(), combine.size()), destination, mergeSubMeshes, useMatrices);
 }
 
