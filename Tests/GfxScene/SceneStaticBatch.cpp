@@ -346,7 +346,11 @@ bool DrawStaticBatchSceneFrame(GfxSceneContext& context, bool batched, int32_t& 
         first.m_BatchedDrawCallback(queue.GetNodes(), list, channels);
     }
     device.EndFrameStats();
-    const bool ended = EndSceneFrame(context, device, context.deviceName == "vulkan", "static-batch", s_StaticBatchScene.frame);
+    const bool vulkan = context.deviceName == "vulkan";
+    const bool ended = EndSceneFrame(context, device, vulkan, "static-batch", s_StaticBatchScene.frame);
+    // A threaded device's worker counts the draws: they are all in once it has finished the frame.
+    if (vulkan)
+        device.FinishRendering();
     // The counters run on across frames: this frame's draws are what they gained.
     GfxDevice* executing = GetExecutingGfxDevice();
     const int32_t total = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters().m_DrawCalls;

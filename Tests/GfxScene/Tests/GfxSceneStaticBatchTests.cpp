@@ -22,22 +22,15 @@ void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, b
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    // The Vulkan device's graphics worker counts no draws into the executing device's statistics;
-    // where the 200 separate draws are counted, the batched ones are too.
-    const bool counted = run.log.find("static-batch: separate nodes 200 draws 200\n") != std::string::npos;
-    EXPECT_TRUE(counted || (!frameComparison && run.log.find("static-batch: separate nodes 200 draws 0\n") != std::string::npos))
-        << run.Report();
+    EXPECT_NE(run.log.find("static-batch: separate nodes 200 draws 200\n"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("static-batch: batched nodes 200\n"), std::string::npos) << run.Report();
     int draws = -1, meshes = -1;
     const size_t line = run.log.find("static-batch: batched draws ");
     ASSERT_NE(line, std::string::npos) << run.Report();
     ASSERT_EQ(std::sscanf(run.log.c_str() + line, "static-batch: batched draws %d of %d combined meshes", &draws, &meshes), 2);
     EXPECT_EQ(meshes, 2);
+    EXPECT_GE(draws, 1);
     EXPECT_LE(draws, meshes);
-    if (counted)
-    {
-        EXPECT_GE(draws, 1);
-    }
     if (frameComparison)
     {
         EXPECT_NE(run.log.find("static-batch: the batched frame equals the separate one: 1\n"), std::string::npos)
