@@ -13,34 +13,30 @@ constexpr const char* kEnabledAttributeName = "m_Enabled";
 constexpr float kEnabledThreshold = 0.001f;
 } // namespace
 
-float MonoBehaviourEnabledBinding::GetValue(const Object& bound) const
+float MonoBehaviourEnabledBinding::GetFloatValue(const CustomBoundCurve& curve) const
 {
-    const MonoBehaviour* behaviour = AsMonoBehaviour(const_cast<Object*>(&bound));
+    const MonoBehaviour* behaviour = curve.target != nullptr ? AsMonoBehaviour(curve.target) : nullptr;
     return behaviour != nullptr && behaviour->GetEnabled() ? 1.0f : 0.0f;
 }
 
-void MonoBehaviourEnabledBinding::SetValue(Object& bound, float value) const
+void MonoBehaviourEnabledBinding::SetFloatValue(const CustomBoundCurve& curve, float value) const
 {
-    if (MonoBehaviour* behaviour = AsMonoBehaviour(&bound))
+    if (MonoBehaviour* behaviour = curve.target != nullptr ? AsMonoBehaviour(curve.target) : nullptr)
         behaviour->SetEnabled(value > kEnabledThreshold || value < -kEnabledThreshold);
 }
 
-bool MonoBehaviourEnabledBinding::BindByName(const char* attributeName, int32_t flag, CustomPropertyBindingRecord& record) const
+bool MonoBehaviourEnabledBinding::GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const
 {
-    (void)record;
-    return flag == 0 && attributeName != nullptr && std::strcmp(attributeName, kEnabledAttributeName) == 0;
+    (void)attribute;
+    return !isPPtrCurve && path != nullptr && std::strcmp(path, kEnabledAttributeName) == 0;
 }
 
-const TypeRecord* MonoBehaviourEnabledBinding::GetValueType(const CustomPropertyBindingRecord& record) const
+const TypeRecord* MonoBehaviourEnabledBinding::BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const
 {
-    (void)record;
+    (void)target;
+    (void)attribute;
+    (void)curve;
     return MessageParameterType(kBoolParameterID);
-}
-
-const char* MonoBehaviourEnabledBinding::GetAttributeName(const char* attributeName) const
-{
-    (void)attributeName;
-    return "";
 }
 
 MonoBehaviourEnabledBinding* CreateMonoBehaviourEnabledBinding()

@@ -10,17 +10,14 @@ public:
     /// The number the animation module knows the binding by.
     static constexpr int32_t kBindingIdentifier = 24;
 
-    /// 1 while the behaviour is enabled, else 0.
-    float GetValue(const Object& bound) const override;
+    /// 1 while the curve's behaviour is enabled, else 0.
+    float GetFloatValue(const CustomBoundCurve& curve) const override;
     /// Enables the behaviour for a value above 0.001 or below -0.001, else disables it.
-    void SetValue(Object& bound, float value) const override;
-    /// Only "m_Enabled", exactly, and only when `flag` is 0.
-    bool BindByName(const char* attributeName, int32_t flag, CustomPropertyBindingRecord& record) const override;
-    /// bool.
-    const TypeRecord* GetValueType(const CustomPropertyBindingRecord& record) const override;
-    /// Empty: the binding names no attribute.
-    const char* GetAttributeName(const char* attributeName) const override;
-    const char* GetBoundAttributeName() const override { return ""; }
+    void SetFloatValue(const CustomBoundCurve& curve, float value) const override;
+    /// Only "m_Enabled", exactly, and only on a float curve; the attribute stays as it was.
+    bool GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const override;
+    /// bool, always.
+    const TypeRecord* BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const override;
 };
 
 /// Makes the binding (label "Animation").

@@ -290,34 +290,69 @@ public:
     virtual void ReleaseScriptFilter(uint64_t handle) { (void)handle; }
 };
 
-/// What a custom binding writes into the record of a curve it binds: the attribute, as a checksum.
-struct CustomPropertyBindingRecord
+class CustomFloatPropertyBinding;
+
+/// A curve bound through a custom binding: what the binding's value operations work on.
+struct CustomBoundCurve
 {
+    /// The object the curve drives.
+    Object* target = nullptr;
+    /// The bound attribute, as BindValue left it.
     uint32_t attribute = 0;
+    /// The number the binding is registered under.
+    int32_t customType = 0;
+    const CustomFloatPropertyBinding* binding = nullptr;
 };
 
-/// A float property that animation curves can drive on the objects of one class, handed to the
-/// animation module by the class that owns the property. Main thread.
+/// A property that animation curves can drive on the objects of one class (float curves or
+/// object-reference curves), handed to the animation module by the class that owns it. The
+/// module turns a curve's path into an attribute (GenerateBinding), binds it to a target
+/// (BindValue), then reads and writes through the value operations. The operations are in the
+/// module's slot order. Main thread.
 class CustomFloatPropertyBinding
 {
 public:
     virtual ~CustomFloatPropertyBinding() = default;
-    /// The property's value on `bound`.
-    virtual float GetValue(const Object& bound) const = 0;
-    /// Writes `value` into the property of `bound`.
-    virtual void SetValue(Object& bound, float value) const = 0;
-    /// A step of the binding protocol that a float property has no use for; does nothing.
-    virtual void Unused() const {}
-    /// A question of the binding protocol that a float property has no answer to; 0.
-    virtual int32_t UnusedZero() const { return 0; }
-    /// True, with `record` filled in, when the binding binds `attributeName` under `flag`.
-    virtual bool BindByName(const char* attributeName, int32_t flag, CustomPropertyBindingRecord& record) const = 0;
-    /// The value type of a curve bound with `record`, or null when the binding did not make it.
-    virtual const TypeRecord* GetValueType(const CustomPropertyBindingRecord& record) const = 0;
-    /// The attribute name the binding knows `attributeName` by; "" for one it does not bind.
-    virtual const char* GetAttributeName(const char* attributeName) const = 0;
-    /// The name of the attribute the binding binds.
-    virtual const char* GetBoundAttributeName() const = 0;
+    /// The float the curve drives; 0 for a binding without floats.
+    virtual float GetFloatValue(const CustomBoundCurve& curve) const
+    {
+        (void)curve;
+        return 0.0f;
+    }
+    virtual void SetFloatValue(const CustomBoundCurve& curve, float value) const
+    {
+        (void)curve;
+        (void)value;
+    }
+    /// Writes an object reference (an instance ID); nothing for a binding without references.
+    virtual void SetPPtrValue(const CustomBoundCurve& curve, int32_t instanceID) const
+    {
+        (void)curve;
+        (void)instanceID;
+    }
+    /// The object reference the curve drives; 0 for a binding without references.
+    virtual int32_t GetPPtrValue(const CustomBoundCurve& curve) const
+    {
+        (void)curve;
+        return 0;
+    }
+    /// True, with `attribute` written, when the binding handles `path` for that kind of curve.
+    virtual bool GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const = 0;
+    /// The type of the value bound for `attribute` on `target`, with what the value operations
+    /// need written into `curve`; null when it cannot bind.
+    virtual const TypeRecord* BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const = 0;
+    /// The name the binding knows `attribute` by; "" when it keeps no names.
+    virtual const char* GetAttributeName(uint32_t attribute) const
+    {
+        (void)attribute;
+        return "";
+    }
+    /// The name of the attribute `curve` is bound to; "" when the binding keeps no names.
+    virtual const char* GetBoundAttributeName(const CustomBoundCurve& curve) const
+    {
+        (void)curve;
+        return "";
+    }
 };
 
 /// The animation module, as core code sees it.
@@ -325,7 +360,7 @@ class AnimationModuleInterface : public ModuleInterface
 {
 public:
     /// Takes `binding` for the objects of `type` under `bindingIdentifier`; the owner keeps it alive
-    /// until its class is cleaned up. The stand-in of an empty slot ignores it. Main thread, class
+    /// until it withdraws it. The stand-in of an empty slot ignores it. Main thread, class
     /// initialisation.
     virtual void RegisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier,
         CustomFloatPropertyBinding* binding)
@@ -333,6 +368,13 @@ public:
         (void)type;
         (void)bindingIdentifier;
         (void)binding;
+    }
+    /// Forgets the binding registered for `type` under `bindingIdentifier`, before its owner frees
+    /// it. Main thread, class clean-up.
+    virtual void UnregisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier)
+    {
+        (void)type;
+        (void)bindingIdentifier;
     }
 };
 

@@ -364,7 +364,7 @@ TEST_F(MonoBehaviourHooksTest, WithoutTheAudioModuleThereIsNoFilter)
 TEST_F(MonoBehaviourHooksTest, TheEnabledBindingReadsAndWritesTheEnabledStateOnly)
 {
     MonoBehaviourEnabledBinding* binding = CreateMonoBehaviourEnabledBinding();
-    CustomPropertyBindingRecord record;
+    uint32_t attribute = 0;
     struct NameCase
     {
         const char* name;
@@ -375,14 +375,17 @@ TEST_F(MonoBehaviourHooksTest, TheEnabledBindingReadsAndWritesTheEnabledStateOnl
              NameCase{"m_EnabledX", 0, false}})
     {
         SCOPED_TRACE(std::string(row.name) + " flag " + std::to_string(row.flag));
-        EXPECT_EQ(binding->BindByName(row.name, row.flag, record), row.binds);
+        EXPECT_EQ(binding->GenerateBinding(row.name, row.flag != 0, attribute), row.binds);
     }
-    EXPECT_EQ(binding->GetValueType(record), MessageParameterType(kBoolParameterID));
 
     GameObject& gameObject = m_Scene.MakeGameObject("Animated");
     MonoBehaviour& behaviour = m_Scene.AddScript(gameObject, "LifecycleProbe");
+    CustomBoundCurve curve;
+    curve.target = &behaviour;
+    EXPECT_EQ(binding->BindValue(behaviour, attribute, curve), MessageParameterType(kBoolParameterID));
+
     TakeBehaviourLog();
-    EXPECT_EQ(binding->GetValue(behaviour), 1.0f);
+    EXPECT_EQ(binding->GetFloatValue(curve), 1.0f);
     struct WriteCase
     {
         float value;
@@ -392,9 +395,9 @@ TEST_F(MonoBehaviourHooksTest, TheEnabledBindingReadsAndWritesTheEnabledStateOnl
              WriteCase{-0.001f, false}})
     {
         SCOPED_TRACE(row.value);
-        binding->SetValue(behaviour, row.value);
+        binding->SetFloatValue(curve, row.value);
         EXPECT_EQ(behaviour.GetEnabled(), row.enabled);
-        EXPECT_EQ(binding->GetValue(behaviour), row.enabled ? 1.0f : 0.0f);
+        EXPECT_EQ(binding->GetFloatValue(curve), row.enabled ? 1.0f : 0.0f);
     }
     EXPECT_EQ(TakeBehaviourLog(), "OnDisable OnEnable OnDisable OnEnable OnDisable");
     DestroyMonoBehaviourEnabledBinding(binding);
@@ -408,8 +411,8 @@ TEST_F(MonoBehaviourHooksTest, TheClassInitialisationBindsTheEnabledStateAndRena
     EXPECT_EQ(animation.m_Type, MonoBehaviour::GetClassTypeRecord());
     EXPECT_EQ(animation.m_Identifier, 24);
     ASSERT_NE(animation.m_Binding, nullptr);
-    CustomPropertyBindingRecord record;
-    EXPECT_TRUE(animation.m_Binding->BindByName("m_Enabled", 0, record));
+    uint32_t attribute = 0;
+    EXPECT_TRUE(animation.m_Binding->GenerateBinding("m_Enabled", false, attribute));
 
     struct Case
     {

@@ -24,15 +24,15 @@ uint32_t RectTransformLocalZBinding::GetAttributeHash()
     return Crc32End(Crc32Update(Crc32Begin(), kAttributeName, std::strlen(kAttributeName)));
 }
 
-float RectTransformLocalZBinding::GetValue(const Object& bound) const
+float RectTransformLocalZBinding::GetFloatValue(const CustomBoundCurve& curve) const
 {
-    RectTransform* rect = BoundRectTransform(const_cast<Object&>(bound));
+    RectTransform* rect = curve.target != nullptr ? BoundRectTransform(*curve.target) : nullptr;
     return rect != nullptr ? rect->GetLocalPosition().z : 0.0f;
 }
 
-void RectTransformLocalZBinding::SetValue(Object& bound, float value) const
+void RectTransformLocalZBinding::SetFloatValue(const CustomBoundCurve& curve, float value) const
 {
-    RectTransform* rect = BoundRectTransform(bound);
+    RectTransform* rect = curve.target != nullptr ? BoundRectTransform(*curve.target) : nullptr;
     if (rect == nullptr)
         return;
     const Vector3f local = rect->GetLocalPosition();
@@ -42,22 +42,26 @@ void RectTransformLocalZBinding::SetValue(Object& bound, float value) const
     rect->ApplyLoadedState(kAnimatedWriteMode);
 }
 
-bool RectTransformLocalZBinding::BindByName(const char* attributeName, int32_t flag, LocalZBindingRecord& record) const
+bool RectTransformLocalZBinding::GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const
 {
-    if (flag != 0 || std::strcmp(attributeName, kAttributeName) != 0)
+    if (isPPtrCurve || std::strcmp(path, kAttributeName) != 0)
         return false;
-    record.attribute = GetAttributeHash();
+    attribute = GetAttributeHash();
     return true;
 }
 
-const TypeRecord* RectTransformLocalZBinding::GetValueType(const LocalZBindingRecord& record) const
+const TypeRecord* RectTransformLocalZBinding::BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const
 {
-    return record.attribute == GetAttributeHash() ? MessageParameterType(kFloatParameterID) : nullptr;
+    (void)target;
+    if (attribute != GetAttributeHash())
+        return nullptr;
+    curve.attribute = attribute;
+    return MessageParameterType(kFloatParameterID);
 }
 
-const char* RectTransformLocalZBinding::GetAttributeName(const char* attributeName) const
+const char* RectTransformLocalZBinding::GetAttributeName(uint32_t attribute) const
 {
-    return std::strcmp(attributeName, kAttributeName) == 0 ? kAttributeName : "";
+    return attribute == GetAttributeHash() ? kAttributeName : "";
 }
 
 RectTransformLocalZBinding* CreateRectTransformLocalZBinding()

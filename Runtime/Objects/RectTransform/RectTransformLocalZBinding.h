@@ -6,9 +6,6 @@
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 
-/// What a bound curve records of its attribute.
-using LocalZBindingRecord = CustomPropertyBindingRecord;
-
 class RectTransformLocalZBinding final : public CustomFloatPropertyBinding
 {
 public:
@@ -17,20 +14,24 @@ public:
     /// The one attribute it binds.
     static constexpr const char* kAttributeName = "m_LocalPosition.z";
 
-    /// The local position's z of a RectTransform; 0 for any other object.
-    float GetValue(const Object& bound) const override;
+    /// The local position's z of a RectTransform target; 0 for any other object.
+    float GetFloatValue(const CustomBoundCurve& curve) const override;
     /// Writes the local z of a RectTransform when it differs (a NaN differs) and applies the
     /// object's state with mode 16; other objects are left alone.
-    void SetValue(Object& bound, float value) const override;
-    /// True, with the record's attribute set to the name's CRC-32, for "m_LocalPosition.z" with
-    /// flag 0; false otherwise.
-    bool BindByName(const char* attributeName, int32_t flag, LocalZBindingRecord& record) const override;
-    /// The float parameter type for a record of the bound attribute, else null.
-    const TypeRecord* GetValueType(const LocalZBindingRecord& record) const override;
-    /// "m_LocalPosition.z" when `attributeName` equals it, else "".
-    const char* GetAttributeName(const char* attributeName) const override;
+    void SetFloatValue(const CustomBoundCurve& curve, float value) const override;
+    /// True, with the attribute set to the path's CRC-32, for "m_LocalPosition.z" on a float
+    /// curve; false otherwise.
+    bool GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const override;
+    /// The float parameter type for the bound attribute (written into the curve), else null.
+    const TypeRecord* BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const override;
+    /// "m_LocalPosition.z" for its checksum, else "".
+    const char* GetAttributeName(uint32_t attribute) const override;
     /// "m_LocalPosition.z".
-    const char* GetBoundAttributeName() const override { return kAttributeName; }
+    const char* GetBoundAttributeName(const CustomBoundCurve& curve) const override
+    {
+        (void)curve;
+        return kAttributeName;
+    }
     /// The CRC-32 of "m_LocalPosition.z".
     static uint32_t GetAttributeHash();
 };

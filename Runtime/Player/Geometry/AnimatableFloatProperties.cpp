@@ -8,40 +8,34 @@
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Memory/Text/FormatString.h"
 
-float AnimatableFloatProperties::GetValue(const AnimatablePropertyBinding& binding) const
+float AnimatableFloatProperties::GetFloatValue(const CustomBoundCurve& curve) const
 {
     // The index came from BindValue on this table; anything else is not a binding of ours.
-    if (binding.target == nullptr || binding.index < 0 || static_cast<uint32_t>(binding.index) >= m_Count)
+    if (curve.target == nullptr || curve.attribute >= m_Count)
         return 0.0f;
-    return m_Getters[binding.index](*binding.target);
+    return m_Getters[curve.attribute](*curve.target);
 }
 
-void AnimatableFloatProperties::SetValue(const AnimatablePropertyBinding& binding, float value) const
+void AnimatableFloatProperties::SetFloatValue(const CustomBoundCurve& curve, float value) const
 {
-    if (binding.target == nullptr || binding.index < 0 || static_cast<uint32_t>(binding.index) >= m_Count)
+    if (curve.target == nullptr || curve.attribute >= m_Count)
         return;
-    m_Setters[binding.index](*binding.target, value);
+    m_Setters[curve.attribute](*curve.target, value);
 }
 
-bool AnimatableFloatProperties::GenerateBinding(const char* attributePath, bool isReference,
-    AnimatablePropertyBinding& binding) const
+bool AnimatableFloatProperties::GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const
 {
-    return ::GenerateBinding(*this, attributePath, isReference, binding);
+    return ::GenerateBinding(*this, path, isPPtrCurve, attribute);
 }
 
-const TypeRecord* AnimatableFloatProperties::BindValue(const AnimatablePropertyBinding& binding, int32_t& index) const
+const TypeRecord* AnimatableFloatProperties::BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const
 {
-    return ::BindValue(*this, binding, index);
-}
-
-const char* AnimatableFloatProperties::GetAttributeName(uint32_t /*attribute*/) const
-{
-    return "";
-}
-
-const char* AnimatableFloatProperties::GetBoundAttributeName() const
-{
-    return "";
+    (void)target;
+    int32_t index = -1;
+    const TypeRecord* type = ::BindValue(*this, attribute, false, index);
+    if (type != nullptr)
+        curve.attribute = static_cast<uint32_t>(index);
+    return type;
 }
 
 int32_t AnimatableFloatProperties::FindEntry(uint32_t hash) const
@@ -95,22 +89,22 @@ bool RegisterAnimatableFloatProperty(AnimatableFloatProperties& table, const cha
 }
 
 bool GenerateBinding(const AnimatableFloatProperties& table, const char* attributePath, bool isReference,
-    AnimatablePropertyBinding& binding)
+    uint32_t& attribute)
 {
     if (isReference || table.GetCount() == 0)
         return false;
     const uint32_t hash = AnimatablePropertyPathHash(attributePath);
     if (table.FindEntry(hash) < 0)
         return false;
-    binding.attribute = hash;
+    attribute = hash;
     return true;
 }
 
-const TypeRecord* BindValue(const AnimatableFloatProperties& table, const AnimatablePropertyBinding& binding, int32_t& index)
+const TypeRecord* BindValue(const AnimatableFloatProperties& table, uint32_t attribute, bool isReference, int32_t& index)
 {
-    if (binding.isReference)
+    if (isReference)
         return nullptr;
-    const int32_t found = table.FindEntry(binding.attribute);
+    const int32_t found = table.FindEntry(attribute);
     if (found < 0)
         return nullptr;
     index = found;

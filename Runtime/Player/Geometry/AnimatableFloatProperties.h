@@ -2,30 +2,22 @@
 // The float properties a native component class lets animation curves drive by path. Each entry
 // holds the CRC-32 of the property path, a getter, a setter and the value's type (a float, or a
 // bool carried as 0 and 1); the animation system binds a curve to the entry whose hash equals the
-// hash of the curve's attribute path, and from then on reads and writes through the entry's index.
+// hash of the curve's attribute path, and from then on reads and writes through the entry's index,
+// which the bound curve carries as its attribute.
 //
 // One table per registering class, filled during class initialisation and read afterwards; main
 // thread.
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+
 class Object;
 struct TypeRecord;
 
-/// What a bound curve records of the property it drives.
-struct AnimatablePropertyBinding
-{
-    /// The object the curve drives.
-    Object* target = nullptr;
-    /// The CRC-32 of the curve's attribute path, once bound.
-    uint32_t attribute = 0;
-    /// The entry index BindValue answered; -1 until then.
-    int32_t index = -1;
-    /// A curve of object references, which no float property takes.
-    bool isReference = false;
-};
-
-class AnimatableFloatProperties
+/// A table of float properties, registrable with the animation module as one custom binding. A
+/// bound curve's attribute is the entry index BindValue answered.
+class AnimatableFloatProperties : public CustomFloatPropertyBinding
 {
 public:
     /// The most entries a table holds.
@@ -36,26 +28,16 @@ public:
     using Setter = void (*)(Object& target, float value);
 
     AnimatableFloatProperties() = default;
-    virtual ~AnimatableFloatProperties() = default;
 
-    // The animation system's operations, in its slot order.
-
-    /// The bound entry's getter on the binding's target; 0 for an unbound binding.
-    virtual float GetValue(const AnimatablePropertyBinding& binding) const;
-    /// The bound entry's setter on the binding's target; nothing for an unbound binding.
-    virtual void SetValue(const AnimatablePropertyBinding& binding, float value) const;
-    /// A step a float property has no use for.
-    virtual void Unused() const {}
-    /// A question a float property answers with 0.
-    virtual int32_t UnusedZero() const { return 0; }
+    /// The bound entry's getter on the curve's target; 0 for a curve this table did not bind.
+    float GetFloatValue(const CustomBoundCurve& curve) const override;
+    /// The bound entry's setter on the curve's target; nothing for a curve this table did not bind.
+    void SetFloatValue(const CustomBoundCurve& curve, float value) const override;
     /// ::GenerateBinding on this table.
-    virtual bool GenerateBinding(const char* attributePath, bool isReference, AnimatablePropertyBinding& binding) const;
-    /// ::BindValue on this table.
-    virtual const TypeRecord* BindValue(const AnimatablePropertyBinding& binding, int32_t& index) const;
-    /// No attribute names are kept: "".
-    virtual const char* GetAttributeName(uint32_t attribute) const;
-    /// No attribute names are kept: "".
-    virtual const char* GetBoundAttributeName() const;
+    bool GenerateBinding(const char* path, bool isPPtrCurve, uint32_t& attribute) const override;
+    /// The value type of the entry whose hash is `attribute`, its index written into the curve's
+    /// attribute; null (curve untouched) for a hash no entry has.
+    const TypeRecord* BindValue(Object& target, uint32_t attribute, CustomBoundCurve& curve) const override;
 
     /// The number of entries.
     uint32_t GetCount() const { return m_Count; }
@@ -90,9 +72,9 @@ uint32_t AnimatablePropertyPathHash(const char* path);
 bool RegisterAnimatableFloatProperty(AnimatableFloatProperties& table, const char* path, const TypeRecord* valueType,
     AnimatableFloatProperties::Getter getter, AnimatableFloatProperties::Setter setter);
 /// Binds a curve: false for a reference curve, an empty table or a path no entry has; otherwise
-/// the binding's attribute becomes the path's hash and the answer is true.
+/// `attribute` becomes the path's hash and the answer is true.
 bool GenerateBinding(const AnimatableFloatProperties& table, const char* attributePath, bool isReference,
-    AnimatablePropertyBinding& binding);
-/// The value type of the entry whose hash is the binding's attribute, with its index in `index`;
-/// null (index untouched) for a reference binding or an attribute no entry has.
-const TypeRecord* BindValue(const AnimatableFloatProperties& table, const AnimatablePropertyBinding& binding, int32_t& index);
+    uint32_t& attribute);
+/// The value type of the entry whose hash is `attribute`, with its index in `index`; null (index
+/// untouched) for a reference curve or an attribute no entry has.
+const TypeRecord* BindValue(const AnimatableFloatProperties& table, uint32_t attribute, bool isReference, int32_t& index);

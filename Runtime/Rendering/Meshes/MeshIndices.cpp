@@ -249,7 +249,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         const size_t doubled = buffer.capacity() * 2;
         // Sub-mesh byte offsets are 32-bit.
         if (uint64_t(grown) > 0xFFFFFFFFull ||
-            (!buffer.reserve(doubled > grown ? doubled : grown, kAllocateOptionReturnNullIfOutOfMemory) &&
+            (grown > buffer.capacity() && !buffer.reserve(doubled > grown ? doubled : grown, kAllocateOptionReturnNullIfOutOfMemory) &&
             !buffer.reserve(grown, kAllocateOptionReturnNullIfOutOfMemory)))
         {
             SubMeshSpliceReport(*this, "Failed setting triangles. Out of memory for the index buffer.");

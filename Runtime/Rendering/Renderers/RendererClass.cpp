@@ -19,6 +19,7 @@
 #include "Runtime/Player/Unloading/UnloadUnusedAssets.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/RendererInstanceCounts.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Renderer, 25, &Renderer::InitializeClass, &Renderer::PostInitializeClass,
@@ -184,6 +185,7 @@ void Renderer::InitializeClass()
         if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch())
             s_RendererHierarchySystem = dispatch->RegisterSystem(kHierarchyChangeEvents, &Renderer::OnHierarchyChanged);
     }
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::PostInitializeClass()
@@ -219,6 +221,7 @@ void Renderer::CleanupClass()
     s_RendererHierarchySystem = -1;
     GetCallbackRegistry().rootAddedToScene.Unregister(&Renderer::RefreshSceneCullingMasks);
     InstallRendererUnloadScans(false);
+    UnregisterRendererAnimationBindings();
 }
 
 Transform* Renderer::GetInternalIdentityTransform()

@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/RectTransform/RectTransformLocalZBinding.h"
 #include "Runtime/Objects/RectTransform/Tests/RectTransformTestSupport.h"
@@ -24,18 +25,23 @@ TEST_F(RectTransformTest, TheLocalZBindingReadsAndWritesOnlyTheZOfARectTransform
     Transform& plain = MakeTransform("Plain");
     plain.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
 
-    EXPECT_EQ(binding.GetValue(rect), 7.0f);
-    EXPECT_EQ(binding.GetValue(plain), 0.0f);
+    CustomBoundCurve rectCurve;
+    rectCurve.target = &rect;
+    CustomBoundCurve plainCurve;
+    plainCurve.target = &plain;
+
+    EXPECT_EQ(binding.GetFloatValue(rectCurve), 7.0f);
+    EXPECT_EQ(binding.GetFloatValue(plainCurve), 0.0f);
 
     ClearHeard();
-    binding.SetValue(rect, 7.0f);
+    binding.SetFloatValue(rectCurve, 7.0f);
     EXPECT_TRUE(Heard().empty());
-    binding.SetValue(rect, -2.0f);
+    binding.SetFloatValue(rectCurve, -2.0f);
     EXPECT_EQ(rect.GetLocalPosition(), Vector3f(4.0f, 5.0f, -2.0f));
     EXPECT_EQ(rect.GetAnchoredPosition(), Vector2f(4.0f, 5.0f));
-    binding.SetValue(rect, std::numeric_limits<float>::quiet_NaN());
+    binding.SetFloatValue(rectCurve, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE(std::isnan(rect.GetLocalPosition().z));
-    binding.SetValue(plain, 9.0f);
+    binding.SetFloatValue(plainCurve, 9.0f);
     EXPECT_EQ(plain.GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
 }
 
@@ -60,14 +66,13 @@ TEST(RectTransformLocalZBinding, BindsOnlyTheLocalZAttributeByItsChecksum)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(testing::Message() << "\"" << row.name << "\" flag " << row.flag);
-        LocalZBindingRecord record;
-        EXPECT_EQ(binding.BindByName(row.name, row.flag, record), row.binds);
-        EXPECT_EQ(record.attribute, row.binds ? 0x79354C53u : 0u);
-        EXPECT_STREQ(binding.GetAttributeName(row.name), std::string(row.name) == "m_LocalPosition.z" ? "m_LocalPosition.z" : "");
+        uint32_t attribute = 0;
+        EXPECT_EQ(binding.GenerateBinding(row.name, row.flag != 0, attribute), row.binds);
+        EXPECT_EQ(attribute, row.binds ? 0x79354C53u : 0u);
+        EXPECT_STREQ(binding.GetAttributeName(Crc32OfText(row.name)),
+            std::string(row.name) == "m_LocalPosition.z" ? "m_LocalPosition.z" : "");
     }
-    EXPECT_EQ(binding.GetValueType(LocalZBindingRecord{0x79354C53u}), MessageParameterType(kFloatParameterID));
-    EXPECT_EQ(binding.GetValueType(LocalZBindingRecord{1u}), nullptr);
-    EXPECT_STREQ(binding.GetBoundAttributeName(), "m_LocalPosition.z");
+    EXPECT_STREQ(binding.GetBoundAttributeName(CustomBoundCurve{}), "m_LocalPosition.z");
 }
 
 namespace
@@ -145,11 +150,16 @@ TEST_F(RectTransformTest, ClassInitialisationHandsTheLocalZBindingToTheAnimation
     const CustomFloatPropertyBinding& binding = *registration.binding;
     RectTransform& rect = MakeRect("Rect");
     rect.SetLocalPosition(Vector3f(0.0f, 0.0f, 6.0f));
-    EXPECT_EQ(binding.GetValue(rect), 6.0f);
-    binding.SetValue(rect, -1.5f);
+    uint32_t attribute = 0;
+    EXPECT_TRUE(binding.GenerateBinding("m_LocalPosition.z", false, attribute));
+    CustomBoundCurve curve;
+    curve.target = &rect;
+    EXPECT_EQ(binding.BindValue(rect, attribute, curve), MessageParameterType(kFloatParameterID));
+    EXPECT_EQ(curve.attribute, 0x79354C53u);
+    CustomBoundCurve refused;
+    EXPECT_EQ(binding.BindValue(rect, 1u, refused), nullptr);
+    EXPECT_EQ(binding.GetFloatValue(curve), 6.0f);
+    binding.SetFloatValue(curve, -1.5f);
     EXPECT_EQ(rect.GetLocalPosition().z, -1.5f);
-    CustomPropertyBindingRecord record;
-    EXPECT_TRUE(binding.BindByName("m_LocalPosition.z", 0, record));
-    EXPECT_EQ(binding.GetValueType(record), MessageParameterType(kFloatParameterID));
-    EXPECT_STREQ(binding.GetBoundAttributeName(), "m_LocalPosition.z");
+    EXPECT_STREQ(binding.GetBoundAttributeName(curve), "m_LocalPosition.z");
 }

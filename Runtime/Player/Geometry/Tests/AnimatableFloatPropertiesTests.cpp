@@ -105,17 +105,16 @@ TEST_F(AnimatableFloatPropertiesTest, OnlyAFloatCurveOfARegisteredPathBinds)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(std::string(row.path) + (row.isReference ? " (reference)" : ""));
-        AnimatablePropertyBinding binding;
-        binding.attribute = 77;
-        EXPECT_EQ(GenerateBinding(*m_Table, row.path, row.isReference, binding), row.binds);
-        EXPECT_EQ(binding.attribute, row.binds ? AnimatablePropertyPathHash(row.path) : 77u);
+        uint32_t attribute = 77;
+        EXPECT_EQ(GenerateBinding(*m_Table, row.path, row.isReference, attribute), row.binds);
+        EXPECT_EQ(attribute, row.binds ? AnimatablePropertyPathHash(row.path) : 77u);
         // The record's own operation answers the same.
-        AnimatablePropertyBinding again;
+        uint32_t again = 0;
         EXPECT_EQ(m_Table->GenerateBinding(row.path, row.isReference, again), row.binds);
     }
     AnimatableFloatProperties empty;
-    AnimatablePropertyBinding binding;
-    EXPECT_FALSE(GenerateBinding(empty, "m_Color.r", false, binding));
+    uint32_t attribute = 0;
+    EXPECT_FALSE(GenerateBinding(empty, "m_Color.r", false, attribute));
 }
 
 TEST_F(AnimatableFloatPropertiesTest, BindingAValueAnswersTheEntrysIndexAndType)
@@ -136,37 +135,44 @@ TEST_F(AnimatableFloatPropertiesTest, BindingAValueAnswersTheEntrysIndexAndType)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.path);
-        AnimatablePropertyBinding binding;
-        binding.attribute = AnimatablePropertyPathHash(row.path);
-        binding.isReference = row.isReference;
+        const uint32_t attribute = AnimatablePropertyPathHash(row.path);
         int32_t index = -5;
-        EXPECT_EQ(BindValue(*m_Table, binding, index), row.type);
+        EXPECT_EQ(BindValue(*m_Table, attribute, row.isReference, index), row.type);
         EXPECT_EQ(index, row.type != nullptr ? row.index : -5);
-        EXPECT_EQ(m_Table->BindValue(binding, index), row.type);
+        // The binding interface's own operation never sees a reference curve: GenerateBinding
+        // refuses them. It writes the entry index into the curve.
+        if (!row.isReference)
+        {
+            CustomBoundCurve curve;
+            curve.attribute = 99;
+            EXPECT_EQ(m_Table->BindValue(Target(), attribute, curve), row.type);
+            EXPECT_EQ(curve.attribute, row.type != nullptr ? static_cast<uint32_t>(row.index) : 99u);
+        }
     }
 }
 
 TEST_F(AnimatableFloatPropertiesTest, ABoundCurveReadsAndWritesThroughItsEntry)
 {
-    AnimatablePropertyBinding binding;
-    binding.target = &Target();
-    ASSERT_TRUE(m_Table->GenerateBinding("m_DrawHalo", false, binding));
-    ASSERT_NE(m_Table->BindValue(binding, binding.index), nullptr);
+    CustomBoundCurve curve;
+    curve.target = &Target();
+    uint32_t attribute = 0;
+    ASSERT_TRUE(m_Table->GenerateBinding("m_DrawHalo", false, attribute));
+    ASSERT_NE(m_Table->BindValue(Target(), attribute, curve), nullptr);
     s_AnimatableTestValue = 1.5f;
 
-    EXPECT_EQ(m_Table->GetValue(binding), 3.0f);
+    EXPECT_EQ(m_Table->GetFloatValue(curve), 3.0f);
     EXPECT_EQ(s_AnimatableTestTarget, &Target());
-    m_Table->SetValue(binding, 0.25f);
+    m_Table->SetFloatValue(curve, 0.25f);
     EXPECT_EQ(s_AnimatableTestValue, 0.25f);
 
-    // A binding this table never made reads 0 and writes nothing.
-    binding.index = 2;
-    EXPECT_EQ(m_Table->GetValue(binding), 0.0f);
-    m_Table->SetValue(binding, 9.0f);
+    // A curve this table never bound reads 0 and writes nothing.
+    curve.attribute = 2;
+    EXPECT_EQ(m_Table->GetFloatValue(curve), 0.0f);
+    m_Table->SetFloatValue(curve, 9.0f);
     EXPECT_EQ(s_AnimatableTestValue, 0.25f);
-    EXPECT_EQ(m_Table->UnusedZero(), 0);
-    EXPECT_STREQ(m_Table->GetBoundAttributeName(), "");
-    EXPECT_STREQ(m_Table->GetAttributeName(binding.attribute), "");
+    EXPECT_EQ(m_Table->GetPPtrValue(curve), 0);
+    EXPECT_STREQ(m_Table->GetBoundAttributeName(curve), "");
+    EXPECT_STREQ(m_Table->GetAttributeName(attribute), "");
 }
 
 TEST_F(AnimatableFloatPropertiesTest, SixteenEntriesFitAndASeventeenthIsRefused)
@@ -187,7 +193,7 @@ TEST_F(AnimatableFloatPropertiesTest, SixteenEntriesFitAndASeventeenthIsRefused)
     EXPECT_EQ(m_Table->GetCount(), 16u);
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{
         "Cannot register the animatable property \"m_Overflow\": a class may register at most 16."});
-    AnimatablePropertyBinding binding;
-    EXPECT_FALSE(GenerateBinding(*m_Table, "m_Overflow", false, binding));
+    uint32_t attribute = 0;
+    EXPECT_FALSE(GenerateBinding(*m_Table, "m_Overflow", false, attribute));
 }
 }  // namespace

@@ -1,0 +1,690 @@
+// Scene "static-batch" (GL core and Vulkan): 200 cubes on the shader fixture's "Test/UnlitTextured",
+// each face's uv at the centre of its own texel of a 4 x 4 palette sampled nearest, so that one
+// material serves all; the cubes are rotated, scaled (some non-uniformly, every fifth mirrored in x)
+// and hang under two batch roots. Frame 1 draws them as 200 MeshRenderers, each node through its
+// own draw callback. Frame 2 emulates the scripts' static batching: per root, the renderers' meshes
+// with their root-relative matrices go through the two static-batching calls, each MeshFilter then
+// shows the combined mesh and each renderer keeps its one-sub-mesh range and its root; the nodes
+// of one flatten are drawn by the batched callback over one node list, with the draw calls counted
+// ("static-batch: batched draws D of M combined meshes"). The GL reference draws the cubes' CPU
+// clip-space triangles through raw GL with the fixture's program; on Vulkan the harness's own path
+// draws the same triangles. "edges.png" marks the pixels within one pixel of a projected cube edge,
+// where rasterisation may differ.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshCombine.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneVulkanReference.h"
+#include "Tests/GfxScene/Shaders/SampleGameReference.frag.h"
+#include "Tests/GfxScene/Shaders/SampleGameReference.vert.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
+
+namespace
+{
+constexpr float kStaticBatchSceneClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr int32_t kStaticBatchSceneCubes = 200;
+constexpr int32_t kStaticBatchSceneColumns = 20;
+constexpr int32_t kStaticBatchSceneRoots = 2;
+constexpr int32_t kStaticBatchScenePaletteSide = 4;
+constexpr uint32_t kStaticBatchSceneCubeVertices = 24;
+constexpr int32_t kStaticBatchSceneTexCoord0 = 3;
+// The roots' world positions; cubes of the lower five rows hang under the first.
+constexpr float kStaticBatchSceneRootPositions[kStaticBatchSceneRoots][3] = {{-0.5f, -0.25f, 0.25f}, {0.5f, 0.25f, -0.25f}};
+
+// The camera: world x and y in [-4, 4] over the window, looking down -z from z = 4.
+Matrix4x4f StaticBatchSceneView()
+{
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.Get(2, 3) = -4.0f;
+    return view;
+}
+Matrix4x4f StaticBatchSceneProjection()
+{
+    Matrix4x4f projection = Matrix4x4f::identity;
+    projection.Get(0, 0) = 0.25f;
+    projection.Get(1, 1) = 0.25f;
+    projection.Get(2, 2) = -0.125f;
+    return projection;
+}
+
+// Six distinct face colours and ten more texels of the palette.
+void StaticBatchSceneTexel(int32_t texel, uint8_t (&rgba)[4])
+{
+    static const uint8_t kFaces[6][3] = {{230, 40, 40}, {40, 200, 60}, {50, 70, 230}, {240, 220, 40}, {40, 220, 220}, {220, 60, 220}};
+    if (texel < 6)
+        std::memcpy(rgba, kFaces[texel], 3);
+    else
+        rgba[0] = rgba[1] = rgba[2] = uint8_t(16 * texel);
+    rgba[3] = 255;
+}
+std::vector<uint8_t> StaticBatchScenePalette()
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t texel = 0; texel < kStaticBatchScenePaletteSide * kStaticBatchScenePaletteSide; ++texel)
+    {
+        uint8_t rgba[4];
+        StaticBatchSceneTexel(texel, rgba);
+        bytes.insert(bytes.end(), rgba, rgba + 4);
+    }
+    return bytes;
+}
+
+// The unit cube: four vertices per face, face f's uv at the centre of texel f.
+void StaticBatchSceneCubeVertex(uint32_t v, float (&position)[3], float (&uv)[2])
+{
+    const uint32_t face = v / 4;
+    const uint32_t axis = face / 2;
+    position[(axis + 1) % 3] = (v & 1) ? 0.5f : -0.5f;
+    position[(axis + 2) % 3] = (v & 2) ? 0.5f : -0.5f;
+    position[axis] = face % 2 == 0 ? 0.5f : -0.5f;
+    uv[0] = (float(face % kStaticBatchScenePaletteSide) + 0.5f) / kStaticBatchScenePaletteSide;
+    uv[1] = (float(face / kStaticBatchScenePaletteSide) + 0.5f) / kStaticBatchScenePaletteSide;
+}
+std::vector<uint16_t> StaticBatchSceneCubeIndices()
+{
+    std::vector<uint16_t> indices;
+    for (uint16_t face = 0; face < 6; ++face)
+        for (const uint16_t corner : {0, 1, 2, 2, 1, 3})
+            indices.push_back(uint16_t(face * 4 + corner));
+    return indices;
+}
+
+/// One cube's placement under its root.
+struct StaticBatchSceneCube
+{
+    int32_t root;
+    Vector3f localPosition;
+    Quaternionf rotation;
+    Vector3f scale;
+};
+StaticBatchSceneCube StaticBatchSceneCubeAt(int32_t index)
+{
+    StaticBatchSceneCube cube;
+    const int32_t column = index % kStaticBatchSceneColumns;
+    const int32_t row = index / kStaticBatchSceneColumns;
+    cube.root = row < 5 ? 0 : 1;
+    const float* root = kStaticBatchSceneRootPositions[cube.root];
+    cube.localPosition = Vector3f(-3.8f + 0.4f * float(column) - root[0], -1.8f + 0.4f * float(row) - root[1], -root[2]);
+    const Vector3f axis(1.0f + float(index % 3), 1.0f + float(index % 5), 1.0f + float(index % 2));
+    cube.rotation = AxisAngleToQuaternion(axis * (1.0f / std::sqrt(Dot(axis, axis))), 0.3f + 0.17f * float(index % 7));
+    const float size = 0.14f + 0.01f * float(index % 4);
+    cube.scale = Vector3f(index % 5 == 2 ? -size : size, index % 3 == 0 ? 0.8f * size : size, size);
+    return cube;
+}
+Matrix4x4f StaticBatchSceneRootMatrix(int32_t root)
+{
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    for (int axis = 0; axis < 3; ++axis)
+        matrix.Get(axis, 3) = kStaticBatchSceneRootPositions[root][axis];
+    return matrix;
+}
+// Object to world, composed here from the placement.
+Matrix4x4f StaticBatchSceneWorld(int32_t index)
+{
+    const StaticBatchSceneCube cube = StaticBatchSceneCubeAt(index);
+    Matrix4x4f local;
+    local.SetTRS(cube.localPosition, cube.rotation, cube.scale);
+    return StaticBatchSceneRootMatrix(cube.root) * local;
+}
+
+struct StaticBatchSceneState
+{
+    SceneShaderData data;
+    Shader* shader = nullptr;
+    Texture2D* palette = nullptr;
+    Mesh* cube = nullptr;
+    Mesh* combined[kStaticBatchSceneRoots] = {};
+    Material* material = nullptr;
+    GameObject* roots[kStaticBatchSceneRoots] = {};
+    std::vector<GameObject*> cubes;
+    RegistryFlattenRun* run = nullptr;
+    RenderNodeQueue* queue = nullptr;
+    SceneRendererObjectModel objectModel;
+    std::vector<uint8_t> frame;
+    int32_t drawCallsBefore = 0;
+} s_StaticBatchScene;
+
+Transform& StaticBatchSceneTransform(GameObject& gameObject)
+{
+    return *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+}
+
+Mesh* MakeStaticBatchSceneCube()
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->SetName("StaticBatchCube");
+    mesh->ResizeVertices(kStaticBatchSceneCubeVertices, 0x01 | (1u << kStaticBatchSceneTexCoord0));
+    VertexData& data = mesh->GetGeometry().m_VertexData;
+    for (uint32_t v = 0; v < kStaticBatchSceneCubeVertices; ++v)
+    {
+        float position[3], uv[2];
+        StaticBatchSceneCubeVertex(v, position, uv);
+        std::memcpy(data.GetChannelDataPtr(0) + size_t(v) * data.GetChannelStride(0), position, sizeof(position));
+        std::memcpy(data.GetChannelDataPtr(kStaticBatchSceneTexCoord0) + size_t(v) * data.GetChannelStride(kStaticBatchSceneTexCoord0),
+            uv, sizeof(uv));
+    }
+    const std::vector<uint16_t> indices = StaticBatchSceneCubeIndices();
+    mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, true);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+GameObject* MakeStaticBatchSceneNode(GfxSceneContext& context, const char* name, bool withRenderer)
+{
+    auto* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+    gameObject->Reset();
+    gameObject->SetName(name);
+    std::vector<const TypeRecord*> types = {Transform::GetClassTypeRecord()};
+    if (withRenderer)
+        types.insert(types.end(), {MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
+    for (const TypeRecord* type : types)
+    {
+        core::string error;
+        if (gameObject->CreateAndAttachComponent(type, nullptr, nullptr, &error) == nullptr)
+        {
+            context.Log("static-batch: a component did not attach: %s\n", error.c_str());
+            DestroyObjectInstance(gameObject);
+            return nullptr;
+        }
+    }
+    return gameObject;
+}
+
+bool BuildStaticBatchScene(GfxSceneContext& context)
+{
+    StaticBatchSceneState& scene = s_StaticBatchScene;
+    scene.cube = MakeStaticBatchSceneCube();
+    scene.palette = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    if (!scene.palette->CreatePixelStorage(kStaticBatchScenePaletteSide, kStaticBatchScenePaletteSide, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        context.Log("static-batch: the palette's storage was refused\n");
+        return false;
+    }
+    const std::vector<uint8_t> texels = StaticBatchScenePalette();
+    std::memcpy(scene.palette->GetPixelData()->GetBytes(), texels.data(), texels.size());
+    scene.palette->SetFilterMode(kTexFilterNearest);
+    scene.palette->SetWrapMode(kTexWrapClamp);
+    scene.palette->Apply(false, false);
+    scene.material = Material::CreateMaterial(scene.shader, 0);
+    if (scene.material == nullptr)
+        return false;
+    scene.material->SetColor(PropertyNameToId("_Color"), Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    scene.material->SetTexture(PropertyNameToId("_MainTex"), scene.palette);
+
+    for (int32_t root = 0; root < kStaticBatchSceneRoots; ++root)
+    {
+        scene.roots[root] = MakeStaticBatchSceneNode(context, root == 0 ? "BatchRootA" : "BatchRootB", false);
+        if (scene.roots[root] == nullptr)
+            return false;
+        const float* position = kStaticBatchSceneRootPositions[root];
+        StaticBatchSceneTransform(*scene.roots[root]).SetLocalPosition(Vector3f(position[0], position[1], position[2]));
+        scene.roots[root]->Activate();
+    }
+    for (int32_t index = 0; index < kStaticBatchSceneCubes; ++index)
+    {
+        const StaticBatchSceneCube placement = StaticBatchSceneCubeAt(index);
+        GameObject* gameObject = MakeStaticBatchSceneNode(context, "StaticBatchCube", true);
+        if (gameObject == nullptr)
+            return false;
+        scene.cubes.push_back(gameObject);
+        auto* filter = static_cast<MeshFilter*>(FindComponentOfType(*gameObject, *MeshFilter::GetClassTypeRecord()));
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(*gameObject, *MeshRenderer::GetClassTypeRecord()));
+        filter->SetMesh(scene.cube);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(scene.material->GetInstanceID(), 0);
+        Transform& transform = StaticBatchSceneTransform(*gameObject);
+        if (!transform.SetParent(&StaticBatchSceneTransform(*scene.roots[placement.root]), 2))
+        {
+            context.Log("static-batch: the hierarchy was not built\n");
+            return false;
+        }
+        transform.SetLocalScale(placement.scale);
+        transform.SetLocalRotation(placement.rotation);
+        transform.SetLocalPosition(placement.localPosition);
+        gameObject->Activate();
+    }
+    return true;
+}
+
+// The renderer update and one flatten of every registered renderer; the node count.
+uint32_t FlattenStaticBatchScene()
+{
+    RendererRegistry& registry = GetRendererRegistry();
+    RegistryFlattenRun::UpdateRenderers(registry);
+    registry.SetBusy(true);
+    const uint32_t nodes = s_StaticBatchScene.run->Flatten(registry, *s_StaticBatchScene.queue, 1);
+    registry.SetBusy(false);
+    registry.ApplyPendingChanges();
+    return nodes;
+}
+
+// One frame; `batched` draws every node through one batched draw over one list. Answers the
+// executing device's draw calls of the frame.
+bool DrawStaticBatchSceneFrame(GfxSceneContext& context, bool batched, int32_t& drawCalls)
+{
+    GfxDevice& device = *context.device;
+    BeginSceneBackBufferFrame(context, device);
+    device.Clear(7, ColorRGBAf(kStaticBatchSceneClear[0], kStaticBatchSceneClear[1], kStaticBatchSceneClear[2], kStaticBatchSceneClear[3]),
+        1.0f, 0);
+    device.SetViewMatrix(StaticBatchSceneView());
+    device.SetProjectionMatrix(StaticBatchSceneProjection());
+    device.UpdateViewProjectionMatrix();
+    device.BeginFrameStats();
+    GlobalShaderState& global = GetGlobalShaderState();
+    RenderNodeQueue& queue = *s_StaticBatchScene.queue;
+    std::vector<RenderNodeQueueEntry> entries;
+    uint32_t channels = 0;
+    for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
+    {
+        const RenderNode& node = queue.GetNode(index);
+        if (node.m_MaterialCount < 1 || node.m_Materials[0].m_SharedState == nullptr || node.m_DrawCallback == nullptr)
+            continue;
+        MaterialSharedState& state = *node.m_Materials[0].m_SharedState;
+        Shader* shader = state.GetShader();
+        ShaderPass* pass = shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
+        if (batched)
+        {
+            // One material for every node: its pass is applied once, before the batched draw.
+            if (entries.empty())
+                channels = state.ApplyPassWithMaterialKeywords(global, shader, pass, 0, true);
+            entries.push_back({index, uint32_t(node.m_Renderer->GetSubMeshForMaterial(0))});
+            continue;
+        }
+        SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
+        channels = state.ApplyPassWithMaterialKeywords(global, shader, pass, 0, true);
+        node.m_DrawCallback(queue.GetNodes(), index, channels, 0);
+    }
+    if (batched && !entries.empty())
+    {
+        RenderNodeList list;
+        list.m_Entries = entries.data();
+        list.m_Count = uint32_t(entries.size());
+        const RenderNode& first = queue.GetNode(entries[0].m_NodeIndex);
+        first.m_BatchedDrawCallback(queue.GetNodes(), list, channels);
+    }
+    device.EndFrameStats();
+    const bool vulkan = context.deviceName == "vulkan";
+    const bool ended = EndSceneFrame(context, device, vulkan, "static-batch", s_StaticBatchScene.frame);
+    // A threaded device's worker counts the draws: they are all in once it has finished the frame.
+    if (vulkan)
+        device.FinishRendering();
+    // The counters run on across frames: this frame's draws are what they gained.
+    GfxDevice* executing = GetExecutingGfxDevice();
+    const int32_t total = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters().m_DrawCalls;
+    drawCalls = total - s_StaticBatchScene.drawCallsBefore;
+    s_StaticBatchScene.drawCallsBefore = total;
+    return ended;
+}
+
+// The scripts' side of static batching, per root: the vertices of its renderers' meshes in the
+// root's space, one sub-mesh per renderer, then each renderer shows its range of the result.
+bool BatchStaticBatchScene(GfxSceneContext& context)
+{
+    StaticBatchSceneState& scene = s_StaticBatchScene;
+    for (int32_t root = 0; root < kStaticBatchSceneRoots; ++root)
+    {
+        Transform& rootTransform = StaticBatchSceneTransform(*scene.roots[root]);
+        const Matrix4x4f toRoot = rootTransform.GetWorldToLocalMatrix();
+        std::vector<StaticBatchMeshInstance> vertexElements;
+        std::vector<StaticBatchSubMeshInstance> indexElements;
+        std::vector<int32_t> members;
+        for (int32_t index = 0; index < kStaticBatchSceneCubes; ++index)
+        {
+            if (StaticBatchSceneCubeAt(index).root != root)
+                continue;
+            const Matrix4x4f relative = toRoot * StaticBatchSceneTransform(*scene.cubes[size_t(index)]).GetLocalToWorldMatrix();
+            StaticBatchMeshInstance vertex{};
+            vertex.meshInstanceID = scene.cube->GetInstanceID();
+            std::memcpy(vertex.transform, relative.m_Data, sizeof(vertex.transform));
+            const float identity[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+            std::memcpy(vertex.lightmapScaleOffset, identity, sizeof(identity));
+            std::memcpy(vertex.realtimeLightmapScaleOffset, identity, sizeof(identity));
+            vertexElements.push_back(vertex);
+            StaticBatchSubMeshInstance subMesh{};
+            subMesh.meshInstanceID = scene.cube->GetInstanceID();
+            subMesh.vertexOffset = int32_t(members.size() * kStaticBatchSceneCubeVertices);
+            std::memcpy(subMesh.transform, relative.m_Data, sizeof(subMesh.transform));
+            indexElements.push_back(subMesh);
+            members.push_back(index);
+        }
+        const std::string name = std::string("Combined Mesh (root: ") + scene.roots[root]->GetName() + ")";
+        Mesh* combined = StaticBatchingHelper_InternalCombineVertices(vertexElements, name.c_str());
+        if (combined == nullptr)
+        {
+            context.Log("static-batch: no combined mesh for root %d\n", root);
+            return false;
+        }
+        scene.combined[root] = combined;
+        StaticBatchingHelper_InternalCombineIndices(indexElements, *combined);
+        for (size_t member = 0; member < members.size(); ++member)
+        {
+            GameObject& gameObject = *scene.cubes[size_t(members[member])];
+            auto* filter = static_cast<MeshFilter*>(FindComponentOfType(gameObject, *MeshFilter::GetClassTypeRecord()));
+            auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(gameObject, *MeshRenderer::GetClassTypeRecord()));
+            filter->SetMesh(combined);
+            renderer->SetStaticBatchInfo(uint16_t(member), 1);
+            renderer->SetStaticBatchRoot(rootTransform.GetInstanceID());
+        }
+    }
+    return true;
+}
+
+bool RunStaticBatchScene(GfxSceneContext& context)
+{
+    StaticBatchSceneState& scene = s_StaticBatchScene;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (!vulkan && context.deviceName != "glcore")
+    {
+        context.Log("static-batch: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
+        return false;
+    }
+    if (!scene.data.Start(context))
+        return false;
+    LoadErrorShader();
+    scene.shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureUnlitTextured));
+    if (scene.shader == nullptr || !scene.shader->IsSupported())
+    {
+        context.Log("static-batch: Test/UnlitTextured did not load as a supported shader from %s\n", kShaderFixtureFileName);
+        return false;
+    }
+    ResolveStaticVertexLayouts();
+    scene.objectModel.Start();
+    scene.run = new RegistryFlattenRun();
+    scene.queue = new RenderNodeQueue();
+    if (!BuildStaticBatchScene(context))
+        return false;
+
+    const uint32_t separateNodes = FlattenStaticBatchScene();
+    int32_t separateDraws = 0;
+    std::vector<uint8_t> separate;
+    if (!DrawStaticBatchSceneFrame(context, false, separateDraws))
+        return false;
+    separate = scene.frame;
+    context.Log("static-batch: separate nodes %u draws %d\n", separateNodes, separateDraws);
+
+    if (!BatchStaticBatchScene(context))
+        return false;
+    const uint32_t batchedNodes = FlattenStaticBatchScene();
+    int32_t batchedDraws = 0;
+    if (!DrawStaticBatchSceneFrame(context, true, batchedDraws))
+        return false;
+    context.Log("static-batch: batched nodes %u\n", batchedNodes);
+    context.Log("static-batch: batched draws %d of %d combined meshes\n", batchedDraws, kStaticBatchSceneRoots);
+    if (!vulkan)
+        context.Log("static-batch: the batched frame equals the separate one: %d\n", scene.frame == separate ? 1 : 0);
+    return true;
+}
+
+bool ReadStaticBatchSceneResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_StaticBatchScene.frame, context.width, context.height);
+    return true;
+}
+
+/// Every cube's triangles in clip space (x, y, z, w, u, v per vertex), as the camera sees them.
+std::vector<float> StaticBatchSceneClipTriangles()
+{
+    const Matrix4x4f viewProjection = StaticBatchSceneProjection() * StaticBatchSceneView();
+    const std::vector<uint16_t> indices = StaticBatchSceneCubeIndices();
+    std::vector<float> vertices;
+    for (int32_t index = 0; index < kStaticBatchSceneCubes; ++index)
+    {
+        const Matrix4x4f clip = viewProjection * StaticBatchSceneWorld(index);
+        for (const uint16_t vertex : indices)
+        {
+            float position[3], uv[2];
+            StaticBatchSceneCubeVertex(vertex, position, uv);
+            const Vector3f p = clip.MultiplyPoint3(Vector3f(position[0], position[1], position[2]));
+            vertices.insert(vertices.end(), {p.x, p.y, p.z, 1.0f, uv[0], uv[1]});
+        }
+    }
+    return vertices;
+}
+
+double StaticBatchSceneSegmentDistance(double px, double py, double ax, double ay, double bx, double by)
+{
+    const double dx = bx - ax, dy = by - ay;
+    const double length = dx * dx + dy * dy;
+    const double t = length > 0.0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / length, 0.0, 1.0) : 0.0;
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// "edges.png": opaque white within one pixel of any projected cube edge.
+bool WriteStaticBatchSceneEdges(GfxSceneContext& context)
+{
+    const int32_t width = context.width, height = context.height;
+    ComparedImage edges;
+    edges.width = uint32_t(width);
+    edges.height = uint32_t(height);
+    edges.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    const std::vector<float> triangles = StaticBatchSceneClipTriangles();
+    const auto toPixel = [&](size_t vertex, double& x, double& y) {
+        x = (double(triangles[vertex * 6]) * 0.5 + 0.5) * width;
+        y = (0.5 - double(triangles[vertex * 6 + 1]) * 0.5) * height;
+    };
+    for (size_t first = 0; first + 3 <= triangles.size() / 6; first += 3)
+        for (size_t corner = 0; corner < 3; ++corner)
+        {
+            double ax, ay, bx, by;
+            toPixel(first + corner, ax, ay);
+            toPixel(first + (corner + 1) % 3, bx, by);
+            const int32_t x0 = std::max(0, int32_t(std::floor(std::min(ax, bx))) - 2);
+            const int32_t x1 = std::min(width - 1, int32_t(std::ceil(std::max(ax, bx))) + 2);
+            const int32_t y0 = std::max(0, int32_t(std::floor(std::min(ay, by))) - 2);
+            const int32_t y1 = std::min(height - 1, int32_t(std::ceil(std::max(ay, by))) + 2);
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    if (StaticBatchSceneSegmentDistance(x + 0.5, y + 0.5, ax, ay, bx, by) <= 1.0)
+                        std::fill_n(&edges.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4], 4, uint8_t(255));
+        }
+    std::string error;
+    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
+    {
+        context.Log("static-batch: edges.png: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void SetStaticBatchSceneIdentity(GLApiWrapper& gl, uint32_t program, const char* name)
+{
+    gl.glUniform4fv(gl.glGetUniformLocation(program, name), 4, Matrix4x4f::identity.m_Data);
+}
+
+// GL: the clip-space triangles through the fixture's program with identity matrices.
+bool DrawStaticBatchSceneReference(GfxSceneContext& context, ComparedImage& image)
+{
+    if (!WriteStaticBatchSceneEdges(context))
+        return false;
+    GLApiWrapper& gl = *context.gl;
+    ReferenceProgram program;
+    if (!MakeReferenceProgram(gl, GetUnlitTexturedFixtureGLSL(), context.level, program))
+    {
+        context.Log("static-batch: the reference program did not build\n");
+        return false;
+    }
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClearDepth(1.0);
+    ClearReferenceTarget(gl, context, kStaticBatchSceneClear);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+
+    const std::vector<uint8_t> texels = StaticBatchScenePalette();
+    gl.glActiveTexture(GL_TEXTURE0);
+    const GLuint texture = MakeReferenceTextureWithTexels(gl, kStaticBatchScenePaletteSide, kStaticBatchScenePaletteSide,
+        texels.data(), false);
+    BindReferenceTexture(gl, texture);
+
+    // Positions (x, y, z of the clip position, w being 1) and uvs, as separate arrays.
+    const std::vector<float> triangles = StaticBatchSceneClipTriangles();
+    const size_t vertexCount = triangles.size() / 6;
+    std::vector<float> positions, uvs;
+    for (size_t v = 0; v < vertexCount; ++v)
+    {
+        positions.insert(positions.end(), &triangles[v * 6], &triangles[v * 6] + 3);
+        uvs.insert(uvs.end(), &triangles[v * 6 + 4], &triangles[v * 6 + 4] + 2);
+    }
+    gl.glUseProgram(program.program);
+    GLuint buffers[2] = {};
+    gl.glGenBuffers(2, buffers);
+    const GLint position = gl.glGetAttribLocation(program.program, "in_POSITION0");
+    const GLint uv = gl.glGetAttribLocation(program.program, "in_TEXCOORD0");
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * 4), positions.data(), GL_STATIC_DRAW);
+    gl.glEnableVertexAttribArray(GLuint(position));
+    gl.glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uvs.size() * 4), uvs.data(), GL_STATIC_DRAW);
+    gl.glEnableVertexAttribArray(GLuint(uv));
+    gl.glVertexAttribPointer(GLuint(uv), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl.glUniform1i(gl.glGetUniformLocation(program.program, "_MainTex"), 0);
+    SetStaticBatchSceneIdentity(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP");
+    SetStaticBatchSceneIdentity(gl, program.program, "hlslcc_mtx4x4quelt_ObjectToWorld");
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    gl.glUniform4fv(gl.glGetUniformLocation(program.program, "_Color"), 1, white);
+    gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertexCount));
+    gl.glDisableVertexAttribArray(GLuint(position));
+    gl.glDisableVertexAttribArray(GLuint(uv));
+    const bool read = ReadFramebufferImage(gl, 0, context.width, context.height, image);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glDeleteTextures(1, &texture);
+    gl.glDeleteBuffers(2, buffers);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program.program);
+    return read;
+}
+
+// Vulkan: the same triangles through the harness's own path (uvs at texel centres, so its
+// bilinear sampling reads exactly the texel).
+bool DrawStaticBatchSceneVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    if (!WriteStaticBatchSceneEdges(context))
+        return false;
+    const std::vector<float> vertices = StaticBatchSceneClipTriangles();
+    const std::vector<uint8_t> texels = StaticBatchScenePalette();
+    SceneVulkanTexturedMeshes draw;
+    draw.width = context.width;
+    draw.height = context.height;
+    std::copy(std::begin(kStaticBatchSceneClear), std::end(kStaticBatchSceneClear), draw.clear);
+    draw.vertexCode = kSampleGameReference_vert;
+    draw.vertexBytes = sizeof(kSampleGameReference_vert);
+    draw.fragmentCode = kSampleGameReference_frag;
+    draw.fragmentBytes = sizeof(kSampleGameReference_frag);
+    draw.vertices = vertices.data();
+    draw.vertexCount = uint32_t(vertices.size() / 6);
+    draw.textures.push_back({kStaticBatchScenePaletteSide, kStaticBatchScenePaletteSide, texels.data()});
+    SceneVulkanTexturedMeshes::Draw all;
+    all.firstVertex = 0;
+    all.vertexCount = draw.vertexCount;
+    draw.draws.push_back(all);
+    std::string error;
+    if (context.vulkanReference == nullptr || !context.vulkanReference->DrawTexturedMeshes(draw, image, error))
+    {
+        context.Log("static-batch: the Vulkan reference failed: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void FinishStaticBatchScene(GfxSceneContext& context)
+{
+    StaticBatchSceneState& scene = s_StaticBatchScene;
+    if (scene.queue != nullptr)
+        scene.queue->Cleanup();
+    for (GameObject* root : scene.roots)
+        if (root != nullptr && StaticBatchSceneTransform(*root).GetHierarchy() != nullptr)
+            ReleaseTransformHierarchy(StaticBatchSceneTransform(*root));
+    std::vector<GameObject*> gameObjects = scene.cubes;
+    gameObjects.insert(gameObjects.end(), std::begin(scene.roots), std::end(scene.roots));
+    for (GameObject* gameObject : gameObjects)
+    {
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(index);
+            gameObject->RemoveComponentAtIndex(index);
+            DestroyObjectInstance(component);
+        }
+        DestroyObjectInstance(gameObject);
+    }
+    if (scene.material != nullptr)
+        DestroyObjectInstance(scene.material);
+    if (scene.palette != nullptr)
+        DestroyObjectInstance(scene.palette);
+    for (Mesh* mesh : {scene.cube, scene.combined[0], scene.combined[1]})
+    {
+        if (mesh == nullptr)
+            continue;
+        mesh->ReleaseDeviceBuffers(*context.device);
+        DestroyObjectInstance(mesh);
+    }
+    delete scene.queue;
+    delete scene.run;
+    scene.objectModel.Stop();
+    scene.data.Stop();
+    scene = StaticBatchSceneState();
+}
+} // namespace
+
+extern const GfxScene kSceneStaticBatch;
+const GfxScene kSceneStaticBatch = {"static-batch",
+    "200 cubes under two batch roots drawn as separate mesh renderers, then statically batched into combined meshes and "
+    "drawn by the batched node callback",
+    &RunStaticBatchScene, &ReadStaticBatchSceneResult, &DrawStaticBatchSceneReference, &FinishStaticBatchScene,
+    &DrawStaticBatchSceneVulkanReference};
