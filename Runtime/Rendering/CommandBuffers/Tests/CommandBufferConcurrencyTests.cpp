@@ -2,7 +2,8 @@
 // to an event list, executes the event (its plug-in events, data events and custom blits run on
 // the device's worker thread) and removes and releases the oldest buffer, while the worker still
 // replays what earlier buffers sent. Every callback must arrive once, in order, on the worker,
-// with its arguments; the temporaries the buffers take come and go through the client.
+// with its arguments. The temporaries the buffers take, bind and release come and go through the
+// client while the worker still replays binds and clears of the same pooled surfaces.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,6 +85,7 @@ TEST_F(CommandBufferConcurrency, BuffersRecordedAndReleasedOnTheMainThreadRunThe
     constexpr size_t kBuffersKept = 3;
     const std::thread::id mainThread = std::this_thread::get_id();
     const int32_t tempName = PropertyNameToId("_ConcurrencyTemp");
+    const int32_t globalName = PropertyNameToId("_ConcurrencyFrame");
     ClientOverTracingDevice client(kRecordingGfxDeviceThreadedFlag);
     {
         RenderEventCommandBuffers lists(kMemRenderer, RenderEventCommandBuffers::kCameraEventCount);
@@ -92,6 +94,7 @@ TEST_F(CommandBufferConcurrency, BuffersRecordedAndReleasedOnTheMainThreadRunThe
         for (int32_t frame = 0; frame < kFrames; ++frame)
         {
             RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+            buffer->SetGlobalFloat(globalName, float(frame));
             buffer->GetTemporaryRTByArgs(tempName, 16 + frame % 4, 16, 0, 0, 0, 0, 1, false, 0);
             RenderTargetIdentifier temporary;
             temporary.nameID = tempName;
