@@ -14,6 +14,8 @@
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
 
 /// A client surface record: the 32-byte surface head the caller fills, then the real surface.
+/// The main thread keeps writing the head (a bind spends its pending actions), so a command whose
+/// replay needs the head carries a copy of it and the worker reads only the real surface here.
 struct ClientSurfaceSlots : RenderSurface
 {
     /// Null until the worker (or an immediate client) created it.

@@ -78,13 +78,14 @@ auto RealState(const void* record) -> decltype(static_cast<const Slots*>(record)
     return slots->m_RealDeclaration;
 }
 
-// Commands that take a client surface's description copy its head into the real surface first:
-// the caller filled it into the client record.
-RenderSurface* RealSurfaceWithHead(void* record)
+// Commands that take a client surface's description copy its head into the real surface first.
+// The head comes from the command, as it was when the command was queued: the main thread goes on
+// writing the client record meanwhile (binding a target spends its pending load and store actions).
+RenderSurface* RealSurfaceWithHead(const void* record, const GfxRec<sizeof(RenderSurface), 4>& head)
 {
     RenderSurface* real = RealSurface(record);
     if (real != nullptr)
-        memcpy(static_cast<void*>(real), record, sizeof(RenderSurface));
+        memcpy(static_cast<void*>(real), head.bytes, sizeof(RenderSurface));
     return real;
 }
 
@@ -396,36 +397,36 @@ template<class Sink>
         device.UpdateSkinPoseComputeBuffer(p.buffer, reinterpret_cast<SkinPoseJobData*>(p.poseJob));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CreateColorSurfacePlatform)
-        if (RenderSurface* real = RealSurfaceWithHead(p.surface); real != nullptr && !device.CreateColorSurfacePlatform(real, int32_t(p.flags)))
+        if (RenderSurface* real = RealSurfaceWithHead(p.surface, p.head); real != nullptr && !device.CreateColorSurfacePlatform(real, int32_t(p.flags)))
         {
             real->m_Flags |= kRenderSurfaceCreationFailed;
             static_cast<RenderSurface*>(p.surface)->m_Flags |= kRenderSurfaceCreationFailed;
         }
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(CreateDepthSurfacePlatform)
-        if (RenderSurface* real = RealSurfaceWithHead(p.surface); real != nullptr && !device.CreateDepthSurfacePlatform(real, int32_t(p.flags)))
+        if (RenderSurface* real = RealSurfaceWithHead(p.surface, p.head); real != nullptr && !device.CreateDepthSurfacePlatform(real, int32_t(p.flags)))
         {
             real->m_Flags |= kRenderSurfaceCreationFailed;
             static_cast<RenderSurface*>(p.surface)->m_Flags |= kRenderSurfaceCreationFailed;
         }
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(OnTempColorSurfaceReleased)
-        device.OnTempColorSurfaceReleased(RealSurfaceWithHead(p.surface), p.flag);
+        device.OnTempColorSurfaceReleased(RealSurfaceWithHead(p.surface, p.head), p.flag);
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(OnTempDepthSurfaceReleased)
-        device.OnTempDepthSurfaceReleased(RealSurfaceWithHead(p.surface), p.flag);
+        device.OnTempDepthSurfaceReleased(RealSurfaceWithHead(p.surface, p.head), p.flag);
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(OnTempColorSurfaceAcquired)
-        device.OnTempColorSurfaceAcquired(RealSurfaceWithHead(p.surface), int32_t(p.a), int32_t(p.b), p.c, p.value);
+        device.OnTempColorSurfaceAcquired(RealSurfaceWithHead(p.surface, p.head), int32_t(p.a), int32_t(p.b), p.c, p.value);
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(OnTempDepthSurfaceAcquired)
-        device.OnTempDepthSurfaceAcquired(RealSurfaceWithHead(p.surface), p.depthOrStencil, int32_t(p.a), int32_t(p.b), p.c, p.value);
+        device.OnTempDepthSurfaceAcquired(RealSurfaceWithHead(p.surface, p.head), p.depthOrStencil, int32_t(p.a), int32_t(p.b), p.c, p.value);
         reader.Release();
     QUELT_GFX_END
-    QUELT_GFX_EXECUTE(AliasRenderSurfacePlatform) device.AliasRenderSurfacePlatform(RealSurfaceWithHead(p.surface), p.texture); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(AliasRenderSurfacePlatform) device.AliasRenderSurfacePlatform(RealSurfaceWithHead(p.surface, p.head), p.texture); QUELT_GFX_END
     QUELT_GFX_EXECUTE(DestroyRenderSurfacePlatform) device.DestroyRenderSurfacePlatform(RealSurface(p.surface)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(DiscardContents) device.DiscardContents(RealSurface(p.surface)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetRenderTargets)

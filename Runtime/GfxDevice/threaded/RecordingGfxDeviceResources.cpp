@@ -36,6 +36,16 @@ void CopyHeadToReal(RenderSurface* surface)
     if (real != nullptr)
         *real = AsClientSurface(surface)->Head();
 }
+
+// The head as it is now, for a command the worker replays later: by then this thread may have
+// changed the record (a bind spends its pending actions), so the worker never reads the record's head.
+GfxRec<sizeof(RenderSurface), 4> SnapshotSurfaceHead(const RenderSurface* surface)
+{
+    GfxRec<sizeof(RenderSurface), 4> head;
+    if (surface != nullptr)
+        memcpy(head.bytes, static_cast<const void*>(surface), sizeof(RenderSurface));
+    return head;
+}
 } // namespace
 
 // Back-buffer records ------------------------------------------------------------------------
@@ -298,13 +308,18 @@ void RecordingGfxDevice::DeallocRenderSurface(RenderSurface* surface)
 // A surface command: the client record of the surface, then the command's own fields.
 #define QUELT_CLIENT_SURFACE_COMMAND(Name, ...) \
     WriteClientCommand(m_CurrentQueue, Gfx##Name##Payload{.surface = surface __VA_OPT__(, ) __VA_ARGS__});
+// A surface command whose replay copies the surface's description: the record, its head now, then
+// the command's own fields.
+#define QUELT_CLIENT_SURFACE_HEAD_COMMAND(Name, ...) \
+    WriteClientCommand(m_CurrentQueue, \
+        Gfx##Name##Payload{.surface = surface, .head = SnapshotSurfaceHead(surface) __VA_OPT__(, ) __VA_ARGS__});
 
 bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurface* surface, int32_t colorFormat)
 {
     if (m_Serialize)
     {
         // The outcome shows only on the real surface; the caller is told it worked.
-        QUELT_CLIENT_SURFACE_COMMAND(CreateColorSurfacePlatform, .flags = uint32_t(colorFormat))
+        QUELT_CLIENT_SURFACE_HEAD_COMMAND(CreateColorSurfacePlatform, .flags = uint32_t(colorFormat))
         return true;
     }
     CopyHeadToReal(surface);
@@ -315,7 +330,7 @@ bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(CreateDepthSurfacePlatform, .flags = uint32_t(depthFormat))
+        QUELT_CLIENT_SURFACE_HEAD_COMMAND(CreateDepthSurfacePlatform, .flags = uint32_t(depthFormat))
         return true;
     }
     CopyHeadToReal(surface);
@@ -326,7 +341,7 @@ void RecordingGfxDevice::OnTempColorSurfaceReleased(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceReleased, .flag = uint8_t(flag))
+        QUELT_CLIENT_SURFACE_HEAD_COMMAND(OnTempColorSurfaceReleased, .flag = uint8_t(flag))
         return;
     }
     CopyHeadToReal(surface);
@@ -337,7 +352,7 @@ void RecordingGfxDevice::OnTempDepthSurfaceReleased(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceReleased, .flag = uint8_t(flag))
+        QUELT_CLIENT_SURFACE_HEAD_COMMAND(OnTempDepthSurfaceReleased, .flag = uint8_t(flag))
         return;
     }
     CopyHeadToReal(surface);
@@ -348,7 +363,7 @@ void RecordingGfxDevice::OnTempColorSurfaceAcquired(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempColorSurfaceAcquired, .a = uint32_t(a), .b = uint32_t(b), .c = uint8_t(c),
+        QUELT_CLIENT_SURFACE_HEAD_COMMAND(OnTempColorSurfaceAcquired, .a = uint32_t(a), .b = uint32_t(b), .c = uint8_t(c),
             .value = value)
         return;
     }
@@ -360,7 +375,7 @@ void RecordingGfxDevice::OnTempDepthSurfaceAcquired(RenderSurface* surface, int3
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(OnTempDepthSurfaceAcquired, .depthOrStencil = uint8_t(depthOrStencil), .a = uint32_t(a),
+        QUELT_CLIENT_SURFACE_HEAD_COMMAND(OnTempDepthSurfaceAcquired, .depthOrStencil = uint8_t(depthOrStencil), .a = uint32_t(a),
             .b = uint32_t(b), .c = uint8_t(c), .value = value)
         return;
     }
@@ -382,7 +397,7 @@ void RecordingGfxDevice::AliasRenderSurfacePlatform(RenderSurface* surface, Text
 {
     if (m_Serialize)
     {
-        QUELT_CLIENT_SURFACE_COMMAND(AliasRenderSurfacePlatform, .texture = sourceTexture)
+        QUELT_CLIENT_SURFACE_HEAD_COMMAND(AliasRenderSurfacePlatform, .texture = sourceTexture)
         return;
     }
     CopyHeadToReal(surface);
@@ -413,6 +428,7 @@ void RecordingGfxDevice::DiscardContents(RenderSurface* surface)
     m_RealDevice->DiscardContents(GetRealSurface(surface));
 }
 #undef QUELT_CLIENT_SURFACE_COMMAND
+#undef QUELT_CLIENT_SURFACE_HEAD_COMMAND
 
 void RecordingGfxDevice::SetMultisampledSurfaceState(RenderSurface* surface, int32_t value)
 {

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,6 +156,54 @@ TEST(RecordingGfxDeviceResourcesConcurrency, ASurfaceMadeUsedAndFreedInOneFrameR
     ASSERT_GE(order.size(), expected.size());
     // The back-buffer set-up of the device may come first; the surface's own calls keep their order.
     EXPECT_TRUE(std::search(order.begin(), order.end(), expected.begin(), expected.end()) != order.end());
+}
+
+// A real device whose worker parks in a plug-in event until the test opens the gate, and which
+// keeps the surface head a temporary's release was replayed with.
+std::atomic<bool> s_HeadGateOpen {false};
+RenderSurface s_HeadSeenOnRelease {};
+
+class HeadKeepingTracingDevice : public TracingGfxDevice
+{
+public:
+    void IssuePluginEvent(int32_t eventId) override
+    {
+        TracingGfxDevice::IssuePluginEvent(eventId);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!s_HeadGateOpen.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void OnTempColorSurfaceReleased(RenderSurface* surface, int32_t flag) override
+    {
+        TracingGfxDevice::OnTempColorSurfaceReleased(surface, flag);
+        if (surface != nullptr)
+            s_HeadSeenOnRelease = *surface;
+    }
+};
+
+// The main thread goes on spending a surface's pending actions (binding it as a target) while the
+// worker has yet to replay an earlier command on it: the replay must see the head as it was queued.
+TEST(RecordingGfxDeviceResourcesConcurrency, ASurfaceCommandReplaysTheHeadItWasQueuedWith)
+{
+    s_HeadGateOpen = false;
+    s_HeadSeenOnRelease = RenderSurface {};
+    ClientOverTracingDevice fixture(kRecordingGfxDeviceThreadedFlag, new HeadKeepingTracingDevice);
+    RecordingGfxDevice& client = fixture.Client();
+    RenderSurface* color = MakeSurface(client, true, 64, 32);
+    EXPECT_TRUE(client.CreateColorSurfacePlatform(color, 0));
+    client.IssuePluginEvent(1); // the worker waits here
+    color->m_LoadAction = kRenderLoadActionDontCare;
+    color->m_StoreAction = kRenderStoreActionDontCare;
+    client.OnTempColorSurfaceReleased(color, 1);
+    color->m_LoadAction = color->m_StoreAction = 0; // what the next bind leaves
+    s_HeadGateOpen = true;
+    client.DeallocRenderSurface(color);
+    fixture.Finish();
+
+    EXPECT_EQ(s_HeadSeenOnRelease.m_LoadAction, kRenderLoadActionDontCare);
+    EXPECT_EQ(s_HeadSeenOnRelease.m_StoreAction, kRenderStoreActionDontCare);
+    EXPECT_EQ(s_HeadSeenOnRelease.m_Width, 64);
+    EXPECT_EQ(s_HeadSeenOnRelease.m_Height, 32);
 }
 
 TEST(RecordingGfxDeviceResourcesConcurrency, EqualStateDescriptionsGiveOneObjectMadeOnce)

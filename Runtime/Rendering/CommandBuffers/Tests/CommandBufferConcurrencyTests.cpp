@@ -2,8 +2,8 @@
 // to an event list, executes the event (its plug-in events, data events and custom blits run on
 // the device's worker thread) and removes and releases the oldest buffer, while the worker still
 // replays what earlier buffers sent. Every callback must arrive once, in order, on the worker,
-// with its arguments. (Temporaries are left out: binding one on the main thread spends its
-// surface's pending actions while the worker may still copy that surface's record.)
+// with its arguments. The temporaries the buffers take, bind and release come and go through the
+// client while the worker still replays binds and clears of the same pooled surfaces.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,6 +84,7 @@ TEST_F(CommandBufferConcurrency, BuffersRecordedAndReleasedOnTheMainThreadRunThe
     constexpr int32_t kFrames = 200;
     constexpr size_t kBuffersKept = 3;
     const std::thread::id mainThread = std::this_thread::get_id();
+    const int32_t tempName = PropertyNameToId("_ConcurrencyTemp");
     const int32_t globalName = PropertyNameToId("_ConcurrencyFrame");
     ClientOverTracingDevice client(kRecordingGfxDeviceThreadedFlag);
     {
@@ -94,12 +95,17 @@ TEST_F(CommandBufferConcurrency, BuffersRecordedAndReleasedOnTheMainThreadRunThe
         {
             RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
             buffer->SetGlobalFloat(globalName, float(frame));
+            buffer->GetTemporaryRTByArgs(tempName, 16 + frame % 4, 16, 0, 0, 0, 0, 1, false, 0);
+            RenderTargetIdentifier temporary;
+            temporary.nameID = tempName;
+            buffer->SetRenderTarget_Single(temporary, 0, -1, 0);
             buffer->ClearRenderTarget(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 0, 1.0f);
             buffer->IssuePluginEventInternal(&ConcurrencyHearEvent, frame);
             buffer->IssuePluginEventAndDataInternal(&ConcurrencyHearData, frame,
                 const_cast<uint32_t*>(&kConcurrencyDataValues[frame % 4]));
             buffer->IssuePluginCustomBlitInternal(&ConcurrencyHearBlit, uint32_t(frame), RenderTargetIdentifier(),
                 RenderTargetIdentifier(), 0, 0);
+            buffer->ReleaseTemporaryRT(tempName);
             ASSERT_TRUE(lists.AddCommandBuffer(20, buffer, -1));
             buffer->Release(); // the list holds it from now on
             attached.push_back(buffer);
@@ -124,6 +130,7 @@ TEST_F(CommandBufferConcurrency, BuffersRecordedAndReleasedOnTheMainThreadRunThe
             }
         }
         lists.RemoveAll();
+        GetTempRenderTexturePool()->DestroyAll();
         client.Finish();
 
         const std::lock_guard<std::mutex> lock(s_ConcurrencyHeardLock);
