@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/InstancingProps.h" // ReleaseSharedParameterSheet
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
@@ -25,6 +26,11 @@ const char* RecordPropertyNameText(int32_t nameID)
     const char* text = GetPropertyName(nameID);
     return text != nullptr ? text : "";
 }
+
+// The temporary pool is main-thread only, so a buffer whose last reference went elsewhere (a
+// light's lists released by a worker, a script wrapper's finalizer) while it still held an
+// execution's temporaries waits here, linked through m_NextReleased.
+std::atomic<RenderingCommandBuffer*> s_BuffersReleasedOffMainThread {nullptr};
 }
 
 RenderingCommandBuffer* RenderingCommandBuffer::Create(MemLabelIdentifier label)
@@ -96,6 +102,10 @@ RenderingCommandBuffer::RenderingCommandBuffer(const RenderingCommandBuffer& sou
 
 RenderingCommandBuffer::~RenderingCommandBuffer()
 {
+    // An execution that no clean-up followed (the buffer left a camera's list before the camera
+    // finished, say) would otherwise keep its material data and its temporaries taken forever.
+    // A caller's external list is the caller's to release.
+    CleanupAfterExecution();
     Clear();
 }
 
@@ -108,9 +118,34 @@ void RenderingCommandBuffer::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1 || !m_HeapAllocated)
         return;
+    if (HoldsExecutionState() && !CurrentThread::IsMainThread())
+    {
+        m_NextReleased = s_BuffersReleasedOffMainThread.load(std::memory_order_relaxed);
+        while (!s_BuffersReleasedOffMainThread.compare_exchange_weak(m_NextReleased, this, std::memory_order_release,
+            std::memory_order_relaxed))
+        {
+        }
+        return;
+    }
+    Destroy();
+}
+
+void RenderingCommandBuffer::Destroy()
+{
     const MemLabelIdentifier label = m_MemLabel;
     this->~RenderingCommandBuffer();
     FreeMemory(this, label);
+}
+
+void RenderingCommandBuffer::DestroyBuffersReleasedOffMainThread()
+{
+    RenderingCommandBuffer* buffer = s_BuffersReleasedOffMainThread.exchange(nullptr, std::memory_order_acquire);
+    while (buffer != nullptr)
+    {
+        RenderingCommandBuffer* next = buffer->m_NextReleased;
+        buffer->Destroy();
+        buffer = next;
+    }
 }
 
 void RenderingCommandBuffer::Clear()

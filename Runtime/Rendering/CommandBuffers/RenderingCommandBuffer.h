@@ -50,8 +50,12 @@ public:
     ~RenderingCommandBuffer();
 
     void AddRef();
-    /// Drops one reference; the last one destroys a buffer made by Create or CreateCopy.
+    /// Drops one reference; the last one destroys a buffer made by Create or CreateCopy, giving
+    /// back what an execution without its clean-up still holds. Off the main thread a buffer that
+    /// still holds any of it is destroyed later, by DestroyBuffersReleasedOffMainThread.
     void Release();
+    /// Destroys the buffers whose last reference went off the main thread. Main thread.
+    static void DestroyBuffersReleasedOffMainThread();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
     /// Empties the recording for re-recording: used length 0 (capacity kept), no draw records,
@@ -136,7 +140,8 @@ public:
 
     // Execution.
     /// Plays the stream back against the current device. flags bit 0 keeps the device state the
-    /// stream changed; `externalTemps` (may be null) replaces the buffer's own temporary list.
+    /// stream changed; `externalTemps` (may be null) replaces the buffer's own temporary list
+    /// until the command loop ends, after which no pointer to it is kept.
     void Execute(GlobalShaderState& context, RenderNodeQueue& queue, int32_t flags,
         CommandBufferTempRTList* externalTemps);
     /// Releases what the last execution acquired: material data, own temporaries, node indices.
@@ -196,6 +201,10 @@ private:
     int32_t AddPropertySheet(const ShaderParameterSheet* properties, int32_t extraMatrices,
         const Matrix4x4f* matrices);
     void ReleasePropertySheets();
+    /// Material data or own temporaries of an execution that no clean-up followed.
+    bool HoldsExecutionState() const { return !m_AcquiredMaterialData.empty() || !m_TempRTs.empty(); }
+    /// Runs the destructor and frees the buffer under its label.
+    void Destroy();
     void AppendGlobalArray(int32_t kind, int32_t nameID, const void* values, int32_t count, uint32_t elementSize);
 
     MemLabelIdentifier m_MemLabel;
@@ -218,6 +227,8 @@ private:
     core::string m_Name;
     /// Made by Create/CreateCopy: the last Release frees it under m_MemLabel.
     bool m_HeapAllocated = false;
+    /// The next buffer waiting for the main thread to destroy it.
+    RenderingCommandBuffer* m_NextReleased = nullptr;
 };
 
 /// Gives every temporary of the list back to the pool and empties it.

@@ -425,6 +425,8 @@ void RenderingCommandBuffer::Execute(GlobalShaderState& context, RenderNodeQueue
     context.SetApplyPassStencil(true);
 
     run.RunCommands();
+    // Nothing below looks a temporary up, and the caller may free its list once this returns.
+    m_ActiveTempRTs = &m_TempRTs;
 
     if ((flags & kExecKeepDeviceState) != 0)
         return;

@@ -4,7 +4,8 @@
 // release, the end-of-frame handling of unsupported shaders, the grab-pass textures forgotten at
 // quit, the built-in time values once the device exists and in every frame's time slot, the
 // meshes' static vertex layouts at graphics initialisation; the temporary render-texture pool
-// (creation, per-frame upkeep, scene activation, release and deletion at quit), making the back
+// (creation, per-frame upkeep, scene activation, release and deletion at quit; its upkeep and
+// release first destroy the command buffers released off the main thread), making the back
 // buffer active, and the surface registry that lives as long as the device; the built-in default
 // material that primitives are made with; the start-up splash sequence and the frame's splash
 // overlay; the renderer registry's pending changes, end-of-frame visibility and the frame's
@@ -25,6 +26,7 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/SplashScreenServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Core/SplashScreen.h"
@@ -46,6 +48,8 @@ namespace
 {
 void ReleaseUnusedTempRenderTextures(int32_t frames)
 {
+    // Their temporaries go back first, so that they age with this frame's returns.
+    RenderingCommandBuffer::DestroyBuffersReleasedOffMainThread();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->ReleaseUnused(frames);
 }
@@ -157,6 +161,7 @@ void SetBackBufferActiveForDevice()
 
 void ReleaseAllTempRenderTextures()
 {
+    RenderingCommandBuffer::DestroyBuffersReleasedOffMainThread();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->DestroyAll();
 }

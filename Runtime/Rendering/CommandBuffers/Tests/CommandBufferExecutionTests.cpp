@@ -1,17 +1,22 @@
 // Playing command buffers back on a null device that keeps what it is handed: the stream walker's
 // stops, target resolution and its warnings, temporaries in the buffer's own and an external list,
 // pass selection, material data acquired per execution, the state put back (or kept with flags
-// bit 0), the built-in store's bounds, compute buffers by ID and the plug-in commands. The same
-// cases on the GL and Vulkan devices run in the scene harness after the cmdbuf scene.
+// bit 0), the built-in store's bounds, compute buffers by ID, the plug-in commands, what a buffer's
+// last release gives back (on and off the main thread) and no caller's list named after an
+// execution. The same cases on the GL and Vulkan devices run in the scene harness after the
+// cmdbuf scene.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/CommandBuffers/CommandBufferComputeTarget.h"
 #include "Runtime/Rendering/CommandBuffers/CommandBufferPluginBlitRecord.h"
 #include "Runtime/Rendering/CommandBuffers/Tests/CommandBufferExecutionFixture.h"
@@ -363,6 +368,95 @@ TEST_F(CommandBufferExecutionTest, EachExecutionAcquiresTheMaterialDataAndTheCle
     m_Buffer->CleanupAfterExecution();
     EXPECT_EQ(m_Buffer->GetAcquiredMaterialCount(), 0);
     EXPECT_EQ(shared->GetRefCount(), afterOne - 2);
+}
+
+TEST_F(CommandBufferExecutionTest, TheLastReleaseGivesBackWhatAnExecutionWithoutItsCleanUpHeld)
+{
+    Mesh& cube = MakeCube();
+    Material& material = MakeMaterial(kShaderFixtureColor, "ExecLastRelease");
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    for (const bool withExternalList : {false, true})
+    {
+        SCOPED_TRACE(withExternalList ? "external list" : "own list");
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+        ASSERT_NE(buffer, nullptr);
+        buffer->GetTemporaryRT(PropertyNameToId("_ExecLastRelease"), ExecTempDescriptor(8, 8), 0);
+        buffer->AddDrawMesh(Matrix4x4f::identity, &cube, &material, 0, 0, nullptr);
+        CommandBufferTempRTList external(kMemDynamicArray);
+        buffer->Execute(GetGlobalShaderState(), m_Queue, 0, withExternalList ? &external : nullptr);
+        MaterialSharedState* shared = material.GetSharedState();
+        ASSERT_NE(shared, nullptr);
+        const int32_t heldByExecution = shared->GetRefCount();
+        ASSERT_EQ(pool.GetUsedCount(), 1u);
+
+        buffer->Release();
+        EXPECT_EQ(shared->GetRefCount(), heldByExecution - 1) << "the acquired material data is released";
+        if (withExternalList)
+        {
+            EXPECT_EQ(external.size(), 1u) << "the caller's list is the caller's to release";
+            EXPECT_EQ(pool.GetUsedCount(), 1u);
+            ReleaseTempRTList(external);
+        }
+        EXPECT_EQ(pool.GetUsedCount(), 0u) << "no temporary stays taken from the pool";
+    }
+}
+
+TEST_F(CommandBufferExecutionTest, ALastReleaseOffTheMainThreadLeavesThePoolToTheMainThread)
+{
+    Mesh& cube = MakeCube();
+    Material& material = MakeMaterial(kShaderFixtureColor, "ExecWorkerRelease");
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    m_Buffer->GetTemporaryRT(PropertyNameToId("_ExecWorkerRelease"), ExecTempDescriptor(8, 8), 0);
+    m_Buffer->AddDrawMesh(Matrix4x4f::identity, &cube, &material, 0, 0, nullptr);
+    Run();
+    MaterialSharedState* shared = material.GetSharedState();
+    ASSERT_NE(shared, nullptr);
+    const int32_t heldByExecution = shared->GetRefCount();
+    ASSERT_EQ(pool.GetUsedCount(), 1u);
+
+    RenderingCommandBuffer* executed = m_Buffer;
+    m_Buffer = nullptr;
+    std::thread([executed] { executed->Release(); }).join();
+    EXPECT_EQ(pool.GetUsedCount(), 1u) << "the worker did not reach the pool";
+    EXPECT_EQ(shared->GetRefCount(), heldByExecution);
+
+    // A buffer holding nothing of an execution goes at once, wherever it is released.
+    const int64_t liveBefore = GetMemoryLabelLiveBytes(kMemRenderer);
+    RenderingCommandBuffer* idle = RenderingCommandBuffer::Create(kMemRenderer);
+    ASSERT_NE(idle, nullptr);
+    idle->SetGlobalFloat(PropertyNameToId("_ExecWorkerIdle"), 1.0f);
+    std::thread([idle] { idle->Release(); }).join();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemRenderer), liveBefore);
+
+    RenderingCommandBuffer::DestroyBuffersReleasedOffMainThread();
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+    EXPECT_EQ(shared->GetRefCount(), heldByExecution - 1);
+    RenderingCommandBuffer::DestroyBuffersReleasedOffMainThread();
+    EXPECT_EQ(pool.GetUsedCount(), 0u) << "each buffer is destroyed once";
+}
+
+TEST_F(CommandBufferExecutionTest, NoPointerToAnExternalListOutlivesTheExecution)
+{
+    const int32_t tmp = PropertyNameToId("_ExecFreedList");
+    m_Buffer->GetTemporaryRT(tmp, ExecTempDescriptor(8, 8), 0);
+    // The kept-state return leaves Execute by its own path.
+    for (const int32_t flags : {0, 1})
+    {
+        SCOPED_TRACE(flags);
+        auto external = std::make_unique<CommandBufferTempRTList>(kMemDynamicArray);
+        Run(flags, external.get());
+        ASSERT_EQ(external->size(), 1u);
+        ReleaseTempRTList(*external);
+        external.reset();
+        EXPECT_EQ(m_Buffer->GetActiveTempRTs(), &m_Buffer->GetOwnTempRTs());
+        // With the freed list still named, this lookup reads freed memory.
+        LogCapture log;
+        EXPECT_EQ(m_Buffer->FindTempRT(tmp), nullptr);
+        EXPECT_EQ(log.CountContaining("not setup for execution"), 0u);
+        m_Buffer->CleanupAfterExecution();
+    }
+    Run();
+    EXPECT_NE(m_Buffer->FindTempRT(tmp), nullptr) << "an execution without a list fills the own list";
 }
 
 TEST_F(CommandBufferExecutionTest, ViewportsAndClearsStayButTargetsComeBackOnlyAfterTargetCommands)
