@@ -5,7 +5,9 @@
 // 10, which neither camera draws. The main camera has one native image filter: it packs the
 // camera's depth texture into a colour target ("Test/DepthPackBlit") and writes the picture
 // inverted into its destination ("Test/InvertBlit"). The cubes' materials are on the unlit
-// "Test/ShadowCaster", whose caster pass fills the depth texture.
+// "Test/ShadowCaster", whose caster pass fills the depth texture. Scene "first-frame-unfiltered" is
+// the same frame without the filter: the main camera then draws straight into the back buffer and
+// the reference keeps every colour as it is.
 //
 // The harness checks with its own double-precision matrices, from the poses in the table below:
 //   the reference (both devices) is the picture computed on the CPU: each pixel whose centre lies
@@ -126,6 +128,9 @@ struct FirstFrameScene
     SceneRendererObjectModel objectModel;
     std::vector<uint8_t> frame;
 } s_FirstFrame;
+// Without the image filter the main camera draws straight into the back buffer. Outlives the
+// scene's state, which its finish resets, so that the reference drawn afterwards still knows.
+bool s_FirstFrameFiltered = true;
 
 // The main camera's filter: the depth texture packed into the depth target, then the picture
 // inverted into the destination, which stays the active target.
@@ -265,10 +270,13 @@ bool RunFirstFrame(GfxSceneContext& context)
     s_FirstFrame.main = &MakeFirstFrameCamera("Main", 0.0f, kFirstFrameSolidColor, kFirstFrameMainLayer);
     s_FirstFrame.main->SetDepthTextureMode(Camera::kDepthTextureDepth);
     s_FirstFrame.overlay = &MakeFirstFrameCamera("Overlay", 1.0f, kFirstFrameDepthOnly, kFirstFrameOverlayLayer);
-    ScriptImageEffect filter;
-    filter.userData = s_FirstFrame.main;
-    filter.callback = &FirstFrameInvertFilter;
-    s_FirstFrame.main->AddImageFilter(filter);
+    if (s_FirstFrameFiltered)
+    {
+        ScriptImageEffect filter;
+        filter.userData = s_FirstFrame.main;
+        filter.callback = &FirstFrameInvertFilter;
+        s_FirstFrame.main->AddImageFilter(filter);
+    }
     for (Camera* camera : {s_FirstFrame.main, s_FirstFrame.overlay})
         camera->GetGameObjectPtr()->Activate();
 
@@ -323,7 +331,7 @@ bool DrawFirstFrameReference(GfxSceneContext& context, ComparedImage& image)
         {
             const double cx = x + 0.5, cy = height - row - 0.5;
             const float* color = kFirstFrameBackground;
-            bool inverted = true;
+            bool inverted = s_FirstFrameFiltered;
             bool edge = false;
             // The overlay's cube first: it is drawn last, over a cleared depth.
             for (const int32_t cube : {kFirstFrameOverlayCube, 0, 1})
@@ -333,7 +341,7 @@ bool DrawFirstFrameReference(GfxSceneContext& context, ComparedImage& image)
                 if (distance > 0.0 && color == kFirstFrameBackground)
                 {
                     color = kFirstFrameCubes[cube].color;
-                    inverted = cube != kFirstFrameOverlayCube;
+                    inverted = s_FirstFrameFiltered && cube != kFirstFrameOverlayCube;
                 }
             }
             uint8_t* pixel = &image.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
@@ -386,10 +394,27 @@ void FinishFirstFrame(GfxSceneContext& context)
     s_FirstFrame.data.Stop();
     s_FirstFrame = FirstFrameScene();
 }
+
+bool RunFirstFrameFiltered(GfxSceneContext& context)
+{
+    s_FirstFrameFiltered = true;
+    return RunFirstFrame(context);
+}
+
+bool RunFirstFrameUnfiltered(GfxSceneContext& context)
+{
+    s_FirstFrameFiltered = false;
+    return RunFirstFrame(context);
+}
 } // namespace
 
 extern const GfxScene kSceneFirstFrame;
 const GfxScene kSceneFirstFrame = {"first-frame",
     "cube renderers through the camera path: a culled layer, a depth-only overlay camera, the depth texture and a native "
     "image filter that inverts the picture",
-    &RunFirstFrame, &ReadFirstFrameResult, &DrawFirstFrameReference, &FinishFirstFrame, &DrawFirstFrameReference};
+    &RunFirstFrameFiltered, &ReadFirstFrameResult, &DrawFirstFrameReference, &FinishFirstFrame, &DrawFirstFrameReference};
+
+extern const GfxScene kSceneFirstFrameUnfiltered;
+const GfxScene kSceneFirstFrameUnfiltered = {"first-frame-unfiltered",
+    "the first-frame scene without the image filter: the main camera draws its cubes straight into the back buffer",
+    &RunFirstFrameUnfiltered, &ReadFirstFrameResult, &DrawFirstFrameReference, &FinishFirstFrame, &DrawFirstFrameReference};

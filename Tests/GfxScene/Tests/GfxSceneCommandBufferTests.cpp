@@ -4,9 +4,10 @@
 // temporary, the whole frame inverted by the last buffer); on both devices the test plug-in hears
 // its event, its data and its custom blit with their arguments, on the main thread when the device
 // runs there and on another thread when the device has a worker, no temporary is left in use after
-// the frame and no target goes missing. The Vulkan picture is not compared: a camera's own drawing
-// reaches the Vulkan window upside down with or without command buffers, which the camera path
-// has to put right first.
+// the frame and no target goes missing. The Vulkan picture is not compared yet: the camera's cubes
+// now match, but the quarter comes out mirrored, because the pool hands a newly made temporary out
+// without the upside-down mark a reused one gets, so the blit of "_Tmp" into the quarter texture
+// reverses its rows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

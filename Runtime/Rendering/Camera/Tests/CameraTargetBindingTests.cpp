@@ -1,7 +1,9 @@
 // Binding a camera's targets: the back buffer, the target texture it renders into, and the device
-// viewport on each, through the render-texture binding of the tracing device that keeps targets.
+// viewport on each, and the projection flip into each, through the render-texture binding of the
+// tracing device that keeps targets.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -54,5 +56,50 @@ TEST_F(CameraTargetBindingTest, ACameraBindsTheBackBufferOrTheTextureItRendersIn
     EXPECT_FALSE(camera.BindTargets());
     camera.SetCurrentTargetTexture(nullptr);
     camera.SetTargetTexture(nullptr);
+    RenderTexture::Release(texture);
+}
+
+// The camera's projection into the back buffer follows the row order the window is shown in: only
+// a device whose clip space is not GL's and whose rows start at the top (Vulkan) inverts it there,
+// as the binding does for a render texture; a blit's own binding of the back buffer stays plain.
+TEST_F(CameraTargetBindingTest, ACameraInvertsItsProjectionIntoTheBackBufferOnlyWhereTheWindowShowsTheFirstRowAtTheTop)
+{
+    struct DeviceKind
+    {
+        const char* name;
+        bool openGLClipSpace;
+        bool rowsStartAtBottom;
+        bool invertsIntoBackBuffer;
+        bool invertsIntoTexture;
+    };
+    const DeviceKind kinds[] = {
+        {"GL", true, true, false, false},
+        {"Vulkan", false, false, true, true},
+        {"rows from the top in GL's clip space", true, false, false, true},
+    };
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const GpuCapabilities saved = caps;
+    Camera& camera = MakeBindingCamera();
+    RenderTexture* texture = MakeRenderTexture(Desc(64, 64));
+    for (const DeviceKind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        caps.usesOpenGLClipSpace = kind.openGLClipSpace;
+        caps.uvStartsAtBottom = kind.rowsStartAtBottom;
+        camera.SetupTargetViewport();
+        EXPECT_EQ(m_Device->GetInvertProjectionMatrix(), kind.invertsIntoBackBuffer);
+        RenderTexture::SetActive(nullptr);
+        EXPECT_FALSE(m_Device->GetInvertProjectionMatrix()) << "the binding alone keeps the back buffer's projection plain";
+
+        camera.SetTargetTexture(texture);
+        camera.SetCurrentTargetTexture(texture);
+        camera.SetupTargetViewport();
+        EXPECT_EQ(m_Device->GetInvertProjectionMatrix(), kind.invertsIntoTexture);
+        camera.SetCurrentTargetTexture(nullptr);
+        camera.SetTargetTexture(nullptr);
+        camera.SetupTargetViewport();
+        EXPECT_EQ(m_Device->GetInvertProjectionMatrix(), kind.invertsIntoBackBuffer) << "back from the texture";
+    }
+    caps = saved;
     RenderTexture::Release(texture);
 }
