@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
+#include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -299,8 +300,10 @@ void Camera::RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32
         m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     RenderGUILayer(passContext);
-    // The last step: a callback that destroys the camera leaves nothing of it to touch.
-    (void)ExecuteCommandBuffersForEvent(kEventAfterEverything, passContext);
+    // The last step: a callback that destroys the camera leaves nothing of it to touch. Else the
+    // buffers give back what they kept, as at the end of every camera render.
+    if (ExecuteCommandBuffersForEvent(kEventAfterEverything, passContext))
+        m_CommandBuffers->CleanupAll();
 }
 
 void Camera::GetCameraBufferWarnings(dynamic_array<core::string>& out) const
