@@ -16,7 +16,6 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
-#include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
