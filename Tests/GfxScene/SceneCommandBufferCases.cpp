@@ -91,22 +91,30 @@ bool ReportSceneCmdCase(GfxSceneContext& context, const char* name, const std::s
     return failure.empty();
 }
 
+// The unknown kind comes first, or after a depth bias that the restore must undo.
 std::string SceneCmdUnknownKind(GfxDevice& device)
 {
-    SceneCmdCase test;
-    const uint64_t unknownAt = test.Buffer().GetSizeInBytes();
-    test.Buffer().SetGlobalDepthBias(4.0f, 2.0f);
-    const int32_t unknown = 45;
-    std::memcpy(test.Buffer().GetStream().GetData() + unknownAt, &unknown, sizeof(unknown));
-    device.SetGlobalDepthBias(0.0f, 0.0f);
-    LogCapture log;
-    test.Run();
-    float bias = -1.0f, slope = -1.0f;
-    device.GetGlobalDepthBias(bias, slope);
-    if (log.CountContaining("Unknown RenderingCommandBuffer command: 45 (previous command: 40) in Test") != 1)
-        return "the unknown kind was not reported once";
-    if (bias != 0.0f || slope != 0.0f)
-        return "the depth bias was not put back";
+    for (const bool biasFirst : {false, true})
+    {
+        SceneCmdCase test;
+        if (biasFirst)
+            test.Buffer().SetGlobalDepthBias(4.0f, 2.0f);
+        const uint64_t unknownAt = test.Buffer().GetSizeInBytes();
+        test.Buffer().SetGlobalDepthBias(8.0f, 6.0f);
+        const int32_t unknown = 45;
+        std::memcpy(test.Buffer().GetStream().GetData() + unknownAt, &unknown, sizeof(unknown));
+        device.SetGlobalDepthBias(0.0f, 0.0f);
+        LogCapture log;
+        test.Run();
+        float bias = -1.0f, slope = -1.0f;
+        device.GetGlobalDepthBias(bias, slope);
+        const char* message = biasFirst ? "Unknown RenderingCommandBuffer command: 45 (previous command: 32) in Test"
+                                        : "Unknown RenderingCommandBuffer command: 45 (previous command: 40) in Test";
+        if (log.CountContaining(message) != 1)
+            return biasFirst ? "the unknown kind after a depth bias was not reported once" : "the unknown kind was not reported once";
+        if (bias != 0.0f || slope != 0.0f)
+            return "the depth bias was not put back";
+    }
     return "";
 }
 

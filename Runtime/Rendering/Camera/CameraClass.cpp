@@ -89,6 +89,10 @@ void Camera::CleanupClass()
 
 void Camera::ReleaseBeforeDestroy()
 {
+    // Destroyed during its own render, the camera never reaches the clean-up at the render's end:
+    // its buffers give back what they kept now. Another camera's render keeps what it shares.
+    if (const RenderManager* manager = GetRenderManager(); manager != nullptr && manager->GetCurrentCameraID() == GetInstanceID())
+        m_CommandBuffers->CleanupAll();
     m_CommandBuffers->RemoveAll();
     if (Object* target = FindRegisteredObject(m_TargetTexture);
         target != nullptr && target->IsDerivedFrom(*RenderTexture::GetClassTypeRecord()))

@@ -299,8 +299,10 @@ void Camera::RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32
         m_CurrentTargetTexture = GetTargetTexture();
     m_IsRendering = false;
     RenderGUILayer(passContext);
-    // The last step: a callback that destroys the camera leaves nothing of it to touch.
-    (void)ExecuteCommandBuffersForEvent(kEventAfterEverything, passContext);
+    // The last step: a callback that destroys the camera leaves nothing of it to touch. Else the
+    // buffers give back what they kept, as at the end of every camera render.
+    if (ExecuteCommandBuffersForEvent(kEventAfterEverything, passContext))
+        m_CommandBuffers->CleanupAll();
 }
 
 void Camera::GetCameraBufferWarnings(dynamic_array<core::string>& out) const

@@ -239,6 +239,44 @@ TEST_F(CommandBufferEventsTest, TheCleanUpGivesBackTheTemporariesABufferKeptAcro
     buffer->Release();
 }
 
+TEST_F(CommandBufferEventsTest, ACameraDestroyedDuringItsRenderGivesBackWhatItsBuffersKept)
+{
+    Camera& camera = MakeCamera(0.0f);
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    buffer->GetTemporaryRTByArgs(PropertyNameToId("_CommandBufferEventsDestroyedTemp"), 32, 32, 0, 0, 0, 0, 1, false, 0);
+    ASSERT_TRUE(camera.AddCommandBuffer(10, buffer));
+    Manager().SetCurrentCameraOnly(&camera);
+    EXPECT_TRUE(camera.ExecuteCommandBuffersForEvent(10, GetGlobalShaderState()));
+    ASSERT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 1u);
+    // Its callbacks destroy it: the render stops, and no end of the render cleans up after it.
+    DestroyObjectInstance(&camera);
+    m_Cameras.clear();
+    Manager().SetCurrentCameraOnly(nullptr);
+    EXPECT_EQ(buffer->GetRefCount(), 1) << "the script still holds the buffer";
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+    EXPECT_EQ(buffer->GetOwnTempRTs().size(), 0u);
+    buffer->Release();
+}
+
+TEST_F(CommandBufferEventsTest, AScriptablePipelineRenderCleansUpAfterItsLastEvent)
+{
+    Camera& camera = MakeCamera(0.0f);
+    RenderingCommandBuffer* buffer = MakeCameraEventProbeBuffer(20);
+    buffer->GetTemporaryRTByArgs(PropertyNameToId("_CommandBufferEventsPipelineTemp"), 32, 32, 0, 0, 0, 0, 1, false, 0);
+    ASSERT_TRUE(camera.AddCommandBuffer(20, buffer));
+    // Every frame's render would otherwise keep one more temporary and its material data.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        camera.RenderWithScriptablePipeline(GetGlobalShaderState(), 0);
+        EXPECT_EQ(s_CameraEventBuffersHeard.size(), size_t(frame + 1)) << "the buffer ran at the camera's last event";
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+        EXPECT_EQ(buffer->GetOwnTempRTs().size(), 0u);
+    }
+    camera.RemoveAllCommandBuffers();
+    buffer->Release();
+}
+
 TEST_F(CommandBufferEventsTest, TheEndOfACameraCleansUpTheListsOfItsVisibleLightsAndItsOwn)
 {
     Camera& camera = MakeCamera(0.0f);

@@ -114,8 +114,9 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(RenderTextureDescriptor desc
         }
         else if (!m_HasPixelSizeOverride)
             GetRenderTargetScreenSize(pixelWidth, pixelHeight);
-        desc.width = desc.width < 0 ? pixelWidth / -desc.width : pixelWidth;
-        desc.height = desc.height < 0 ? pixelHeight / -desc.height : pixelHeight;
+        // Divided in 64 bits: the sides come from scripts, and the most negative has no 32-bit negation.
+        desc.width = desc.width < 0 ? static_cast<int32_t>(pixelWidth / -static_cast<int64_t>(desc.width)) : pixelWidth;
+        desc.height = desc.height < 0 ? static_cast<int32_t>(pixelHeight / -static_cast<int64_t>(desc.height)) : pixelHeight;
         desc.width = std::max(desc.width, 1);
         desc.height = std::max(desc.height, 1);
     }

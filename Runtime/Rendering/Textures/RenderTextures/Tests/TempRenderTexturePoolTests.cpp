@@ -2,6 +2,7 @@
 // normalisation, screen-relative sizes, expiry, foreign textures, names and stereo pairs.
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,8 @@ TEST_F(TempRenderTexturePoolTest, ScreenRelativeSidesComeFromThePixelSize)
     };
     m_Pool->SetPixelSizeOverride(1920, 1080);
     expectSizes({{-2, -2, 960, 540}, {0, 0, 1920, 1080}, {256, 0, 1920, 1080}, {-3, 100, 640, 1080}});
+    // Script-given sides: the most negative divides down to one pixel, it does not overflow.
+    expectSizes({{INT32_MIN, INT32_MIN, 1, 1}, {INT32_MIN, -1, 1, 1080}});
     // Without a pixel size of its own the pool takes the screen's...
     m_Pool->ClearPixelSizeOverride();
     SetRenderTargetScreenSizeOverride(800, 600);
