@@ -263,6 +263,8 @@ public:
     /// Links a user (told oldest first). The node must outlive its link.
     void AddUser(MeshUserNode& node);
     void AddListener(MeshListenerNode& node);
+    /// The table users' messages go through (tests give one of their own); null for the process-wide one.
+    void SetMessageTable(const MessageHandlerTable* table) { m_MessageTable = table; }
 
     // What the instanced and indirect draws' renderers take of the mesh.
     AABB GetLocalBounds() const override { return m_LocalAABB; }
@@ -270,8 +272,6 @@ public:
     /// Uploads pending changes through the calling thread's device.
     void PrepareForDrawing() override;
     void InitMeshDrawData(MeshDrawData& data) override;
-    /// The table users' messages go through (tests give one of their own); null for the process-wide one.
-    void SetMessageTable(const MessageHandlerTable* table) { m_MessageTable = table; }
 
     // Device buffers.
     /// Uploads what changed since the last upload (bounds check first; the abnormal case clears
