@@ -20,6 +20,11 @@ dynamic_array<DeviceIntermediateRenderer*>& FrameIntermediateRenderers()
 
 IntermediateRendererMesh::~IntermediateRendererMesh()
 {
+    ForgetIntermediateUsers();
+}
+
+void IntermediateRendererMesh::ForgetIntermediateUsers()
+{
     while (m_FirstUser != nullptr)
     {
         MeshIntermediateUser* user = m_FirstUser;

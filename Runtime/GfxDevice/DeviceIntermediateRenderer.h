@@ -55,13 +55,18 @@ public:
     virtual uint32_t GetDrawKey() const = 0;
     /// Readies the mesh's buffers, as mesh renderers do before they flatten.
     virtual void PrepareForDrawing() {}
-    /// Fills a node's draw data with the mesh's shared data (null when it has none); the node
-    /// takes its reference itself.
+    /// Fills a node's draw data from the mesh (shared data null when it has none), with references
+    /// of the node's own that its clean-up drops through the mesh draw services.
     virtual void InitMeshDrawData(MeshDrawData& data) = 0;
 
     void AddIntermediateUser(MeshIntermediateUser& user);
     void RemoveIntermediateUser(MeshIntermediateUser& user);
     int32_t GetIntermediateUserCount() const;
+
+protected:
+    /// Tells every user to forget the mesh and empties the list (a mesh released before it is
+    /// deleted calls it then).
+    void ForgetIntermediateUsers();
 
 private:
     MeshIntermediateUser* m_FirstUser = nullptr;

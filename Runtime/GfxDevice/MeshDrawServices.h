@@ -152,6 +152,9 @@ struct MeshDrawServices
     uint32_t (*m_TransformVertices)(const BatchVertexTransform& transform);
     /// The device's declaration of a layout.
     VertexDeclaration* (*m_GetDeclaration)(const VertexChannelLayout& layout);
+    /// Drops every reference a node's draw data holds and clears it; null: only the shared mesh
+    /// data holds one. Any thread.
+    void (*m_ReleaseDrawData)(MeshDrawData& data);
 };
 
 /// Installs the meshes subsystem's services (kept, not copied); null uninstalls.

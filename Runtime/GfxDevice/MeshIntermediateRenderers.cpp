@@ -70,23 +70,16 @@ struct IndirectNodeData
 
 void DrawNothing(const RenderNode*, uint32_t, uint32_t, int32_t) {}
 
-// The node's reference on its shared mesh data, taken when it is flattened and dropped by its
-// clean-up, so that drawing and clean-up never need the mesh object.
-void RetainNodeMeshDrawData(MeshDrawData& data)
-{
-    const MeshDrawServices* services = GetMeshDrawServices();
-    if (services == nullptr)
-        data.m_SharedMeshData = nullptr;
-    else if (data.m_SharedMeshData != nullptr)
-        services->m_Retain(*data.m_SharedMeshData);
-}
-
+// The node's references on its mesh data, taken by the mesh when the node is flattened and dropped
+// by the node's clean-up, so that drawing and clean-up never need the mesh object.
 void ReleaseNodeMeshDrawData(MeshDrawData& data)
 {
     const MeshDrawServices* services = GetMeshDrawServices();
-    if (services != nullptr && data.m_SharedMeshData != nullptr)
+    if (services != nullptr && services->m_ReleaseDrawData != nullptr)
+        services->m_ReleaseDrawData(data);
+    else if (services != nullptr && data.m_SharedMeshData != nullptr)
         services->m_Release(*data.m_SharedMeshData);
-    data.m_SharedMeshData = nullptr;
+    data = MeshDrawData();
 }
 
 void DrawInstancedIntermediateNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask)
@@ -177,7 +170,6 @@ Data* FlattenMeshIntermediate(RenderNodeQueue& queue, const DeviceIntermediateRe
         return nullptr;
     Data* data = new (block) Data();
     mesh.InitMeshDrawData(data->m_MeshData);
-    RetainNodeMeshDrawData(data->m_MeshData);
     node.m_CustomData = data;
     node.m_Mesh.m_SharedMeshData = data->m_MeshData.m_SharedMeshData;
     node.m_Mesh.m_DrawData = &data->m_MeshData;

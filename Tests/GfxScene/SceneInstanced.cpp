@@ -1,7 +1,7 @@
 // Scene "instanced": 1000 cubes (a 10 x 10 x 10 grid, each turned the same way, coloured by its
 // face normals) drawn through the device layer's instancing: an instancing layout built from the
-// program's tables, one mesh drawn from a block of 1000 world matrices, cut into batches of the
-// instancing uniform block's 128 matrices. The reference uploads the same matrices batch by batch
+// program's tables, one cube mesh given with 1000 world matrices to the script instanced draw,
+// whose renderer's node draws them in batches of the instancing uniform block's 128 matrices. The reference uploads the same matrices batch by batch
 // into its own uniform buffer and draws with glDrawElementsInstanced. Uniform blocks and
 // instancing need OpenGL core or ES 3; on ES 2.0 the scene reports that and fails.
 #include <cmath>
@@ -15,7 +15,8 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/MeshIntermediateRenderers.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
@@ -28,7 +29,12 @@
 #include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Core/GraphicsScriptDraws.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
 
 namespace
 {
@@ -132,12 +138,34 @@ std::vector<Matrix4x4f> MakeCubeMatrices()
     return matrices;
 }
 
+// The cube as a mesh of positions and normals, one sub-mesh.
+Mesh* MakeInstancedCubeMesh()
+{
+    std::vector<CubeVertex> vertices;
+    std::vector<uint16_t> indices;
+    MakeCube(vertices, indices);
+    std::vector<Vector3f> positions, normals;
+    for (const CubeVertex& vertex : vertices)
+    {
+        positions.push_back(Vector3f(vertex.position));
+        normals.push_back(Vector3f(vertex.normal));
+    }
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    if (!mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, true))
+    {
+        DestroyObjectInstance(mesh);
+        return nullptr;
+    }
+    return mesh;
+}
+
 struct InstancedScene
 {
     GpuProgram* program = nullptr;
     GpuProgramCreationRecord* record = nullptr;
-    GfxBuffer* vertices = nullptr;
-    GfxBuffer* indices = nullptr;
+    Mesh* mesh = nullptr;
     std::vector<uint8_t> frame;
 } s_Instanced;
 
@@ -169,30 +197,11 @@ bool Run(GfxSceneContext& context)
     if (layout.GetMaxInstanceCount() == 0)
         return false;
 
-    std::vector<CubeVertex> cubeVertices;
-    std::vector<uint16_t> cubeIndices;
-    MakeCube(cubeVertices, cubeIndices);
-    GfxBufferDesc vertexDesc;
-    vertexDesc.m_Size = uint32_t(cubeVertices.size() * sizeof(CubeVertex));
-    vertexDesc.m_Target = 1;
-    vertexDesc.m_Stride = sizeof(CubeVertex);
-    s_Instanced.vertices = device.CreateBuffer(vertexDesc, cubeVertices.data(), 0);
-    GfxBufferDesc indexDesc;
-    indexDesc.m_Size = uint32_t(cubeIndices.size() * 2);
-    indexDesc.m_Target = 2;
-    indexDesc.m_Stride = 2;
-    s_Instanced.indices = device.CreateBuffer(indexDesc, cubeIndices.data(), 0);
-    VertexChannelLayout channels;
-    channels.channels[0] = {0, 0, 0, 3};
-    channels.channels[1] = {0, 12, 0, 3};
-    MeshDrawBuffers buffers;
-    buffers.m_IndexBuffer = s_Instanced.indices;
-    buffers.m_Streams[0].m_Buffer = s_Instanced.vertices;
-    buffers.m_Streams[0].m_Stride = sizeof(CubeVertex);
-    buffers.m_StreamCount = 1;
-    buffers.m_Declaration = device.GetVertexDeclaration(channels);
-    if (s_Instanced.vertices == nullptr || s_Instanced.indices == nullptr || buffers.m_Declaration == nullptr)
+    ResolveStaticVertexLayouts();
+    s_Instanced.mesh = MakeInstancedCubeMesh();
+    if (s_Instanced.mesh == nullptr)
         return false;
+    s_Instanced.mesh->UpdateDeviceBuffers(device);
 
     SetSceneClipSpaceDrawing(device);
     device.SetDepthState(device.CreateDepthState(GfxDepthState {}));
@@ -202,12 +211,27 @@ bool Run(GfxSceneContext& context)
     ShaderParameterSheet pass;
     BindScenePass(device, s_Instanced.program, parameters, pass);
     const std::vector<Matrix4x4f> matrices = MakeCubeMatrices();
-    ShaderParameterSheet block;
-    AddInstanceMatricesProperty(block, matrices.data(), kCubeCount, nullptr);
-    DrawBuffersRange range;
-    range.m_IndexCount = int32_t(cubeIndices.size());
-    range.m_VertexCount = int32_t(cubeVertices.size());
-    layout.DrawFromArrays(block, buffers, range, 0x3);
+    ClearFrameIntermediateRenderers();
+    if (!Graphics::DrawMeshInstanced(s_Instanced.mesh, 0, nullptr, matrices.data(), kCubeCount, nullptr, 0, false, 0,
+            nullptr))
+    {
+        context.Log("instanced: the instanced draw made no renderer\n");
+        return false;
+    }
+    // The renderer's node drawn as the one entry of an instanced node list, as a camera would.
+    {
+        RenderNodeQueue queue;
+        const int32_t index = GetFrameIntermediateRenderers().back()->AddAsRenderNode(queue);
+        if (index < 0)
+            return false;
+        const RenderNodeQueueEntry entry{uint32_t(index), 0};
+        RenderNodeList list;
+        list.m_Entries = &entry;
+        list.m_Count = 1;
+        list.m_Instancing = &layout;
+        queue.GetNode(uint32_t(index)).m_BatchedDrawCallback(queue.GetNodes(), list, 0x3);
+    }
+    ClearFrameIntermediateRenderers();
     return CaptureSceneFrame(device, context.width, context.height, s_Instanced.frame);
 }
 
@@ -261,11 +285,16 @@ bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 
 void Finish(GfxSceneContext& context)
 {
-    ReleaseSceneObjects(*context.device, s_Instanced.vertices, s_Instanced.indices, s_Instanced.program, s_Instanced.record);
+    if (s_Instanced.mesh != nullptr)
+    {
+        s_Instanced.mesh->ReleaseDeviceBuffers(*context.device);
+        DestroyObjectInstance(s_Instanced.mesh);
+    }
+    ReleaseSceneObjects(*context.device, nullptr, nullptr, s_Instanced.program, s_Instanced.record);
     s_Instanced = InstancedScene();
 }
 } // namespace
 
 extern const GfxScene kSceneInstanced;
-const GfxScene kSceneInstanced = {"instanced", "1000 cubes through the device layer's instancing", &Run, &ReadResult,
+const GfxScene kSceneInstanced = {"instanced", "1000 cubes through the script instanced draw's renderer", &Run, &ReadResult,
     &DrawReference, &Finish};

@@ -48,7 +48,11 @@ public:
     AABB GetLocalBounds() const override { return m_Bounds; }
     uint32_t GetDrawKey() const override { return 77; }
     void PrepareForDrawing() override { ++m_Prepared; }
-    void InitMeshDrawData(MeshDrawData& data) override { data.m_SharedMeshData = &m_Shared; }
+    void InitMeshDrawData(MeshDrawData& data) override
+    {
+        data.m_SharedMeshData = &m_Shared;
+        GetMeshDrawServices()->m_Retain(m_Shared);
+    }
 
     AABB m_Bounds;
     SharedMeshData m_OwnShared;

@@ -172,7 +172,7 @@ VertexDeclaration* GetTestDeclaration(const VertexChannelLayout& layout)
 
 constexpr MeshDrawServices kTestMeshDrawServices = {GetTestMeshBuffers, GetTestSubMeshes, GetTestVertexData,
     GetTestIndexData, RetainTestMesh, ReleaseTestMesh, GetTestBatchOutputLayout, TransformTestVertices,
-    GetTestDeclaration};
+    GetTestDeclaration, nullptr};
 
 // Stand-ins for the device buffers a mesh draws from: only their addresses are compared.
 GfxBuffer* TestIndexBuffer()

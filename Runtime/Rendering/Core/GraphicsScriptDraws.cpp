@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/MeshIntermediateRenderers.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Core/ProceduralDraws.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/SetPassState.h"
 
 namespace
@@ -97,6 +99,32 @@ void DrawMeshMatrix(const DrawMeshMatrixArguments& arguments, ShaderParameterShe
         renderer->SetPropertyBlock(*properties);
     }
 }
+// The instanced kinds join every camera's scene: none carries a scene of its own here.
+constexpr int32_t kScriptDrawNoSceneHandle = -1;
+
+bool DrawMeshInstanced(Mesh* mesh, int32_t subMeshIndex, Material* material, const Matrix4x4f* matrices, int32_t count,
+    const ShaderParameterSheet* properties, int32_t shadowCastingMode, bool receiveShadows, int32_t layer,
+    Camera* camera)
+{
+    if (mesh == nullptr)
+        return false;
+    return InstancedMeshIntermediateRenderer::Create(*mesh, subMeshIndex,
+        material != nullptr ? material->GetInstanceID() : 0, shadowCastingMode, receiveShadows, layer,
+        kScriptDrawNoSceneHandle, camera != nullptr ? camera->GetInstanceID() : 0, matrices, count, properties);
+}
+
+bool DrawMeshInstancedIndirect(Mesh* mesh, int32_t subMeshIndex, Material* material, const AABB& bounds,
+    ComputeBufferID argumentBuffer, int32_t argumentOffset, ShaderParameterSheet* properties,
+    int32_t shadowCastingMode, bool receiveShadows, int32_t layer, Camera* camera)
+{
+    if (mesh == nullptr)
+        return false;
+    return IndirectMeshIntermediateRenderer::Create(*mesh, subMeshIndex,
+        material != nullptr ? material->GetInstanceID() : 0, bounds, properties, shadowCastingMode, receiveShadows,
+        layer, kScriptDrawNoSceneHandle, camera != nullptr ? camera->GetInstanceID() : 0, argumentBuffer,
+        uint32_t(argumentOffset));
+}
+
 void DrawTexture(const DrawTextureArguments& arguments)
 {
     ::DrawTexture(arguments.screenRect, arguments.texture, arguments.sourceRect, arguments.leftBorder,

@@ -5,10 +5,12 @@
 // intermediate renderer that the cameras (one camera, or every camera) draw. Main thread.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
+struct AABB;
 class Camera;
 class Material;
 class Mesh;
@@ -58,6 +60,18 @@ void DrawMeshNow(Mesh& mesh, int32_t subMeshIndex, const Vector3f& position, con
 /// block (its hash brought up to date) becomes the renderer's property block.
 void DrawMeshMatrix(const DrawMeshMatrixArguments& arguments, ShaderParameterSheet* properties, Material* material,
     Mesh* mesh, Camera* camera);
+/// An instanced renderer of `mesh` for `camera` (null: every camera) drawing `count` instances
+/// at `matrices` with a copy of the block. Nothing without a mesh or for fewer than one instance;
+/// true when the renderer joined the frame.
+bool DrawMeshInstanced(Mesh* mesh, int32_t subMeshIndex, Material* material, const Matrix4x4f* matrices, int32_t count,
+    const ShaderParameterSheet* properties, int32_t shadowCastingMode, bool receiveShadows, int32_t layer,
+    Camera* camera);
+/// An indirect renderer of `mesh` within world `bounds` whose draw arguments lie at
+/// `argumentOffset` in `argumentBuffer`, sharing the block (its hash brought up to date). Nothing
+/// without a mesh or for an argument buffer of 0 (one without a device buffer).
+bool DrawMeshInstancedIndirect(Mesh* mesh, int32_t subMeshIndex, Material* material, const AABB& bounds,
+    ComputeBufferID argumentBuffer, int32_t argumentOffset, ShaderParameterSheet* properties,
+    int32_t shadowCastingMode, bool receiveShadows, int32_t layer, Camera* camera);
 /// The record's texture drawn in screen space with its borders at border scale 1.
 void DrawTexture(const DrawTextureArguments& arguments);
 }

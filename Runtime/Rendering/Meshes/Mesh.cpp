@@ -110,6 +110,7 @@ void Mesh::ReleaseBeforeDestroy()
     for (MeshListenerNode* node = m_Listeners.m_Next; node != &m_Listeners; node = node->m_Next)
         node->m_Target->OnMeshReleased(*this);
     EmptyMeshList(m_Listeners);
+    ForgetIntermediateUsers();
     if (m_Buffers != nullptr)
     {
         // Deleting a buffer is a device command: draws recorded before it still see the buffer.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
@@ -92,7 +93,7 @@ enum MeshSetIndicesFlags : uint32_t
     kMeshIndicesKeepBounds = 32,
 };
 
-class Mesh : public NamedObject
+class Mesh : public NamedObject, public IntermediateRendererMesh
 {
     QUELT_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
 
@@ -264,6 +265,13 @@ public:
     void AddListener(MeshListenerNode& node);
     /// The table users' messages go through (tests give one of their own); null for the process-wide one.
     void SetMessageTable(const MessageHandlerTable* table) { m_MessageTable = table; }
+
+    // What the instanced and indirect draws' renderers take of the mesh.
+    AABB GetLocalBounds() const override { return m_LocalAABB; }
+    uint32_t GetDrawKey() const override { return m_MeshID; }
+    /// Uploads pending changes through the calling thread's device.
+    void PrepareForDrawing() override;
+    void InitMeshDrawData(MeshDrawData& data) override;
 
     // Device buffers.
     /// Uploads what changed since the last upload (bounds check first; the abnormal case clears

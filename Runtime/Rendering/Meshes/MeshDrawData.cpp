@@ -324,7 +324,7 @@ VertexDeclaration* GetDeclaration(const VertexChannelLayout& layout)
 }
 
 constexpr MeshDrawServices kMeshesDrawServices = {GetNodeBuffers, GetSubMeshes, GetVertexDataInfo, GetIndexData,
-    RetainMesh, ReleaseMesh, GetBatchOutputLayout, TransformVerticesForBatch, GetDeclaration};
+    RetainMesh, ReleaseMesh, GetBatchOutputLayout, TransformVerticesForBatch, GetDeclaration, ReleaseMeshDrawData};
 
 void InstallMeshDrawServices(void*)
 {
