@@ -145,9 +145,12 @@ void MeshEditFuzzWriteIndices(Mesh& mesh, FuzzByteReader& input)
             flags |= kMeshIndices16Bit;
         if ((shape & 0x40) != 0 && subMesh == 0)
             flags |= kMeshIndicesWholeMeshRange;
-        if ((shape & 0x80) != 0)
+        // A reserve leaves zero indices for its caller to overwrite; callers reserve only on a mesh
+        // with vertices, where zero is a vertex.
+        const bool reserve = (shape & 0x80) != 0 && vertexCount != 0;
+        if (reserve)
             flags |= kMeshIndicesReserveOnly;
-        const void* source = (shape & 0x80) != 0 ? nullptr : sixteenBit ? static_cast<const void*>(narrow.data()) : wide.data();
+        const void* source = reserve ? nullptr : sixteenBit ? static_cast<const void*>(narrow.data()) : wide.data();
         written = mesh.SetIndices(source, count, subMesh, topology, flags);
     }
     if (!written && !(script && (shape & 0x20) != 0))
