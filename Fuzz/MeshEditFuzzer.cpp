@@ -5,8 +5,9 @@
 // that makes the mesh no longer readable.
 // Checked after every step: each edit is either applied or refused (a refused index write leaves
 // the index data byte for byte, a refused frame leaves the blend shapes); every index is below
-// the vertex count, the sub-meshes lie one after another inside the index buffer, the vertex
-// layout describes its block, and every blend-shape delta names a vertex of the mesh.
+// the vertex count, the sub-meshes lie one after another inside the index buffer with their vertex
+// ranges inside the vertex count, the vertex layout describes its block, and every blend-shape
+// delta names a vertex of the mesh.
 //
 // Input: a byte per step picks the edit, the bytes after it are its arguments.
 #include <cstdint>
@@ -89,11 +90,15 @@ void MeshEditFuzzCheck(Mesh& mesh)
     {
         QUELT_FUZZ_CHECK(!readable || subMesh.firstByte == expected, "a sub-mesh does not start where the previous one ends");
         expected += uint64_t(subMesh.indexCount) * 2;
+        QUELT_FUZZ_CHECK(subMesh.indexCount == 0 || uint64_t(subMesh.firstVertex) + subMesh.vertexCount <= vertexCount,
+            "a sub-mesh vertex range passes the vertex count");
     }
     QUELT_FUZZ_CHECK(!readable || expected == geometry.m_IndexBuffer.size(),
         "the index buffer does not end with the last sub-mesh");
     QUELT_FUZZ_CHECK(geometry.m_Skin.empty() || geometry.m_Skin.size() == vertexCount, "a skin of another count");
     QUELT_FUZZ_CHECK(mesh.GetBlendShapeData().Validate(vertexCount) == 0, "a blend-shape channel passes its arrays");
+    for (const BlendShapeVertex& record : mesh.GetBlendShapeData().vertices)
+        QUELT_FUZZ_CHECK(record.index < vertexCount, "a blend-shape delta names a vertex past the vertex count");
 }
 
 struct MeshEditFuzzIndexSnapshot
@@ -191,10 +196,7 @@ void MeshEditFuzzSetChannels(Mesh& mesh, FuzzByteReader& input)
     const uint32_t vertexCount = mesh.GetVertexCount();
     // Fewer, as many, more, or past the vertex limit.
     const uint32_t counts[] = {vertexCount > 0 ? vertexCount - 1 : 0, vertexCount, vertexCount + 5, 65536, 0};
-    uint32_t count = counts[(shape >> 4) % 5];
-    // Fewer vertices than the blend-shape deltas name is left out: the vertex setter keeps such deltas.
-    if (count < vertexCount && !mesh.GetBlendShapeData().vertices.empty())
-        count = vertexCount;
+    const uint32_t count = counts[(shape >> 4) % 5];
     std::vector<float> values(size_t(count) * 4 + 4);
     for (size_t i = 0; i < values.size() && i < 256; ++i)
         values[i] = float(int(input.Byte()) - 128) * 0.25f;

@@ -1,5 +1,6 @@
 // Editing the per-vertex data of a mesh: positions, the other channels, bone weights and bind
 // poses, the draw buffers' stream count and a transformed copy of another mesh.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,47 @@ bool ChannelSetterApply(Mesh& mesh, int channel, uint8_t format, uint8_t dimensi
     mesh.MarkDataChanged(bit, false);
     return true;
 }
+
+// A sub-mesh's vertex range may stand for the whole mesh (set with the whole-mesh flag) and so
+// pass a smaller vertex count; it is cut back to the vertices that remain. Ranges computed from
+// the indices already lie below any count the indices allow.
+void ChannelSetterClampSubMeshRanges(dynamic_array<SubMesh>& subMeshes, uint32_t vertexCount)
+{
+    for (SubMesh& subMesh : subMeshes)
+    {
+        subMesh.firstVertex = std::min(subMesh.firstVertex, vertexCount);
+        subMesh.vertexCount = std::min(subMesh.vertexCount, vertexCount - subMesh.firstVertex);
+    }
+}
+
+// Drops the blend-shape deltas of vertices at or past `vertexCount`, frame by frame, keeping
+// every channel, frame and full weight; each frame's records stay in vertex order. True when a
+// delta was dropped.
+bool ChannelSetterDropBlendShapeDeltasFrom(BlendShapeData& shapes, uint32_t vertexCount)
+{
+    bool anyPast = false;
+    for (const BlendShapeVertex& record : shapes.vertices)
+        anyPast = anyPast || record.index >= vertexCount;
+    if (!anyPast)
+        return false;
+    dynamic_array<BlendShapeVertex> kept(shapes.vertices.GetMemoryLabel());
+    kept.reserve(shapes.vertices.size());
+    const size_t recordCount = shapes.vertices.size();
+    for (MeshBlendShape& frame : shapes.shapes)
+    {
+        const size_t first = std::min<size_t>(frame.firstVertex, recordCount);
+        const size_t end = std::min<size_t>(first + frame.vertexCount, recordCount);
+        frame.firstVertex = uint32_t(kept.size());
+        for (size_t r = first; r < end; ++r)
+            if (shapes.vertices[r].index < vertexCount)
+                kept.push_back(shapes.vertices[r]);
+        frame.vertexCount = uint32_t(kept.size()) - frame.firstVertex;
+    }
+    shapes.vertices.swap(kept);
+    for (MeshBlendShape& frame : shapes.shapes)
+        frame.UpdateFlags(shapes.vertices);
+    return true;
+}
 } // namespace
 
 void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
@@ -128,6 +170,14 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     const uint32_t others = vertices.GetChannelMask() & ~vertexBit;
     if (count > oldCount && oldCount != 0 && others != 0)
         vertices.FillChannelDefaults(oldCount, count - oldCount, others);
+    if (count < oldCount)
+    {
+        ChannelSetterClampSubMeshRanges(m_Geometry->m_SubMeshes, count);
+        if (ChannelSetterDropBlendShapeDeltasFrom(m_Shapes, count))
+            ReportFixedPlace("Mesh.vertices is smaller than the blend shapes need. The blend-shape deltas of the removed "
+                             "vertices were dropped.",
+                kLogModeWarning, "", 0, GetInstanceID());
+    }
     ChannelSetterCopyIn(vertices, kVertexChannelVertex, positions, count, sizeof(Vector3f));
     MarkDataChanged(vertexBit, false);
     if (count != oldCount)

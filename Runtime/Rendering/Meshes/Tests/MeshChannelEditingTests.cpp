@@ -130,6 +130,99 @@ TEST_F(MeshChannelEditing, ShrinkingBelowAnUsedIndexIsRefusedUnlessThereAreNoInd
     EXPECT_EQ(loose->GetVertexCount(), 5u);
 }
 
+TEST_F(MeshChannelEditing, ShrinkingDropsTheBlendShapeDeltasOfRemovedVerticesAndKeepsTheFrames)
+{
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> positions = ChannelEditLine(6);
+    mesh->SetVertices(positions.data(), 6);
+    // Frame 0 moves vertices 1 and 4; frame 1 moves only 5 and bends only 5's normal; "Far" only 4.
+    std::vector<Vector3f> moves(6, Vector3f(0, 0, 0)), bends(6, Vector3f(0, 0, 0));
+    moves[1] = Vector3f(0, 1, 0);
+    moves[4] = Vector3f(0, 0, 3);
+    ASSERT_TRUE(mesh->AddBlendShapeFrame("Near", 50.0f, moves, bends, {}));
+    std::vector<Vector3f> farMoves(6, Vector3f(0, 0, 0));
+    farMoves[5] = Vector3f(9, 0, 0);
+    bends[5] = Vector3f(0, 1, 0);
+    ASSERT_TRUE(mesh->AddBlendShapeFrame("Near", 100.0f, farMoves, bends, {}));
+    std::vector<Vector3f> onlyFour(6, Vector3f(0, 0, 0));
+    onlyFour[4] = Vector3f(1, 1, 1);
+    ASSERT_TRUE(mesh->AddBlendShapeFrame("Far", 10.0f, onlyFour, {}, {}));
+
+    LogCapture capture;
+    mesh->SetVertices(positions.data(), 5);
+    ASSERT_EQ(mesh->GetVertexCount(), 5u);
+    const std::vector<CapturedLogEntry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Mesh.vertices is smaller than the blend shapes need. The blend-shape deltas of the "
+                                  "removed vertices were dropped.");
+    EXPECT_EQ(entries[0].mode & kLogModeWarning, uint32_t(kLogModeWarning));
+    EXPECT_EQ(entries[0].instanceID, mesh->GetInstanceID());
+
+    BlendShapeData& shapes = mesh->GetBlendShapeData();
+    for (const BlendShapeVertex& record : shapes.vertices)
+        EXPECT_LT(record.index, 5u);
+    EXPECT_EQ(shapes.Validate(5), 0u) << "every channel still deforms the mesh it belongs to";
+    ASSERT_EQ(mesh->GetBlendShapeCount(), 2);
+    EXPECT_EQ(mesh->GetBlendShapeFrameCount(0), 2);
+    EXPECT_EQ(mesh->GetBlendShapeFrameWeight(0, 1), 100.0f);
+    EXPECT_EQ(mesh->GetBlendShapeIndex("Far"), 1);
+    EXPECT_FALSE(shapes.shapes[1].hasNormals) << "the one bent normal belonged to a removed vertex";
+
+    std::vector<Vector3f> read(5), readNormals(5);
+    ASSERT_TRUE(mesh->GetBlendShapeFrameVertices(0, 0, read, readNormals, {}));
+    EXPECT_EQ(read, (std::vector<Vector3f>{Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0),
+                        Vector3f(0, 0, 3)}));
+    ASSERT_TRUE(mesh->GetBlendShapeFrameVertices(0, 1, read, readNormals, {}));
+    EXPECT_EQ(read, std::vector<Vector3f>(5, Vector3f(0, 0, 0)));
+    EXPECT_EQ(readNormals, std::vector<Vector3f>(5, Vector3f(0, 0, 0)));
+
+    // A shrink that removes no vertex a delta names keeps the deltas and says nothing.
+    const size_t records = shapes.vertices.size();
+    LogCapture quiet;
+    mesh->SetVertices(positions.data(), 5);
+    mesh->SetVertices(positions.data(), 6);
+    mesh->SetVertices(positions.data(), 5);
+    EXPECT_EQ(shapes.vertices.size(), records);
+    EXPECT_TRUE(quiet.Entries().empty());
+
+    // Down to no vertices: every delta goes, the channels and their frames stay.
+    mesh->SetVertices(positions.data(), 0);
+    EXPECT_TRUE(shapes.vertices.empty());
+    EXPECT_EQ(mesh->GetBlendShapeCount(), 2);
+    EXPECT_EQ(shapes.Validate(0), 0u);
+}
+
+TEST_F(MeshChannelEditing, ShrinkingCutsAWholeMeshSubMeshRangeToTheRemainingVertices)
+{
+    Mesh* mesh = MakeMesh();
+    const std::vector<Vector3f> positions = ChannelEditLine(10);
+    mesh->SetVertices(positions.data(), 10);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t low[] = {0, 1, 2};
+    const uint32_t middle[] = {2, 3, 4};
+    ASSERT_TRUE(mesh->SetIndices(low, 3, 0, kPrimitiveTriangles, kMeshIndicesWholeMeshRange));
+    ASSERT_TRUE(mesh->SetIndices32(middle, 3, 1, kPrimitiveTriangles, true));
+    const SubMesh& whole = mesh->GetGeometry().m_SubMeshes[0];
+    ASSERT_EQ(whole.vertexCount, 10u);
+
+    struct
+    {
+        uint32_t count;
+        uint32_t wholeVertexCount;
+    } const steps[] = {{7, 7}, {5, 5}, {8, 5}};  // growing leaves the range where the shrink put it
+    for (const auto& step : steps)
+    {
+        mesh->SetVertices(positions.data(), step.count);
+        ASSERT_EQ(mesh->GetVertexCount(), step.count);
+        const SubMesh& first = mesh->GetGeometry().m_SubMeshes[0];
+        const SubMesh& second = mesh->GetGeometry().m_SubMeshes[1];
+        EXPECT_EQ(first.firstVertex, 0u) << step.count;
+        EXPECT_EQ(first.vertexCount, step.wholeVertexCount) << step.count;
+        EXPECT_EQ(second.firstVertex, 2u) << "a computed range is kept, " << step.count;
+        EXPECT_EQ(second.vertexCount, 3u) << step.count;
+    }
+}
+
 TEST_F(MeshChannelEditing, GrowingAColouredMeshGivesOpaqueWhiteAndZeroedOtherChannels)
 {
     Mesh* mesh = MakeMesh();
