@@ -1,12 +1,14 @@
-// Scene "static-batch" (GL core and Vulkan): 200 cubes on the shader fixture's "Test/UnlitTextured",
-// each face's uv at the centre of its own texel of a 4 x 4 palette sampled nearest, so that one
-// material serves all; the cubes are rotated, scaled (some non-uniformly, every fifth mirrored in x)
-// and hang under two batch roots. Frame 1 draws them as 200 MeshRenderers, each node through its
-// own draw callback. Frame 2 emulates the scripts' static batching: per root, the renderers' meshes
-// with their root-relative matrices go through the two static-batching calls, each MeshFilter then
-// shows the combined mesh and each renderer keeps its one-sub-mesh range and its root; the nodes
-// of one flatten are drawn by the batched callback over one node list, with the draw calls counted
-// ("static-batch: batched draws D of M combined meshes"). The GL reference draws the cubes' CPU
+// Scene "static-batch" (GL core and Vulkan): 200 cubes on the shader fixture's
+// "Test/UnlitTexturedCull" (back faces culled, so a triangle whose winding batching got wrong
+// shows the cube's far side or nothing), each face's uv at the centre of its own texel of a 4 x 4
+// palette sampled nearest, so that one material serves all; the cubes are rotated, scaled (some
+// non-uniformly, every fifth mirrored in x) and hang under two batch roots. Frame 1 draws them as
+// 200 MeshRenderers, each node through its own draw callback. Frame 2 emulates the scripts' static
+// batching: per root, the renderers' meshes with their root-relative matrices go through the two
+// static-batching calls, each MeshFilter then shows the combined mesh and each renderer keeps its
+// one-sub-mesh range and its root; the nodes of one flatten are drawn by the batched callback over
+// one node list, with the draw calls counted ("static-batch: batched draws D of M combined
+// meshes"); both frames are read back and compared. The GL reference draws the cubes' CPU
 // clip-space triangles through raw GL with the fixture's program; on Vulkan the harness's own path
 // draws the same triangles. "edges.png" marks the pixels within one pixel of a projected cube edge,
 // where rasterisation may differ.
@@ -123,12 +125,17 @@ void StaticBatchSceneCubeVertex(uint32_t v, float (&position)[3], float (&uv)[2]
     uv[0] = (float(face % kStaticBatchScenePaletteSide) + 0.5f) / kStaticBatchScenePaletteSide;
     uv[1] = (float(face / kStaticBatchScenePaletteSide) + 0.5f) / kStaticBatchScenePaletteSide;
 }
+// Every face clockwise seen from outside, the front face under the culled shader: the corners
+// of the faces on the positive side of their axis run the other way round.
 std::vector<uint16_t> StaticBatchSceneCubeIndices()
 {
     std::vector<uint16_t> indices;
     for (uint16_t face = 0; face < 6; ++face)
-        for (const uint16_t corner : {0, 1, 2, 2, 1, 3})
+    {
+        static const uint16_t kPositiveSide[6] = {0, 2, 1, 2, 3, 1}, kNegativeSide[6] = {0, 1, 2, 2, 1, 3};
+        for (const uint16_t corner : face % 2 == 0 ? kPositiveSide : kNegativeSide)
             indices.push_back(uint16_t(face * 4 + corner));
+    }
     return indices;
 }
 
@@ -184,6 +191,8 @@ struct StaticBatchSceneState
     RenderNodeQueue* queue = nullptr;
     SceneRendererObjectModel objectModel;
     std::vector<uint8_t> frame;
+    // The frame as read back, on either device.
+    std::vector<uint8_t> captured;
     int32_t drawCallsBefore = 0;
 } s_StaticBatchScene;
 
@@ -349,8 +358,19 @@ bool DrawStaticBatchSceneFrame(GfxSceneContext& context, bool batched, int32_t& 
     const bool vulkan = context.deviceName == "vulkan";
     const bool ended = EndSceneFrame(context, device, vulkan, "static-batch", s_StaticBatchScene.frame);
     // A threaded device's worker counts the draws: they are all in once it has finished the frame.
+    // The Vulkan back buffer is read after it, for the comparison of the two frames.
     if (vulkan)
+    {
         device.FinishRendering();
+        s_StaticBatchScene.captured.assign(size_t(context.width) * size_t(context.height) * 4, 0);
+        if (!device.CaptureScreenshot(0, 0, context.width, context.height, s_StaticBatchScene.captured.data()))
+        {
+            context.Log("static-batch: CaptureScreenshot failed\n");
+            return false;
+        }
+    }
+    else
+        s_StaticBatchScene.captured = s_StaticBatchScene.frame;
     // The counters run on across frames: this frame's draws are what they gained.
     GfxDevice* executing = GetExecutingGfxDevice();
     const int32_t total = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters().m_DrawCalls;
@@ -424,10 +444,10 @@ bool RunStaticBatchScene(GfxSceneContext& context)
     if (!scene.data.Start(context))
         return false;
     LoadErrorShader();
-    scene.shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureUnlitTextured));
+    scene.shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureUnlitTexturedCull));
     if (scene.shader == nullptr || !scene.shader->IsSupported())
     {
-        context.Log("static-batch: Test/UnlitTextured did not load as a supported shader from %s\n", kShaderFixtureFileName);
+        context.Log("static-batch: Test/UnlitTexturedCull did not load as a supported shader from %s\n", kShaderFixtureFileName);
         return false;
     }
     ResolveStaticVertexLayouts();
@@ -442,7 +462,7 @@ bool RunStaticBatchScene(GfxSceneContext& context)
     std::vector<uint8_t> separate;
     if (!DrawStaticBatchSceneFrame(context, false, separateDraws))
         return false;
-    separate = scene.frame;
+    separate = scene.captured;
     context.Log("static-batch: separate nodes %u draws %d\n", separateNodes, separateDraws);
 
     if (!BatchStaticBatchScene(context))
@@ -453,8 +473,7 @@ bool RunStaticBatchScene(GfxSceneContext& context)
         return false;
     context.Log("static-batch: batched nodes %u\n", batchedNodes);
     context.Log("static-batch: batched draws %d of %d combined meshes\n", batchedDraws, kStaticBatchSceneRoots);
-    if (!vulkan)
-        context.Log("static-batch: the batched frame equals the separate one: %d\n", scene.frame == separate ? 1 : 0);
+    context.Log("static-batch: the batched frame equals the separate one: %d\n", scene.captured == separate ? 1 : 0);
     return true;
 }
 

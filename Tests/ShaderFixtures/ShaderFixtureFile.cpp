@@ -505,7 +505,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddMultiPassShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", {"FIRST", "SECOND"}, error)
         && AddMultiPassShader(fixture, kShaderFixtureThreePass, "Test/ThreePass", {"FIRST", "SECOND", "THIRD"}, error)
         && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster")
-        && AddBlitFixtureShaders(fixture, error);
+        && AddBlitFixtureShaders(fixture, error)
+        && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

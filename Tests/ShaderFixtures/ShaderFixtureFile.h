@@ -23,7 +23,7 @@
 //                                 dependencies, so a baked lookup finds it);
 //   path ID 7 "Test/FallbackB"    one pass "B";
 //   path IDs 20-23                the skybox shaders of SkyboxFixtureShaders.h;
-//   path ID 24                    the textured unlit shader of UnlitTexturedFixtureShader.h;
+//   path IDs 24 and 40            the textured unlit shaders of UnlitTexturedFixtureShader.h;
 //   path ID 25 "Test/TwoPass"     "Test/Color"'s pass twice ("FIRST", "SECOND") in one sub-shader,
 //                                 on both platforms;
 //   path ID 27 "Test/ThreePass"   the same with a third pass "THIRD" (26 is the variant file's);

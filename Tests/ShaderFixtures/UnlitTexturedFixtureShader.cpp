@@ -91,7 +91,8 @@ std::string GetUnlitTexturedFixtureGLSL()
     return kUnlitTexturedGLSL;
 }
 
-bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name)
+bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name,
+    int32_t cullMode)
 {
     FixtureSlice gl {kShaderFixtureGLPlatform, {UnlitTexturedGLSLEntry(true), UnlitTexturedGLSLEntry(false)}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
@@ -119,7 +120,7 @@ bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& 
     pass.m_State.m_Name = "Unlit";
     pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
-    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(float(cullMode));
     pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     for (int stage = 1; stage <= 2; ++stage)

@@ -5,7 +5,9 @@
 //                                    object-to-world and view-projection matrices, the colour
 //                                    "_MainTex" (default white) sampled at uv0 times "_Color"
 //                                    (default white); programs for platforms 15 (GLSL) and 18
-//                                    (SPIR-V: the texture in set 1, the colour in a block of set 2).
+//                                    (SPIR-V: the texture in set 1, the colour in a block of set 2);
+//   path ID 40 "Test/UnlitTexturedCull" the same with back faces culled, so a draw whose triangles
+//                                    face away (a winding fault) shows.
 // Test programs and tools only; main thread.
 #include <cstdint>
 #include <string>
@@ -13,12 +15,13 @@
 struct SerializedFileFixture;
 
 constexpr int64_t kShaderFixtureUnlitTextured = 24;
+constexpr int64_t kShaderFixtureUnlitTexturedCull = 40;
 
 /// The GLSL text of the shader's variant (both stages), for raw GL references.
 std::string GetUnlitTexturedFixtureGLSL();
 
 /// Adds the shader to `fixture`, by default as "Test/UnlitTextured" at its path ID; a game's data
-/// carries the same programs under a name and path ID of its own. False with `error` set when a
-/// program could not be encoded.
+/// carries the same programs under a name and path ID of its own. `cullMode` is the pass's stored
+/// culling (0 off, 1 front, 2 back). False with `error` set when a program could not be encoded.
 bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error,
-    int64_t pathID = kShaderFixtureUnlitTextured, const char* name = "Test/UnlitTextured");
+    int64_t pathID = kShaderFixtureUnlitTextured, const char* name = "Test/UnlitTextured", int32_t cullMode = 0);

@@ -245,7 +245,9 @@ void BuildRasterState(VKPipelineCreateInfoBuilder& builder, const VKPipelineKey&
     const GfxRasterState& state = raster->sourceState;
     const int flips = ((key.flags & kPipelineKeyUserBackface) != 0) + ((key.flags & kPipelineKeyOddNegativeScale) != 0) +
         ((key.flags & kPipelineKeyProjectionFlip) != 0);
-    info.frontFace = flips % 2 == 0 ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    // Front faces are clockwise in clip space (x right, y up), as on the GL device. The
+    // framebuffer's y runs down, so unflipped that is counter-clockwise here.
+    info.frontFace = flips % 2 == 0 ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
     // Reversed depth: a bias towards the viewer is a negative one.
     info.depthBiasConstantFactor = -(float(state.depthBias) + key.depthBias);
     info.depthBiasSlopeFactor = -(state.slopeScaledDepthBias + key.slopeDepthBias);

@@ -1,8 +1,8 @@
 // The "static-batch" scene: 200 cubes under two batch roots (mirrored ones among them) drawn as
-// separate mesh renderers and then statically batched into combined meshes give the same frame,
-// which equals the harness's projected reference within 1 per channel outside the pixels next to
-// a projected edge, on GL core and on Vulkan (validation layer on), in every threading mode; the
-// batched frame draws at most one call per combined mesh.
+// separate mesh renderers and then statically batched into combined meshes, on a shader that culls
+// back faces, give the same frame, which equals the harness's projected reference within 1 per
+// channel outside the pixels next to a projected edge, on GL core and on Vulkan (validation layer
+// on), in every threading mode; the batched frame draws at most one call per combined mesh.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace
 // `differingPixels`: the Vulkan device's frame differs from the harness's reference in a few pixels
 // at cube corners, a little more than one pixel from the projected edges; its frame of the
 // separate renderers shows the same pixels, so they do not come from batching.
-void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, bool frameComparison, uint64_t differingPixels)
+void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, uint64_t differingPixels)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
@@ -31,11 +31,9 @@ void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, b
     EXPECT_EQ(meshes, 2);
     EXPECT_GE(draws, 1);
     EXPECT_LE(draws, meshes);
-    if (frameComparison)
-    {
-        EXPECT_NE(run.log.find("static-batch: the batched frame equals the separate one: 1\n"), std::string::npos)
-            << run.Report();
-    }
+    // The shader culls back faces: a mirrored cube whose winding batching left as it was shows
+    // other faces, and the frames differ.
+    EXPECT_NE(run.log.find("static-batch: the batched frame equals the separate one: 1\n"), std::string::npos) << run.Report();
     ImageCompareOptions options;
     options.tolerance = 1;
     options.maskPath = run.folder + "/edges.png";
@@ -48,16 +46,16 @@ void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, b
 TEST(GfxSceneStaticBatch, TheGLDeviceDrawsTheBatchedCubesAsTheSeparateOnesAndTheReference)
 {
     RunGfxSceneInEachThreading("static-batch", "--device glcore --size 256x256", [](const GfxSceneRun& run) {
-        ExpectStaticBatchSceneRun(run, "QueltGfxScene: status 0, 0 GL errors", true, 0);
+        ExpectStaticBatchSceneRun(run, "QueltGfxScene: status 0, 0 GL errors", 0);
     });
 }
 
-TEST(GfxSceneStaticBatch, TheVulkanDeviceDrawsTheBatchedCubesAsTheReference)
+TEST(GfxSceneStaticBatch, TheVulkanDeviceDrawsTheBatchedCubesAsTheSeparateOnesAndTheReference)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0')
         << "The Vulkan scenes need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
     RunGfxSceneInEachThreading("static-batch", "--device vulkan --size 256x256 --window 256x256", [](const GfxSceneRun& run) {
-        ExpectStaticBatchSceneRun(run, "QueltGfxScene: status 0, 0 validation messages", false, 32);
+        ExpectStaticBatchSceneRun(run, "QueltGfxScene: status 0, 0 validation messages", 32);
     });
 }

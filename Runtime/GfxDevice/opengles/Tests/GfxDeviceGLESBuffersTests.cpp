@@ -1,7 +1,7 @@
 // The GL device's buffers, vertex attribute binding, draws and dynamic vertex buffer on a real
 // context: usage kinds, writes by mapping or shadow copy and their refusals past the end, a busy
 // buffer replaced from the pool, dense attribute locations with default streams, the frame
-// statistics, and pixels drawn from buffers and from transient chunks.
+// statistics, pixels drawn from buffers and from transient chunks, and the faces each cull mode keeps.
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/VertexChannelLayout.h"
@@ -978,5 +979,58 @@ TEST_F(GLBufferDeviceTest, WithoutRangeMappingForUpdatesEachChunkHasItsOwnDynami
     EXPECT_EQ(records[1]->m_VertexByteOffset, 0);
     EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(chunks[0], 0b101, 0b101, declaration, nullptr, 0); }), 0xFF0000FFu);
     EXPECT_EQ(DrawAndRead([&] { transient->DrawChunk(chunks[1], 0b101, 0b101, declaration, nullptr, 0); }), 0xFFFF0000u);
+}
+// [SECTION] Face culling
+
+// Two procedural triangles: the left one clockwise as clip space runs (x right, y up), the front
+// face of the device's convention; the right one counter-clockwise. Each cull mode, and back
+// culling under a mirroring world matrix, keeps its own halves.
+TEST_F(GLBufferDeviceTest, CullModesKeepTheClockwiseTriangleAsTheFrontFace)
+{
+    GLApiWrapper& api = Api();
+    uint32_t vertex = api.CreateShader(kGLVertexShader, R"(#version 330 core
+const vec2 kCorners[6] = vec2[6](vec2(-1.0, -1.0), vec2(-0.5, 1.0), vec2(0.0, -1.0),
+                                 vec2(0.0, -1.0), vec2(1.0, -1.0), vec2(0.5, 1.0));
+void main() { gl_Position = vec4(kCorners[gl_VertexID % 6], 0.0, 1.0); }
+)");
+    uint32_t fragment = api.CreateShader(kGLFragmentShader, R"(#version 330 core
+out vec4 fragmentColor;
+void main() { fragmentColor = vec4(0.0, 0.0, 1.0, 1.0); }
+)");
+    ASSERT_TRUE(api.CheckShader(vertex) && api.CheckShader(fragment));
+    m_Program = api.CreateProgram(vertex, 0, 0, 0, fragment);
+    api.LinkProgram(m_Program);
+    ASSERT_TRUE(api.CheckProgram(m_Program));
+    api.DeleteShader(vertex);
+    api.DeleteShader(fragment);
+    api.UseProgram(m_Program, false);
+    GLint viewport[4] = {};
+    api.glGetIntegerv(GL_VIEWPORT, viewport);
+    const int32_t middle = viewport[3] / 2;
+    const uint32_t blue = 0xFFFF0000u, black = 0xFF000000u;
+    const struct
+    {
+        const char* name;
+        int32_t cullMode;
+        bool mirrored;
+        uint32_t left, right;
+    } cases[] = {
+        {"Cull Off", 0, false, blue, blue},
+        {"Cull Front", 1, false, black, blue},
+        {"Cull Back", 2, false, blue, black},
+        {"Cull Back, mirrored", 2, true, black, blue},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GfxRasterState raster;
+        raster.cullMode = c.cullMode;
+        m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+        m_Device->SetOddNegativeScale(c.mirrored);
+        const auto draw = [&] { m_Device->DrawNullGeometry(kTriangles, 6, 0); };
+        EXPECT_EQ(DrawAndRead(draw, viewport[2] / 4, middle), c.left);
+        EXPECT_EQ(DrawAndRead(draw, viewport[2] * 3 / 4, middle), c.right);
+    }
+    m_Device->SetOddNegativeScale(false);
 }
 } // namespace

@@ -1137,7 +1137,7 @@ TEST_F(GfxDeviceVKOperationsTest, ABufferDrawFeedsAChannelTheMeshLacksFromTheDef
     program->m_InputLocations[0] = 0;
     program->m_InputLocations[2] = 1;
     // One triangle over the whole target; the mesh has positions only.
-    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f};
     const uint16_t indices[] = {9, 9, 9, 1, 2, 3};
     GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
     GfxBuffer* indexBuffer = MakeBuffer(sizeof(indices), 0x02, 0, indices);
@@ -1331,7 +1331,7 @@ TEST_P(GfxDeviceVKOperationsRecordingTest, IndirectBufferDrawsReadTheirArguments
     program->m_InputChannelMask = 0x5;
     program->m_InputLocations[0] = 0;
     program->m_InputLocations[2] = 1;
-    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f};
     const uint16_t indices[] = {9, 9, 9, 1, 2, 3};
     // Indexed arguments at 0 (three indices from index 3, vertex offset -1), plain ones at 20.
     const uint32_t arguments[] = {3, 1, 3, uint32_t(-1), 0, 3, 1, 0, 0};
@@ -1650,7 +1650,7 @@ TEST_P(GfxDeviceVKOperationsRecordingTest, AStreamWithoutABufferDrawsWithoutBind
     program->m_InputChannelMask = 0x5;
     program->m_InputLocations[0] = 0;
     program->m_InputLocations[2] = 1;
-    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f};
+    const float positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 3.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 1.0f};
     GfxBuffer* vertices = MakeBuffer(sizeof(positions), 0x01, 0, positions);
     ASSERT_NE(vertices, nullptr);
     VertexChannelLayout layout;

@@ -332,10 +332,13 @@ TEST_F(PipelineCreateInfoTest, RasterBiasesAreNegatedSumsAndWindingFollowsTheFli
         VkFrontFace face;
     };
     const Case cases[] = {
-        {false, false, false, VK_FRONT_FACE_CLOCKWISE},
-        {true, false, false, VK_FRONT_FACE_COUNTER_CLOCKWISE},
-        {false, true, true, VK_FRONT_FACE_CLOCKWISE},
-        {true, true, true, VK_FRONT_FACE_COUNTER_CLOCKWISE},
+        // Unflipped, the framebuffer's rows run down where clip space runs up: the clockwise
+        // front face of clip space is counter-clockwise there.
+        {false, false, false, VK_FRONT_FACE_COUNTER_CLOCKWISE},
+        {true, false, false, VK_FRONT_FACE_CLOCKWISE},
+        {false, false, true, VK_FRONT_FACE_CLOCKWISE},
+        {false, true, true, VK_FRONT_FACE_COUNTER_CLOCKWISE},
+        {true, true, true, VK_FRONT_FACE_CLOCKWISE},
     };
     for (const Case& c : cases)
     {

@@ -1,9 +1,9 @@
 // The Vulkan core device's frame on lavapipe with validation on: a swap chain on an X11 window of
 // the test X server, acquire and present through the executor, the back buffer's sample count
 // from the swap-chain format's properties, the depth surface the player settings allow, the
-// recycling of retired command buffers and semaphores by fence value, the job devices, and a
-// teardown with frames still in flight that leaves no object behind (the layer reports leaks
-// when the device is destroyed).
+// recycling of retired command buffers and semaphores by fence value, the job devices, the faces
+// each cull mode keeps, and a teardown with frames still in flight that leaves no object behind
+// (the layer reports leaks when the device is destroyed).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -595,6 +595,60 @@ TEST_F(VulkanCoreDeviceTest, BackBufferDrawsUnderAnEmptyViewportKeptFromTheLastF
     ShaderStagePrograms none;
     m_Device->SetShadersThreadable(none, PreparedShaderValues());
     m_Device->PresentFrame();
+    m_Device->FinishRendering();
+}
+
+// The left triangle is clockwise as clip space runs (x right, y up), the front face of every
+// device; the right one counter-clockwise. Each cull mode, and back culling under a mirroring
+// world matrix, keeps its own halves, read on the middle row (whichever way the rows run).
+TEST_F(VulkanCoreDeviceTest, CullModesKeepTheClockwiseTriangleAsTheFrontFace)
+{
+    MakeDevice();
+    ASSERT_TRUE(MakeSwapChain());
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "FacingTriangles.vert", "SolidColor.frag");
+    ASSERT_NE(program, nullptr);
+    ShaderStagePrograms programs;
+    programs.programs[0] = program.get();
+    GfxDepthState always;
+    always.depthFunction = 8;
+    m_Device->SetDepthState(m_Device->CreateDepthState(always));
+    const std::vector<int> drawn = {255, 128, 64, 255}, clear = {0, 0, 255, 255};
+    const struct
+    {
+        const char* name;
+        int32_t cullMode;
+        bool mirrored;
+        const std::vector<int>& left;
+        const std::vector<int>& right;
+    } cases[] = {
+        {"Cull Off", 0, false, drawn, drawn},
+        {"Cull Front", 1, false, clear, drawn},
+        {"Cull Back", 2, false, drawn, clear},
+        {"Cull Back, mirrored", 2, true, clear, drawn},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GfxRasterState raster;
+        raster.cullMode = c.cullMode;
+        m_Device->SetRasterState(m_Device->CreateRasterState(raster));
+        m_Device->SetOddNegativeScale(c.mirrored);
+        m_Device->BeginFrame();
+        BindBackBuffer();
+        m_Device->SetShadersThreadable(programs, PreparedShaderValues());
+        m_Device->Clear(kClearEverything, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        m_Device->DrawNullGeometry(0, 6, 1);
+        m_Device->EndFrame();
+        std::vector<uint8_t> pixels(64 * 64 * 4);
+        ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, 64, 64, pixels.data()));
+        const size_t left = (size_t(32) * 64 + 16) * 4, right = (size_t(32) * 64 + 48) * 4;
+        EXPECT_EQ(std::vector<int>(pixels.begin() + left, pixels.begin() + left + 4), c.left);
+        EXPECT_EQ(std::vector<int>(pixels.begin() + right, pixels.begin() + right + 4), c.right);
+        m_Device->PresentFrame();
+    }
+    m_Device->SetOddNegativeScale(false);
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
     m_Device->FinishRendering();
 }
 
