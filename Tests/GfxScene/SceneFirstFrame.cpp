@@ -7,7 +7,8 @@
 // inverted into its destination ("Test/InvertBlit"). The cubes' materials are on the unlit
 // "Test/ShadowCaster", whose caster pass fills the depth texture. Scene "first-frame-unfiltered" is
 // the same frame without the filter: the main camera then draws straight into the back buffer and
-// the reference keeps every colour as it is.
+// the reference keeps every colour as it is. Each frame after the first (--frames, Vulkan) draws
+// the same scene again, through the pooled textures the first frame gave back.
 //
 // The harness checks with its own double-precision matrices, from the poses in the table below:
 //   the reference (both devices) is the picture computed on the CPU: each pixel whose centre lies
@@ -229,10 +230,14 @@ void CheckFirstFrameDepth(GfxSceneContext& context)
         (long long)onCubes, (long long)wrong, largest);
 }
 
+bool DrawFirstFrame(GfxSceneContext& context, bool vulkan);
+
 bool RunFirstFrame(GfxSceneContext& context)
 {
-    GfxDevice& device = *context.device;
     const bool vulkan = context.deviceName == "vulkan";
+    // A later frame draws the same scene again, through the textures the first one gave back.
+    if (context.frame > 0)
+        return DrawFirstFrame(context, vulkan);
     if (!vulkan && context.deviceName != "glcore")
     {
         context.Log("first-frame: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
@@ -279,7 +284,13 @@ bool RunFirstFrame(GfxSceneContext& context)
     }
     for (Camera* camera : {s_FirstFrame.main, s_FirstFrame.overlay})
         camera->GetGameObjectPtr()->Activate();
+    return DrawFirstFrame(context, vulkan);
+}
 
+bool DrawFirstFrame(GfxSceneContext& context, bool vulkan)
+{
+    GfxDevice& device = *context.device;
+    s_FirstFrame.filterCalls = 0;
     // The renderer update the frame runs before culling, then the player's render step.
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
     BeginSceneBackBufferFrame(context, device);
@@ -412,9 +423,9 @@ extern const GfxScene kSceneFirstFrame;
 const GfxScene kSceneFirstFrame = {"first-frame",
     "cube renderers through the camera path: a culled layer, a depth-only overlay camera, the depth texture and a native "
     "image filter that inverts the picture",
-    &RunFirstFrameFiltered, &ReadFirstFrameResult, &DrawFirstFrameReference, &FinishFirstFrame, &DrawFirstFrameReference};
+    &RunFirstFrameFiltered, &ReadFirstFrameResult, &DrawFirstFrameReference, &FinishFirstFrame, &DrawFirstFrameReference, true};
 
 extern const GfxScene kSceneFirstFrameUnfiltered;
 const GfxScene kSceneFirstFrameUnfiltered = {"first-frame-unfiltered",
     "the first-frame scene without the image filter: the main camera draws its cubes straight into the back buffer",
-    &RunFirstFrameUnfiltered, &ReadFirstFrameResult, &DrawFirstFrameReference, &FinishFirstFrame, &DrawFirstFrameReference};
+    &RunFirstFrameUnfiltered, &ReadFirstFrameResult, &DrawFirstFrameReference, &FinishFirstFrame, &DrawFirstFrameReference, true};

@@ -50,8 +50,9 @@ VKTargetLevel BoundLevel(const VKImage& image, uint32_t packedTarget)
     return level;
 }
 
-// The back buffer holds its top row first, as the present shows it; its read-backs hand the
-// rows over bottom first, as the GL device's do.
+// The back buffer holds its top row first, as the present shows it, and so does a render texture
+// bound with the flipped projection; their read-backs hand the rows over bottom first, as the GL
+// device's do.
 void ReverseRows(const ImageView& view, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     const uint64_t bytes = RowByteSizeOfFormat(width, view.format);
@@ -82,7 +83,7 @@ bool ReadbackIntoView(VulkanCoreDevice& core, const ImageView& destination, int3
     WaitForRecordedWork(core);
     if (!FinishTargetReadback(pending, destination, destinationX, destinationY))
         return false;
-    if (target->m_BackBuffer)
+    if (target->m_BackBuffer || core.GetInvertProjectionMatrix())
         ReverseRows(destination, destinationX, destinationY, width, height);
     return true;
 }

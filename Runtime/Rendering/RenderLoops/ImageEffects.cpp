@@ -99,13 +99,10 @@ constexpr int32_t kImageEffectReadWriteDefault = 0;
 
 RenderTexture* FinishImageEffectTemporary(RenderTexture* texture)
 {
+    // The pool's texel-height mark stands: the effects' blits draw into the temporary through the
+    // same flipped projection as any other target of its kind, so it says how the rows are stored.
     if (texture != nullptr)
-    {
-        // The pool hands temporaries out marked upside down; the chain's are drawn right side up,
-        // so a blit of one must not flip it.
-        texture->SetTexelSizeFlip(false);
         texture->SetName(kImageEffectTemporaryName);
-    }
     return texture;
 }
 

@@ -103,7 +103,6 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
     const bool storesSRGB = imageFormat == kTexFormatARGB32 && target->UsesSRGB();
     const bool convert = AmbientProbeNeedsLinearConversion(storesSRGB, GetActiveColorSpace());
     const bool sixSided = skybox->GetPassCount() == kSixSidedSkyboxPassCount;
-    const bool flip = !GetGpuCapabilities().uvStartsAtBottom;
     bool readAll = true;
     for (int32_t face = 0; face < kAmbientProbeFaceCount && readAll; ++face)
     {
@@ -120,8 +119,6 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
         readAll = device->ReadbackImage(0, 0, size, size, static_cast<uint8_t*>(image.data), imageFormat);
         if (!readAll)
             break;
-        if (flip)
-            FlipVertically(image);
         AddAmbientProbeFace(face, static_cast<const uint8_t*>(image.data), imageFormat, convert, output);
     }
 

@@ -1,13 +1,12 @@
 // The "cmdbuf" scene: command buffers attached to a camera after the opaque objects and at its end
-// on GL core and Vulkan (validation layer on), direct and threaded. On GL the frame equals the
-// harness's own picture outside the pixels next to a projected edge (the quarter drawn through the
-// temporary, the whole frame inverted by the last buffer); on both devices the test plug-in hears
-// its event, its data and its custom blit with their arguments, on the main thread when the device
-// runs there and on another thread when the device has a worker, no temporary is left in use after
-// the frame and no target goes missing. The Vulkan picture is not compared yet: the camera's cubes
-// now match, but the quarter comes out mirrored, because the pool hands a newly made temporary out
-// without the upside-down mark a reused one gets, so the blit of "_Tmp" into the quarter texture
-// reverses its rows.
+// on GL core and Vulkan (validation layer on), direct and threaded. On both devices the frame
+// equals the harness's own picture outside the pixels next to a projected edge (the quarter drawn
+// through the temporary, the whole frame inverted by the last buffer): on Vulkan the quarter comes
+// out mirrored when a newly made "_Tmp" lacks the top-row-first mark a reused one has, since its
+// blit into the quarter texture then reverses its rows. On both the test plug-in hears its event,
+// its data and its custom blit with their arguments, on the main thread when the device runs there
+// and on another thread when the device has a worker, no temporary is left in use after the frame
+// and no target goes missing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +16,7 @@
 
 namespace
 {
-void ExpectCommandBufferSceneRun(const GfxSceneRun& run, const char* statusLine, bool worker, bool comparePicture)
+void ExpectCommandBufferSceneRun(const GfxSceneRun& run, const char* statusLine, bool worker)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
@@ -31,10 +30,7 @@ void ExpectCommandBufferSceneRun(const GfxSceneRun& run, const char* statusLine,
     // find all of theirs.
     const std::string frameLog = run.log.substr(0, run.log.find("cmdbuf-case"));
     EXPECT_EQ(frameLog.find("not found while executing"), std::string::npos) << run.Report();
-    if (comparePicture)
-    {
-        ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
 }
 
 TEST(GfxSceneCommandBuffer, BuffersAtTheCameraEventsMatchTheHarnessPictureAndReachThePluginOnEachDevice)
@@ -61,7 +57,7 @@ TEST(GfxSceneCommandBuffer, BuffersAtTheCameraEventsMatchTheHarnessPictureAndRea
         const std::string window = std::string(row.device) == "vulkan" ? " --window 256x256" : "";
         const GfxSceneRun run = RunGfxScene("cmdbuf",
             std::string("--device ") + row.device + " --size 256x256" + window + " --threading " + row.threading);
-        ExpectCommandBufferSceneRun(run, row.statusLine, row.worker, std::string(row.device) == "glcore");
+        ExpectCommandBufferSceneRun(run, row.statusLine, row.worker);
         if (!::testing::Test::HasFailure())
             RemoveGfxSceneRun(run);
     }

@@ -4,7 +4,8 @@
 // the main camera's picture inverted by its native filter, the depth-only overlay's cube over it),
 // every depth sample matches the linear depth of the harness's "_ZBufferParams", and the two
 // devices' frames agree within 1 per channel; likewise without the filter, the main camera drawing
-// straight into the window.
+// straight into the window; and on Vulkan the second frame, drawn through the pooled textures the
+// first one gave back, equals the same picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,17 +16,27 @@
 
 namespace
 {
-void ExpectFirstFrameRun(const GfxSceneRun& run, const char* statusLine, bool filtered)
+size_t CountFirstFrameLines(const std::string& log, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+// Every frame of the run logs its lines; each of them has to hold.
+void ExpectFirstFrameRun(const GfxSceneRun& run, const char* statusLine, bool filtered, size_t frames = 1)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find(filtered ? "first-frame: filter ran 1 times" : "first-frame: filter ran 0 times"), std::string::npos)
+    EXPECT_EQ(CountFirstFrameLines(run.log, filtered ? "first-frame: filter ran 1 times" : "first-frame: filter ran 0 times"), frames)
         << run.Report();
     // The filter is what packs the depth texture into the target read back.
     if (filtered)
     {
-        EXPECT_NE(run.log.find(", 0 beyond 1e-3"), std::string::npos) << run.Report();
+        EXPECT_EQ(CountFirstFrameLines(run.log, " beyond 1e-3"), frames) << run.Report();
+        EXPECT_EQ(CountFirstFrameLines(run.log, ", 0 beyond 1e-3"), frames) << run.Report();
     }
     EXPECT_NE(run.log.find("equals the harness's"), std::string::npos) << run.Report();
     // The excluded cube would cover pixels of the frame if it were drawn.
@@ -77,5 +88,18 @@ TEST(GfxSceneFirstFrame, CubesThroughTheCameraPathMatchTheHarnessProjectionOnGLA
 TEST(GfxSceneFirstFrame, ACameraDrawingStraightIntoTheBackBufferMatchesTheHarnessProjectionOnGLAndVulkan)
 {
     ExpectFirstFrameSceneOnGLAndVulkan("first-frame-unfiltered", false);
+}
+
+// The second frame draws through the textures the first one gave back to the pool. On Vulkan a
+// reused camera intermediate is marked as stored top row first; a new one has to carry the same
+// mark, or one of the two frames reaches the window upside down. The reference is the first
+// frame's: the scene does not move.
+TEST(GfxSceneFirstFrame, TheSecondFrameThroughReusedPoolTexturesStillMatchesOnVulkan)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    RunGfxSceneInEachThreading("first-frame", "--device vulkan --size 256x256 --window 256x256 --frames 2", [&](const GfxSceneRun& run) {
+        ExpectFirstFrameRun(run, "QueltGfxScene: status 0, 0 validation messages", true, 2);
+    });
 }
 } // namespace

@@ -422,6 +422,8 @@ TEST_F(GraphicsBlitTest, TheQuadSamplesTheUsedRegionAndTheDrawSheetCarriesTheTil
 TEST_F(GraphicsBlitTest, MultiTapOffsetsEachUnitByItsTapInSourceTexelsAndLeavesTheFirstTapOnTheMaterial)
 {
     RenderTexture& source = MakeRenderTexture(256, 64);
+    // Stored bottom row first, so the corners keep their v and the taps their sign.
+    source.SetTexelSizeFlip(false);
     RenderTexture& target = MakeRenderTexture(256, 64);
     Material& material = MakeMaterial(kShaderFixtureTwoPass, "BlitTaps");
     const Vector2f taps[2] = {Vector2f(1.0f, 0.0f), Vector2f(-1.0f, 0.0f)};

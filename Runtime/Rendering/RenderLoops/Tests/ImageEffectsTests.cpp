@@ -221,7 +221,8 @@ TEST_F(ImageEffectsTest, EffectsRunInComponentOrderThroughOneTemporaryIntoTheDes
     ASSERT_NE(first.output, nullptr);
     EXPECT_NE(first.output, destination);
     EXPECT_EQ(first.outputName, "ImageEffects Temp");
-    EXPECT_GT(first.outputTexelHeight, 0.0f) << "stored right side up: the next blit of it does not flip";
+    EXPECT_LT(first.outputTexelHeight, 0.0f)
+        << "drawn through the flipped projection, its top row comes first: the next blit of it turns it back";
     EXPECT_EQ(last.input, first.output) << "the second effect reads what the first wrote";
     EXPECT_EQ(last.output, destination);
     EXPECT_EQ(pool.GetCreatedCount(), createdBefore + 1);
@@ -259,7 +260,7 @@ TEST_F(ImageEffectsTest, OneEffectIntoDistinctOrEqualDestination)
         EXPECT_EQ(call.output == destination, !row.copiesBack);
         if (row.copiesBack)
         {
-            EXPECT_GT(call.outputTexelHeight, 0.0f) << "the copy back reads it right side up";
+            EXPECT_LT(call.outputTexelHeight, 0.0f) << "the copy back reads it as stored, top row first";
         }
         EXPECT_EQ(pool.GetCreatedCount(), createdBefore + (row.copiesBack ? 1 : 0));
         EXPECT_EQ(pool.GetUsedCount(), 0u);
@@ -383,7 +384,7 @@ TEST_F(ImageEffectsTest, TemporariesKeepHDRUntilAnEffectTransformsToLDR)
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
 }
 
-TEST_F(ImageEffectsTest, TemporariesAreShapedAsAskedAndStoredRightSideUp)
+TEST_F(ImageEffectsTest, TemporariesAreShapedAsAskedAndMarkedTopRowFirst)
 {
     Camera& camera = MakeCamera(0.0f);
     MakeCurrent(camera);
@@ -427,7 +428,7 @@ TEST_F(ImageEffectsTest, TemporariesAreShapedAsAskedAndStoredRightSideUp)
         float texelWidth = 0.0f;
         float texelHeight = 0.0f;
         texture->GetTexelSize(texelWidth, texelHeight);
-        EXPECT_GT(texelHeight, 0.0f) << "a blit of it must not flip the picture";
+        EXPECT_LT(texelHeight, 0.0f) << "what the effects draw into it lands top row first, as its mark says";
         pool.ReleaseTempBuffer(texture);
     }
     pool.ClearPixelSizeOverride();

@@ -482,6 +482,9 @@ void RenderTexture::UpdateTexelSizeAndMipCount(bool useMips)
     if (m_Desc.width == 0 || m_Desc.height == 0)
         return;
     SetTexelSize(1.0f / float(m_Desc.width), 1.0f / float(m_Desc.height));
+    // Drawn through a flipped projection, the texture holds its top row first: the texel height
+    // says so, so that a blit of it into a flipped target turns the rows the right way.
+    SetTexelSizeFlip(NeedsVerticalFlip());
     if (useMips && m_Desc.width > 0 && m_Desc.height > 0)
         SetMipCount(CountMipLevels(m_Desc.width, m_Desc.height, 1));
 }

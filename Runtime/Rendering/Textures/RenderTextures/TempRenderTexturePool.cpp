@@ -143,7 +143,7 @@ RenderTexture* TempRenderTexturePool::GetTempBuffer(RenderTextureDescriptor desc
         texture->SetFlagBit(kRTFlagDescriptorFromScript, fromScript);
         if (fromScript)
             texture->DiscardColorAndDepth();
-        texture->SetTexelSizeFlip(true);
+        texture->SetTexelSizeFlip(texture->NeedsVerticalFlip());
         texture->NotifySurfacesAcquiredFromPool(kPoolAcquireMask, 0, 1, 0, 1.0f);
         return texture;
     }

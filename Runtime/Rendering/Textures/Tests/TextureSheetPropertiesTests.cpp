@@ -136,7 +136,8 @@ TEST_F(TextureSheetProperties, AMemorylessRenderTextureBindsAsNone)
     SetPropertyBlockTexture(block, names.name, memoryless);
     entry = block.GetTextureEntryAt(block.FindTextureEntry(names.name));
     EXPECT_EQ(entry.dimension, 2);
-    ExpectSheetTestVector(block, "_TexObjTile_TexelSize", Vector4f(1.0f / 32, 1.0f / 32, 32, 32));
+    // Rows from the top and a flipped projection: the texture is marked as stored top row first.
+    ExpectSheetTestVector(block, "_TexObjTile_TexelSize", Vector4f(1.0f / 32, -1.0f / 32, 32, 32));
 }
 
 TEST_F(TextureSheetProperties, TheHDRVectorLinearisesOnlyGammaDataInLinearColourSpace)

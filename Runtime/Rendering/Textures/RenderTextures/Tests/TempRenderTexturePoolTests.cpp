@@ -263,3 +263,47 @@ TEST_F(TempRenderTexturePoolTest, AStereoPairTakesTwoTexturesForUsageOne)
     EXPECT_EQ(single.eyes[1], nullptr);
     single.ReleaseIfAllocated();
 }
+
+// A texture drawn through the flipped projection holds its top row first, and its texel height
+// says so whether the pool makes it now or hands it out again; one drawn with the plain projection
+// (no flip flag, or a device whose rows start at the bottom) stays positive either way.
+TEST_F(TempRenderTexturePoolTest, TheTexelHeightSaysHowTheRowsAreStoredForNewAndReusedTextures)
+{
+    struct Case
+    {
+        const char* what;
+        bool rowsStartAtBottom;
+        bool flipFlag;
+        bool topRowFirst;
+    };
+    const Case cases[] = {
+        {"rows from the top, flip flag: top row first", false, true, true},
+        {"rows from the top, no flip flag: bottom row first", false, false, false},
+        {"rows from the bottom, flip flag: bottom row first", true, true, false},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLavapipeLike, caps);
+        caps.uvStartsAtBottom = row.rowsStartAtBottom;
+        m_Device->SetCaps(caps);
+        RenderTextureDescriptor desc = Desc(96, 48);
+        if (row.flipFlag)
+            desc.flags |= kRTFlagFlipProjectionInTexture;
+        else
+            desc.flags &= ~kRTFlagFlipProjectionInTexture;
+        RenderTexture* made = m_Pool->GetTempBuffer(desc);
+        ASSERT_NE(made, nullptr);
+        float texelWidth = 0.0f, madeHeight = 0.0f, reusedHeight = 0.0f;
+        made->GetTexelSize(texelWidth, madeHeight);
+        m_Pool->ReleaseTempBuffer(made);
+        RenderTexture* reused = m_Pool->GetTempBuffer(desc);
+        ASSERT_EQ(reused, made);
+        reused->GetTexelSize(texelWidth, reusedHeight);
+        EXPECT_FLOAT_EQ(madeHeight, row.topRowFirst ? -1.0f / 48.0f : 1.0f / 48.0f) << "a new texture";
+        EXPECT_FLOAT_EQ(reusedHeight, madeHeight) << "handed out again";
+        m_Pool->ReleaseTempBuffer(reused);
+        m_Pool->ReleaseUnused(0);
+    }
+}
