@@ -2,16 +2,20 @@
 // device: index writes of every topology, width and flag into any sub-mesh, sub-mesh count
 // changes, blend-shape frames with any name, weight and array length, the recalculations, vertex
 // and channel setters with short, long and null arrays, welds of the vertex data, and the upload
-// that makes the mesh no longer readable.
+// that makes the mesh no longer readable, combines of the edited mesh and a second fixture into a
+// third (now and then into one of its inputs), and static batches of script records with any
+// instance ID, vertex offset and sub-mesh index.
 // Checked after every step: each edit is either applied or refused (a refused index write leaves
 // the index data byte for byte, a refused frame leaves the blend shapes); every index is below
 // the vertex count, the sub-meshes lie one after another inside the index buffer with their vertex
 // ranges inside the vertex count, the vertex layout describes its block, and every blend-shape
-// delta names a vertex of the mesh.
+// delta names a vertex of the mesh. A combine gives as many vertices as its valid inputs hold, or,
+// past 65,535 or into one of its inputs, is refused and changes none of the meshes.
 //
 // Input: a byte per step picks the edit, the bytes after it are its arguments.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Fuzz/FuzzByteReader.h"
@@ -21,7 +25,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshCombine.h"
 #include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
 #include "Runtime/Rendering/Meshes/WeldVertices.h"
 
@@ -35,6 +41,9 @@ bool g_MeshEditFuzzRaised = false;
 struct MeshEditFuzzState
 {
     Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    // The second input of a combine and the mesh it combines into.
+    Mesh* second = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    Mesh* combined = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     NullGfxDevice device;
     ScriptComponentServices scripts;
     MeshEditFuzzState()
@@ -240,19 +249,241 @@ void MeshEditFuzzReadBack(Mesh& mesh, FuzzByteReader& input)
     mesh.GetBlendShapeFrameVertices(channel, int32_t(input.Below(4)) - 1, read, {}, {});
     Mesh_GetIndexStartImpl(mesh, int32_t(input.Below(mesh.GetSubMeshCount() + 3)) - 1);
 }
+
+/// What a refused combine must leave as it was: the layout, the vertex bytes and the indices.
+struct MeshEditFuzzMeshSnapshot
+{
+    uint32_t vertexCount = 0, channels = 0;
+    std::vector<uint8_t> vertices;
+    MeshEditFuzzIndexSnapshot indices;
+
+    explicit MeshEditFuzzMeshSnapshot(const Mesh& mesh) : indices(mesh)
+    {
+        const VertexData& data = mesh.GetVertexData();
+        vertexCount = data.GetVertexCount();
+        channels = data.GetChannelMask();
+        if (data.GetDataPtr() != nullptr)
+            vertices.assign(data.GetDataPtr(), data.GetDataPtr() + data.GetDataSize());
+    }
+    bool operator==(const MeshEditFuzzMeshSnapshot& other) const
+    {
+        return vertexCount == other.vertexCount && channels == other.channels && vertices == other.vertices &&
+            indices == other.indices;
+    }
+};
+
+/// Identity, scaled, mirrored, collapsed onto a plane, all zero, sheared, or any bytes as floats.
+Matrix4x4f MeshEditFuzzTransform(FuzzByteReader& input)
+{
+    Matrix4x4f transform = Matrix4x4f::identity;
+    const uint8_t kind = input.Byte();
+    const float scale = float(int(input.Byte()) - 128) * 0.125f;
+    switch (kind % 7)
+    {
+        case 0: break;
+        case 1:
+            for (int i = 0; i < 3; ++i)
+                transform.Get(i, i) = scale;
+            break;
+        case 2: transform.Get(kind % 3, kind % 3) = -1.0f; break;
+        case 3: transform.Get(kind % 3, kind % 3) = 0.0f; break;
+        case 4:
+            for (int i = 0; i < 3; ++i)
+                transform.Get(i, i) = 0.0f;
+            break;
+        case 5: transform.Get(0, 1) = scale; break;
+        default:
+            for (int i = 0; i < 12; ++i)
+            {
+                const uint8_t value = input.Byte();
+                transform.Get(i % 3, i / 3) = value == 0xFF ? std::numeric_limits<float>::quiet_NaN()
+                    : value == 0xFE                        ? std::numeric_limits<float>::infinity()
+                                                           : float(int(value) - 128) * 0.5f;
+            }
+            break;
+    }
+    transform.Get(0, 3) = float(input.Byte());
+    return transform;
+}
+
+Vector4f MeshEditFuzzScaleOffset(FuzzByteReader& input)
+{
+    const uint8_t pick = input.Byte();
+    if (pick < 0x80)
+        return Vector4f(1, 1, 0, 0);
+    return Vector4f(float(pick & 3) * 0.5f, float((pick >> 2) & 3), float(int(input.Byte()) - 128) * 0.1f, 0.25f);
+}
+
+/// In range, one past the last, negative, or huge.
+int32_t MeshEditFuzzSubMeshIndex(const Mesh* mesh, FuzzByteReader& input)
+{
+    const uint8_t pick = input.Byte();
+    const int32_t count = mesh != nullptr ? int32_t(mesh->GetSubMeshCount()) : 0;
+    switch (pick % 8)
+    {
+        case 0: return count;
+        case 1: return -1 - int32_t(pick >> 3);
+        case 2: return INT32_MAX;
+        default: return count > 0 ? int32_t(pick >> 3) % count : 0;
+    }
+}
+
+/// The second input: the grid again, or one holding so many vertices that a combine with it
+/// comes near or past 65,535.
+void MeshEditFuzzResetSecond(Mesh& second, FuzzByteReader& input)
+{
+    MeshEditFuzzResetFixture(second);
+    const uint8_t pick = input.Byte();
+    if (pick < 0xF0)
+        return;
+    // Past what the vertex setters take, as only a resize (an import) makes.
+    const uint32_t count = 65535 - 64 + (uint32_t(pick & 0x0F) << 4);
+    second.ResizeVertices(count, second.GetVertexData().GetChannelMask());
+}
+
+/// The vertices a combine takes from an instance, or zero where it leaves the instance out.
+uint64_t MeshEditFuzzCombinedVertices(const CombineInstance& instance)
+{
+    const Mesh* mesh = instance.mesh;
+    if (mesh == nullptr || !mesh->IsReadable() || instance.subMeshIndex < 0 ||
+        uint32_t(instance.subMeshIndex) >= mesh->GetSubMeshCount())
+        return 0;
+    return mesh->GetVertexCount();
+}
+
+void MeshEditFuzzCombine(MeshEditFuzzState& state, FuzzByteReader& input)
+{
+    Mesh& mesh = *state.mesh;
+    Mesh& second = *state.second;
+    MeshEditFuzzResetSecond(second, input);
+    const uint8_t shape = input.Byte();
+    const bool mergeSubMeshes = (shape & 0x01) != 0;
+    const bool useMatrices = (shape & 0x02) != 0;
+    // Rarely into one of its inputs.
+    Mesh* destination = state.combined;
+    if ((shape & 0xF0) == 0xF0)
+        destination = (shape & 0x04) != 0 ? &mesh : &second;
+    else if ((shape & 0x08) != 0)
+        destination->Reset();
+
+    std::vector<CombineInstance> instances(1 + input.Below(4));
+    uint64_t expected = 0;
+    bool intoInput = false;
+    for (CombineInstance& instance : instances)
+    {
+        const uint8_t pick = input.Byte();
+        // Now and then the result of an earlier combine as an input.
+        Mesh* const meshes[] = {&mesh, &second, nullptr, (pick & 0x80) != 0 ? state.combined : &mesh};
+        instance.mesh = meshes[pick % 4];
+        instance.subMeshIndex = MeshEditFuzzSubMeshIndex(instance.mesh, input);
+        instance.transform = MeshEditFuzzTransform(input);
+        instance.lightmapScaleOffset = MeshEditFuzzScaleOffset(input);
+        instance.realtimeLightmapScaleOffset = MeshEditFuzzScaleOffset(input);
+        intoInput = intoInput || instance.mesh == destination;
+        expected += MeshEditFuzzCombinedVertices(instance);
+    }
+    Mesh* const all[] = {&mesh, &second, state.combined};
+    std::vector<MeshEditFuzzMeshSnapshot> before;
+    for (const Mesh* each : all)
+        before.emplace_back(*each);
+    const bool destinationReadable = destination->IsReadable();
+    CombineMeshes(instances, *destination, mergeSubMeshes, useMatrices);
+
+    const bool refused = intoInput || !destinationReadable || expected > 65535;
+    for (size_t m = 0; m < std::size(all); ++m)
+    {
+        if (all[m] != destination)
+            QUELT_FUZZ_CHECK(MeshEditFuzzMeshSnapshot(*all[m]) == before[m], "a combine changed one of its inputs");
+        else if (refused)
+            QUELT_FUZZ_CHECK(MeshEditFuzzMeshSnapshot(*all[m]) == before[m], "a refused combine changed its destination");
+    }
+    if (!refused)
+        QUELT_FUZZ_CHECK(destination->GetVertexCount() == expected,
+            "the combined vertex count is not the sum of the valid inputs");
+    for (Mesh* checked : {&second, state.combined})
+    {
+        MeshEditFuzzCheck(*checked);
+        checked->UploadMeshData(state.device, false);
+        MeshEditFuzzCheck(*checked);
+    }
+}
+
+/// A script's instance ID: one of the meshes, none, one that names nothing, or one of another kind.
+int32_t MeshEditFuzzInstanceID(MeshEditFuzzState& state, FuzzByteReader& input)
+{
+    const uint8_t pick = input.Byte();
+    switch (pick % 6)
+    {
+        case 0: return state.mesh->GetInstanceID();
+        case 1: return state.second->GetInstanceID();
+        case 2: return state.combined->GetInstanceID();
+        case 3: return 0;
+        case 4: return int32_t(0x7FFFFF00u | pick);
+        default: return -int32_t(pick);
+    }
+}
+
+/// Static batching's two script calls: the vertices into a new mesh, then its sub-meshes from
+/// records with any instance ID, vertex offset and sub-mesh index.
+void MeshEditFuzzStaticBatch(MeshEditFuzzState& state, FuzzByteReader& input)
+{
+    std::vector<StaticBatchMeshInstance> vertexRecords(input.Below(4));
+    for (StaticBatchMeshInstance& record : vertexRecords)
+    {
+        record = StaticBatchMeshInstance{};
+        record.meshInstanceID = MeshEditFuzzInstanceID(state, input);
+        record.additionalStreamsInstanceID = input.Byte() < 0xC0 ? 0 : MeshEditFuzzInstanceID(state, input);
+        const Matrix4x4f transform = MeshEditFuzzTransform(input);
+        std::memcpy(record.transform, transform.m_Data, sizeof(record.transform));
+        const Vector4f offsets[2] = {MeshEditFuzzScaleOffset(input), MeshEditFuzzScaleOffset(input)};
+        std::memcpy(record.lightmapScaleOffset, &offsets[0], sizeof(record.lightmapScaleOffset));
+        std::memcpy(record.realtimeLightmapScaleOffset, &offsets[1], sizeof(record.realtimeLightmapScaleOffset));
+    }
+    Mesh* batch = StaticBatchingHelper_InternalCombineVertices(vertexRecords, "Batch");
+    if (batch == nullptr)
+        return;
+    MeshEditFuzzCheck(*batch);
+    const uint32_t vertexCount = batch->GetVertexCount();
+    std::vector<StaticBatchSubMeshInstance> indexRecords(input.Below(6));
+    for (StaticBatchSubMeshInstance& record : indexRecords)
+    {
+        record = StaticBatchSubMeshInstance{};
+        record.meshInstanceID = MeshEditFuzzInstanceID(state, input);
+        const uint8_t pick = input.Byte();
+        const int32_t offsets[] = {0, int32_t(pick % (vertexCount + 1)), int32_t(vertexCount), -int32_t(pick) - 1,
+            INT32_MAX, INT32_MIN, int32_t(vertexCount) - 16, 65535};
+        record.vertexOffset = offsets[pick % 8];
+        const Mesh* named = nullptr;
+        for (const Mesh* candidate : {state.mesh, state.second, state.combined})
+            if (candidate->GetInstanceID() == record.meshInstanceID)
+                named = candidate;
+        record.subMeshIndex = MeshEditFuzzSubMeshIndex(named, input);
+        const Matrix4x4f transform = MeshEditFuzzTransform(input);
+        std::memcpy(record.transform, transform.m_Data, sizeof(record.transform));
+    }
+    StaticBatchingHelper_InternalCombineIndices(indexRecords, *batch);
+    QUELT_FUZZ_CHECK(batch->GetSubMeshCount() == indexRecords.size(), "a static batch without one sub-mesh per record");
+    MeshEditFuzzCheck(*batch);
+    batch->UploadMeshData(state.device, false);
+    MeshEditFuzzCheck(*batch);
+    batch->ReleaseDeviceBuffers(state.device);
+    DestroyObjectInstance(batch);
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     MeshEditFuzzState& state = FuzzObjectState<MeshEditFuzzState>();
-    QUELT_FUZZ_CHECK(state.mesh != nullptr, "no mesh could be made");
+    QUELT_FUZZ_CHECK(state.mesh != nullptr && state.second != nullptr && state.combined != nullptr, "no mesh could be made");
     Mesh& mesh = *state.mesh;
     MeshEditFuzzResetFixture(mesh);
     MeshEditFuzzCheck(mesh);
+    MeshEditFuzzResetFixture(*state.second);
+    state.combined->Reset();
     FuzzByteReader input(data, size);
     for (uint32_t step = 0; step < kMeshEditFuzzMaxSteps && !input.AtEnd(); ++step)
     {
-        switch (input.Byte() % 10)
+        switch (input.Byte() % 12)
         {
             case 0:
             case 1: MeshEditFuzzWriteIndices(mesh, input); break;
@@ -277,12 +508,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 6: mesh.RecalculateTangents(); break;
             case 7: MeshEditFuzzSetChannels(mesh, input); break;
             case 8: MeshEditFuzzWeld(mesh, input); break;
-            default: MeshEditFuzzReadBack(mesh, input); break;
+            case 9: MeshEditFuzzReadBack(mesh, input); break;
+            case 10: MeshEditFuzzCombine(state, input); break;
+            default: MeshEditFuzzStaticBatch(state, input); break;
         }
         MeshEditFuzzCheck(mesh);
         mesh.UploadMeshData(state.device, false);
         MeshEditFuzzCheck(mesh);
     }
-    mesh.ReleaseDeviceBuffers(state.device);
+    for (Mesh* used : {state.mesh, state.second, state.combined})
+        used->ReleaseDeviceBuffers(state.device);
     return 0;
 }
