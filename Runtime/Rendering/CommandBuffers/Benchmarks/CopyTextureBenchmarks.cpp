@@ -153,7 +153,7 @@ struct CopyTexturePeerVulkanObjects : CoreBenchmarkTransferImages
     }
 
     /// One whole copy from image 0 into image 1, ordered after the previous one.
-    void RecordCopy()
+    void Record()
     {
         BeginOrderedTransfer();
         VkImageCopy region = {};
@@ -168,23 +168,7 @@ struct CopyTexturePeerVulkanObjects : CoreBenchmarkTransferImages
 
 void BM_VkCmdCopyImage(benchmark::State& state)
 {
-    // The same context and validation set-up as the engine side.
-    CoreBenchmarkVulkanScope scope(state);
-    if (scope.Get() == nullptr)
-        return;
-    CopyTexturePeerVulkanObjects* peer = GetBenchmarkObjects<CopyTexturePeerVulkanObjects>(state);
-    if (peer == nullptr)
-        return;
-    if (!peer->Usable())
-    {
-        state.SkipWithError("the peer's images or command buffer could not be made");
-        return;
-    }
-    for (auto _ : state)
-    {
-        peer->RecordCopy();
-        SubmitBenchmarkWorkAndWait(peer->context, peer->commands);
-    }
+    RunCoreBenchmarkTransfers<CopyTexturePeerVulkanObjects>(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * kCopyTextureBenchSide * kCopyTextureBenchSide * 4);
 }
 

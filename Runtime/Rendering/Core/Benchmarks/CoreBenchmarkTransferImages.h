@@ -9,6 +9,8 @@
 //         explicit Peer(const VKContext& shared) : CoreBenchmarkTransferImages(shared, width, height) {}
 //         void Record() { BeginOrderedTransfer(); vkCmdCopyImage(commands, ...); vkEndCommandBuffer(commands); }
 //     };
+//     void BM_Peer(benchmark::State& state) { RunCoreBenchmarkTransfers<Peer>(state); }
+#include <benchmark/benchmark.h>
 #include <vulkan/vulkan.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "Runtime/GfxDevice/vulkan/Tests/ColorImageBarrier.h"
 #include "Runtime/GfxDevice/vulkan/VKContext.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
 
 struct CoreBenchmarkTransferImages
 {
@@ -70,3 +73,26 @@ struct CoreBenchmarkTransferImages
         vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &after);
     }
 };
+
+/// Times `Peer::Record` (a peer made once on the shared context, kept until exit), submitted and
+/// waited for, on the same context and validation set-up as the engine side's benchmarks.
+template<class Peer>
+void RunCoreBenchmarkTransfers(benchmark::State& state)
+{
+    CoreBenchmarkVulkanScope scope(state);
+    if (scope.Get() == nullptr)
+        return;
+    Peer* peer = GetBenchmarkObjects<Peer>(state);
+    if (peer == nullptr)
+        return;
+    if (!peer->Usable())
+    {
+        state.SkipWithError("the peer's images or command buffer could not be made");
+        return;
+    }
+    for (auto _ : state)
+    {
+        peer->Record();
+        SubmitBenchmarkWorkAndWait(peer->context, peer->commands);
+    }
+}

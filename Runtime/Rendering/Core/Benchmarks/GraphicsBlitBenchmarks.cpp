@@ -184,7 +184,7 @@ struct BlitPeerVulkanObjects : CoreBenchmarkTransferImages
     }
 
     /// One full-size copy from image 0 into image 1, ordered after the previous one.
-    void RecordBlit()
+    void Record()
     {
         BeginOrderedTransfer();
         VkImageBlit region = {};
@@ -200,23 +200,7 @@ struct BlitPeerVulkanObjects : CoreBenchmarkTransferImages
 
 void BM_CmdBlitImageVulkan(benchmark::State& state)
 {
-    // The same context and validation set-up as the engine side.
-    CoreBenchmarkVulkanScope scope(state);
-    if (scope.Get() == nullptr)
-        return;
-    BlitPeerVulkanObjects* peer = GetBenchmarkObjects<BlitPeerVulkanObjects>(state);
-    if (peer == nullptr)
-        return;
-    if (!peer->Usable())
-    {
-        state.SkipWithError("the peer's images or command buffer could not be made");
-        return;
-    }
-    for (auto _ : state)
-    {
-        peer->RecordBlit();
-        SubmitBenchmarkWorkAndWait(peer->context, peer->commands);
-    }
+    RunCoreBenchmarkTransfers<BlitPeerVulkanObjects>(state);
 }
 
 const bool g_BlitGLRatio = BenchmarkTimesReporter::RegisterRatio("BM_GraphicsBlitGL", "BM_BlitFramebufferGL");
