@@ -80,6 +80,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
@@ -429,19 +430,7 @@ void DestroyRenderersObjects(GfxDevice& device)
             ReleaseTransformHierarchy(root);
     }
     for (int32_t level = kRenderersLevels; level-- > 0;)
-    {
-        GameObject* gameObject = s_Renderers.levels[level];
-        s_Renderers.levels[level] = nullptr;
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(index);
-            gameObject->RemoveComponentAtIndex(index);
-            DestroyObjectInstance(component);
-        }
-        DestroyObjectInstance(gameObject);
-    }
+        DestroyGfxSceneCubeObject(s_Renderers.levels[level]);
     for (Material*& material : s_Renderers.materials)
     {
         if (material != nullptr)

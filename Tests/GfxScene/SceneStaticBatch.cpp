@@ -52,6 +52,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
@@ -617,18 +618,8 @@ void FinishStaticBatchScene(GfxSceneContext& context)
             ReleaseTransformHierarchy(StaticBatchSceneTransform(*root));
     std::vector<GameObject*> gameObjects = scene.cubes;
     gameObjects.insert(gameObjects.end(), std::begin(scene.roots), std::end(scene.roots));
-    for (GameObject* gameObject : gameObjects)
-    {
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(index);
-            gameObject->RemoveComponentAtIndex(index);
-            DestroyObjectInstance(component);
-        }
-        DestroyObjectInstance(gameObject);
-    }
+    for (GameObject*& gameObject : gameObjects)
+        DestroyGfxSceneCubeObject(gameObject);
     if (scene.material != nullptr)
         DestroyObjectInstance(scene.material);
     if (scene.palette != nullptr)
