@@ -1,7 +1,8 @@
 #pragma once
 // What the drawing scenes share: binding a pass through the device in every threading mode,
-// counting the GL calls of a stretch in direct threading, and the reference side's raw GL objects
-// (programs made from the fixture variants' texts cut by hand, textures, geometry and targets).
+// counting the GL calls of a stretch in direct threading, the fixed camera and a render node's
+// first pass, and the reference side's raw GL objects and state (programs made from the fixture
+// variants' texts cut by hand, textures, geometry and targets).
 #include <cstdint>
 #include <memory>
 #include <string>
