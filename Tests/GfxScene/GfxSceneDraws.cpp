@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GpuProgramValueStream.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderStagePrograms.h"
@@ -22,6 +23,10 @@
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet)
@@ -440,4 +445,48 @@ void ClearReferenceTarget(GLApiWrapper& gl, const GfxSceneContext& context, cons
     else
         gl.glClearDepth(1.0);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+uint32_t BeginDepthTestedReference(GLApiWrapper& gl, const GfxSceneContext& context, const float color[4])
+{
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClearDepth(1.0);
+    ClearReferenceTarget(gl, context, color);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    return vertexArray;
+}
+
+Matrix4x4f SceneFixedCameraView()
+{
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.Get(2, 3) = -4.0f;
+    return view;
+}
+
+Matrix4x4f SceneFixedCameraProjection()
+{
+    Matrix4x4f projection = Matrix4x4f::identity;
+    projection.Get(0, 0) = 0.25f;
+    projection.Get(1, 1) = 0.25f;
+    projection.Get(2, 2) = -0.125f;
+    return projection;
+}
+
+bool FindSceneNodeFirstPass(const RenderNode& node, SceneNodeFirstPass& first)
+{
+    if (node.m_MaterialCount < 1 || node.m_Materials[0].m_SharedState == nullptr || node.m_DrawCallback == nullptr)
+        return false;
+    first.state = node.m_Materials[0].m_SharedState;
+    first.shader = first.state->GetShader();
+    first.pass = first.shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
+    return true;
 }

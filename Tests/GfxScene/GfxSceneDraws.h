@@ -1,7 +1,8 @@
 #pragma once
 // What the drawing scenes share: binding a pass through the device in every threading mode,
-// counting the GL calls of a stretch in direct threading, and the reference side's raw GL objects
-// (programs made from the fixture variants' texts cut by hand, textures, geometry and targets).
+// counting the GL calls of a stretch in direct threading, the fixed camera and a render node's
+// first pass, and the reference side's raw GL objects and state (programs made from the fixture
+// variants' texts cut by hand, textures, geometry and targets).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,9 +17,14 @@ class GfxDeviceGLES;
 class GLApiWrapper;
 class GpuProgram;
 class GpuProgramParameters;
+class MaterialSharedState;
+class Matrix4x4f;
 class RenderTexture;
 struct RenderTextureDescriptor;
+class Shader;
 class ShaderParameterSheet;
+class ShaderPass;
+struct RenderNode;
 class ThreadCapableGfxDevice;
 struct GpuProgramCreationRecord;
 struct GfxSceneContext;
@@ -26,6 +32,21 @@ struct GfxSceneContext;
 /// The program on the vertex stage's entry with the sheet's values: prepared here and handed to a
 /// direct device (GL or Vulkan), recorded with the sheet by a threaded client.
 void BindScenePass(GfxDevice& device, GpuProgram* program, const GpuProgramParameters* parameters, const ShaderParameterSheet& sheet);
+
+/// The camera of the scenes that stand in for one with a fixed orthographic view: world x and y in
+/// [-4, 4] over the window, looking down -z from z = 4.
+Matrix4x4f SceneFixedCameraView();
+Matrix4x4f SceneFixedCameraProjection();
+
+/// A render node's first material with the first pass of its shader's active sub-shader.
+struct SceneNodeFirstPass
+{
+    MaterialSharedState* state = nullptr;
+    Shader* shader = nullptr;
+    ShaderPass* pass = nullptr;
+};
+/// False, and `first` untouched, for a node without a material or a draw callback.
+bool FindSceneNodeFirstPass(const RenderNode& node, SceneNodeFirstPass& first);
 
 /// BindScenePass for a caller that binds passes on one device many times, as a renderer's pass
 /// loop does: the device's threading is looked up once and the value bytes reuse one array.
@@ -141,3 +162,7 @@ ReferenceTarget MakeReferenceTarget(GLApiWrapper& gl, int32_t width, int32_t hei
 void ReleaseReferenceTarget(GLApiWrapper& gl, ReferenceTarget& target);
 /// Clears colour, depth and stencil of the bound framebuffer over the whole window size.
 void ClearReferenceTarget(GLApiWrapper& gl, const GfxSceneContext& context, const float color[4]);
+/// Desktop GL state for depth-tested reference draws into the window: a new vertex array bound
+/// (returned; the caller deletes it), no culling, blending or scissor, depth test LEQUAL with
+/// writes, and the window cleared to `color` with depth 1.
+uint32_t BeginDepthTestedReference(GLApiWrapper& gl, const GfxSceneContext& context, const float color[4]);

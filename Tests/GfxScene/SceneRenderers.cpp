@@ -80,6 +80,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
@@ -122,21 +123,6 @@ const char* const kRenderersLevelNames[kRenderersLevels] = {"Plane", "Cube", "Ch
 // Where the root goes for the one renderer update whose nodes are checked.
 constexpr float kRenderersMovedRoot[3] = {2.0f, 1.0f, 0.0f};
 
-// The camera: the world x and y in [-4, 4] over the window, looking down -z from z = 4.
-Matrix4x4f RenderersView()
-{
-    Matrix4x4f view = Matrix4x4f::identity;
-    view.Get(2, 3) = -4.0f;
-    return view;
-}
-Matrix4x4f RenderersProjection()
-{
-    Matrix4x4f projection = Matrix4x4f::identity;
-    projection.Get(0, 0) = 0.25f;
-    projection.Get(1, 1) = 0.25f;
-    projection.Get(2, 2) = -0.125f;
-    return projection;
-}
 
 // The plane: a unit quad in the xy plane; the cube: 24 vertices, four per face.
 std::vector<float> RenderersPlanePositions()
@@ -407,21 +393,19 @@ bool DrawRenderersFrame(GfxSceneContext& context, std::vector<uint8_t>& frame)
     GfxDevice& device = *context.device;
     BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kRenderersClear[0], kRenderersClear[1], kRenderersClear[2], kRenderersClear[3]), 1.0f, 0);
-    device.SetViewMatrix(RenderersView());
-    device.SetProjectionMatrix(RenderersProjection());
+    device.SetViewMatrix(SceneFixedCameraView());
+    device.SetProjectionMatrix(SceneFixedCameraProjection());
     device.UpdateViewProjectionMatrix();
     GlobalShaderState& global = GetGlobalShaderState();
     RenderNodeQueue& queue = *s_Renderers.queue;
     for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
     {
         const RenderNode& node = queue.GetNode(index);
-        if (node.m_MaterialCount < 1 || node.m_Materials[0].m_SharedState == nullptr || node.m_DrawCallback == nullptr)
+        SceneNodeFirstPass first;
+        if (!FindSceneNodeFirstPass(node, first))
             continue;
-        MaterialSharedState& state = *node.m_Materials[0].m_SharedState;
-        Shader* shader = state.GetShader();
-        ShaderPass* pass = shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
         SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-        const uint32_t channels = state.ApplyPassWithMaterialKeywords(global, shader, pass, 0, true);
+        const uint32_t channels = first.state->ApplyPassWithMaterialKeywords(global, first.shader, first.pass, 0, true);
         node.m_DrawCallback(queue.GetNodes(), index, channels, 0);
     }
     return EndSceneFrame(context, device, context.deviceName == "vulkan", "renderers", frame);
@@ -446,19 +430,7 @@ void DestroyRenderersObjects(GfxDevice& device)
             ReleaseTransformHierarchy(root);
     }
     for (int32_t level = kRenderersLevels; level-- > 0;)
-    {
-        GameObject* gameObject = s_Renderers.levels[level];
-        s_Renderers.levels[level] = nullptr;
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(index);
-            gameObject->RemoveComponentAtIndex(index);
-            DestroyObjectInstance(component);
-        }
-        DestroyObjectInstance(gameObject);
-    }
+        DestroyGfxSceneCubeObject(s_Renderers.levels[level]);
     for (Material*& material : s_Renderers.materials)
     {
         if (material != nullptr)
@@ -725,19 +697,7 @@ bool DrawRenderersReference(GfxSceneContext& context, ComparedImage& image)
         context.Log("renderers: the reference programs did not build\n");
         return false;
     }
-    GLuint vertexArray = 0;
-    gl.glGenVertexArrays(1, &vertexArray);
-    gl.glBindVertexArray(vertexArray);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glDisable(GL_CULL_FACE);
-    gl.glDisable(GL_BLEND);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glEnable(GL_DEPTH_TEST);
-    gl.glDepthFunc(GL_LEQUAL);
-    gl.glDepthMask(GL_TRUE);
-    gl.glClearDepth(1.0);
-    ClearReferenceTarget(gl, context, kRenderersClear);
-    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    const GLuint vertexArray = BeginDepthTestedReference(gl, context, kRenderersClear);
 
     // The checker, sampled nearest and clamped, on unit 0.
     GLuint texture = 0;
@@ -755,7 +715,7 @@ bool DrawRenderersReference(GfxSceneContext& context, ComparedImage& image)
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 
     // The view-projection and object matrices composed here.
-    const Matrix4x4f viewProjection = RenderersProjection() * RenderersView();
+    const Matrix4x4f viewProjection = SceneFixedCameraProjection() * SceneFixedCameraView();
     Matrix4x4f world[kRenderersLevels];
     RenderersWorldMatrices(kRenderersLevelTable[0].position, world);
     const std::vector<float> plane = RenderersPlanePositions();

@@ -54,6 +54,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
@@ -76,21 +77,6 @@ constexpr int32_t kStaticBatchSceneTexCoord0 = 3;
 // The roots' world positions; cubes of the lower five rows hang under the first.
 constexpr float kStaticBatchSceneRootPositions[kStaticBatchSceneRoots][3] = {{-0.5f, -0.25f, 0.25f}, {0.5f, 0.25f, -0.25f}};
 
-// The camera: world x and y in [-4, 4] over the window, looking down -z from z = 4.
-Matrix4x4f StaticBatchSceneView()
-{
-    Matrix4x4f view = Matrix4x4f::identity;
-    view.Get(2, 3) = -4.0f;
-    return view;
-}
-Matrix4x4f StaticBatchSceneProjection()
-{
-    Matrix4x4f projection = Matrix4x4f::identity;
-    projection.Get(0, 0) = 0.25f;
-    projection.Get(1, 1) = 0.25f;
-    projection.Get(2, 2) = -0.125f;
-    return projection;
-}
 
 // Six distinct face colours and ten more texels of the palette.
 void StaticBatchSceneTexel(int32_t texel, uint8_t (&rgba)[4])
@@ -318,8 +304,8 @@ bool DrawStaticBatchSceneFrame(GfxSceneContext& context, bool batched, int32_t& 
     BeginSceneBackBufferFrame(context, device);
     device.Clear(7, ColorRGBAf(kStaticBatchSceneClear[0], kStaticBatchSceneClear[1], kStaticBatchSceneClear[2], kStaticBatchSceneClear[3]),
         1.0f, 0);
-    device.SetViewMatrix(StaticBatchSceneView());
-    device.SetProjectionMatrix(StaticBatchSceneProjection());
+    device.SetViewMatrix(SceneFixedCameraView());
+    device.SetProjectionMatrix(SceneFixedCameraProjection());
     device.UpdateViewProjectionMatrix();
     device.BeginFrameStats();
     GlobalShaderState& global = GetGlobalShaderState();
@@ -329,21 +315,19 @@ bool DrawStaticBatchSceneFrame(GfxSceneContext& context, bool batched, int32_t& 
     for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
     {
         const RenderNode& node = queue.GetNode(index);
-        if (node.m_MaterialCount < 1 || node.m_Materials[0].m_SharedState == nullptr || node.m_DrawCallback == nullptr)
+        SceneNodeFirstPass first;
+        if (!FindSceneNodeFirstPass(node, first))
             continue;
-        MaterialSharedState& state = *node.m_Materials[0].m_SharedState;
-        Shader* shader = state.GetShader();
-        ShaderPass* pass = shader->GetParsedForm()->GetActiveSubShader().GetPass(0);
         if (batched)
         {
             // One material for every node: its pass is applied once, before the batched draw.
             if (entries.empty())
-                channels = state.ApplyPassWithMaterialKeywords(global, shader, pass, 0, true);
+                channels = first.state->ApplyPassWithMaterialKeywords(global, first.shader, first.pass, 0, true);
             entries.push_back({index, uint32_t(node.m_Renderer->GetSubMeshForMaterial(0))});
             continue;
         }
         SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-        channels = state.ApplyPassWithMaterialKeywords(global, shader, pass, 0, true);
+        channels = first.state->ApplyPassWithMaterialKeywords(global, first.shader, first.pass, 0, true);
         node.m_DrawCallback(queue.GetNodes(), index, channels, 0);
     }
     if (batched && !entries.empty())
@@ -486,7 +470,7 @@ bool ReadStaticBatchSceneResult(GfxSceneContext& context, ComparedImage& image)
 /// Every cube's triangles in clip space (x, y, z, w, u, v per vertex), as the camera sees them.
 std::vector<float> StaticBatchSceneClipTriangles()
 {
-    const Matrix4x4f viewProjection = StaticBatchSceneProjection() * StaticBatchSceneView();
+    const Matrix4x4f viewProjection = SceneFixedCameraProjection() * SceneFixedCameraView();
     const std::vector<uint16_t> indices = StaticBatchSceneCubeIndices();
     std::vector<float> vertices;
     for (int32_t index = 0; index < kStaticBatchSceneCubes; ++index)
@@ -548,11 +532,6 @@ bool WriteStaticBatchSceneEdges(GfxSceneContext& context)
     return true;
 }
 
-void SetStaticBatchSceneIdentity(GLApiWrapper& gl, uint32_t program, const char* name)
-{
-    gl.glUniform4fv(gl.glGetUniformLocation(program, name), 4, Matrix4x4f::identity.m_Data);
-}
-
 // GL: the clip-space triangles through the fixture's program with identity matrices.
 bool DrawStaticBatchSceneReference(GfxSceneContext& context, ComparedImage& image)
 {
@@ -565,19 +544,7 @@ bool DrawStaticBatchSceneReference(GfxSceneContext& context, ComparedImage& imag
         context.Log("static-batch: the reference program did not build\n");
         return false;
     }
-    GLuint vertexArray = 0;
-    gl.glGenVertexArrays(1, &vertexArray);
-    gl.glBindVertexArray(vertexArray);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glDisable(GL_CULL_FACE);
-    gl.glDisable(GL_BLEND);
-    gl.glDisable(GL_SCISSOR_TEST);
-    gl.glEnable(GL_DEPTH_TEST);
-    gl.glDepthFunc(GL_LEQUAL);
-    gl.glDepthMask(GL_TRUE);
-    gl.glClearDepth(1.0);
-    ClearReferenceTarget(gl, context, kStaticBatchSceneClear);
-    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    const GLuint vertexArray = BeginDepthTestedReference(gl, context, kStaticBatchSceneClear);
 
     const std::vector<uint8_t> texels = StaticBatchScenePalette();
     gl.glActiveTexture(GL_TEXTURE0);
@@ -608,8 +575,8 @@ bool DrawStaticBatchSceneReference(GfxSceneContext& context, ComparedImage& imag
     gl.glEnableVertexAttribArray(GLuint(uv));
     gl.glVertexAttribPointer(GLuint(uv), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     gl.glUniform1i(gl.glGetUniformLocation(program.program, "_MainTex"), 0);
-    SetStaticBatchSceneIdentity(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP");
-    SetStaticBatchSceneIdentity(gl, program.program, "hlslcc_mtx4x4quelt_ObjectToWorld");
+    SetReferenceIdentityMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP");
+    SetReferenceIdentityMatrix(gl, program.program, "hlslcc_mtx4x4quelt_ObjectToWorld");
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     gl.glUniform4fv(gl.glGetUniformLocation(program.program, "_Color"), 1, white);
     gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertexCount));
@@ -670,18 +637,8 @@ void FinishStaticBatchScene(GfxSceneContext& context)
             ReleaseTransformHierarchy(StaticBatchSceneTransform(*root));
     std::vector<GameObject*> gameObjects = scene.cubes;
     gameObjects.insert(gameObjects.end(), std::begin(scene.roots), std::end(scene.roots));
-    for (GameObject* gameObject : gameObjects)
-    {
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(index);
-            gameObject->RemoveComponentAtIndex(index);
-            DestroyObjectInstance(component);
-        }
-        DestroyObjectInstance(gameObject);
-    }
+    for (GameObject*& gameObject : gameObjects)
+        DestroyGfxSceneCubeObject(gameObject);
     if (scene.material != nullptr)
         DestroyObjectInstance(scene.material);
     if (scene.palette != nullptr)

@@ -17,10 +17,9 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/vulkan/Tests/ColorImageBarrier.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
-#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkTransferImages.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -146,53 +145,17 @@ void BM_CopyTextureVulkan(benchmark::State& state)
 }
 
 // The peer's images, command pool and command buffer on the shared context, kept until exit.
-struct CopyTexturePeerVulkanObjects
+struct CopyTexturePeerVulkanObjects : CoreBenchmarkTransferImages
 {
-    const VKContext& context;
-    BenchmarkImage images[2];
-    VkCommandPool pool = VK_NULL_HANDLE;
-    VkCommandBuffer commands = VK_NULL_HANDLE;
-
-    explicit CopyTexturePeerVulkanObjects(const VKContext& shared) : context(shared)
+    explicit CopyTexturePeerVulkanObjects(const VKContext& shared)
+        : CoreBenchmarkTransferImages(shared, uint32_t(kCopyTextureBenchSide), uint32_t(kCopyTextureBenchSide))
     {
-        const VkImageCreateInfo info =
-            BenchmarkImageInfo(uint32_t(kCopyTextureBenchSide), VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
-        for (BenchmarkImage& image : images)
-            image = MakeBenchmarkImage(context, info);
-        MakeCoreBenchmarkCommandBuffer(context, pool, commands);
-        if (!Usable())
-            return;
-        // Both images into their transfer layouts once.
-        BeginCoreBenchmarkCommands(commands);
-        VkImageMemoryBarrier barriers[2] = {};
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            barriers[i] = ColorImageBarrier(images[i].image, 0, i == 0 ? VK_ACCESS_TRANSFER_READ_BIT : VK_ACCESS_TRANSFER_WRITE_BIT,
-                VK_IMAGE_LAYOUT_UNDEFINED, i == 0 ? VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL : VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-        }
-        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 2,
-            barriers);
-        vkEndCommandBuffer(commands);
-        SubmitBenchmarkWorkAndWait(context, commands);
-    }
-    ~CopyTexturePeerVulkanObjects()
-    {
-        vkDestroyCommandPool(context.device, pool, nullptr);
-        for (BenchmarkImage& image : images)
-            DestroyBenchmarkImage(context, image);
     }
 
-    bool Usable() const
-    {
-        return images[0].image != VK_NULL_HANDLE && images[1].image != VK_NULL_HANDLE && commands != VK_NULL_HANDLE;
-    }
     /// One whole copy from image 0 into image 1, ordered after the previous one.
-    void RecordCopy()
+    void Record()
     {
-        BeginCoreBenchmarkCommands(commands);
-        const VkImageMemoryBarrier after = ColorImageBarrier(images[1].image, VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-            VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-        vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &after);
+        BeginOrderedTransfer();
         VkImageCopy region = {};
         region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -205,23 +168,7 @@ struct CopyTexturePeerVulkanObjects
 
 void BM_VkCmdCopyImage(benchmark::State& state)
 {
-    // The same context and validation set-up as the engine side.
-    CoreBenchmarkVulkanScope scope(state);
-    if (scope.Get() == nullptr)
-        return;
-    CopyTexturePeerVulkanObjects* peer = GetBenchmarkObjects<CopyTexturePeerVulkanObjects>(state);
-    if (peer == nullptr)
-        return;
-    if (!peer->Usable())
-    {
-        state.SkipWithError("the peer's images or command buffer could not be made");
-        return;
-    }
-    for (auto _ : state)
-    {
-        peer->RecordCopy();
-        SubmitBenchmarkWorkAndWait(peer->context, peer->commands);
-    }
+    RunCoreBenchmarkTransfers<CopyTexturePeerVulkanObjects>(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * kCopyTextureBenchSide * kCopyTextureBenchSide * 4);
 }
 

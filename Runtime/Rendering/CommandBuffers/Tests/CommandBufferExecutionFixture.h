@@ -28,6 +28,7 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/Tests/BlitTestFixture.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
@@ -145,25 +146,12 @@ struct ExecTestCubeMaker : MeshTestBase
     void TestBody() override {}
 };
 
-class CommandBufferExecutionTest : public ShaderFixtureFileReading
+class CommandBufferExecutionTest : public BlitTestFixture<ExecTestDevice>
 {
 protected:
     void SetUp() override
     {
-        ShaderFixtureFileReading::SetUp();
-        KeepObjectManagerAndDevices();
-        m_SavedCaps = GetGpuCapabilities();
-        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, GetGpuCapabilities());
-        CreateRenderSurfaceRegistry();
-        CreateTempRenderTexturePool();
-        m_Device = std::make_unique<ExecTestDevice>();
-        InstallDevice(m_Device.get());
-        SetRenderTargetScreenSizeOverride(640, 480);
-        ResolveStaticVertexLayouts();
-        RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
-        InitializeBuiltinResources();
-        GetEngineGraphicsServices().LoadErrorShader();
-        GetGlobalShaderState().GetKeywords().Reset();
+        SetUpBlitTest(640, 480);
         ClearReportedMessages();
         m_Buffer = RenderingCommandBuffer::Create(kMemRenderer);
         m_Buffer->SetName("Test");
@@ -176,32 +164,13 @@ protected:
             m_Buffer->Release();
         }
         m_Queue.Cleanup();
-        RenderTexture::SetActive(nullptr);
-        GetTempRenderTexturePool()->DestroyAll();
         for (Object* object : m_Objects)
         {
             if (object->IsDerivedFrom(*Mesh::GetClassTypeRecord()))
                 static_cast<Mesh*>(object)->ReleaseDeviceBuffers(*m_Device);
-            DestroyObjectInstance(object);
         }
-        m_Objects.clear();
-        for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialTexArraySlice, kBlitMaterialCopyDepth})
-        {
-            if (Material* material = GetBlitMaterial(kind))
-                DestroyObjectInstance(material);
-        }
-        ForgetBlitMaterials();
-        GetGlobalShaderState().GetKeywords().Reset();
-        GetEngineGraphicsServices().ReleaseErrorShader();
-        DestroyBuiltinResources();
-        GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
-        ClearRenderTargetScreenSizeOverride();
-        DestroyTempRenderTexturePool();
-        DestroyRenderSurfaceRegistry();
+        TearDownBlitTest({kBlitMaterialCopy, kBlitMaterialTexArraySlice, kBlitMaterialCopyDepth});
         ClearReportedMessages();
-        ShaderFixtureFileReading::TearDown();
-        m_Device.reset();
-        GetGpuCapabilities() = m_SavedCaps;
     }
 
     /// Runs the buffer with the global shader state, flags and an optional external list.
@@ -212,29 +181,6 @@ protected:
     /// The stream's bytes, for tests that corrupt a recorded command.
     uint8_t* StreamBytes() const { return m_Buffer->GetStream().GetData(); }
 
-    RenderTexture& MakeRenderTexture(int32_t width, int32_t height, int32_t colorFormat = kRTFormatColor8888)
-    {
-        auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-        m_Objects.insert(m_Objects.begin(), texture);
-        RenderTextureDescriptor desc;
-        desc.width = width;
-        desc.height = height;
-        desc.colorFormat = colorFormat;
-        texture->SetRenderTextureDesc(desc);
-        texture->ApplyLoadedState(0);
-        EXPECT_TRUE(texture->Create());
-        return *texture;
-    }
-    Material& MakeMaterial(int64_t fixtureShader, const char* name)
-    {
-        Shader& shader = ReadShader(fixtureShader);
-        shader.AfterStateRead();
-        shader.ApplyLoadedState(0);
-        Material* material = Material::CreateMaterial(&shader, 0);
-        material->SetName(name);
-        m_Objects.insert(m_Objects.begin(), material);
-        return *material;
-    }
     /// The two-sub-mesh cube of the mesh tests, uploaded to the device.
     Mesh& MakeCube()
     {
@@ -245,9 +191,6 @@ protected:
         return *mesh;
     }
 
-    std::unique_ptr<ExecTestDevice> m_Device;
-    std::vector<Object*> m_Objects;
-    GpuCapabilities m_SavedCaps;
     RenderingCommandBuffer* m_Buffer = nullptr;
     RenderNodeQueue m_Queue;
 };

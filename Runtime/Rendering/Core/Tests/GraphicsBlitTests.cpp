@@ -28,6 +28,7 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/Tests/BlitTestFixture.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
@@ -171,70 +172,12 @@ private:
     Vector4f m_DepthScaleOffset {-1, -1, -1, -1};
 };
 
-class GraphicsBlitTest : public ShaderFixtureFileReading
+class GraphicsBlitTest : public BlitTestFixture<BlitRecordingDevice>
 {
 protected:
-    void SetUp() override
-    {
-        ShaderFixtureFileReading::SetUp();
-        KeepObjectManagerAndDevices();
-        m_SavedCaps = GetGpuCapabilities();
-        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, GetGpuCapabilities());
-        CreateRenderSurfaceRegistry();
-        CreateTempRenderTexturePool();
-        m_Device = std::make_unique<BlitRecordingDevice>();
-        InstallDevice(m_Device.get());
-        SetRenderTargetScreenSizeOverride(640, 480);
-        ResolveStaticVertexLayouts();
-        RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
-        InitializeBuiltinResources();
-        GetEngineGraphicsServices().LoadErrorShader();
-        GetGlobalShaderState().GetKeywords().Reset();
-    }
-    void TearDown() override
-    {
-        RenderTexture::SetActive(nullptr);
-        GetTempRenderTexturePool()->DestroyAll();
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-        m_Objects.clear();
-        for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialTexArraySlice, kBlitMaterialCopyDepth})
-        {
-            if (Material* material = GetBlitMaterial(kind))
-                DestroyObjectInstance(material);
-        }
-        ForgetBlitMaterials();
-        GetGlobalShaderState().GetKeywords().Reset();
-        GetEngineGraphicsServices().ReleaseErrorShader();
-        DestroyBuiltinResources();
-        GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
-        ClearRenderTargetScreenSizeOverride();
-        DestroyTempRenderTexturePool();
-        DestroyRenderSurfaceRegistry();
-        ShaderFixtureFileReading::TearDown();
-        m_Device.reset();
-        GetGpuCapabilities() = m_SavedCaps;
-    }
+    void SetUp() override { SetUpBlitTest(640, 480); }
+    void TearDown() override { TearDownBlitTest({kBlitMaterialCopy, kBlitMaterialTexArraySlice, kBlitMaterialCopyDepth}); }
 
-    RenderTexture& MakeRenderTexture(int32_t width, int32_t height, int32_t colorFormat = kRTFormatColor8888, int32_t vrUsage = 0,
-        int32_t volumeDepth = 1, int32_t antiAliasing = 1)
-    {
-        auto* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
-        m_Objects.insert(m_Objects.begin(), texture);
-        RenderTextureDescriptor desc;
-        desc.width = width;
-        desc.height = height;
-        desc.colorFormat = colorFormat;
-        desc.vrUsage = vrUsage;
-        desc.volumeDepth = volumeDepth;
-        desc.antiAliasing = antiAliasing;
-        if (volumeDepth > 1)
-            desc.dimension = kRTDimension2DArray;
-        texture->SetRenderTextureDesc(desc);
-        texture->ApplyLoadedState(0);
-        EXPECT_TRUE(texture->Create());
-        return *texture;
-    }
     Texture2D& MakeTexture(int32_t width, int32_t height)
     {
         auto* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
@@ -243,25 +186,11 @@ protected:
         texture->Apply(false, false);
         return *texture;
     }
-    Material& MakeMaterial(int64_t fixtureShader, const char* name)
-    {
-        Shader& shader = ReadShader(fixtureShader);
-        shader.AfterStateRead();
-        shader.ApplyLoadedState(0);
-        Material* material = Material::CreateMaterial(&shader, 0);
-        material->SetName(name);
-        m_Objects.insert(m_Objects.begin(), material);
-        return *material;
-    }
     static GlobalShaderState& Keywords() { return GetGlobalShaderState(); }
     static int32_t CachedPassCount(Material* material)
     {
         return material != nullptr && material->GetSharedState() != nullptr ? material->GetSharedState()->GetPassCacheCount() : 0;
     }
-
-    std::unique_ptr<BlitRecordingDevice> m_Device;
-    std::vector<Object*> m_Objects;
-    GpuCapabilities m_SavedCaps;
 };
 
 TEST_F(GraphicsBlitTest, ANullSourceGrabsTheActiveTargetAndEqualEndsDoNothing)

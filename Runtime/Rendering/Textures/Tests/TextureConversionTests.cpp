@@ -23,6 +23,7 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/Tests/BlitTestFixture.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -96,51 +97,15 @@ private:
 };
 } // namespace
 
-class TextureConversion : public ShaderFixtureFileReading
+class TextureConversion : public BlitTestFixture<ConvertRecordingDevice>
 {
 protected:
     void SetUp() override
     {
-        ShaderFixtureFileReading::SetUp();
-        KeepObjectManagerAndDevices();
-        m_SavedCaps = GetGpuCapabilities();
-        CreateRenderSurfaceRegistry();
-        CreateTempRenderTexturePool();
-        m_Device = std::make_unique<ConvertRecordingDevice>();
-        InstallDevice(m_Device.get());
-        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, GetGpuCapabilities());
+        SetUpBlitTest(64, 64);
         GetGpuCapabilities().copyTextureSupport = 31;
-        SetRenderTargetScreenSizeOverride(64, 64);
-        ResolveStaticVertexLayouts();
-        RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
-        InitializeBuiltinResources();
-        GetEngineGraphicsServices().LoadErrorShader();
-        GetGlobalShaderState().GetKeywords().Reset();
     }
-    void TearDown() override
-    {
-        RenderTexture::SetActive(nullptr);
-        GetTempRenderTexturePool()->DestroyAll();
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-        m_Objects.clear();
-        for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialConvertTexture})
-        {
-            if (Material* material = GetBlitMaterial(kind))
-                DestroyObjectInstance(material);
-        }
-        ForgetBlitMaterials();
-        GetGlobalShaderState().GetKeywords().Reset();
-        GetEngineGraphicsServices().ReleaseErrorShader();
-        DestroyBuiltinResources();
-        GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
-        ClearRenderTargetScreenSizeOverride();
-        DestroyTempRenderTexturePool();
-        DestroyRenderSurfaceRegistry();
-        ShaderFixtureFileReading::TearDown();
-        m_Device.reset();
-        GetGpuCapabilities() = m_SavedCaps;
-    }
+    void TearDown() override { TearDownBlitTest({kBlitMaterialCopy, kBlitMaterialConvertTexture}); }
 
     template<class Kind>
     Kind* Make()
@@ -171,10 +136,6 @@ protected:
     }
     // The temporary the pool handed out last, now back among its free textures.
     static size_t PooledTemporaries() { return GetTempRenderTexturePool()->GetFreeCount(); }
-
-    std::unique_ptr<ConvertRecordingDevice> m_Device;
-    std::vector<Object*> m_Objects;
-    GpuCapabilities m_SavedCaps;
 };
 
 TEST_F(TextureConversion, TheFormatTableMapsTheListedFormatsAndNothingElse)
