@@ -174,6 +174,11 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::CleanupClass()
 {
+    if (s_EnabledBinding == nullptr)
+        return;
+    // Only a present module was handed the binding; it must forget it before it goes.
+    GetAnimationModuleInterface().UnregisterCustomFloatPropertyBinding(*GetClassTypeRecord(),
+        MonoBehaviourEnabledBinding::kBindingIdentifier);
     DestroyMonoBehaviourEnabledBinding(s_EnabledBinding);
     s_EnabledBinding = nullptr;
 }

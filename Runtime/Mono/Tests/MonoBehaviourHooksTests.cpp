@@ -154,9 +154,21 @@ public:
         m_Identifier = bindingIdentifier;
         m_Binding = binding;
     }
+    void UnregisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier) override
+    {
+        if (m_Binding == nullptr || &type != m_Type || bindingIdentifier != m_Identifier)
+            return;
+        // Still alive here, or the owner freed it before withdrawing it.
+        uint32_t attribute = 0;
+        m_WithdrawnWhileAlive = m_Binding->GenerateBinding("m_Enabled", false, attribute);
+        m_Withdrawn = m_Binding;
+        m_Binding = nullptr;
+    }
     const TypeRecord* m_Type = nullptr;
     int32_t m_Identifier = 0;
     CustomFloatPropertyBinding* m_Binding = nullptr;
+    CustomFloatPropertyBinding* m_Withdrawn = nullptr;
+    bool m_WithdrawnWhileAlive = false;
 };
 
 class MonoBehaviourHooksTest : public testing::Test
@@ -426,5 +438,9 @@ TEST_F(MonoBehaviourHooksTest, TheClassInitialisationBindsTheEnabledStateAndRena
         SCOPED_TRACE(row.className);
         EXPECT_TRUE(FieldRenameSetContains(FindFieldRenames(GetFieldRenameRegistry(), row.className, row.current), row.stored));
     }
+    CustomFloatPropertyBinding* const registered = animation.m_Binding;
     MonoBehaviour::CleanupClass();
+    EXPECT_EQ(animation.m_Binding, nullptr);
+    EXPECT_EQ(animation.m_Withdrawn, registered);
+    EXPECT_TRUE(animation.m_WithdrawnWhileAlive);
 }

@@ -117,6 +117,11 @@ void RectTransform::InitializeClass()
 
 void RectTransform::CleanupClass()
 {
+    if (s_LocalZBinding == nullptr)
+        return;
+    // The module must forget the binding before it goes, or it keeps a dangling pointer.
+    GetAnimationModuleInterface().UnregisterCustomFloatPropertyBinding(*GetClassTypeRecord(),
+        RectTransformLocalZBinding::kBindingIdentifier);
     DestroyRectTransformLocalZBinding(s_LocalZBinding);
     s_LocalZBinding = nullptr;
 }

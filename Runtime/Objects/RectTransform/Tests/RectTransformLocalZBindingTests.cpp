@@ -93,9 +93,25 @@ public:
         CustomFloatPropertyBinding* binding) override
     {
         registrations.push_back({&type, bindingIdentifier, binding});
+        held.push_back(registrations.back());
+    }
+    void UnregisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier) override
+    {
+        for (size_t index = 0; index < held.size(); ++index)
+        {
+            if (held[index].type == &type && held[index].bindingIdentifier == bindingIdentifier)
+            {
+                withdrawn.push_back(held[index].binding);
+                held.erase(held.begin() + static_cast<std::ptrdiff_t>(index));
+                return;
+            }
+        }
     }
 
     std::vector<Registration> registrations;
+    // What the module still holds, and the bindings it was told to forget.
+    std::vector<Registration> held;
+    std::vector<CustomFloatPropertyBinding*> withdrawn;
 };
 
 // Publishes a module in the animation slot for its scope, so a failing check cannot leave it there.
@@ -162,4 +178,13 @@ TEST_F(RectTransformTest, ClassInitialisationHandsTheLocalZBindingToTheAnimation
     binding.SetFloatValue(curve, -1.5f);
     EXPECT_EQ(rect.GetLocalPosition().z, -1.5f);
     EXPECT_STREQ(binding.GetBoundAttributeName(curve), "m_LocalPosition.z");
+
+    // The class clean-up frees the binding, so the module must have let go of it by then.
+    {
+        PublishedAnimationModule published(&module);
+        RectTransform::CleanupClass();
+    }
+    EXPECT_TRUE(module.held.empty());
+    ASSERT_FALSE(module.withdrawn.empty());
+    EXPECT_EQ(module.withdrawn.back(), registration.binding);
 }
