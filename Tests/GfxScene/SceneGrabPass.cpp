@@ -5,7 +5,9 @@
 //                    blue below and purple above reused it without a copy, so it still shows the first;
 //   (64, 0, 64, 64)  the unnamed grab taken after the change: blue and purple;
 //   (0, 64, 64, 64)  a texture cleared green, then the changed target grabbed into it from x = -16:
-//                    its first 48 columns blue and purple, the last 16 still green.
+//                    its first 48 columns blue and purple, the last 16 still green;
+//   (64, 64, 64, 64) the unnamed grab blitted on into a further render texture: blue and purple,
+//                    the right way up, since the grab is marked as its rows are stored.
 // Without a rendering camera a further unnamed grab does nothing. Log lines: "grab-pass: named
 // reused yes", "grab-pass: pool textures made 2", "grab-pass: without a camera the
 // unnamed texture stays yes". The GL reference clears each part by raw GL with the scissor box; on
@@ -117,9 +119,10 @@ bool RunGrabPass(GfxSceneContext& context)
         &FillGrabSceneSecond, 0, false);
     RenderTexture* target = MakeSceneColorTarget(kGrabSceneSide, kGrabSceneSide, 0, s_GrabScene.targets);
     RenderTexture* shifted = MakeSceneColorTarget(kGrabSceneSide, kGrabSceneSide, 0, s_GrabScene.targets);
+    RenderTexture* passedOn = MakeSceneColorTarget(kGrabSceneSide, kGrabSceneSide, 0, s_GrabScene.targets);
     s_GrabScene.camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
     if (s_GrabScene.first == nullptr || s_GrabScene.second == nullptr || target == nullptr || shifted == nullptr ||
-        s_GrabScene.camera == nullptr || GetRenderManager() == nullptr)
+        passedOn == nullptr || s_GrabScene.camera == nullptr || GetRenderManager() == nullptr)
     {
         context.Log("grab-pass: the textures, the render textures or the camera could not be made\n");
         return false;
@@ -151,6 +154,8 @@ bool RunGrabPass(GfxSceneContext& context)
     device.Clear(7, GrabSceneColor(kGrabSceneGreen), 1.0f, 0);
     RenderTexture::SetActive(target);
     shifted->GrabIntoTexture(kGrabSceneNegativeX, 0, kGrabSceneSide, kGrabSceneSide);
+    if (unnamed != nullptr)
+        Blit(keywords, unnamed, passedOn, 0);
 
     GetRenderManager()->SetCurrentCameraOnly(nullptr);
     ApplyGrabPass(-1, published);
@@ -163,6 +168,7 @@ bool RunGrabPass(GfxSceneContext& context)
     ShowGrabSceneTexture(keywords, device, namedTexture, 0, 0);
     ShowGrabSceneTexture(keywords, device, unnamed, kGrabSceneSide, 0);
     ShowGrabSceneTexture(keywords, device, shifted, 0, kGrabSceneSide);
+    ShowGrabSceneTexture(keywords, device, passedOn, kGrabSceneSide, kGrabSceneSide);
     device.SetViewport(RectInt {0, 0, context.width, context.height});
     ReleaseGrabPassTextures();
     return EndSceneFrame(context, device, vulkan, "grab-pass", s_GrabScene.frame);
@@ -196,6 +202,8 @@ bool DrawGrabPassReference(GfxSceneContext& context, ComparedImage& image)
     ClearGrabSceneBox(gl, 0, kGrabSceneSide, kept, half, kGrabSceneBlue);
     ClearGrabSceneBox(gl, 0, kGrabSceneSide + half, kept, half, kGrabScenePurple);
     ClearGrabSceneBox(gl, kept, kGrabSceneSide, kGrabSceneSide - kept, kGrabSceneSide, kGrabSceneGreen);
+    ClearGrabSceneBox(gl, kGrabSceneSide, kGrabSceneSide, kGrabSceneSide, half, kGrabSceneBlue);
+    ClearGrabSceneBox(gl, kGrabSceneSide, kGrabSceneSide + half, kGrabSceneSide, half, kGrabScenePurple);
     gl.glDisable(GL_SCISSOR_TEST);
     return ReadFramebufferImage(gl, 0, context.width, context.height, image);
 }
@@ -236,5 +244,5 @@ void FinishGrabPass(GfxSceneContext&)
 extern const GfxScene kSceneGrabPass;
 const GfxScene kSceneGrabPass = {"grab-pass",
     "grab-pass textures: a named grab copied once and reused, an unnamed grab taken from the pool, a grab region at "
-    "negative x, and no grab without a rendering camera",
+    "negative x, an unnamed grab blitted on into a render texture, and no grab without a rendering camera",
     &RunGrabPass, &ReadGrabPassResult, &DrawGrabPassReference, &FinishGrabPass};

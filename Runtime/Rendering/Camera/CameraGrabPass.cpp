@@ -60,7 +60,10 @@ RenderTexture* Camera::GetGrabPassTexture(int32_t nameID, bool unnamed, bool cop
         return nullptr;
 
     RenderTexture::EnsureCreated(texture);
-    texture->SetTexelSizeFlip(false);
+    // The copy keeps its source's rows as they are stored: a flipped texture holds its top row first
+    // where texture coordinates start at the top, so its grab is marked so too.
+    const RenderTexture* source = RenderTexture::GetActive();
+    texture->SetTexelSizeFlip(source != nullptr && source->NeedsVerticalFlip());
     // GrabIntoTexture clips the region to the texture.
     if (copyNow)
         texture->GrabIntoTexture(region.x, region.y, region.width, region.height);

@@ -1,7 +1,8 @@
 // The "grab-pass" scene: a named grab copied once and reused after the target changed, an
-// unnamed grab of the changed target, a grab region at negative x keeping the shrunken width and
-// no grab without a rendering camera, on GL core and on Vulkan (validation layer on), direct and
-// threaded; the GL frames equal the raw GL reference, and every Vulkan frame equals the GL one.
+// unnamed grab of the changed target, shown and blitted on into a render texture, a grab region
+// at negative x keeping the shrunken width and no grab without a rendering camera, on GL core and
+// on Vulkan (validation layer on), direct and threaded; the GL frames equal the raw GL reference,
+// and every Vulkan frame equals the GL one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
