@@ -21,6 +21,7 @@
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTwoTriangleMesh.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -60,30 +61,6 @@ void CmdFuzzPluginEvent(int32_t)
 void CmdFuzzPluginCallback(int32_t, void*)
 {
     ++g_CmdFuzzPluginCalls;
-}
-
-Mesh* MakeCmdFuzzMesh(GfxDevice& device)
-{
-    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(3, 0x01);
-    dynamic_array<uint8_t> indices(kMemVertexData);
-    for (uint16_t index : {0, 1, 2, 2, 1, 0})
-    {
-        indices.push_back(uint8_t(index));
-        indices.push_back(0);
-    }
-    dynamic_array<SubMesh> subMeshes;
-    for (uint32_t i = 0; i < 2; ++i)
-    {
-        SubMesh subMesh;
-        subMesh.firstByte = i * 6;
-        subMesh.indexCount = 3;
-        subMesh.vertexCount = 3;
-        subMeshes.push_back(subMesh);
-    }
-    mesh->SetIndexData(indices, subMeshes);
-    mesh->UpdateDeviceBuffers(device);
-    return mesh;
 }
 
 // Two normal passes without programs: pass selection, keyword scopes and pass application run,
@@ -131,7 +108,7 @@ struct CmdFuzzState
         CreateRenderSurfaceRegistry();
         CreateTempRenderTexturePool();
         CreateRenderManager();
-        mesh = MakeCmdFuzzMesh(*device);
+        mesh = MakeFuzzTwoTriangleMesh(*device);
         texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
         QUELT_FUZZ_CHECK(texture->CreatePixelStorage(4, 4, 4, 0, 1, 1, 0), "the target's texture could not be made");
         texture->Apply(false, false);

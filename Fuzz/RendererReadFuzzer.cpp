@@ -17,6 +17,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTwoTriangleMesh.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -35,31 +36,6 @@ namespace
 // Every channel a draw may ask for.
 constexpr uint32_t kRendererFuzzAllChannels = 0xFFu;
 
-// Two sub-meshes of one triangle each over three positions.
-Mesh* MakeRendererFuzzMesh(GfxDevice& device)
-{
-    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(3, 0x01);
-    dynamic_array<uint8_t> indices(kMemVertexData);
-    for (uint16_t index : {0, 1, 2, 2, 1, 0})
-    {
-        indices.push_back(uint8_t(index));
-        indices.push_back(0);
-    }
-    dynamic_array<SubMesh> subMeshes;
-    for (uint32_t i = 0; i < 2; ++i)
-    {
-        SubMesh subMesh;
-        subMesh.firstByte = i * 6;
-        subMesh.indexCount = 3;
-        subMesh.vertexCount = 3;
-        subMeshes.push_back(subMesh);
-    }
-    mesh->SetIndexData(indices, subMeshes);
-    mesh->UpdateDeviceBuffers(device);
-    return mesh;
-}
-
 struct RendererFuzzState
 {
     RendererFuzzState()
@@ -69,7 +45,7 @@ struct RendererFuzzState
         SetGfxDevice(device);
         SetExecutingGfxDevice(device);
         SetWorldPlaying(true);
-        mesh = MakeRendererFuzzMesh(*device);
+        mesh = MakeFuzzTwoTriangleMesh(*device);
         texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
         QUELT_FUZZ_CHECK(texture->CreatePixelStorage(4, 4, 4, 0, 1, 1, 0), "the target's texture could not be made");
         texture->Apply(false, false);
