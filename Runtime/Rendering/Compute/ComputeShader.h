@@ -78,9 +78,16 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    /// Reports `message` as an error of this shader (its instance ID).
+    void ReportError(const char* message) const;
+
 private:
     /// The number of constant buffers the tables use (the used variant's, at most 16).
     uint32_t UsedConstantBufferCount(const ComputeShaderVariant& variant) const;
+    /// False, with "Kernel index (%i) out of range", when `kernel` has no state.
+    bool CheckKernelIndex(uint32_t kernel, const ComputeShaderVariant& variant) const;
+    /// Clears the dirty bits of the constant buffers that a dispatch of `kernel` uploaded.
+    void MarkUsedBuffersCurrent(uint32_t kernel);
 
     dynamic_array<ComputeShaderVariant> m_Variants {kMemDynamicArray};
     /// One per kernel of the used variant; empty while no programs are built.
