@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Rendering/Compute/Tests/ComputeShaderTestSupport.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
@@ -494,4 +496,42 @@ TEST_F(ComputeShaderTestFixture, AParameterOutsideItsBufferIsRefusedAndNeverWrit
     shader.SetValueParam(PropertyNameToId("hValue"), 4, &value);
     EXPECT_EQ(shader.GetCBDirtyMask(), 0u);
     EXPECT_TRUE(shader.Dispatch(0, 1, 1, 1));
+}
+
+namespace
+{
+// The shader on the threaded client device, whose worker replays onto a second test device.
+class ComputeShaderThreadedConcurrency : public ComputeShaderTestFixture
+{
+};
+} // namespace
+
+TEST_F(ComputeShaderThreadedConcurrency, TheExecutingDeviceSeesWhatTheClientWasGiven)
+{
+    auto* real = new ComputeShaderTestDevice(kGfxRendererVulkan);
+    GpuCapabilities caps = GetGpuCapabilities();
+    real->SetCaps(caps);
+    ClientOverTracingDevice client(kRecordingGfxDeviceThreadedFlag, real);
+    ComputeShader& shader = MakeLoadedShader({MakeComputeTwoKernelVariant()});
+    const uint32_t value = 0x01020304u;
+    shader.SetValueParam(PropertyNameToId("cB"), 4, &value);
+    shader.SetBufferParam(0, PropertyNameToId("cIn"), 55);
+    ASSERT_TRUE(shader.Dispatch(0, 4, 2, 1));
+    client.Client().FinishRendering();
+
+    EXPECT_EQ(real->m_ProgramNames, (std::vector<std::string> {"Fill.Main", "Fill.Other"}));
+    EXPECT_EQ(real->m_CreatedBufferSizes, (std::vector<uint32_t> {32, 16, 16}));
+    EXPECT_EQ(real->m_Dispatches, (std::vector<std::string> {"dispatch 101 4 2 1"}));
+    ASSERT_EQ(real->m_Uploads.size(), 1u) << "only the written buffer the kernel reads";
+    EXPECT_EQ(real->m_Uploads[0].index, 1u);
+    EXPECT_EQ(real->m_Uploads[0].bytes[0], 4);
+    ASSERT_EQ(real->m_BoundResources.size(), 1u);
+    EXPECT_EQ(real->m_BoundResources[0].m_InBufferIDs[0], 55u);
+    EXPECT_TRUE(m_Device->m_Dispatches.empty()) << "nothing went around the client";
+
+    DestroyObjectInstance(&shader);
+    m_Shaders.pop_back();
+    client.Client().FinishRendering();
+    EXPECT_EQ(real->m_LivePrograms, 0);
+    EXPECT_EQ(real->m_LiveBuffers, 0);
 }
