@@ -1,9 +1,7 @@
 // The compute shader's stored form: "m_Name", then "variants", every record by one field list that
 // all kinds run. Names are stored as their texts ("<noninit>" for none) and interned on reading.
 // The records are the device layer's, which know nothing of storage, so each list moves through
-// stored elements that wrap a record and carry its field list. A list read from storage is sized
-// to exactly its stored count; a type-checked read starts each element from the record it
-// replaces, so a field the file lacks keeps what the record held.
+// stored elements that wrap a record and carry its field list (StoredRecordList.h).
 //
 // The thread-group size holds three values whatever the file says: the binary read keeps the
 // first three of a longer stored list, steps over the rest and keeps the current value of each one
@@ -14,8 +12,8 @@
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
-#include "Runtime/Rendering/Shaders/Serialized/SerializedProgram.h" // ResizeExact
 #include "Runtime/Rendering/Shaders/Serialized/SerializedRecordTransfers.h"
+#include "Runtime/Rendering/Shaders/Serialized/StoredRecordList.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 
@@ -28,65 +26,13 @@ template<class TransferFunction>
 constexpr bool kComputeTransferIsBinaryRead =
     TransferFunction::kKind == TransferKind::BinaryRead || TransferFunction::kKind == TransferKind::SwappedBinaryRead;
 
-// A stored element: the record it wraps, moved by the field list of its element type.
+// Every compute record list reads into the records it replaces, so a type-checked read keeps what
+// a file lacks.
 template<class Stored, class Record>
-struct ComputeStoredElement
+struct ComputeStoredElement : StoredRecord<Stored, Record>
 {
-    Record record = Record();
-
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Stored::TransferFields(transfer, record);
-    }
+    static constexpr bool kReadStartsFromCurrent = true;
 };
-
-// A list of records: the binary kinds move count, elements and padding themselves; the described
-// kinds go through a list of stored elements (which the machinery describes and looks up element
-// by element), started from the current records when reading.
-template<class Stored, class Record, class TransferFunction>
-void TransferComputeRecordList(TransferFunction& transfer, dynamic_array<Record>& list, const char* name)
-{
-    if constexpr (kComputeTransferIsBinaryRead<TransferFunction>)
-    {
-        int32_t count = 0;
-        transfer.TransferBasicData(count);
-        if (!transfer.GetCache().CheckStoredCount(count, Stored::kTransferMinimumBytes))
-            return;
-        ResizeExact(list, size_t(count));
-        if (list.size() != size_t(count))
-            return;
-        for (Record& record : list)
-            Stored::TransferFields(transfer, record);
-        transfer.Align();
-    }
-    else if constexpr (TransferFunction::kIsWriting)
-    {
-        int32_t count = int32_t(list.size());
-        transfer.TransferBasicData(count);
-        for (Record& record : list)
-            Stored::TransferFields(transfer, record);
-        transfer.Align();
-    }
-    else
-    {
-        std::vector<Stored> stored;
-        if constexpr (TransferFunction::kIsReading)
-        {
-            stored.resize(list.size());
-            for (size_t i = 0; i < list.size(); ++i)
-                stored[i].record = std::move(list[i]);
-        }
-        transfer.Transfer(stored, name);
-        if constexpr (TransferFunction::kIsReading)
-        {
-            ResizeExact(list, stored.size());
-            for (size_t i = 0; i < stored.size() && i < list.size(); ++i)
-                list[i] = std::move(stored[i].record);
-        }
-    }
-}
 
 struct ComputeStoredCounter : ComputeStoredElement<ComputeStoredCounter, ComputeBufferCounter>
 {
@@ -110,10 +56,10 @@ struct ComputeStoredResource : ComputeStoredElement<ComputeStoredResource, Compu
         TransferPropertyNameField(transfer, resource.m_GeneratedNameID, "generatedName");
         transfer.Transfer(resource.m_BindPoint, "bindPoint");
         ComputeStoredCounter counter;
-        counter.record = resource.m_Counter;
+        counter.param = resource.m_Counter;
         transfer.Transfer(counter, "counter");
         if constexpr (TransferFunction::kIsReading)
-            resource.m_Counter = counter.record;
+            resource.m_Counter = counter.param;
     }
 };
 
@@ -154,7 +100,7 @@ struct ComputeStoredConstantBuffer : ComputeStoredElement<ComputeStoredConstantB
     {
         TransferPropertyNameField(transfer, buffer.m_NameID, "name");
         transfer.Transfer(buffer.m_ByteSize, "byteSize");
-        TransferComputeRecordList<ComputeStoredParam>(transfer, buffer.m_Params, "params");
+        TransferRecordList<ComputeStoredParam>(transfer, buffer.m_Params, "params");
     }
 };
 
@@ -229,11 +175,11 @@ struct ComputeStoredKernel : ComputeStoredElement<ComputeStoredKernel, ComputeSh
     static void TransferFields(TransferFunction& transfer, ComputeShaderKernel& kernel)
     {
         TransferPropertyNameField(transfer, kernel.m_NameID, "name");
-        TransferComputeRecordList<ComputeStoredResource>(transfer, kernel.m_ConstantBuffers, "cbs");
-        TransferComputeRecordList<ComputeStoredResource>(transfer, kernel.m_Textures, "textures");
-        TransferComputeRecordList<ComputeStoredSampler>(transfer, kernel.m_BuiltinSamplers, "builtinSamplers");
-        TransferComputeRecordList<ComputeStoredResource>(transfer, kernel.m_InBuffers, "inBuffers");
-        TransferComputeRecordList<ComputeStoredResource>(transfer, kernel.m_OutBuffers, "outBuffers");
+        TransferRecordList<ComputeStoredResource>(transfer, kernel.m_ConstantBuffers, "cbs");
+        TransferRecordList<ComputeStoredResource>(transfer, kernel.m_Textures, "textures");
+        TransferRecordList<ComputeStoredSampler>(transfer, kernel.m_BuiltinSamplers, "builtinSamplers");
+        TransferRecordList<ComputeStoredResource>(transfer, kernel.m_InBuffers, "inBuffers");
+        TransferRecordList<ComputeStoredResource>(transfer, kernel.m_OutBuffers, "outBuffers");
         transfer.Transfer(kernel.m_Code, "code", kComputeCodeMetaFlags);
         TransferComputeThreadGroupSize(transfer, kernel.m_ThreadGroupSize);
     }
@@ -248,8 +194,8 @@ struct ComputeStoredVariant : ComputeStoredElement<ComputeStoredVariant, Compute
     {
         transfer.Transfer(variant.m_TargetRenderer, "targetRenderer");
         transfer.Transfer(variant.m_TargetLevel, "targetLevel");
-        TransferComputeRecordList<ComputeStoredKernel>(transfer, variant.m_Kernels, "kernels");
-        TransferComputeRecordList<ComputeStoredConstantBuffer>(transfer, variant.m_ConstantBuffers.m_Buffers,
+        TransferRecordList<ComputeStoredKernel>(transfer, variant.m_Kernels, "kernels");
+        TransferRecordList<ComputeStoredConstantBuffer>(transfer, variant.m_ConstantBuffers.m_Buffers,
             "constantBuffers");
         transfer.Transfer(variant.m_ResourcesResolved, "resourcesResolved");
         transfer.Align();
@@ -263,7 +209,7 @@ void ComputeShader::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     // The records hold no object references: the remap kind visits the name part only.
     if constexpr (TransferFunction::kKind != TransferKind::ReferenceRemap)
-        TransferComputeRecordList<ComputeStoredVariant>(transfer, m_Variants, "variants");
+        TransferRecordList<ComputeStoredVariant>(transfer, m_Variants, "variants");
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(ComputeShader)
