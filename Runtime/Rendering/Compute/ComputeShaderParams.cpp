@@ -10,6 +10,17 @@
 #include "Runtime/Rendering/Compute/ComputeShaderParamLayout.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
+namespace
+{
+// The slots of a table that a kernel list names. The tables were built from the variant in use,
+// whose lists they never outnumber; the bound keeps a variant chosen since (another device) inside
+// its own lists.
+int32_t ComputeSlotsOf(int32_t tableCount, const dynamic_array<ComputeShaderResource>& list)
+{
+    return std::min<int32_t>(tableCount, int32_t(std::min<size_t>(list.size(), size_t(kComputeShaderMaxEntries))));
+}
+} // namespace
+
 bool ComputeShader::SetValueParam(int32_t nameID, int32_t byteCount, const void* bytes)
 {
     const ComputeShaderVariant& variant = GetCompatibleVariant();
@@ -62,14 +73,14 @@ bool ComputeShader::SetTextureParam(uint32_t kernel, int32_t nameID, TextureID t
     }
     const ComputeShaderKernel& record = variant.m_Kernels[kernel];
     ComputeKernelResources& tables = m_KernelStates[kernel].m_Resources;
-    for (int32_t j = 0; j < tables.m_TextureCount; ++j)
+    for (int32_t j = 0; j < ComputeSlotsOf(tables.m_TextureCount, record.m_Textures); ++j)
     {
         if (record.m_Textures[size_t(j)].m_NameID != nameID)
             continue;
         tables.m_TextureIDs[j] = texture;
         tables.m_TextureDimensions[j] = dimension;
     }
-    for (int32_t j = 0; j < tables.m_OutCount; ++j)
+    for (int32_t j = 0; j < ComputeSlotsOf(tables.m_OutCount, record.m_OutBuffers); ++j)
     {
         if (record.m_OutBuffers[size_t(j)].m_NameID != nameID)
             continue;
@@ -88,7 +99,7 @@ bool ComputeShader::SetBufferParam(uint32_t kernel, int32_t nameID, ComputeBuffe
         return false;
     const ComputeShaderKernel& record = variant.m_Kernels[kernel];
     ComputeKernelResources& tables = m_KernelStates[kernel].m_Resources;
-    for (int32_t j = 0; j < tables.m_InBufferCount; ++j)
+    for (int32_t j = 0; j < ComputeSlotsOf(tables.m_InBufferCount, record.m_InBuffers); ++j)
     {
         if (record.m_InBuffers[size_t(j)].m_NameID == nameID)
         {
@@ -96,7 +107,7 @@ bool ComputeShader::SetBufferParam(uint32_t kernel, int32_t nameID, ComputeBuffe
             break;
         }
     }
-    for (int32_t j = 0; j < tables.m_OutCount; ++j)
+    for (int32_t j = 0; j < ComputeSlotsOf(tables.m_OutCount, record.m_OutBuffers); ++j)
     {
         if (record.m_OutBuffers[size_t(j)].m_NameID == nameID)
         {

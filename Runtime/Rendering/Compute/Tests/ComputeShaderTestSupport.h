@@ -130,6 +130,9 @@ public:
             std::to_string(offset));
     }
 
+    /// Reports another renderer kind from now on (the objects it made stay its own).
+    void SetRendererKind(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
+
     /// Stands in for a device that inspects its compiled programs.
     std::function<void(ComputeProgramHandle, ComputeShaderKernel&, ComputeShaderConstantBuffers&, ComputeShaderLooseValues*, bool)>
         m_Resolve;

@@ -535,3 +535,20 @@ TEST_F(ComputeShaderThreadedConcurrency, TheExecutingDeviceSeesWhatTheClientWasG
     EXPECT_EQ(real->m_LivePrograms, 0);
     EXPECT_EQ(real->m_LiveBuffers, 0);
 }
+
+TEST_F(ComputeShaderTestFixture, BindingsAfterADeviceChangeStayInsideTheListsOfTheVariantNowChosen)
+{
+    ComputeShaderVariant core = MakeComputeTestVariant(17, 8);
+    core.m_Kernels.push_back(MakeComputeTestKernel("Bare"));
+    ComputeShader& shader = MakeLoadedShader({MakeComputeTwoKernelVariant(), core});
+    ASSERT_EQ(ComputeMainTables(shader).m_TextureCount, 2);
+    // The tables still describe the Vulkan variant; the kernel now chosen lists nothing.
+    m_Device->SetRendererKind(kGfxRendererOpenGLCore);
+    GetGpuCapabilities().glesLevel = 8;
+    EXPECT_TRUE(shader.SetTextureParam(0, PropertyNameToId("cTex"), 5, 2));
+    EXPECT_TRUE(shader.SetBufferParam(0, PropertyNameToId("cOut"), 6));
+    EXPECT_FALSE(shader.SetBufferParam(1, PropertyNameToId("cOut"), 6)) << "the chosen variant has one kernel";
+    EXPECT_EQ(ComputeMainTables(shader).m_TextureIDs[0], 0u);
+    EXPECT_EQ(ComputeMainTables(shader).m_OutBufferIDs[0], 0u);
+    m_Device->SetRendererKind(kGfxRendererVulkan);
+}

@@ -132,6 +132,25 @@ std::vector<uint8_t> SpellComputeShaderBytes(std::vector<uint32_t> groupSize)
     return bytes.Bytes();
 }
 
+// A thread-group size as stored, and the three values read into a kernel that held (9, 9, 9).
+struct ComputeGroupSizeCase
+{
+    const char* what;
+    std::vector<uint32_t> stored;
+    uint32_t expected[3];
+};
+
+// A variant holding one kernel (named `name` when given) whose thread-group size is (9, 9, 9).
+ComputeShaderVariant MakeComputeNinesVariant(int32_t renderer, int32_t level, const char* name = nullptr)
+{
+    ComputeShaderVariant variant = MakeComputeTestVariant(renderer, level);
+    ComputeShaderKernel kernel = name != nullptr ? MakeComputeTestKernel(name, "code") : ComputeShaderKernel();
+    for (uint32_t& value : kernel.m_ThreadGroupSize)
+        value = 9;
+    variant.m_Kernels.push_back(kernel);
+    return variant;
+}
+
 // One line per node: type, name, meta flags (when any), byte size.
 void DescribeComputeStoredLayout(TypeTreeIterator node, int depth, std::vector<std::string>& lines)
 {
@@ -246,30 +265,19 @@ TEST_F(ComputeShaderTestFixture, TheBinaryLayoutIsFieldsBackToBackWithPadding)
 
 TEST_F(ComputeShaderTestFixture, ABinaryThreadGroupSizeKeepsThreeValuesAndTheStreamItsPlace)
 {
-    struct GroupSizeCase
-    {
-        const char* what;
-        std::vector<uint32_t> stored;
-        uint32_t expected[3];
-    };
     // The kernel read into already holds (9, 9, 9).
-    const GroupSizeCase cases[] = {
+    const ComputeGroupSizeCase cases[] = {
         {"three", {4, 2, 1}, {4, 2, 1}},
         {"four: the surplus is skipped", {4, 2, 1, 77}, {4, 2, 1}},
         {"six", {5, 6, 7, 8, 9, 10}, {5, 6, 7}},
         {"two: the third keeps its value", {4, 2}, {4, 2, 9}},
         {"none", {}, {9, 9, 9}},
     };
-    for (const GroupSizeCase& test : cases)
+    for (const ComputeGroupSizeCase& test : cases)
     {
         SCOPED_TRACE(test.what);
         const std::vector<uint8_t> spelled = SpellComputeShaderBytes(test.stored);
-        ComputeShaderVariant previous = MakeComputeTestVariant(21, 0);
-        ComputeShaderKernel kernel;
-        for (uint32_t& value : kernel.m_ThreadGroupSize)
-            value = 9;
-        previous.m_Kernels.push_back(kernel);
-        ComputeShader& read = MakeShader({previous});
+        ComputeShader& read = MakeShader({MakeComputeNinesVariant(21, 0)});
         const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(spelled, read);
         EXPECT_FALSE(result.outOfRange);
         EXPECT_EQ(result.endPosition, spelled.size());
@@ -372,17 +380,11 @@ TEST_F(ComputeShaderTestFixture, TheTypeTreeDescribesTheStoredLayout)
 
 TEST_F(ComputeShaderTestFixture, ATypeCheckedReadKeepsWhatTheFileLacks)
 {
-    struct SparseCase
-    {
-        const char* what;
-        std::vector<uint32_t> stored;
-        uint32_t expected[3];
-    };
-    const SparseCase cases[] = {
+    const ComputeGroupSizeCase cases[] = {
         {"four values keep the first three", {4, 3, 2, 1}, {4, 3, 2}},
         {"two values: the third keeps its value", {6, 5}, {6, 5, 9}},
     };
-    for (const SparseCase& test : cases)
+    for (const ComputeGroupSizeCase& test : cases)
     {
         SCOPED_TRACE(test.what);
         ComputeSparseShader sparse;
@@ -393,12 +395,8 @@ TEST_F(ComputeShaderTestFixture, ATypeCheckedReadKeepsWhatTheFileLacks)
 
         // The shader read into holds one variant already, its kernel at (9, 9, 9) and its
         // resources marked resolved; the second variant is new.
-        ComputeShaderVariant previous = MakeComputeTestVariant(17, 8);
+        ComputeShaderVariant previous = MakeComputeNinesVariant(17, 8, "Old");
         previous.m_ResourcesResolved = true;
-        ComputeShaderKernel kernel = MakeComputeTestKernel("Old", "code");
-        for (uint32_t& value : kernel.m_ThreadGroupSize)
-            value = 9;
-        previous.m_Kernels.push_back(kernel);
         ComputeShader& read = MakeShader({previous});
         const StoredReadResult result = ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "ComputeShader");
         EXPECT_FALSE(result.outOfRange);
