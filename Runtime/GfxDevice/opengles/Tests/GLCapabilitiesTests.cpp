@@ -124,6 +124,9 @@ TEST_F(GLCoreCapabilitiesTest, ACore45ContextReportsItsLevelAndItsDriver)
     EXPECT_EQ(2, caps.activeTier);
     EXPECT_TRUE(caps.gles.hasTextureStorage);
     EXPECT_TRUE(caps.gles.hasDirectStateAccess);
+    // Dispatch limits: at least what every compute context guarantees.
+    for (const uint32_t groups : caps.maxComputeWorkGroupCount)
+        EXPECT_GE(groups, 65535u);
 
     // The identity lines, then the extension list, which starts with a blank before each name.
     const std::string text = console.Text();
@@ -158,6 +161,8 @@ TEST_F(GLCoreCapabilitiesTest, Level5WithoutExtensionsOnA45ContextKeepsOnlyTheLe
     // The record is shared with earlier queries that had compute: its counts must not linger.
     EXPECT_EQ(0, caps.gles.maxShaderStorageBufferBindings);
     EXPECT_EQ(0, caps.gles.maxAtomicCounterBufferBindings);
+    for (const uint32_t groups : caps.maxComputeWorkGroupCount)
+        EXPECT_EQ(0u, groups);
     EXPECT_EQ(std::vector<int32_t>{6}, ProgramTypes(caps));
     EXPECT_FALSE(caps.gles.hasTextureStorage);
     EXPECT_FALSE(caps.gles.hasDirectStateAccess);

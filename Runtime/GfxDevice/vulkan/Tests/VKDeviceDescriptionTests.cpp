@@ -188,6 +188,8 @@ TEST_F(VKDeviceDescriptionTest, LavapipeHasOneCoherentHeapAndTheFourFormatsAndAD
     EXPECT_EQ(caps.vertexFormatDimensionMasks[1] & 0xAu, 0xAu);
     EXPECT_EQ(caps.vertexFormatDimensionMasks[0], 0xFu);
     EXPECT_EQ(caps.shaderCaps & 0xCFF7u, 0xCFF7u);
+    for (const uint32_t groups : caps.maxComputeWorkGroupCount)
+        EXPECT_GE(groups, 65535u) << "the least every Vulkan device dispatches";
     EXPECT_TRUE(caps.usesReversedZBuffer);
     EXPECT_EQ(caps.copyTextureSupport, 31);
     // Passes blending per target, with min/max or with logic operations are kept when the

@@ -3,28 +3,15 @@
 #include <vector>
 
 #include "Runtime/Rendering/Shaders/Serialized/SerializedRecordTransfers.h"
+#include "Runtime/Rendering/Shaders/Serialized/StoredRecordList.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 
 // The parameter tables are the device's records, which know nothing of storage, and one record
 // (ValueParameter) is stored under two names. Each list is therefore moved through a list of
-// stored elements that wrap the device record and carry its field list.
+// stored elements that wrap the device record and carry its field list (StoredRecordList.h).
 namespace
 {
-// A stored element: the device record it wraps, moved by the field list of the element type.
-template<class Stored, class Record>
-struct StoredRecord
-{
-    Record param = Record();
-
-    static constexpr bool kTransferHoldsNoReferences = true;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Stored::TransferFields(transfer, param);
-    }
-};
-
 struct StoredVectorParameter : StoredRecord<StoredVectorParameter, ValueParameter>
 {
     static const char* GetTypeString() { return "VectorParameter"; }
@@ -133,49 +120,6 @@ struct StoredBindChannel : StoredRecord<StoredBindChannel, ShaderBindChannel>
         TransferSignedByteField(transfer, param.target, "target");
     }
 };
-
-// A stored list of wrapped records. The binary kinds walk the device list itself: the count,
-// checked against the bytes left before the list is sized to exactly it, each element's fields and
-// the padding. The type-tree build and the type-checked read go through a list of wrappers, which
-// the transfer machinery describes and looks up element by element; the device list then takes
-// exactly the stored count. A type-checked read that does not find the list keeps it.
-template<class Stored, class Record, class TransferFunction>
-void TransferRecordList(TransferFunction& transfer, dynamic_array<Record>& list, const char* name)
-{
-    constexpr TransferKind kKind = TransferFunction::kKind;
-    if constexpr (kKind == TransferKind::BinaryRead || kKind == TransferKind::SwappedBinaryRead)
-    {
-        int32_t count = 0;
-        transfer.TransferBasicData(count);
-        if (!transfer.GetCache().CheckStoredCount(count, Stored::kTransferMinimumBytes))
-            return;
-        ResizeExact(list, size_t(count));
-        for (Record& record : list)
-            Stored::TransferFields(transfer, record);
-        transfer.Align();
-    }
-    else if constexpr (TransferFunction::kIsWriting)
-    {
-        int32_t count = int32_t(list.size());
-        transfer.TransferBasicData(count);
-        for (Record& record : list)
-            Stored::TransferFields(transfer, record);
-        transfer.Align();
-    }
-    else
-    {
-        std::vector<Stored> stored;
-        transfer.Transfer(stored, name);
-        if constexpr (TransferFunction::kIsReading)
-        {
-            if (!StoredFieldWasRead(transfer))
-                return;
-            ResizeExact(list, stored.size());
-            for (size_t i = 0; i < stored.size(); ++i)
-                list[i] = std::move(stored[i].param);
-        }
-    }
-}
 
 struct StoredConstantBuffer : StoredRecord<StoredConstantBuffer, ConstantBuffer>
 {
