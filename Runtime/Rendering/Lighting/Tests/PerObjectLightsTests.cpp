@@ -12,6 +12,7 @@
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Culling/CullingInput.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -373,4 +374,34 @@ TEST(PerObjectLights, TheJobsFreeEverythingButTheOutput)
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc) - withScene, outputBytes);
     }
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), before);
+}
+
+TEST(CullingInput, ABoxMeetsTheShadowRegionBySphereOrByPlane)
+{
+    CullingInput sphere;
+    sphere.m_UseSphere = 1;
+    sphere.m_SphereCenter = Vector3f(0, 0, 0);
+    sphere.m_SphereRadius = 10.0f;
+    sphere.m_SphereRadiusSquared = 100.0f;
+    CullingInput plane;
+    plane.m_Plane = Plane(Vector3f(0, 0, 1), 0.0f); // keeps z >= 0
+    struct Case
+    {
+        const CullingInput* input;
+        Vector3f center;
+        float extent;
+        bool intersects;
+    };
+    const Case cases[] = {
+        {&sphere, Vector3f(0, 0, 5), 1.0f, true},   // centre inside
+        {&sphere, Vector3f(11, 0, 0), 2.0f, true},  // centre outside, box reaching in
+        {&sphere, Vector3f(20, 0, 0), 2.0f, false}, // wholly outside
+        {&sphere, Vector3f(8, 8, 8), 0.5f, false},  // in the sphere's box but not the sphere
+        {&plane, Vector3f(0, 0, 5), 1.0f, true},
+        {&plane, Vector3f(0, 0, -0.5f), 1.0f, true}, // straddling
+        {&plane, Vector3f(0, 0, -5), 1.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.input->IntersectsBounds(AABB(c.center, Vector3f(c.extent, c.extent, c.extent))), c.intersects)
+            << c.center.x << " " << c.center.y << " " << c.center.z;
 }
