@@ -33,7 +33,8 @@ RenderEventCommandBuffers* GetOwnLightLists(SharedLightData*& data)
     if (data == nullptr)
         return nullptr;
     MakeSharedLightDataUnique(data);
-    return data->m_CommandBuffers;
+    // A record that could not be made private is never written: others read it.
+    return data->GetReferenceCount() <= 1 ? data->m_CommandBuffers : nullptr;
 }
 } // namespace
 

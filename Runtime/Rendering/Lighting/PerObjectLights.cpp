@@ -132,8 +132,7 @@ float PerObjectLightsImportance(const VisibleLight& visible, const SharedLightDa
     return importance == importance ? importance : -FLT_MAX;
 }
 
-bool PerObjectLightsLightAffects(const PerObjectLightsJob& job, int32_t kind, const VisibleLight& visible,
-    const RenderNode& node)
+bool PerObjectLightsLightAffects(int32_t kind, const VisibleLight& visible, const RenderNode& node)
 {
     const AABB& worldBounds = node.m_RendererData.m_WorldBounds;
     switch (kind)
@@ -151,7 +150,6 @@ bool PerObjectLightsLightAffects(const PerObjectLightsJob& job, int32_t kind, co
                 node.GetTransformType(), sphere);
     }
     default:
-        (void)job;
         return true;
     }
 }
@@ -187,7 +185,7 @@ void PerObjectLightsRange(void* userData, uint32_t jobIndex)
                 continue;
             if (lightmapped && (light->GetLightmapBakeType() & kLightmappingBaked) != 0)
                 continue;
-            if (!PerObjectLightsLightAffects(job, kind, visible, node))
+            if (!PerObjectLightsLightAffects(kind, visible, node))
                 continue;
             if (!entries.push_back(LightEntry{static_cast<int32_t>(lightIndex),
                     PerObjectLightsImportance(visible, *light, node.m_RendererData.m_WorldBounds.m_Center)}))

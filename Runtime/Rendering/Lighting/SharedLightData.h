@@ -88,8 +88,10 @@ struct alignas(16) SharedLightData
     /// command buffer lists for 6 events). The settings stay unset until Reset or a read fills them.
     static SharedLightData* Create(MemLabelIdentifier label);
     /// A new record with one reference under `source`'s label and every other field of `source`:
-    /// owner included, the command-buffer lists copied, the falloff samples copied and the falloff
-    /// table one reference more. The one copy path of a record.
+    /// owner included, the falloff samples copied and the falloff table one reference more. The
+    /// copy is the private side of a copy-on-write: it takes the command buffers themselves, and
+    /// `source`'s lists are left holding copies of them. The one copy path of a record; null when
+    /// no memory can be had.
     static SharedLightData* CreateCopy(const SharedLightData& source);
 
     void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
