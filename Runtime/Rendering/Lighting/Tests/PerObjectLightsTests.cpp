@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
 
 namespace
 {
@@ -255,6 +256,33 @@ TEST(PerObjectLights, DeferredModesListOnlyNodesTheDeferredPathCannotLight)
         EXPECT_EQ(scene.EntriesOf(0).size(), c.lights) << c.what;
     }
     caps.deviceValue0 = savedCapability;
+
+    // A material slot whose shader cannot be drawn by the deferred path (here: none at all) needs
+    // lights whatever its queue; an empty slot is skipped.
+    MaterialSharedState state(kMemDefault);
+    struct SlotCase
+    {
+        MaterialSharedState* state;
+        int32_t queue;
+        size_t lights;
+    };
+    const SlotCase slots[] = {{&state, 2000, 1}, {&state, 3000, 1}, {nullptr, 3000, 0}};
+    for (const SlotCase& c : slots)
+    {
+        PerObjectLightsTestScene scene;
+        scene.AddLights({{kPerObjectLightsTestDirectional, kLightDirectional, Vector3f(0, 0, 0), 1.0f, 1.0f}});
+        RenderNode& node = scene.AddNode(Vector3f(0, 0, 0));
+        RenderNodeMaterial slot;
+        slot.m_SharedState = c.state;
+        slot.m_CustomRenderQueue = c.queue;
+        node.m_Materials = &slot;
+        node.m_MaterialCount = 1;
+        scene.Build(3);
+        EXPECT_EQ(scene.EntriesOf(0).size(), c.lights) << c.queue;
+        // The slot is the test's: the queue's clean-up must not release it.
+        node.m_Materials = nullptr;
+        node.m_MaterialCount = 0;
+    }
 }
 
 TEST(PerObjectLights, ASpotLightMissesBoxesOutsideItsCone)
@@ -289,7 +317,7 @@ TEST(PerObjectLights, ASpotLightMissesBoxesOutsideItsCone)
 
 // Many nodes across up to 16 jobs give the same flat lists as one node at a time, on the calling
 // thread and on seven workers.
-TEST(PerObjectLights, ManyJobsJoinIntoOneFlatTableWithShiftedOffsets)
+TEST(PerObjectLightsConcurrency, ManyJobsJoinIntoOneFlatTableWithShiftedOffsets)
 {
     for (const int32_t workers : {0, 7})
     {
