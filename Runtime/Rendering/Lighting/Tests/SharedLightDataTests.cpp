@@ -56,6 +56,18 @@ void ExpectSharedLightVector(const Vector4f& actual, float x, float y, float z, 
     EXPECT_FLOAT_EQ(actual.w, w) << what;
 }
 
+// Each listed field of `a` equals the one of `b` byte for byte; a failure names the field's place.
+template<class... Members>
+void ExpectSharedLightFieldsEqual(const SharedLightData& a, const SharedLightData& b, Members... members)
+{
+    int32_t place = 0;
+    const auto expectEqual = [&](auto member) {
+        EXPECT_EQ(std::memcmp(&(a.*member), &(b.*member), sizeof(a.*member)), 0) << "field " << place;
+        ++place;
+    };
+    (expectEqual(members), ...);
+}
+
 // Installs a global manager for the test's lifetime and puts the previous one back.
 class SharedLightGlobalManager
 {
@@ -554,15 +566,21 @@ TEST(SharedLightData, ACopyTakesEveryFieldWithACountOfItsOwnAndOneMoreTableRefer
     EXPECT_EQ(copy->falloff.table, source->falloff.table);
     EXPECT_EQ(source->falloff.table->GetReferenceCount(), 2);
     EXPECT_NE(copy->m_CommandBuffers, source->m_CommandBuffers);
-    // Everything from the owner to the falloff samples is equal byte for byte.
-    const size_t first = offsetof(SharedLightData, ownerInstanceID);
-    const size_t buffers = offsetof(SharedLightData, m_CommandBuffers);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(copy) + first, reinterpret_cast<const char*>(source) + first,
-                  buffers - first), 0);
-    const size_t matrices = offsetof(SharedLightData, localToWorld);
-    const size_t table = offsetof(SharedLightData, falloff) + offsetof(LightFalloff, table);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(copy) + matrices, reinterpret_cast<const char*>(source) + matrices,
-                  table - matrices), 0);
+    // Every field from the owner to the falloff samples is equal byte for byte (field by field:
+    // the padding between them is nobody's).
+    ExpectSharedLightFieldsEqual(*copy, *source, &SharedLightData::ownerInstanceID, &SharedLightData::m_Color,
+        &SharedLightData::m_CullingMask, &SharedLightData::m_Type, &SharedLightData::m_Intensity,
+        &SharedLightData::m_Range, &SharedLightData::m_AreaSize, &SharedLightData::m_SpotAngle,
+        &SharedLightData::m_CookieSize, &SharedLightData::spotCotangent, &SharedLightData::spotInverseCosine,
+        &SharedLightData::m_RenderMode, &SharedLightData::m_BakingOutput, &SharedLightData::m_Lightmapping,
+        &SharedLightData::hasCookie, &SharedLightData::m_DrawHalo, &SharedLightData::m_Cookie,
+        &SharedLightData::cookieTextureID, &SharedLightData::cookieDimension, &SharedLightData::cookieVRUsage,
+        &SharedLightData::cookieTexelSize, &SharedLightData::cookieWidth, &SharedLightData::cookieHeight,
+        &SharedLightData::cookieHDRDecodeValues, &SharedLightData::m_ColorTemperature,
+        &SharedLightData::m_UseColorTemperature, &SharedLightData::m_Shadows, &SharedLightData::shaderRecord,
+        &SharedLightData::finalColor, &SharedLightData::areaRange, &SharedLightData::localToWorld,
+        &SharedLightData::worldToLocal, &SharedLightData::m_BounceIntensity);
+    EXPECT_EQ(std::memcmp(copy->falloff.samples, source->falloff.samples, sizeof(source->falloff.samples)), 0);
 
     copy->Release();
     EXPECT_EQ(source->falloff.table->GetReferenceCount(), 1);
