@@ -30,6 +30,8 @@
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Culling/ShadowCullingData.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
@@ -931,6 +933,47 @@ TEST_F(RenderNodeQueueBuildConcurrency, ANodeWhoseRemovalIsPendingGetsNoNodeFrom
     EXPECT_EQ(BuildQueueRenderers(results), expected);
 }
 
+TEST_F(RenderNodeQueueBuildConcurrency, TheSharedSceneDataListsEachNodesLightsOnlyForAViewWithLights)
+{
+    RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItemsHonouringNoNode,
+        &FlattenSceneCullingJobItemsHonouringNoNode);
+    for (const bool withLight : {true, false})
+    {
+        SCOPED_TRACE(withLight);
+        CullResults results;
+        m_Nodes[1].clear();
+        m_Bounds[1].clear();
+        MakeVisibleJobNodes(results, 5);
+        results.m_Parameters.m_RenderPath = 1;
+        if (withLight)
+        {
+            SharedLightData* light = SharedLightData::Create(kMemTempJobAlloc);
+            light->Reset();
+            light->m_Type = kLightDirectional;
+            VisibleLight visible;
+            visible.m_LightData = light; // the reference Create gave stands for the culling's
+            results.m_VisibleLights.m_Lights.push_back(visible);
+            results.m_VisibleLights.m_KindCounts[0] = 1;
+        }
+        SharedSceneData& shared = results.GetOrCreateSharedSceneData();
+        const uint32_t nodes = shared.m_RenderNodeQueue.GetNodeCount();
+        ASSERT_EQ(nodes, 5u);
+        if (!withLight)
+        {
+            EXPECT_EQ(shared.m_PerObjectLights, nullptr);
+            continue;
+        }
+        ASSERT_NE(shared.m_PerObjectLights, nullptr);
+        SyncFence(shared.m_PerObjectLightsFence);
+        ASSERT_EQ(shared.m_PerObjectLights->offsets.size(), nodes + 1);
+        for (uint32_t n = 0; n <= nodes; ++n)
+            EXPECT_EQ(shared.m_PerObjectLights->offsets[n], n);
+        for (const LightEntry& entry : shared.m_PerObjectLights->entries)
+            EXPECT_EQ(entry.lightIndex, 0);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart);
+}
+
 TEST_F(RenderNodeQueueBuildConcurrency, RemovedNodesAndRenderersWithNothingToDrawAddNoNode)
 {
     RegisterRenderNodeCallbacks(kSceneCullingJobType, nullptr, nullptr);
@@ -948,7 +991,7 @@ TEST_F(RenderNodeQueueBuildConcurrency, RemovedNodesAndRenderersWithNothingToDra
 TEST(SceneCullingShadowRecords, OnlyLightsWithBothFlagsWhoseDataCastsShadowsGetARecordInRange)
 {
     SharedLightData* casting = SharedLightData::Create(kMemTempJobAlloc);
-    casting->m_ShadowType = 1;
+    casting->m_Shadows.m_Type = 1;
     SharedLightData* plain = SharedLightData::Create(kMemTempJobAlloc);
     struct Case { SharedLightData* data; uint8_t flags[2]; int32_t record; };
     // Light 0 lies before the range and 6 after it: both keep what they held.
