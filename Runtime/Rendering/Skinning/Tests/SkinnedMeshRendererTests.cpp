@@ -434,3 +434,30 @@ TEST_F(SkinnedRendererComponentTest, AClothRendererHasItsClothCompletedBeforeItI
     EXPECT_EQ(cloth.GetCalls(), (std::vector<std::string>{"complete"}));
     renderer.SetCloth(nullptr);
 }
+
+TEST_F(SkinnedRendererComponentTest, MotionVectorsOffDropThePreviousFrameAndOnAgainBringNoneBack)
+{
+    Transform* lower = nullptr;
+    Transform* upper = nullptr;
+    SkinnedMeshRenderer& renderer = MakeCylinderRenderer(lower, upper);
+    renderer.EnsureSkinnedVertexBuffer(false);
+    ASSERT_NE(renderer.GetSkinnedVertexBuffer(), nullptr);
+    // The frame's end makes this frame's buffer the previous one.
+    renderer.KeepPreviousFrameTransform();
+    ASSERT_NE(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
+
+    renderer.SetSkinnedMotionVectors(true);
+    EXPECT_NE(renderer.GetPreviousSkinnedVertexBuffer(), nullptr) << "unchanged: nothing happens";
+    renderer.SetSkinnedMotionVectors(false);
+    EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
+    renderer.SetSkinnedMotionVectors(true);
+    EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
+
+    // Loading starts without a previous frame too.
+    SkinnedMeshRenderer& loaded = MakeCylinderRenderer(lower, upper);
+    loaded.EnsureSkinnedVertexBuffer(false);
+    loaded.KeepPreviousFrameTransform();
+    ASSERT_NE(loaded.GetPreviousSkinnedVertexBuffer(), nullptr);
+    loaded.ApplyLoadedState(0);
+    EXPECT_EQ(loaded.GetPreviousSkinnedVertexBuffer(), nullptr);
+}
