@@ -196,16 +196,7 @@ TEST_F(SkinnedRendererComponentTest, TheActualRootIsALoadedRootBoneElseTheRender
     Transform& gone = MakeTransformNode("Gone", nullptr);
     renderer.SetRootBone(&gone);
     const int32_t goneID = gone.GetInstanceID();
-    GameObject* goneObject = gone.GetGameObjectPtr();
-    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), goneObject));
-    ReleaseTransformHierarchy(gone);
-    for (int32_t index = goneObject->GetComponentCount(); index-- > 0;)
-    {
-        Component* component = goneObject->GetComponentPtrAtIndex(index);
-        goneObject->RemoveComponentAtIndex(index);
-        DestroyObjectInstance(component);
-    }
-    DestroyObjectInstance(goneObject);
+    DestroyGameObjectNow(*gone.GetGameObjectPtr());
     LogCapture capture;
     EXPECT_EQ(renderer.GetRootBoneID(), goneID);
     EXPECT_EQ(&renderer.GetActualRootBone(), &own);
@@ -405,17 +396,7 @@ TEST_F(SkinnedRendererComponentTest, LoadingMakesTheComputeRecordAndDestructionF
         EXPECT_EQ(renderer.GetGpuSkinPoseBuffer(), nullptr);
         EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
 
-        GameObject* gameObject = renderer.GetGameObjectPtr();
-        m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), gameObject));
-        for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-        {
-            Component* component = gameObject->GetComponentPtrAtIndex(index);
-            if (component->IsDerivedFrom(*Transform::GetClassTypeRecord()))
-                ReleaseTransformHierarchy(*static_cast<Transform*>(component));
-            gameObject->RemoveComponentAtIndex(index);
-            DestroyObjectInstance(component);
-        }
-        DestroyObjectInstance(gameObject);
+        DestroyGameObjectNow(*renderer.GetGameObjectPtr());
     }
     caps.hasComputeSkinning = savedCompute;
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGfxDevice), liveBefore);
@@ -433,6 +414,30 @@ TEST_F(SkinnedRendererComponentTest, AClothRendererHasItsClothCompletedBeforeItI
     renderer.Deactivate(0);
     EXPECT_EQ(cloth.GetCalls(), (std::vector<std::string>{"complete"}));
     renderer.SetCloth(nullptr);
+}
+
+TEST_F(SkinnedRendererComponentTest, AClothRendererDestroyedBeforeItsClothSkinningLeavesNoFrameRecords)
+{
+    RecordingSkinClothModule cloth;
+    Transform* lower = nullptr;
+    Transform* upper = nullptr;
+    const int64_t liveBefore = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    // The bones live elsewhere, so that the renderer's GameObject goes alone.
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer();
+    renderer.SetMesh(&MakeCylinderMesh());
+    MakeCylinderBones(MakeTransformNode("Skeleton", nullptr), lower, upper);
+    const int32_t bones[2] = {lower->GetInstanceID(), upper->GetInstanceID()};
+    renderer.SetBones(bones, 2);
+    Transform& clothObject = MakeTransformNode("Cloth", nullptr);
+    renderer.SetCloth(&clothObject);
+    ASSERT_TRUE(renderer.PrepareClothSkin());
+    EXPECT_GT(GetMemoryLabelLiveBytes(kMemTempJobAlloc), liveBefore);
+    const size_t callsBefore = cloth.GetCalls().size();
+    DestroyGameObjectNow(*renderer.GetGameObjectPtr());
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), liveBefore);
+    // The cloth was completed before the renderer went.
+    ASSERT_GT(cloth.GetCalls().size(), callsBefore);
+    EXPECT_EQ(cloth.GetCalls().back(), "complete");
 }
 
 TEST_F(SkinnedRendererComponentTest, MotionVectorsOffDropThePreviousFrameAndOnAgainBringNoneBack)
