@@ -116,7 +116,11 @@ public:
     int32_t GetBoneCount() const;
     /// The loaded root bone, else the batch-root Transform.
     Transform& GetActualRootBone() const;
+    /// GetActualRootBone, or null for a renderer without any Transform (not on a GameObject).
+    Transform* FindActualRootBone() const;
     void UpdateCachedMesh();
+    /// "OnDidModifyMeshDelete": marks the renderer stale and forgets the mesh and its channels.
+    void OnMeshDeleted();
     void SetCloth(Object* cloth);
     Object* GetCloth() const { return m_Cloth; }
     const AABB& GetMeshLocalBounds() const;
