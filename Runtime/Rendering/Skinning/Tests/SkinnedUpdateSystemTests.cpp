@@ -80,14 +80,19 @@ TEST_F(SkinnedUpdateTestFixture, HiddenRendererWithoutRootBoneRefreshesOnlyWhenI
     Transform& lower = MakeTransform(&root);
     Transform& upper = MakeTransform(&lower, Vector3f(0.0f, 1.0f, 0.0f));
     SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&root, {&lower, &upper}, &mesh);
+    // A visible neighbour is refreshed every frame; the hidden one must not be swept along.
+    SkinnedMeshRenderer& neighbour = MakeSkinnedRenderer(&root, {&lower, &upper}, &mesh);
+    neighbour.BecameVisible();
     const int32_t slot = SlotOf(renderer);
     RunRendererUpdate(true);
     ASSERT_NE(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
     EXPECT_FALSE(SkinnedMeshUpdateSystem::IsStale(slot));
+    PoisonWorldMatrix(neighbour);
 
     PoisonWorldMatrix(renderer);
     RunRendererUpdate(true);
     EXPECT_TRUE(IsPoisoned(renderer)) << "nothing moved and nothing asks for a refresh";
+    EXPECT_FALSE(IsPoisoned(neighbour)) << "visible: refreshed every frame";
 
     renderer.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 2.0f));
     RunRendererUpdate(true);
