@@ -10,7 +10,6 @@
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshUpdateSystem.h"
 #include "Runtime/Rendering/Skinning/Tests/SkinnedCylinderFixture.h"
+#include "Runtime/Rendering/Skinning/Tests/SkinnedUpdateBoneMesh.h"
 
 class SkinnedUpdateTestFixture : public MeshRendererTest
 {
@@ -114,28 +114,6 @@ protected:
             }
     }
 };
-
-/// A mesh of `boneCount` bones: vertex i sits at (0, i, 0) weighted fully to bone i, bind pose i
-/// moves it back to the origin, so every bone has a small box of its own.
-inline void MakeSkinnedUpdateBoneMesh(Mesh& mesh, int32_t boneCount)
-{
-    const uint32_t count = static_cast<uint32_t>(boneCount);
-    std::vector<BoneWeights4> weights(count);
-    std::vector<Vector3f> positions(count);
-    std::vector<Matrix4x4f> poses(count, Matrix4x4f::identity);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        weights[i].weight[0] = 1.0f;
-        weights[i].boneIndex[0] = static_cast<int32_t>(i);
-        positions[i] = Vector3f(0.0f, float(i), 0.0f);
-        poses[i].SetTranslate(Vector3f(0.0f, -float(i), 0.0f));
-    }
-    mesh.ResizeVertices(count, 0x01);
-    mesh.SetBoneWeights(weights.data(), count);
-    mesh.SetVertices(positions.data(), count);
-    mesh.SetBindposes(poses.data(), count);
-    mesh.RecalculateBounds();
-}
 
 inline void ExpectSkinnedMatrixNear(const Matrix4x4f& actual, const Matrix4x4f& expected, float tolerance = 1e-5f)
 {
