@@ -490,3 +490,38 @@ TEST_F(SkinnedUpdateTestFixture, NoWorkersAndSevenWorkersGiveIdenticalBounds)
         EXPECT_EQ(results[0][i].m_Extent, results[1][i].m_Extent);
     }
 }
+
+TEST_F(SkinnedUpdateTestFixture, SkinnedBuffersSwapOncePerFrameWhicheverPathReachesTheRenderer)
+{
+    Mesh& mesh = MakeCylinder();
+    Transform& root = MakeTransform(nullptr);
+    Transform& lower = MakeTransform(&root);
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&root, {&lower, &lower}, &mesh);
+    Transform& own = *renderer.GetGameObjectPtr()->GetTransform();
+    RunRendererUpdate(true);
+    ASSERT_TRUE(renderer.GetSkinnedMotionVectors());
+    renderer.EnsureSkinnedVertexBuffer(false);
+    SharedVertexBuffer* first = renderer.GetSkinnedVertexBuffer();
+    ASSERT_NE(first, nullptr);
+
+    // A new frame through the update jobs: this frame's buffer becomes the previous one.
+    own.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    RunRendererUpdate(true);
+    EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), first);
+    EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), nullptr);
+    renderer.EnsureSkinnedVertexBuffer(false);
+    SharedVertexBuffer* second = renderer.GetSkinnedVertexBuffer();
+    ASSERT_NE(second, nullptr);
+    // Another update within the frame swaps nothing.
+    own.SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    RunRendererUpdate(false);
+    EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), second);
+    EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), first);
+
+    // A frame in which the renderer does not move: the previous-frame catch-up swaps, once.
+    RunRendererUpdate(true);
+    EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), first);
+    EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), second);
+    RunRendererUpdate(false);
+    EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), first);
+}
