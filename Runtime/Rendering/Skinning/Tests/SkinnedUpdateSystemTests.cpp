@@ -525,3 +525,32 @@ TEST_F(SkinnedUpdateTestFixture, SkinnedBuffersSwapOncePerFrameWhicheverPathReac
     RunRendererUpdate(false);
     EXPECT_EQ(renderer.GetSkinnedVertexBuffer(), first);
 }
+
+TEST_F(SkinnedUpdateTestFixture, OneRendererIsBroughtUpToDateOnDemandInOrOutsideTheScene)
+{
+    Mesh& mesh = MakeCylinder();
+    Transform& root = MakeTransform(nullptr);
+    Transform& lower = MakeTransform(&root);
+    SkinnedMeshRenderer& inScene = MakeSkinnedRenderer(&root, {&lower, &lower}, &mesh);
+    RunRendererUpdate(true);
+    // Stale and moved: the on-demand update rebuilds the record first and goes through it.
+    SkinnedMeshUpdateSystem::MarkRendererStale(inScene);
+    inScene.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 3.0f, 0.0f));
+    const RendererData& data = static_cast<Renderer&>(inScene).GetTransformInfo();
+    EXPECT_NE(SkinnedMeshUpdateSystem::GetRecord(SlotOf(inScene)), nullptr);
+    EXPECT_FLOAT_EQ(data.m_WorldMatrix.Get(1, 3), 3.0f);
+    EXPECT_EQ(GetRendererRegistry().GetBounds()[static_cast<size_t>(inScene.GetSceneHandle())].m_Center,
+        data.m_WorldBounds.m_Center);
+
+    // Outside the scene there is no slot: the record-less way, no scene entry written.
+    SkinnedMeshRenderer& outside = MakeSkinnedRenderer(&root, {&lower, &lower}, &mesh);
+    outside.SetAllowedInScene(false);
+    ASSERT_FALSE(outside.IsInScene());
+    EXPECT_EQ(SlotOf(outside), -1);
+    const std::vector<AABB> before(GetRendererRegistry().GetBounds().begin(), GetRendererRegistry().GetBounds().end());
+    outside.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, 5.0f));
+    EXPECT_FLOAT_EQ(static_cast<Renderer&>(outside).GetTransformInfo().m_WorldMatrix.Get(2, 3), 5.0f);
+    ASSERT_EQ(GetRendererRegistry().GetBounds().size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(GetRendererRegistry().GetBounds()[i].m_Center, before[i].m_Center) << "entry " << i;
+}
