@@ -55,7 +55,7 @@ private:
     T* m_Data = nullptr;
 };
 
-class SkinnedMeshUpdateSystem::State
+class SkinnedMeshUpdateSystem::State : public SkinnedMeshUpdateSystem
 {
 public:
     State();
