@@ -135,8 +135,7 @@ void SkinnedMeshUpdateSystem::Cleanup()
 
 SkinnedMeshUpdateSystem* SkinnedMeshUpdateSystem::Get()
 {
-    // The system has no instance of its own type: the state stands for it.
-    return reinterpret_cast<SkinnedMeshUpdateSystem*>(g_SkinnedUpdateState);
+    return g_SkinnedUpdateState;
 }
 
 void SkinnedMeshUpdateSystem::AddRenderer(SkinnedMeshRenderer& renderer)

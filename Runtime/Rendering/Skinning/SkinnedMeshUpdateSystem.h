@@ -77,8 +77,9 @@ public:
     static int32_t GetStaleCount();
     static int32_t GetAlwaysUpdateCount();
 
+    /// The system's storage (SkinnedMeshUpdateState.h), the one object Get returns.
     class State;
 
 private:
-    SkinnedMeshUpdateSystem() = delete;
+    SkinnedMeshUpdateSystem() = default;
 };
