@@ -133,7 +133,8 @@ void Camera::DetachSurfaceFromAllCameras(RenderSurface* surface, RenderTexture* 
 void Camera::DetachTextureFromAllCameras(RenderTexture* texture)
 {
     for (Camera* camera : GetAllCameras())
-        camera->DetachTexture(texture);
+        if (texture != nullptr)
+            camera->OnRenderTextureReleased(*texture);
     // The stack being rendered keeps its target in its key: the cameras after this one would draw
     // into the destroyed texture.
     RenderManager* manager = GetRenderManager();
@@ -162,18 +163,16 @@ void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
             0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
 }
 
-void Camera::DetachTexture(RenderTexture* texture)
+void Camera::OnRenderTextureReleased(RenderTexture& texture)
 {
-    if (texture == nullptr)
-        return;
     // Pointers to the texture that its surfaces' release does not reach: a texture that was never
     // created has no surfaces, and the explicit buffers keep their owner past them.
-    if (m_CurrentTargetTexture == texture)
+    if (m_CurrentTargetTexture == &texture)
         m_CurrentTargetTexture = nullptr;
     for (RenderTexture*& owner : m_TargetBufferTextures)
-        if (owner == texture)
+        if (owner == &texture)
             owner = nullptr;
-    if (m_TargetTexture != texture->GetInstanceID())
+    if (m_TargetTexture != texture.GetInstanceID())
         return;
     SetTargetTexture(nullptr);
     if (GetEnabled())
