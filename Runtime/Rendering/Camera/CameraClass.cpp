@@ -163,23 +163,6 @@ void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
             0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
 }
 
-void Camera::OnRenderTextureReleased(RenderTexture& texture)
-{
-    // Pointers to the texture that its surfaces' release does not reach: a texture that was never
-    // created has no surfaces, and the explicit buffers keep their owner past them.
-    if (m_CurrentTargetTexture == &texture)
-        m_CurrentTargetTexture = nullptr;
-    for (RenderTexture*& owner : m_TargetBufferTextures)
-        if (owner == &texture)
-            owner = nullptr;
-    if (m_TargetTexture != texture.GetInstanceID())
-        return;
-    SetTargetTexture(nullptr);
-    if (GetEnabled())
-        ReportLogEntry("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
-            kLogModeError, GetInstanceID());
-}
-
 bool Camera::SendPreCull(uint32_t renderFlags)
 {
     RenderManager* manager = GetRenderManager();
