@@ -619,6 +619,7 @@ public:
 private:
     friend struct CameraTestAccess;
     friend struct CameraComponentTestAccess;
+    friend struct CameraCopyFromTestAccess;
 
     /// The camera's release hook of one surface / one texture.
     void DetachSurface(RenderSurface* surface, RenderTexture* texture);
