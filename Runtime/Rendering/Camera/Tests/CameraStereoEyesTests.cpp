@@ -345,3 +345,50 @@ TEST_F(CameraStereoEyesTest, TheRenderManagerDrawsAStereoCameraThroughItsEyes)
     EXPECT_EQ(Eyes(m_XR.eyeEnds), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(m_CullViews.size(), 1u);
 }
+
+namespace
+{
+Camera* s_StereoEyesDoomed = nullptr;
+CameraScriptEvent s_StereoEyesDoomedAt = kCameraScriptEventPreCull;
+
+void StereoEyesDestroyAtEvent(Camera& camera, CameraScriptEvent event)
+{
+    if (&camera == s_StereoEyesDoomed && event == s_StereoEyesDoomedAt)
+    {
+        s_StereoEyesDoomed = nullptr;
+        DestroyObject(&camera);
+    }
+}
+} // namespace
+
+TEST_F(CameraStereoEyesTest, ACameraItsScriptsDestroyIsNotTouchedAgain)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t targetEye;
+        CameraScriptEvent event;
+        size_t eyeEnds;
+    };
+    const Case cases[] = {
+        {"in the single cull", 3, kCameraScriptEventPreCull, 0},
+        {"in the first eye's cull", 1, kCameraScriptEventPreCull, 0},
+        {"in the first eye's render", 3, kCameraScriptEventPreRender, 0},
+    };
+    // The standard eye renderer runs the camera's render, whose "OnPreRender" the hook hears.
+    AddCameraScriptEventHook(&StereoEyesDestroyAtEvent);
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Camera& camera = MakeStereoCamera(row.targetEye);
+        const int32_t id = camera.GetInstanceID();
+        s_StereoEyesDoomed = &camera;
+        s_StereoEyesDoomedAt = row.event;
+        StereoEyeRenderer renderer;
+        camera.RenderStereoEyes(Camera::kRenderFlagInStack, 0, &renderer);
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+        EXPECT_EQ(m_XR.eyeEnds.size(), row.eyeEnds);
+    }
+    s_StereoEyesDoomed = nullptr;
+    RemoveCameraScriptEventHook(&StereoEyesDestroyAtEvent);
+}
