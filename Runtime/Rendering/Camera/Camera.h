@@ -382,7 +382,6 @@ public:
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix();
     bool IsWorldToCameraMatrixImplicit() const { return m_ImplicitWorldToCameraMatrix; }
-    bool GetImplicitWorldToCameraMatrix() const { return m_ImplicitWorldToCameraMatrix; }
     /// The Transform's world position (the origin without a Transform).
     Vector3f GetPosition() const;
     const Matrix4x4f& GetProjectionMatrix();
@@ -621,7 +620,7 @@ private:
     friend struct CameraComponentTestAccess;
     friend struct CameraCopyFromTestAccess;
 
-    /// The camera's release hook of one surface / one texture.
+    /// The camera's release hook of one surface.
     void DetachSurface(RenderSurface* surface, RenderTexture* texture);
 
     // The copiable settings, from m_WorldToCameraMatrix to m_Scene.
