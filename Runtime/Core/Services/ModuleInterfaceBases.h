@@ -538,6 +538,49 @@ public:
         (void)out;
         return false;
     }
+    /// A stereo render of `camera` begins: once for both eyes (`singleCull`) or culled per eye.
+    virtual void BeginStereoRender(Object& camera, bool singleCull)
+    {
+        (void)camera;
+        (void)singleCull;
+    }
+    /// One view and projection whose frustum covers both eyes of `camera`, for a single cull;
+    /// false (nothing written) when the device has none.
+    virtual bool GetCullingMatrices(const Object& camera, Matrix4x4f& view, Matrix4x4f& projection) const
+    {
+        (void)camera;
+        (void)view;
+        (void)projection;
+        return false;
+    }
+    /// The viewport (0..1) and aspect that `camera`, whose own rect is `cameraRect`, renders its
+    /// eyes with; `excludeLeftEye` when the left eye is not drawn. False (nothing written) when the
+    /// device leaves the camera's rect and aspect alone.
+    virtual bool GetEyeViewportAndAspect(const Object& camera, const Rectf& cameraRect, bool excludeLeftEye,
+        Rectf& viewport, float& aspect) const
+    {
+        (void)camera;
+        (void)cameraRect;
+        (void)excludeLeftEye;
+        (void)viewport;
+        (void)aspect;
+        return false;
+    }
+    /// `camera` starts drawing `eye`.
+    virtual void BeginEye(Object& camera, int32_t eye)
+    {
+        (void)camera;
+        (void)eye;
+    }
+    /// `camera` finished `eye`; `rendered` is the eye renderer's answer.
+    virtual void EndEye(Object& camera, int32_t eye, bool rendered)
+    {
+        (void)camera;
+        (void)eye;
+        (void)rendered;
+    }
+    /// True when a camera drawing only one eye into a partial target may still be culled once.
+    virtual bool CanCullSingleEyeForPartialTarget() const { return false; }
     /// A camera starts or stops rendering in stereo (its target eyes became non-zero or zero).
     virtual void AddCamera(Object& camera) { (void)camera; }
     virtual void RemoveCamera(Object& camera) { (void)camera; }

@@ -28,6 +28,7 @@ class RenderTexture;
 class SceneRecord;
 class Shader;
 class CameraRenderer;
+class StereoEyeRenderer;
 class GlobalShaderState;
 struct CameraMatrices;
 struct SharedSceneData;
@@ -74,6 +75,14 @@ struct CameraCullingRequest
     void* occlusionQuery = nullptr;
     int32_t occlusionQueryFlags = 0;
     bool onlyCameraIntermediateRenderers = false;
+};
+
+/// One explicit target buffer as scripts give it: the instance ID of the render texture that owns
+/// the surface (0 for none) and the surface (null: the back buffer's).
+struct RenderSurfaceBinding
+{
+    int32_t renderTextureID = 0;
+    RenderSurface* surface = nullptr;
 };
 
 /// The process-wide list of constructed, not yet released cameras (not in any order).
@@ -345,6 +354,10 @@ public:
     /// (the camera's own value is then kept to be restored).
     float GetFov();
     float GetAspect() const { return m_Aspect; }
+    /// The stored field of view, without asking the XR device.
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFieldOfViewBeforeXR(float fov) { m_FieldOfViewBeforeXR = fov; }
+    bool GetImplicitAspect() const { return m_ImplicitAspect; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
     /// Refused with a warning while an XR device overrides the field of view.
     void SetFieldOfView(float fov);
@@ -415,6 +428,10 @@ public:
     bool GetUseSingleStereoCull() const;
     bool IsSinglePassStereo() const;
     bool IsRenderingStereo() const { return m_IsRenderingStereo; }
+    /// Renders the target eyes of a stereo camera through `renderer` with the XR device's eye
+    /// matrices and viewport, culled once or per eye; the camera's own matrices, rect and aspect
+    /// are put back afterwards. Nothing without a renderer or an XR device.
+    void RenderStereoEyes(uint32_t renderFlags, uint32_t cullingFlags, StereoEyeRenderer* renderer);
     void SetIsRenderingStereo(bool stereo) { m_IsRenderingStereo = stereo; }
 
     // View-projection history (motion vectors).
@@ -447,8 +464,24 @@ public:
     Rectf GetCurrentTargetRect() const;
     /// The target texture (loaded when needed); null for the screen.
     RenderTexture* GetTargetTexture() const;
-    /// Renders into `texture` (null: the screen); explicit target buffers are no longer kept.
+    /// Renders into `texture` (null: the screen), created on the device first; explicit target
+    /// buffers are no longer kept.
     void SetTargetTexture(RenderTexture* texture);
+    /// Explicit colour buffers (`count` of them, 1 to 8) and a depth buffer, a null surface being
+    /// the back buffer's. Refused with an error, the previous target kept, when textures and the
+    /// screen are mixed or the sizes differ.
+    void SetTargetBuffers(int32_t count, const RenderSurfaceBinding* colors, const RenderSurfaceBinding& depth);
+    /// Stores the target (nothing when it is the same one), refreshes an implicit aspect and moves
+    /// a registered camera to the render manager list its target calls for; the camera rendering
+    /// right now changes only the stack's target. `owners` are the textures of the colour surfaces.
+    void SetTargetBuffersInternal(RenderTexture* texture, int32_t count, RenderSurface* const* colors,
+        RenderSurface* depth, RenderTexture* const* owners);
+    /// The release hook of `texture`: a camera targeting it loses it (an enabled one reports it),
+    /// and no pointer of the camera keeps it.
+    void OnRenderTextureReleased(RenderTexture& texture);
+    /// Takes over `other`'s Transform placement, layer and every copiable setting; the camera stays
+    /// in the render manager list it is in.
+    void CopyFrom(const Camera& other);
     /// Binds the camera's colour and depth targets; true when a back buffer was bound.
     bool BindTargets();
     /// Binds the targets and sets the device viewport to the camera's rect on them.
@@ -585,10 +618,10 @@ public:
 private:
     friend struct CameraTestAccess;
     friend struct CameraComponentTestAccess;
+    friend struct CameraCopyFromTestAccess;
 
-    /// The camera's release hook of one surface / one texture.
+    /// The camera's release hook of one surface.
     void DetachSurface(RenderSurface* surface, RenderTexture* texture);
-    void DetachTexture(RenderTexture* texture);
 
     // The copiable settings, from m_WorldToCameraMatrix to m_Scene.
     Matrix4x4f m_WorldToCameraMatrix;

@@ -133,7 +133,8 @@ void Camera::DetachSurfaceFromAllCameras(RenderSurface* surface, RenderTexture* 
 void Camera::DetachTextureFromAllCameras(RenderTexture* texture)
 {
     for (Camera* camera : GetAllCameras())
-        camera->DetachTexture(texture);
+        if (texture != nullptr)
+            camera->OnRenderTextureReleased(*texture);
     // The stack being rendered keeps its target in its key: the cameras after this one would draw
     // into the destroyed texture.
     RenderManager* manager = GetRenderManager();
@@ -160,25 +161,6 @@ void Camera::DetachSurface(RenderSurface* surface, RenderTexture* texture)
     if (m_TargetTexture == 0 && bufferMatched && GetEnabled())
         ReportLogEntry("Releasing render texture whose render buffer is set as Camera's target buffer with Camera.SetTargetBuffers!",
             0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
-}
-
-void Camera::DetachTexture(RenderTexture* texture)
-{
-    if (texture == nullptr)
-        return;
-    // Pointers to the texture that its surfaces' release does not reach: a texture that was never
-    // created has no surfaces, and the explicit buffers keep their owner past them.
-    if (m_CurrentTargetTexture == texture)
-        m_CurrentTargetTexture = nullptr;
-    for (RenderTexture*& owner : m_TargetBufferTextures)
-        if (owner == texture)
-            owner = nullptr;
-    if (m_TargetTexture != texture->GetInstanceID())
-        return;
-    SetTargetTexture(nullptr);
-    if (GetEnabled())
-        ReportLogEntry("Releasing render texture that is set as Camera.targetTexture!", 0, __FILE__, __LINE__,
-            kLogModeError, GetInstanceID());
 }
 
 bool Camera::SendPreCull(uint32_t renderFlags)

@@ -205,13 +205,6 @@ Rectf Camera::GetCurrentTargetRect() const
 // ---------------------------------------------------------------------------------------------
 // Targets
 
-void Camera::SetTargetTexture(RenderTexture* texture)
-{
-    m_TargetTexture = InstanceIDOrZero(texture);
-    m_KeepExplicitTargetBuffers = false;
-    UpdateImplicitAspect();
-}
-
 bool Camera::BindTargets()
 {
     GfxDevice* device = GetGfxDevice();

@@ -14,6 +14,7 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/StereoEyeRenderer.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -97,6 +98,13 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
             camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
         }
     }
+}
+
+void CameraRenderSeam::RenderStereoCamera(Camera& camera, CameraStackRenderState& state)
+{
+    (void)state;
+    StereoEyeRenderer renderer;
+    camera.RenderStereoEyes(Camera::kRenderFlagInStack, 0, &renderer);
 }
 
 void SetCameraRenderSeam(CameraRenderSeam* seam)

@@ -137,8 +137,9 @@ public:
     virtual ~CameraRenderSeam() = default;
     /// Renders `camera` into where `state` says it draws.
     virtual void RenderCamera(Camera& camera, CameraStackRenderState& state);
-    /// Renders both eyes of a stereo camera; only called with an XR device that renders.
-    virtual void RenderStereoCamera(Camera& camera, CameraStackRenderState& state) { RenderCamera(camera, state); }
+    /// Renders the target eyes of a stereo camera with the standard eye renderer; only called with
+    /// an XR device that renders.
+    virtual void RenderStereoCamera(Camera& camera, CameraStackRenderState& state);
     /// Whether a scriptable render pipeline takes the on-screen cameras (none exists here).
     virtual bool IsRenderPipelineActive() const { return false; }
     /// Hands one display's on-screen cameras to the active pipeline.

@@ -35,6 +35,8 @@ public:
         if (onRender)
             onRender(camera);
     }
+    /// A stereo camera's render is recorded as any other.
+    void RenderStereoCamera(Camera& camera, CameraStackRenderState& state) override { RenderCamera(camera, state); }
     bool IsRenderPipelineActive() const override { return pipelineActive; }
     void ExecuteRenderPipeline(const std::vector<Camera*>& cameras) override { pipelineCameras.push_back(cameras); }
 

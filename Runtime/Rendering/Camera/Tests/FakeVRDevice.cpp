@@ -9,6 +9,8 @@ FakeVRDevice::FakeVRDevice()
         eyeViews[eye].SetIdentity();
         eyeProjections[eye].SetIdentity();
     }
+    cullingView.SetIdentity();
+    cullingProjection.SetIdentity();
     eyeTextureDescriptor.width = 1024;
     eyeTextureDescriptor.height = 1024;
     eyeTextureDescriptor.colorFormat = 0;
@@ -79,5 +81,28 @@ bool FakeVRDevice::GetViewportRect(int32_t kind, Rectf& out) const
     if (!hasViewportRect || kind != 1)
         return false;
     out = viewportRect;
+    return true;
+}
+
+bool FakeVRDevice::GetCullingMatrices(const Object& camera, Matrix4x4f& view, Matrix4x4f& projection) const
+{
+    (void)camera;
+    if (!hasCullingMatrices)
+        return false;
+    view = cullingView;
+    projection = cullingProjection;
+    return true;
+}
+
+bool FakeVRDevice::GetEyeViewportAndAspect(const Object& camera, const Rectf& cameraRect, bool excludeLeftEye,
+    Rectf& viewport, float& aspect) const
+{
+    (void)camera;
+    askedCameraRect = cameraRect;
+    askedExcludeLeftEye = excludeLeftEye;
+    if (!hasEyeViewport)
+        return false;
+    viewport = eyeViewport;
+    aspect = eyeAspect;
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A stand-in XR device for the stereo tests: an active device whose answers are plain settable
 // fields (field of view, eye separation, per-eye view and projection matrices, the single-pass
-// mode 0 to 3, two eye textures and their descriptor) and which records the cameras and the stack
-// notifications it is told about. Install() publishes it as the XR device until it is destroyed
+// mode 0 to 3, two eye textures and their descriptor, the combined culling matrices, the eye
+// viewport and aspect, the partial-target answer) and which records the cameras, the stereo and
+// eye begins and ends and the stack notifications it is told about. Install() publishes it as the XR device until it is destroyed
 // or Uninstall() runs. Main thread.
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,19 @@ public:
     RenderTexture* GetEyeTexture(int32_t eye) const override;
     bool NeedsMultisampleResolve() const override { return needsMultisampleResolve; }
     bool GetViewportRect(int32_t kind, Rectf& out) const override;
+    void BeginStereoRender(Object& camera, bool singleCull) override
+    {
+        stereoBegins.push_back(StereoBegin{&camera, singleCull});
+    }
+    bool GetCullingMatrices(const Object& camera, Matrix4x4f& view, Matrix4x4f& projection) const override;
+    bool GetEyeViewportAndAspect(const Object& camera, const Rectf& cameraRect, bool excludeLeftEye, Rectf& viewport,
+        float& aspect) const override;
+    void BeginEye(Object& camera, int32_t eye) override { eyeBegins.push_back(EyeEvent{&camera, eye, false}); }
+    void EndEye(Object& camera, int32_t eye, bool rendered) override
+    {
+        eyeEnds.push_back(EyeEvent{&camera, eye, rendered});
+    }
+    bool CanCullSingleEyeForPartialTarget() const override { return canCullSingleEyeForPartialTarget; }
     void AddCamera(Object& camera) override { addedCameras.push_back(&camera); }
     void RemoveCamera(Object& camera) override { removedCameras.push_back(&camera); }
     void CameraStackFinished(Object& camera) override { finishedStacks.push_back(&camera); }
@@ -62,6 +76,34 @@ public:
     bool needsMultisampleResolve = false;
     bool hasViewportRect = false;
     Rectf viewportRect;
+
+    /// The combined culling view and projection; answered only when `hasCullingMatrices`.
+    bool hasCullingMatrices = true;
+    Matrix4x4f cullingView;
+    Matrix4x4f cullingProjection;
+    /// The eye viewport and aspect; answered only when `hasEyeViewport`.
+    bool hasEyeViewport = false;
+    Rectf eyeViewport;
+    float eyeAspect = 1.0f;
+    bool canCullSingleEyeForPartialTarget = false;
+
+    struct StereoBegin
+    {
+        Object* camera;
+        bool singleCull;
+    };
+    struct EyeEvent
+    {
+        Object* camera;
+        int32_t eye;
+        bool rendered;
+    };
+    std::vector<StereoBegin> stereoBegins;
+    std::vector<EyeEvent> eyeBegins;
+    std::vector<EyeEvent> eyeEnds;
+    /// The rect and left-eye flag of the last eye viewport question.
+    mutable Rectf askedCameraRect;
+    mutable bool askedExcludeLeftEye = false;
 
     std::vector<Object*> addedCameras;
     std::vector<Object*> removedCameras;
