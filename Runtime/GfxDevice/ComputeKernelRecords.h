@@ -81,7 +81,14 @@ struct ComputeShaderKernel
     dynamic_array<ComputeShaderResource> m_InBuffers {kMemDynamicArray};
     /// Buffers and writable textures the kernel writes.
     dynamic_array<ComputeShaderResource> m_OutBuffers {kMemDynamicArray};
+    /// The device program code: text for the GL devices, SPIR-V for Vulkan.
+    dynamic_array<uint8_t> m_Code {kMemDynamicArray};
     uint32_t m_ThreadGroupSize[3] = {};
+};
+
+template<>
+struct IsByteRelocatable<ComputeShaderKernel> : std::true_type
+{
 };
 
 /// Bit 31 of an output bind point: the slot holds a texture (an image) rather than a buffer.

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
-#include "Runtime/GfxDevice/ComputeShader.h"
+#include "Runtime/GfxDevice/DeviceComputeShader.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/SkinPoseBufferHolder.h"
@@ -311,7 +311,7 @@ void GeometryJobs::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* sk
     if ((channelMask & kSkinningPositionBit) == 0 ||
         (channelMask & ~(kSkinningPositionBit | kSkinningNormalBit | kSkinningTangentBit)) != 0 || vertexCount <= 0)
         return;
-    ComputeShader& shader = *m_SkinningShader;
+    DeviceComputeShader& shader = *m_SkinningShader;
     shader.SetValueParam(m_SkinningNames[kSkinningVertexCount], uint32_t(vertexCount));
     const int32_t kernel = ((channelMask & kSkinningNormalBit) != 0 ? 1 : 0) + ((channelMask & kSkinningTangentBit) != 0 ? 2 : 0) +
         4 * (bonesPerVertex / 2);

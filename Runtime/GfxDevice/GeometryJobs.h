@@ -17,7 +17,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 
-class ComputeShader;
+class DeviceComputeShader;
 class GfxDevice;
 struct GfxBuffer;
 struct SkinPoseBufferHolder;
@@ -143,6 +143,6 @@ private:
     /// The scheduled count when the pending chunk was stored.
     uint32_t m_PendingScheduledCount = 0;
     /// The skinning shader once found, and its interned parameter names.
-    ComputeShader* m_SkinningShader = nullptr;
+    DeviceComputeShader* m_SkinningShader = nullptr;
     int32_t m_SkinningNames[5] = {-1, -1, -1, -1, -1};
 };

@@ -145,6 +145,10 @@ struct GpuCapabilities
     /// The device skins with compute programs (with the compute bit of shaderCaps): meshes then
     /// give their skinned streams and skins compute access.
     bool hasComputeSkinning = false;
+    /// The most thread groups one dispatch may ask for on each axis; 0 = the device says nothing.
+    uint32_t maxComputeWorkGroupCount[3] = {};
+    /// Skinned vertex buffers can be rewritten every frame in place (streamed usage).
+    bool hasStreamedSkinnedBuffers = false;
 
     // What textures and render textures read; the device layers fill what they know, the rest
     // keeps these defaults of a device that reports nothing.

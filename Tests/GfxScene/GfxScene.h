@@ -59,6 +59,8 @@ struct GfxSceneContext
     /// (Vulkan) whether its timed draws go to vkCmd* entries that do nothing.
     std::string drawVariant = "same";
     bool commandNoOps = false;
+    /// The skinning scene's deformation path: "cpu", or "gpu" for device skinning where the device has it.
+    std::string skinMode = "cpu";
     /// The splash scene's clock: the times it draws one frame at, in seconds (--clock).
     std::vector<double> clockTimes;
     /// The sample-game scene's exported table (--table).

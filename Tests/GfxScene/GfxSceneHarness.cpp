@@ -6,6 +6,7 @@
 //                   [--window WxH] [--out-of-date-at N] [--vkcmd-noops]     (Vulkan only)
 //                   [--color-space gamma|linear]
 //                   [--draw-variant same|texture|program]                   (scene "drawcost")
+//                   [--skin cpu|gpu]                                        (scene "skinning")
 //                   [--clock T1,T2,...]                                     (scene "splash")
 //                   [--table FILE]                                          (scene "sample-game")
 //
@@ -52,6 +53,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/GLDormantFeatureOverrides.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneHarness.h"
@@ -79,6 +81,7 @@ void PrintUsage()
         "       Vulkan only: [--jobs off|native] [--frames N] [--resize WxH] [--msaa 1|2|4|8] [--vsync N]\n"
         "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
         "       drawcost: [--draw-variant same|texture|program]\n"
+        "       skinning: [--skin cpu|gpu] (gpu: the GL device skins by transform feedback where it can)\n"
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "scenes: %s\n",
@@ -233,6 +236,15 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
             if (options.drawVariant != "same" && options.drawVariant != "texture" && options.drawVariant != "program")
             {
                 std::fprintf(stderr, "QueltGfxScene: --draw-variant wants same, texture or program\n");
+                return false;
+            }
+        }
+        else if (argument == "--skin")
+        {
+            options.skinMode = argv[++i];
+            if (options.skinMode != "cpu" && options.skinMode != "gpu")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --skin wants cpu or gpu\n");
                 return false;
             }
         }
@@ -415,6 +427,12 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
     SetGLDisplayServices(&display);
     RegisterGfxDeviceGLES(true);
 
+    // GPU skinning by transform feedback is dormant on GL until switched on before the device exists.
+    GLDormantFeatureOverrides dormant;
+    dormant.m_GPUSkinning = options.skinMode == "gpu";
+    if (dormant.m_GPUSkinning)
+        SetGLDormantFeatureOverrides(&dormant);
+
     int status = kHarnessOk;
     GfxDevicePlayerServices services(nullptr);
     GfxDevice* device = CreateGfxDevice(0);
@@ -434,6 +452,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.outFolder = options.out;
         context.level = GetGpuCapabilities().gles.contextLevel;
         context.drawVariant = options.drawVariant;
+        context.skinMode = options.skinMode;
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.linearColorSpace = options.linearColorSpace;
@@ -480,6 +499,8 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         services.DestroyDevice();
     }
     RegisterGfxDeviceGLES(false);
+    if (dormant.m_GPUSkinning)
+        SetGLDormantFeatureOverrides(nullptr);
     SetGLDisplayServices(nullptr);
     StopOffscreenGLDisplayForTesting(window);
     if (status == kHarnessOk && g_GLErrors.load() != 0)

@@ -32,6 +32,8 @@ struct HarnessOptions
     std::string out;
     std::vector<std::string> engineArguments;
     std::string drawVariant = "same";
+    /// --skin: how the skinning scene deforms its meshes ("cpu" or "gpu").
+    std::string skinMode = "cpu";
     /// --clock: the times the splash scene draws a frame at (seconds since start-up).
     std::vector<double> clockTimes;
     /// --table: the sample-game scene's exported table.

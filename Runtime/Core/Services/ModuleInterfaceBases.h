@@ -9,6 +9,9 @@
 class Object;
 struct TypeRecord;
 struct BehaviourListNode;
+struct JobFence;
+struct AnimatorPoseRequest;
+using AnimatorPoseJobFunction = void (*)(AnimatorPoseRequest* request);
 struct ColorRGBAf;
 enum MemLabelIdentifier : int32_t;
 // The managed runtime's handles, opaque here (the scripting layer's ScriptingObjectPtr and kin).
@@ -44,9 +47,42 @@ public:
     }
 };
 
-/// The cloth module, as core code sees it.
+/// The cloth module, as core code sees it. `cloth` is the Cloth component of a skinned renderer,
+/// `renderer` the SkinnedMeshRenderer it simulates. Main thread unless said otherwise.
 class ClothModuleInterface : public ModuleInterface
 {
+public:
+    /// The renderer starts preparing the skinned input of `cloth` for this frame.
+    virtual void BeginSkinPreparation(Object& cloth, Object& renderer)
+    {
+        (void)cloth;
+        (void)renderer;
+    }
+    /// The preparation begun by BeginSkinPreparation is over.
+    virtual void EndSkinPreparation(Object& cloth) { (void)cloth; }
+    /// Hands the deformed vertices of the cloth's renderer to `cloth`: `vertexCount` vertices of
+    /// `stride` bytes, positions at `vertices`, normals and tangents inside them or null.
+    /// `setUp` marks the initial shape after a mesh change. The data is only valid during the call.
+    virtual void SetSkinnedVertices(Object& cloth, const void* vertices, const void* normals, const void* tangents,
+        int32_t stride, int32_t vertexCount, bool setUp)
+    {
+        (void)cloth;
+        (void)vertices;
+        (void)normals;
+        (void)tangents;
+        (void)stride;
+        (void)vertexCount;
+        (void)setUp;
+    }
+    /// Waits for the cloth's simulation job and uploads the results of every pending renderer.
+    virtual void CompletePendingResults(Object& cloth) { (void)cloth; }
+    /// The cloth's world bounds after its last step as centre xyz then extent xyz; false without one.
+    virtual bool GetWorldBounds(Object& cloth, float outCenterExtent[6])
+    {
+        (void)cloth;
+        (void)outCenterExtent;
+        return false;
+    }
 };
 
 /// The 3D physics module, as core code sees it.
@@ -375,6 +411,42 @@ public:
     {
         (void)type;
         (void)bindingIdentifier;
+    }
+
+    // The skeletons of Animators, for skinned renderers whose bones are not Transforms. An Animator
+    // fires object event 3 when it clears its own bindings; a bound renderer listens for it.
+
+    /// The Animator component on `gameObject`; null without one. Main thread.
+    virtual Object* GetAnimatorOf(Object& gameObject)
+    {
+        (void)gameObject;
+        return nullptr;
+    }
+    /// Maps `count` bone name hashes to skeleton indices of `animator` into `out`; false when any
+    /// hash is unknown (then `out` is undefined). Main thread.
+    virtual bool MapNameHashesToSkeletonIndices(Object& animator, const uint32_t* hashes, int32_t count, uint16_t* out)
+    {
+        (void)animator;
+        (void)hashes;
+        (void)count;
+        (void)out;
+        return false;
+    }
+    /// The job that reads a pose request; null when the module has none. Any thread.
+    virtual AnimatorPoseJobFunction GetPoseJobFunction() { return nullptr; }
+    /// The Animator's own job fence record, which a pose reader may replace with its own fence so
+    /// the next evaluation waits for it; null without one. Main thread.
+    virtual JobFence* GetAnimatorJobFence(Object& animator)
+    {
+        (void)animator;
+        return nullptr;
+    }
+    /// Fills the request's matrices before returning; false (nothing written) without a provider.
+    /// Any thread.
+    virtual bool ProvideSkinMatrices(AnimatorPoseRequest& request)
+    {
+        (void)request;
+        return false;
     }
 };
 

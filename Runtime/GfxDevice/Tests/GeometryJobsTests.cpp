@@ -332,7 +332,7 @@ TEST(GeometryJobsConcurrencyTest, SyncingAJobWithoutMappedBuffersWaitsForIt)
 namespace
 {
 RecordingComputeShader* g_SkinningShader = nullptr;
-ComputeShader* FindRecordingSkinningShader(const char* name)
+DeviceComputeShader* FindRecordingSkinningShader(const char* name)
 {
     return std::string(name) == "internalskinning.compute" ? g_SkinningShader : nullptr;
 }

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/ComputeShader.h"
+#include "Runtime/GfxDevice/DeviceComputeShader.h"
 
-class RecordingComputeShader : public ComputeShader
+class RecordingComputeShader : public DeviceComputeShader
 {
 public:
     void SetValueParam(int32_t nameID, uint32_t value) override

@@ -168,12 +168,22 @@ void QueryGLCaps(GLApiWrapper& api, GpuCapabilities& caps, int32_t& level)
             features |= kFeatureRandomWrite;
         else
             features &= ~kFeatureRandomWrite;
+        // Compute shaders refuse dispatches above these before anything reaches the device.
+        for (uint32_t axis = 0; axis < 3; ++axis)
+        {
+            GLint groups = 0;
+            if (api.glGetIntegeri_v != nullptr)
+                api.glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &groups);
+            caps.maxComputeWorkGroupCount[axis] = groups > 0 ? static_cast<uint32_t>(groups) : 0u;
+        }
     }
     else
     {
         // The record outlives the context: a later query without compute must not keep old counts.
         gles.maxShaderStorageBufferBindings = 0;
         gles.maxAtomicCounterBufferBindings = 0;
+        for (uint32_t& groups : caps.maxComputeWorkGroupCount)
+            groups = 0;
     }
     gles.hasDrawIndirect = atLeast(kGLContextLevelCore40) || level == kGLContextLevelES31 || aep || (unclamped && ext("GL_ARB_draw_indirect"));
     gles.hasBaseVertex = core || (unclamped && (ext("GL_EXT_draw_elements_base_vertex") || ext("GL_OES_draw_elements_base_vertex") ||

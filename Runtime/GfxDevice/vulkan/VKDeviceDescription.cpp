@@ -295,6 +295,9 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.maxTextureArraySlices = vk.maxTextureArraySlices;
     caps.maxMRTs = static_cast<int32_t>(std::min<uint32_t>(limits.maxColorAttachments, 8));
     vk.storageBuffersPerStage = static_cast<int>(std::min<uint32_t>(limits.maxPerStageDescriptorStorageBuffers, 8));
+    // Compute shaders refuse dispatches above these before anything reaches the device.
+    for (int axis = 0; axis < 3; ++axis)
+        caps.maxComputeWorkGroupCount[axis] = limits.maxComputeWorkGroupCount[axis];
     vk.independentBlend = features.independentBlend != VK_FALSE;
     vk.logicOp = features.logicOp != VK_FALSE;
     // What the pipelines can blend, for the shaders' support test of a pass's blend state: min and

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/ComputeShader.h"
+#include "Runtime/GfxDevice/DeviceComputeShader.h"
 
 #include "Runtime/Core/Services/SeamSlot.h"
 
@@ -12,7 +12,7 @@ void SetBuiltinComputeShaderHook(BuiltinComputeShaderHook hook)
     s_BuiltinComputeShaderSlot.Set(hook);
 }
 
-ComputeShader* FindBuiltinComputeShader(const char* name)
+DeviceComputeShader* FindBuiltinComputeShader(const char* name)
 {
     const BuiltinComputeShaderHook hook = s_BuiltinComputeShaderSlot.Get();
     return hook != nullptr ? hook(name) : nullptr;

@@ -7,10 +7,10 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-class ComputeShader
+class DeviceComputeShader
 {
 public:
-    virtual ~ComputeShader() = default;
+    virtual ~DeviceComputeShader() = default;
     /// Sets the 4-byte value parameter `nameID` (an interned property name).
     virtual void SetValueParam(int32_t nameID, uint32_t value) = 0;
     /// Binds a buffer to `kernel`'s parameter `nameID`: a compute buffer by its id, or a device
@@ -21,8 +21,8 @@ public:
 };
 
 /// The built-in compute shader of that file name ("internalskinning.compute"), or null.
-using BuiltinComputeShaderHook = ComputeShader* (*)(const char* name);
+using BuiltinComputeShaderHook = DeviceComputeShader* (*)(const char* name);
 /// Installs the lookup (null removes it: then nothing is found). Main thread, start-up or tests.
 void SetBuiltinComputeShaderHook(BuiltinComputeShaderHook hook);
 /// The installed lookup's answer; null without one.
-ComputeShader* FindBuiltinComputeShader(const char* name);
+DeviceComputeShader* FindBuiltinComputeShader(const char* name);
