@@ -1,4 +1,5 @@
-// Linear-blend skinning, four floats at a time: one matrix column per SSE register.
+// Linear-blend skinning, four floats at a time: one matrix column per SSE register (two per
+// 256-bit register for the blend where the processor has them).
 #include "Runtime/Rendering/Skinning/SkinKernels.h"
 
 #include <cstring>
@@ -226,7 +227,14 @@ QUELT_SKIN_KERNEL_AVX void SkinKernelRunAvx(const SkinKernelArgs& argsIn)
     std::memcpy(dst, outputScratch, size_t(args.outputStride));
 }
 
-bool g_SkinKernelsWideRegisters = __builtin_cpu_supports("avx");
+// Set during static initialisation, which may run before the compiler's own processor probe.
+bool SkinKernelsProcessorHasAvx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}
+
+bool g_SkinKernelsWideRegisters = SkinKernelsProcessorHasAvx();
 
 template<int Bones, int Channels>
 void SkinKernelRun(const SkinKernelArgs& argsIn)
@@ -275,7 +283,7 @@ void SkinPositionsNormalsTangents4(const SkinKernelArgs& args) { SkinKernelRun<4
 bool SetSkinKernelsWideRegisters(bool allowed)
 {
     const bool previous = g_SkinKernelsWideRegisters;
-    g_SkinKernelsWideRegisters = allowed && __builtin_cpu_supports("avx");
+    g_SkinKernelsWideRegisters = allowed && SkinKernelsProcessorHasAvx();
     return previous;
 }
 
@@ -297,3 +305,8 @@ SkinKernelFunction SelectSkinKernel(int32_t bonesPerVertex, bool normals, bool t
     const int column = !normals ? kSkinKernelPositions : (tangents ? kSkinKernelTangents : kSkinKernelNormals);
     return kSkinKernelTable[row][column];
 }
+
+// The sources are compiled in batches: the macros end with this file.
+#undef QUELT_SKIN_KERNEL_INLINE
+#undef QUELT_SKIN_KERNEL_AVX_INLINE
+#undef QUELT_SKIN_KERNEL_AVX

@@ -11,8 +11,10 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Meshes/BlendShapeData.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 #include "Runtime/Rendering/Skinning/SkinMeshInfo.h"
 #include "Runtime/Rendering/Skinning/Tests/SkinDeformReference.h"
+#include "Runtime/Rendering/Skinning/Tests/SkinnedCylinderFixture.h"
 
 namespace
 {
@@ -470,4 +472,62 @@ TEST_F(SkinDeformTestFixture, ParticleVerticesTakeTheDeltasTheirFramesList)
             EXPECT_EQ(normalsOut[4 + k], normals && expectedX[k] != 0.0f ? 0.5f : 0.0f) << k;
         }
     }
+}
+
+namespace
+{
+class SkinDeformCylinderTest : public MeshTestBase
+{
+};
+} // namespace
+
+TEST_F(SkinDeformCylinderTest, TheCylinderDeformsWithinTheDoublePrecisionReference)
+{
+    // The fixture mesh as stored: its stream 0, its skin at each bone count and "Bulge", bent at the
+    // joint by a rotated and translated upper bone.
+    Mesh& mesh = *MakeMesh();
+    const SkinnedCylinderData data = MakeSkinnedCylinderMesh(mesh);
+    const VertexData& vertices = mesh.GetGeometry().m_VertexData;
+    const StreamInfo& stream = vertices.GetStream(0);
+    ASSERT_EQ(stream.stride, 40u);
+    Matrix4x4f bones[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    bones[1] = Matrix4x4f(0.8f, -0.6f, 0, 0.6f, 0.6f, 0.8f, 0, -0.2f, 0, 0, 1, 0.1f, 0, 0, 0, 1);
+    std::vector<uint8_t> output(size_t(stream.stride) * kSkinnedCylinderVertexCount);
+    for (int32_t bonesPerVertex : {1, 2, 4})
+        for (float bulge : {0.0f, 50.0f, 150.0f})
+        {
+            SCOPED_TRACE(testing::Message() << bonesPerVertex << " bones per vertex, bulge " << bulge);
+            SkinMeshInfo* info = CreateSkinMeshInfo(2, 1, false);
+            info->releaseAfterDeform = false;
+            info->bonesPerVertex = bonesPerVertex;
+            info->boneWeights = mesh.GetSkinForBoneCount(bonesPerVertex);
+            info->boneCount = 2;
+            info->skinMatrices[0] = bones[0];
+            info->skinMatrices[1] = bones[1];
+            info->sourceVertices = vertices.GetDataPtr() + stream.offset;
+            info->output = output.data();
+            info->inputStride = info->outputStride = int32_t(stream.stride);
+            info->hasNormals = info->hasTangents = true;
+            info->normalOffset = vertices.GetChannel(kVertexChannelNormal).offset;
+            info->tangentOffset = vertices.GetChannel(kVertexChannelTangent).offset;
+            info->vertexCount = int32_t(kSkinnedCylinderVertexCount);
+            info->blendShapeCount = 1;
+            info->blendShapeWeights[0] = bulge;
+            info->blendShapeData = &mesh.GetBlendShapeData();
+            DeformSkinnedMesh(*info);
+            ReleaseSkinMeshInfo(info);
+
+            const std::vector<SkinnedCylinderReferenceVertex> expected =
+                SkinCylinderReference(data, bones, bonesPerVertex, bulge);
+            for (uint32_t v = 0; v < kSkinnedCylinderVertexCount; ++v)
+            {
+                float got[10];
+                std::memcpy(got, output.data() + size_t(v) * stream.stride, sizeof(got));
+                const double* want[3] = {expected[v].position, expected[v].normal, expected[v].tangent};
+                for (int channel = 0; channel < 3; ++channel)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_NEAR(got[3 * channel + k], want[channel][k], 1e-5) << "vertex " << v << " channel " << channel;
+                ASSERT_EQ(got[9], float(expected[v].tangent[3])) << "vertex " << v;
+            }
+        }
 }
