@@ -83,6 +83,15 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     if (!m_AnimatorPoseFence.IsEmpty())
         SyncFence(m_AnimatorPoseFence);
+    // A renderer destroyed between the cloth preparation and the cloth's skinning still holds the
+    // frame's cloth records.
+    ReleaseSkinMeshInfo(m_ClothSkinInfo);
+    m_ClothSkinInfo = nullptr;
+    if (m_ClothSkinData != nullptr)
+    {
+        FreeMemory(m_ClothSkinData, kMemTempJobAlloc);
+        m_ClothSkinData = nullptr;
+    }
 }
 
 void SkinnedMeshRenderer::InitializeClass()
@@ -143,9 +152,14 @@ void SkinnedMeshRenderer::ReleaseBeforeDestroy()
 {
     CompleteClothResults();
     m_MeshUserLink.Unlink();
+    GfxDevice* device = GetGfxDevice();
+    // A device job may still be writing the skinned buffer that is about to be dropped.
+    if (m_PendingBufferWrite != 0 && device != nullptr)
+        device->SyncGeometryJob(m_PendingBufferWrite);
+    m_PendingBufferWrite = 0;
     if (m_GpuSkinPoseBuffer != nullptr)
     {
-        if (GfxDevice* device = GetGfxDevice())
+        if (device != nullptr)
             device->DeleteGPUSkinningInfo(m_GpuSkinPoseBuffer);
         m_GpuSkinPoseBuffer = nullptr;
     }

@@ -10,11 +10,20 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/SkinPoseBufferHolder.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Unloading/UnloadCandidates.h"
 #include "Runtime/Player/Unloading/UnloadClassScans.h"
 #include "Runtime/Player/Unloading/UnloadMarker.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/Skinning/SkinnedBlendShapeBinding.h"
+#include "Runtime/Rendering/Skinning/Tests/RecordingSkinAnimationModule.h"
+#include "Runtime/Rendering/Skinning/Tests/RecordingSkinClothModule.h"
 #include "Runtime/Rendering/Skinning/Tests/SkinnedRendererTestFixture.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
@@ -187,16 +196,7 @@ TEST_F(SkinnedRendererComponentTest, TheActualRootIsALoadedRootBoneElseTheRender
     Transform& gone = MakeTransformNode("Gone", nullptr);
     renderer.SetRootBone(&gone);
     const int32_t goneID = gone.GetInstanceID();
-    GameObject* goneObject = gone.GetGameObjectPtr();
-    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), goneObject));
-    ReleaseTransformHierarchy(gone);
-    for (int32_t index = goneObject->GetComponentCount(); index-- > 0;)
-    {
-        Component* component = goneObject->GetComponentPtrAtIndex(index);
-        goneObject->RemoveComponentAtIndex(index);
-        DestroyObjectInstance(component);
-    }
-    DestroyObjectInstance(goneObject);
+    DestroyGameObjectNow(*gone.GetGameObjectPtr());
     LogCapture capture;
     EXPECT_EQ(renderer.GetRootBoneID(), goneID);
     EXPECT_EQ(&renderer.GetActualRootBone(), &own);
@@ -271,4 +271,198 @@ TEST_F(SkinnedRendererComponentTest, TheClassRegistersItsRenamesItsSkinningEntry
     EXPECT_TRUE(candidates[3].marked) << "the root bone";
     EXPECT_FALSE(candidates[4].marked);
     marker.Release();
+}
+
+namespace
+{
+/// An animation module that keeps the bindings handed to it.
+class SkinnedBindingCaptureModule final : public AnimationModuleInterface
+{
+public:
+    SkinnedBindingCaptureModule() { SetAnimationModuleInterface(this); }
+    ~SkinnedBindingCaptureModule() override { SetAnimationModuleInterface(nullptr); }
+    SkinnedBindingCaptureModule(const SkinnedBindingCaptureModule&) = delete;
+    SkinnedBindingCaptureModule& operator=(const SkinnedBindingCaptureModule&) = delete;
+
+    bool IsModulePresent() const override { return true; }
+    void RegisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier,
+        CustomFloatPropertyBinding* binding) override
+    {
+        m_Type = &type;
+        m_Kind = bindingIdentifier;
+        m_Binding = binding;
+    }
+    void UnregisterCustomFloatPropertyBinding(const TypeRecord& type, int32_t bindingIdentifier) override
+    {
+        if (&type == m_Type && bindingIdentifier == m_Kind)
+            m_Binding = nullptr;
+    }
+
+    const TypeRecord* m_Type = nullptr;
+    int32_t m_Kind = 0;
+    CustomFloatPropertyBinding* m_Binding = nullptr;
+};
+} // namespace
+
+TEST_F(SkinnedRendererComponentTest, TheBlendShapeBindingResolvesChannelNamesByTheirHash)
+{
+    Transform* lower = nullptr;
+    Transform* upper = nullptr;
+    SkinnedMeshRenderer& renderer = MakeCylinderRenderer(lower, upper);
+    SkinnedMeshRenderer& meshless = MakeSkinnedRenderer();
+    {
+        // The class registered with the empty slot at set-up; it registers again with a module.
+        UnregisterSkinnedBlendShapeBinding();
+        SkinnedBindingCaptureModule module;
+        RegisterSkinnedBlendShapeBinding();
+        ASSERT_NE(module.m_Binding, nullptr);
+        EXPECT_EQ(module.m_Type, SkinnedMeshRenderer::GetClassTypeRecord());
+        EXPECT_EQ(module.m_Kind, 20);
+        const CustomFloatPropertyBinding& binding = *module.m_Binding;
+
+        uint32_t attribute = 0;
+        EXPECT_FALSE(binding.GenerateBinding("material._Color.r", false, attribute));
+        EXPECT_FALSE(binding.GenerateBinding("blendShape.Bulge", true, attribute)) << "not an object curve";
+        ASSERT_TRUE(binding.GenerateBinding("blendShape.Bulge", false, attribute));
+        EXPECT_EQ(attribute, Crc32OfText("Bulge"));
+
+        CustomBoundCurve curve;
+        curve.target = &renderer;
+        EXPECT_NE(binding.BindValue(renderer, attribute, curve), nullptr);
+        EXPECT_EQ(curve.attribute, 0u) << "the channel index";
+        curve.binding = &binding;
+        binding.SetFloatValue(curve, 30.0f);
+        EXPECT_EQ(renderer.GetBlendShapeWeight(0), 30.0f);
+        EXPECT_EQ(binding.GetFloatValue(curve), 30.0f);
+
+        CustomBoundCurve unbound;
+        EXPECT_EQ(binding.BindValue(renderer, Crc32OfText("Missing"), unbound), nullptr);
+        EXPECT_EQ(binding.BindValue(meshless, attribute, unbound), nullptr) << "no mesh";
+        EXPECT_EQ(binding.BindValue(*lower, attribute, unbound), nullptr) << "not a skinned renderer";
+
+        UnregisterSkinnedBlendShapeBinding();
+        EXPECT_EQ(module.m_Binding, nullptr);
+    }
+    RegisterSkinnedBlendShapeBinding();
+}
+
+TEST_F(SkinnedRendererComponentTest, TransformBonesTakeOverFromABoundAnimatorAndAnEmptyListKeepsIt)
+{
+    RecordingSkinAnimationModule animation;
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer();
+    renderer.SetMesh(&MakeCylinderMesh());
+    animation.SetAnimatorGameObject(renderer.GetGameObjectPtr());
+    for (uint16_t bone = 0; bone < 2; ++bone)
+        animation.MapHash(Crc32OfText(kSkinnedCylinderBonePaths[bone]), uint16_t(bone + 3));
+
+    ASSERT_EQ(renderer.GetBoundAnimator(), renderer.GetGameObjectPtr());
+    ASSERT_EQ(renderer.GetBoneSkeletonIndices().size(), 2u);
+    EXPECT_EQ(renderer.GetBoneSkeletonIndices()[1], 4);
+    const int32_t mapsWhenBound = animation.GetMapCallCount();
+
+    renderer.SetBones(nullptr, 0);
+    EXPECT_EQ(renderer.GetBoundAnimator(), renderer.GetGameObjectPtr());
+    EXPECT_EQ(animation.GetMapCallCount(), mapsWhenBound) << "still bound: no new mapping";
+
+    Transform& bone = MakeTransformNode("Bone", nullptr);
+    const int32_t bones[1] = {bone.GetInstanceID()};
+    renderer.SetBones(bones, 1);
+    // The binding went: asking for it binds again.
+    EXPECT_EQ(renderer.GetBoundAnimator(), renderer.GetGameObjectPtr());
+    EXPECT_GT(animation.GetMapCallCount(), mapsWhenBound);
+    renderer.ClearAnimatorBinding();
+}
+
+TEST_F(SkinnedRendererComponentTest, LoadingMakesTheComputeRecordAndDestructionFreesIt)
+{
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const bool savedCompute = caps.hasComputeSkinning;
+    const int64_t liveBefore = GetMemoryLabelLiveBytes(kMemGfxDevice);
+    {
+        SkinnedMeshRenderer& renderer = MakeSkinnedRenderer();
+        caps.hasComputeSkinning = false;
+        renderer.ApplyLoadedState(0);
+        EXPECT_EQ(renderer.GetComputeSkinBuffers(), nullptr);
+        caps.hasComputeSkinning = true;
+        renderer.ApplyLoadedState(0);
+        ASSERT_NE(renderer.GetComputeSkinBuffers(), nullptr);
+        EXPECT_EQ(renderer.GetComputeSkinBuffers()->m_BoneCount, 0);
+        EXPECT_EQ(renderer.GetComputeSkinBuffers()->m_Buffer, nullptr);
+        SkinPoseBufferHolder* first = renderer.GetComputeSkinBuffers();
+        renderer.ApplyLoadedState(0);
+        EXPECT_EQ(renderer.GetComputeSkinBuffers(), first) << "made once";
+        EXPECT_GT(GetMemoryLabelLiveBytes(kMemGfxDevice), liveBefore);
+        // The null device has no GPU skinning: no pose buffer.
+        EXPECT_EQ(renderer.GetGpuSkinPoseBuffer(), nullptr);
+        EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
+
+        DestroyGameObjectNow(*renderer.GetGameObjectPtr());
+    }
+    caps.hasComputeSkinning = savedCompute;
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGfxDevice), liveBefore);
+}
+
+TEST_F(SkinnedRendererComponentTest, AClothRendererHasItsClothCompletedBeforeItIsDeactivated)
+{
+    RecordingSkinClothModule cloth;
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer();
+    renderer.Deactivate(0);
+    EXPECT_TRUE(cloth.GetCalls().empty()) << "no cloth, no call";
+    Transform& clothObject = MakeTransformNode("Cloth", nullptr);
+    renderer.SetCloth(&clothObject);
+    EXPECT_EQ(renderer.GetCloth(), &clothObject);
+    renderer.Deactivate(0);
+    EXPECT_EQ(cloth.GetCalls(), (std::vector<std::string>{"complete"}));
+    renderer.SetCloth(nullptr);
+}
+
+TEST_F(SkinnedRendererComponentTest, AClothRendererDestroyedBeforeItsClothSkinningLeavesNoFrameRecords)
+{
+    RecordingSkinClothModule cloth;
+    Transform* lower = nullptr;
+    Transform* upper = nullptr;
+    const int64_t liveBefore = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    // The bones live elsewhere, so that the renderer's GameObject goes alone.
+    SkinnedMeshRenderer& renderer = MakeSkinnedRenderer();
+    renderer.SetMesh(&MakeCylinderMesh());
+    MakeCylinderBones(MakeTransformNode("Skeleton", nullptr), lower, upper);
+    const int32_t bones[2] = {lower->GetInstanceID(), upper->GetInstanceID()};
+    renderer.SetBones(bones, 2);
+    Transform& clothObject = MakeTransformNode("Cloth", nullptr);
+    renderer.SetCloth(&clothObject);
+    ASSERT_TRUE(renderer.PrepareClothSkin());
+    EXPECT_GT(GetMemoryLabelLiveBytes(kMemTempJobAlloc), liveBefore);
+    const size_t callsBefore = cloth.GetCalls().size();
+    DestroyGameObjectNow(*renderer.GetGameObjectPtr());
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), liveBefore);
+    // The cloth was completed before the renderer went.
+    ASSERT_GT(cloth.GetCalls().size(), callsBefore);
+    EXPECT_EQ(cloth.GetCalls().back(), "complete");
+}
+
+TEST_F(SkinnedRendererComponentTest, MotionVectorsOffDropThePreviousFrameAndOnAgainBringNoneBack)
+{
+    Transform* lower = nullptr;
+    Transform* upper = nullptr;
+    SkinnedMeshRenderer& renderer = MakeCylinderRenderer(lower, upper);
+    renderer.EnsureSkinnedVertexBuffer(false);
+    ASSERT_NE(renderer.GetSkinnedVertexBuffer(), nullptr);
+    // The frame's end makes this frame's buffer the previous one.
+    renderer.KeepPreviousFrameTransform();
+    ASSERT_NE(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
+
+    renderer.SetSkinnedMotionVectors(true);
+    EXPECT_NE(renderer.GetPreviousSkinnedVertexBuffer(), nullptr) << "unchanged: nothing happens";
+    renderer.SetSkinnedMotionVectors(false);
+    EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
+    renderer.SetSkinnedMotionVectors(true);
+    EXPECT_EQ(renderer.GetPreviousSkinnedVertexBuffer(), nullptr);
+
+    // Loading starts without a previous frame too.
+    SkinnedMeshRenderer& loaded = MakeCylinderRenderer(lower, upper);
+    loaded.EnsureSkinnedVertexBuffer(false);
+    loaded.KeepPreviousFrameTransform();
+    ASSERT_NE(loaded.GetPreviousSkinnedVertexBuffer(), nullptr);
+    loaded.ApplyLoadedState(0);
+    EXPECT_EQ(loaded.GetPreviousSkinnedVertexBuffer(), nullptr);
 }

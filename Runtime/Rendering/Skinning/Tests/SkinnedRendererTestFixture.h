@@ -5,6 +5,8 @@
 // chains under them, and the two-bone cylinder. Every object made here goes with the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -66,6 +68,23 @@ protected:
         lower = &MakeTransformNode(kSkinnedCylinderBoneNames[0], &root);
         upper = &MakeTransformNode(kSkinnedCylinderBoneNames[1], lower);
         upper->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    }
+    /// Destroys the renderer's GameObject with its components now (Transform hierarchy released).
+    void DestroyGameObjectNow(GameObject& gameObject)
+    {
+        m_GameObjects.erase(std::remove(m_GameObjects.begin(), m_GameObjects.end(), &gameObject), m_GameObjects.end());
+        for (int32_t index = gameObject.GetComponentCount(); index-- > 0;)
+        {
+            Component* component = gameObject.GetComponentPtrAtIndex(index);
+            Transform* transform = component->IsDerivedFrom(*Transform::GetClassTypeRecord())
+                ? static_cast<Transform*>(component)
+                : nullptr;
+            if (transform != nullptr && transform->GetParent() == nullptr && transform->GetHierarchy() != nullptr)
+                ReleaseTransformHierarchy(*transform);
+            gameObject.RemoveComponentAtIndex(index);
+            DestroyObjectInstance(component);
+        }
+        DestroyObjectInstance(&gameObject);
     }
     /// The cylinder mesh, uploaded.
     Mesh& MakeCylinderMesh(SkinnedCylinderData* data = nullptr)
