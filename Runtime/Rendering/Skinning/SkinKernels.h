@@ -35,6 +35,11 @@ void SkinPositions4(const SkinKernelArgs& args);
 void SkinPositionsNormals4(const SkinKernelArgs& args);
 void SkinPositionsNormalsTangents4(const SkinKernelArgs& args);
 
+/// Whether the kernels may use 256-bit registers (on by default where the processor has them; both
+/// paths give identical floats). Answers the previous setting. For tests and benchmarks; main thread,
+/// while no deformation runs.
+bool SetSkinKernelsWideRegisters(bool allowed);
+
 using SkinKernelFunction = void (*)(const SkinKernelArgs& args);
 /// The kernel for `bonesPerVertex` (1, 2 or 4) and the channels (normals; tangents only with
 /// normals), or null for any other bone count.

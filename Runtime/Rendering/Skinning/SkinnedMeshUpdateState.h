@@ -87,7 +87,6 @@ public:
     static void UpdatePreviousFrameState(SkinnedMeshRenderer& renderer, int32_t frame, const Matrix4x4f& savedWorld,
         int32_t savedStamp);
 
-    SlotAllocator m_Slots;
     uint32_t* m_Stale = nullptr;
     int32_t m_StaleCount = 0;
     uint32_t* m_Visible = nullptr;
@@ -102,6 +101,8 @@ public:
     SkinnedHierarchyRecord** m_Records = nullptr;
     int32_t* m_Next = nullptr;
     int32_t m_Buckets[kSkinnedKeyBucketCount];
+    /// Last: destroyed first, while the column pointers it clears still live.
+    SlotAllocator m_Slots;
 };
 
 /// The global state, null without one.

@@ -9,6 +9,7 @@
 namespace
 {
 // One bit column with a count, one without, and one value column, as a system would keep them.
+// Declared before the allocator: its destructor still writes the column pointers.
 struct SlotAllocatorColumns
 {
     uint32_t* m_Flagged = nullptr;
@@ -16,7 +17,7 @@ struct SlotAllocatorColumns
     uint32_t* m_Plain = nullptr;
     int32_t* m_Values = nullptr;
 
-    explicit SlotAllocatorColumns(SlotAllocator& slots)
+    void Register(SlotAllocator& slots)
     {
         const int32_t allocateValue = -1;
         const int32_t freeValue = -2;
@@ -51,8 +52,9 @@ TEST(SlotAllocator, SlotsCountUpAndFreedOnesComeBackLastFreedFirst)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
+        SlotAllocatorColumns columns;
         SlotAllocator slots(kMemDefault);
-        SlotAllocatorColumns columns(slots);
+        columns.Register(slots);
         for (size_t i = 0; i < row.steps.size(); ++i)
         {
             SCOPED_TRACE(i);
@@ -68,8 +70,9 @@ TEST(SlotAllocator, SlotsCountUpAndFreedOnesComeBackLastFreedFirst)
 
 TEST(SlotAllocator, ColumnsTakeDefaultsOnAllocationAndFreeValuesOnFree)
 {
+    SlotAllocatorColumns columns;
     SlotAllocator slots(kMemDefault);
-    SlotAllocatorColumns columns(slots);
+    columns.Register(slots);
     EXPECT_EQ(columns.m_Flagged, nullptr);
     EXPECT_EQ(columns.m_FlaggedCount, 0);
 
@@ -105,8 +108,9 @@ TEST(SlotAllocator, ColumnsTakeDefaultsOnAllocationAndFreeValuesOnFree)
 
 TEST(SlotAllocator, SetBitKeepsTheCountExactAndRejectsStrayFrees)
 {
+    SlotAllocatorColumns columns;
     SlotAllocator slots(kMemDefault);
-    SlotAllocatorColumns columns(slots);
+    columns.Register(slots);
     ASSERT_EQ(slots.AllocateSlot(), 0);
     ASSERT_EQ(slots.AllocateSlot(), 1);
     // Setting a set bit or clearing a clear one leaves the count alone.
@@ -125,8 +129,9 @@ TEST(SlotAllocator, SetBitKeepsTheCountExactAndRejectsStrayFrees)
 
 TEST(SlotAllocator, RemovedColumnIsFreedAndNoLongerWritten)
 {
+    SlotAllocatorColumns columns;
     SlotAllocator slots(kMemDefault);
-    SlotAllocatorColumns columns(slots);
+    columns.Register(slots);
     ASSERT_EQ(slots.AllocateSlot(), 0);
     slots.RemoveColumn(&columns.m_Plain);
     EXPECT_EQ(columns.m_Plain, nullptr);

@@ -104,9 +104,16 @@ void CheckSkinKernelAgainstReference(const SkinKernelCase& c, int32_t count, uin
 
 TEST(SkinKernels, EveryKernelMatchesDoublePrecisionSkinningAndWritesOnlyItsWindows)
 {
-    for (const SkinKernelCase& c : kSkinKernelCases)
-        for (int32_t count : {1, 2, 37})
-            CheckSkinKernelAgainstReference(c, count, 1000u + uint32_t(count));
+    // Both register widths (the wide one only where the processor has it).
+    for (bool wide : {false, true})
+    {
+        SCOPED_TRACE(wide ? "wide registers" : "baseline registers");
+        const bool previous = SetSkinKernelsWideRegisters(wide);
+        for (const SkinKernelCase& c : kSkinKernelCases)
+            for (int32_t count : {1, 2, 37})
+                CheckSkinKernelAgainstReference(c, count, 1000u + uint32_t(count));
+        SetSkinKernelsWideRegisters(previous);
+    }
 }
 
 TEST(SkinKernels, TheFourthFloatOfEachWindowIsCopiedFromTheSource)
