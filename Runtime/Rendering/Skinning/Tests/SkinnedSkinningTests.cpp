@@ -258,3 +258,17 @@ TEST_F(SkinnedSkinningVulkanTest, StreamedSkinnedBuffersAreOnlyForTheGLDevices)
     ASSERT_NE(rig.renderer->GetSkinnedVertexBuffer(), nullptr);
     EXPECT_EQ(rig.renderer->GetSkinnedVertexBuffer()->m_Buffer->m_Desc.m_Mode, 1u);
 }
+
+TEST_F(SkinnedSkinningTest, TheFrameStepSkinsTheVisibleRenderersWithoutCloth)
+{
+    SkinnedCylinderRig visible = MakeSkinnedCylinderRig();
+    SkinnedCylinderRig hidden = MakeSkinnedCylinderRig();
+    SkinnedCylinderRig cloth = MakeSkinnedCylinderRig();
+    cloth.renderer->SetCloth(MakeSkinnedTestNode("Cloth"));
+    visible.renderer->BecameVisible();
+    cloth.renderer->BecameVisible();
+    SkinnedMeshRendererSkinningUpdate();
+    EXPECT_NE(visible.renderer->GetSkinnedVertexBuffer(), nullptr);
+    EXPECT_EQ(hidden.renderer->GetSkinnedVertexBuffer(), nullptr);
+    EXPECT_EQ(cloth.renderer->GetSkinnedVertexBuffer(), nullptr) << "the cloth module skins its renderers itself";
+}
