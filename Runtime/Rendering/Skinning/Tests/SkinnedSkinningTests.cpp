@@ -272,3 +272,39 @@ TEST_F(SkinnedSkinningTest, TheFrameStepSkinsTheVisibleRenderersWithoutCloth)
     EXPECT_EQ(hidden.renderer->GetSkinnedVertexBuffer(), nullptr);
     EXPECT_EQ(cloth.renderer->GetSkinnedVertexBuffer(), nullptr) << "the cloth module skins its renderers itself";
 }
+
+TEST_F(SkinnedSkinningTest, TheSamplingRecordCarriesTheGivenRootTimesTheSkinMatricesAndTheWeights)
+{
+    SkinnedCylinderRig rig = MakeSkinnedCylinderRig();
+    BendSkinnedCylinder(rig, 30.0f);
+    rig.renderer->SetQuality(2);
+    rig.renderer->SetBlendShapeWeight(0, 75.0f);
+    Matrix4x4f root = Matrix4x4f::identity;
+    root.Get(0, 3) = 5.0f;
+    SkinMeshInfo* info = rig.renderer->CreateSkinMeshInfoForSampling(root);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->boneCount, 2);
+    EXPECT_EQ(info->bonesPerVertex, 2);
+    EXPECT_FALSE(info->gpuSkinning);
+    EXPECT_EQ(info->vertexCount, int32_t(kSkinnedCylinderVertexCount));
+    ASSERT_EQ(info->blendShapeCount, 1);
+    EXPECT_EQ(info->blendShapeWeights[0], 75.0f);
+    Matrix4x4f bent[2];
+    MakeSkinnedCylinderBentMatrices(30.0f, bent);
+    for (int32_t bone = 0; bone < 2; ++bone)
+        for (int32_t element = 0; element < 16; ++element)
+        {
+            const float expected = bent[bone].m_Data[element] + (element == 12 ? 5.0f * bent[bone].m_Data[15] : 0.0f);
+            EXPECT_NEAR(info->skinMatrices[bone].m_Data[element], expected, 1e-5f) << "bone " << bone << " element " << element;
+        }
+    ReleaseSkinMeshInfo(info);
+
+    // Without bones to read, the record keeps the bone count and computes no matrices.
+    const int32_t none[1] = {0};
+    rig.renderer->SetBones(none, 0);
+    info = rig.renderer->CreateSkinMeshInfoForSampling(root);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->boneCount, 2);
+    EXPECT_EQ(info->boneWeights, nullptr);
+    ReleaseSkinMeshInfo(info);
+}
