@@ -549,7 +549,20 @@ void RecordingGfxDevice::ScheduleGeometryJobs(GeometryJobFunction* jobFunction, 
 {
     if (!m_Threaded)
     {
-        m_RealDevice->ScheduleGeometryJobs(jobFunction, jobs, jobCount);
+        // The records name client buffers; the real device maps the real ones, as on the worker.
+        dynamic_array<GeometryJobData> realJobs(kMemTempAlloc);
+        if (jobs == nullptr || jobCount == 0 || !realJobs.resize_uninitialized(jobCount))
+        {
+            m_RealDevice->ScheduleGeometryJobs(jobFunction, nullptr, 0);
+            return;
+        }
+        for (uint32_t index = 0; index < jobCount; ++index)
+        {
+            realJobs[index] = jobs[index];
+            realJobs[index].m_VertexBuffer = RealBufferOf(jobs[index].m_VertexBuffer);
+            realJobs[index].m_IndexBuffer = RealBufferOf(jobs[index].m_IndexBuffer);
+        }
+        m_RealDevice->ScheduleGeometryJobs(jobFunction, realJobs.data(), jobCount);
         return;
     }
     static_assert(sizeof(GeometryJobData) == 48, "geometry job records travel as 48 bytes");

@@ -294,7 +294,9 @@ VkBuffer VKBuffer::GetVkBuffer() const
 
 void VKBuffer::TransitionForWrite(VKCommandBuffer* commandBuffer)
 {
-    if (commandBuffer == nullptr)
+    // A buffer made without data has no version yet: its first write takes a fresh one, which
+    // nothing has read, so there is nothing to order it after.
+    if (commandBuffer == nullptr || m_Current == nullptr)
         return;
     // A staging copy writes by transfer whatever the kind, and a later copy or read of the buffer
     // must wait for it; host writes are tracked for the kinds shaders write as well.

@@ -103,10 +103,10 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinMeshInfo(uint32_t flags, JobBatchD
             copyWeights = true;
         else
         {
-            GfxDevice* device = GetGfxDevice();
+            const PlayerSettings* settings = GetPlayerSettingsPtr();
             gpuSkinning = (flags & kSkinPrepareAllowGpu) != 0 && m_Cloth == nullptr &&
-                (m_GpuSkinPoseBuffer != nullptr || m_ComputeSkinBuffers != nullptr) && GetPlayerSettings().m_GpuSkinning &&
-                device != nullptr && GetGpuCapabilities().hasGPUSkinning;
+                (m_GpuSkinPoseBuffer != nullptr || m_ComputeSkinBuffers != nullptr) && settings != nullptr &&
+                settings->m_GpuSkinning && GetGfxDevice() != nullptr && GetGpuCapabilities().hasGPUSkinning;
         }
     }
     else

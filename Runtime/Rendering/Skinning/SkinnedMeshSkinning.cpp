@@ -153,6 +153,23 @@ void SkinnedMeshRenderer::SubmitSkinning(SkinMeshInfo& info, bool lastGpu, GfxDe
         SyncFence(info.fence);
     Mesh* mesh = m_CachedMesh;
     GfxBuffer* destination = m_SkinnedVertexBuffer != nullptr ? m_SkinnedVertexBuffer->m_Buffer : nullptr;
+    // One device job per record: a CPU record deforms into the mapped buffer; a GPU record's job
+    // maps nothing and only releases it, after the device (a threaded one replays later) has read
+    // its matrices.
+    const auto queueRecordJob = [&](GfxBuffer* buffer) {
+        void* memory = AllocateMemoryForLabel(sizeof(SkinGeometryJob), alignof(SkinGeometryJob), kMemTempJobAlloc, __FILE__,
+            __LINE__);
+        SkinGeometryJob* job = new (memory) SkinGeometryJob();
+        job->m_Info = &info;
+        GeometryJobData& record = records[count++];
+        record = GeometryJobData();
+        record.m_Handle = device.AllocateGeometryJobHandle();
+        record.m_Output = &job->m_Output;
+        record.m_VertexBuffer = buffer;
+        record.m_VertexOffset = 0;
+        record.m_VertexSize = buffer != nullptr ? buffer->m_Desc.m_Size : 0;
+        m_PendingBufferWrite = record.m_Handle;
+    };
     if (!info.gpuSkinning)
     {
         const uint64_t needed = uint64_t(info.outputStride) * uint64_t(info.vertexCount);
@@ -163,18 +180,7 @@ void SkinnedMeshRenderer::SubmitSkinning(SkinMeshInfo& info, bool lastGpu, GfxDe
         }
         if (info.sharedGeometry == nullptr)
             info.sharedGeometry = mesh->AcquireSharedGeometry();
-        void* memory = AllocateMemoryForLabel(sizeof(SkinGeometryJob), alignof(SkinGeometryJob), kMemTempJobAlloc, __FILE__,
-            __LINE__);
-        SkinGeometryJob* job = new (memory) SkinGeometryJob();
-        job->m_Info = &info;
-        GeometryJobData& record = records[count++];
-        record = GeometryJobData();
-        record.m_Handle = device.AllocateGeometryJobHandle();
-        record.m_Output = &job->m_Output;
-        record.m_VertexBuffer = destination;
-        record.m_VertexOffset = 0;
-        record.m_VertexSize = destination->m_Desc.m_Size;
-        m_PendingBufferWrite = record.m_Handle;
+        queueRecordJob(destination);
         return;
     }
 
@@ -201,7 +207,8 @@ void SkinnedMeshRenderer::SubmitSkinning(SkinMeshInfo& info, bool lastGpu, GfxDe
             }
         }
     }
-    ReleaseSkinMeshInfo(&info);
+    info.releaseAfterDeform = true;
+    queueRecordJob(nullptr);
 }
 
 void SkinnedMeshRenderer::SkinRenderers(int32_t mode, SkinnedMeshRenderer* const* renderers, size_t count)

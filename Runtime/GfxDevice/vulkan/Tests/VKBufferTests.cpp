@@ -301,3 +301,25 @@ TEST_F(VKBufferTest, TexelViewsExistForPlainComputeBuffersOnly)
     EXPECT_NE(compute.GetTexelView(1), compute.GetTexelView(2));
     EXPECT_EQ(compute.BeginWrite(64), nullptr) << "a write past the end begins nowhere";
 }
+
+TEST_F(VKBufferTest, ABufferMadeWithoutDataTakesItsFirstHostWriteWithoutATransition)
+{
+    // A dynamic vertex buffer made without data has no version until the first write, which must
+    // begin there rather than order itself after nothing; a compute buffer has one from the start.
+    for (uint32_t target : {uint32_t{kVKBufferTargetVertex}, uint32_t{0x5}})
+    {
+        SCOPED_TRACE(target);
+        VKBuffer& buffer = Make(64, target, 1);
+        EXPECT_EQ(buffer.GetCurrentVersion() == nullptr, target == kVKBufferTargetVertex);
+        buffer.TransitionForWrite(m_CommandBuffer.get());
+        void* memory = buffer.BeginWrite(0);
+        ASSERT_NE(memory, nullptr);
+        const std::vector<uint8_t> written = Ramp(64, 3);
+        std::memcpy(memory, written.data(), written.size());
+        buffer.EndWrite();
+        RunAndWait();
+        std::vector<uint8_t> read(64, 0);
+        ASSERT_TRUE(buffer.GetData(read.data(), 64, 0, m_CommandBuffer.get()));
+        EXPECT_EQ(read, written);
+    }
+}
