@@ -463,6 +463,11 @@ TEST_F(ComputeShaderTestFixture, AParameterOutsideItsBufferIsRefusedAndNeverWrit
         {"a negative offset", 16, MakeComputeTestParam("oValue", -4), "parameter 'oValue' (offset -4, 4 bytes)"},
         {"an offset near the top of 32 bits", 64, MakeComputeTestParam("oValue", INT32_MAX - 2, 1, 4), "reaches past constant buffer 'OutCB' (64 bytes)"},
         {"an array too large for 32 bits", 64, MakeComputeTestParam("oValue", 0, 4, 4, INT32_MAX), "reaches past"},
+        // 2^30 elements of 2^30 columns of 16 bytes make 2^64 bytes, which wraps to an empty slot.
+        {"an array of matrices of exactly 2^64 bytes", 64, MakeComputeTestParam("oValue", 0, 4, 1 << 30, 1 << 30), "reaches past constant buffer 'OutCB' (64 bytes)"},
+        {"an array of matrices near 2^31 by 2^31", 64, MakeComputeTestParam("oValue", 8, 4, INT32_MAX, INT32_MAX), "parameter 'oValue' (offset 8, 9223372036854775807 bytes) reaches past"},
+        {"an array of matrices with a negative column count", 64, MakeComputeTestParam("oValue", 0, 4, INT32_MIN, INT32_MAX), "reaches past"},
+        {"the largest offset with the largest slot", 64, MakeComputeTestParam("oValue", INT32_MAX, 4, INT32_MAX, INT32_MAX), "reaches past"},
         {"a negative buffer size", -16, MakeComputeTestParam("oValue", 0), "constant buffer 'OutCB' has a negative size (-16)"},
     };
     for (const OutsideCase& test : cases)
