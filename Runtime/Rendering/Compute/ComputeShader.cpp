@@ -63,8 +63,12 @@ int32_t UsedComputeListEntries(const ComputeShader& shader, const ComputeShaderK
 
 ComputeShader::ComputeShader(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
-// The device objects went with ReleaseBeforeDestroy: only memory is freed here.
-ComputeShader::~ComputeShader() = default;
+// The device objects went with ReleaseBeforeDestroy: only memory is freed here. The device layer
+// may keep this shader as the built-in one it found, and must look again.
+ComputeShader::~ComputeShader()
+{
+    ForgetBuiltinComputeShaders();
+}
 
 ComputeShader* ComputeShader::Produce(MemLabelIdentifier label, ObjectCreationMode mode)
 {

@@ -411,6 +411,45 @@ TEST_F(ComputeShaderTestFixture, TheClassInstallsTheBuiltinShaderLookupAndRemove
     EXPECT_EQ(FindBuiltinComputeShader("internalskinning.compute"), nullptr);
 }
 
+namespace
+{
+ComputeShader* g_ComputeTestBuiltinSkinning = nullptr;
+DeviceComputeShader* FindComputeTestBuiltinSkinning(const char*)
+{
+    return g_ComputeTestBuiltinSkinning != nullptr ? &g_ComputeTestBuiltinSkinning->GetDeviceFacing() : nullptr;
+}
+} // namespace
+
+TEST_F(ComputeShaderTestFixture, TheDeviceFindsTheBuiltinSkinningShaderAgainAfterTheOneItUsedIsDestroyed)
+{
+    ComputeShaderVariant variant = MakeComputeTestVariant(21, 0);
+    variant.m_Kernels.push_back(MakeComputeTestKernel("Skin"));
+    ComputeShader& first = MakeLoadedShader({variant}, "SkinA");
+    g_ComputeTestBuiltinSkinning = &first;
+    SetBuiltinComputeShaderHook(&FindComputeTestBuiltinSkinning);
+    GfxBuffer vertices;
+    // One bone, positions only: kernel 0, two groups of 64 for 100 vertices.
+    m_Device->SkinOnGPUWithCompute(&vertices, &vertices, nullptr, &vertices, 100, 1, 0x01);
+    EXPECT_EQ(m_Device->m_Dispatches,
+        (std::vector<std::string> {"dispatch " + std::to_string(first.GetKernelState(0)->m_Program) + " 2 1 1"}));
+
+    DestroyObjectInstance(&first);
+    m_Shaders.pop_back();
+    g_ComputeTestBuiltinSkinning = nullptr;
+    m_Device->m_Dispatches.clear();
+    m_Device->SkinOnGPUWithCompute(&vertices, &vertices, nullptr, &vertices, 100, 1, 0x01);
+    EXPECT_TRUE(m_Device->m_Dispatches.empty()) << "no built-in shader is left";
+
+    ComputeShader& second = MakeLoadedShader({variant}, "SkinB");
+    g_ComputeTestBuiltinSkinning = &second;
+    m_Device->SkinOnGPUWithCompute(&vertices, &vertices, nullptr, &vertices, 100, 1, 0x01);
+    EXPECT_EQ(m_Device->m_Dispatches,
+        (std::vector<std::string> {"dispatch " + std::to_string(second.GetKernelState(0)->m_Program) + " 2 1 1"}));
+
+    SetBuiltinComputeShaderHook(nullptr);
+    g_ComputeTestBuiltinSkinning = nullptr;
+}
+
 TEST_F(ComputeShaderTestFixture, StoredListsLongerThanTheTablesUseTheirFirstSixteenEntries)
 {
     ComputeShaderVariant variant = MakeComputeTestVariant(21, 0);
