@@ -7,8 +7,8 @@
 //   inside its CPU copy, finds each kernel by its name, takes values of any length for every
 //   parameter and uniform name without writing past the copy, binds textures and buffers by name,
 //   dispatches each kernel directly and indirectly, refuses group counts of 0 and kernel indices
-//   past its kernels, and hands the device only tables and copy ranges inside their bounds (shaders
-//   whose constant buffers take more than 16 MiB are not built: see kComputeSkinFuzzMaxCopyBytes);
+//   past its kernels, hands the device only tables and copy ranges inside their bounds, and keeps
+//   no constant buffer above 64 KiB, so its CPU copy stays within 16 such buffers;
 // - an accepted skinned renderer, given the fuzzed mesh on a GameObject of its own, is prepared for
 //   CPU skinning or refused, and its deformation writes nothing past the output it was given.
 //
@@ -43,10 +43,8 @@ constexpr uint32_t kComputeSkinFuzzGroupLimit = 65535;
 constexpr size_t kComputeSkinFuzzValueBytes = 1024;
 constexpr size_t kComputeSkinFuzzCanaryBytes = 64;
 constexpr uint8_t kComputeSkinFuzzCanary = 0xC7;
-// The shader keeps a zeroed CPU copy of its constant buffers as large as they are stored (up to
-// 2 GB from a few bytes of file); inputs above this are read and round-tripped but not built, so
-// that one input stays within the fuzz run's time and memory per input.
-constexpr int64_t kComputeSkinFuzzMaxCopyBytes = 16 << 20;
+// The largest constant buffer the shader keeps.
+constexpr int32_t kComputeSkinFuzzMaxBufferBytes = 64 * 1024;
 
 // The null device with what compute needs of a device: program handles, and checks of everything a
 // compute shader hands it.
@@ -172,9 +170,12 @@ void CheckComputeShaderState(ComputeShader& shader)
     const size_t buffers =
         std::min<size_t>(shader.GetCompatibleVariant().m_ConstantBuffers.m_Buffers.size(), kComputeShaderMaxEntries);
     for (size_t i = 0; i < buffers; ++i)
+    {
         QUELT_FUZZ_CHECK(shader.GetCBOffsets()[i] >= 0 && shader.GetCBSizes()[i] >= 0 &&
                 int64_t(shader.GetCBOffsets()[i]) + shader.GetCBSizes()[i] <= dataSize,
             "a constant buffer passes the CPU copy");
+        QUELT_FUZZ_CHECK(shader.GetCBSizes()[i] <= kComputeSkinFuzzMaxBufferBytes, "a constant buffer above 64 KiB is kept");
+    }
     for (int32_t k = 0; k < shader.GetKernelCount(); ++k)
     {
         const ComputeKernelState* state = shader.GetKernelState(uint32_t(k));
@@ -187,20 +188,8 @@ void CheckComputeShaderState(ComputeShader& shader)
     }
 }
 
-// Whether the used variant's constant buffers (the first 16) take more than the target's bound.
-bool ComputeShaderCopyIsHuge(ComputeShader& shader)
-{
-    const dynamic_array<ComputeShaderCB>& buffers = shader.GetCompatibleVariant().m_ConstantBuffers.m_Buffers;
-    int64_t total = 0;
-    for (size_t i = 0; i < buffers.size() && i < size_t(kComputeShaderMaxEntries); ++i)
-        total += std::max<int32_t>(buffers[i].m_ByteSize, 0);
-    return total > kComputeSkinFuzzMaxCopyBytes;
-}
-
 void UseComputeShader(ComputeSkinFuzzState& state, ComputeShader& shader, const uint8_t* data, size_t size)
 {
-    if (ComputeShaderCopyIsHuge(shader))
-        return;
     shader.ApplyLoadedState(0);
     CheckComputeShaderState(shader);
 

@@ -26,3 +26,8 @@ using BuiltinComputeShaderHook = DeviceComputeShader* (*)(const char* name);
 void SetBuiltinComputeShaderHook(BuiltinComputeShaderHook hook);
 /// The installed lookup's answer; null without one.
 DeviceComputeShader* FindBuiltinComputeShader(const char* name);
+/// The lookup's owner calls this when a shader that the lookup may have answered is destroyed.
+void ForgetBuiltinComputeShaders();
+/// Moves on with every install of the lookup and every ForgetBuiltinComputeShaders: whoever keeps
+/// an answer looks it up again once this differs from the value it kept. Any thread.
+uint32_t GetBuiltinComputeShaderGeneration();

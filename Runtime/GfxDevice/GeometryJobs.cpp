@@ -300,8 +300,11 @@ void GeometryJobs::SyncAllGeometryJobs(GfxDevice& device)
 void GeometryJobs::SkinOnGPUWithCompute(GfxBuffer* sourceVertices, GfxBuffer* skinWeights, SkinPoseBufferHolder* bones,
     GfxBuffer* destination, int32_t vertexCount, int32_t bonesPerVertex, uint32_t channelMask)
 {
-    if (m_SkinningShader == nullptr)
+    // The shader found before may have been destroyed since, or the lookup replaced.
+    const uint32_t generation = GetBuiltinComputeShaderGeneration();
+    if (m_SkinningShader == nullptr || generation != m_SkinningShaderGeneration)
     {
+        m_SkinningShaderGeneration = generation;
         m_SkinningShader = FindBuiltinComputeShader("internalskinning.compute");
         if (m_SkinningShader == nullptr)
             return;

@@ -142,7 +142,9 @@ private:
     uint32_t m_ReleasedCount = 0;
     /// The scheduled count when the pending chunk was stored.
     uint32_t m_PendingScheduledCount = 0;
-    /// The skinning shader once found, and its interned parameter names.
+    /// The skinning shader once found, the lookup's generation it was found in, and its interned
+    /// parameter names.
     DeviceComputeShader* m_SkinningShader = nullptr;
+    uint32_t m_SkinningShaderGeneration = 0;
     int32_t m_SkinningNames[5] = {-1, -1, -1, -1, -1};
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -415,6 +416,43 @@ TEST(ComputeSkinningTest, WithoutTheBuiltinShaderNothingHappensUntilItIsFound)
     device.SkinOnGPUWithCompute(&buffer, &buffer, nullptr, &buffer, 100, 1, 0x01);
     ASSERT_FALSE(shader.m_Calls.empty());
     EXPECT_EQ(shader.m_Calls.back(), "dispatch 0 2 1 1");
+    SetBuiltinComputeShaderHook(nullptr);
+    g_SkinningShader = nullptr;
+}
+
+TEST(ComputeSkinningTest, TheShaderIsLookedUpAgainWhenItsOwnerForgetsItOrTheLookupChanges)
+{
+    RecordingComputeShader first;
+    RecordingComputeShader second;
+    g_SkinningShader = &first;
+    SetBuiltinComputeShaderHook(&FindRecordingSkinningShader);
+    TracingGfxDevice device;
+    GfxBuffer buffer;
+    device.SkinOnGPUWithCompute(&buffer, &buffer, nullptr, &buffer, 100, 1, 0x01);
+    EXPECT_FALSE(first.m_Calls.empty());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        RecordingComputeShader* expected; // null: neither shader is called
+    };
+    const Step steps[] = {
+        {"the answer changed unannounced: the one found is kept", [&] { g_SkinningShader = &second; }, &first},
+        {"its owner forgot it", [] { ForgetBuiltinComputeShaders(); }, &second},
+        {"the lookup was removed", [] { SetBuiltinComputeShaderHook(nullptr); }, nullptr},
+        {"the lookup was installed again", [] { SetBuiltinComputeShaderHook(&FindRecordingSkinningShader); }, &second},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        first.m_Calls.clear();
+        second.m_Calls.clear();
+        step.change();
+        device.SkinOnGPUWithCompute(&buffer, &buffer, nullptr, &buffer, 100, 1, 0x01);
+        EXPECT_EQ(first.m_Calls.empty(), step.expected != &first);
+        EXPECT_EQ(second.m_Calls.empty(), step.expected != &second);
+    }
     SetBuiltinComputeShaderHook(nullptr);
     g_SkinningShader = nullptr;
 }

@@ -4,14 +4,15 @@
 // Stored data is not trusted to fit the 16-entry tables: a variant's constant-buffer list and each
 // kernel list are read whole, but only their first 16 entries are used, and every refusal is
 // reported once per build. A constant-buffer parameter must lie inside its buffer and a buffer's
-// size must not be negative; a parameter (or buffer) that does not is refused at the build and
-// never written afterwards.
+// size must be neither negative nor above 64 KiB; a parameter (or buffer) that is not is refused
+// at the build and never written afterwards.
 #include "Runtime/Rendering/Compute/ComputeShader.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/GfxDevice/DeviceComputeShader.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -29,6 +30,11 @@ constexpr int32_t kComputeUnboundDimension = 2; // 2D, until a texture is bound
 constexpr int32_t kComputeLastESLevel = 4;
 constexpr int32_t kComputeFirstCoreLevel = 5;
 constexpr int32_t kComputeLastCoreLevel = 12;
+// The largest constant buffer kept: 4,096 rows of 16 bytes, the most a stored shader's buffer is
+// laid out for. The capabilities record holds no limit common to all devices; the GL devices lay
+// their buffers out again from the compiled programs, within their own limit. Without a ceiling a
+// few bytes of file could ask for a zeroed CPU copy of 2 GB.
+constexpr int32_t kComputeMaxConstantBufferBytes = 64 * 1024;
 
 bool IsComputeGLFamily(int32_t renderer)
 {
@@ -57,8 +63,12 @@ int32_t UsedComputeListEntries(const ComputeShader& shader, const ComputeShaderK
 
 ComputeShader::ComputeShader(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 
-// The device objects went with ReleaseBeforeDestroy: only memory is freed here.
-ComputeShader::~ComputeShader() = default;
+// The device objects went with ReleaseBeforeDestroy: only memory is freed here. The device layer
+// may keep this shader as the built-in one it found, and must look again.
+ComputeShader::~ComputeShader()
+{
+    ForgetBuiltinComputeShaders();
+}
 
 ComputeShader* ComputeShader::Produce(MemLabelIdentifier label, ObjectCreationMode mode)
 {
@@ -228,7 +238,7 @@ void ComputeShader::CreateGpuPrograms()
         ReportError(FormatString("Compute shader '%s': %zu constant buffers; only %d are used",
             GetName(), buffers.size(), kComputeShaderMaxEntries).c_str());
     }
-    int64_t total = 0;
+    int32_t total = 0;
     for (uint32_t i = 0; i < m_CBCount; ++i)
     {
         const ComputeShaderCB& buffer = buffers[i];
@@ -238,6 +248,18 @@ void ComputeShader::CreateGpuPrograms()
             ReportError(FormatString("Compute shader '%s': constant buffer '%s' has a negative size (%d); it is not used",
                 GetName(), GetPropertyNameString(buffer.m_NameID), size).c_str());
             size = 0;
+        }
+        else if (size > kComputeMaxConstantBufferBytes)
+        {
+            // Its parameters go with it: none of them is looked at, none is written.
+            ReportError(FormatString(
+                "Compute shader '%s': constant buffer '%s' takes %d bytes, more than the %d a constant buffer may take; it is not used",
+                GetName(), GetPropertyNameString(buffer.m_NameID), size, kComputeMaxConstantBufferBytes).c_str());
+            m_CBOffsets[i] = total;
+            m_CBSizes[i] = 0;
+            for (ComputeKernelState& state : m_KernelStates)
+                state.m_CBBindPoints[i] = -1;
+            continue;
         }
         for (const ComputeValueParam& param : buffer.m_Params)
         {
@@ -249,25 +271,14 @@ void ComputeShader::CreateGpuPrograms()
                     static_cast<long long>(ComputeParamSlotBytes(param)), GetPropertyNameString(buffer.m_NameID), size).c_str());
             }
         }
-        m_CBOffsets[i] = int32_t(std::min<int64_t>(total, INT32_MAX));
+        m_CBOffsets[i] = total;
         m_CBSizes[i] = size;
+        // At most 16 buffers of at most 64 KiB: the total stays far inside 32 bits.
         total += size;
-    }
-    if (total > INT32_MAX)
-    {
-        ReportError(FormatString(
-            "Compute shader '%s': its constant buffers take %lld bytes; none of them is used", GetName(),
-            static_cast<long long>(total)).c_str());
-        m_CBCount = 0;
-        total = 0;
-        for (int32_t i = 0; i < kComputeShaderMaxEntries; ++i)
-            m_CBOffsets[i] = m_CBSizes[i] = 0;
-        for (ComputeKernelState& state : m_KernelStates)
-            std::fill(std::begin(state.m_CBBindPoints), std::end(state.m_CBBindPoints), -1);
     }
     for (uint32_t i = m_CBCount; i < uint32_t(kComputeShaderMaxEntries); ++i)
         m_CBOffsets[i] = m_CBSizes[i] = 0;
-    m_CBDataSize = int32_t(total);
+    m_CBDataSize = total;
     m_CBData.clear();
     m_CBData.resize_initialized(size_t(total));
 

@@ -411,6 +411,45 @@ TEST_F(ComputeShaderTestFixture, TheClassInstallsTheBuiltinShaderLookupAndRemove
     EXPECT_EQ(FindBuiltinComputeShader("internalskinning.compute"), nullptr);
 }
 
+namespace
+{
+ComputeShader* g_ComputeTestBuiltinSkinning = nullptr;
+DeviceComputeShader* FindComputeTestBuiltinSkinning(const char*)
+{
+    return g_ComputeTestBuiltinSkinning != nullptr ? &g_ComputeTestBuiltinSkinning->GetDeviceFacing() : nullptr;
+}
+} // namespace
+
+TEST_F(ComputeShaderTestFixture, TheDeviceFindsTheBuiltinSkinningShaderAgainAfterTheOneItUsedIsDestroyed)
+{
+    ComputeShaderVariant variant = MakeComputeTestVariant(21, 0);
+    variant.m_Kernels.push_back(MakeComputeTestKernel("Skin"));
+    ComputeShader& first = MakeLoadedShader({variant}, "SkinA");
+    g_ComputeTestBuiltinSkinning = &first;
+    SetBuiltinComputeShaderHook(&FindComputeTestBuiltinSkinning);
+    GfxBuffer vertices;
+    // One bone, positions only: kernel 0, two groups of 64 for 100 vertices.
+    m_Device->SkinOnGPUWithCompute(&vertices, &vertices, nullptr, &vertices, 100, 1, 0x01);
+    EXPECT_EQ(m_Device->m_Dispatches,
+        (std::vector<std::string> {"dispatch " + std::to_string(first.GetKernelState(0)->m_Program) + " 2 1 1"}));
+
+    DestroyObjectInstance(&first);
+    m_Shaders.pop_back();
+    g_ComputeTestBuiltinSkinning = nullptr;
+    m_Device->m_Dispatches.clear();
+    m_Device->SkinOnGPUWithCompute(&vertices, &vertices, nullptr, &vertices, 100, 1, 0x01);
+    EXPECT_TRUE(m_Device->m_Dispatches.empty()) << "no built-in shader is left";
+
+    ComputeShader& second = MakeLoadedShader({variant}, "SkinB");
+    g_ComputeTestBuiltinSkinning = &second;
+    m_Device->SkinOnGPUWithCompute(&vertices, &vertices, nullptr, &vertices, 100, 1, 0x01);
+    EXPECT_EQ(m_Device->m_Dispatches,
+        (std::vector<std::string> {"dispatch " + std::to_string(second.GetKernelState(0)->m_Program) + " 2 1 1"}));
+
+    SetBuiltinComputeShaderHook(nullptr);
+    g_ComputeTestBuiltinSkinning = nullptr;
+}
+
 TEST_F(ComputeShaderTestFixture, StoredListsLongerThanTheTablesUseTheirFirstSixteenEntries)
 {
     ComputeShaderVariant variant = MakeComputeTestVariant(21, 0);
@@ -463,6 +502,11 @@ TEST_F(ComputeShaderTestFixture, AParameterOutsideItsBufferIsRefusedAndNeverWrit
         {"a negative offset", 16, MakeComputeTestParam("oValue", -4), "parameter 'oValue' (offset -4, 4 bytes)"},
         {"an offset near the top of 32 bits", 64, MakeComputeTestParam("oValue", INT32_MAX - 2, 1, 4), "reaches past constant buffer 'OutCB' (64 bytes)"},
         {"an array too large for 32 bits", 64, MakeComputeTestParam("oValue", 0, 4, 4, INT32_MAX), "reaches past"},
+        // 2^30 elements of 2^30 columns of 16 bytes make 2^64 bytes, which wraps to an empty slot.
+        {"an array of matrices of exactly 2^64 bytes", 64, MakeComputeTestParam("oValue", 0, 4, 1 << 30, 1 << 30), "reaches past constant buffer 'OutCB' (64 bytes)"},
+        {"an array of matrices near 2^31 by 2^31", 64, MakeComputeTestParam("oValue", 8, 4, INT32_MAX, INT32_MAX), "parameter 'oValue' (offset 8, 9223372036854775807 bytes) reaches past"},
+        {"an array of matrices with a negative column count", 64, MakeComputeTestParam("oValue", 0, 4, INT32_MIN, INT32_MAX), "reaches past"},
+        {"the largest offset with the largest slot", 64, MakeComputeTestParam("oValue", INT32_MAX, 4, INT32_MAX, INT32_MAX), "reaches past"},
         {"a negative buffer size", -16, MakeComputeTestParam("oValue", 0), "constant buffer 'OutCB' has a negative size (-16)"},
     };
     for (const OutsideCase& test : cases)
@@ -481,21 +525,56 @@ TEST_F(ComputeShaderTestFixture, AParameterOutsideItsBufferIsRefusedAndNeverWrit
         EXPECT_EQ(std::vector<uint8_t>(shader.GetCBData(), shader.GetCBData() + shader.GetCBDataSize()), before);
     }
 
-    // Buffers that together pass 2^31 bytes are all dropped, with no copy made.
-    ComputeShaderVariant variant = MakeComputeTestVariant(21, 0);
-    variant.m_ConstantBuffers.m_Buffers.push_back(MakeComputeTestBuffer("HugeA", 0x60000000, {MakeComputeTestParam("hValue", 0)}));
-    variant.m_ConstantBuffers.m_Buffers.push_back(MakeComputeTestBuffer("HugeB", 0x60000000));
-    variant.m_Kernels.push_back(MakeComputeTestKernel("K", "k", {MakeComputeTestResource("HugeA", 0)}));
-    m_Log.Clear();
-    ComputeShader& shader = MakeLoadedShader({variant}, "Huge");
-    EXPECT_TRUE(m_Log.Contains("Compute shader 'Huge': its constant buffers take 3221225472 bytes; none of them is used"));
-    EXPECT_EQ(shader.GetCBDataSize(), 0);
-    EXPECT_TRUE(m_Device->m_CreatedBufferSizes.empty());
-    EXPECT_EQ(shader.GetKernelState(0)->m_CBBindPoints[0], -1);
-    const uint32_t value = 1;
-    shader.SetValueParam(PropertyNameToId("hValue"), 4, &value);
-    EXPECT_EQ(shader.GetCBDirtyMask(), 0u);
-    EXPECT_TRUE(shader.Dispatch(0, 1, 1, 1));
+    // A buffer above 64 KiB is dropped with its parameters; the buffers beside it are kept. Two
+    // such buffers of 1.5 GB each once made a zeroed copy of 3 GB from a few stored bytes.
+    struct CeilingCase
+    {
+        const char* what;
+        int32_t firstBytes;
+        int32_t secondBytes;
+        const char* message; // null: no error
+        int32_t copyBytes;
+    };
+    const CeilingCase ceilings[] = {
+        {"64 KiB exactly", 65536, 16, nullptr, 65536 + 16},
+        {"one byte more", 65537, 16, "Compute shader 'Huge': constant buffer 'HugeA' takes 65537 bytes, more than the 65536 a constant buffer may take; it is not used", 16},
+        {"two of 1.5 GB", 0x60000000, 0x60000000, "constant buffer 'HugeA' takes 1610612736 bytes", 0},
+    };
+    for (const CeilingCase& test : ceilings)
+    {
+        SCOPED_TRACE(test.what);
+        ComputeShaderVariant variant = MakeComputeTestVariant(21, 0);
+        variant.m_ConstantBuffers.m_Buffers.push_back(MakeComputeTestBuffer("HugeA", test.firstBytes, {MakeComputeTestParam("hValue", 0)}));
+        variant.m_ConstantBuffers.m_Buffers.push_back(MakeComputeTestBuffer("HugeB", test.secondBytes, {MakeComputeTestParam("hOther", 12)}));
+        variant.m_Kernels.push_back(MakeComputeTestKernel("K", "k", {MakeComputeTestResource("HugeA", 0), MakeComputeTestResource("HugeB", 1)}));
+        m_Log.Clear();
+        ComputeShader& shader = MakeLoadedShader({variant}, "Huge");
+        if (test.message == nullptr)
+            EXPECT_TRUE(m_Log.Messages().empty()) << m_Log.Messages()[0];
+        else
+            EXPECT_TRUE(m_Log.Contains(test.message)) << (m_Log.Messages().empty() ? "" : m_Log.Messages()[0]);
+        EXPECT_FALSE(m_Log.Contains("reaches past")) << "a dropped buffer's parameters are not looked at";
+        EXPECT_EQ(shader.GetCBDataSize(), test.copyBytes);
+        const bool firstKept = test.firstBytes <= 65536;
+        const bool secondKept = test.secondBytes <= 65536;
+        const std::vector<uint32_t> sizes = {firstKept ? uint32_t(test.firstBytes) : 0u, secondKept ? uint32_t(test.secondBytes) : 0u};
+        EXPECT_EQ(m_Device->m_CreatedBufferSizes, sizes);
+        EXPECT_EQ(shader.GetKernelState(0)->m_CBBindPoints[0], firstKept ? 0 : -1);
+        EXPECT_EQ(shader.GetKernelState(0)->m_CBBindPoints[1], secondKept ? 1 : -1);
+
+        const uint32_t value = 0x5A5A5A5Au;
+        shader.SetValueParam(PropertyNameToId("hValue"), 4, &value);
+        EXPECT_EQ(shader.GetCBDirtyMask(), firstKept ? 1u : 0u);
+        shader.SetValueParam(PropertyNameToId("hOther"), 4, &value);
+        EXPECT_EQ(shader.GetCBDirtyMask(), (firstKept ? 1u : 0u) | (secondKept ? 2u : 0u));
+        if (secondKept)
+        {
+            uint32_t stored = 0;
+            std::memcpy(&stored, shader.GetCBData() + shader.GetCBOffsets()[1] + 12, 4);
+            EXPECT_EQ(stored, value) << "the kept buffer lies after the dropped one's empty place";
+        }
+        EXPECT_TRUE(shader.Dispatch(0, 1, 1, 1));
+    }
 }
 
 namespace
