@@ -8,6 +8,7 @@
 //     QueltShaderFixtureWriter --material-file OUT.assets    (the material fixture file)
 //     QueltShaderFixtureWriter --material-fuzz-seeds FOLDER  (the material read target's seeds)
 //     QueltShaderFixtureWriter --renderer-fuzz-seeds FOLDER  (the renderer read target's seeds)
+//     QueltShaderFixtureWriter --compute-file OUT.assets     (the compute fixture file)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -16,6 +17,7 @@
 
 #include "Runtime/Player/Startup/EngineTool.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+#include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/MaterialFixtureFile.h"
 #include "Tests/ShaderFixtures/RendererFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
@@ -32,13 +34,15 @@ int main(int argc, char** argv)
     const bool materialSeeds = mode == "--material-fuzz-seeds";
     const bool rendererSeeds = mode == "--renderer-fuzz-seeds";
     const bool variantFile = mode == "--variant-file";
+    const bool computeFile = mode == "--compute-file";
     // A lone option lacks its folder: it names no file to write.
     const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
-    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds && !variantFile)
+    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds && !variantFile &&
+        !computeFile)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
                    "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER | "
-                   "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets\n",
+                   "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets | --compute-file OUT.assets\n",
             stderr);
         return 1;
     }
@@ -55,6 +59,8 @@ int main(int argc, char** argv)
             return WriteRendererFuzzSeeds(argv[2], error);
         if (variantFile)
             return WriteVariantFixtureFile(argv[2], error);
+        if (computeFile)
+            return WriteComputeFixtureFile(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }
