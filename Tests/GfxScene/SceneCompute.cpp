@@ -3,8 +3,13 @@
 // ways: a direct dispatch, an indirect dispatch whose group counts come from an argument buffer,
 // and a command buffer that sets "Scale", binds the buffer and dispatches. Each result is read back
 // through the compute buffer; the frame shows the three read-backs (one 32 x 32 block each, pixel i
-// holding element i's four bytes). The GL reference runs the same kernel text with raw GL calls
-// (glDispatchCompute, a uniform block, glBindBufferBase); on Vulkan it is Scale x i computed here.
+// holding element i's four bytes, rows top first). On GL core and Vulkan a fourth block follows: a
+// second command buffer dispatches into the cleared buffer and then draws it as the vertex source
+// of 1,024 points ("Compute/Points": point i on pixel (i mod 32, i / 32) from the bottom left,
+// coloured by element i's bytes) into a 32 x 32 render texture, read back from the device's image.
+// The GL reference runs the same kernel text with raw GL calls (glDispatchCompute, a uniform block,
+// glBindBufferBase) and draws its result with the points shader's text; on Vulkan it is Scale x i
+// computed here.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,13 +17,25 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/BatchIndices.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Compute/ComputeBuffer.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 
@@ -34,6 +51,9 @@ struct SceneComputeState
     ComputeBuffer* result = nullptr;
     ComputeBuffer* arguments = nullptr;
     std::vector<std::vector<uint32_t>> readBacks;
+    std::vector<RenderTexture*> targets;
+    Material* points = nullptr;
+    bool madeRegistry = false;
     bool initializedClass = false;
 } s_Compute;
 
@@ -62,10 +82,57 @@ void ClearComputeSceneResult()
     s_Compute.result->SetData(zeros.data(), zeros.size() * 4, 0);
 }
 
+// A command buffer that fills the cleared buffer and then draws it as the points' vertex source.
+bool DrawComputeScenePoints(GfxSceneContext& context, ComputeShader& shader, int32_t kernel)
+{
+    auto* pointsShader = dynamic_cast<Shader*>(s_Compute.data.LoadFixtureObject(kComputeFixtureFileName, kComputeFixturePointsPathID));
+    if (pointsShader == nullptr || !pointsShader->IsSupported())
+    {
+        context.Log("compute: Compute/Points did not load as a supported shader\n");
+        return false;
+    }
+    CreateRenderSurfaceRegistry();
+    s_Compute.madeRegistry = true;
+    RenderTexture* target = MakeSceneColorTarget(int32_t(kComputeSceneSide), int32_t(kComputeSceneSide), kDepthFormatNone,
+        s_Compute.targets);
+    if (target == nullptr)
+    {
+        context.Log("compute: the 32x32 points target was not created\n");
+        return false;
+    }
+    const int32_t scaleName = PropertyNameToId("Scale");
+    const int32_t resultName = PropertyNameToId("Result");
+    s_Compute.points = Material::CreateMaterial(pointsShader, 0);
+    s_Compute.points->SetBuffer(resultName, s_Compute.result->GetBufferID());
+    ClearComputeSceneResult();
+    const uint32_t zero = 0;
+    shader.SetValueParam(scaleName, 4, &zero);
+
+    context.device->BeginFrame();
+    RenderTargetIdentifier targetID;
+    targetID.instanceID = target->GetInstanceID();
+    RenderingCommandBuffer* commands = RenderingCommandBuffer::Create(kMemRenderer);
+    commands->SetName("ComputeScenePoints");
+    commands->SetRenderTarget_Single(targetID, 0, -1, 0);
+    commands->ClearRenderTarget(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, 1.0f);
+    commands->SetComputeValueParam(shader.GetInstanceID(), scaleName, 4, &kComputeSceneScale);
+    commands->SetComputeBufferParam(shader.GetInstanceID(), kernel, resultName, s_Compute.result->GetBufferID());
+    commands->DispatchCompute(shader.GetInstanceID(), kernel, int32_t(kComputeSceneElements / kComputeFixtureGroupSize), 1, 1);
+    commands->AddDrawProcedural(Matrix4x4f::identity, s_Compute.points, 0, kMeshTopologyPoints, int32_t(kComputeSceneElements), 1,
+        nullptr);
+    Graphics::ExecuteCommandBuffer(*commands);
+    commands->Release();
+    RenderTexture::SetActive(nullptr);
+    context.device->EndFrame();
+    context.Log("compute: a command buffer dispatched CSMain and drew the buffer as %u points\n", kComputeSceneElements);
+    return true;
+}
+
 bool Run(GfxSceneContext& context)
 {
     if (!s_Compute.data.Start(context))
         return false;
+    LoadErrorShader();
     // The command buffers' compute commands find class 72 through the resolver it installs.
     ComputeShader::InitializeClass();
     s_Compute.initializedClass = true;
@@ -132,6 +199,8 @@ bool Run(GfxSceneContext& context)
     commands->Release();
     s_Compute.readBacks.push_back(ReadComputeSceneResult());
     context.Log("compute: command buffer dispatch read back %s\n", DescribeComputeReadBack(s_Compute.readBacks.back()).c_str());
+    if (context.deviceName == "glcore" || context.deviceName == "vulkan")
+        return DrawComputeScenePoints(context, *shader, kernel);
     return true;
 }
 
@@ -152,9 +221,52 @@ ComparedImage EncodeComputeReadBacks(const std::vector<std::vector<uint32_t>>& r
 
 bool ReadResult(GfxSceneContext& context, ComparedImage& image)
 {
-    (void)context;
     image = EncodeComputeReadBacks(s_Compute.readBacks);
+    if (s_Compute.targets.empty())
+        return true;
+    ComparedImage points;
+    const uint32_t name = FindDeviceGLTexture(s_Compute.targets[0]->GetTextureID());
+    if (name == 0 || !ReadTexture2DImage(*context.gl, name, int32_t(kComputeSceneSide), int32_t(kComputeSceneSide), points))
+    {
+        context.Log("compute: the points target cannot be read back\n");
+        return false;
+    }
+    image = StackImages(image, points);
     return true;
+}
+
+// Vulkan: the points target copied out of the device's image by the harness's own commands.
+bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = EncodeComputeReadBacks(s_Compute.readBacks);
+    if (s_Compute.targets.empty())
+        return true;
+    DeviceImageReader reader(*context.device);
+    ComparedImage points;
+    std::string error;
+    if (!ReadDeviceImageRGBA8(reader, s_Compute.targets[0]->GetTextureID(), int32_t(kComputeSceneSide), int32_t(kComputeSceneSide),
+            points.rgba, error))
+    {
+        context.Log("compute: the points target cannot be read back: %s\n", error.c_str());
+        return false;
+    }
+    points.width = points.height = kComputeSceneSide;
+    image = StackImages(image, points);
+    return true;
+}
+
+// The points as the shader places them: element i on pixel (i mod 32, i / 32) from the bottom left.
+ComparedImage ComputeScenePointsImage(const std::vector<uint32_t>& values)
+{
+    ComparedImage image;
+    image.width = image.height = kComputeSceneSide;
+    image.rgba.assign(size_t(kComputeSceneSide) * kComputeSceneSide * 4, 0);
+    for (uint32_t i = 0; i < kComputeSceneElements && i < values.size(); ++i)
+    {
+        const uint32_t row = kComputeSceneSide - 1 - i / kComputeSceneSide;
+        std::memcpy(image.Pixel(i % kComputeSceneSide, row), &values[i], 4);
+    }
+    return image;
 }
 
 // The kernel's text compiled, bound and dispatched by raw GL calls, read back through a mapping.
@@ -214,12 +326,63 @@ bool RunRawGLComputeReference(GfxSceneContext& context, std::vector<uint32_t>& v
     return mapped != nullptr;
 }
 
+// The values drawn by raw GL calls with the points shader's text into a texture of the harness's own.
+bool DrawRawGLComputePoints(GfxSceneContext& context, const std::vector<uint32_t>& values, ComparedImage& image)
+{
+    GLApiWrapper& gl = *context.gl;
+    ReferenceProgram program;
+    if (!MakeReferenceProgram(gl, kComputeFixturePointsGLSL, context.level, program))
+    {
+        context.Log("compute: the reference points program does not link\n");
+        return false;
+    }
+    GLint previousFramebuffer = 0;
+    gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    const uint32_t texture = MakeReferenceTexture(gl, int32_t(kComputeSceneSide), int32_t(kComputeSceneSide), false);
+    GLuint framebuffer = 0, buffer = 0, vertexArray = 0;
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    gl.glGenBuffers(1, &buffer);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+    gl.glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(values.size() * 4), values.data(), GL_STATIC_DRAW);
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glViewport(0, 0, GLsizei(kComputeSceneSide), GLsizei(kComputeSceneSide));
+    gl.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glUseProgram(program.program);
+    gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffer);
+    gl.glDrawArrays(GL_POINTS, 0, GLsizei(values.size()));
+    gl.glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, 0);
+    gl.glBindBuffer(GL_SHADER_STORAGE_BUFFER, 0);
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previousFramebuffer));
+    const bool read = ReadTexture2DImage(gl, texture, int32_t(kComputeSceneSide), int32_t(kComputeSceneSide), image);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteBuffers(1, &buffer);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    gl.glDeleteTextures(1, &texture);
+    gl.glDeleteProgram(program.program);
+    return read;
+}
+
 bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 {
     std::vector<uint32_t> values;
     if (!RunRawGLComputeReference(context, values))
         return false;
     image = EncodeComputeReadBacks({values, values, values});
+    if (s_Compute.targets.empty())
+        return true;
+    ComparedImage points;
+    if (!DrawRawGLComputePoints(context, values, points))
+        return false;
+    image = StackImages(image, points);
     return true;
 }
 
@@ -229,7 +392,7 @@ bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
     std::vector<uint32_t> values(kComputeSceneElements);
     for (uint32_t i = 0; i < kComputeSceneElements; ++i)
         values[i] = kComputeSceneScale * i;
-    image = EncodeComputeReadBacks({values, values, values});
+    image = StackImages(EncodeComputeReadBacks({values, values, values}), ComputeScenePointsImage(values));
     return true;
 }
 
@@ -243,12 +406,24 @@ void Finish(GfxSceneContext& context)
         buffer->DestroyBuffer();
         delete buffer;
     }
+    if (s_Compute.points != nullptr)
+        DestroyObjectInstance(s_Compute.points);
+    RenderTexture::SetActive(nullptr);
+    RenderTexture::ReleaseAll();
+    for (RenderTexture* texture : s_Compute.targets)
+        if (texture != nullptr)
+            DestroyObjectInstance(texture);
+    if (s_Compute.madeRegistry)
+        DestroyRenderSurfaceRegistry();
     s_Compute.data.Stop();
     if (s_Compute.initializedClass)
         ComputeShader::CleanupClass();
     s_Compute.result = nullptr;
     s_Compute.arguments = nullptr;
     s_Compute.readBacks.clear();
+    s_Compute.targets.clear();
+    s_Compute.points = nullptr;
+    s_Compute.madeRegistry = false;
     s_Compute.initializedClass = false;
 }
 } // namespace
@@ -256,5 +431,6 @@ void Finish(GfxSceneContext& context)
 extern const GfxScene kSceneCompute;
 const GfxScene kSceneCompute = {"compute",
     "the compute fixture's kernel CSMain writing 3 x i into a 1,024-element compute buffer by a direct dispatch, an "
-    "indirect dispatch and a command buffer, read back",
-    &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference, false, false, &ReadResult};
+    "indirect dispatch and a command buffer, read back, and drawn as the vertex source of 1,024 points after a "
+    "command buffer's dispatch",
+    &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference, false, false, &ReadVulkanResult};
