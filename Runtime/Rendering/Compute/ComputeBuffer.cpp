@@ -107,6 +107,9 @@ void ComputeBuffer::CreateDeviceBuffer()
     // Taken from the executing device so the id is known at once on a recording client too.
     desc.m_Flags = executing->CreateComputeBufferID();
     m_DeviceBuffer = device->CreateBuffer(desc, nullptr, 0);
+    // A refused buffer gives its id back: nothing will ever name it.
+    if (m_DeviceBuffer == nullptr)
+        executing->FreeComputeBufferID(desc.m_Flags);
 }
 
 void ComputeBuffer::DestroyBuffer()

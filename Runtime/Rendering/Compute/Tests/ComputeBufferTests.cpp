@@ -36,8 +36,11 @@ public:
     {
         m_Created.push_back(desc);
         m_CreatedWithData.push_back(initialData != nullptr || flags != 0);
+        if (m_RefuseBuffers)
+            return nullptr;
         return TracingGfxDevice::CreateBuffer(desc, initialData, flags);
     }
+    void FreeComputeBufferID(ComputeBufferID buffer) override { m_FreedIDs.push_back(buffer); }
     void DeleteBuffer(GfxBuffer* buffer) override
     {
         m_Deleted.push_back(buffer->m_Desc.m_Flags);
@@ -62,6 +65,8 @@ public:
 
     ComputeBufferID m_LastID = 40;
     int m_IDsTaken = 0;
+    bool m_RefuseBuffers = false;
+    std::vector<ComputeBufferID> m_FreedIDs;
     std::vector<GfxBufferDesc> m_Created;
     std::vector<bool> m_CreatedWithData;
     std::vector<ComputeBufferID> m_Deleted;
@@ -306,6 +311,21 @@ TEST_F(ComputeBufferTestFixture, WithoutComputeSupportABufferHasNoDeviceBuffer)
     EXPECT_TRUE(m_Device->m_Calls.empty());
     EXPECT_TRUE(m_Device->m_Created.empty());
     EXPECT_EQ(m_Device->m_IDsTaken, 0);
+}
+
+TEST_F(ComputeBufferTestFixture, ABufferTheDeviceRefusesGivesItsIDBackAndTakesNothing)
+{
+    m_Device->m_RefuseBuffers = true;
+    ComputeBuffer& buffer = MakeBuffer(10, 16, 0x2);
+    EXPECT_EQ(buffer.GetDeviceBuffer(), nullptr);
+    EXPECT_EQ(buffer.GetBufferID(), 0u);
+    EXPECT_EQ(m_Device->m_FreedIDs, std::vector<ComputeBufferID>({41}));
+    uint8_t bytes[32] = {};
+    buffer.SetData(bytes, 32, 0);
+    buffer.SetCounterValue(1);
+    EXPECT_TRUE(m_Device->m_Calls.empty());
+    buffer.DestroyBuffer();
+    EXPECT_TRUE(m_Device->m_Deleted.empty());
 }
 
 TEST_F(ComputeBufferTestFixture, TheRegistryReleasesAndRecreatesEveryBuffer)
