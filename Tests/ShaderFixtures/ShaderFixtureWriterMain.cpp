@@ -10,6 +10,7 @@
 //     QueltShaderFixtureWriter --renderer-fuzz-seeds FOLDER  (the renderer read target's seeds)
 //     QueltShaderFixtureWriter --compute-skin-fuzz-seeds FOLDER  (the compute shader and skinned
 //                              renderer read target's seeds)
+//     QueltShaderFixtureWriter --compute-file OUT.assets     (the compute fixture file)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -19,6 +20,7 @@
 #include "Runtime/Player/Startup/EngineTool.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeAndSkinFuzzSeeds.h"
+#include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/MaterialFixtureFile.h"
 #include "Tests/ShaderFixtures/RendererFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
@@ -36,14 +38,16 @@ int main(int argc, char** argv)
     const bool rendererSeeds = mode == "--renderer-fuzz-seeds";
     const bool variantFile = mode == "--variant-file";
     const bool computeSkinSeeds = mode == "--compute-skin-fuzz-seeds";
+    const bool computeFile = mode == "--compute-file";
     // A lone option lacks its folder: it names no file to write.
     const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
     if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds && !variantFile &&
-        !computeSkinSeeds)
+        !computeSkinSeeds && !computeFile)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
                    "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER | "
-                   "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets | --compute-skin-fuzz-seeds FOLDER\n",
+                   "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets | --compute-skin-fuzz-seeds FOLDER | "
+                   "--compute-file OUT.assets\n",
             stderr);
         return 1;
     }
@@ -62,6 +66,8 @@ int main(int argc, char** argv)
             return WriteVariantFixtureFile(argv[2], error);
         if (computeSkinSeeds)
             return WriteComputeAndSkinFuzzSeeds(argv[2], error);
+        if (computeFile)
+            return WriteComputeFixtureFile(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/CommandBuffers/CommandBufferComputeTarget.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBufferExecution.h"
+#include "Runtime/Rendering/Compute/ComputeBuffer.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
@@ -254,6 +255,14 @@ void RenderingCommandBufferExecution::RunComputeCommand(int32_t kind, const uint
         if (command.sourceBufferID == 0 || command.destinationBufferID == 0 || command.sourceBufferID > UINT32_MAX ||
             command.destinationBufferID > UINT32_MAX)
             return;
+        // Script buffers go through their own counter rules (types, the offset warning).
+        ComputeBuffer* source = FindComputeBufferByID(static_cast<ComputeBufferID>(command.sourceBufferID));
+        ComputeBuffer* destination = FindComputeBufferByID(static_cast<ComputeBufferID>(command.destinationBufferID));
+        if (source != nullptr && destination != nullptr)
+        {
+            ComputeBuffer::CopyCount(source, destination, command.destinationOffsetBytes);
+            return;
+        }
         device.CopyComputeBufferCount(static_cast<ComputeBufferID>(command.sourceBufferID),
             static_cast<ComputeBufferID>(command.destinationBufferID), command.destinationOffsetBytes);
         return;
@@ -265,7 +274,12 @@ void RenderingCommandBufferExecution::RunComputeCommand(int32_t kind, const uint
             return;
         const auto id = static_cast<ComputeBufferID>(command.bufferID);
         if (command.preserveCounterValue == 0)
-            device.SetComputeBufferCounterValue(id, 0);
+        {
+            if (ComputeBuffer* buffer = FindComputeBufferByID(id))
+                buffer->SetCounterValue(0);
+            else
+                device.SetComputeBufferCounterValue(id, 0);
+        }
         device.SetRandomWriteTargetBuffer(command.index, id);
         return;
     }

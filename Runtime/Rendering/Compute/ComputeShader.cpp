@@ -102,7 +102,10 @@ ComputeShaderVariant& ComputeShader::GetCompatibleVariant()
     const GfxDevice* device = GetGfxDevice();
     const int32_t renderer = device != nullptr ? int32_t(device->GetRenderer()) : int32_t(kGfxRendererNull);
     const bool glFamily = IsComputeGLFamily(renderer);
-    const int32_t level = glFamily ? GetGpuCapabilities().glesLevel : 0;
+    // The capabilities keep ES levels in glesLevel (0 on a core context) and the level of the
+    // context really made, core or ES, in gles.contextLevel.
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    const int32_t level = !glFamily ? 0 : caps.glesLevel != 0 ? caps.glesLevel : caps.gles.contextLevel;
 
     ComputeShaderVariant* best = nullptr;
     for (ComputeShaderVariant& variant : m_Variants)
