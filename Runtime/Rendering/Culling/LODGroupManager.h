@@ -42,6 +42,27 @@ struct LODGroupData
     uint8_t forcedLODMask;
 };
 
+/// What a group record is built from: the component's levels and fade settings. Levels past
+/// kMaximumLODLevels are never read.
+struct LODGroupRecordSource
+{
+    int32_t lodCount = 0;
+    float screenRelativeHeight[kMaximumLODLevels] = {};
+    float fadeTransitionWidth[kMaximumLODLevels] = {};
+    bool hasRenderers[kMaximumLODLevels] = {};
+    /// 0 none, 1 cross-fade, 2 speed-tree style (the first fading level sits near the end).
+    int32_t fadeMode = 0;
+    bool animateCrossFading = false;
+    /// The last level is one billboard renderer.
+    bool endsInBillboard = false;
+    /// Context object of the warnings.
+    int32_t instanceID = 0;
+};
+
+/// Writes the thresholds and fade parameters of one group into `record` (its forced mask is kept).
+void BuildLODGroupRecord(LODGroupData& record, const LODGroupRecordSource& source, LODGroup* group,
+    const Vector3f& worldReferencePoint, float worldSize);
+
 /// One camera's evaluation state for one manager; both arrays have the manager's group count.
 struct CameraLODData
 {
@@ -81,6 +102,9 @@ public:
     /// The new group's index, 0 when the table is full (warned).
     uint32_t AddLODGroup(LODGroup& group, const Vector3f& worldReferencePoint, bool registerTransformInterest,
         float worldSize);
+    /// A group built from a plain source rather than a component (tree instances): its index, 0 when full.
+    uint32_t AddLODGroupRecord(const LODGroupRecordSource& source, const Vector3f& worldReferencePoint,
+        float worldSize);
     /// Moves the last group into index (telling its component) and shortens every array.
     void RemoveLODGroup(uint32_t index);
     /// Rebuilds the record at index from the component.
@@ -117,6 +141,10 @@ public:
     size_t GetCameraRecordCount() const { return m_CameraLODData.size(); }
 
 private:
+    /// Appends a zeroed record and its camera entries; 0 (warned) when the table is full.
+    uint32_t AppendGroup(int32_t contextInstanceID);
+    /// Moves the last record and camera entries into index.
+    void RemoveGroupRecord(uint32_t index);
     void DestroyCameraRecord(size_t index);
 
     int32_t m_LODDataIndex;
