@@ -56,11 +56,10 @@ void MakeSharedLightDataUnique(SharedLightData*& data)
 {
     if (data == nullptr || data->GetReferenceCount() <= 1)
         return;
+    // The copy keeps the very buffers the scripts hold; the holders left on the old record get copies.
     SharedLightData* own = SharedLightData::CreateCopy(*data);
-    // The record being made private keeps the very buffers the scripts hold; the holders left on
-    // the old record get copies.
-    if (own->m_CommandBuffers != nullptr && data->m_CommandBuffers != nullptr)
-        own->m_CommandBuffers->CopyFrom(*data->m_CommandBuffers);
+    if (own == nullptr)
+        return;
     data->Release();
     data = own;
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 
 namespace
@@ -122,8 +123,18 @@ SharedSceneData& CullResults::GetOrCreateSharedSceneData()
     BuildRenderNodeQueue(kSharedSceneQueueBuildFlags, data->m_RenderNodeQueue);
     SyncFence(m_ShadowCullingFence);
     m_VisibleLights.CopyTo(data->m_VisibleLights);
-    // No light list is built per object and no light probe proxy volume exists yet, so the
-    // per-object lights stay empty and no volume is tested against the view.
+    // A view without visible lights gets no per-object light data.
+    if (!data->m_VisibleLights.m_Lights.empty() && data->m_RenderNodeQueue.GetNodeCount() != 0)
+    {
+        if (void* output = AllocateMemory(sizeof(PerObjectLightsOutput), 16, data->m_MemLabel, kAllocateOptionNone,
+                __FILE__, __LINE__))
+        {
+            data->m_PerObjectLights = new (output) PerObjectLightsOutput();
+            SchedulePerObjectLights(m_Parameters.m_RenderPath, data->m_RenderNodeQueue, data->m_VisibleLights,
+                *data->m_PerObjectLights, data->m_PerObjectLightsFence);
+        }
+    }
+    // No light probe proxy volume exists yet, so none is tested against the view.
     InitLightProbeContext(data->m_LightProbeContext, GetLightmapSettings(), GetRenderSettings());
     return *data;
 }

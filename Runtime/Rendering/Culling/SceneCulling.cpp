@@ -337,7 +337,7 @@ void PrepareShadowCullingRecords(VisibleLightList& lights, dynamic_array<ShadowC
     {
         VisibleLight& light = lights.m_Lights[i];
         if (light.m_ShadowFlags[0] != 0 && light.m_ShadowFlags[1] != 0 && light.m_LightData != nullptr &&
-            light.m_LightData->m_ShadowType != 0)
+            light.m_LightData->m_Shadows.m_Type != 0)
         {
             light.m_ShadowCullingIndex = static_cast<int32_t>(shadows.size());
             ShadowCullingData record;

@@ -13,6 +13,8 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 
+struct PerObjectLightsOutput;
+
 struct SharedSceneData
 {
     SharedSceneData() = default;
@@ -34,9 +36,9 @@ struct SharedSceneData
     /// The nodes the render pipeline's draw commands use.
     RenderNodeQueue m_PipelineRenderNodeQueue{kMemTempJobAlloc};
     VisibleLightList m_VisibleLights;
-    /// Per-object light lists of the render nodes, and the fence of the jobs that fill them.
-    void* m_PerObjectLights = nullptr;
-    int32_t m_PerObjectLightCount = 0;
+    /// Per-object light lists of the render nodes (null for a view without visible lights), and
+    /// the fence of the jobs that fill them: readers wait on it.
+    PerObjectLightsOutput* m_PerObjectLights = nullptr;
     JobFence m_PerObjectLightsFence;
     LightProbeContext m_LightProbeContext;
 };

@@ -4,6 +4,8 @@
 // Written by the light culling jobs; read after their fence.
 #include <cstdint>
 
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct SharedLightData;
@@ -19,6 +21,11 @@ struct VisibleLight
     int32_t m_ShadowCullingIndex = -1;
     /// Both set: the light's shadows fall into this view.
     uint8_t m_ShadowFlags[2] = {0, 0};
+    /// The light's world box and position, and its range (an area light's area range), as light
+    /// culling found them; the per-object light lists test nodes against them.
+    AABB m_WorldBounds;
+    Vector3f m_Position;
+    float m_Range = 0.0f;
 };
 
 struct VisibleLightList

@@ -3,26 +3,44 @@
 // the brightest directional light, which stands in for a scene without a sun. Created and
 // destroyed by the render settings' class hooks (GetLightManager is null outside them).
 //
-// No light class exists yet, so the list is always empty and the brightest-light query answers
-// null; the lights subsystem fills both in place.
+// The list holds the lights' shared records, one counted reference each, in the order they were
+// added. No light class exists yet, so the brightest-light query answers null; the lights
+// subsystem fills it in place.
 //
 // Main thread only.
 #include <cstdint>
 
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
 class Light;
+struct SharedLightData;
 
 class LightManager
 {
 public:
     LightManager() = default;
+    /// Releases the reference of every light still listed.
+    ~LightManager();
     LightManager(const LightManager&) = delete;
     LightManager& operator=(const LightManager&) = delete;
 
+    /// Appends an active light's record and takes one reference; a record already listed, or
+    /// null, changes nothing.
+    void AddLight(SharedLightData* light);
+    /// Takes the record out of the list (the others keep their order) and drops its reference;
+    /// nothing for a record not listed.
+    void RemoveLight(SharedLightData* light);
+    /// The active lights' records in list order.
+    const dynamic_array<SharedLightData*>& GetLights() const { return m_Lights; }
+
     /// The number of active lights.
-    int32_t GetLightCount() const { return 0; }
+    int32_t GetLightCount() const { return static_cast<int32_t>(m_Lights.size()); }
     /// Among the active directional lights, the one with the highest luminance times intensity
     /// (the first on ties); null when there is none.
     Light* FindBrightestDirectionalLight() const { return nullptr; }
+
+private:
+    dynamic_array<SharedLightData*> m_Lights{kMemRenderer};
 };
 
 /// The manager, or null before CreateLightManager and after DestroyLightManager.

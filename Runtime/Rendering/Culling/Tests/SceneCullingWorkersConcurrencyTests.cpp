@@ -948,7 +948,7 @@ TEST_F(RenderNodeQueueBuildConcurrency, RemovedNodesAndRenderersWithNothingToDra
 TEST(SceneCullingShadowRecords, OnlyLightsWithBothFlagsWhoseDataCastsShadowsGetARecordInRange)
 {
     SharedLightData* casting = SharedLightData::Create(kMemTempJobAlloc);
-    casting->m_ShadowType = 1;
+    casting->m_Shadows.m_Type = 1;
     SharedLightData* plain = SharedLightData::Create(kMemTempJobAlloc);
     struct Case { SharedLightData* data; uint8_t flags[2]; int32_t record; };
     // Light 0 lies before the range and 6 after it: both keep what they held.
