@@ -194,8 +194,17 @@ uint32_t LODGroupManager::AddLODGroupRecord(const LODGroupRecordSource& source, 
     return index;
 }
 
-void LODGroupManager::RemoveGroupRecord(uint32_t index)
+void LODGroupManager::UpdateLODGroupRecord(uint32_t index, const LODGroupRecordSource& source,
+    const Vector3f& worldReferencePoint, float worldSize)
 {
+    if (index != 0 && index < m_Groups.size())
+        BuildLODGroupRecord(m_Groups[index], source, nullptr, worldReferencePoint, worldSize);
+}
+
+void LODGroupManager::RemoveLODGroupRecord(uint32_t index)
+{
+    if (index == 0 || index >= m_Groups.size())
+        return;
     const uint32_t last = static_cast<uint32_t>(m_Groups.size()) - 1;
     m_Groups[index] = m_Groups[last];
     m_Groups.pop_back();

@@ -105,6 +105,11 @@ public:
     /// A group built from a plain source rather than a component (tree instances): its index, 0 when full.
     uint32_t AddLODGroupRecord(const LODGroupRecordSource& source, const Vector3f& worldReferencePoint,
         float worldSize);
+    /// Rebuilds a record that has no component from its source.
+    void UpdateLODGroupRecord(uint32_t index, const LODGroupRecordSource& source, const Vector3f& worldReferencePoint,
+        float worldSize);
+    /// Moves the last record and its camera entries into index, without telling any component.
+    void RemoveLODGroupRecord(uint32_t index);
     /// Moves the last group into index (telling its component) and shortens every array.
     void RemoveLODGroup(uint32_t index);
     /// Rebuilds the record at index from the component.
@@ -143,8 +148,6 @@ public:
 private:
     /// Appends a zeroed record and its camera entries; 0 (warned) when the table is full.
     uint32_t AppendGroup(int32_t contextInstanceID);
-    /// Moves the last record and camera entries into index.
-    void RemoveGroupRecord(uint32_t index);
     void DestroyCameraRecord(size_t index);
 
     int32_t m_LODDataIndex;
