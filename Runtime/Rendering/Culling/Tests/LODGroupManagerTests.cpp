@@ -306,6 +306,39 @@ TEST_F(LODManagerTest, EveryCameraRecordKeepsOneMaskAndFadePerGroup)
     EXPECT_EQ(m_Manager.GetCameraLODData(2, LODManagerPerspective(0.0f), 0.0f).m_GroupCount, 1u);
 }
 
+TEST_F(LODManagerTest, RemovingAGroupMovesTheLastRecordAndItsCameraEntriesIntoItsPlace)
+{
+    // Three groups at rising distances: LOD 0, LOD 1 and LOD 2 for a camera at the origin.
+    const LODGroupRecordSource source = LODManagerSource({0.6f, 0.3f, 0.1f});
+    m_Manager.AddLODGroupRecord(source, Vector3f(0, 0, 2), 6.0f);
+    m_Manager.AddLODGroupRecord(source, Vector3f(0, 0, 7), 6.0f);
+    const uint32_t last = m_Manager.AddLODGroupRecord(source, Vector3f(0, 0, 20), 6.0f);
+    m_Manager.SetForcedLODMask(last, 0b100);
+    Step(LODManagerPerspective(0.0f), 0.1f, 1);
+    Step(LODManagerPerspective(0.0f), 0.0f, 2);
+
+    m_Manager.RemoveLODGroupRecord(1);
+    ASSERT_EQ(m_Manager.GetGroupCount(), 3u);
+    EXPECT_EQ(m_Manager.GetGroup(1).worldReferencePoint.z, 20.0f);
+    EXPECT_EQ(m_Manager.GetGroup(1).forcedLODMask, 0b100) << "the whole record moves";
+    for (const int32_t camera : {1, 2})
+    {
+        SCOPED_TRACE(camera);
+        const LODDataArray data = m_Manager.GetCameraLODData(camera, LODManagerPerspective(0.0f), 0.0f);
+        ASSERT_EQ(data.m_GroupCount, 3u);
+        EXPECT_EQ(data.m_ActiveLODMasks[1], 0b100);
+        EXPECT_EQ(data.m_ActiveLODMasks[2], 0b010);
+    }
+
+    // The last group itself, and indices that name no group.
+    m_Manager.RemoveLODGroupRecord(2);
+    m_Manager.RemoveLODGroupRecord(0);
+    m_Manager.RemoveLODGroupRecord(5);
+    ASSERT_EQ(m_Manager.GetGroupCount(), 2u);
+    EXPECT_EQ(m_Manager.GetGroup(1).worldReferencePoint.z, 20.0f);
+    EXPECT_EQ(m_Manager.GetCameraLODData(1, LODManagerPerspective(0.0f), 0.0f).m_GroupCount, 2u);
+}
+
 TEST_F(LODManagerTest, AnOrthographicCameraSelectsOneLevelWhereverTheGroupStands)
 {
     // Distances 2, 4 and 8; the relative distance is 2 x size / bias for every group.
