@@ -9,7 +9,6 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
@@ -21,6 +20,7 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
+#include "Runtime/Rendering/Culling/Tests/LODManagerTestClock.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -30,12 +30,6 @@ namespace
 constexpr int kLODListCameraCount = 3;
 constexpr int kLODListNodeCount = 3000;
 constexpr int kLODListFrames = 12;
-
-double g_LODListTestNow = 0.0;
-double ReadLODListTestNow()
-{
-    return g_LODListTestNow;
-}
 
 class LODListCullTarget : public RendererInterface
 {
@@ -78,19 +72,8 @@ LODGroupRecordSource LODListSource(bool animate)
 class LODAndLightListConcurrency : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_PreviousServices = &GetApplicationServices();
-        m_Services.m_GetTimeSinceStartup = &ReadLODListTestNow;
-        SetApplicationServices(&m_Services);
-        g_LODListTestNow = 5.0;
-        CreateJobQueue("LOD List Test Jobs", "LOD List Worker", 7);
-    }
-    void TearDown() override
-    {
-        DestroyJobQueue();
-        SetApplicationServices(m_PreviousServices);
-    }
+    void SetUp() override { CreateJobQueue("LOD List Test Jobs", "LOD List Worker", 7); }
+    void TearDown() override { DestroyJobQueue(); }
 
     void AddGroup()
     {
@@ -187,8 +170,7 @@ protected:
         results.AllocateCullingOutput(parameters.m_SceneNodeLists);
     }
 
-    const ApplicationServices* m_PreviousServices = nullptr;
-    ApplicationServices m_Services;
+    LODManagerTestClock m_Clock{5.0};
     LODGroupManager m_Manager{kMemRenderer};
     LODListCullTarget m_Target;
     std::vector<CullingNode> m_Nodes;
@@ -217,7 +199,7 @@ TEST_F(LODAndLightListConcurrency, ThreeCamerasCullWithTheirTablesWhileLightList
     for (int frame = 0; frame < kLODListFrames; ++frame)
     {
         SCOPED_TRACE(frame);
-        g_LODListTestNow += 1.0 / 60.0;
+        LODManagerTestClock::Now() += 1.0 / 60.0;
         LODParameters cameras[kLODListCameraCount] = {};
         LODDataArray tables[kLODListCameraCount];
         for (int c = 0; c < kLODListCameraCount; ++c)

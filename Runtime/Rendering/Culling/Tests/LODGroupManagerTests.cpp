@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <limits>
 
-#include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -17,15 +16,10 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Culling/Tests/LODManagerTestClock.h"
 
 namespace
 {
-double g_LODManagerTestNow = 0.0;
-double ReadLODManagerTestNow()
-{
-    return g_LODManagerTestNow;
-}
-
 // Three levels at heights 0.6, 0.3 and 0.1 of a group of size 6: distances 10, 20 and 60.
 LODGroupRecordSource LODManagerSource(std::initializer_list<float> heights, int32_t fadeMode = 0,
     bool animate = false, float width = 0.0f)
@@ -69,19 +63,11 @@ LODParameters LODManagerOrthographic(float z, float size)
 class LODManagerTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_PreviousServices = &GetApplicationServices();
-        m_Services.m_GetTimeSinceStartup = &ReadLODManagerTestNow;
-        SetApplicationServices(&m_Services);
-        g_LODManagerTestNow = 10.0;
-    }
-    void TearDown() override { SetApplicationServices(m_PreviousServices); }
 
     /// Advances the clock by `seconds` and evaluates camera 1 with that delta time.
     LODDataArray Step(const LODParameters& parameters, float seconds, int32_t camera = 1)
     {
-        g_LODManagerTestNow += seconds;
+        LODManagerTestClock::Now() += seconds;
         return m_Manager.GetCameraLODData(camera, parameters, seconds);
     }
     uint8_t MaskAt(const LODParameters& parameters, uint32_t group, float seconds = 0.1f)
@@ -89,8 +75,7 @@ protected:
         return Step(parameters, seconds).m_ActiveLODMasks[group];
     }
 
-    const ApplicationServices* m_PreviousServices = nullptr;
-    ApplicationServices m_Services;
+    LODManagerTestClock m_Clock{10.0};
     LODGroupManager m_Manager{kMemRenderer};
 };
 
@@ -508,10 +493,10 @@ TEST_F(LODManagerTest, ACameraIsEvaluatedOncePerMillisecondAndForgottenAfterTheD
 
     // Not seen for longer than the duration: the record goes and the next evaluation starts from
     // zero masks, so the new level shows without a transition.
-    g_LODManagerTestNow += 0.4;
+    LODManagerTestClock::Now() += 0.4;
     m_Manager.RemoveStaleCameraLODData();
     EXPECT_EQ(m_Manager.GetCameraRecordCount(), 1u);
-    g_LODManagerTestNow += 0.2;
+    LODManagerTestClock::Now() += 0.2;
     m_Manager.RemoveStaleCameraLODData();
     EXPECT_EQ(m_Manager.GetCameraRecordCount(), 0u);
     EXPECT_EQ(MaskAt(LODManagerPerspective(-7.0f), group), 0b010);
@@ -570,22 +555,16 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        m_PreviousServices = &GetApplicationServices();
-        m_Services.m_GetTimeSinceStartup = &ReadLODManagerTestNow;
-        SetApplicationServices(&m_Services);
-        g_LODManagerTestNow = 50.0;
         ASSERT_NE(GetLODGroupManager(), nullptr);
         ASSERT_EQ(GetLODGroupManager()->GetGroupCount(), 1u) << "another test left groups behind";
     }
     void TearDown() override
     {
         GetLODGroupManager()->Clear();
-        SetApplicationServices(m_PreviousServices);
         CameraTest::TearDown();
     }
 
-    const ApplicationServices* m_PreviousServices = nullptr;
-    ApplicationServices m_Services;
+    LODManagerTestClock m_Clock{50.0};
 };
 
 TEST_F(LODManagerCameraTest, ACameraCullsWithTheGlobalManagersTableAndDropsItsRecordWhenReleased)
