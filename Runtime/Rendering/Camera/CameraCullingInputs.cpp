@@ -120,6 +120,8 @@ void Camera::PrepareLODActivityTables(const CameraCullingRequest& request, CullR
     const LODCameraContext context = {key.m_CameraInstanceID, false};
     const TimeManager* time = GetTimeManagerForReading();
     const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    if (LODGroupManager* global = GetLODGroupManager())
+        global->UpdateChangedTransforms();
 
     // One table per LOD data index; a slot without a manager culls nothing by LOD.
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
