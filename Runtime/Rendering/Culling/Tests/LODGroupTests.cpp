@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Culling/LODGroupScriptCalls.h"
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
 namespace
@@ -345,6 +346,44 @@ TEST_F(LODGroupTest, FadeSettingsRebuildTheRecordOnlyWhenTheyChange)
     group->SetFadeMode(1);
     group->SetAnimateCrossFading(true);
     EXPECT_EQ(capture.CountContaining(warning), 2u);
+}
+
+TEST_F(LODGroupTest, APositionFadeGroupEndingInABillboardCrossFadesIntoItAndFromItToCulled)
+{
+    SceneTestRenderer* first = MakeRendererInScene("Mesh0");
+    SceneTestRenderer* second = MakeRendererInScene("Mesh1");
+    SceneTestRenderer* third = MakeRendererInScene("Mesh2");
+    GameObject* billboardObject = MakeNode("Billboard");
+    billboardObject->Activate();
+    BillboardRenderer* billboard = Make<BillboardRenderer>();
+    billboard->Reset();
+    billboard->PostReset();
+    billboardObject->AppendComponent(*billboard);
+    ASSERT_TRUE(billboard->IsInScene());
+
+    struct Row
+    {
+        const char* name;
+        int32_t last;
+        uint32_t expected[3];
+    };
+    const Row rows[] = {
+        {"mesh, mesh, billboard", billboard->GetInstanceID(),
+            {kLODFadePositionBits, kLODFadeAnimatedBits, kLODFadeAnimatedFromAboveBits}},
+        {"mesh, mesh, mesh", third->GetInstanceID(), {kLODFadePositionBits, kLODFadePositionBits, kLODFadeAnimatedBits}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        LODGroup* group = MakeGroup("Group", LODGroupTestLevels({{0.5f, {first->GetInstanceID()}},
+            {0.25f, {second->GetInstanceID()}}, {0.1f, {row.last}}}));
+        group->SetFadeMode(2);
+        group->SetAnimateCrossFading(true);
+        const LODGroupData& record = Manager().GetGroup(group->GetLODGroupIndex());
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(record.lodFade[i], row.expected[i]) << "level " << i;
+        group->SetEnabled(false);
+    }
 }
 
 TEST_F(LODGroupTest, ConsistencyCutsAStoredListToEightLevelsAndSetLODsTakesNoMore)
