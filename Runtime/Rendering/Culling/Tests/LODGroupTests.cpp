@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
@@ -37,6 +38,17 @@ std::vector<LOD> LODGroupTestLevels(std::initializer_list<LODGroupTestLevel> lev
         lods.push_back(lod);
     }
     return lods;
+}
+
+std::vector<std::string>& LODGroupTestArgumentExceptions()
+{
+    static std::vector<std::string> s_Messages;
+    return s_Messages;
+}
+
+void RecordLODGroupTestArgumentException(const char* message)
+{
+    LODGroupTestArgumentExceptions().push_back(message);
 }
 
 class LODGroupTest : public RendererTest
@@ -471,15 +483,23 @@ TEST_F(LODGroupTest, ScriptPropertiesReachTheComponentAndTheManagersDuration)
     EXPECT_FALSE(LODGroup_get_enabled(*group));
     EXPECT_EQ(group->GetLODGroupIndex(), 0u);
 
+    // The argument exceptions are recorded here instead of reaching a script runtime.
+    const ScriptComponentServices* previousServices = &GetScriptComponentServices();
+    ScriptComponentServices services = *previousServices;
+    services.raiseArgumentException = &RecordLODGroupTestArgumentException;
+    SetScriptComponentServices(&services);
     const float previous = LODGroup_get_crossFadeAnimationDuration();
     for (float refused : {0.0f, -1.0f})
     {
-        LogCapture capture;
+        LODGroupTestArgumentExceptions().clear();
         LODGroup_set_crossFadeAnimationDuration(refused);
-        EXPECT_TRUE(capture.Contains("Duration must be positive."));
+        EXPECT_EQ(LODGroupTestArgumentExceptions(), std::vector<std::string>{"Duration must be positive."});
         EXPECT_EQ(LODGroup_get_crossFadeAnimationDuration(), previous);
     }
+    LODGroupTestArgumentExceptions().clear();
     LODGroup_set_crossFadeAnimationDuration(2.0f);
+    EXPECT_TRUE(LODGroupTestArgumentExceptions().empty());
     EXPECT_EQ(Manager().GetCrossFadeAnimationDuration(), 2.0f);
     LODGroup_set_crossFadeAnimationDuration(previous);
+    SetScriptComponentServices(previousServices);
 }
