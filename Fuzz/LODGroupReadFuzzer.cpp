@@ -1,7 +1,7 @@
 // The stored form of LOD groups (class 205) from untrusted bytes, read by the binary read or
 // type-checked under its current layout, checked for consistency as loading does, then bound to a
-// fixture of renderers and evaluated by a LOD group manager for three cameras over ten frames of
-// a settable clock. Checked on every input:
+// fixture of renderers (meshes and a billboard) and evaluated by a LOD group manager for three
+// cameras over ten frames of a settable clock. Checked on every input:
 // - no read runs past its bytes or leaves a field open, and an accepted record written back reads
 //   again to the same bytes;
 // - an accepted group keeps at most eight levels, and every camera's mask for it selects only
@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 
@@ -70,9 +71,12 @@ struct LODGroupFuzzState
     {
         services.m_GetTimeSinceStartup = &LODGroupFuzzReadClock;
         SetApplicationServices(&services);
+        // The last one is a billboard, so that groups may end in one.
         for (int i = 0; i < kLODGroupFuzzRendererCount; ++i)
         {
-            renderers[i] = static_cast<Renderer*>(CreateObjectOfType(MeshRenderer::GetClassTypeRecord()));
+            const TypeRecord* type = i + 1 == kLODGroupFuzzRendererCount ? BillboardRenderer::GetClassTypeRecord()
+                                                                          : MeshRenderer::GetClassTypeRecord();
+            renderers[i] = static_cast<Renderer*>(CreateObjectOfType(type));
             QUELT_FUZZ_CHECK(renderers[i] != nullptr, "a fixture renderer could not be made");
             rendererIDs[i] = renderers[i]->GetInstanceID();
         }
