@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -111,6 +112,17 @@ void Camera::ReleaseBeforeDestroy()
     // inherit these renderers.
     if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
         lists->Erase(GetInstanceID());
+    // Nor its LOD selection: a new camera with this ID starts from zero masks.
+    {
+        const LODCameraContext context = {GetInstanceID(), false};
+        dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+        CollectLODGroupManagers(context, managers, false);
+        for (LODGroupManager* manager : managers)
+        {
+            if (manager != nullptr)
+                manager->RemoveCameraLODData(GetInstanceID());
+        }
+    }
     dynamic_array<Camera*>& cameras = GetAllCameras();
     for (size_t i = 0; i < cameras.size(); ++i)
     {

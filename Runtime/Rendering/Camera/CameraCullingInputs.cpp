@@ -2,11 +2,14 @@
 // parameters with the occlusion, light and render-path inputs, the scene node lists and the LOD
 // activity tables.
 #include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 
 namespace
 {
@@ -112,9 +115,31 @@ void Camera::RepointIntermediateNodeLists(CullResults& results) const
 
 void Camera::PrepareLODActivityTables(const CameraCullingRequest& request, CullResults& results)
 {
-    (void)request;
-    // One table per LOD group manager; there are no LOD groups yet, so there are no managers.
-    results.m_LODActivityTables.clear();
-    results.m_Parameters.m_LODDataArrays = results.m_LODActivityTables.empty() ? nullptr : results.m_LODActivityTables.data();
-    results.m_Parameters.m_LODDataArrayCount = uint32_t(results.m_LODActivityTables.size());
+    CullingCameraKey key;
+    request.camera->GetCullingCameraKey(key);
+    const LODCameraContext context = {key.m_CameraInstanceID, false};
+    const TimeManager* time = GetTimeManagerForReading();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    if (LODGroupManager* global = GetLODGroupManager())
+        global->UpdateChangedTransforms();
+
+    // One table per LOD data index; a slot without a manager culls nothing by LOD.
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectLODGroupManagers(context, managers, context.skipTerrain);
+    dynamic_array<LODDataArray>& tables = results.m_LODActivityTables;
+    tables.reserve(managers.size());
+    tables.resize_initialized(managers.size(), LODDataArray());
+    for (size_t i = 0; i < managers.size(); ++i)
+    {
+        LODGroupManager* manager = managers[i];
+        if (manager == nullptr)
+        {
+            tables[i] = LODDataArray();
+            continue;
+        }
+        tables[i] = manager->GetCameraLODData(context.cameraInstanceID, results.m_Parameters.m_LODParameters, deltaTime);
+        manager->RemoveStaleCameraLODData();
+    }
+    results.m_Parameters.m_LODDataArrays = tables.empty() ? nullptr : tables.data();
+    results.m_Parameters.m_LODDataArrayCount = uint32_t(tables.size());
 }

@@ -29,9 +29,3 @@ const RenderNodeCallbacks& GetRenderNodeCallbacks(uint32_t type)
 {
     return type < kRendererTypeCount ? g_RenderNodeCallbacks[type] : kNoRenderNodeCallbacks;
 }
-
-float ComputeLODFade(uint8_t, uint8_t, float)
-{
-    // LOD groups do not exist yet, so no item fades.
-    return 0.0f;
-}

@@ -29,11 +29,11 @@ struct RenderBatchItem
     /// Bits 0-27: LOD group index (0: no group).
     uint32_t m_LODGroupWord = 0;
     uint8_t m_LODDataSet = 0;
-    uint8_t m_LODFadeMode = 0;
     /// LOD membership mask of the item.
     uint8_t m_LODMask = 0;
     /// kRenderBatchItemNoNode and culling's own bits.
     uint8_t m_Flags = 0;
+    /// The shader's LOD fade of the item, from its group's active mask and fade for the view.
     float m_LODFadeValue = 0.0f;
 };
 
@@ -95,7 +95,3 @@ void RegisterRenderNodeCallbacks(uint32_t type, RenderNodeFlattenCallback mainTh
     RenderNodeTypeCallback extra0 = nullptr, RenderNodeTypeCallback extra1 = nullptr);
 /// The type's entry; all null for an unregistered or out-of-range type.
 const RenderNodeCallbacks& GetRenderNodeCallbacks(uint32_t type);
-
-/// The LOD fade of a visible item: 0 without a LOD group or with fade mode 0. Until LOD groups
-/// exist every item answers no fade.
-float ComputeLODFade(uint8_t fadeMode, uint8_t lodMask, float fadeValue);

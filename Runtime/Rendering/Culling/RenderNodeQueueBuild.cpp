@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
@@ -36,6 +37,7 @@ struct RenderNodeBuild
     SceneNodeList m_Lists[kSceneNodeListCount];
     const CullingOutput* m_Output = nullptr;
     const LODDataArray* m_LODActivityTables = nullptr;
+    uint32_t m_LODActivityTableCount = 0;
     int32_t m_JobCount = 0;
     RenderBatchBuilder m_Jobs[kMaxJobRanges];
     JobFence m_Fence;
@@ -67,6 +69,13 @@ RenderBatchItem MakeItem(const RenderNodeBuild& build, uint32_t index)
     item.m_LODGroupWord = node.GetLodGroupIndex();
     item.m_LODDataSet = static_cast<uint8_t>(node.m_LodDataIndex);
     item.m_LODMask = node.m_LodMask;
+    const uint32_t group = item.m_LODGroupWord;
+    if (group != 0 && node.m_LodMask != 0 && node.m_LodDataIndex < build.m_LODActivityTableCount)
+    {
+        const LODDataArray& table = build.m_LODActivityTables[node.m_LodDataIndex];
+        if (group < table.m_GroupCount)
+            item.m_LODFadeValue = CalculateLODFade(node.m_LodMask, table.m_ActiveLODMasks[group], table.m_LODFades[group]);
+    }
     // A renderer that left the scene after culling (it may be destroyed) gets no node from its
     // type's handler either.
     if (node.IsPendingRemoval())
@@ -220,7 +229,7 @@ uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, co
     RenderNodeFlattenContext context;
     context.m_Renderer = item.m_Renderer;
     const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0 && item.m_LODMask != 0;
-    context.m_LODFade = inLODGroup ? ComputeLODFade(item.m_LODFadeMode, item.m_LODMask, item.m_LODFadeValue) : 0.0f;
+    context.m_LODFade = inLODGroup ? item.m_LODFadeValue : 0.0f;
     context.m_NodeIndex = nodeIndex;
     context.m_PageCursor = job.m_PageCursor;
     return item.m_Renderer->AddAsRenderNode(queue, context) != kNoRenderNode ? 1u : 0u;
@@ -245,7 +254,7 @@ uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, JobRange* regions, int32_
 }
 
 RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeList* lists, const CullingOutput& output,
-    const LODDataArray* lodActivityTables, uint32_t buildFlags)
+    const LODDataArray* lodActivityTables, uint32_t lodActivityTableCount, uint32_t buildFlags)
 {
     uint64_t visible = 0;
     for (int32_t l = 0; l < kSceneNodeListCount; ++l)
@@ -258,6 +267,7 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
     build->m_Queue = &queue;
     build->m_Output = &output;
     build->m_LODActivityTables = lodActivityTables;
+    build->m_LODActivityTableCount = lodActivityTables != nullptr ? lodActivityTableCount : 0;
     build->m_Flags = buildFlags;
     uint32_t start = 0;
     for (int32_t l = 0; l < kSceneNodeListCount; ++l)
@@ -321,6 +331,6 @@ bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
 bool CullResults::BuildRenderNodeQueue(uint32_t buildFlags, RenderNodeQueue& queue)
 {
     RenderNodeBuild* build = ::BuildRenderNodeQueue(queue, m_Parameters.m_SceneNodeLists, m_Output,
-        m_LODActivityTables.data(), buildFlags);
+        m_LODActivityTables.data(), uint32_t(m_LODActivityTables.size()), buildFlags);
     return ExecuteRenderNodeQueueJobs(build);
 }

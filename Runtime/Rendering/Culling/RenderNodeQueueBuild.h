@@ -27,9 +27,10 @@ constexpr int64_t kMinNodesPerRenderNodeJob = 128;
 struct RenderNodeBuild;
 
 /// Schedules the build's jobs over the visible nodes of `lists` (the positions in `output`);
-/// null when nothing is visible. The queue's existing nodes stay in front.
+/// null when nothing is visible. The queue's existing nodes stay in front. A node of a LOD group
+/// takes its fade from the table at its LOD data index (`lodActivityTableCount` tables).
 RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeList* lists, const CullingOutput& output,
-    const LODDataArray* lodActivityTables, uint32_t buildFlags);
+    const LODDataArray* lodActivityTables, uint32_t lodActivityTableCount, uint32_t buildFlags);
 /// Waits for the build's jobs, flattens the deferred renderers on this thread, appends the
 /// projector nodes when asked, sets the queue's length and frees the build. False for null;
 /// otherwise whether the queue's node count changed.

@@ -97,9 +97,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
             continue;
         }
         const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
-        const float fade = inLODGroup && item.m_LODFadeMode != 0
-            ? ComputeLODFade(item.m_LODFadeMode, item.m_LODMask, item.m_LODFadeValue)
-            : 0.0f;
+        const float fade = inLODGroup ? item.m_LODFadeValue : 0.0f;
         RenderNode& node = builder.GetNextNode();
         CopyRendererDataToRenderNode(renderer, node, fade);
         if ((builder.m_Options & kRenderBatchOptionLightProbes) != 0 && builder.m_LightProbes != nullptr)

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/RendererInstanceCounts.h"
@@ -78,9 +79,14 @@ Renderer::~Renderer()
 
 void Renderer::ReleaseBeforeDestroy()
 {
-    // The LOD group that lists the renderer drops it itself (no group links renderers yet). A
-    // renderer destroyed without being deactivated must not leave its culling node (or a queued
-    // add) pointing at freed memory.
+    // The LOD group that binds the renderer must not keep a pointer to it. A renderer destroyed
+    // without being deactivated must not leave its culling node (or a queued add) pointing at
+    // freed memory.
+    if (m_LODGroup != nullptr)
+    {
+        m_LODGroup->RemoveRenderer(*this);
+        m_LODGroup = nullptr;
+    }
     if (!HasRendererRegistry())
         return;
     if (IsInScene())
@@ -243,10 +249,15 @@ void Renderer::UpdateWillRenderCallbackBit()
 
 void Renderer::CopyLODDataToNode()
 {
-    // No LOD group lists renderers yet: group index 0 and an empty level mask.
+    // Without a group: index 0 and an empty level mask, so the node is never LOD-culled.
+    uint32_t groupIndex = 0;
+    uint8_t mask = 0;
+    if (m_LODGroup != nullptr)
+        m_LODGroup->GetLODGroupIndexAndMask(*this, groupIndex, mask);
     CullingNode& node = SceneNodeOf(*this);
-    node.SetLodGroupIndex(0);
-    node.m_LodMask = 0;
+    node.m_LodDataIndex = 0;
+    node.SetLodGroupIndex(groupIndex);
+    node.m_LodMask = mask;
 }
 
 void Renderer::RefreshLODGroupNode()

@@ -1,7 +1,10 @@
-// The textures' part of what applying a quality level pushes down: the anisotropic filtering mode
-// and the master texture limit, installed into the quality settings' seam at runtime start-up.
+// The rendering side of what applying a quality level pushes down: the textures' anisotropic
+// filtering mode and master texture limit, and the LOD group manager's bias and maximum level,
+// installed into the quality settings' seam at runtime start-up (one object carries them all: a
+// second installation would replace the first).
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Settings/QualitySettingsServices.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
@@ -11,6 +14,16 @@ class TextureQualitySettingsServices final : public QualitySettingsServices
 public:
     void SetAnisotropicFilteringMode(int32_t mode) override { Texture::SetAnisotropicFilteringMode(mode, false); }
     void SetMasterTextureLimit(int32_t limit, bool reload) override { Texture::SetMasterTextureLimit(limit, reload); }
+    void SetLODBias(float bias) override
+    {
+        if (LODGroupManager* manager = GetLODGroupManager())
+            manager->SetLODBias(bias);
+    }
+    void SetMaximumLODLevel(int32_t level) override
+    {
+        if (LODGroupManager* manager = GetLODGroupManager())
+            manager->SetMaximumLODLevel(level);
+    }
 };
 
 TextureQualitySettingsServices g_TextureQualitySettingsServices;

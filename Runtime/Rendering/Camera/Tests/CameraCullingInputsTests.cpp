@@ -116,8 +116,10 @@ TEST_F(CameraTest, SceneNodeListsPointAtTheRegistryUnlessOnlyTheCamerasOwnRender
     // Every list's visible indices have room for all of its nodes.
     for (int32_t list = 0; list < kSceneNodeListCount; ++list)
         EXPECT_GE(uint64_t(results.m_Output.m_Visible[list].m_Capacity), lists[list].m_Count) << "list " << list;
-    EXPECT_EQ(results.m_Parameters.m_LODDataArrays, nullptr);
-    EXPECT_EQ(results.m_Parameters.m_LODDataArrayCount, 0u);
+    // One LOD table per LOD data index, the global manager's first.
+    ASSERT_GE(results.m_LODActivityTables.size(), 1u);
+    EXPECT_EQ(results.m_Parameters.m_LODDataArrays, results.m_LODActivityTables.data());
+    EXPECT_EQ(results.m_Parameters.m_LODDataArrayCount, uint32_t(results.m_LODActivityTables.size()));
 
     CameraCullingRequest own = request;
     own.onlyCameraIntermediateRenderers = true;

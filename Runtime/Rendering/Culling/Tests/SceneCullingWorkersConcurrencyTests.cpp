@@ -594,7 +594,7 @@ TEST_F(SceneCullingOnWorkersConcurrency, AnEmptySceneSchedulesNoJobsAndBuildsNoQ
             EXPECT_TRUE(calls.empty());
         EXPECT_EQ(results.m_VisibleLights.m_Flag, 0) << "no lights: the visible light list is flagged empty";
         RenderNodeQueue queue;
-        EXPECT_EQ(BuildRenderNodeQueue(queue, results.m_Parameters.m_SceneNodeLists, results.m_Output, nullptr, 0), nullptr);
+        EXPECT_EQ(BuildRenderNodeQueue(queue, results.m_Parameters.m_SceneNodeLists, results.m_Output, nullptr, 0, 0), nullptr);
         EXPECT_FALSE(ExecuteRenderNodeQueueJobs(nullptr));
         EXPECT_FALSE(results.BuildRenderNodeQueue(0, queue));
         EXPECT_EQ(queue.GetNodeCount(), 0u);

@@ -1,0 +1,13 @@
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
+
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(BillboardRenderer, 227)
+
+BillboardRenderer::BillboardRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Renderer(kRendererTypeBillboard, label, mode)
+{
+}
+
+BillboardRenderer::~BillboardRenderer() = default;
