@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Culling/LODGroup.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/LODManagerTestClock.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
+
+namespace
+{
+// LODGroup components on active GameObjects, registered with the global manager, each level one
+// renderer on a child object.
+class LODManagerComponentTest : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        ASSERT_NE(GetLODGroupManager(), nullptr);
+        ASSERT_EQ(GetLODGroupManager()->GetGroupCount(), 1u) << "another test left groups behind";
+    }
+
+    struct Group
+    {
+        LODGroup* group;
+        std::vector<SceneTestRenderer*> renderers;
+    };
+
+    Group MakeGroup(const char* name, const Vector3f& position, std::initializer_list<float> heights)
+    {
+        Group made{};
+        GameObject* root = MakeNode(name);
+        root->GetTransform()->SetPosition(position);
+        root->Activate();
+        std::vector<LOD> lods;
+        for (const float height : heights)
+        {
+            GameObject* child = MakeNode("Level", root);
+            child->Activate();
+            SceneTestRenderer* renderer = AddRenderer(*child);
+            made.renderers.push_back(renderer);
+            LOD lod;
+            lod.screenRelativeHeight = height;
+            lod.renderers.push_back(renderer->GetInstanceID());
+            lods.push_back(lod);
+        }
+        made.group = Make<LODGroup>();
+        made.group->Reset();
+        made.group->PostReset();
+        made.group->SetLODs(lods.data(), static_cast<int32_t>(lods.size()));
+        root->AppendComponent(*made.group);
+        return made;
+    }
+
+    static const CullingNode& NodeOf(const Renderer& renderer)
+    {
+        return GetRendererRegistry().GetNodes()[size_t(renderer.GetSceneHandle())];
+    }
+
+    LODManagerTestClock m_Clock{30.0};
+};
+
+TEST_F(LODManagerComponentTest, AGroupsRecordFollowsItsTransformsMovesAndScales)
+{
+    LODGroupManager& manager = *GetLODGroupManager();
+    const Group made = MakeGroup("Group", Vector3f(1.0f, 2.0f, 3.0f), {0.5f, 0.25f});
+    const uint32_t index = made.group->GetLODGroupIndex();
+    ASSERT_NE(index, 0u);
+    EXPECT_EQ(manager.GetGroup(index).lodGroup, made.group);
+    EXPECT_FLOAT_EQ(manager.GetGroup(index).worldReferencePoint.z, 3.0f);
+    EXPECT_FLOAT_EQ(manager.GetGroup(index).lodDistance[1], 4.0f);
+
+    // A move reaches the record through the position job, a scale rebuilds it.
+    made.group->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(-5.0f, 0.0f, 9.0f));
+    manager.UpdateChangedTransforms();
+    EXPECT_FLOAT_EQ(manager.GetGroup(index).worldReferencePoint.x, -5.0f);
+    EXPECT_FLOAT_EQ(manager.GetGroup(index).worldReferencePoint.z, 9.0f);
+    made.group->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(1.0f, -3.0f, 2.0f));
+    manager.UpdateChangedTransforms();
+    EXPECT_FLOAT_EQ(manager.GetGroup(index).worldSize, 3.0f);
+    EXPECT_FLOAT_EQ(manager.GetGroup(index).lodDistance[1], 12.0f);
+
+    // Nothing changed: nothing is rewritten.
+    manager.UpdateChangedTransforms();
+    EXPECT_FLOAT_EQ(manager.GetGroup(index).worldReferencePoint.x, -5.0f);
+}
+
+TEST_F(LODManagerComponentTest, RemovingAGroupMovesTheLastOneAndRewritesItsRenderersNodes)
+{
+    LODGroupManager& manager = *GetLODGroupManager();
+    const Group first = MakeGroup("First", Vector3f(0.0f, 0.0f, 0.0f), {0.5f, 0.25f});
+    const Group last = MakeGroup("Last", Vector3f(0.0f, 0.0f, 30.0f), {0.5f, 0.25f, 0.1f});
+    const uint32_t removed = first.group->GetLODGroupIndex();
+    ASSERT_EQ(last.group->GetLODGroupIndex(), removed + 1);
+    ASSERT_EQ(manager.GetGroupCount(), removed + 2);
+
+    first.group->SetEnabled(false);
+    EXPECT_EQ(first.group->GetLODGroupIndex(), 0u);
+    EXPECT_EQ(last.group->GetLODGroupIndex(), removed);
+    EXPECT_EQ(manager.GetGroupCount(), removed + 1);
+    EXPECT_EQ(manager.GetGroup(removed).lodGroup, last.group);
+    EXPECT_EQ(manager.GetGroup(removed).lodCount, 3);
+    for (size_t level = 0; level < last.renderers.size(); ++level)
+    {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(NodeOf(*last.renderers[level]).GetLodGroupIndex(), removed);
+        EXPECT_EQ(NodeOf(*last.renderers[level]).m_LodMask, 1u << level);
+    }
+
+    // The removed group's transform no longer reaches the manager.
+    first.group->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(7.0f, 7.0f, 7.0f));
+    manager.UpdateChangedTransforms();
+    EXPECT_FLOAT_EQ(manager.GetGroup(removed).worldReferencePoint.z, 30.0f);
+}
+} // namespace
