@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/LODGroup.h"
@@ -115,5 +116,63 @@ TEST_F(LODManagerComponentTest, RemovingAGroupMovesTheLastOneAndRewritesItsRende
     first.group->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(7.0f, 7.0f, 7.0f));
     manager.UpdateChangedTransforms();
     EXPECT_FLOAT_EQ(manager.GetGroup(removed).worldReferencePoint.z, 30.0f);
+}
+// The position job runs on seven workers over many hierarchies while the main thread waits; between
+// frames groups join, leave and move, and three cameras evaluate the result.
+class LODManagerComponentConcurrency : public LODManagerComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        LODManagerComponentTest::SetUp();
+        CreateJobQueue("LOD Transform Test Jobs", "LOD Transform Worker", 7);
+    }
+    void TearDown() override
+    {
+        DestroyJobQueue();
+        LODManagerComponentTest::TearDown();
+    }
+};
+
+TEST_F(LODManagerComponentConcurrency, MovedGroupsOfManyHierarchiesReachTheirRecordsFromTheWorkers)
+{
+    LODGroupManager& manager = *GetLODGroupManager();
+    std::vector<Group> groups;
+    for (int i = 0; i < 48; ++i)
+        groups.push_back(MakeGroup("Group", Vector3f(static_cast<float>(i), 0.0f, 0.0f), {0.5f, 0.2f}));
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        for (size_t i = 0; i < groups.size(); ++i)
+        {
+            if (groups[i].group->GetLODGroupIndex() != 0 && (i + static_cast<size_t>(frame)) % 3 != 0)
+                groups[i].group->GetGameObjectPtr()->GetTransform()->SetPosition(
+                    Vector3f(static_cast<float>(i), static_cast<float>(frame), static_cast<float>(frame * 2)));
+        }
+        manager.UpdateChangedTransforms();
+        for (const Group& made : groups)
+        {
+            const uint32_t index = made.group->GetLODGroupIndex();
+            if (index == 0)
+                continue;
+            ASSERT_EQ(manager.GetGroup(index).lodGroup, made.group);
+            const Vector3f expected = made.group->GetWorldReferencePoint();
+            EXPECT_EQ(manager.GetGroup(index).worldReferencePoint.y, expected.y);
+            EXPECT_EQ(manager.GetGroup(index).worldReferencePoint.z, expected.z);
+        }
+        for (int32_t camera = 0; camera < 3; ++camera)
+        {
+            LODParameters parameters{};
+            parameters.m_CameraPosition = Vector3f(static_cast<float>(camera * 20), 0.0f, -3.0f);
+            parameters.m_FieldOfView = 60.0f;
+            LODManagerTestClock::Now() += 0.01;
+            EXPECT_EQ(manager.GetCameraLODData(100 + camera, parameters, 0.01f).m_GroupCount, manager.GetGroupCount());
+        }
+        // One group leaves and one comes back, so the last group moves into a freed index.
+        groups[static_cast<size_t>(frame) * 4].group->SetEnabled(false);
+        groups[static_cast<size_t>(frame) * 3 % groups.size()].group->SetEnabled(true);
+    }
+    for (int32_t camera = 0; camera < 3; ++camera)
+        manager.RemoveCameraLODData(100 + camera);
 }
 } // namespace
