@@ -117,6 +117,28 @@ TEST_F(LODManagerComponentTest, RemovingAGroupMovesTheLastOneAndRewritesItsRende
     manager.UpdateChangedTransforms();
     EXPECT_FLOAT_EQ(manager.GetGroup(removed).worldReferencePoint.z, 30.0f);
 }
+TEST_F(LODManagerComponentTest, TheRecordTakesTheComponentsFadeSettingsAndOnlyABillboardEndsTheLevels)
+{
+    LODGroupManager& manager = *GetLODGroupManager();
+    const Group made = MakeGroup("Group", Vector3f(0.0f, 0.0f, 0.0f), {0.5f, 0.25f, 0.125f});
+    made.group->SetFadeMode(2);
+    made.group->SetAnimateCrossFading(true);
+    const LODGroupData& record = manager.GetGroup(made.group->GetLODGroupIndex());
+    // Three meshes: only the last level fades (to culled); the others report their position.
+    EXPECT_EQ(record.lodFade[0], kLODFadePositionBits);
+    EXPECT_EQ(record.lodFade[1], kLODFadePositionBits);
+    EXPECT_EQ(record.lodFade[2], kLODFadeAnimatedBits);
+
+    // A last level whose single renderer cannot be found is no billboard either.
+    LOD lods[3] = {made.group->GetLOD(0), made.group->GetLOD(1), made.group->GetLOD(2)};
+    lods[2].renderers.clear();
+    lods[2].renderers.push_back(987654);
+    made.group->SetLODs(lods, 3);
+    const LODGroupData& rebuilt = manager.GetGroup(made.group->GetLODGroupIndex());
+    EXPECT_EQ(rebuilt.lodFade[1], kLODFadePositionBits);
+    EXPECT_EQ(rebuilt.lodFade[2], kLODFadeAnimatedBits);
+}
+
 // The position job runs on seven workers over many hierarchies while the main thread waits; between
 // frames groups join, leave and move, and three cameras evaluate the result.
 class LODManagerComponentConcurrency : public LODManagerComponentTest
