@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
+#include "Runtime/Rendering/Culling/CullingGroupScriptCalls.h"
 #include "Runtime/Rendering/Culling/Tests/CullingGroupTestPlanes.h"
 
 namespace
@@ -366,6 +367,32 @@ TEST_F(CullingGroupTest, StateChangesArriveVisibleFirstInTwoCallsEvenWhenEmpty)
     Cull();
     EXPECT_TRUE(m_Calls.empty());
     EXPECT_EQ(m_Group->GetStates()[0], kCullingGroupVisible);
+}
+
+TEST_F(CullingGroupTest, TheScriptCallsTurnNegativeArgumentsAndArrayLengthsIntoTheGroupsChecks)
+{
+    SetSpheresAlongX(6);
+    Cull();
+    {
+        LogCapture capture;
+        CullingGroup_SetBoundingSphereCount(*m_Group, -1);
+        CullingGroup_EraseSwapBack(*m_Group, -1);
+        EXPECT_EQ(capture.CountContaining("Bounding sphere count must be less or equal to the bounding sphere array."), 1u);
+        EXPECT_EQ(capture.CountContaining("CullingGroup index is out of bounds"), 1u);
+    }
+    EXPECT_EQ(m_Group->GetSphereCount(), 6u);
+
+    // The result array's length is the most the query writes; without one it only counts.
+    int32_t result[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(CullingGroup_QueryIndices(*m_Group, true, 0, kCullingGroupQueryByVisibility, result, 3, 1), 3);
+    EXPECT_EQ(result[2], 3);
+    EXPECT_EQ(result[3], -1);
+    EXPECT_EQ(CullingGroup_QueryIndices(*m_Group, true, 0, kCullingGroupQueryByVisibility, nullptr, 3, 1), 5);
+    EXPECT_EQ(CullingGroup_QueryIndices(*m_Group, false, 0, kCullingGroupQueryByBoth, nullptr, 0, 0), 0);
+    EXPECT_EQ(CullingGroup_QueryIndices(*m_Group, false, 0, kCullingGroupQueryByDistance, nullptr, 0, 0), 6);
+
+    CullingGroup_SetBoundingSpheres(*m_Group, nullptr, nullptr, 6);
+    EXPECT_EQ(m_Group->GetSphereCapacity(), 0u);
 }
 
 namespace
