@@ -6,6 +6,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -67,9 +68,10 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     PrepareCullResults(request, GetActualRenderingPath(), results);
     ScriptableCullingParameters parameters;
     GetCullingParameters(parameters);
-    // No terrain module and no culling groups exist yet: steps for them have nothing to prepare.
+    // No terrain module exists yet: its step has nothing to prepare.
     if (results.m_Output.m_UseOcclusion != 0)
         ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
+    GetCullingGroups().CullForCamera(results.m_Parameters, GetInstanceID(), results.m_Output, results);
     UpdateCullingSceneAndLights();
     PrepareSceneNodeLists(request, results);
 

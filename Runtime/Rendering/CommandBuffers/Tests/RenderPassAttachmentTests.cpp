@@ -1,5 +1,5 @@
 // The render pass attachment object: its registration, what a new one reads before a script sets
-// anything, its fields one to one, and its stored form (one root node, no bytes).
+// anything, its fields one to one, and its stored form (one root node, no bytes, no references).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,8 @@
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Rendering/CommandBuffers/RenderPassAttachment.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/Remap/RemapFunctor.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
@@ -20,6 +22,18 @@ namespace
 {
 // The device layer has a record of the same name at global scope.
 using AttachmentObject = Experimental::Rendering::RenderPassAttachment;
+
+// Counts the references a remap visits.
+class AttachmentTransferCountingRemap final : public RemapFunctor
+{
+public:
+    int32_t Remap(int32_t instanceID, uint32_t) override
+    {
+        ++visited;
+        return instanceID;
+    }
+    int32_t visited = 0;
+};
 }
 
 class RenderPassAttachmentTest : public testing::Test
@@ -101,6 +115,14 @@ TEST_F(RenderPassAttachmentTest, TheStoredFormIsOneRootNodeAndNoBytes)
 
     EXPECT_TRUE(WriteStoredBytes<BinaryStreamWriteTransfer>(*attachment).empty());
     EXPECT_TRUE(WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*attachment).empty());
+
+    // It holds no reference for a remap to visit.
+    AttachmentTransferCountingRemap remap;
+    PPtrRemapTransfer remapTransfer;
+    remapTransfer.Init(0, true);
+    remapTransfer.SetRemapFunctor(&remap);
+    attachment->TransferReferenceRemap(remapTransfer);
+    EXPECT_EQ(remap.visited, 0);
 
     // Stored data whose root names another type is taken as it is, and nothing is read from it.
     TypeTree stored;

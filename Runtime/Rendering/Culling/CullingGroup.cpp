@@ -1,0 +1,372 @@
+#include "Runtime/Rendering/Culling/CullingGroup.h"
+
+#include <cstdio>
+#include <new>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Math/Geometry/CullingPlanes.h"
+#include "Runtime/Math/Geometry/Intersection.h"
+#include "Runtime/Math/Geometry/Sphere.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Culling/CullingParameters.h"
+
+namespace
+{
+CullingGroups* s_CullingGroups = nullptr;
+
+void DestroyCullingGroups(void*)
+{
+    if (s_CullingGroups == nullptr)
+        return;
+    s_CullingGroups->~CullingGroups();
+    FreeMemory(s_CullingGroups, kMemRenderer);
+    s_CullingGroups = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_CullingGroupsRegistration(nullptr, &DestroyCullingGroups, 0);
+
+// The largest finite float: a last distance above it can only be infinite.
+constexpr float kCullingGroupLargestDistance = 3.4028235e38f;
+
+void ReportCullingGroupIndexOutOfBounds()
+{
+    ReportLogEntry("CullingGroup index is out of bounds", 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+} // namespace
+
+CullingGroups& GetCullingGroups()
+{
+    if (s_CullingGroups == nullptr)
+        s_CullingGroups = new (AllocateMemory(sizeof(CullingGroups), alignof(CullingGroups), kMemRenderer)) CullingGroups();
+    return *s_CullingGroups;
+}
+
+CullingGroup::CullingGroup(ScriptingObjectPtr scriptObject) { AcquireStrongScriptingGCHandle(m_ScriptObject, scriptObject); }
+
+CullingGroup::~CullingGroup()
+{
+    SetEnabled(false);
+    ReleaseScriptingGCHandle(m_ScriptObject);
+    ReleaseScriptingGCHandle(m_SpheresHandle);
+}
+
+CullingGroup* CullingGroup::Init(ScriptingObjectPtr scriptObject)
+{
+    return new (AllocateMemory(sizeof(CullingGroup), alignof(CullingGroup), kMemRenderer)) CullingGroup(scriptObject);
+}
+
+void CullingGroup::Dispose(CullingGroup* group)
+{
+    if (group == nullptr)
+        return;
+    group->~CullingGroup();
+    FreeMemory(group, kMemRenderer);
+}
+
+void CullingGroup::SetEnabled(bool enabled)
+{
+    if (enabled == GetEnabled())
+        return;
+    if (enabled)
+        GetCullingGroups().Add(*this);
+    else
+        GetCullingGroups().Remove(*this);
+}
+
+void CullingGroup::SetBoundingSpheres(Sphere* spheres, uint32_t length, ScriptingObjectPtr arrayObject)
+{
+    if (spheres != m_Spheres)
+    {
+        m_Spheres = spheres;
+        ReleaseScriptingGCHandle(m_SpheresHandle);
+        AcquireStrongScriptingGCHandle(m_SpheresHandle, spheres != nullptr ? arrayObject : nullptr);
+    }
+    if (spheres == nullptr)
+        length = 0;
+    m_SphereCapacity = length;
+    m_SphereCount = length;
+    m_States.resize_initialized(length, 0);
+    m_PreviousStates.resize_initialized(length, 0);
+}
+
+void CullingGroup::SetBoundingSphereCount(uint32_t count)
+{
+    if (count > m_SphereCapacity)
+    {
+        ReportLogEntry("Bounding sphere count must be less or equal to the bounding sphere array.", 0, __FILE__, __LINE__,
+            kLogModeWarning, 0);
+        return;
+    }
+    m_States.resize_initialized(count, 0);
+    m_PreviousStates.resize_initialized(count, 0);
+    m_SphereCount = count;
+}
+
+void CullingGroup::EraseSwapBack(uint32_t index)
+{
+    if (index >= m_SphereCount)
+    {
+        ReportCullingGroupIndexOutOfBounds();
+        return;
+    }
+    const uint32_t last = m_SphereCount - 1;
+    m_SphereCount = last;
+    if (index == last)
+        return;
+    m_Spheres[index] = m_Spheres[last];
+    m_States[index] = m_States[last];
+    m_PreviousStates[index] = m_PreviousStates[last];
+}
+
+int32_t CullingGroup::QueryIndices(bool visible, int32_t distanceBand, int32_t options, int32_t* result,
+    int32_t resultLength, int32_t firstIndex, int32_t maximumCount) const
+{
+    if (firstIndex < 0 || uint32_t(firstIndex) > m_SphereCount)
+    {
+        ReportCullingGroupIndexOutOfBounds();
+        return 0;
+    }
+    int64_t end = m_SphereCount;
+    if (result != nullptr)
+    {
+        // Neither the script's count nor its array length may carry the writes past the array.
+        const int64_t room = maximumCount < resultLength ? maximumCount : resultLength;
+        const int64_t limit = int64_t(firstIndex) + (room > 0 ? room : 0);
+        if (limit < end)
+            end = limit;
+    }
+    const bool ignoreVisibility = (options & kQueryIgnoreVisibility) != 0;
+    const bool ignoreDistance = (options & kQueryIgnoreDistance) != 0;
+    const uint8_t wantedVisibility = visible ? kVisibleBit : 0;
+    int32_t found = 0;
+    for (int64_t i = firstIndex; i < end; ++i)
+    {
+        const uint8_t state = m_States[size_t(i)];
+        if (!ignoreVisibility && (state & kVisibleBit) != wantedVisibility)
+            continue;
+        if (!ignoreDistance && int32_t(state & kDistanceBandMask) != distanceBand)
+            continue;
+        if (result != nullptr)
+            result[found] = int32_t(i);
+        ++found;
+    }
+    return found;
+}
+
+bool CullingGroup::IsVisible(int32_t index) const
+{
+    if (index < 0 || uint32_t(index) >= m_SphereCount)
+    {
+        ReportCullingGroupIndexOutOfBounds();
+        return false;
+    }
+    return (m_States[size_t(index)] & kVisibleBit) != 0;
+}
+
+int32_t CullingGroup::GetDistance(int32_t index) const
+{
+    if (index < 0 || uint32_t(index) >= m_SphereCount)
+    {
+        ReportCullingGroupIndexOutOfBounds();
+        return 0;
+    }
+    return m_States[size_t(index)] & kDistanceBandMask;
+}
+
+void CullingGroup::SetBoundingDistances(const float* distances, int32_t count)
+{
+    if (distances == nullptr)
+    {
+        m_SquaredDistances.clear();
+        m_LastDistanceInfinite = 0;
+        return;
+    }
+    if (count > kMaximumBoundingDistances)
+    {
+        char message[96];
+        std::snprintf(message, sizeof(message), "CullingGroup only supports a maximum of %i bounding distances.",
+            int(kMaximumBoundingDistances));
+        ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+        return;
+    }
+    if (count < 0)
+        count = 0;
+    for (int32_t i = 1; i < count; ++i)
+    {
+        if (distances[i - 1] > distances[i])
+        {
+            ReportLogEntry("CullingGroup bounding distances must be sorted in ascending order.", 0, __FILE__, __LINE__,
+                kLogModeError, 0);
+            return;
+        }
+    }
+    m_SquaredDistances.resize_uninitialized(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float squared = distances[i] * distances[i];
+        for (float& lane : m_SquaredDistances[size_t(i)].lanes)
+            lane = squared;
+    }
+    m_LastDistanceInfinite = count > 0 && distances[count - 1] > kCullingGroupLargestDistance ? 1 : 0;
+}
+
+void CullingGroup::SetDistanceReferencePoint(const Vector3f& point)
+{
+    m_ReferencePoint = point;
+    m_ReferenceTransform = 0;
+}
+
+void CullingGroup::SetDistanceReferencePoint(const Transform* transform)
+{
+    m_ReferenceTransform = transform != nullptr ? transform->GetInstanceID() : 0;
+}
+
+Vector3f CullingGroup::GetReferencePoint() const
+{
+    if (m_ReferenceTransform != 0)
+    {
+        if (const auto* transform = dynamic_cast<const Transform*>(FindRegisteredObject(m_ReferenceTransform)))
+            return transform->GetPosition();
+    }
+    return m_ReferencePoint;
+}
+
+void CullingGroup::SetEventReceiver(CullingGroupEventReceiver receiver, void* userData)
+{
+    m_EventReceiver = receiver;
+    m_EventReceiverData = userData;
+}
+
+uint8_t CullingGroup::ComputeState(const SoAPlaneBlock* blocks, int32_t planeCount, const Sphere& sphere,
+    const Vector3f& reference) const
+{
+    uint8_t state = IntersectSpherePlanesSoA(sphere, blocks, planeCount) ? kVisibleBit : 0;
+    if (m_SquaredDistances.empty())
+        return state;
+    const float squared = SqrMagnitude(sphere.m_Center - reference) - sphere.m_Radius * sphere.m_Radius;
+    uint8_t band = 0;
+    for (const CullingGroupSquaredDistance& distance : m_SquaredDistances)
+        band += distance.lanes[0] < squared ? 1 : 0;
+    return uint8_t(state | band);
+}
+
+void CullingGroup::UpdateStates(const CullingParameters& parameters)
+{
+    if (m_Spheres == nullptr)
+        return;
+    const int32_t planeCount = GetClampedCullingPlaneCount(parameters);
+    SoAPlaneBlock blocks[GetSoAPlaneBlockCount(kMaxCullingPlanes)];
+    ConvertPlanesToSoA(parameters.m_CullingPlanes, planeCount, blocks);
+    const Vector3f reference = GetReferencePoint();
+    const size_t count = m_SphereCount < m_States.size() ? m_SphereCount : m_States.size();
+    for (size_t i = 0; i < count; ++i)
+        m_States[i] = ComputeState(blocks, planeCount, m_Spheres[i], reference);
+}
+
+void CullingGroup::SendChangedStates(bool visibleOnly)
+{
+    dynamic_array<CullingGroupEvent> events(kMemTempAlloc);
+    const size_t count = m_SphereCount < m_States.size() ? m_SphereCount : m_States.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t state = m_States[i];
+        const uint8_t previous = m_PreviousStates[i];
+        if (state == previous || (visibleOnly && (state & kVisibleBit) == 0))
+            continue;
+        if (!events.push_back(CullingGroupEvent{int32_t(i), previous, state, {0, 0}}))
+            break;
+        m_PreviousStates[i] = state;
+    }
+    Deliver(events.data(), int32_t(events.size()));
+}
+
+void CullingGroup::SendVisibleEvents() { SendChangedStates(true); }
+
+void CullingGroup::SendEvents() { SendChangedStates(false); }
+
+void CullingGroup::Deliver(const CullingGroupEvent* events, int32_t count)
+{
+    if (m_EventReceiver != nullptr)
+    {
+        m_EventReceiver(m_EventReceiverData, events, count);
+        return;
+    }
+    const ScriptingObjectPtr target = GetScriptingGCHandleRecordTarget(m_ScriptObject);
+    if (target == nullptr)
+        return;
+    ManagedMethodCall call;
+    call.InitForObjectMethodName(target, "SendEvents");
+    call.AddIntPtr(reinterpret_cast<intptr_t>(events));
+    call.AddInt(count);
+    ScriptingObjectPtr exception = nullptr;
+    call.InvokeChecked(&exception);
+}
+
+CullingGroups::CullingGroups() = default;
+
+CullingGroups::~CullingGroups()
+{
+    // Groups still enabled at shutdown belong to their scripts; they only lose their slot.
+    for (CullingGroup* group : m_Groups)
+        group->SetManagerIndex(-1);
+}
+
+void CullingGroups::Add(CullingGroup& group)
+{
+    group.SetManagerIndex(int32_t(m_Groups.size()));
+    m_Groups.push_back(&group);
+}
+
+void CullingGroups::Remove(CullingGroup& group)
+{
+    const int32_t index = group.GetManagerIndex();
+    if (index < 0 || size_t(index) >= m_Groups.size() || m_Groups[size_t(index)] != &group)
+        return;
+    CullingGroup* last = m_Groups.back();
+    m_Groups[size_t(index)] = last;
+    last->SetManagerIndex(index);
+    m_Groups.pop_back();
+    group.SetManagerIndex(-1);
+}
+
+bool CullingGroups::Contains(const CullingGroup* group) const
+{
+    for (const CullingGroup* entry : m_Groups)
+    {
+        if (entry == group)
+            return true;
+    }
+    return false;
+}
+
+void CullingGroups::CullForCamera(const CullingParameters& parameters, int32_t cameraInstanceID,
+    const CullingOutput& output, CullResults& results)
+{
+    // Without an occlusion back end that tests spheres, visibility comes from the planes alone.
+    (void)output;
+    (void)results;
+    if (m_Groups.empty())
+        return;
+    for (CullingGroup* group : m_Groups)
+        group->UpdateStates(parameters);
+
+    // The receivers are scripts: they may disable or dispose any group, so the groups to report
+    // are taken first and each is looked up again before every call.
+    dynamic_array<CullingGroup*> targets(kMemTempAlloc);
+    for (CullingGroup* group : m_Groups)
+    {
+        if (group->GetTargetCamera() == cameraInstanceID)
+            targets.push_back(group);
+    }
+    for (CullingGroup* group : targets)
+    {
+        if (!Contains(group))
+            continue;
+        group->SendVisibleEvents();
+        if (Contains(group))
+            group->SendEvents();
+    }
+}
