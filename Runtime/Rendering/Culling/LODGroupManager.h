@@ -50,7 +50,7 @@ struct LODGroupRecordSource
     float screenRelativeHeight[kMaximumLODLevels] = {};
     float fadeTransitionWidth[kMaximumLODLevels] = {};
     bool hasRenderers[kMaximumLODLevels] = {};
-    /// 0 none, 1 cross-fade, 2 speed-tree style (the first fading level sits near the end).
+    /// 0 none, 1 cross-fade, 2 position fade with a final cross-fade (the first fading level sits near the end).
     int32_t fadeMode = 0;
     bool animateCrossFading = false;
     /// The last level is one billboard renderer.
