@@ -8,13 +8,16 @@
 // visibility. In frame 1 the cylinders are bent by 20 degrees; they become visible in its culling
 // and are skinned at their first render node. Before frame 2 the joints bend to 40 degrees, and
 // only the player-loop step skins them again: the render nodes of visible renderers draw what it
-// wrote. The frame read back is frame 2. The GL reference skins the cylinder's source data at 40
+// wrote. A third cylinder stands 14 units to the right, outside the view: its bounds keep it out
+// of the culling's visible set, so nothing skins it. The frame read back is frame 2. The GL reference skins the cylinder's source data at 40
 // degrees in double precision itself, projects it with the camera's pose by the harness's own
 // algebra and draws the triangles by raw GL with the same program; "edges.png" marks the pixels
 // within a pixel of a triangle edge, where rasterisation may differ. Log lines (the path each
-// renderer's vertices took in that frame):
+// renderer's vertices took in that frame, and whether the off-camera one was skinned):
 // "skinning: frame 1 left cpu, right gpu"
+// "skinning: frame 1 off-camera renderer not skinned"
 // "skinning: frame 2 left cpu, right gpu"
+// "skinning: frame 2 off-camera renderer not skinned"
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -81,17 +84,22 @@ constexpr uint32_t kSkinningSceneSolidColor = 2;
 // The camera 8 units in front of the cylinders, looking at them down +z.
 const GfxSceneCubeView kSkinningSceneView = {{{0.0, 0.0, -8.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, 60.0f};
 constexpr float kSkinningSceneScale = 1.5f;
+// The drawn cylinders; a third one stands outside the camera's view.
 constexpr int32_t kSkinningSceneRenderers = 2;
+constexpr int32_t kSkinningSceneRigCount = 3;
+constexpr int32_t kSkinningSceneOffCameraRig = 2;
 
-// Where each cylinder's lower bone stands and its "Bulge" weight.
+// Where each cylinder's root and lower bone stand and its "Bulge" weight.
 struct SkinningScenePlacement
 {
     float x;
     float y;
     float bulge;
+    float rootX;
 };
-constexpr SkinningScenePlacement kSkinningScenePlacements[kSkinningSceneRenderers] = {{-2.0f, -3.0f, 50.0f},
-    {1.0f, -3.0f, 0.0f}};
+constexpr SkinningScenePlacement kSkinningScenePlacements[kSkinningSceneRigCount] = {{-2.0f, -3.0f, 50.0f, 0.0f},
+    {1.0f, -3.0f, 0.0f, 0.0f}, {0.0f, -3.0f, 0.0f, 14.0f}};
+constexpr const char* kSkinningSceneRigNames[kSkinningSceneRigCount] = {"SkinnedLeft", "SkinnedRight", "SkinnedOffCamera"};
 
 struct SkinningSceneRig
 {
@@ -110,7 +118,7 @@ struct SkinningScene
     Shader* shader = nullptr;
     Material* material = nullptr;
     Mesh* mesh = nullptr;
-    SkinningSceneRig rigs[kSkinningSceneRenderers];
+    SkinningSceneRig rigs[kSkinningSceneRigCount];
     Camera* camera = nullptr;
     bool renderingStarted = false;
     std::vector<uint8_t> frame;
@@ -167,7 +175,8 @@ bool BuildSkinningSceneRig(GfxSceneContext& context, int32_t index)
 {
     SkinningSceneRig& rig = s_SkinningScene.rigs[index];
     const SkinningScenePlacement& placement = kSkinningScenePlacements[index];
-    rig.root = MakeSkinningSceneNode(index == 0 ? "SkinnedLeft" : "SkinnedRight", nullptr);
+    rig.root = MakeSkinningSceneNode(kSkinningSceneRigNames[index], nullptr);
+    rig.root->GetTransform()->SetLocalPosition(Vector3f(placement.rootX, 0.0f, 0.0f));
     rig.lower = MakeSkinningSceneNode(kSkinnedCylinderBoneNames[0], rig.root);
     rig.upper = MakeSkinningSceneNode(kSkinnedCylinderBoneNames[1], rig.lower);
     rig.lower->GetTransform()->SetLocalPosition(Vector3f(placement.x, placement.y, 0.0f));
@@ -219,6 +228,9 @@ bool DrawSkinningSceneFrame(GfxSceneContext& context, int32_t frameNumber)
     GetRendererRegistry().UpdateEndOfFrameVisibility();
     context.Log("skinning: frame %d left %s, right %s\n", frameNumber, SkinningScenePath(*s_SkinningScene.rigs[0].renderer),
         SkinningScenePath(*s_SkinningScene.rigs[1].renderer));
+    // Culled by its bounds, it is neither skinned by the step nor given a render node.
+    context.Log("skinning: frame %d off-camera renderer %s\n", frameNumber,
+        s_SkinningScene.rigs[kSkinningSceneOffCameraRig].renderer->GetSkinnedVertexBuffer() == nullptr ? "not skinned" : "skinned");
     return EndSceneFrame(context, device, vulkan, "skinning", s_SkinningScene.frame);
 }
 
@@ -262,7 +274,7 @@ bool RunSkinning(GfxSceneContext& context)
     s_SkinningScene.mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     MakeSkinnedCylinderMesh(*s_SkinningScene.mesh);
     s_SkinningScene.mesh->UpdateDeviceBuffers(*context.device);
-    for (int32_t index = 0; index < kSkinningSceneRenderers; ++index)
+    for (int32_t index = 0; index < kSkinningSceneRigCount; ++index)
         if (!BuildSkinningSceneRig(context, index))
             return false;
     s_SkinningScene.camera = &MakeGfxSceneCubeCamera("SkinningCamera", 0.0f, kSkinningSceneSolidColor, 0, kSkinningSceneClear,

@@ -37,6 +37,8 @@ TEST(GfxSceneSkinning, CpuAndGpuSkinningDrawTheBentCylindersAsTheReference)
                 for (const char* frameLine : {"skinning: frame 1 ", "skinning: frame 2 "})
                 {
                     EXPECT_NE(run.log.find(std::string(frameLine) + row.paths), std::string::npos) << run.Report();
+                    EXPECT_NE(run.log.find(std::string(frameLine) + "off-camera renderer not skinned\n"), std::string::npos)
+                        << run.Report();
                 }
                 ExpectGfxSceneFrameMatchesOutsideEdges(run);
                 if (frame.rgba.empty())
