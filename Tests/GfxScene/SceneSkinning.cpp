@@ -9,10 +9,11 @@
 // and are skinned at their first render node. Before frame 2 the joints bend to 40 degrees, and
 // only the player-loop step skins them again: the render nodes of visible renderers draw what it
 // wrote. A third cylinder stands 14 units to the right, outside the view: its bounds keep it out
-// of the culling's visible set, so nothing skins it. The frame read back is frame 2. The GL reference skins the cylinder's source data at 40
-// degrees in double precision itself, projects it with the camera's pose by the harness's own
-// algebra and draws the triangles by raw GL with the same program; "edges.png" marks the pixels
-// within a pixel of a triangle edge, where rasterisation may differ. Log lines (the path each
+// of the culling's visible set, so nothing skins it. The frame read back is frame 2. The GL
+// reference skins the cylinder's source data at 40 degrees in double precision itself, projects
+// it with the camera's pose by the harness's own algebra and draws the triangles by raw GL with
+// the same program; "edges.png" marks the pixels within a pixel of a triangle edge, where
+// rasterisation may differ. Log lines (the path each
 // renderer's vertices took in that frame, and whether the off-camera one was skinned):
 // "skinning: frame 1 left cpu, right gpu"
 // "skinning: frame 1 off-camera renderer not skinned"

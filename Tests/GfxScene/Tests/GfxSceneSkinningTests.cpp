@@ -3,7 +3,8 @@
 // --skin gpu), culled by a camera and drawn by its forward loop; the second frame, whose new bend
 // only the player-loop step skins, equals the harness's double-precision skinning projected and
 // drawn by raw GL within 1 outside the triangle edges, in every threading mode; the CPU and GPU
-// runs draw the same frame; the Vulkan device, which skins on the CPU, draws the GL frame.
+// runs draw the same frame; a cylinder outside the view is culled and never skinned; the Vulkan
+// device, which skins on the CPU, draws the GL frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
