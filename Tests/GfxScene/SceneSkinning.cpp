@@ -1,13 +1,24 @@
-// Scene "skinning" (GL core and Vulkan): two SkinnedMeshRenderers draw the two-bone test cylinder,
-// each bent by 40 degrees at its joint, on the shader fixture's "Test/Color" under the fixed
-// orthographic camera. The left one has its blend shape "Bulge" at 50, so it is always skinned on
-// the CPU; the right one has no blend shape active, so with --skin gpu it is skinned by the device
-// where the device can (GL's transform feedback), else on the CPU too. Both are skinned through
-// the skinned renderers' frame step, then turned into render nodes and drawn through the nodes'
-// draw callbacks. The GL reference skins the cylinder's source data in double precision itself
-// and draws the triangles by raw GL with the same program; "edges.png" marks the pixels within a
-// pixel of a triangle edge, where rasterisation may differ. Log line:
-// "skinning: left cpu, right gpu" (the path each renderer's vertices took).
+// Scene "skinning" (GL core and Vulkan): two SkinnedMeshRenderers draw the two-bone test cylinder
+// on the shader fixture's "Test/Color", seen by a perspective Camera. The left one has its blend
+// shape "Bulge" at 50, so it is always skinned on the CPU; the right one has no blend shape
+// active, so with --skin gpu it is skinned by the device where the device can (GL's transform
+// feedback), else on the CPU too. Two frames run as the player's do: the renderer update (the
+// skinned bounds reach the culling from there), the skinned renderers' player-loop step, the
+// cameras' render (culling, then the forward loop drawing the render nodes) and the end-of-frame
+// visibility. In frame 1 the cylinders are bent by 20 degrees; they become visible in its culling
+// and are skinned at their first render node. Before frame 2 the joints bend to 40 degrees, and
+// only the player-loop step skins them again: the render nodes of visible renderers draw what it
+// wrote. A third cylinder stands 14 units to the right, outside the view: its bounds keep it out
+// of the culling's visible set, so nothing skins it. The frame read back is frame 2. The GL
+// reference skins the cylinder's source data at 40 degrees in double precision itself, projects
+// it with the camera's pose by the harness's own algebra and draws the triangles by raw GL with
+// the same program; "edges.png" marks the pixels within a pixel of a triangle edge, where
+// rasterisation may differ. Log lines (the path each
+// renderer's vertices took in that frame, and whether the off-camera one was skinned):
+// "skinning: frame 1 left cpu, right gpu"
+// "skinning: frame 1 off-camera renderer not skinned"
+// "skinning: frame 2 left cpu, right gpu"
+// "skinning: frame 2 off-camera renderer not skinned"
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -17,9 +28,6 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
 #include "Runtime/Math/Color.h"
@@ -27,6 +35,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -34,8 +43,13 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -47,7 +61,12 @@
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Skinning/Tests/SkinnedCylinderFixture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -57,19 +76,31 @@ namespace
 {
 constexpr float kSkinningSceneClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kSkinningSceneColor[4] = {0.875f, 0.625f, 0.25f, 1.0f};
+// Frame 1's bend, then frame 2's (the reference's).
+constexpr float kSkinningSceneFirstBendDegrees = 20.0f;
 constexpr float kSkinningSceneBendDegrees = 40.0f;
+constexpr float kSkinningSceneNear = 1.0f;
+constexpr float kSkinningSceneFar = 20.0f;
+constexpr uint32_t kSkinningSceneSolidColor = 2;
+// The camera 8 units in front of the cylinders, looking at them down +z.
+const GfxSceneCubeView kSkinningSceneView = {{{0.0, 0.0, -8.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, 60.0f};
 constexpr float kSkinningSceneScale = 1.5f;
+// The drawn cylinders; a third one stands outside the camera's view.
 constexpr int32_t kSkinningSceneRenderers = 2;
+constexpr int32_t kSkinningSceneRigCount = 3;
+constexpr int32_t kSkinningSceneOffCameraRig = 2;
 
-// Where each cylinder's lower bone stands and its "Bulge" weight.
+// Where each cylinder's root and lower bone stand and its "Bulge" weight.
 struct SkinningScenePlacement
 {
     float x;
     float y;
     float bulge;
+    float rootX;
 };
-constexpr SkinningScenePlacement kSkinningScenePlacements[kSkinningSceneRenderers] = {{-2.0f, -3.0f, 50.0f},
-    {1.0f, -3.0f, 0.0f}};
+constexpr SkinningScenePlacement kSkinningScenePlacements[kSkinningSceneRigCount] = {{-2.0f, -3.0f, 50.0f, 0.0f},
+    {1.0f, -3.0f, 0.0f, 0.0f}, {0.0f, -3.0f, 0.0f, 14.0f}};
+constexpr const char* kSkinningSceneRigNames[kSkinningSceneRigCount] = {"SkinnedLeft", "SkinnedRight", "SkinnedOffCamera"};
 
 struct SkinningSceneRig
 {
@@ -88,8 +119,9 @@ struct SkinningScene
     Shader* shader = nullptr;
     Material* material = nullptr;
     Mesh* mesh = nullptr;
-    SkinningSceneRig rigs[kSkinningSceneRenderers];
-    RenderNodeQueue* queue = nullptr;
+    SkinningSceneRig rigs[kSkinningSceneRigCount];
+    Camera* camera = nullptr;
+    bool renderingStarted = false;
     std::vector<uint8_t> frame;
 } s_SkinningScene;
 
@@ -134,18 +166,24 @@ void SkinningSceneBoneMatrices(const SkinningScenePlacement& placement, Matrix4x
     }
 }
 
+void BendSkinningSceneRig(SkinningSceneRig& rig, float degrees)
+{
+    rig.upper->GetTransform()->SetLocalRotation(
+        AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), degrees * 3.14159265358979f / 180.0f));
+}
+
 bool BuildSkinningSceneRig(GfxSceneContext& context, int32_t index)
 {
     SkinningSceneRig& rig = s_SkinningScene.rigs[index];
     const SkinningScenePlacement& placement = kSkinningScenePlacements[index];
-    rig.root = MakeSkinningSceneNode(index == 0 ? "SkinnedLeft" : "SkinnedRight", nullptr);
+    rig.root = MakeSkinningSceneNode(kSkinningSceneRigNames[index], nullptr);
+    rig.root->GetTransform()->SetLocalPosition(Vector3f(placement.rootX, 0.0f, 0.0f));
     rig.lower = MakeSkinningSceneNode(kSkinnedCylinderBoneNames[0], rig.root);
     rig.upper = MakeSkinningSceneNode(kSkinnedCylinderBoneNames[1], rig.lower);
     rig.lower->GetTransform()->SetLocalPosition(Vector3f(placement.x, placement.y, 0.0f));
     rig.lower->GetTransform()->SetLocalScale(Vector3f(kSkinningSceneScale, kSkinningSceneScale, kSkinningSceneScale));
     rig.upper->GetTransform()->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
-    rig.upper->GetTransform()->SetLocalRotation(
-        AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), kSkinningSceneBendDegrees * 3.14159265358979f / 180.0f));
+    BendSkinningSceneRig(rig, kSkinningSceneFirstBendDegrees);
     core::string error;
     rig.renderer = static_cast<SkinnedMeshRenderer*>(
         rig.root->CreateAndAttachComponent(SkinnedMeshRenderer::GetClassTypeRecord(), nullptr, nullptr, &error));
@@ -172,45 +210,28 @@ const char* SkinningScenePath(const SkinnedMeshRenderer& renderer)
     return buffer != nullptr && buffer->m_Buffer != nullptr && buffer->m_Buffer->m_Desc.m_Mode == 3 ? "gpu" : "cpu";
 }
 
-bool DrawSkinningSceneFrame(GfxSceneContext& context)
+// One frame as the player runs it: the renderer update before culling, the skinned renderers'
+// player-loop step, the cameras, then the end-of-frame visibility.
+bool DrawSkinningSceneFrame(GfxSceneContext& context, int32_t frameNumber)
 {
     GfxDevice& device = *context.device;
-    RenderNodeQueue& queue = *s_SkinningScene.queue;
-    queue.Cleanup();
-    for (SkinningSceneRig& rig : s_SkinningScene.rigs)
-    {
-        RenderNodeFlattenContext flatten;
-        flatten.m_Renderer = rig.renderer;
-        flatten.m_NodeIndex = uint32_t(queue.AddNode());
-        flatten.m_PageCursor = &queue.GetPageCursor(0);
-        if (rig.renderer->AddAsRenderNode(queue, flatten) == kNoRenderNode)
-        {
-            context.Log("skinning: a renderer gave no render node\n");
-            return false;
-        }
-    }
-    BeginSceneBackBufferFrame(context, device);
-    device.Clear(7, ColorRGBAf(kSkinningSceneClear[0], kSkinningSceneClear[1], kSkinningSceneClear[2], kSkinningSceneClear[3]),
-        1.0f, 0);
-    // Vulkan's back buffer counts rows from the top: the projection is inverted there, as the
-    // engine draws into it.
     const bool vulkan = context.deviceName == "vulkan";
-    device.SetInvertProjectionMatrix(vulkan);
-    device.SetViewMatrix(SceneFixedCameraView());
-    device.SetProjectionMatrix(SceneFixedCameraProjection());
-    device.UpdateViewProjectionMatrix();
-    GlobalShaderState& global = GetGlobalShaderState();
-    for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    const PlayerLoopFunction skinningStep = GetPlayerLoopSlots().entries[kPlayerLoopEntrySkinnedMeshSkinning];
+    if (skinningStep == nullptr)
     {
-        const RenderNode& node = queue.GetNode(index);
-        SceneNodeFirstPass first;
-        if (!FindSceneNodeFirstPass(node, first))
-            continue;
-        SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-        const uint32_t channels = first.state->ApplyPassWithMaterialKeywords(global, first.shader, first.pass, 0, true);
-        node.m_DrawCallback(queue.GetNodes(), index, channels, 0);
+        context.Log("skinning: the skinned renderers' player-loop step is not installed\n");
+        return false;
     }
-    device.SetInvertProjectionMatrix(false);
+    skinningStep();
+    BeginSceneBackBufferFrame(context, device);
+    GetRenderManager()->RenderCameras(0);
+    GetRendererRegistry().UpdateEndOfFrameVisibility();
+    context.Log("skinning: frame %d left %s, right %s\n", frameNumber, SkinningScenePath(*s_SkinningScene.rigs[0].renderer),
+        SkinningScenePath(*s_SkinningScene.rigs[1].renderer));
+    // Culled by its bounds, it is neither skinned by the step nor given a render node.
+    context.Log("skinning: frame %d off-camera renderer %s\n", frameNumber,
+        s_SkinningScene.rigs[kSkinningSceneOffCameraRig].renderer->GetSkinnedVertexBuffer() == nullptr ? "not skinned" : "skinned");
     return EndSceneFrame(context, device, vulkan, "skinning", s_SkinningScene.frame);
 }
 
@@ -232,6 +253,10 @@ bool RunSkinning(GfxSceneContext& context)
         return false;
     }
     ResolveStaticVertexLayouts();
+    CreateRenderSurfaceRegistry();
+    CreateTempRenderTexturePool();
+    SetRenderTargetScreenSizeOverride(context.width, context.height);
+    s_SkinningScene.renderingStarted = true;
     s_SkinningScene.wasPlaying = IsWorldPlaying();
     SetWorldPlaying(true);
     CreateActiveGameObjectLists();
@@ -239,6 +264,7 @@ bool RunSkinning(GfxSceneContext& context)
     SkinnedMeshRenderer::InitializeClass();
     table.Build();
     s_SkinningScene.objectModelStarted = true;
+    CreateRenderManager();
     PlayerSettings& settings = GetPlayerSettings();
     s_SkinningScene.savedGpuSkinning = settings.m_GpuSkinning;
     settings.m_GpuSkinning = context.skinMode == "gpu";
@@ -249,17 +275,18 @@ bool RunSkinning(GfxSceneContext& context)
     s_SkinningScene.mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     MakeSkinnedCylinderMesh(*s_SkinningScene.mesh);
     s_SkinningScene.mesh->UpdateDeviceBuffers(*context.device);
-    for (int32_t index = 0; index < kSkinningSceneRenderers; ++index)
+    for (int32_t index = 0; index < kSkinningSceneRigCount; ++index)
         if (!BuildSkinningSceneRig(context, index))
             return false;
-    s_SkinningScene.queue = new RenderNodeQueue();
+    s_SkinningScene.camera = &MakeGfxSceneCubeCamera("SkinningCamera", 0.0f, kSkinningSceneSolidColor, 0, kSkinningSceneClear,
+        kSkinningSceneView, kSkinningSceneNear, kSkinningSceneFar);
+    s_SkinningScene.camera->GetGameObjectPtr()->Activate();
 
-    // The frame step of the skinned renderers: every visible renderer without cloth. The scene has
-    // no culling, so the renderers are skinned as a list.
-    SkinnedMeshRenderer* renderers[kSkinningSceneRenderers] = {s_SkinningScene.rigs[0].renderer, s_SkinningScene.rigs[1].renderer};
-    SkinnedMeshRenderer::SkinRenderers(1, renderers, kSkinningSceneRenderers);
-    context.Log("skinning: left %s, right %s\n", SkinningScenePath(*renderers[0]), SkinningScenePath(*renderers[1]));
-    return DrawSkinningSceneFrame(context);
+    if (!DrawSkinningSceneFrame(context, 1))
+        return false;
+    for (SkinningSceneRig& rig : s_SkinningScene.rigs)
+        BendSkinningSceneRig(rig, kSkinningSceneBendDegrees);
+    return DrawSkinningSceneFrame(context, 2);
 }
 
 bool ReadSkinningResult(GfxSceneContext& context, ComparedImage& image)
@@ -269,36 +296,44 @@ bool ReadSkinningResult(GfxSceneContext& context, ComparedImage& image)
 }
 
 // The cylinders' triangles in window pixels (x right, y up), three corners each, from the
-// harness's own skinning.
+// harness's own skinning and projection; `windowPositions` gets every vertex's x and y.
 std::vector<std::array<double, 6>> SkinningSceneWindowTriangles(const GfxSceneContext& context,
-    std::vector<float>& worldPositions)
+    std::vector<double>& windowPositions)
 {
     const SkinnedCylinderData data = MakeSkinnedCylinderData();
-    const Matrix4x4f viewProjection = SceneFixedCameraProjection() * SceneFixedCameraView();
+    const GfxSceneCubeMatrix view = GfxSceneCubeViewMatrix(kSkinningSceneView.pose);
+    const double focal = 1.0 / std::tan(double(kSkinningSceneView.fieldOfView) * 3.14159265358979323846 / 360.0);
+    const double aspect = double(context.width) / double(context.height);
     std::vector<std::array<double, 6>> triangles;
-    worldPositions.clear();
+    windowPositions.clear();
     for (int32_t index = 0; index < kSkinningSceneRenderers; ++index)
     {
         Matrix4x4f matrices[2];
         SkinningSceneBoneMatrices(kSkinningScenePlacements[index], matrices);
         const std::vector<SkinnedCylinderReferenceVertex> skinned =
             SkinCylinderReference(data, matrices, 4, kSkinningScenePlacements[index].bulge);
-        const size_t first = worldPositions.size() / 3;
+        const size_t first = windowPositions.size() / 2;
+        // The eye looks down +z: a point's normalised device x and y are its eye x and y over its
+        // depth, scaled by the focal length (and x by the aspect).
         for (const SkinnedCylinderReferenceVertex& vertex : skinned)
-            for (int32_t axis = 0; axis < 3; ++axis)
-                worldPositions.push_back(float(vertex.position[axis]));
+        {
+            double eye[3] = {};
+            for (int32_t row = 0; row < 3; ++row)
+                eye[row] = view[size_t(row) * 4] * vertex.position[0] + view[size_t(row) * 4 + 1] * vertex.position[1] +
+                           view[size_t(row) * 4 + 2] * vertex.position[2] + view[size_t(row) * 4 + 3];
+            const double ndcX = eye[0] * focal / aspect / eye[2];
+            const double ndcY = eye[1] * focal / eye[2];
+            windowPositions.push_back((ndcX * 0.5 + 0.5) * context.width);
+            windowPositions.push_back((ndcY * 0.5 + 0.5) * context.height);
+        }
         for (size_t i = 0; i + 2 < data.indices.size(); i += 3)
         {
             std::array<double, 6> corners;
             for (int32_t corner = 0; corner < 3; ++corner)
             {
-                const float* p = &worldPositions[(first + data.indices[i + size_t(corner)]) * 3];
-                double clip[4];
-                for (int32_t row = 0; row < 4; ++row)
-                    clip[row] = double(viewProjection.Get(row, 0)) * p[0] + double(viewProjection.Get(row, 1)) * p[1] +
-                                double(viewProjection.Get(row, 2)) * p[2] + double(viewProjection.Get(row, 3));
-                corners[size_t(corner) * 2] = (clip[0] / clip[3] * 0.5 + 0.5) * context.width;
-                corners[size_t(corner) * 2 + 1] = (clip[1] / clip[3] * 0.5 + 0.5) * context.height;
+                const double* p = &windowPositions[(first + data.indices[i + size_t(corner)]) * 2];
+                corners[size_t(corner) * 2] = p[0];
+                corners[size_t(corner) * 2 + 1] = p[1];
             }
             triangles.push_back(corners);
         }
@@ -358,8 +393,16 @@ void SetSkinningReferenceMatrix(GLApiWrapper& gl, uint32_t program, const char* 
 bool DrawSkinningReference(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
+    std::vector<double> windowPositions;
+    const std::vector<std::array<double, 6>> triangles = SkinningSceneWindowTriangles(context, windowPositions);
+    // Drawn in clip space: the harness's projected positions, the matrices the identity.
     std::vector<float> positions;
-    const std::vector<std::array<double, 6>> triangles = SkinningSceneWindowTriangles(context, positions);
+    for (size_t i = 0; i + 1 < windowPositions.size(); i += 2)
+    {
+        positions.push_back(float(windowPositions[i] / context.width * 2.0 - 1.0));
+        positions.push_back(float(windowPositions[i + 1] / context.height * 2.0 - 1.0));
+        positions.push_back(0.0f);
+    }
     if (!WriteSkinningSceneEdges(context, triangles))
         return false;
     ReferenceProgram program;
@@ -384,8 +427,7 @@ bool DrawSkinningReference(GfxSceneContext& context, ComparedImage& image)
     gl.glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
     gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    SetSkinningReferenceMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP",
-        SceneFixedCameraProjection() * SceneFixedCameraView());
+    SetSkinningReferenceMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP", Matrix4x4f::identity);
     SetSkinningReferenceMatrix(gl, program.program, "hlslcc_mtx4x4quelt_ObjectToWorld", Matrix4x4f::identity);
     gl.glUniform4fv(gl.glGetUniformLocation(program.program, "_Color"), 1, kSkinningSceneColor);
     gl.glDisable(GL_CULL_FACE);
@@ -405,10 +447,9 @@ bool DrawSkinningReference(GfxSceneContext& context, ComparedImage& image)
 
 void FinishSkinning(GfxSceneContext&)
 {
-    if (s_SkinningScene.queue != nullptr)
-        s_SkinningScene.queue->Cleanup();
-    delete s_SkinningScene.queue;
-    s_SkinningScene.queue = nullptr;
+    if (s_SkinningScene.camera != nullptr)
+        DestroyGameObject(*s_SkinningScene.camera->GetGameObjectPtr());
+    s_SkinningScene.camera = nullptr;
     if (GfxDevice* device = GetGfxDevice())
         device->SyncAllGeometryJobs();
     // Leaving the scene first, so that renderers drop what they hold; children before their parents.
@@ -454,6 +495,18 @@ void FinishSkinning(GfxSceneContext&)
         SetWorldPlaying(s_SkinningScene.wasPlaying);
         s_SkinningScene.objectModelStarted = false;
     }
+    if (s_SkinningScene.renderingStarted)
+    {
+        for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
+            if (Material* material = GetBlitMaterial(kind))
+                DestroyObjectInstance(material);
+        ForgetBlitMaterials();
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->DestroyAll();
+        RenderTexture::ReleaseAll();
+        ClearRenderTargetScreenSizeOverride();
+        s_SkinningScene.renderingStarted = false;
+    }
     s_SkinningScene.data.Stop();
     s_SkinningScene.frame.clear();
 }
@@ -462,5 +515,5 @@ void FinishSkinning(GfxSceneContext&)
 extern const GfxScene kSceneSkinning;
 const GfxScene kSceneSkinning = {"skinning",
     "two bent two-bone cylinders of skinned renderers, one with a blend shape (CPU) and one without (the device's skinning "
-    "with --skin gpu), skinned in the frame step and drawn through their render nodes",
+    "with --skin gpu), culled by a camera, skinned in the player-loop step and drawn by the camera's forward loop",
     &RunSkinning, &ReadSkinningResult, &DrawSkinningReference, &FinishSkinning};

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingComputeShader.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Memory/Pools/IndexFreeList.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -287,6 +288,40 @@ TEST_F(GeometryJobsTest, DeviceBufferJobsWriteMappedBuffersUntilTheirHandleIsSyn
     device.SyncAllGeometryJobs();
     device.DeleteBuffer(vertices);
     device.DeleteBuffer(indices);
+}
+
+TEST_F(GeometryJobsTest, AJobWhoseHandleAnotherDeviceHandedOutIsSyncedByItsHandleOrBareIndex)
+{
+    // A recording client allocates the handles; the device behind it runs and syncs the jobs:
+    // unthreaded with the client's handle, from the worker with its entry index alone.
+    GeometryJobDevice client;
+    client.GetGeometryJobs().FreeHandle(client.AllocateGeometryJobHandle());
+    const uint32_t clientHandle = client.AllocateGeometryJobHandle();
+    ASSERT_NE(clientHandle, clientHandle & IndexFreeList::kIndexMask) << "a reused entry's handle carries a version";
+    struct ForeignHandleCase
+    {
+        const char* name;
+        uint32_t synced;
+    };
+    for (const ForeignHandleCase& row : {ForeignHandleCase{"the client's handle", clientHandle},
+             ForeignHandleCase{"its bare entry index", clientHandle & IndexFreeList::kIndexMask}})
+    {
+        SCOPED_TRACE(row.name);
+        GeometryJobDevice device;
+        GfxBufferDesc desc;
+        desc.m_Size = 64;
+        GfxBuffer* vertices = device.CreateBuffer(desc, nullptr, 0);
+        GeometryJobOutput output;
+        GeometryJobData job = {clientHandle, &output, vertices, 0, 64, nullptr, 0, 0};
+        device.ScheduleGeometryJobs(&WriteDeviceBufferJob, &job, 1);
+        device.GetTrace().Clear();
+        device.SyncGeometryJob(row.synced);
+        EXPECT_EQ(device.GetTrace().CountCalls(70), 1) << "the write ends at the sync, before anything draws from it";
+        device.GetTrace().Clear();
+        device.SyncGeometryJob(row.synced);
+        EXPECT_FALSE(device.GetTrace().WasCalled(70)) << "a second sync has nothing left to end";
+        device.DeleteBuffer(vertices);
+    }
 }
 
 namespace

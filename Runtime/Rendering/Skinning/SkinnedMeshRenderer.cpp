@@ -151,6 +151,8 @@ void SkinnedMeshRenderer::ApplyLoadedState(int32_t mode)
 void SkinnedMeshRenderer::ReleaseBeforeDestroy()
 {
     CompleteClothResults();
+    // A renderer destroyed while active was never deactivated: its Animator must not call it back.
+    ClearAnimatorBinding();
     m_MeshUserLink.Unlink();
     GfxDevice* device = GetGfxDevice();
     // A device job may still be writing the skinned buffer that is about to be dropped.

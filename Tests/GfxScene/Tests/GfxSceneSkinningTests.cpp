@@ -1,8 +1,10 @@
 // The "skinning" scene: two bent two-bone cylinders of skinned renderers, one with its blend shape
 // active (always skinned on the CPU) and one without (skinned by GL's transform feedback with
-// --skin gpu), drawn through their render nodes, equal the harness's double-precision skinning
+// --skin gpu), culled by a camera and drawn by its forward loop; the second frame, whose new bend
+// only the player-loop step skins, equals the harness's double-precision skinning projected and
 // drawn by raw GL within 1 outside the triangle edges, in every threading mode; the CPU and GPU
-// runs draw the same frame; the Vulkan device, which skins on the CPU, draws the GL frame.
+// runs draw the same frame; a cylinder outside the view is culled and never skinned; the Vulkan
+// device, which skins on the CPU, draws the GL frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,12 +22,12 @@ TEST(GfxSceneSkinning, CpuAndGpuSkinningDrawTheBentCylindersAsTheReference)
     struct SkinModeCase
     {
         const char* mode;
-        const char* pathLine;
+        const char* paths;
     };
     ComparedImage frames[2];
     int32_t index = 0;
     for (const SkinModeCase& row :
-        {SkinModeCase{"cpu", "skinning: left cpu, right cpu\n"}, SkinModeCase{"gpu", "skinning: left cpu, right gpu\n"}})
+        {SkinModeCase{"cpu", "left cpu, right cpu\n"}, SkinModeCase{"gpu", "left cpu, right gpu\n"}})
     {
         SCOPED_TRACE(row.mode);
         ComparedImage& frame = frames[index++];
@@ -33,7 +35,12 @@ TEST(GfxSceneSkinning, CpuAndGpuSkinningDrawTheBentCylindersAsTheReference)
             std::string("--device glcore --size ") + kGfxSceneSkinningSize + " --skin " + row.mode, [&](const GfxSceneRun& run) {
                 ASSERT_EQ(run.status, 0) << run.Report();
                 EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos) << run.Report();
-                EXPECT_NE(run.log.find(row.pathLine), std::string::npos) << run.Report();
+                for (const char* frameLine : {"skinning: frame 1 ", "skinning: frame 2 "})
+                {
+                    EXPECT_NE(run.log.find(std::string(frameLine) + row.paths), std::string::npos) << run.Report();
+                    EXPECT_NE(run.log.find(std::string(frameLine) + "off-camera renderer not skinned\n"), std::string::npos)
+                        << run.Report();
+                }
                 ExpectGfxSceneFrameMatchesOutsideEdges(run);
                 if (frame.rgba.empty())
                 {
@@ -67,7 +74,7 @@ TEST(GfxSceneSkinning, TheVulkanDeviceSkinsOnTheCpuAndDrawsTheGLFrame)
         const GfxSceneRun vulkan = RunGfxScene("skinning", std::string("--device vulkan --size ") + kGfxSceneSkinningSize +
                                                                " --window " + kGfxSceneSkinningSize + " --skin gpu --threading " + threading);
         // No GPU skinning on Vulkan: both renderers go through the CPU.
-        EXPECT_NE(vulkan.log.find("skinning: left cpu, right cpu\n"), std::string::npos) << vulkan.Report();
+        EXPECT_NE(vulkan.log.find("skinning: frame 2 left cpu, right cpu\n"), std::string::npos) << vulkan.Report();
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     }
 }

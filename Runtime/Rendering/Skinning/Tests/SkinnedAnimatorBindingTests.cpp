@@ -187,3 +187,19 @@ TEST_F(SkinnedBindingTestFixture, ThePoseJobsMatricesSkinTheMesh)
         SkinCylinderReference(rig.data, matrices, 4, 0.0f), 40);
     EXPECT_EQ(module.GetPoseRecords().size(), 1u);
 }
+
+TEST_F(SkinnedBindingTestFixture, ABoundRendererDestroyedWhileActiveLeavesNoCallbackOnTheAnimator)
+{
+    RecordingSkinAnimationModule module;
+    SkinnedCylinderRig rig = MakeAnimatedRig(module);
+    ASSERT_EQ(rig.renderer->GetBoundAnimator(), m_Animator);
+    ASSERT_TRUE(m_Animator->HasAnyEventCallback());
+    // Destroyed as a script's Destroy does it: no deactivation comes first.
+    for (int32_t index = rig.root->GetComponentCount(); index-- > 0;)
+        if (rig.root->GetComponentPtrAtIndex(index) == rig.renderer)
+            rig.root->RemoveComponentAtIndex(index);
+    DestroyObjectInstance(rig.renderer);
+    EXPECT_FALSE(m_Animator->HasAnyEventCallback());
+    // The Animator clearing its bindings later reaches no freed renderer.
+    module.ClearBindings();
+}
