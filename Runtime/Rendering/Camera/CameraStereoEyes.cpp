@@ -133,7 +133,10 @@ void Camera::RenderStereoEyes(uint32_t renderFlags, uint32_t cullingFlags, Stere
     m_IsRenderingStereo = false;
     if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
         lists->Clear(id, 0);
-    SetTargetTexture(nullptr);
+    // Drops a target the eyes' render left on the camera; explicit buffers that scripts gave the
+    // camera are its own and stay.
+    if (!m_KeepExplicitTargetBuffers)
+        SetTargetTexture(nullptr);
     m_CurrentTargetTexture = GetTargetTexture();
     BindTargets();
     m_ShadowCache->Clear();

@@ -320,6 +320,40 @@ TEST_F(CameraStereoEyesTest, TheCamerasViewProjectionRectAndAspectAreAsBeforeAft
     }
 }
 
+TEST_F(CameraStereoEyesTest, ExplicitTargetBuffersOutliveTheStereoRender)
+{
+    RenderTexture* texture = MakeRenderTexture(Desc(64, 64));
+    ASSERT_TRUE(texture->Create());
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBinding color;
+        RenderSurfaceBinding depth;
+    };
+    const Case cases[] = {
+        {"a texture's buffers", {texture->GetInstanceID(), texture->GetColorSurface()},
+            {texture->GetInstanceID(), texture->GetDepthSurface()}},
+        {"the screen's buffers", {0, nullptr}, {0, nullptr}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Camera& camera = MakeStereoCamera(3);
+        camera.SetTargetBuffers(1, &row.color, row.depth);
+        ASSERT_TRUE(camera.GetKeepExplicitTargetBuffers());
+        ASSERT_TRUE(camera.GetStereoEnabled());
+        StereoEyesRecordingRenderer renderer;
+        camera.RenderStereoEyes(Camera::kRenderFlagInStack, 0, &renderer);
+        ASSERT_EQ(renderer.eyes.size(), 2u);
+        EXPECT_TRUE(camera.GetKeepExplicitTargetBuffers());
+        EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
+        EXPECT_EQ(camera.GetTargetColorBuffer(0), row.color.surface);
+        EXPECT_EQ(camera.GetTargetDepthBuffer(), row.depth.surface);
+        EXPECT_EQ(InstanceIDOrZero(camera.GetTargetBufferTexture(0)), row.color.renderTextureID);
+        camera.SetTargetTexture(nullptr);
+    }
+}
+
 TEST_F(CameraStereoEyesTest, NothingHappensWithoutAnEyeRendererOrAnXRDevice)
 {
     Camera& camera = MakeStereoCamera(3);
