@@ -295,16 +295,21 @@ TEST_F(CameraStereoEyesTest, TheCamerasViewProjectionRectAndAspectAreAsBeforeAft
         ASSERT_EQ(renderer.eyes.size(), 2u);
         if (row.deviceViewport)
         {
-            // The first eye draws in the device's viewport with its aspect; the rect is the
-            // camera's again after each eye.
-            EXPECT_FLOAT_EQ(renderer.eyes[0].rect.width, 0.5f);
-            EXPECT_FLOAT_EQ(renderer.eyes[0].aspect, 0.75f);
+            // Both eyes draw in the device's viewport with its aspect: the camera's rect, put
+            // back after the first eye, must not reach the second.
+            for (const StereoEyesDrawnEye& drawn : renderer.eyes)
+            {
+                EXPECT_FLOAT_EQ(drawn.rect.x, 0.0f);
+                EXPECT_FLOAT_EQ(drawn.rect.width, 0.5f);
+                EXPECT_FLOAT_EQ(drawn.rect.height, 1.0f);
+                EXPECT_FLOAT_EQ(drawn.aspect, 0.75f);
+            }
             EXPECT_FLOAT_EQ(m_XR.askedCameraRect.x, cameraRect.x);
             EXPECT_FALSE(m_XR.askedExcludeLeftEye);
         }
         else
-            EXPECT_FLOAT_EQ(renderer.eyes[0].rect.width, cameraRect.width);
-        EXPECT_FLOAT_EQ(renderer.eyes[1].rect.width, cameraRect.width);
+            for (const StereoEyesDrawnEye& drawn : renderer.eyes)
+                EXPECT_FLOAT_EQ(drawn.rect.width, cameraRect.width);
 
         EXPECT_EQ(camera.IsWorldToCameraMatrixImplicit(), !row.explicitMatrices);
         EXPECT_EQ(camera.IsProjectionMatrixImplicit(), !row.explicitMatrices);
