@@ -53,7 +53,9 @@ void Camera::RenderStereoEyes(uint32_t renderFlags, uint32_t cullingFlags, Stere
 
     Rectf eyeViewport;
     float eyeAspect = 1.0f;
-    if (device.GetEyeViewportAndAspect(*this, m_NormalizedViewPortRect, (m_TargetEye & 1) == 0, eyeViewport, eyeAspect))
+    const bool hasEyeViewport =
+        device.GetEyeViewportAndAspect(*this, m_NormalizedViewPortRect, (m_TargetEye & 1) == 0, eyeViewport, eyeAspect);
+    if (hasEyeViewport)
     {
         m_NormalizedViewPortRect = eyeViewport;
         SetAspect(eyeAspect);
@@ -119,6 +121,10 @@ void Camera::RenderStereoEyes(uint32_t renderFlags, uint32_t cullingFlags, Stere
         if (RenderManager* manager = GetRenderManager())
             if (CameraStackRenderState* state = manager->GetCurrentStackState())
                 state->SetCurrentEye(eye);
+        // Every eye draws in the device's viewport: the rect put back after the eye before must
+        // not reach this one, whose aspect is still the device's.
+        if (hasEyeViewport)
+            m_NormalizedViewPortRect = eyeViewport;
         device.BeginEye(*this, eye);
         loadEye(eye, true);
         const bool rendered = renderer->RenderEye(*this, singleCull ? results[0] : results[eye], renderFlags);
@@ -133,7 +139,10 @@ void Camera::RenderStereoEyes(uint32_t renderFlags, uint32_t cullingFlags, Stere
     m_IsRenderingStereo = false;
     if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
         lists->Clear(id, 0);
-    SetTargetTexture(nullptr);
+    // Drops a target the eyes' render left on the camera; explicit buffers that scripts gave the
+    // camera are its own and stay.
+    if (!m_KeepExplicitTargetBuffers)
+        SetTargetTexture(nullptr);
     m_CurrentTargetTexture = GetTargetTexture();
     BindTargets();
     m_ShadowCache->Clear();

@@ -295,16 +295,21 @@ TEST_F(CameraStereoEyesTest, TheCamerasViewProjectionRectAndAspectAreAsBeforeAft
         ASSERT_EQ(renderer.eyes.size(), 2u);
         if (row.deviceViewport)
         {
-            // The first eye draws in the device's viewport with its aspect; the rect is the
-            // camera's again after each eye.
-            EXPECT_FLOAT_EQ(renderer.eyes[0].rect.width, 0.5f);
-            EXPECT_FLOAT_EQ(renderer.eyes[0].aspect, 0.75f);
+            // Both eyes draw in the device's viewport with its aspect: the camera's rect, put
+            // back after the first eye, must not reach the second.
+            for (const StereoEyesDrawnEye& drawn : renderer.eyes)
+            {
+                EXPECT_FLOAT_EQ(drawn.rect.x, 0.0f);
+                EXPECT_FLOAT_EQ(drawn.rect.width, 0.5f);
+                EXPECT_FLOAT_EQ(drawn.rect.height, 1.0f);
+                EXPECT_FLOAT_EQ(drawn.aspect, 0.75f);
+            }
             EXPECT_FLOAT_EQ(m_XR.askedCameraRect.x, cameraRect.x);
             EXPECT_FALSE(m_XR.askedExcludeLeftEye);
         }
         else
-            EXPECT_FLOAT_EQ(renderer.eyes[0].rect.width, cameraRect.width);
-        EXPECT_FLOAT_EQ(renderer.eyes[1].rect.width, cameraRect.width);
+            for (const StereoEyesDrawnEye& drawn : renderer.eyes)
+                EXPECT_FLOAT_EQ(drawn.rect.width, cameraRect.width);
 
         EXPECT_EQ(camera.IsWorldToCameraMatrixImplicit(), !row.explicitMatrices);
         EXPECT_EQ(camera.IsProjectionMatrixImplicit(), !row.explicitMatrices);
@@ -317,6 +322,40 @@ TEST_F(CameraStereoEyesTest, TheCamerasViewProjectionRectAndAspectAreAsBeforeAft
         EXPECT_FLOAT_EQ(rect.y, cameraRect.y);
         EXPECT_FLOAT_EQ(rect.width, cameraRect.width);
         EXPECT_FLOAT_EQ(rect.height, cameraRect.height);
+    }
+}
+
+TEST_F(CameraStereoEyesTest, ExplicitTargetBuffersOutliveTheStereoRender)
+{
+    RenderTexture* texture = MakeRenderTexture(Desc(64, 64));
+    ASSERT_TRUE(texture->Create());
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBinding color;
+        RenderSurfaceBinding depth;
+    };
+    const Case cases[] = {
+        {"a texture's buffers", {texture->GetInstanceID(), texture->GetColorSurface()},
+            {texture->GetInstanceID(), texture->GetDepthSurface()}},
+        {"the screen's buffers", {0, nullptr}, {0, nullptr}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Camera& camera = MakeStereoCamera(3);
+        camera.SetTargetBuffers(1, &row.color, row.depth);
+        ASSERT_TRUE(camera.GetKeepExplicitTargetBuffers());
+        ASSERT_TRUE(camera.GetStereoEnabled());
+        StereoEyesRecordingRenderer renderer;
+        camera.RenderStereoEyes(Camera::kRenderFlagInStack, 0, &renderer);
+        ASSERT_EQ(renderer.eyes.size(), 2u);
+        EXPECT_TRUE(camera.GetKeepExplicitTargetBuffers());
+        EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
+        EXPECT_EQ(camera.GetTargetColorBuffer(0), row.color.surface);
+        EXPECT_EQ(camera.GetTargetDepthBuffer(), row.depth.surface);
+        EXPECT_EQ(InstanceIDOrZero(camera.GetTargetBufferTexture(0)), row.color.renderTextureID);
+        camera.SetTargetTexture(nullptr);
     }
 }
 
