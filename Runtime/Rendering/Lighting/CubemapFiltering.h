@@ -47,3 +47,11 @@ int32_t ConvolveCubemapMips(RenderTexture* a, RenderTexture* b, bool skipPrepCop
 
 /// The mip level read when mip `mip` of a `width`-wide cube is resampled from the blurred chain.
 float GetCubemapResampleLevel(int32_t width, int32_t mip);
+
+/// The blend material with the values the last blend left on it, made first when needed; null
+/// when "Hidden/CubeBlend" is missing.
+Material* GetCubemapBlendMaterial();
+
+/// Destroys the three kept materials (runtime clean-up and test fixtures); the next call makes
+/// them again.
+void DestroyCubemapFilterMaterials();
