@@ -152,6 +152,20 @@ TEST_F(RenderToCubemapTest, RefusedTargetsReportWhyAndLeaveTheCameraAsItWas)
         RenderToCubemapCameraState::Of(*m_Camera).ExpectEqual(before);
     }
 
+    // Without a temporary texture to render the faces into: refused after the checks, the camera
+    // still untouched.
+    {
+        Cubemap& readable = MakeCubemap(16, kTexFormatRGBA32, true);
+        DestroyTempRenderTexturePool();
+        LogCapture capture;
+        EXPECT_FALSE(RenderToCubemap(*m_Camera, readable, 63));
+        CreateTempRenderTexturePool();
+        EXPECT_TRUE(capture.Contains("Error while rendering to cubemap - failed to get temporary render texture"));
+        EXPECT_EQ(BackfaceModeCalls(), 0);
+        EXPECT_TRUE(m_Seen.empty());
+        RenderToCubemapCameraState::Of(*m_Camera).ExpectEqual(before);
+    }
+
     // A device that cannot render to cubemaps refuses without a message.
     GpuCapabilities caps = GetGpuCapabilities();
     caps.supportsRenderToCubemap = false;
@@ -261,6 +275,20 @@ TEST_F(RenderToCubemapTest, MaskZeroRendersNothingButStillAppliesTheCubemap)
     ASSERT_FALSE(backface.empty());
     EXPECT_EQ(backface.back(), "false");
     RenderToCubemapCameraState::Of(*m_Camera).ExpectEqual(before);
+}
+
+TEST_F(RenderToCubemapTest, AnActiveScriptablePipelineRendersEachFace)
+{
+    Cubemap& cubemap = MakeCubemap(8, kTexFormatRGBA32, true);
+    m_Seam.pipelineActive = true;
+    SetCameraRenderSeam(&m_Seam);
+    EXPECT_TRUE(RenderToCubemap(*m_Camera, cubemap, 0x11));
+    SetCameraRenderSeam(nullptr);
+    ASSERT_EQ(m_Seen.size(), 2u);
+    Matrix4x4f rotation;
+    GetRenderToCubemapFaceRotation(4, rotation);
+    for (int32_t k = 0; k < 16; ++k)
+        EXPECT_EQ(m_Seen[1].view.m_Data[k], rotation.m_Data[k]) << k;
 }
 
 TEST(RenderToCubemapFaces, RotationsLookDownEachAxis)
