@@ -165,7 +165,8 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
         device->BeginFrame();
     if (!device->IsValidState())
     {
-        device->EndFrame();
+        if (beganFrame)
+            device->EndFrame();
         return false;
     }
     UpdateCullingSceneAndLights();

@@ -236,11 +236,12 @@ bool BlendReflectionCubemaps(Texture* a, Texture* b, RenderTexture* destination,
 float GetCubemapResampleLevel(int32_t width, int32_t mip)
 {
     // The blur amount grows by a sixth per mip, summed in single precision as the chain is walked.
+    // Past the chain (and for the smallest mip) the level is the last one.
+    if (mip < 1 || mip > 30 || (width >> mip) <= 1)
+        return 7.0f;
     float amount = 0.0f;
     for (int32_t m = 1; m <= mip; ++m)
         amount += 0.16666667f;
-    if ((width >> mip) == 1)
-        return 7.0f;
     const float power = std::pow(amount, 1.9f);
     const float y = float(double(power) * (2.0 * double(width)));
     if (y < 1.0f)

@@ -45,7 +45,8 @@ bool BlendReflectionCubemaps(Texture* a, Texture* b, RenderTexture* destination,
 int32_t ConvolveCubemapMips(RenderTexture* a, RenderTexture* b, bool skipPrepCopy, int32_t faceMask, uint32_t firstMip,
     uint32_t lastMip, bool finish);
 
-/// The mip level read when mip `mip` of a `width`-wide cube is resampled from the blurred chain.
+/// The mip level read when mip `mip` (1 or more) of a `width`-wide cube is resampled from the
+/// blurred chain; 7 for its 1 x 1 mip and past the chain.
 float GetCubemapResampleLevel(int32_t width, int32_t mip);
 
 /// The blend material with the values the last blend left on it, made first when needed; null

@@ -180,7 +180,6 @@ TEST_F(RenderToCubemapTest, RefusedTargetsReportWhyAndLeaveTheCameraAsItWas)
 TEST_F(RenderToCubemapTest, EachSelectedFaceRendersSquareThroughItsRotationAndIsReadBack)
 {
     Cubemap& cubemap = MakeCubemap(8, kTexFormatRGBA32, true);
-    const Vector3f position(0.0f, 0.0f, 0.0f);
     ASSERT_TRUE(RenderToCubemap(*m_Camera, cubemap, 0x2D));  // faces 0, 2, 3 and 5
     const std::vector<int32_t> faces = {0, 2, 3, 5};
     ASSERT_EQ(m_Seen.size(), faces.size());
