@@ -250,7 +250,7 @@ void RunSceneCubemapTargets(GfxSceneContext& context)
     scene.facesRendered = 0;
     const bool rendered = cubemap != nullptr && RenderToCubemap(camera, *cubemap, 63);
     const Matrix4x4f& after = camera.GetWorldToCameraMatrix();
-    const bool kept = !camera.GetImplicitWorldToCameraMatrix() && std::memcmp(after.m_Data, explicitView.m_Data, sizeof(after.m_Data)) == 0;
+    const bool kept = !camera.IsWorldToCameraMatrixImplicit() && std::memcmp(after.m_Data, explicitView.m_Data, sizeof(after.m_Data)) == 0;
     context.Log("cubemap: texture mask 63 answered %d, %d faces rendered, explicit view %s\n", rendered ? 1 : 0, scene.facesRendered,
         kept ? "kept" : "lost");
     camera.ResetWorldToCameraMatrix();

@@ -62,7 +62,7 @@ struct RenderToCubemapCameraSettings
         implicitAspect = camera.GetImplicitAspect();
         renderingPath = camera.GetRenderingPath();
         // The view matrix is kept whether or not it is explicit: an explicit one must survive.
-        implicitView = camera.GetImplicitWorldToCameraMatrix();
+        implicitView = camera.IsWorldToCameraMatrixImplicit();
         view = camera.GetWorldToCameraMatrix();
         targetTexture = camera.GetTargetTexture();
     }

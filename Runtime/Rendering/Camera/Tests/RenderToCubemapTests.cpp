@@ -41,7 +41,7 @@ void RenderToCubemapHeardRender(Camera& camera)
     if (s_RenderToCubemapSeen == nullptr)
         return;
     RenderToCubemapSeenFace seen;
-    seen.implicitView = camera.GetImplicitWorldToCameraMatrix();
+    seen.implicitView = camera.IsWorldToCameraMatrixImplicit();
     seen.view = camera.GetWorldToCameraMatrix();
     seen.fieldOfView = camera.GetFieldOfView();
     seen.aspect = camera.GetAspect();
@@ -64,7 +64,7 @@ struct RenderToCubemapCameraState
     static RenderToCubemapCameraState Of(Camera& camera)
     {
         return {camera.GetFieldOfView(), camera.GetAspect(), camera.GetImplicitAspect(), camera.GetRenderingPath(),
-            camera.GetImplicitWorldToCameraMatrix(), camera.GetWorldToCameraMatrix(), camera.GetTargetTextureID()};
+            camera.IsWorldToCameraMatrixImplicit(), camera.GetWorldToCameraMatrix(), camera.GetTargetTextureID()};
     }
     void ExpectEqual(const RenderToCubemapCameraState& other) const
     {
