@@ -83,8 +83,10 @@ struct RenderToCubemapCameraSettings
     }
 };
 
-void RenderCubemapFace(Camera& camera, RenderTexture& temporary, const Vector3f& position, int32_t face)
+// False when the camera's scripts destroyed it meanwhile: it must not be touched again.
+bool RenderCubemapFace(Camera& camera, RenderTexture& temporary, const Vector3f& position, int32_t face)
 {
+    const int32_t cameraID = camera.GetInstanceID();
     camera.SetCurrentTargetTexture(&temporary);
     Matrix4x4f view;
     GetRenderToCubemapFaceRotation(face, view);
@@ -92,18 +94,28 @@ void RenderCubemapFace(Camera& camera, RenderTexture& temporary, const Vector3f&
     camera.SetWorldToCameraMatrix(view);
 
     GlobalShaderState& passContext = GetGlobalShaderState();
-    CullResults results;
     if (GetCameraRenderSeam().IsRenderPipelineActive())
     {
         camera.UpdateVelocity();
         camera.RenderWithScriptablePipeline(passContext, kRenderToCubemapRenderFlags);
-        return;
+        return IsStillRegistered(cameraID, camera);
     }
-    camera.CullWithReplacement(nullptr, core::string(), results);
-    camera.UpdateVelocity();
-    camera.RenderWithCullResults(results, passContext, kRenderToCubemapRenderFlags);
+    bool alive = true;
+    {
+        CullResults results;
+        camera.CullWithReplacement(nullptr, core::string(), results);
+        // "OnPreCull" may destroy the camera.
+        alive = IsStillRegistered(cameraID, camera);
+        if (alive)
+        {
+            camera.UpdateVelocity();
+            camera.RenderWithCullResults(results, passContext, kRenderToCubemapRenderFlags);
+            alive = IsStillRegistered(cameraID, camera);
+        }
+    }
     if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
-        lists->Clear(camera.GetInstanceID(), 0);
+        lists->Clear(cameraID, 0);
+    return alive;
 }
 } // namespace
 
@@ -212,8 +224,7 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
-        RenderCubemapFace(camera, *temporary, position, face);
-        alive = IsStillRegistered(cameraID, camera);
+        alive = RenderCubemapFace(camera, *temporary, position, face);
         if (cubeTexture != nullptr)
         {
             RenderTexture::SetActive(cubeTexture, 0, face);
