@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Core/Tests/BlitTestFixture.h"
 #include "Runtime/Rendering/Lighting/CubemapFiltering.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -354,5 +355,22 @@ TEST_F(CubemapFiltering, BlendWithoutDestinationAnswersFalseAndDrawsNothing)
     RenderTexture& destination = MakeCube(4, 0);
     EXPECT_TRUE(BlendReflectionCubemaps(nullptr, nullptr, &destination, 0.5f));
     EXPECT_EQ(m_Device->draws.size(), 6u);
+}
+} // namespace
+
+namespace
+{
+// Without the built-in shaders (no resources file, no script mapper) the filters make nothing.
+TEST(CubemapFilteringWithoutShaders, BlendAnswersFalseAndConvolutionMinusOneTouchingNothing)
+{
+    EnsureAllClassesRegistered();
+    auto* cube = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    ASSERT_NE(cube, nullptr);
+    cube->SetFilterMode(1);
+    EXPECT_EQ(GetCubemapBlendMaterial(), nullptr);
+    EXPECT_FALSE(BlendReflectionCubemaps(nullptr, nullptr, cube, 0.5f));
+    EXPECT_EQ(ConvolveCubemapMips(cube, cube, false, 63, 0, kCubeFilterAllMips, true), -1);
+    EXPECT_EQ(cube->GetSettings().m_FilterMode, 1);
+    DestroyObjectInstance(cube);
 }
 } // namespace
