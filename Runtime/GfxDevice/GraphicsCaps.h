@@ -131,6 +131,10 @@ struct GpuCapabilities
     bool clearsAlwaysWithQuad = false;
     /// A camera that clears to a skybox still clears the colour first (else only depth and stencil).
     bool clearsColorUnderSkybox = false;
+    /// Drawing into a cube face or one of its mips needs the colour cleared first (either flag);
+    /// no device of this system asks for it.
+    bool clearsCubeFaceBeforeDraw = false;
+    bool clearsCubeMipBeforeDraw = false;
     /// Depth textures can be sampled.
     bool hasNativeDepthTexture = false;
     bool hasShadowMaps = false;

@@ -37,6 +37,9 @@ const BuiltinResourceTableRow kBuiltinResourceRows[] = {
     {73, "Internal-BlitTexArraySlice.shader", 48}, // Shader
     {74, "Internal-DepthNormalsTexture.shader", 48}, // Shader
     {75, "Internal-ConvertTexture.shader", 48}, // Shader
+    {76, "Internal-CubeBlend.shader", 48}, // Shader
+    {77, "Internal-CubeBlur.shader", 48}, // Shader
+    {78, "Internal-CubeCopy.shader", 48}, // Shader
     {10001, "Soft.psd", 28}, // Texture2D
     {10100, "Arial.ttf", 21}, // Material
     {10101, "Font.shader", 48}, // Shader
