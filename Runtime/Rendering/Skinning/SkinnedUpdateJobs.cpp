@@ -290,7 +290,7 @@ void UpdateSkinnedPendingRenderers(SkinnedMeshUpdateSystem::State& state, const 
             continue;
         if (SkinnedMeshUpdateSystem::State::Test(state.m_Stale, slot) || state.m_Records[slot] == nullptr)
         {
-            if (staleCount < state.m_StaleCount)
+            if (staleCount < static_cast<int32_t>(state.m_StaleCount))
                 stale[static_cast<size_t>(staleCount++)] = renderer;
             continue;
         }
@@ -330,13 +330,16 @@ void QueueAlwaysUpdatedRenderers(RendererRegistry& scene, int32_t stamp)
     SkinnedMeshUpdateSystem::State* state = GetSkinnedUpdateState();
     if (state == nullptr || state->m_AlwaysUpdateCount == 0)
         return;
-    const int32_t slotCount = state->m_Slots.GetSlotCount();
+    const int32_t slotCount = state->SlotCount();
     const size_t words = BitArray::WordCount(static_cast<size_t>(slotCount));
-    int32_t count = 0;
+    // The columns' bits past the slot count are not kept: the last word counts only up to it.
+    const uint32_t tail = static_cast<uint32_t>(slotCount) & 31u;
+    uint32_t count = 0;
     for (size_t i = 0; i < words; ++i)
     {
-        state->m_PendingUpdate[i] |= state->m_AlwaysUpdate[i];
-        count += __builtin_popcount(state->m_PendingUpdate[i]);
+        const uint32_t mask = i + 1 == words && tail != 0 ? (1u << tail) - 1u : ~0u;
+        state->m_PendingUpdate[i] = (state->m_PendingUpdate[i] | state->m_AlwaysUpdate[i]) & mask;
+        count += static_cast<uint32_t>(__builtin_popcount(state->m_PendingUpdate[i]));
     }
     state->m_PendingUpdateCount = count;
 }
@@ -346,7 +349,7 @@ void* PrepareSkinnedUpdate(RendererRegistry& scene, MemLabelIdentifier label)
     SkinnedMeshUpdateSystem::State* state = GetSkinnedUpdateState();
     if (state == nullptr)
         return nullptr;
-    const int32_t slotCount = state->m_Slots.GetSlotCount();
+    const int32_t slotCount = state->SlotCount();
     if (state->m_StaleCount != 0)
     {
         for (int32_t slot = 0; slot < slotCount; ++slot)
@@ -355,7 +358,8 @@ void* PrepareSkinnedUpdate(RendererRegistry& scene, MemLabelIdentifier label)
                 state->RebuildRecord(slot);
         }
     }
-    return AllocateSkinnedUpdateBatch(scene, slotCount, state->m_PendingUpdateCount != 0, state->m_StaleCount, label);
+    return AllocateSkinnedUpdateBatch(scene, slotCount, state->m_PendingUpdateCount != 0,
+        static_cast<int32_t>(state->m_StaleCount), label);
 }
 
 void* PrepareSingleSkinnedUpdate(RendererRegistry& scene, Renderer& renderer, MemLabelIdentifier label)
@@ -366,7 +370,7 @@ void* PrepareSingleSkinnedUpdate(RendererRegistry& scene, Renderer& renderer, Me
     const int32_t slot = GetSkinnedUpdateSlot(static_cast<SkinnedMeshRenderer&>(renderer));
     if (slot != -1 && SkinnedMeshUpdateSystem::State::Test(state->m_Stale, slot))
         state->RebuildRecord(slot);
-    return AllocateSkinnedUpdateBatch(scene, state->m_Slots.GetSlotCount(), false, 1, label);
+    return AllocateSkinnedUpdateBatch(scene, state->SlotCount(), false, 1, label);
 }
 
 void UpdateChangedSkinnedTransformsJob(void* jobData, int32_t jobIndex, const TransformHandle* transforms,
@@ -435,7 +439,7 @@ void FinishSkinnedUpdate(void* jobData, MemLabelIdentifier label)
         if (remaining.Data() != nullptr)
         {
             BitArray::Copy(state->m_PendingUpdate, bits, remaining.Data());
-            BitArray::Clear(state->m_PendingUpdate, static_cast<size_t>(state->m_Slots.GetSlotCount()));
+            BitArray::Clear(state->m_PendingUpdate, static_cast<size_t>(state->SlotCount()));
             state->m_PendingUpdateCount = 0;
             for (int32_t job = 0; job < kSkinnedJobBitSets; ++job)
             {
