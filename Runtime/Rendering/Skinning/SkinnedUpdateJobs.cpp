@@ -8,6 +8,7 @@
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Containers/BitArray.h"
@@ -95,21 +96,6 @@ void WriteSkinnedBounds(AABB* boundsArray, const SkinnedMeshRenderer& renderer, 
         boundsArray[renderer.GetSceneHandle()] = bounds;
 }
 
-// |A| e for the 3x3 part of `matrix`.
-Vector3f SkinnedAbsExtent(const Matrix4x4f& matrix, const Vector3f& extent)
-{
-    Vector3f out;
-    for (int r = 0; r < 3; ++r)
-        out[r] = std::fabs(matrix.Get(r, 0)) * extent.x + std::fabs(matrix.Get(r, 1)) * extent.y +
-            std::fabs(matrix.Get(r, 2)) * extent.z;
-    return out;
-}
-
-AABB TransformSkinnedBox(const AABB& box, const Matrix4x4f& matrix)
-{
-    return AABB(matrix.MultiplyPoint3(box.m_Center), SkinnedAbsExtent(matrix, box.m_Extent));
-}
-
 // The root's full world matrix, its rigid world position and rotation, and its world type.
 struct SkinnedRootFrame
 {
@@ -144,7 +130,8 @@ bool ComputeSkinnedBoneBounds(const SkinnedHierarchyRecord& record, AABB& world)
     Vector3f maximum(-inf, -inf, -inf);
     for (int32_t i = 0; i < record.boundsCount; ++i)
     {
-        const AABB box = TransformSkinnedBox(record.boundsBoxes[i], nodes[static_cast<size_t>(record.boundsBones[i])]);
+        AABB box;
+        TransformAABB(record.boundsBoxes[i], nodes[static_cast<size_t>(record.boundsBones[i])], box);
         minimum = Min(minimum, box.m_Center - box.m_Extent);
         maximum = Max(maximum, box.m_Center + box.m_Extent);
     }
@@ -176,7 +163,7 @@ void UpdateSkinnedTransformAndBounds(SkinnedMeshRenderer& renderer, const Skinne
     }
     else
     {
-        world = TransformSkinnedBox(record.localBounds, root.m_World);
+        TransformAABB(record.localBounds, root.m_World, world);
         if (fullMatrix || root.m_Type == 0)
         {
             local = record.localBounds;
@@ -190,7 +177,7 @@ void UpdateSkinnedTransformAndBounds(SkinnedMeshRenderer& renderer, const Skinne
             scale.Set(0, 3, 0.0f);
             scale.Set(1, 3, 0.0f);
             scale.Set(2, 3, 0.0f);
-            local = TransformSkinnedBox(record.localBounds, scale);
+            TransformAABB(record.localBounds, scale, local);
         }
     }
     RendererData& data = renderer.GetRendererData();
