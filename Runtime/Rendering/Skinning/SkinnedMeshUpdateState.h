@@ -22,8 +22,6 @@ struct TransformHandle;
 constexpr int32_t kSkinnedKeyBucketCount = 1024;
 /// Temporary arrays smaller than this live on the stack.
 constexpr size_t kSkinnedUpdateStackBytes = 2000;
-/// Node matrices of the matrix operations live on the stack below this many nodes.
-constexpr int32_t kSkinnedUpdateStackNodes = 32;
 
 /// A temporary array: on the stack below kSkinnedUpdateStackBytes, else "TempAlloc"; released
 /// when it goes out of scope. Null Data() when the allocation was refused.
