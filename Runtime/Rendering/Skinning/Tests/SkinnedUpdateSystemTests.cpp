@@ -355,6 +355,50 @@ TEST_F(SkinnedUpdateTestFixture, EveryBoneBoxEmptyFallsBackToTheLocalBoundsInste
     ExpectBoundsNear(data.m_LocalBounds, AABB(Vector3f(0.0f, 3.0f, 0.0f), Vector3f(1.5f, 3.0f, 1.5f)));
 }
 
+TEST_F(SkinnedUpdateTestFixture, BoneBoxesThatCannotServeTheBonesLeaveNoRecordAndTheRecordLessPathServes)
+{
+    Transform& root = MakeTransform(nullptr, Vector3f(0.0f, 2.0f, 0.0f));
+    Transform& lower = MakeTransform(&root);
+    Transform& upper = MakeTransform(&lower, Vector3f(0.0f, 1.0f, 0.0f));
+    Mesh& twoBones = *MakeMesh();
+    MakeSkinnedUpdateBoneMesh(twoBones, 2);
+    // Two bind poses and two bone boxes, but the second vertex names bone 2.
+    Mesh& strayIndex = *MakeMesh();
+    MakeSkinnedUpdateBoneMesh(strayIndex, 2);
+    BoneWeights4 weights[2] = {};
+    weights[0].weight[0] = weights[1].weight[0] = 1.0f;
+    weights[1].boneIndex[0] = 2;
+    ASSERT_TRUE(strayIndex.SetBoneWeights(weights, 2));
+    struct Row
+    {
+        const char* what;
+        Mesh* mesh;
+        std::vector<Transform*> bones;
+    };
+    const Row rows[] = {
+        {"no mesh", nullptr, {&lower, &upper}},
+        {"more bones than bone boxes", &twoBones, {&lower, &upper, &upper}},
+        {"a skin index past the bones", &strayIndex, {&lower, &upper}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&root, row.bones, row.mesh);
+        renderer.SetUpdateWhenOffscreen(true);
+        const int32_t slot = SlotOf(renderer);
+        for (float x : {1.0f, 2.0f})
+        {
+            renderer.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+            PoisonWorldMatrix(renderer);
+            RunRendererUpdate(true);
+            EXPECT_TRUE(SkinnedMeshUpdateSystem::IsStale(slot));
+            EXPECT_EQ(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
+            EXPECT_FALSE(IsPoisoned(renderer)) << "refreshed without a record at " << x;
+            EXPECT_TRUE(IsBoundsFinite(renderer.GetRendererData().m_WorldBounds));
+        }
+    }
+}
+
 TEST_F(SkinnedUpdateTestFixture, DrawMatrixIsFullForARendererThatDoesNotSkinVertices)
 {
     // A mesh without bone weights, under a scaled root: the renderer draws with the full matrix
