@@ -183,17 +183,7 @@ TEST_F(SkinnedUpdateTestFixture, BoneInAnotherHierarchyLeavesNoRecordAndTheRecor
             MakeSkinnedRenderer(&root, {&lower, row.rootElsewhere ? &lower : &elsewhere}, &mesh);
         if (row.rootElsewhere)
             renderer.SetRootBone(&elsewhere);
-        const int32_t slot = SlotOf(renderer);
-        for (float z : {1.0f, 2.0f})
-        {
-            renderer.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, z));
-            PoisonWorldMatrix(renderer);
-            RunRendererUpdate(true);
-            EXPECT_TRUE(SkinnedMeshUpdateSystem::IsStale(slot));
-            EXPECT_EQ(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
-            EXPECT_FALSE(IsPoisoned(renderer)) << "refreshed without a record at " << z;
-            EXPECT_TRUE(IsBoundsFinite(renderer.GetRendererData().m_WorldBounds));
-        }
+        ExpectRefreshedWithoutRecord(renderer, Vector3f(0.0f, 0.0f, 1.0f));
     }
 }
 
@@ -385,17 +375,7 @@ TEST_F(SkinnedUpdateTestFixture, BoneBoxesThatCannotServeTheBonesLeaveNoRecordAn
         SCOPED_TRACE(row.what);
         SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&root, row.bones, row.mesh);
         renderer.SetUpdateWhenOffscreen(true);
-        const int32_t slot = SlotOf(renderer);
-        for (float x : {1.0f, 2.0f})
-        {
-            renderer.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
-            PoisonWorldMatrix(renderer);
-            RunRendererUpdate(true);
-            EXPECT_TRUE(SkinnedMeshUpdateSystem::IsStale(slot));
-            EXPECT_EQ(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
-            EXPECT_FALSE(IsPoisoned(renderer)) << "refreshed without a record at " << x;
-            EXPECT_TRUE(IsBoundsFinite(renderer.GetRendererData().m_WorldBounds));
-        }
+        ExpectRefreshedWithoutRecord(renderer, Vector3f(1.0f, 0.0f, 0.0f));
     }
 }
 
