@@ -272,6 +272,50 @@ TEST_F(SkinnedUpdateTestFixture, RemovedRendererFreesItsSlotForTheNextOne)
     EXPECT_TRUE(SkinnedMeshUpdateSystem::IsStale(slot));
 }
 
+TEST_F(SkinnedUpdateTestFixture, ADestroyedRendererLeavesNoRecordOrInterestWhereverItSat)
+{
+    Mesh& mesh = MakeCylinder();
+    struct Row
+    {
+        const char* what;
+        bool besideItsBones;  // under the hierarchy root next to the bones' subtree, its root bone there
+    };
+    for (const Row& row : {Row{"above its bones", false}, Row{"beside its bones", true}})
+    {
+        SCOPED_TRACE(row.what);
+        Transform& top = MakeTransform(nullptr);
+        Transform& skeleton = MakeTransform(&top, Vector3f(0.0f, 0.0f, 2.0f));
+        Transform& lower = MakeTransform(&skeleton);
+        Transform& upper = MakeTransform(&lower, Vector3f(0.0f, 1.0f, 0.0f));
+        SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(row.besideItsBones ? &top : &skeleton, {&lower, &upper}, &mesh);
+        if (row.besideItsBones)
+            renderer.SetRootBone(&skeleton);
+        RunRendererUpdate(true);
+        const int32_t slot = SlotOf(renderer);
+        const SkinnedHierarchyRecord* record = SkinnedMeshUpdateSystem::GetRecord(slot);
+        ASSERT_NE(record, nullptr);
+        Transform& key = row.besideItsBones ? skeleton : *renderer.GetGameObjectPtr()->GetTransform()->GetParent();
+        EXPECT_EQ(record->key, key.GetGameObjectPtr()->GetInstanceID());
+        ASSERT_TRUE(IsKeyWatched(key));
+
+        GameObject& dying = *renderer.GetGameObjectPtr();
+        DestroyGameObject(dying);
+        Forget(dying);
+        EXPECT_EQ(SkinnedMeshUpdateSystem::GetRenderer(slot), nullptr);
+        EXPECT_EQ(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
+        EXPECT_FALSE(IsKeyWatched(key));
+        // The bones keep moving and updating without the renderer; its slot serves the next one.
+        upper.SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+        RunRendererUpdate(true);
+        SkinnedMeshRenderer& next = MakeSkinnedRenderer(&skeleton, {&lower, &upper}, &mesh);
+        EXPECT_EQ(SlotOf(next), slot);
+        RunRendererUpdate(true);
+        EXPECT_NE(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
+        Forget(*next.GetGameObjectPtr());
+        DestroyGameObject(*next.GetGameObjectPtr());
+    }
+}
+
 TEST_F(SkinnedUpdateTestFixture, BoneBoxesDriveTheBoundsOfARendererUpdatedOffscreen)
 {
     Mesh& mesh = MakeCylinder();
