@@ -121,9 +121,11 @@ void SkinDeformForEachChannelFrame(const BlendShapeData& data, int32_t c, float 
     apply(frames[j + 1], t);
 }
 
+// `dst` is laid out like the source (inputStride per vertex): the deltas and the skinning that may
+// follow read it at that stride, whatever the output's.
 void SkinDeformApplyBlendShapes(const SkinMeshInfo& info, uint8_t* dst)
 {
-    SkinDeformCopyVertices(info, static_cast<const uint8_t*>(info.sourceVertices), dst);
+    std::memcpy(dst, info.sourceVertices, size_t(info.inputStride) * size_t(info.vertexCount));
     if (info.blendShapeData == nullptr || info.blendShapeWeights == nullptr)
         return;
     for (int32_t c = 0; c < info.blendShapeCount; ++c)

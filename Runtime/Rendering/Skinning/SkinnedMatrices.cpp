@@ -20,30 +20,6 @@ Matrix4x4f SkinnedLocalMatrix(const TransformTRS& pose)
     return local;
 }
 
-// The node matrices on the stack below kSkinnedUpdateStackNodes nodes, else in "TempAlloc".
-class SkinnedNodeMatrices
-{
-public:
-    explicit SkinnedNodeMatrices(int32_t count)
-    {
-        m_Nodes = count <= kSkinnedUpdateStackNodes ? m_Stack
-                                                     : static_cast<Matrix4x4f*>(AllocateMemory(
-                                                           sizeof(Matrix4x4f) * static_cast<size_t>(count), 16, kMemTempAlloc));
-    }
-    ~SkinnedNodeMatrices()
-    {
-        if (m_Nodes != m_Stack)
-            FreeMemory(m_Nodes, kMemTempAlloc);
-    }
-    SkinnedNodeMatrices(const SkinnedNodeMatrices&) = delete;
-    SkinnedNodeMatrices& operator=(const SkinnedNodeMatrices&) = delete;
-    Matrix4x4f* Data() { return m_Nodes; }
-
-private:
-    Matrix4x4f m_Stack[kSkinnedUpdateStackNodes];
-    Matrix4x4f* m_Nodes = nullptr;
-};
-
 // The slot's valid record, or null (no slot, stale, none built).
 const SkinnedHierarchyRecord* GetSkinnedValidRecord(const SkinnedMeshRenderer& renderer)
 {
@@ -92,7 +68,7 @@ bool SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(SkinnedMeshRenderer& re
     {
         if (record->boneCount < count)
             return false;
-        SkinnedNodeMatrices nodes(record->nodeCount);
+        SkinnedUpdateScratch<Matrix4x4f> nodes(static_cast<size_t>(record->nodeCount));
         if (nodes.Data() == nullptr)
             return false;
         ComputeSkinnedNodeMatrices(*record, Matrix4x4f::identity, nodes.Data());
@@ -134,7 +110,7 @@ bool SkinnedMeshUpdateSystem::CalculateSkinMatrices(SkinnedMeshRenderer& rendere
     }
     if (record->boneCount < count)
         return false;
-    SkinnedNodeMatrices nodes(record->nodeCount);
+    SkinnedUpdateScratch<Matrix4x4f> nodes(static_cast<size_t>(record->nodeCount));
     if (nodes.Data() == nullptr)
         return false;
     ComputeSkinnedNodeMatrices(*record, space, nodes.Data());

@@ -13,40 +13,13 @@
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Skinning/SkinMeshInfo.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshUpdateState.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshUpdateSystem.h"
 
 namespace
 {
 /// Transform type bit of an odd number of negative scales: the one bit a rigid world matrix keeps.
 constexpr uint32_t kSkinnedOddNegativeScaleBit = 4;
-/// Bone matrices up to this many bytes live on the stack.
-constexpr size_t kSkinnedBoundsStackBytes = 2000;
-constexpr size_t kSkinnedBoundsStackMatrices = kSkinnedBoundsStackBytes / sizeof(Matrix4x4f);
-
-/// Scratch bone matrices: on the stack while small, in the temporary allocator otherwise.
-class SkinnedBoneScratch
-{
-public:
-    explicit SkinnedBoneScratch(int32_t count) : m_Heap(kMemTempAlloc)
-    {
-        const size_t wanted = count > 0 ? size_t(count) : 0;
-        if (wanted <= kSkinnedBoundsStackMatrices)
-            m_Data = m_Stack;
-        else if (m_Heap.resize_uninitialized(wanted))
-            m_Data = m_Heap.data();
-    }
-    SkinnedBoneScratch(const SkinnedBoneScratch&) = delete;
-    SkinnedBoneScratch& operator=(const SkinnedBoneScratch&) = delete;
-
-    /// Null when the heap block could not be had.
-    Matrix4x4f* Get() { return m_Data; }
-
-private:
-    Matrix4x4f m_Stack[kSkinnedBoundsStackMatrices];
-    dynamic_array<Matrix4x4f> m_Heap;
-    Matrix4x4f* m_Data = nullptr;
-};
-
 /// Every bone index of the mesh's weights is below `boneCount`; a mesh without weights passes
 /// only when it has bones at all.
 bool SkinnedBoneIndicesFit(Mesh& mesh, int32_t boneCount)
@@ -105,8 +78,8 @@ bool SkinnedMeshRenderer::CalculateRootSpaceBounds(MinMaxAABB& out)
     const int32_t boneCount = GetBoneCount();
     if (root == nullptr || m_CachedMesh == nullptr || boneCount <= 0)
         return false;
-    SkinnedBoneScratch scratch(boneCount);
-    Matrix4x4f* bones = scratch.Get();
+    SkinnedUpdateScratch<Matrix4x4f> scratch(static_cast<size_t>(boneCount));
+    Matrix4x4f* bones = scratch.Data();
     if (bones == nullptr || !SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(*this, bones, boneCount))
         return false;
     TransformBoneMatrices(root->GetWorldToLocalMatrix(), bones, boneCount);
@@ -141,8 +114,8 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     if (m_UpdateWhenOffscreen && skinned && m_CachedMesh != nullptr)
     {
         const int32_t boneCount = GetBoneCount();
-        SkinnedBoneScratch scratch(boneCount);
-        Matrix4x4f* bones = scratch.Get();
+        SkinnedUpdateScratch<Matrix4x4f> scratch(size_t(boneCount > 0 ? boneCount : 0));
+        Matrix4x4f* bones = scratch.Data();
         MinMaxAABB box;
         if (boneCount > 0 && bones != nullptr &&
             SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(*this, bones, boneCount) &&
@@ -250,8 +223,8 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& target)
 
         Transform* root = FindActualRootBone();
         const int32_t boneCount = GetBoneCount();
-        SkinnedBoneScratch scratch(boneCount);
-        Matrix4x4f* bones = scratch.Get();
+        SkinnedUpdateScratch<Matrix4x4f> scratch(size_t(boneCount > 0 ? boneCount : 0));
+        Matrix4x4f* bones = scratch.Data();
         MinMaxAABB box;
         if (root != nullptr && boneCount > 0 && bones != nullptr &&
             SkinnedMeshUpdateSystem::CalculateBoneWorldMatrices(*this, bones, boneCount))

@@ -1,12 +1,12 @@
 #pragma once
 // The update system's storage and the steps its source files share (not for other code). Slots
-// come from a SlotAllocator with five counted bit sets and three value columns; records are
+// come from a SlotColumnTable with five counted bit sets and three value columns; records are
 // chained per key bucket. Main thread, except where a step says it runs on update jobs.
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Pools/SlotAllocator.h"
+#include "Runtime/Memory/Containers/SlotTable.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshUpdateSystem.h"
 
 class Matrix4x4f;
@@ -22,8 +22,6 @@ struct TransformHandle;
 constexpr int32_t kSkinnedKeyBucketCount = 1024;
 /// Temporary arrays smaller than this live on the stack.
 constexpr size_t kSkinnedUpdateStackBytes = 2000;
-/// Node matrices of the matrix operations live on the stack below this many nodes.
-constexpr int32_t kSkinnedUpdateStackNodes = 32;
 
 /// A temporary array: on the stack below kSkinnedUpdateStackBytes, else "TempAlloc"; released
 /// when it goes out of scope. Null Data() when the allocation was refused.
@@ -64,10 +62,13 @@ public:
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    /// Counted bit-set operations on one column.
+    /// Counted bit-set operations on one column: setting a set bit or clearing a clear one leaves
+    /// the count alone.
     static bool Test(const uint32_t* bits, int32_t slot);
-    void Set(uint32_t* bits, int32_t* count, int32_t slot, bool value) { SlotAllocator::SetBit(bits, count, slot, value); }
+    static void Set(uint32_t* bits, uint32_t* count, int32_t slot, bool value);
     void SetStale(int32_t slot, bool value) { Set(m_Stale, &m_StaleCount, slot, value); }
+    /// The highest slot handed out plus one.
+    int32_t SlotCount() const { return static_cast<int32_t>(m_Slots.GetSlotCount()); }
     /// alwaysUpdate := visible or offscreen or a root bone.
     void RecomputeAlwaysUpdate(int32_t slot);
 
@@ -88,21 +89,20 @@ public:
         int32_t savedStamp);
 
     uint32_t* m_Stale = nullptr;
-    int32_t m_StaleCount = 0;
+    uint32_t m_StaleCount = 0;
     uint32_t* m_Visible = nullptr;
-    int32_t m_VisibleCount = 0;
+    uint32_t m_VisibleCount = 0;
     uint32_t* m_Offscreen = nullptr;
-    int32_t m_OffscreenCount = 0;
+    uint32_t m_OffscreenCount = 0;
     uint32_t* m_AlwaysUpdate = nullptr;
-    int32_t m_AlwaysUpdateCount = 0;
+    uint32_t m_AlwaysUpdateCount = 0;
     uint32_t* m_PendingUpdate = nullptr;
-    int32_t m_PendingUpdateCount = 0;
+    uint32_t m_PendingUpdateCount = 0;
     SkinnedMeshRenderer** m_Renderers = nullptr;
     SkinnedHierarchyRecord** m_Records = nullptr;
     int32_t* m_Next = nullptr;
     int32_t m_Buckets[kSkinnedKeyBucketCount];
-    /// Last: destroyed first, while the column pointers it clears still live.
-    SlotAllocator m_Slots;
+    SlotColumnTable m_Slots;
 };
 
 /// The global state, null without one.

@@ -21,26 +21,31 @@ int32_t g_SkinnedStorageSystem = -1;
 int32_t g_SkinnedKeySystem = -1;
 } // namespace
 
-SkinnedMeshUpdateSystem::State::State() : m_Slots(kMemDefault)
+// The values a slot's value columns take when it is handed out and when it is freed (the table
+// keeps pointers to them).
+SkinnedMeshRenderer* const kSkinnedNoRenderer = nullptr;
+SkinnedHierarchyRecord* const kSkinnedNoRecord = nullptr;
+const int32_t kSkinnedNoNext = -1;
+
+SkinnedMeshUpdateSystem::State::State()
 {
-    SkinnedMeshRenderer* const noRenderer = nullptr;
-    SkinnedHierarchyRecord* const noRecord = nullptr;
-    const int32_t noNext = -1;
-    m_Slots.AddBitColumn(&m_Stale, true, &m_StaleCount);
-    m_Slots.AddBitColumn(&m_Visible, false, &m_VisibleCount);
-    m_Slots.AddBitColumn(&m_Offscreen, false, &m_OffscreenCount);
-    m_Slots.AddBitColumn(&m_AlwaysUpdate, false, &m_AlwaysUpdateCount);
-    m_Slots.AddBitColumn(&m_PendingUpdate, false, &m_PendingUpdateCount);
-    m_Slots.AddValueColumn(sizeof(noRenderer), reinterpret_cast<void**>(&m_Renderers), &noRenderer, &noRenderer);
-    m_Slots.AddValueColumn(sizeof(noRecord), reinterpret_cast<void**>(&m_Records), &noRecord, &noRecord);
-    m_Slots.AddValueColumn(sizeof(noNext), reinterpret_cast<void**>(&m_Next), &noNext, &noNext);
+    m_Slots.RegisterBitColumn(&m_Stale, &m_StaleCount, true);
+    m_Slots.RegisterBitColumn(&m_Visible, &m_VisibleCount, false);
+    m_Slots.RegisterBitColumn(&m_Offscreen, &m_OffscreenCount, false);
+    m_Slots.RegisterBitColumn(&m_AlwaysUpdate, &m_AlwaysUpdateCount, false);
+    m_Slots.RegisterBitColumn(&m_PendingUpdate, &m_PendingUpdateCount, false);
+    m_Slots.RegisterValueColumn(sizeof(kSkinnedNoRenderer), reinterpret_cast<void**>(&m_Renderers), &kSkinnedNoRenderer,
+        &kSkinnedNoRenderer);
+    m_Slots.RegisterValueColumn(sizeof(kSkinnedNoRecord), reinterpret_cast<void**>(&m_Records), &kSkinnedNoRecord,
+        &kSkinnedNoRecord);
+    m_Slots.RegisterValueColumn(sizeof(kSkinnedNoNext), reinterpret_cast<void**>(&m_Next), &kSkinnedNoNext, &kSkinnedNoNext);
     for (int32_t& head : m_Buckets)
         head = -1;
 }
 
 SkinnedMeshUpdateSystem::State::~State()
 {
-    const int32_t count = m_Slots.GetSlotCount();
+    const int32_t count = SlotCount();
     for (int32_t slot = 0; slot < count; ++slot)
     {
         FreeSkinnedHierarchyRecord(m_Records[slot]);
@@ -49,11 +54,29 @@ SkinnedMeshUpdateSystem::State::~State()
         if (m_Renderers[slot] != nullptr)
             m_Renderers[slot]->m_UpdateSlot.m_Index = -1;
     }
+    // The table frees column storage only as the columns leave it.
+    for (uint32_t** bits : {&m_Stale, &m_Visible, &m_Offscreen, &m_AlwaysUpdate, &m_PendingUpdate})
+        m_Slots.UnregisterBitColumn(bits);
+    m_Slots.UnregisterValueColumn(reinterpret_cast<void**>(&m_Renderers));
+    m_Slots.UnregisterValueColumn(reinterpret_cast<void**>(&m_Records));
+    m_Slots.UnregisterValueColumn(reinterpret_cast<void**>(&m_Next));
 }
 
 bool SkinnedMeshUpdateSystem::State::Test(const uint32_t* bits, int32_t slot)
 {
     return bits != nullptr && BitArray::Test(bits, static_cast<size_t>(slot));
+}
+
+void SkinnedMeshUpdateSystem::State::Set(uint32_t* bits, uint32_t* count, int32_t slot, bool value)
+{
+    if (Test(bits, slot) == value)
+        return;
+    if (value)
+        BitArray::Set(bits, static_cast<size_t>(slot));
+    else
+        BitArray::Reset(bits, static_cast<size_t>(slot));
+    if (count != nullptr)
+        *count = value ? *count + 1 : *count - 1;
 }
 
 void SkinnedMeshUpdateSystem::State::RecomputeAlwaysUpdate(int32_t slot)
@@ -73,7 +96,7 @@ int32_t GetSkinnedUpdateSlot(const SkinnedMeshRenderer& renderer)
     if (g_SkinnedUpdateState == nullptr)
         return -1;
     const int32_t slot = renderer.GetUpdateSlot().m_Index;
-    return slot >= 0 && slot < g_SkinnedUpdateState->m_Slots.GetSlotCount() ? slot : -1;
+    return slot >= 0 && slot < g_SkinnedUpdateState->SlotCount() ? slot : -1;
 }
 
 int32_t SkinnedKeyBucket(int32_t key)
@@ -228,7 +251,7 @@ void SkinnedMeshUpdateSystem::SkinVisibleRenderers(bool withoutCloth, dynamic_ar
     dynamic_array<SkinnedMeshRenderer*> list(kMemTempAlloc);
     if (!list.reserve(static_cast<size_t>(state->m_VisibleCount)))
         return;
-    const int32_t count = state->m_Slots.GetSlotCount();
+    const int32_t count = state->SlotCount();
     for (int32_t slot = 0; slot < count && list.size() < list.capacity(); ++slot)
     {
         SkinnedMeshRenderer* renderer = state->m_Renderers[slot];
@@ -255,7 +278,7 @@ void SkinnedMeshUpdateSystem::CollectClothRenderers(dynamic_array<SkinnedMeshRen
     State* state = g_SkinnedUpdateState;
     if (state == nullptr)
         return;
-    const int32_t count = state->m_Slots.GetSlotCount();
+    const int32_t count = state->SlotCount();
     for (int32_t slot = 0; slot < count; ++slot)
     {
         SkinnedMeshRenderer* renderer = state->m_Renderers[slot];
@@ -274,7 +297,7 @@ namespace
 const SkinnedMeshUpdateSystem::State* SkinnedReaderState(int32_t slot)
 {
     const SkinnedMeshUpdateSystem::State* state = g_SkinnedUpdateState;
-    return state != nullptr && slot >= 0 && slot < state->m_Slots.GetSlotCount() ? state : nullptr;
+    return state != nullptr && slot >= 0 && slot < state->SlotCount() ? state : nullptr;
 }
 } // namespace
 
@@ -322,15 +345,15 @@ SkinnedMeshRenderer* SkinnedMeshUpdateSystem::GetRenderer(int32_t slot)
 
 int32_t SkinnedMeshUpdateSystem::GetSlotCount()
 {
-    return g_SkinnedUpdateState != nullptr ? g_SkinnedUpdateState->m_Slots.GetSlotCount() : 0;
+    return g_SkinnedUpdateState != nullptr ? g_SkinnedUpdateState->SlotCount() : 0;
 }
 
 int32_t SkinnedMeshUpdateSystem::GetStaleCount()
 {
-    return g_SkinnedUpdateState != nullptr ? g_SkinnedUpdateState->m_StaleCount : 0;
+    return g_SkinnedUpdateState != nullptr ? static_cast<int32_t>(g_SkinnedUpdateState->m_StaleCount) : 0;
 }
 
 int32_t SkinnedMeshUpdateSystem::GetAlwaysUpdateCount()
 {
-    return g_SkinnedUpdateState != nullptr ? g_SkinnedUpdateState->m_AlwaysUpdateCount : 0;
+    return g_SkinnedUpdateState != nullptr ? static_cast<int32_t>(g_SkinnedUpdateState->m_AlwaysUpdateCount) : 0;
 }

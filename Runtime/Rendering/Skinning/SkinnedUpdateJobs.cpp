@@ -8,6 +8,7 @@
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Containers/BitArray.h"
@@ -95,21 +96,6 @@ void WriteSkinnedBounds(AABB* boundsArray, const SkinnedMeshRenderer& renderer, 
         boundsArray[renderer.GetSceneHandle()] = bounds;
 }
 
-// |A| e for the 3x3 part of `matrix`.
-Vector3f SkinnedAbsExtent(const Matrix4x4f& matrix, const Vector3f& extent)
-{
-    Vector3f out;
-    for (int r = 0; r < 3; ++r)
-        out[r] = std::fabs(matrix.Get(r, 0)) * extent.x + std::fabs(matrix.Get(r, 1)) * extent.y +
-            std::fabs(matrix.Get(r, 2)) * extent.z;
-    return out;
-}
-
-AABB TransformSkinnedBox(const AABB& box, const Matrix4x4f& matrix)
-{
-    return AABB(matrix.MultiplyPoint3(box.m_Center), SkinnedAbsExtent(matrix, box.m_Extent));
-}
-
 // The root's full world matrix, its rigid world position and rotation, and its world type.
 struct SkinnedRootFrame
 {
@@ -144,7 +130,8 @@ bool ComputeSkinnedBoneBounds(const SkinnedHierarchyRecord& record, AABB& world)
     Vector3f maximum(-inf, -inf, -inf);
     for (int32_t i = 0; i < record.boundsCount; ++i)
     {
-        const AABB box = TransformSkinnedBox(record.boundsBoxes[i], nodes[static_cast<size_t>(record.boundsBones[i])]);
+        AABB box;
+        TransformAABB(record.boundsBoxes[i], nodes[static_cast<size_t>(record.boundsBones[i])], box);
         minimum = Min(minimum, box.m_Center - box.m_Extent);
         maximum = Max(maximum, box.m_Center + box.m_Extent);
     }
@@ -176,7 +163,7 @@ void UpdateSkinnedTransformAndBounds(SkinnedMeshRenderer& renderer, const Skinne
     }
     else
     {
-        world = TransformSkinnedBox(record.localBounds, root.m_World);
+        TransformAABB(record.localBounds, root.m_World, world);
         if (fullMatrix || root.m_Type == 0)
         {
             local = record.localBounds;
@@ -190,7 +177,7 @@ void UpdateSkinnedTransformAndBounds(SkinnedMeshRenderer& renderer, const Skinne
             scale.Set(0, 3, 0.0f);
             scale.Set(1, 3, 0.0f);
             scale.Set(2, 3, 0.0f);
-            local = TransformSkinnedBox(record.localBounds, scale);
+            TransformAABB(record.localBounds, scale, local);
         }
     }
     RendererData& data = renderer.GetRendererData();
@@ -290,7 +277,7 @@ void UpdateSkinnedPendingRenderers(SkinnedMeshUpdateSystem::State& state, const 
             continue;
         if (SkinnedMeshUpdateSystem::State::Test(state.m_Stale, slot) || state.m_Records[slot] == nullptr)
         {
-            if (staleCount < state.m_StaleCount)
+            if (staleCount < static_cast<int32_t>(state.m_StaleCount))
                 stale[static_cast<size_t>(staleCount++)] = renderer;
             continue;
         }
@@ -330,13 +317,16 @@ void QueueAlwaysUpdatedRenderers(RendererRegistry& scene, int32_t stamp)
     SkinnedMeshUpdateSystem::State* state = GetSkinnedUpdateState();
     if (state == nullptr || state->m_AlwaysUpdateCount == 0)
         return;
-    const int32_t slotCount = state->m_Slots.GetSlotCount();
+    const int32_t slotCount = state->SlotCount();
     const size_t words = BitArray::WordCount(static_cast<size_t>(slotCount));
-    int32_t count = 0;
+    // The columns' bits past the slot count are not kept: the last word counts only up to it.
+    const uint32_t tail = static_cast<uint32_t>(slotCount) & 31u;
+    uint32_t count = 0;
     for (size_t i = 0; i < words; ++i)
     {
-        state->m_PendingUpdate[i] |= state->m_AlwaysUpdate[i];
-        count += __builtin_popcount(state->m_PendingUpdate[i]);
+        const uint32_t mask = i + 1 == words && tail != 0 ? (1u << tail) - 1u : ~0u;
+        state->m_PendingUpdate[i] = (state->m_PendingUpdate[i] | state->m_AlwaysUpdate[i]) & mask;
+        count += static_cast<uint32_t>(__builtin_popcount(state->m_PendingUpdate[i]));
     }
     state->m_PendingUpdateCount = count;
 }
@@ -346,7 +336,7 @@ void* PrepareSkinnedUpdate(RendererRegistry& scene, MemLabelIdentifier label)
     SkinnedMeshUpdateSystem::State* state = GetSkinnedUpdateState();
     if (state == nullptr)
         return nullptr;
-    const int32_t slotCount = state->m_Slots.GetSlotCount();
+    const int32_t slotCount = state->SlotCount();
     if (state->m_StaleCount != 0)
     {
         for (int32_t slot = 0; slot < slotCount; ++slot)
@@ -355,7 +345,8 @@ void* PrepareSkinnedUpdate(RendererRegistry& scene, MemLabelIdentifier label)
                 state->RebuildRecord(slot);
         }
     }
-    return AllocateSkinnedUpdateBatch(scene, slotCount, state->m_PendingUpdateCount != 0, state->m_StaleCount, label);
+    return AllocateSkinnedUpdateBatch(scene, slotCount, state->m_PendingUpdateCount != 0,
+        static_cast<int32_t>(state->m_StaleCount), label);
 }
 
 void* PrepareSingleSkinnedUpdate(RendererRegistry& scene, Renderer& renderer, MemLabelIdentifier label)
@@ -366,7 +357,7 @@ void* PrepareSingleSkinnedUpdate(RendererRegistry& scene, Renderer& renderer, Me
     const int32_t slot = GetSkinnedUpdateSlot(static_cast<SkinnedMeshRenderer&>(renderer));
     if (slot != -1 && SkinnedMeshUpdateSystem::State::Test(state->m_Stale, slot))
         state->RebuildRecord(slot);
-    return AllocateSkinnedUpdateBatch(scene, state->m_Slots.GetSlotCount(), false, 1, label);
+    return AllocateSkinnedUpdateBatch(scene, state->SlotCount(), false, 1, label);
 }
 
 void UpdateChangedSkinnedTransformsJob(void* jobData, int32_t jobIndex, const TransformHandle* transforms,
@@ -435,7 +426,7 @@ void FinishSkinnedUpdate(void* jobData, MemLabelIdentifier label)
         if (remaining.Data() != nullptr)
         {
             BitArray::Copy(state->m_PendingUpdate, bits, remaining.Data());
-            BitArray::Clear(state->m_PendingUpdate, static_cast<size_t>(state->m_Slots.GetSlotCount()));
+            BitArray::Clear(state->m_PendingUpdate, static_cast<size_t>(state->SlotCount()));
             state->m_PendingUpdateCount = 0;
             for (int32_t job = 0; job < kSkinnedJobBitSets; ++job)
             {

@@ -394,6 +394,53 @@ TEST_F(SkinDeformTestFixture, ARecordWhoseWindowsCannotFitItsVerticesWritesNothi
     }
 }
 
+TEST_F(SkinDeformTestFixture, BlendShapesKeepTheSourceStrideWhenTheOutputIsWider)
+{
+    // Positions only, 12 bytes a vertex in, 24 out: the blended scratch must stay at the source's
+    // stride, both for its size and for the skinning or copy that reads it.
+    constexpr int32_t kInStride = 12;
+    constexpr int32_t kOutStride = 24;
+    constexpr int32_t kVertices = 3;
+    SetVertices(1);
+    AddChannel({1.0f}, {Vector3f(0, 5, 0)});
+    m_Shapes.vertices[0].index = 2;
+    std::vector<float> source;
+    for (int32_t i = 0; i < kVertices; ++i)
+        source.insert(source.end(), {float(i), 0.0f, 0.0f});
+    for (int32_t bones : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << bones << " bones");
+        std::vector<float> output(size_t(kVertices) * kOutStride / sizeof(float), -7.0f);
+        SkinMeshInfo* info = CreateSkinMeshInfo(bones, 1, false);
+        m_Infos.push_back(info);
+        info->releaseAfterDeform = false;
+        std::vector<int32_t> boneIndices(kVertices, 0);
+        if (bones > 0)
+        {
+            info->skinMatrices[0] = Matrix4x4f::identity;
+            info->boneWeights = boneIndices.data();
+            info->bonesPerVertex = 1;
+        }
+        info->boneCount = bones;
+        info->sourceVertices = source.data();
+        info->output = output.data();
+        info->vertexCount = kVertices;
+        info->inputStride = kInStride;
+        info->outputStride = kOutStride;
+        info->blendShapeCount = 1;
+        info->blendShapeData = &m_Shapes;
+        info->blendShapeWeights[0] = 1.0f;
+        DeformSkinnedMesh(*info);
+        for (int32_t i = 0; i < kVertices; ++i)
+        {
+            const float* vertex = output.data() + size_t(i) * kOutStride / sizeof(float);
+            EXPECT_FLOAT_EQ(vertex[0], float(i)) << "vertex " << i;
+            EXPECT_FLOAT_EQ(vertex[1], i == 2 ? 5.0f : 0.0f) << "vertex " << i;
+            EXPECT_FLOAT_EQ(vertex[2], 0.0f) << "vertex " << i;
+        }
+    }
+}
+
 TEST_F(SkinDeformTestFixture, BlendShapeRecordsPastTheMeshOrItsArraysAreSkipped)
 {
     SetVertices(2);

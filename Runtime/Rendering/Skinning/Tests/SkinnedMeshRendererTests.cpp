@@ -147,7 +147,10 @@ TEST_F(SkinnedRendererComponentTest, AMeshWhoseVerticesWereReleasedIsRefusedByNa
     LogCapture capture;
     renderer.SetMesh(&released);
     EXPECT_TRUE(capture.Contains("SkinnedMeshRenderer: Trying to set a mesh (\"Released\") that is unfit for use "
-                                 "with SkinnedMeshRenderer."));
+                                 "with SkinnedMeshRenderer. Most likely it doesn't have Skin information and/or is "
+                                 "only assigned to the renderer during runtime, in which case Quelt isn't aware of "
+                                 "its use with SkinnedMeshRenderer. Mark the mesh as Readable or assign it to the "
+                                 "renderer in the Editor before building."));
     EXPECT_EQ(renderer.GetMeshID(), kept.GetInstanceID());
     EXPECT_EQ(renderer.GetCachedMesh(), &kept);
 

@@ -183,17 +183,7 @@ TEST_F(SkinnedUpdateTestFixture, BoneInAnotherHierarchyLeavesNoRecordAndTheRecor
             MakeSkinnedRenderer(&root, {&lower, row.rootElsewhere ? &lower : &elsewhere}, &mesh);
         if (row.rootElsewhere)
             renderer.SetRootBone(&elsewhere);
-        const int32_t slot = SlotOf(renderer);
-        for (float z : {1.0f, 2.0f})
-        {
-            renderer.GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.0f, z));
-            PoisonWorldMatrix(renderer);
-            RunRendererUpdate(true);
-            EXPECT_TRUE(SkinnedMeshUpdateSystem::IsStale(slot));
-            EXPECT_EQ(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
-            EXPECT_FALSE(IsPoisoned(renderer)) << "refreshed without a record at " << z;
-            EXPECT_TRUE(IsBoundsFinite(renderer.GetRendererData().m_WorldBounds));
-        }
+        ExpectRefreshedWithoutRecord(renderer, Vector3f(0.0f, 0.0f, 1.0f));
     }
 }
 
@@ -282,6 +272,50 @@ TEST_F(SkinnedUpdateTestFixture, RemovedRendererFreesItsSlotForTheNextOne)
     EXPECT_TRUE(SkinnedMeshUpdateSystem::IsStale(slot));
 }
 
+TEST_F(SkinnedUpdateTestFixture, ADestroyedRendererLeavesNoRecordOrInterestWhereverItSat)
+{
+    Mesh& mesh = MakeCylinder();
+    struct Row
+    {
+        const char* what;
+        bool besideItsBones;  // under the hierarchy root next to the bones' subtree, its root bone there
+    };
+    for (const Row& row : {Row{"above its bones", false}, Row{"beside its bones", true}})
+    {
+        SCOPED_TRACE(row.what);
+        Transform& top = MakeTransform(nullptr);
+        Transform& skeleton = MakeTransform(&top, Vector3f(0.0f, 0.0f, 2.0f));
+        Transform& lower = MakeTransform(&skeleton);
+        Transform& upper = MakeTransform(&lower, Vector3f(0.0f, 1.0f, 0.0f));
+        SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(row.besideItsBones ? &top : &skeleton, {&lower, &upper}, &mesh);
+        if (row.besideItsBones)
+            renderer.SetRootBone(&skeleton);
+        RunRendererUpdate(true);
+        const int32_t slot = SlotOf(renderer);
+        const SkinnedHierarchyRecord* record = SkinnedMeshUpdateSystem::GetRecord(slot);
+        ASSERT_NE(record, nullptr);
+        Transform& key = row.besideItsBones ? skeleton : *renderer.GetGameObjectPtr()->GetTransform()->GetParent();
+        EXPECT_EQ(record->key, key.GetGameObjectPtr()->GetInstanceID());
+        ASSERT_TRUE(IsKeyWatched(key));
+
+        GameObject& dying = *renderer.GetGameObjectPtr();
+        DestroyGameObject(dying);
+        Forget(dying);
+        EXPECT_EQ(SkinnedMeshUpdateSystem::GetRenderer(slot), nullptr);
+        EXPECT_EQ(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
+        EXPECT_FALSE(IsKeyWatched(key));
+        // The bones keep moving and updating without the renderer; its slot serves the next one.
+        upper.SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+        RunRendererUpdate(true);
+        SkinnedMeshRenderer& next = MakeSkinnedRenderer(&skeleton, {&lower, &upper}, &mesh);
+        EXPECT_EQ(SlotOf(next), slot);
+        RunRendererUpdate(true);
+        EXPECT_NE(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
+        Forget(*next.GetGameObjectPtr());
+        DestroyGameObject(*next.GetGameObjectPtr());
+    }
+}
+
 TEST_F(SkinnedUpdateTestFixture, BoneBoxesDriveTheBoundsOfARendererUpdatedOffscreen)
 {
     Mesh& mesh = MakeCylinder();
@@ -353,6 +387,40 @@ TEST_F(SkinnedUpdateTestFixture, EveryBoneBoxEmptyFallsBackToTheLocalBoundsInste
     // m_AABB (centre (0, 1, 0), extent (0.5, 1, 0.5)) through the root scaled by 3 at (0, 5, 0).
     ExpectBoundsNear(data.m_WorldBounds, AABB(Vector3f(0.0f, 8.0f, 0.0f), Vector3f(1.5f, 3.0f, 1.5f)));
     ExpectBoundsNear(data.m_LocalBounds, AABB(Vector3f(0.0f, 3.0f, 0.0f), Vector3f(1.5f, 3.0f, 1.5f)));
+}
+
+TEST_F(SkinnedUpdateTestFixture, BoneBoxesThatCannotServeTheBonesLeaveNoRecordAndTheRecordLessPathServes)
+{
+    Transform& root = MakeTransform(nullptr, Vector3f(0.0f, 2.0f, 0.0f));
+    Transform& lower = MakeTransform(&root);
+    Transform& upper = MakeTransform(&lower, Vector3f(0.0f, 1.0f, 0.0f));
+    Mesh& twoBones = *MakeMesh();
+    MakeSkinnedUpdateBoneMesh(twoBones, 2);
+    // Two bind poses and two bone boxes, but the second vertex names bone 2.
+    Mesh& strayIndex = *MakeMesh();
+    MakeSkinnedUpdateBoneMesh(strayIndex, 2);
+    BoneWeights4 weights[2] = {};
+    weights[0].weight[0] = weights[1].weight[0] = 1.0f;
+    weights[1].boneIndex[0] = 2;
+    ASSERT_TRUE(strayIndex.SetBoneWeights(weights, 2));
+    struct Row
+    {
+        const char* what;
+        Mesh* mesh;
+        std::vector<Transform*> bones;
+    };
+    const Row rows[] = {
+        {"no mesh", nullptr, {&lower, &upper}},
+        {"more bones than bone boxes", &twoBones, {&lower, &upper, &upper}},
+        {"a skin index past the bones", &strayIndex, {&lower, &upper}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SkinnedMeshRenderer& renderer = MakeSkinnedRenderer(&root, row.bones, row.mesh);
+        renderer.SetUpdateWhenOffscreen(true);
+        ExpectRefreshedWithoutRecord(renderer, Vector3f(1.0f, 0.0f, 0.0f));
+    }
 }
 
 TEST_F(SkinnedUpdateTestFixture, DrawMatrixIsFullForARendererThatDoesNotSkinVertices)

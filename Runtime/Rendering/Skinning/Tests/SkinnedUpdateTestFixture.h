@@ -5,6 +5,7 @@
 // passes of the renderer update manager on the process-wide registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -103,6 +104,25 @@ protected:
         return renderer.GetRendererData().m_WorldMatrix.Get(0, 3) == 100.0f;
     }
     static int32_t SlotOf(const SkinnedMeshRenderer& renderer) { return renderer.GetUpdateSlot().m_Index; }
+    /// Moves the renderer's Transform by `step` twice, with an update after each move, and checks
+    /// that each update refreshed it through the record-less path: still stale, no record, a
+    /// rewritten world matrix and finite bounds.
+    static void ExpectRefreshedWithoutRecord(SkinnedMeshRenderer& renderer, const Vector3f& step)
+    {
+        const int32_t slot = SlotOf(renderer);
+        for (float times : {1.0f, 2.0f})
+        {
+            renderer.GetGameObjectPtr()->GetTransform()->SetLocalPosition(step * times);
+            PoisonWorldMatrix(renderer);
+            RunRendererUpdate(true);
+            EXPECT_TRUE(SkinnedMeshUpdateSystem::IsStale(slot));
+            EXPECT_EQ(SkinnedMeshUpdateSystem::GetRecord(slot), nullptr);
+            EXPECT_FALSE(IsPoisoned(renderer)) << "refreshed without a record after move " << times;
+            const AABB& bounds = renderer.GetRendererData().m_WorldBounds;
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_TRUE(std::isfinite(bounds.m_Center[axis]) && std::isfinite(bounds.m_Extent[axis])) << axis;
+        }
+    }
     /// Forgets a GameObject the test destroyed itself.
     void Forget(GameObject& gameObject)
     {
