@@ -284,7 +284,11 @@ void GeometryJobs::SyncGeometryJob(GfxDevice& device, uint32_t handle)
     if (!m_Handles.IsValid(handle))
         return;
     m_Handles.FreeHandle(handle);
-    const uint32_t index = handle & IndexFreeList::kIndexMask;
+    SyncEntryAt(device, handle & IndexFreeList::kIndexMask);
+}
+
+void GeometryJobs::SyncEntryAt(GfxDevice& device, uint32_t index)
+{
     if (index < m_Entries.size())
         SyncEntry(device, m_Entries[index]);
 }

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingComputeShader.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -328,6 +329,79 @@ TEST(GeometryJobsConcurrencyTest, SyncingAJobWithoutMappedBuffersWaitsForIt)
         EXPECT_EQ(output.m_VertexBytes, 1u);
     }
     DestroyJobQueue();
+}
+
+// A client hands out the handles from its own list, which the real device behind it never saw:
+// syncing one handle must still wait for that job and end its buffer's writes at once, not at
+// the next sync of every job.
+TEST(GeometryJobsConcurrencyTest, AClientsSyncOfOneHandleWaitsForItsJobOnTheRealDevice)
+{
+    CreateJobQueue("Geometry Job Test", "Geometry Worker", 2);
+    for (const uint32_t flags : {0u, uint32_t(kRecordingGfxDeviceThreadedFlag)})
+    {
+        SCOPED_TRACE(flags == 0 ? "unthreaded client" : "threaded client");
+        g_SlowJobDone = false;
+        ClientOverTracingDevice fixture(flags);
+        RecordingGfxDevice& client = fixture.Client();
+        GfxBufferDesc desc;
+        desc.m_Size = 64;
+        GfxBuffer* vertices = client.CreateBuffer(desc, nullptr, 0);
+        // A handle the client's list already holds, so that the real device's list stays behind.
+        const uint32_t earlier = client.AllocateGeometryJobHandle();
+        const uint32_t handle = client.AllocateGeometryJobHandle();
+        GeometryJobOutput output;
+        GeometryJobData job = {handle, &output, vertices, 0, 32, nullptr, 0, 0};
+        client.ScheduleGeometryJobs(&SlowUnmappedJob, &job, 1);
+        client.SyncGeometryJob(handle);
+        if (flags == 0)
+        {
+            EXPECT_TRUE(g_SlowJobDone.load());
+        }
+        client.SyncGeometryJob(handle); // stale: nothing more
+        client.SyncGeometryJob(earlier);
+        client.DeleteBuffer(vertices);
+        fixture.Finish();
+        EXPECT_TRUE(g_SlowJobDone.load());
+
+        int ends = 0;
+        bool endedBeforeSyncAll = false;
+        bool syncedAll = false;
+        for (const TracedGfxCall& call : fixture.Trace().GetCalls())
+        {
+            if (std::strcmp(call.name, "SyncAllGeometryJobs") == 0)
+                syncedAll = true;
+            if (std::strcmp(call.name, "EndBufferWrite") == 0)
+            {
+                ++ends;
+                endedBeforeSyncAll = !syncedAll;
+            }
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(endedBeforeSyncAll) << "the write ended only when every job was synced";
+    }
+    DestroyJobQueue();
+}
+
+// After a sync of every job a client's handles are all free again, with or without its worker.
+TEST_F(GeometryJobsTest, AClientsSyncOfEveryJobFreesItsHandles)
+{
+    for (const uint32_t flags : {0u, uint32_t(kRecordingGfxDeviceThreadedFlag)})
+    {
+        SCOPED_TRACE(flags == 0 ? "unthreaded client" : "threaded client");
+        ClientOverTracingDevice fixture(flags);
+        RecordingGfxDevice& client = fixture.Client();
+        const uint32_t first = client.AllocateGeometryJobHandle();
+        const uint32_t second = client.AllocateGeometryJobHandle();
+        client.SyncAllGeometryJobs();
+        EXPECT_FALSE(client.GetGeometryJobs().FreeHandle(first));
+        EXPECT_FALSE(client.GetGeometryJobs().FreeHandle(second));
+        // Frame after frame the freed indices come back instead of the list growing.
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            EXPECT_LE(client.AllocateGeometryJobHandle() & IndexFreeList::kIndexMask, 2u);
+            client.SyncAllGeometryJobs();
+        }
+    }
 }
 
 namespace
