@@ -169,6 +169,9 @@ protected:
         if (GfxDevice* device = GetGfxDevice())
         {
             device->SyncAllGeometryJobs();
+            // A threaded client only queues the sync: its jobs still read the meshes until the
+            // worker has replayed it.
+            device->FinishRendering();
             for (Mesh* mesh : m_Meshes)
                 mesh->ReleaseDeviceBuffers(*device);
         }
