@@ -281,12 +281,14 @@ void GeometryJobs::SyncEntry(GfxDevice& device, GeometryJobEntry& entry)
 
 void GeometryJobs::SyncGeometryJob(GfxDevice& device, uint32_t handle)
 {
-    // Behind a recording client the handles come from the client's own list (from its worker as
-    // the bare entry index), never from this one: the entry is waited for all the same. Waiting
-    // again on an entry already synced finds nothing left to end.
-    if (m_Handles.IsValid(handle))
-        m_Handles.FreeHandle(handle);
-    const uint32_t index = handle & IndexFreeList::kIndexMask;
+    if (!m_Handles.IsValid(handle))
+        return;
+    m_Handles.FreeHandle(handle);
+    SyncEntryAt(device, handle & IndexFreeList::kIndexMask);
+}
+
+void GeometryJobs::SyncEntryAt(GfxDevice& device, uint32_t index)
+{
     if (index < m_Entries.size())
         SyncEntry(device, m_Entries[index]);
 }

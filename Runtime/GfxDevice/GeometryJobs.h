@@ -108,6 +108,10 @@ public:
         uint32_t count, int32_t topology, TransientGeometryChunk* outChunk);
     /// Waits for the job and ends its writes; a stale handle does nothing.
     void SyncGeometryJob(GfxDevice& device, uint32_t handle);
+    /// The same for the entry at `index`, whose handle lives in another device's list: the real
+    /// device behind a client, which checked and freed the handle itself. An index past the
+    /// entries does nothing.
+    void SyncEntryAt(GfxDevice& device, uint32_t index);
     /// Every entry, then the pending chunk, then every handle.
     void SyncAllGeometryJobs(GfxDevice& device);
 

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
+#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -290,38 +291,31 @@ TEST_F(GeometryJobsTest, DeviceBufferJobsWriteMappedBuffersUntilTheirHandleIsSyn
     device.DeleteBuffer(indices);
 }
 
-TEST_F(GeometryJobsTest, AJobWhoseHandleAnotherDeviceHandedOutIsSyncedByItsHandleOrBareIndex)
+TEST_F(GeometryJobsTest, AJobWhoseHandleAnotherDeviceHandedOutIsSyncedByItsEntryIndex)
 {
-    // A recording client allocates the handles; the device behind it runs and syncs the jobs:
-    // unthreaded with the client's handle, from the worker with its entry index alone.
+    // A recording client allocates the handles; the device behind it runs the jobs and syncs them
+    // by entry index, since its own list never held the client's handle.
     GeometryJobDevice client;
     client.GetGeometryJobs().FreeHandle(client.AllocateGeometryJobHandle());
     const uint32_t clientHandle = client.AllocateGeometryJobHandle();
     ASSERT_NE(clientHandle, clientHandle & IndexFreeList::kIndexMask) << "a reused entry's handle carries a version";
-    struct ForeignHandleCase
-    {
-        const char* name;
-        uint32_t synced;
-    };
-    for (const ForeignHandleCase& row : {ForeignHandleCase{"the client's handle", clientHandle},
-             ForeignHandleCase{"its bare entry index", clientHandle & IndexFreeList::kIndexMask}})
-    {
-        SCOPED_TRACE(row.name);
-        GeometryJobDevice device;
-        GfxBufferDesc desc;
-        desc.m_Size = 64;
-        GfxBuffer* vertices = device.CreateBuffer(desc, nullptr, 0);
-        GeometryJobOutput output;
-        GeometryJobData job = {clientHandle, &output, vertices, 0, 64, nullptr, 0, 0};
-        device.ScheduleGeometryJobs(&WriteDeviceBufferJob, &job, 1);
-        device.GetTrace().Clear();
-        device.SyncGeometryJob(row.synced);
-        EXPECT_EQ(device.GetTrace().CountCalls(70), 1) << "the write ends at the sync, before anything draws from it";
-        device.GetTrace().Clear();
-        device.SyncGeometryJob(row.synced);
-        EXPECT_FALSE(device.GetTrace().WasCalled(70)) << "a second sync has nothing left to end";
-        device.DeleteBuffer(vertices);
-    }
+    GeometryJobDevice device;
+    GfxBufferDesc desc;
+    desc.m_Size = 64;
+    GfxBuffer* vertices = device.CreateBuffer(desc, nullptr, 0);
+    GeometryJobOutput output;
+    GeometryJobData job = {clientHandle, &output, vertices, 0, 64, nullptr, 0, 0};
+    device.ScheduleGeometryJobs(&WriteDeviceBufferJob, &job, 1);
+    device.GetTrace().Clear();
+    device.SyncGeometryJob(clientHandle);
+    EXPECT_FALSE(device.GetTrace().WasCalled(70)) << "a handle the device never handed out is not its to sync";
+    device.GetGeometryJobs().SyncEntryAt(device, clientHandle & IndexFreeList::kIndexMask);
+    EXPECT_EQ(device.GetTrace().CountCalls(70), 1) << "the write ends at the sync, before anything draws from it";
+    device.GetTrace().Clear();
+    device.GetGeometryJobs().SyncEntryAt(device, clientHandle & IndexFreeList::kIndexMask);
+    EXPECT_FALSE(device.GetTrace().WasCalled(70)) << "a second sync has nothing left to end";
+    device.SyncAllGeometryJobs();
+    device.DeleteBuffer(vertices);
 }
 
 namespace
@@ -363,6 +357,79 @@ TEST(GeometryJobsConcurrencyTest, SyncingAJobWithoutMappedBuffersWaitsForIt)
         EXPECT_EQ(output.m_VertexBytes, 1u);
     }
     DestroyJobQueue();
+}
+
+// A client hands out the handles from its own list, which the real device behind it never saw:
+// syncing one handle must still wait for that job and end its buffer's writes at once, not at
+// the next sync of every job.
+TEST(GeometryJobsConcurrencyTest, AClientsSyncOfOneHandleWaitsForItsJobOnTheRealDevice)
+{
+    CreateJobQueue("Geometry Job Test", "Geometry Worker", 2);
+    for (const uint32_t flags : {0u, uint32_t(kRecordingGfxDeviceThreadedFlag)})
+    {
+        SCOPED_TRACE(flags == 0 ? "unthreaded client" : "threaded client");
+        g_SlowJobDone = false;
+        ClientOverTracingDevice fixture(flags);
+        RecordingGfxDevice& client = fixture.Client();
+        GfxBufferDesc desc;
+        desc.m_Size = 64;
+        GfxBuffer* vertices = client.CreateBuffer(desc, nullptr, 0);
+        // A handle the client's list already holds, so that the real device's list stays behind.
+        const uint32_t earlier = client.AllocateGeometryJobHandle();
+        const uint32_t handle = client.AllocateGeometryJobHandle();
+        GeometryJobOutput output;
+        GeometryJobData job = {handle, &output, vertices, 0, 32, nullptr, 0, 0};
+        client.ScheduleGeometryJobs(&SlowUnmappedJob, &job, 1);
+        client.SyncGeometryJob(handle);
+        if (flags == 0)
+        {
+            EXPECT_TRUE(g_SlowJobDone.load());
+        }
+        client.SyncGeometryJob(handle); // stale: nothing more
+        client.SyncGeometryJob(earlier);
+        client.DeleteBuffer(vertices);
+        fixture.Finish();
+        EXPECT_TRUE(g_SlowJobDone.load());
+
+        int ends = 0;
+        bool endedBeforeSyncAll = false;
+        bool syncedAll = false;
+        for (const TracedGfxCall& call : fixture.Trace().GetCalls())
+        {
+            if (std::strcmp(call.name, "SyncAllGeometryJobs") == 0)
+                syncedAll = true;
+            if (std::strcmp(call.name, "EndBufferWrite") == 0)
+            {
+                ++ends;
+                endedBeforeSyncAll = !syncedAll;
+            }
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(endedBeforeSyncAll) << "the write ended only when every job was synced";
+    }
+    DestroyJobQueue();
+}
+
+// After a sync of every job a client's handles are all free again, with or without its worker.
+TEST_F(GeometryJobsTest, AClientsSyncOfEveryJobFreesItsHandles)
+{
+    for (const uint32_t flags : {0u, uint32_t(kRecordingGfxDeviceThreadedFlag)})
+    {
+        SCOPED_TRACE(flags == 0 ? "unthreaded client" : "threaded client");
+        ClientOverTracingDevice fixture(flags);
+        RecordingGfxDevice& client = fixture.Client();
+        const uint32_t first = client.AllocateGeometryJobHandle();
+        const uint32_t second = client.AllocateGeometryJobHandle();
+        client.SyncAllGeometryJobs();
+        EXPECT_FALSE(client.GetGeometryJobs().FreeHandle(first));
+        EXPECT_FALSE(client.GetGeometryJobs().FreeHandle(second));
+        // Frame after frame the freed indices come back instead of the list growing.
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            EXPECT_LE(client.AllocateGeometryJobHandle() & IndexFreeList::kIndexMask, 2u);
+            client.SyncAllGeometryJobs();
+        }
+    }
 }
 
 namespace

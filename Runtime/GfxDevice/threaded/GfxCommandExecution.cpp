@@ -334,7 +334,11 @@ template<class Sink>
         reader.Release();
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SyncAllGeometryJobs) device.SyncAllGeometryJobs(); QUELT_GFX_END
-    QUELT_GFX_EXECUTE(SyncGeometryJob) device.SyncGeometryJob(uint32_t(p.entryIndex)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SyncGeometryJob)
+        // The handle was the client's: the real device's own list never held it.
+        if (device.HasGeometryJobs())
+            device.GetGeometryJobs().SyncEntryAt(device, uint32_t(p.entryIndex) & IndexFreeList::kIndexMask);
+    QUELT_GFX_END
     QUELT_GFX_EXECUTE(ScheduleGeometryJobs)
         // The records name client buffers; the real device's jobs write into the real ones.
         GeometryJobData* jobs = static_cast<GeometryJobData*>(const_cast<void*>(p.jobs));

@@ -602,25 +602,28 @@ void RecordingGfxDevice::ScheduleDynamicVBOGeometryJobs(TransientGeometryJobFunc
 
 void RecordingGfxDevice::SyncGeometryJob(uint32_t jobHandle)
 {
-    if (!m_Threaded)
-    {
-        m_RealDevice->SyncGeometryJob(jobHandle);
-        return;
-    }
+    // Handles come from this client's list (AllocateGeometryJobHandle), never the real device's:
+    // the client checks and frees them, and the real device syncs the entry by its index.
     if (!HasGeometryJobs() || !GetGeometryJobs().FreeHandle(jobHandle))
         return;
+    if (!m_Threaded)
+    {
+        if (m_RealDevice->HasGeometryJobs())
+            m_RealDevice->GetGeometryJobs().SyncEntryAt(*m_RealDevice, jobHandle & IndexFreeList::kIndexMask);
+        return;
+    }
     WriteClientCommand(m_CurrentQueue, GfxSyncGeometryJobPayload{.entryIndex = int32_t(jobHandle & 0xFFFFFF)});
 }
 
 void RecordingGfxDevice::SyncAllGeometryJobs()
 {
+    if (HasGeometryJobs())
+        GetGeometryJobs().FreeAllHandles();
     if (!m_Threaded)
     {
         m_RealDevice->SyncAllGeometryJobs();
         return;
     }
-    if (HasGeometryJobs())
-        GetGeometryJobs().FreeAllHandles();
     WriteClientCommand(m_CurrentQueue, GfxSyncAllGeometryJobsPayload{}).Publish();
 }
 

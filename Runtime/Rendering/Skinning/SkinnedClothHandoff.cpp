@@ -40,6 +40,12 @@ bool SkinnedMeshRenderer::PrepareClothSkin()
     ReleaseSkinMeshInfo(m_ClothSkinInfo);
     m_ClothSkinInfo = CreateSkinMeshInfo(boneCount, blendShapeCount, blendShapeCount == 0);
     m_ClothSkinDataValid = false;
+    // The counts the record has room for, which its reuse checks.
+    if (m_ClothSkinInfo != nullptr)
+    {
+        m_ClothSkinInfo->boneCount = boneCount;
+        m_ClothSkinInfo->blendShapeCount = blendShapeCount;
+    }
     if (m_ClothSkinData == nullptr)
     {
         void* memory = AllocateMemoryForLabel(sizeof(SkinnedClothRootData), alignof(SkinnedClothRootData), kMemTempJobAlloc,

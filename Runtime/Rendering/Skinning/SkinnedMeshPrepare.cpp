@@ -119,7 +119,10 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinMeshInfo(uint32_t flags, JobBatchD
 
     m_SkinnedChannelMask = vertices.GetChannelMask();
 
-    const bool reuseCloth = m_ClothSkinInfo != nullptr && m_ClothSkinDataValid;
+    // The cloth's record holds the matrices and weights of the counts it was prepared with: a
+    // weight set since, or another mesh, needs more room than it has, so it is not reused then.
+    const bool reuseCloth = m_ClothSkinInfo != nullptr && m_ClothSkinDataValid &&
+        (boneCount == 0 || m_ClothSkinInfo->boneCount == boneCount) && blendShapeCount <= m_ClothSkinInfo->blendShapeCount;
     SkinMeshInfo* info = reuseCloth
         ? m_ClothSkinInfo
         : CreateSkinMeshInfo(boneCount, blendShapeCount, blendShapeCount == 0 || m_Cloth != nullptr);

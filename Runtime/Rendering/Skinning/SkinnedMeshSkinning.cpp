@@ -136,7 +136,15 @@ void SkinnedMeshRenderer::EnsureSkinnedVertexBuffer(bool gpuSkinning)
             return;
     }
     if (current != nullptr)
+    {
+        // A job of this frame may still write the buffer that goes.
+        if (m_PendingBufferWrite != 0)
+        {
+            device->SyncGeometryJob(m_PendingBufferWrite);
+            m_PendingBufferWrite = 0;
+        }
         current->Release();
+    }
     m_SkinnedVertexBuffer = CreateSkinnedVertexBuffer(*device, desc);
 }
 

@@ -493,8 +493,8 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
 }
 
 // What the command stream carries, where it is less than the call: the texture parameters command
-// has no dimension, the geometry-job command only the entry index (the handle's low 24 bits), and
-// the worker times the real device's statistics itself instead of calling its frame-stats slots.
+// has no dimension, and the worker times the real device's statistics itself instead of calling
+// its frame-stats slots.
 std::string AsCommandsCarryThem(const std::string& calls)
 {
     std::string out;
@@ -507,17 +507,11 @@ std::string AsCommandsCarryThem(const std::string& calls)
         if (line == "BeginFrameStats()" || line == "EndFrameStats()")
             continue;
         const std::string textureParams = "SetTextureParams(";
-        const std::string geometryJob = "SyncGeometryJob(";
         if (line.compare(0, textureParams.size(), textureParams) == 0)
         {
             const size_t first = line.find(", ");
             const size_t second = line.find(", ", first + 2);
             line = line.substr(0, first) + ", _" + line.substr(second);
-        }
-        else if (line.compare(0, geometryJob.size(), geometryJob) == 0)
-        {
-            const unsigned long handle = std::stoul(line.substr(geometryJob.size()));
-            line = geometryJob + std::to_string(handle & 0xFFFFFFul) + ")";
         }
         out += line + "\n";
     }
@@ -600,9 +594,10 @@ const char* const kAnsweredOnTheClient[] = {
     "UpdateExternalBufferRef", "ReleaseExternalBufferRef", "DeleteGPUSkinningInfo", "SkinOnGPUWithCompute",
     "SetComputeValueParam", "InitDisplayContext", "SaveDeviceState", "RestoreDeviceState", "CopyContextDataFrom",
     "ExecuteRenderJobs",
-    // Fences, recordings and ownership are the client's own.
+    // Fences, recordings, ownership and geometry-job handles are the client's own: the real
+    // device syncs a job's entry by its index without its own handle list.
     "InsertCPUFence", "WaitOnCPUFence", "GetNextCPUFence", "BeginRecording", "EndRecording",
-    "AcquireThreadOwnership", "ReleaseThreadOwnership",
+    "AcquireThreadOwnership", "ReleaseThreadOwnership", "SyncGeometryJob",
     // A client hands the shaders on in the threadable form; a device called directly refuses this one.
     "SetShadersMainThread",
 };

@@ -94,6 +94,25 @@ TEST_F(SkinnedClothTest, EachFramesInputIsHandedOverAndTheSimulatedResultUploade
     EXPECT_NEAR(rig.renderer->GetAABB().m_Extent.z, 0.125f, 1e-6f);
 }
 
+// A weight set after the frame's preparation needs room the prepared record was not given: the
+// hand-over still deforms with it.
+TEST_F(SkinnedClothTest, AWeightSetAfterThePreparationIsAppliedToTheHandedOverVertices)
+{
+    RecordingSkinClothModule cloth;
+    SkinnedCylinderRig rig = MakeSkinnedCylinderRig();
+    rig.renderer->SetCloth(MakeClothStandIn());
+    BendSkinnedCylinder(rig, 30.0f);
+    rig.renderer->SetQuality(4);
+    ASSERT_TRUE(rig.renderer->PrepareClothSkin());
+    rig.renderer->SetBlendShapeWeight(0, 50.0f);
+    SkinnedMeshRenderer* list[1] = {rig.renderer};
+    SkinnedMeshRenderer::SkinRenderers(0, list, 1);
+    ASSERT_EQ(cloth.GetHandoffs().size(), 1u);
+    Matrix4x4f matrices[2];
+    MakeSkinnedCylinderBentMatrices(30.0f, matrices);
+    ExpectSkinnedHandoffEqualsReference(cloth.GetHandoffs()[0], SkinCylinderReference(rig.data, matrices, 4, 50.0f));
+}
+
 TEST_F(SkinnedClothTest, WithoutAClothModuleNothingIsHandedOver)
 {
     SkinnedCylinderRig rig = MakeSkinnedCylinderRig();

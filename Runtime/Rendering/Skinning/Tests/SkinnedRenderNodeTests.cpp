@@ -34,14 +34,7 @@ protected:
             DestroyRendererUpdateManager();
     }
 
-    uint32_t AddSkinnedNode(SkinnedMeshRenderer& renderer)
-    {
-        RenderNodeFlattenContext context;
-        context.m_Renderer = &renderer;
-        context.m_NodeIndex = uint32_t(m_Queue.AddNode());
-        context.m_PageCursor = &m_Queue.GetPageCursor(0);
-        return renderer.AddAsRenderNode(m_Queue, context);
-    }
+    uint32_t AddSkinnedNode(SkinnedMeshRenderer& renderer) { return AddSkinnedNodeTo(m_Queue, renderer); }
 
     RenderNodeQueue m_Queue;
     bool m_OwnsUpdates = false;

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/VertexStreamSource.h"
 #include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
@@ -167,6 +169,9 @@ protected:
         if (GfxDevice* device = GetGfxDevice())
         {
             device->SyncAllGeometryJobs();
+            // A threaded client only queues the sync: its jobs still read the meshes until the
+            // worker has replayed it.
+            device->FinishRendering();
             for (Mesh* mesh : m_Meshes)
                 mesh->ReleaseDeviceBuffers(*device);
         }
@@ -201,6 +206,17 @@ protected:
     }
 
     GfxDevice& Device() { return *GetGfxDevice(); }
+
+    /// Flattens `renderer` into `queue` as the render loop does: its node's index, or kNoRenderNode.
+    static uint32_t AddSkinnedNodeTo(RenderNodeQueue& queue, SkinnedMeshRenderer& renderer)
+    {
+        RenderNodeFlattenContext context;
+        context.m_Renderer = &renderer;
+        context.m_NodeIndex = uint32_t(queue.AddNode());
+        context.m_PageCursor = &queue.GetPageCursor(0);
+        return renderer.AddAsRenderNode(queue, context);
+    }
+
     GfxCallTrace& Trace() { return m_Direct != nullptr ? m_Direct->GetTrace() : m_Client->Trace(); }
 
     Mesh* MakeSkinnedTestMesh()

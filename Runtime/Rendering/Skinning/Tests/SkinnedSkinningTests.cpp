@@ -34,14 +34,7 @@ protected:
 
     SkinnedSkinningTracingDevice& Tracing() { return *m_Direct; }
 
-    uint32_t AddSkinnedNode(SkinnedMeshRenderer& renderer)
-    {
-        RenderNodeFlattenContext context;
-        context.m_Renderer = &renderer;
-        context.m_NodeIndex = uint32_t(m_Queue.AddNode());
-        context.m_PageCursor = &m_Queue.GetPageCursor(0);
-        return renderer.AddAsRenderNode(m_Queue, context);
-    }
+    uint32_t AddSkinnedNode(SkinnedMeshRenderer& renderer) { return AddSkinnedNodeTo(m_Queue, renderer); }
 
     void TearDown() override
     {
@@ -89,6 +82,41 @@ TEST_P(SkinnedSkinningSetupTest, CpuSkinningWritesTheMappedBufferAsDoublePrecisi
         ExpectSkinnedVerticesNear(ReadSkinnedBuffer(buffer),
             SkinCylinderReference(rig.data, matrices, bonesPerVertex, 50.0f), kSkinnedSkinningStride);
     }
+}
+
+// A mesh that changes size while this frame's job still writes the skinned buffer: the write ends
+// before the buffer it maps is deleted for one of the new size.
+TEST_P(SkinnedSkinningSetupTest, AReplacedSkinnedBufferIsDeletedOnlyAfterItsPendingWriteEnds)
+{
+    SkinnedCylinderRig rig = MakeSkinnedCylinderRig();
+    SkinBentSkinnedCylinder(rig, 4);
+    ASSERT_NE(rig.renderer->GetSkinnedVertexBuffer(), nullptr);
+    rig.mesh->ResizeVertices(kSkinnedCylinderVertexCount + 4, rig.mesh->GetVertexData().GetChannelMask());
+    rig.mesh->UpdateDeviceBuffers(Device());
+    Trace().Clear();
+    SkinnedMeshRenderer* list[1] = {rig.renderer};
+    SkinnedMeshRenderer::SkinRenderers(1, list, 1);
+    ASSERT_NE(rig.renderer->GetSkinnedVertexBuffer(), nullptr);
+    EXPECT_EQ(rig.renderer->GetSkinnedVertexBuffer()->m_Buffer->m_Desc.m_Size,
+        (kSkinnedCylinderVertexCount + 4) * uint32_t(kSkinnedSkinningStride));
+    Device().SyncAllGeometryJobs();
+    // The worker's calls land in the trace later: only the unthreaded fronts are read.
+    if (GetParam().clientFlags == int32_t(kRecordingGfxDeviceThreadedFlag))
+        return;
+    bool ended = false;
+    bool deleted = false;
+    for (const TracedGfxCall& call : Trace().GetCalls())
+    {
+        if (std::strcmp(call.name, "EndBufferWrite") == 0)
+            ended = true;
+        if (std::strcmp(call.name, "DeleteBuffer") == 0)
+        {
+            deleted = true;
+            EXPECT_TRUE(ended) << "the buffer went while its write was still open";
+            break;
+        }
+    }
+    EXPECT_TRUE(deleted);
 }
 
 INSTANTIATE_TEST_SUITE_P(SkinnedSkinningSetups, SkinnedSkinningSetupTest,
