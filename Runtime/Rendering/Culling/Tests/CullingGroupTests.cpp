@@ -5,12 +5,14 @@
 // camera's own culling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -488,4 +490,48 @@ TEST_F(CullingGroupCameraTest, ACamerasCullingReportsTheChangesOfItsGroups)
     EXPECT_EQ(calls[1], (CullingGroupDeliveredCall{{0, kCullingGroupVisible, 0}}));
     CullingGroup::Dispose(group);
     Manager().RemoveCamera(&camera);
+}
+
+namespace
+{
+// A receiver that destroys the camera being culled from inside its first call.
+struct CullingGroupCameraDestroyer
+{
+    Camera* camera = nullptr;
+    int32_t calls = 0;
+};
+
+void CullingGroupDestroyTheCamera(void* userData, const CullingGroupEvent*, int32_t)
+{
+    auto& destroyer = *static_cast<CullingGroupCameraDestroyer*>(userData);
+    ++destroyer.calls;
+    if (destroyer.camera != nullptr)
+        DestroyObject(destroyer.camera);
+    destroyer.camera = nullptr;
+}
+} // namespace
+
+TEST_F(CullingGroupCameraTest, ACameraDestroyedByItsGroupsEventsStopsCullingUntouched)
+{
+    Camera& camera = MakeCamera(0.0f);
+    const int32_t id = camera.GetInstanceID();
+    CullingGroupCameraDestroyer destroyer{&camera, 0};
+    CullingGroup* group = CullingGroup::Init(nullptr);
+    group->SetEventReceiver(&CullingGroupDestroyTheCamera, &destroyer);
+    group->SetEnabled(true);
+    group->SetTargetCamera(id);
+    std::vector<Sphere> spheres = {Sphere(Vector3f(0.0f, 0.0f, 5.0f), 0.5f)};
+    group->SetBoundingSpheres(spheres.data(), 1, nullptr);
+    {
+        LogCapture capture;
+        CullResults results;
+        camera.Cull(results, CameraCullingRequest::kCullInactive);
+        EXPECT_EQ(results.m_Culled, 0) << "a destroyed camera's culling is not finished";
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    // The group itself still gets its second call of the culling.
+    EXPECT_EQ(destroyer.calls, 2);
+    m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), &camera));
+    CullingGroup::Dispose(group);
 }
