@@ -48,6 +48,7 @@ void ReportRenderToCubemapError(const char* message, int32_t contextInstanceID)
 struct RenderToCubemapCameraSettings
 {
     float fieldOfView = 0.0f;
+    float fieldOfViewBeforeXR = 0.0f;
     float aspect = 1.0f;
     bool implicitAspect = true;
     int32_t renderingPath = 0;
@@ -58,6 +59,7 @@ struct RenderToCubemapCameraSettings
     void Save(Camera& camera)
     {
         fieldOfView = camera.GetFieldOfView();
+        fieldOfViewBeforeXR = camera.GetFieldOfViewBeforeXR();
         aspect = camera.GetAspect();
         implicitAspect = camera.GetImplicitAspect();
         renderingPath = camera.GetRenderingPath();
@@ -69,6 +71,8 @@ struct RenderToCubemapCameraSettings
     void Restore(Camera& camera) const
     {
         camera.SetFieldOfView(fieldOfView);
+        // The faces clear the value an XR device keeps; it must still be there when the device stops.
+        camera.SetFieldOfViewBeforeXR(fieldOfViewBeforeXR);
         if (implicitView)
             camera.ResetWorldToCameraMatrix();
         else

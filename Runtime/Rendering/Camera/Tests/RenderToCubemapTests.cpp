@@ -30,6 +30,7 @@ struct RenderToCubemapSeenFace
     Matrix4x4f view;
     bool implicitView = true;
     float fieldOfView = 0.0f;
+    float fieldOfViewBeforeXR = -1.0f;
     float aspect = 0.0f;
     int32_t renderingPath = -1;
     RenderTexture* target = nullptr;
@@ -44,6 +45,7 @@ void RenderToCubemapHeardRender(Camera& camera)
     seen.implicitView = camera.IsWorldToCameraMatrixImplicit();
     seen.view = camera.GetWorldToCameraMatrix();
     seen.fieldOfView = camera.GetFieldOfView();
+    seen.fieldOfViewBeforeXR = camera.GetFieldOfViewBeforeXR();
     seen.aspect = camera.GetAspect();
     seen.renderingPath = camera.GetRenderingPath();
     seen.target = camera.GetCurrentTargetTexture();
@@ -54,6 +56,7 @@ void RenderToCubemapHeardRender(Camera& camera)
 struct RenderToCubemapCameraState
 {
     float fieldOfView;
+    float fieldOfViewBeforeXR;
     float aspect;
     bool implicitAspect;
     int32_t renderingPath;
@@ -63,12 +66,13 @@ struct RenderToCubemapCameraState
 
     static RenderToCubemapCameraState Of(Camera& camera)
     {
-        return {camera.GetFieldOfView(), camera.GetAspect(), camera.GetImplicitAspect(), camera.GetRenderingPath(),
+        return {camera.GetFieldOfView(), camera.GetFieldOfViewBeforeXR(), camera.GetAspect(), camera.GetImplicitAspect(), camera.GetRenderingPath(),
             camera.IsWorldToCameraMatrixImplicit(), camera.GetWorldToCameraMatrix(), camera.GetTargetTextureID()};
     }
     void ExpectEqual(const RenderToCubemapCameraState& other) const
     {
         EXPECT_EQ(fieldOfView, other.fieldOfView);
+        EXPECT_EQ(fieldOfViewBeforeXR, other.fieldOfViewBeforeXR);
         EXPECT_EQ(aspect, other.aspect);
         EXPECT_EQ(implicitAspect, other.implicitAspect);
         EXPECT_EQ(renderingPath, other.renderingPath);
@@ -249,13 +253,18 @@ TEST_F(RenderToCubemapTest, TheCameraIsPutBackWhateverItsSettings)
         else
             m_Camera->ResetAspect();
         m_Camera->SetFieldOfView(40.0f);
+        // The value an XR device keeps to put back when it stops must outlive the call.
+        m_Camera->SetFieldOfViewBeforeXR(55.0f);
         m_Camera->SetTargetTexture(c.target);
         const RenderToCubemapCameraState before = RenderToCubemapCameraState::Of(*m_Camera);
         m_Seen.clear();
         ASSERT_TRUE(RenderToCubemap(*m_Camera, cubemap, 63));
         ASSERT_EQ(m_Seen.size(), 6u);
         for (const RenderToCubemapSeenFace& seen : m_Seen)
+        {
             EXPECT_EQ(seen.renderingPath, c.facePath);
+            EXPECT_EQ(seen.fieldOfViewBeforeXR, 0.0f);
+        }
         RenderToCubemapCameraState::Of(*m_Camera).ExpectEqual(before);
     }
 }
