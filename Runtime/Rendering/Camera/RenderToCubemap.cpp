@@ -222,13 +222,19 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
         RenderTexture::EnsureCreated(cubeTexture);
 
     // A script destroying the camera from one of its messages ends the faces; what is not the
-    // camera's is still put back.
+    // camera's is still put back. One destroying the target ends them too, and nothing of the
+    // target is touched again.
+    const int32_t targetID = target.GetInstanceID();
     bool alive = true;
-    for (int32_t face = 0; face < kRenderToCubemapFaceCount && alive; ++face)
+    bool targetAlive = true;
+    for (int32_t face = 0; face < kRenderToCubemapFaceCount && alive && targetAlive; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
         alive = RenderCubemapFace(camera, *temporary, position, face);
+        targetAlive = IsStillRegistered(targetID, target);
+        if (!targetAlive)
+            break;
         if (cubeTexture != nullptr)
         {
             RenderTexture::SetActive(cubeTexture, 0, face);
@@ -247,7 +253,7 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
     RestoreRenderState(snapshot, shaderState.GetGlobalSheet());
     device->SetUserBackfaceMode(false);
     pool->ReleaseTempBuffer(temporary);
-    if (cubemap != nullptr)
+    if (cubemap != nullptr && targetAlive)
     {
         cubemap->SetStoredColorSpace(kTexColorSpaceSRGB);
         cubemap->Apply(true, false);
@@ -255,5 +261,5 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
     standalone.End();
     if (beganFrame)
         device->EndFrame();
-    return true;
+    return targetAlive;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderToCubemap.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
+#include "Runtime/Math/Geometry/Sphere.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -313,3 +317,90 @@ TEST(RenderToCubemapFaces, RotationsLookDownEachAxis)
     }
 }
 } // namespace
+
+namespace
+{
+// A culling group of the rendering camera whose events destroy one object at the first face.
+struct RenderToCubemapDestroyer
+{
+    Object* victim = nullptr;
+    int32_t calls = 0;
+};
+
+void RenderToCubemapDestroyVictim(void* userData, const CullingGroupEvent*, int32_t)
+{
+    auto& destroyer = *static_cast<RenderToCubemapDestroyer*>(userData);
+    ++destroyer.calls;
+    if (destroyer.victim != nullptr)
+        DestroyObject(destroyer.victim);
+    destroyer.victim = nullptr;
+}
+} // namespace
+
+TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWithoutTouchingThem)
+{
+    enum class Victim
+    {
+        kCamera,
+        kCubemap,
+        kCubeRenderTexture,
+    };
+    struct Case
+    {
+        const char* name;
+        Victim victim;
+        bool cubeRenderTexture;
+        bool answer;
+        size_t facesRendered;  // the camera renders the face whose culling lost the target
+    };
+    const Case cases[] = {
+        {"camera, cubemap target", Victim::kCamera, false, true, 0},
+        {"camera, cube render texture target", Victim::kCamera, true, true, 0},
+        {"the cubemap target", Victim::kCubemap, false, false, 1},
+        {"the cube render texture target", Victim::kCubeRenderTexture, true, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Camera& camera = MakeCamera(0.0f);
+        const int32_t cameraID = camera.GetInstanceID();
+        Texture* target = nullptr;
+        if (c.cubeRenderTexture)
+        {
+            RenderTextureDescriptor desc = Desc(8, 8);
+            desc.dimension = kRTDimensionCube;
+            target = MakeRenderTexture(desc);
+        }
+        else
+            target = &MakeCubemap(8, kTexFormatRGBA32, true);
+        const int32_t targetID = target->GetInstanceID();
+
+        RenderToCubemapDestroyer destroyer{c.victim == Victim::kCamera ? static_cast<Object*>(&camera) : target, 0};
+        CullingGroup* group = CullingGroup::Init(nullptr);
+        group->SetEventReceiver(&RenderToCubemapDestroyVictim, &destroyer);
+        group->SetEnabled(true);
+        group->SetTargetCamera(cameraID);
+        std::vector<Sphere> spheres = {Sphere(Vector3f(0.0f, 0.0f, 5.0f), 0.5f)};
+        group->SetBoundingSpheres(spheres.data(), 1, nullptr);
+        m_Seen.clear();
+        m_Device->GetTrace().Clear();
+
+        EXPECT_EQ(RenderToCubemap(camera, *target, 63), c.answer);
+        CullingGroup::Dispose(group);
+        // The first face's culling destroyed the object: no face after it was rendered.
+        EXPECT_EQ(m_Seen.size(), c.facesRendered);
+        EXPECT_EQ(destroyer.calls, 2);
+        EXPECT_EQ(FindRegisteredObject(c.victim == Victim::kCamera ? cameraID : targetID), nullptr);
+        const std::vector<std::string> backface = m_Device->GetTrace().ArgumentsOf(kRenderToCubemapSlotSetUserBackfaceMode);
+        ASSERT_FALSE(backface.empty());
+        EXPECT_EQ(backface.back(), "false");
+        if (c.victim == Victim::kCamera)
+            m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), &camera));
+        else
+        {
+            // The camera still has its own target and settings back.
+            EXPECT_EQ(camera.GetTargetTextureID(), 0);
+            EXPECT_EQ(camera.GetFieldOfView(), 60.0f);
+        }
+    }
+}
