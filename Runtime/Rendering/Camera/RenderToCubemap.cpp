@@ -54,7 +54,8 @@ struct RenderToCubemapCameraSettings
     int32_t renderingPath = 0;
     bool implicitView = true;
     Matrix4x4f view;
-    RenderTexture* targetTexture = nullptr;
+    // By ID: a script may destroy the texture while the faces render.
+    int32_t targetTextureID = 0;
 
     void Save(Camera& camera)
     {
@@ -66,7 +67,7 @@ struct RenderToCubemapCameraSettings
         // The view matrix is kept whether or not it is explicit: an explicit one must survive.
         implicitView = camera.IsWorldToCameraMatrixImplicit();
         view = camera.GetWorldToCameraMatrix();
-        targetTexture = camera.GetTargetTexture();
+        targetTextureID = camera.GetTargetTextureID();
     }
     void Restore(Camera& camera) const
     {
@@ -83,7 +84,8 @@ struct RenderToCubemapCameraSettings
         else
             camera.SetAspect(aspect);
         camera.MarkProjectionDirty();
-        camera.SetTargetTexture(targetTexture);
+        camera.SetTargetTexture(
+            targetTextureID != 0 ? dynamic_cast<RenderTexture*>(FindRegisteredObject(targetTextureID)) : nullptr);
     }
 };
 

@@ -344,6 +344,7 @@ TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWit
         kCamera,
         kCubemap,
         kCubeRenderTexture,
+        kCamerasOwnTarget,
     };
     struct Case
     {
@@ -358,6 +359,8 @@ TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWit
         {"camera, cube render texture target", Victim::kCamera, true, true, 0},
         {"the cubemap target", Victim::kCubemap, false, false, 1},
         {"the cube render texture target", Victim::kCubeRenderTexture, true, false, 1},
+        // The camera's own target, put back at the end, is gone: the camera is left without one.
+        {"the camera's own target", Victim::kCamerasOwnTarget, false, true, 6},
     };
     for (const Case& c : cases)
     {
@@ -373,9 +376,15 @@ TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWit
         }
         else
             target = &MakeCubemap(8, kTexFormatRGBA32, true);
-        const int32_t targetID = target->GetInstanceID();
+        RenderTexture* ownTarget = MakeRenderTexture(Desc(16, 16));
+        camera.SetTargetTexture(ownTarget);
+        const int32_t ownTargetID = ownTarget->GetInstanceID();
 
-        RenderToCubemapDestroyer destroyer{c.victim == Victim::kCamera ? static_cast<Object*>(&camera) : target, 0};
+        Object* victim = c.victim == Victim::kCamera ? static_cast<Object*>(&camera)
+            : c.victim == Victim::kCamerasOwnTarget  ? static_cast<Object*>(ownTarget)
+                                                     : target;
+        const int32_t victimID = victim->GetInstanceID();
+        RenderToCubemapDestroyer destroyer{victim, 0};
         CullingGroup* group = CullingGroup::Init(nullptr);
         group->SetEventReceiver(&RenderToCubemapDestroyVictim, &destroyer);
         group->SetEnabled(true);
@@ -389,8 +398,8 @@ TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWit
         CullingGroup::Dispose(group);
         // The first face's culling destroyed the object: no face after it was rendered.
         EXPECT_EQ(m_Seen.size(), c.facesRendered);
-        EXPECT_EQ(destroyer.calls, 2);
-        EXPECT_EQ(FindRegisteredObject(c.victim == Victim::kCamera ? cameraID : targetID), nullptr);
+        EXPECT_EQ(destroyer.calls, int32_t(c.facesRendered > 0 ? 2 * c.facesRendered : 2));
+        EXPECT_EQ(FindRegisteredObject(victimID), nullptr);
         const std::vector<std::string> backface = m_Device->GetTrace().ArgumentsOf(kRenderToCubemapSlotSetUserBackfaceMode);
         ASSERT_FALSE(backface.empty());
         EXPECT_EQ(backface.back(), "false");
@@ -398,8 +407,8 @@ TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWit
             m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), &camera));
         else
         {
-            // The camera still has its own target and settings back.
-            EXPECT_EQ(camera.GetTargetTextureID(), 0);
+            // The camera has its settings back, and its own target while that exists.
+            EXPECT_EQ(camera.GetTargetTextureID(), c.victim == Victim::kCamerasOwnTarget ? 0 : ownTargetID);
             EXPECT_EQ(camera.GetFieldOfView(), 60.0f);
         }
     }
