@@ -18,6 +18,7 @@
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
+#include "Runtime/Rendering/Culling/Tests/CullingGroupTestReceiver.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -318,25 +319,6 @@ TEST(RenderToCubemapFaces, RotationsLookDownEachAxis)
 }
 } // namespace
 
-namespace
-{
-// A culling group of the rendering camera whose events destroy one object at the first face.
-struct RenderToCubemapDestroyer
-{
-    Object* victim = nullptr;
-    int32_t calls = 0;
-};
-
-void RenderToCubemapDestroyVictim(void* userData, const CullingGroupEvent*, int32_t)
-{
-    auto& destroyer = *static_cast<RenderToCubemapDestroyer*>(userData);
-    ++destroyer.calls;
-    if (destroyer.victim != nullptr)
-        DestroyObject(destroyer.victim);
-    destroyer.victim = nullptr;
-}
-} // namespace
-
 TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWithoutTouchingThem)
 {
     enum class Victim
@@ -384,9 +366,10 @@ TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWit
             : c.victim == Victim::kCamerasOwnTarget  ? static_cast<Object*>(ownTarget)
                                                      : target;
         const int32_t victimID = victim->GetInstanceID();
-        RenderToCubemapDestroyer destroyer{victim, 0};
+        // A culling group of the camera whose events destroy the object at the first face.
+        CullingGroupFirstCallAction destroyer{[victim] { DestroyObject(victim); }};
         CullingGroup* group = CullingGroup::Init(nullptr);
-        group->SetEventReceiver(&RenderToCubemapDestroyVictim, &destroyer);
+        destroyer.ListenTo(*group);
         group->SetEnabled(true);
         group->SetTargetCamera(cameraID);
         std::vector<Sphere> spheres = {Sphere(Vector3f(0.0f, 0.0f, 5.0f), 0.5f)};

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/Culling/CullingGroupScriptCalls.h"
 #include "Runtime/Rendering/Culling/Tests/CullingGroupTestPlanes.h"
+#include "Runtime/Rendering/Culling/Tests/CullingGroupTestReceiver.h"
 
 namespace
 {
@@ -397,24 +398,6 @@ TEST_F(CullingGroupTest, TheScriptCallsTurnNegativeArgumentsAndArrayLengthsIntoT
     EXPECT_EQ(m_Group->GetSphereCapacity(), 0u);
 }
 
-namespace
-{
-// A receiver that disposes another group from inside its call.
-struct CullingGroupDisposingReceiver
-{
-    CullingGroup* victim = nullptr;
-    int32_t calls = 0;
-};
-
-void CullingGroupDisposeVictim(void* userData, const CullingGroupEvent*, int32_t)
-{
-    auto& receiver = *static_cast<CullingGroupDisposingReceiver*>(userData);
-    ++receiver.calls;
-    CullingGroup::Dispose(receiver.victim);
-    receiver.victim = nullptr;
-}
-} // namespace
-
 TEST_F(CullingGroupTest, TheManagerSwapsTheLastGroupIntoAFreedSlotAndSkipsGroupsGoneDuringDelivery)
 {
     m_Group->SetEnabled(false);
@@ -436,8 +419,8 @@ TEST_F(CullingGroupTest, TheManagerSwapsTheLastGroupIntoAFreedSlotAndSkipsGroups
 
     // `third`, now first in the list, disposes `second` from its first call: `second` hears
     // nothing, and its slot is gone.
-    CullingGroupDisposingReceiver receiver{second, 0};
-    third->SetEventReceiver(&CullingGroupDisposeVictim, &receiver);
+    CullingGroupFirstCallAction receiver{[second] { CullingGroup::Dispose(second); }};
+    receiver.ListenTo(*third);
     third->SetTargetCamera(7);
     std::vector<CullingGroupDeliveredCall> secondCalls;
     second->SetEventReceiver(&CullingGroupRecordEvents, &secondCalls);
@@ -492,32 +475,13 @@ TEST_F(CullingGroupCameraTest, ACamerasCullingReportsTheChangesOfItsGroups)
     Manager().RemoveCamera(&camera);
 }
 
-namespace
-{
-// A receiver that destroys the camera being culled from inside its first call.
-struct CullingGroupCameraDestroyer
-{
-    Camera* camera = nullptr;
-    int32_t calls = 0;
-};
-
-void CullingGroupDestroyTheCamera(void* userData, const CullingGroupEvent*, int32_t)
-{
-    auto& destroyer = *static_cast<CullingGroupCameraDestroyer*>(userData);
-    ++destroyer.calls;
-    if (destroyer.camera != nullptr)
-        DestroyObject(destroyer.camera);
-    destroyer.camera = nullptr;
-}
-} // namespace
-
 TEST_F(CullingGroupCameraTest, ACameraDestroyedByItsGroupsEventsStopsCullingUntouched)
 {
     Camera& camera = MakeCamera(0.0f);
     const int32_t id = camera.GetInstanceID();
-    CullingGroupCameraDestroyer destroyer{&camera, 0};
+    CullingGroupFirstCallAction destroyer{[&camera] { DestroyObject(&camera); }};
     CullingGroup* group = CullingGroup::Init(nullptr);
-    group->SetEventReceiver(&CullingGroupDestroyTheCamera, &destroyer);
+    destroyer.ListenTo(*group);
     group->SetEnabled(true);
     group->SetTargetCamera(id);
     std::vector<Sphere> spheres = {Sphere(Vector3f(0.0f, 0.0f, 5.0f), 0.5f)};
