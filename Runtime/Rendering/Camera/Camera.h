@@ -356,6 +356,8 @@ public:
     float GetAspect() const { return m_Aspect; }
     /// The stored field of view, without asking the XR device.
     float GetFieldOfView() const { return m_FieldOfView; }
+    /// The camera's own field of view an XR device replaced (0: none kept).
+    float GetFieldOfViewBeforeXR() const { return m_FieldOfViewBeforeXR; }
     void SetFieldOfViewBeforeXR(float fov) { m_FieldOfViewBeforeXR = fov; }
     bool GetImplicitAspect() const { return m_ImplicitAspect; }
     float GetOrthographicSize() const { return m_OrthographicSize; }

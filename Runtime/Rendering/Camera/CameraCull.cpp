@@ -34,7 +34,12 @@ void CullWithGuards(Camera& camera, const CameraCullingRequest& request, CullRes
     if (!IsStillRegistered(id, camera))
         return;
     if (cull)
+    {
         camera.CustomCull(request, results);
+        // ... or from the events of its culling groups.
+        if (!IsStillRegistered(id, camera))
+            return;
+    }
     camera.SetIsCulling(false);
 }
 
@@ -71,7 +76,11 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     // No terrain module exists yet: its step has nothing to prepare.
     if (results.m_Output.m_UseOcclusion != 0)
         ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
-    GetCullingGroups().CullForCamera(results.m_Parameters, GetInstanceID(), results.m_Output, results);
+    const int32_t id = GetInstanceID();
+    GetCullingGroups().CullForCamera(results.m_Parameters, id, results.m_Output, results);
+    // The groups' events run scripts, which may destroy this camera: its culling ends unfinished.
+    if (!IsStillRegistered(id, *this))
+        return;
     UpdateCullingSceneAndLights();
     PrepareSceneNodeLists(request, results);
 

@@ -48,27 +48,32 @@ void ReportRenderToCubemapError(const char* message, int32_t contextInstanceID)
 struct RenderToCubemapCameraSettings
 {
     float fieldOfView = 0.0f;
+    float fieldOfViewBeforeXR = 0.0f;
     float aspect = 1.0f;
     bool implicitAspect = true;
     int32_t renderingPath = 0;
     bool implicitView = true;
     Matrix4x4f view;
-    RenderTexture* targetTexture = nullptr;
+    // By ID: a script may destroy the texture while the faces render.
+    int32_t targetTextureID = 0;
 
     void Save(Camera& camera)
     {
         fieldOfView = camera.GetFieldOfView();
+        fieldOfViewBeforeXR = camera.GetFieldOfViewBeforeXR();
         aspect = camera.GetAspect();
         implicitAspect = camera.GetImplicitAspect();
         renderingPath = camera.GetRenderingPath();
         // The view matrix is kept whether or not it is explicit: an explicit one must survive.
         implicitView = camera.IsWorldToCameraMatrixImplicit();
         view = camera.GetWorldToCameraMatrix();
-        targetTexture = camera.GetTargetTexture();
+        targetTextureID = camera.GetTargetTextureID();
     }
     void Restore(Camera& camera) const
     {
         camera.SetFieldOfView(fieldOfView);
+        // The faces clear the value an XR device keeps; it must still be there when the device stops.
+        camera.SetFieldOfViewBeforeXR(fieldOfViewBeforeXR);
         if (implicitView)
             camera.ResetWorldToCameraMatrix();
         else
@@ -79,7 +84,8 @@ struct RenderToCubemapCameraSettings
         else
             camera.SetAspect(aspect);
         camera.MarkProjectionDirty();
-        camera.SetTargetTexture(targetTexture);
+        camera.SetTargetTexture(
+            targetTextureID != 0 ? dynamic_cast<RenderTexture*>(FindRegisteredObject(targetTextureID)) : nullptr);
     }
 };
 
@@ -218,13 +224,19 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
         RenderTexture::EnsureCreated(cubeTexture);
 
     // A script destroying the camera from one of its messages ends the faces; what is not the
-    // camera's is still put back.
+    // camera's is still put back. One destroying the target ends them too, and nothing of the
+    // target is touched again.
+    const int32_t targetID = target.GetInstanceID();
     bool alive = true;
-    for (int32_t face = 0; face < kRenderToCubemapFaceCount && alive; ++face)
+    bool targetAlive = true;
+    for (int32_t face = 0; face < kRenderToCubemapFaceCount && alive && targetAlive; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
         alive = RenderCubemapFace(camera, *temporary, position, face);
+        targetAlive = IsStillRegistered(targetID, target);
+        if (!targetAlive)
+            break;
         if (cubeTexture != nullptr)
         {
             RenderTexture::SetActive(cubeTexture, 0, face);
@@ -243,7 +255,7 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
     RestoreRenderState(snapshot, shaderState.GetGlobalSheet());
     device->SetUserBackfaceMode(false);
     pool->ReleaseTempBuffer(temporary);
-    if (cubemap != nullptr)
+    if (cubemap != nullptr && targetAlive)
     {
         cubemap->SetStoredColorSpace(kTexColorSpaceSRGB);
         cubemap->Apply(true, false);
@@ -251,5 +263,5 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
     standalone.End();
     if (beganFrame)
         device->EndFrame();
-    return true;
+    return targetAlive;
 }

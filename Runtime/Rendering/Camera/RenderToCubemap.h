@@ -13,7 +13,8 @@ class Matrix4x4f;
 /// +Z, -Z). False, with an error and no camera setting changed, for a cubemap that is not readable
 /// or not of a format the render can read back, a render texture that is not a cube, any other
 /// texture, a device that cannot render to cubemaps or that is not in a valid state, and when no
-/// temporary texture can be had. Mask 0 renders nothing but still applies a cubemap texture.
+/// temporary texture can be had, and when a script destroys the target meanwhile (the faces stop
+/// there). Mask 0 renders nothing but still applies a cubemap texture.
 bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask);
 
 /// The rotation part of face `face`'s world-to-camera matrix (0..5), the identity's last row and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderToCubemap.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
+#include "Runtime/Math/Geometry/Sphere.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Rendering/Culling/CullingGroup.h"
+#include "Runtime/Rendering/Culling/Tests/CullingGroupTestReceiver.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -30,6 +35,7 @@ struct RenderToCubemapSeenFace
     Matrix4x4f view;
     bool implicitView = true;
     float fieldOfView = 0.0f;
+    float fieldOfViewBeforeXR = -1.0f;
     float aspect = 0.0f;
     int32_t renderingPath = -1;
     RenderTexture* target = nullptr;
@@ -44,6 +50,7 @@ void RenderToCubemapHeardRender(Camera& camera)
     seen.implicitView = camera.IsWorldToCameraMatrixImplicit();
     seen.view = camera.GetWorldToCameraMatrix();
     seen.fieldOfView = camera.GetFieldOfView();
+    seen.fieldOfViewBeforeXR = camera.GetFieldOfViewBeforeXR();
     seen.aspect = camera.GetAspect();
     seen.renderingPath = camera.GetRenderingPath();
     seen.target = camera.GetCurrentTargetTexture();
@@ -54,6 +61,7 @@ void RenderToCubemapHeardRender(Camera& camera)
 struct RenderToCubemapCameraState
 {
     float fieldOfView;
+    float fieldOfViewBeforeXR;
     float aspect;
     bool implicitAspect;
     int32_t renderingPath;
@@ -63,12 +71,13 @@ struct RenderToCubemapCameraState
 
     static RenderToCubemapCameraState Of(Camera& camera)
     {
-        return {camera.GetFieldOfView(), camera.GetAspect(), camera.GetImplicitAspect(), camera.GetRenderingPath(),
+        return {camera.GetFieldOfView(), camera.GetFieldOfViewBeforeXR(), camera.GetAspect(), camera.GetImplicitAspect(), camera.GetRenderingPath(),
             camera.IsWorldToCameraMatrixImplicit(), camera.GetWorldToCameraMatrix(), camera.GetTargetTextureID()};
     }
     void ExpectEqual(const RenderToCubemapCameraState& other) const
     {
         EXPECT_EQ(fieldOfView, other.fieldOfView);
+        EXPECT_EQ(fieldOfViewBeforeXR, other.fieldOfViewBeforeXR);
         EXPECT_EQ(aspect, other.aspect);
         EXPECT_EQ(implicitAspect, other.implicitAspect);
         EXPECT_EQ(renderingPath, other.renderingPath);
@@ -249,13 +258,18 @@ TEST_F(RenderToCubemapTest, TheCameraIsPutBackWhateverItsSettings)
         else
             m_Camera->ResetAspect();
         m_Camera->SetFieldOfView(40.0f);
+        // The value an XR device keeps to put back when it stops must outlive the call.
+        m_Camera->SetFieldOfViewBeforeXR(55.0f);
         m_Camera->SetTargetTexture(c.target);
         const RenderToCubemapCameraState before = RenderToCubemapCameraState::Of(*m_Camera);
         m_Seen.clear();
         ASSERT_TRUE(RenderToCubemap(*m_Camera, cubemap, 63));
         ASSERT_EQ(m_Seen.size(), 6u);
         for (const RenderToCubemapSeenFace& seen : m_Seen)
+        {
             EXPECT_EQ(seen.renderingPath, c.facePath);
+            EXPECT_EQ(seen.fieldOfViewBeforeXR, 0.0f);
+        }
         RenderToCubemapCameraState::Of(*m_Camera).ExpectEqual(before);
     }
 }
@@ -304,3 +318,81 @@ TEST(RenderToCubemapFaces, RotationsLookDownEachAxis)
     }
 }
 } // namespace
+
+TEST_F(RenderToCubemapTest, AScriptDestroyingTheCameraOrTheTargetEndsTheFacesWithoutTouchingThem)
+{
+    enum class Victim
+    {
+        kCamera,
+        kCubemap,
+        kCubeRenderTexture,
+        kCamerasOwnTarget,
+    };
+    struct Case
+    {
+        const char* name;
+        Victim victim;
+        bool cubeRenderTexture;
+        bool answer;
+        size_t facesRendered;  // the camera renders the face whose culling lost the target
+    };
+    const Case cases[] = {
+        {"camera, cubemap target", Victim::kCamera, false, true, 0},
+        {"camera, cube render texture target", Victim::kCamera, true, true, 0},
+        {"the cubemap target", Victim::kCubemap, false, false, 1},
+        {"the cube render texture target", Victim::kCubeRenderTexture, true, false, 1},
+        // The camera's own target, put back at the end, is gone: the camera is left without one.
+        {"the camera's own target", Victim::kCamerasOwnTarget, false, true, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Camera& camera = MakeCamera(0.0f);
+        const int32_t cameraID = camera.GetInstanceID();
+        Texture* target = nullptr;
+        if (c.cubeRenderTexture)
+        {
+            RenderTextureDescriptor desc = Desc(8, 8);
+            desc.dimension = kRTDimensionCube;
+            target = MakeRenderTexture(desc);
+        }
+        else
+            target = &MakeCubemap(8, kTexFormatRGBA32, true);
+        RenderTexture* ownTarget = MakeRenderTexture(Desc(16, 16));
+        camera.SetTargetTexture(ownTarget);
+        const int32_t ownTargetID = ownTarget->GetInstanceID();
+
+        Object* victim = c.victim == Victim::kCamera ? static_cast<Object*>(&camera)
+            : c.victim == Victim::kCamerasOwnTarget  ? static_cast<Object*>(ownTarget)
+                                                     : target;
+        const int32_t victimID = victim->GetInstanceID();
+        // A culling group of the camera whose events destroy the object at the first face.
+        CullingGroupFirstCallAction destroyer{[victim] { DestroyObject(victim); }};
+        CullingGroup* group = CullingGroup::Init(nullptr);
+        destroyer.ListenTo(*group);
+        group->SetEnabled(true);
+        group->SetTargetCamera(cameraID);
+        std::vector<Sphere> spheres = {Sphere(Vector3f(0.0f, 0.0f, 5.0f), 0.5f)};
+        group->SetBoundingSpheres(spheres.data(), 1, nullptr);
+        m_Seen.clear();
+        m_Device->GetTrace().Clear();
+
+        EXPECT_EQ(RenderToCubemap(camera, *target, 63), c.answer);
+        CullingGroup::Dispose(group);
+        // The first face's culling destroyed the object: no face after it was rendered.
+        EXPECT_EQ(m_Seen.size(), c.facesRendered);
+        EXPECT_EQ(destroyer.calls, int32_t(c.facesRendered > 0 ? 2 * c.facesRendered : 2));
+        EXPECT_EQ(FindRegisteredObject(victimID), nullptr);
+        const std::vector<std::string> backface = m_Device->GetTrace().ArgumentsOf(kRenderToCubemapSlotSetUserBackfaceMode);
+        ASSERT_FALSE(backface.empty());
+        EXPECT_EQ(backface.back(), "false");
+        if (c.victim == Victim::kCamera)
+            m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), &camera));
+        else
+        {
+            // The camera has its settings back, and its own target while that exists.
+            EXPECT_EQ(camera.GetTargetTextureID(), c.victim == Victim::kCamerasOwnTarget ? 0 : ownTargetID);
+            EXPECT_EQ(camera.GetFieldOfView(), 60.0f);
+        }
+    }
+}

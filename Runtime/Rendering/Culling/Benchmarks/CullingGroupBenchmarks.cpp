@@ -33,7 +33,7 @@ CullingGroupBenchScene& GetCullingGroupBenchScene(int64_t count)
     static CullingGroupBenchScene s_Scene;
     if (int64_t(s_Scene.spheres.size()) == count)
         return s_Scene;
-    std::mt19937 random(23124);
+    std::mt19937 random(0x5EED);
     std::uniform_real_distribution<float> position(-200.0f, 200.0f);
     std::uniform_real_distribution<float> radius(0.1f, 2.0f);
     s_Scene.spheres.resize(size_t(count));

@@ -5,12 +5,14 @@
 // camera's own culling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/Culling/CullingGroupScriptCalls.h"
 #include "Runtime/Rendering/Culling/Tests/CullingGroupTestPlanes.h"
+#include "Runtime/Rendering/Culling/Tests/CullingGroupTestReceiver.h"
 
 namespace
 {
@@ -395,24 +398,6 @@ TEST_F(CullingGroupTest, TheScriptCallsTurnNegativeArgumentsAndArrayLengthsIntoT
     EXPECT_EQ(m_Group->GetSphereCapacity(), 0u);
 }
 
-namespace
-{
-// A receiver that disposes another group from inside its call.
-struct CullingGroupDisposingReceiver
-{
-    CullingGroup* victim = nullptr;
-    int32_t calls = 0;
-};
-
-void CullingGroupDisposeVictim(void* userData, const CullingGroupEvent*, int32_t)
-{
-    auto& receiver = *static_cast<CullingGroupDisposingReceiver*>(userData);
-    ++receiver.calls;
-    CullingGroup::Dispose(receiver.victim);
-    receiver.victim = nullptr;
-}
-} // namespace
-
 TEST_F(CullingGroupTest, TheManagerSwapsTheLastGroupIntoAFreedSlotAndSkipsGroupsGoneDuringDelivery)
 {
     m_Group->SetEnabled(false);
@@ -434,8 +419,8 @@ TEST_F(CullingGroupTest, TheManagerSwapsTheLastGroupIntoAFreedSlotAndSkipsGroups
 
     // `third`, now first in the list, disposes `second` from its first call: `second` hears
     // nothing, and its slot is gone.
-    CullingGroupDisposingReceiver receiver{second, 0};
-    third->SetEventReceiver(&CullingGroupDisposeVictim, &receiver);
+    CullingGroupFirstCallAction receiver{[second] { CullingGroup::Dispose(second); }};
+    receiver.ListenTo(*third);
     third->SetTargetCamera(7);
     std::vector<CullingGroupDeliveredCall> secondCalls;
     second->SetEventReceiver(&CullingGroupRecordEvents, &secondCalls);
@@ -488,4 +473,29 @@ TEST_F(CullingGroupCameraTest, ACamerasCullingReportsTheChangesOfItsGroups)
     EXPECT_EQ(calls[1], (CullingGroupDeliveredCall{{0, kCullingGroupVisible, 0}}));
     CullingGroup::Dispose(group);
     Manager().RemoveCamera(&camera);
+}
+
+TEST_F(CullingGroupCameraTest, ACameraDestroyedByItsGroupsEventsStopsCullingUntouched)
+{
+    Camera& camera = MakeCamera(0.0f);
+    const int32_t id = camera.GetInstanceID();
+    CullingGroupFirstCallAction destroyer{[&camera] { DestroyObject(&camera); }};
+    CullingGroup* group = CullingGroup::Init(nullptr);
+    destroyer.ListenTo(*group);
+    group->SetEnabled(true);
+    group->SetTargetCamera(id);
+    std::vector<Sphere> spheres = {Sphere(Vector3f(0.0f, 0.0f, 5.0f), 0.5f)};
+    group->SetBoundingSpheres(spheres.data(), 1, nullptr);
+    {
+        LogCapture capture;
+        CullResults results;
+        camera.Cull(results, CameraCullingRequest::kCullInactive);
+        EXPECT_EQ(results.m_Culled, 0) << "a destroyed camera's culling is not finished";
+        EXPECT_TRUE(capture.Entries().empty());
+    }
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    // The group itself still gets its second call of the culling.
+    EXPECT_EQ(destroyer.calls, 2);
+    m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), &camera));
+    CullingGroup::Dispose(group);
 }
