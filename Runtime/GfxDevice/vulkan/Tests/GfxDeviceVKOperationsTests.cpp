@@ -318,6 +318,26 @@ TEST_F(GfxDeviceVKOperationsTest, ComputeDataRoundTripsAndCountersCopy)
     EXPECT_NE(m_Device->GetNativeComputeBufferPointer(21), nullptr);
 }
 
+TEST_F(GfxDeviceVKOperationsTest, ADeletedBufferLeavesTheRandomWriteTargetsItWasSetAt)
+{
+    GfxBuffer* first = MakeBuffer(64, 0x04, 41, nullptr);
+    GfxBuffer* second = MakeBuffer(64, 0x04, 42, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_Device->SetRandomWriteTargetBuffer(1, 41);
+    m_Device->SetRandomWriteTargetBuffer(3, 41);
+    m_Device->SetRandomWriteTargetBuffer(2, 42);
+    ASSERT_TRUE(m_Device->HasActiveRandomWriteTarget());
+
+    // A later draw would bind the freed record of a slot left naming it.
+    std::erase(m_Buffers, first);
+    m_Device->DeleteBuffer(first);
+    EXPECT_TRUE(m_Device->HasActiveRandomWriteTarget()) << "the other buffer's slot stays";
+    std::erase(m_Buffers, second);
+    m_Device->DeleteBuffer(second);
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget()) << "no slot names a deleted buffer";
+}
+
 TEST_F(GfxDeviceVKOperationsTest, ComputeConstantBufferIdsCountFromOne)
 {
     ConstantBufferHandle ids[3] = {};
