@@ -318,7 +318,7 @@ TEST_F(GfxDeviceVKOperationsTest, ComputeDataRoundTripsAndCountersCopy)
     EXPECT_NE(m_Device->GetNativeComputeBufferPointer(21), nullptr);
 }
 
-TEST_F(GfxDeviceVKOperationsTest, ADeletedBufferLeavesTheRandomWriteTargetsItWasSetAt)
+TEST_F(GfxDeviceVKOperationsTest, ADeletedBufferOrTextureLeavesTheRandomWriteTargetsItWasSetAt)
 {
     GfxBuffer* first = MakeBuffer(64, 0x04, 41, nullptr);
     GfxBuffer* second = MakeBuffer(64, 0x04, 42, nullptr);
@@ -336,6 +336,15 @@ TEST_F(GfxDeviceVKOperationsTest, ADeletedBufferLeavesTheRandomWriteTargetsItWas
     std::erase(m_Buffers, second);
     m_Device->DeleteBuffer(second);
     EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget()) << "no slot names a deleted buffer";
+
+    // The same for a texture deleted while it is a target.
+    const std::vector<uint8_t> pixels(8 * 8 * 4, 7);
+    m_Device->UploadTexture2D(61, 2, pixels.data(), pixels.size(), 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    ASSERT_NE(FindTexture<TextureVK>(61), nullptr);
+    m_Device->SetRandomWriteTargetTexture(4, 61);
+    ASSERT_TRUE(m_Device->HasActiveRandomWriteTarget());
+    m_Device->DeleteTexture(61);
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget()) << "no slot names a deleted texture";
 }
 
 TEST_F(GfxDeviceVKOperationsTest, ComputeConstantBufferIdsCountFromOne)
