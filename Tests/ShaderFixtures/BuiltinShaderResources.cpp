@@ -89,27 +89,11 @@ bool MakeBuiltinShaderSlices(bool vertexColor, std::vector<FixtureSlice>& slices
     return true;
 }
 
-SerializedPass MakeBuiltinShaderPass()
-{
-    SerializedPass pass;
-    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
-    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
-    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        const uint32_t entry = uint32_t(stage - 1);
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
-    }
-    return pass;
-}
-
 SerializedShader* MakeErrorShaderForm()
 {
     SerializedShader* shader = SerializedShader::Create();
     SerializedSubShader subShader;
-    SerializedPass pass = MakeBuiltinShaderPass();
+    SerializedPass pass = MakeFixtureAlwaysPass();
     // Drawn in place of geometry: tested against the depth like any opaque pass.
     pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
@@ -125,7 +109,7 @@ SerializedShader* MakeClearShaderForm()
     SerializedSubShader subShader;
     for (int32_t flags = 0; flags < kBuiltinClearShaderPassCount; ++flags)
     {
-        SerializedPass pass = MakeBuiltinShaderPass();
+        SerializedPass pass = MakeFixtureAlwaysPass();
         SerializedShaderState& state = pass.m_State;
         state.rtBlend[0].colMask = SerializedShaderFloatValue((flags & 1) != 0 ? 15.0f : 0.0f);
         state.zWrite = SerializedShaderFloatValue((flags & 2) != 0 ? 1.0f : 0.0f);
@@ -221,7 +205,7 @@ SerializedShader* MakeGUITextureShaderForm()
     texture.m_DefTexture.m_TexDim = 2;
     shader->m_PropInfo.m_Props.push_back(texture);
     SerializedSubShader subShader;
-    SerializedPass pass = MakeBuiltinShaderPass();
+    SerializedPass pass = MakeFixtureAlwaysPass();
     pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
     pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f); // source alpha
     pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha

@@ -74,20 +74,10 @@ bool AddComputePointsShader(SerializedFileFixture& fixture, std::string& error)
     shader->m_Name = "Compute/Points";
     SerializedSubShader subShader;
     subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry");
-    SerializedPass pass;
+    SerializedPass pass = MakeFixtureAlwaysPass();
     pass.m_Name = "Points";
     pass.m_State.m_Name = "Points";
-    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
-    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
-    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        const uint32_t entry = uint32_t(stage - 1);
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
-    }
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
     AddFixtureShader(fixture, kComputeFixturePointsPathID, "Compute/Points", shader, {gl, vulkan});

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -35,6 +36,22 @@ SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, con
     if (keyword != nullptr)
         subProgram.m_KeywordBits.Enable(GetShaderKeywordIndex(keyword));
     return subProgram;
+}
+
+SerializedPass MakeFixtureAlwaysPass()
+{
+    SerializedPass pass;
+    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        const uint32_t entry = uint32_t(stage - 1);
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+    }
+    return pass;
 }
 
 SubProgramBlobDescription MakeFixtureGLSLEntry(const std::string& text, const char* keyword, uint32_t sourceMask,

@@ -10,11 +10,15 @@
 #include "Runtime/Rendering/Shaders/Tests/ShaderBlobTestWriter.h"
 
 struct SerializedFileFixture;
+struct SerializedPass;
 struct SerializedShader;
 class SerializedSubProgram;
 
 /// A stored record of a variant: program type, blob entry and at most one keyword.
 SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, const char* keyword);
+/// A pass drawn always (light mode "Always"), depth test 8, no culling, with a vertex and a
+/// fragment program whose variants are GLSL entry 0/1 and Vulkan entry 0/1 of the blob.
+SerializedPass MakeFixtureAlwaysPass();
 
 /// Vertex stage text the fixture shaders share, spliced between pieces of their raw strings: the
 /// world and view-projection matrices as the cross-compiler declares them, and the clip position

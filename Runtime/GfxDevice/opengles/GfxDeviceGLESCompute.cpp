@@ -702,7 +702,12 @@ void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffer
     DataBufferGLES* counter = inSlot ? m_CounterBuffer : from->m_Owner->m_CounterBuffer;
     if (counter == nullptr)
         return;
-    if (byteOffset % 4 != 0 || !IsComputeRangeInside(byteOffset, 4, to->m_Owner->GetSize()))
+    if (byteOffset % 4 != 0)
+    {
+        ReportError(FormatString("ComputeBuffer.CopyCount: byte offset %u is not a multiple of 4; nothing is copied", byteOffset).c_str());
+        return;
+    }
+    if (!IsComputeRangeInside(byteOffset, 4, to->m_Owner->GetSize()))
     {
         ReportError(FormatString("ComputeBuffer.CopyCount: a count at byte offset %u lies outside the %zu-byte destination; nothing is copied",
             byteOffset, to->m_Owner->GetSize()).c_str());

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
 #include "Runtime/GfxDevice/vulkan/VKImageManager.h"
+#include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/VKVertexDeclarationCache.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 
@@ -122,6 +123,9 @@ void GfxDeviceVK::DeleteBuffer(GfxBuffer* buffer)
     if (const uint32_t id = ComputeBufferIdOf(buffer->m_Desc); id != 0 && FindGpuBuffer(id) == buffer)
         core->UnregisterGpuBuffer(id);
     UnregisterBuffer(buffer);
+    // A random-write slot still naming the buffer would bind the freed record at the next draw.
+    if (m_RenderState != nullptr)
+        m_RenderState->ForgetRandomWriteTarget(static_cast<VKBuffer*>(buffer));
     delete static_cast<VKBuffer*>(buffer);
 }
 

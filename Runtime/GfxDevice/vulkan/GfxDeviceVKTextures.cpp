@@ -224,6 +224,9 @@ void GfxDeviceVK::DeleteTexture(TextureID texture)
 {
     if (m_IsJobDevice)
         return;
+    // A random-write slot still naming the texture would bind the freed record at the next draw.
+    if (m_RenderState != nullptr)
+        m_RenderState->ForgetRandomWriteTarget(FindTexture<TextureVK>(texture));
     RemoveTexture<TextureVK>(texture);
     InvalidateBoundDescriptorSets();
 }

@@ -249,3 +249,17 @@ void ClearRandomWrites(VKDrawState& state)
         target = VKRandomWriteTarget();
     state.hasRandomWrites = false;
 }
+
+void ForgetRandomWriteResource(VKDrawState& state, const void* resource)
+{
+    if (resource == nullptr)
+        return;
+    bool any = false;
+    for (VKRandomWriteTarget& target : state.randomWrites)
+    {
+        if (target.resource == resource)
+            target = VKRandomWriteTarget();
+        any |= target.resource != nullptr;
+    }
+    state.hasRandomWrites = any;
+}

@@ -201,3 +201,6 @@ void SetSubpassIndex(VKDrawState& state, int subpass);
 void SetRandomWriteTexture(VKDrawState& state, int index, const void* texture);
 void SetRandomWriteBuffer(VKDrawState& state, int index, const void* buffer);
 void ClearRandomWrites(VKDrawState& state);
+/// Empties every target slot holding `resource` (a record about to be freed); the has-targets
+/// flag stays set only while another slot holds something.
+void ForgetRandomWriteResource(VKDrawState& state, const void* resource);

@@ -98,6 +98,8 @@ public:
     void SetRandomWriteTargetTexture(int index, const void* texture);
     void SetRandomWriteTargetBuffer(int index, const void* buffer);
     void ClearRandomWriteTargets();
+    /// Drops the slots holding a texture or buffer record that is about to be freed.
+    void ForgetRandomWriteTarget(const void* resource) { ForgetRandomWriteResource(m_DrawState, resource); }
     bool HasRandomWriteTargets() const { return m_DrawState.hasRandomWrites; }
 
     /// Binds the program: its constant buffers, layouts and push constants, then applies the

@@ -620,6 +620,15 @@ TYPED_TEST(GLComputeTest, BindingAnotherBuffersCounterToATakenSlotCopiesTheFirst
     this->Device().CopyComputeBufferCount(first, counts, 12);
     this->Device().CopyComputeBufferCount(second, counts, 0);
     EXPECT_EQ(this->template Read<uint32_t>(counts, 4), (std::vector<uint32_t> {12, 9, 12, 8}));
+
+    // Refused offsets say why: one off the 4-byte grid inside the buffer, one past its end.
+    log.Clear();
+    this->Device().CopyComputeBufferCount(first, counts, 2);
+    EXPECT_EQ(log.CountContaining("ComputeBuffer.CopyCount: byte offset 2 is not a multiple of 4; nothing is copied"), 1u);
+    EXPECT_EQ(log.CountContaining("lies outside"), 0u);
+    this->Device().CopyComputeBufferCount(first, counts, 16);
+    EXPECT_EQ(log.CountContaining("ComputeBuffer.CopyCount: a count at byte offset 16 lies outside the 16-byte destination; nothing is copied"), 1u);
+    EXPECT_EQ(this->template Read<uint32_t>(counts, 4), (std::vector<uint32_t> {12, 9, 12, 8}));
 }
 
 TYPED_TEST(GLComputeTest, ACounterAKernelOnlyIncrementedIsCopiedAfterABufferUpdateBarrier)

@@ -318,6 +318,35 @@ TEST_F(GfxDeviceVKOperationsTest, ComputeDataRoundTripsAndCountersCopy)
     EXPECT_NE(m_Device->GetNativeComputeBufferPointer(21), nullptr);
 }
 
+TEST_F(GfxDeviceVKOperationsTest, ADeletedBufferOrTextureLeavesTheRandomWriteTargetsItWasSetAt)
+{
+    GfxBuffer* first = MakeBuffer(64, 0x04, 41, nullptr);
+    GfxBuffer* second = MakeBuffer(64, 0x04, 42, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    m_Device->SetRandomWriteTargetBuffer(1, 41);
+    m_Device->SetRandomWriteTargetBuffer(3, 41);
+    m_Device->SetRandomWriteTargetBuffer(2, 42);
+    ASSERT_TRUE(m_Device->HasActiveRandomWriteTarget());
+
+    // A later draw would bind the freed record of a slot left naming it.
+    std::erase(m_Buffers, first);
+    m_Device->DeleteBuffer(first);
+    EXPECT_TRUE(m_Device->HasActiveRandomWriteTarget()) << "the other buffer's slot stays";
+    std::erase(m_Buffers, second);
+    m_Device->DeleteBuffer(second);
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget()) << "no slot names a deleted buffer";
+
+    // The same for a texture deleted while it is a target.
+    const std::vector<uint8_t> pixels(8 * 8 * 4, 7);
+    m_Device->UploadTexture2D(61, 2, pixels.data(), pixels.size(), 8, 8, kFormatR8G8B8A8_UNorm, 1, 0, 0);
+    ASSERT_NE(FindTexture<TextureVK>(61), nullptr);
+    m_Device->SetRandomWriteTargetTexture(4, 61);
+    ASSERT_TRUE(m_Device->HasActiveRandomWriteTarget());
+    m_Device->DeleteTexture(61);
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget()) << "no slot names a deleted texture";
+}
+
 TEST_F(GfxDeviceVKOperationsTest, ComputeConstantBufferIdsCountFromOne)
 {
     ConstantBufferHandle ids[3] = {};

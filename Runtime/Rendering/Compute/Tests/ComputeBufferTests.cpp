@@ -199,6 +199,36 @@ TEST_F(ComputeBufferTestFixture, InitBufferRefusesLayoutsThatCannotBeBuilt)
     largest.DestroyBuffer();
 }
 
+TEST_F(ComputeBufferTestFixture, InitialisingAgainReplacesTheDeviceBufferAndLinksTheBufferOnce)
+{
+    ComputeBuffer& neighbour = MakeBuffer(4, 4);
+    ComputeBuffer& buffer = MakeBuffer(10, 16, 0x2);
+    const ComputeBufferID firstID = buffer.GetBufferID();
+
+    // A refused layout leaves the buffer as it was.
+    EXPECT_FALSE(buffer.InitBuffer(10, 6, 0));
+    EXPECT_EQ(buffer.GetBufferID(), firstID);
+    EXPECT_EQ(buffer.GetStride(), 16u);
+    EXPECT_TRUE(m_Device->m_Deleted.empty());
+
+    ASSERT_TRUE(buffer.InitBuffer(8, 32, 0x100));
+    EXPECT_EQ(m_Device->m_Deleted, std::vector<ComputeBufferID>({firstID}));
+    EXPECT_EQ(m_Device->GetLiveBufferCount(), 2);
+    EXPECT_EQ(buffer.GetCount(), 8u);
+    EXPECT_EQ(buffer.GetStride(), 32u);
+    EXPECT_EQ(m_Device->m_Created.back().m_Size, 256u);
+    EXPECT_EQ(FindComputeBufferByID(firstID), nullptr);
+    EXPECT_EQ(FindComputeBufferByID(buffer.GetBufferID()), &buffer);
+    EXPECT_EQ(FindComputeBufferByID(neighbour.GetBufferID()), &neighbour);
+
+    // Linked once: leaving the registry leaves it empty of the buffer, and a release walk ends.
+    buffer.DestroyBuffer();
+    EXPECT_FALSE(buffer.IsRegistered());
+    ReleaseAllComputeBuffers();
+    EXPECT_EQ(m_Device->GetLiveBufferCount(), 0);
+    EXPECT_TRUE(neighbour.IsRegistered());
+}
+
 TEST_F(ComputeBufferTestFixture, WritesAndReadsStayOnWholeElements)
 {
     ComputeBuffer& buffer = MakeBuffer(10, 16);
