@@ -502,6 +502,25 @@ TEST_F(LODManagerTest, ACameraIsEvaluatedOncePerMillisecondAndForgottenAfterTheD
     EXPECT_EQ(MaskAt(LODManagerPerspective(-7.0f), group), 0b010);
 }
 
+TEST_F(LODManagerTest, ARecordHandedOutWithinAMillisecondOutlivesAShorterDuration)
+{
+    // A duration below the update interval: the second culling within a millisecond is handed the
+    // record's arrays unevaluated, and the stale pass right after must not free them under culling.
+    ASSERT_TRUE(m_Manager.SetCrossFadeAnimationDuration(0.0002f));
+    const uint32_t group = m_Manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f}), Vector3f(0, 0, 0), 6.0f);
+    Step(LODManagerPerspective(-1.0f), 0.1f);
+    m_Manager.RemoveStaleCameraLODData();
+    const LODDataArray again = Step(LODManagerPerspective(-1.0f), 0.0005f);
+    m_Manager.RemoveStaleCameraLODData();
+    ASSERT_EQ(m_Manager.GetCameraRecordCount(), 1u) << "the arrays just handed out were freed";
+    EXPECT_EQ(again.m_ActiveLODMasks[group], 0b01);
+
+    // Past the interval the duration rules again.
+    LODManagerTestClock::Now() += 0.002;
+    m_Manager.RemoveStaleCameraLODData();
+    EXPECT_EQ(m_Manager.GetCameraRecordCount(), 0u);
+}
+
 TEST_F(LODManagerTest, AForcedMaskOverridesDistanceAndAnimationUntilCleared)
 {
     const uint32_t group =
