@@ -207,6 +207,29 @@ TEST_F(LODGroupTest, DisablingClearsTheNodesAndTheGroupMovedIntoTheSlotRewritesI
     ExpectNode(*secondRenderer, 2, 0b10);
 }
 
+TEST_F(LODGroupTest, AGroupDestroyedAfterItsTransformWithoutDeactivationLeavesTheManager)
+{
+    // A batch deletes a GameObject's components in list order, the Transform first, and none is
+    // deactivated: the group leaves the manager without reaching for its freed Transform.
+    SceneTestRenderer* doomedRenderer = MakeRendererInScene("Doomed renderer");
+    SceneTestRenderer* movedRenderer = MakeRendererInScene("Moved renderer");
+    LODGroup* doomed = MakeGroup("Doomed", LODGroupTestLevels({{0.5f, {doomedRenderer->GetInstanceID()}}}));
+    LODGroup* moved = MakeGroup("Moved", LODGroupTestLevels({{0.5f, {movedRenderer->GetInstanceID()}}}));
+    ASSERT_EQ(doomed->GetLODGroupIndex(), 1u);
+    ASSERT_EQ(moved->GetLODGroupIndex(), 2u);
+
+    GameObject* gameObject = doomed->GetGameObjectPtr();
+    DestroyNow(gameObject->GetTransform());
+    DestroyNow(doomed);
+    DestroyNow(gameObject);
+
+    EXPECT_EQ(Manager().GetGroupCount(), 2u);
+    EXPECT_EQ(Manager().GetGroup(1).lodGroup, moved);
+    ExpectNode(*movedRenderer, 1, 0b1);
+    ExpectNode(*doomedRenderer, 0, 0);
+    EXPECT_EQ(doomedRenderer->GetLODGroup(), nullptr);
+}
+
 TEST_F(LODGroupTest, ARendererEnteringTheSceneLaterTakesItsIndexAndMaskFromTheGroup)
 {
     GameObject* later = MakeNode("Later");
