@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -486,6 +488,24 @@ TEST_F(LODGroupTest, ScriptSetLODsClampsTrimsAndRefusesHeightsThatDoNotFall)
                                                                "relative size is greater then or equal to a higher "
                                                                "detail LOD level."});
         EXPECT_EQ(LODGroup_get_lodCount(*group), 8) << "a refused call changes nothing";
+    }
+
+    // A height that is not a number stays so, and no order check counts against it.
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const Row acceptedWithNaN[] = {
+        {"the first level", LODGroupTestLevels({{notANumber, {}}, {0.5f, {}}})},
+        {"a middle level", LODGroupTestLevels({{0.5f, {}}, {notANumber, {}}, {0.3f, {}}})},
+    };
+    for (const Row& row : acceptedWithNaN)
+    {
+        SCOPED_TRACE(row.name);
+        LogCapture capture;
+        EXPECT_TRUE(LODGroup_SetLODs(*group, row.levels.data(), int32_t(row.levels.size())));
+        EXPECT_TRUE(capture.Empty());
+        ASSERT_EQ(LODGroup_get_lodCount(*group), int32_t(row.levels.size()));
+        for (int32_t i = 0; i < LODGroup_get_lodCount(*group); ++i)
+            EXPECT_EQ(std::isnan(group->GetLOD(i).screenRelativeHeight),
+                std::isnan(row.levels[size_t(i)].screenRelativeHeight)) << "level " << i;
     }
 }
 
