@@ -1,6 +1,8 @@
 // What a camera writes into a view's culling results before the view is culled: the culling
 // parameters with the occlusion, light and render-path inputs, the scene node lists and the LOD
 // activity tables.
+#include <algorithm>
+
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -139,6 +141,25 @@ void Camera::PrepareLODActivityTables(const CameraCullingRequest& request, CullR
         }
         tables[i] = manager->GetCameraLODData(context.cameraInstanceID, results.m_Parameters.m_LODParameters, deltaTime);
         manager->RemoveStaleCameraLODData();
+    }
+    // The results keep their own copy: the visibility messages, "OnWillRenderObject" and culling
+    // group events run scripts before the render nodes are built, and a group or camera they add
+    // or release reallocates or frees the managers' arrays.
+    size_t total = 0;
+    for (const LODDataArray& table : tables)
+        total += table.m_ActiveLODMasks != nullptr ? table.m_GroupCount : 0;
+    results.m_LODActivityMasks.resize_uninitialized(total);
+    results.m_LODActivityFades.resize_uninitialized(total);
+    size_t offset = 0;
+    for (LODDataArray& table : tables)
+    {
+        if (table.m_ActiveLODMasks == nullptr)
+            continue;
+        std::copy_n(table.m_ActiveLODMasks, table.m_GroupCount, results.m_LODActivityMasks.data() + offset);
+        std::copy_n(table.m_LODFades, table.m_GroupCount, results.m_LODActivityFades.data() + offset);
+        table.m_ActiveLODMasks = results.m_LODActivityMasks.data() + offset;
+        table.m_LODFades = results.m_LODActivityFades.data() + offset;
+        offset += table.m_GroupCount;
     }
     results.m_Parameters.m_LODDataArrays = tables.empty() ? nullptr : tables.data();
     results.m_Parameters.m_LODDataArrayCount = uint32_t(tables.size());

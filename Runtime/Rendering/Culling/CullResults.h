@@ -73,6 +73,10 @@ struct CullResults
     dynamic_array<ShadowCullingData> m_ShadowCullingData;
     CullingParameters m_Parameters;
     dynamic_array<LODDataArray> m_LODActivityTables;
+    /// The tables' masks and fades, copied from the managers: scripts that run between culling
+    /// and the render node build may grow or free the managers' own arrays.
+    dynamic_array<uint8_t> m_LODActivityMasks;
+    dynamic_array<float> m_LODActivityFades;
     /// Scene node list 4, written by the terrain module.
     dynamic_array<CullingNode> m_TerrainNodes;
     dynamic_array<AABB> m_TerrainBounds;

@@ -1,7 +1,7 @@
 #pragma once
 // One level-of-detail data set as one view sees it: per LOD group, the mask of its levels active
-// for the view and its fade value. The LOD group manager owns the storage; a view's culling
-// results hold one entry per data set and a node's data index selects the entry.
+// for the view and its fade value. The LOD group manager evaluates them into its camera records; a
+// view's culling results keep a copy, one entry per data set, and a node's data index selects it.
 #include <cstdint>
 
 struct LODDataArray

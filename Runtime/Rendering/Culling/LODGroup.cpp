@@ -63,7 +63,8 @@ LODGroup::~LODGroup()
 {
     // The object model deactivates a component before it goes; a group still registered here was
     // destroyed without that, and leaving now keeps the manager and the renderers off freed memory.
-    LeaveManager();
+    // A batch deletes the GameObject's components in list order, so the Transform may be gone.
+    LeaveManager(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,13 +144,13 @@ void LODGroup::JoinManager()
         RegisterRenderers();
 }
 
-void LODGroup::LeaveManager()
+void LODGroup::LeaveManager(bool destroying)
 {
     if (m_LODGroupIndex == 0)
         return;
     UnregisterRenderers();
     if (LODGroupManager* manager = GetLODGroupManager())
-        manager->RemoveLODGroup(m_LODGroupIndex);
+        manager->RemoveLODGroup(m_LODGroupIndex, !destroying);
     m_LODGroupIndex = 0;
 }
 

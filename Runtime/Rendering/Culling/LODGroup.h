@@ -35,7 +35,8 @@ class LODGroup : public Component
 
 public:
     LODGroup(MemLabelIdentifier label, ObjectCreationMode mode);
-    /// Frees the lists; does not talk to the manager (the object model deactivates first).
+    /// Frees the lists. The object model deactivates a component first; one destroyed without that
+    /// leaves the manager here, without touching its Transform (which may be gone already).
     ~LODGroup() override;
 
     /// "m_LocalReferencePoint", "m_Size", "m_FadeMode", "m_AnimateCrossFading", "m_LODs" (of "LOD":
@@ -101,7 +102,8 @@ public:
 private:
     bool IsActiveForManager() const;
     void JoinManager();
-    void LeaveManager();
+    /// `destroying`: the Transform may already be freed, so its change interest is left alone.
+    void LeaveManager(bool destroying = false);
 
     Vector3f m_LocalReferencePoint{0.0f, 0.0f, 0.0f};
     float m_Size = 1.0f;

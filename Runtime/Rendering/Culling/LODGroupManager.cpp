@@ -296,7 +296,10 @@ void LODGroupManager::RemoveStaleCameraLODData()
     const double now = GetTimeSinceStartup();
     for (size_t i = 0; i < m_CameraLODData.size();)
     {
-        if (static_cast<float>(now - m_CameraLODData[i]->lastUpdateTime) > m_CrossFadeAnimationDuration)
+        // A record evaluated within the update interval may just have been handed to culling
+        // unevaluated: a duration shorter than the interval must not free it under the jobs.
+        const double age = now - m_CameraLODData[i]->lastUpdateTime;
+        if (age > kLODManagerMinimumUpdateInterval && static_cast<float>(age) > m_CrossFadeAnimationDuration)
             DestroyCameraRecord(i);
         else
             ++i;

@@ -110,8 +110,10 @@ public:
         float worldSize);
     /// Moves the last record and its camera entries into index, without telling any component.
     void RemoveLODGroupRecord(uint32_t index);
-    /// Moves the last group into index (telling its component) and shortens every array.
-    void RemoveLODGroup(uint32_t index);
+    /// Moves the last group into index (telling its component) and shortens every array. A group
+    /// whose Transform may already be gone (its component is being destroyed) leaves its transform
+    /// interest alone.
+    void RemoveLODGroup(uint32_t index, bool clearTransformInterest = true);
     /// Rebuilds the record at index from the component.
     void UpdateLODGroupParameters(uint32_t index, LODGroup& group, const Vector3f& worldReferencePoint,
         float worldSize);

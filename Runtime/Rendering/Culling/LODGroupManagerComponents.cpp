@@ -105,11 +105,12 @@ uint32_t LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldRefe
     return index;
 }
 
-void LODGroupManager::RemoveLODGroup(uint32_t index)
+void LODGroupManager::RemoveLODGroup(uint32_t index, bool clearTransformInterest)
 {
     if (index == 0 || index >= m_Groups.size())
         return;
-    if (LODGroup* removed = m_Groups[index].lodGroup)
+    LODGroup* removed = clearTransformInterest ? m_Groups[index].lodGroup : nullptr;
+    if (removed != nullptr)
     {
         const TransformHandle handle = LODManagerTransformHandle(*removed);
         TransformChangeDispatch* dispatch = GetTransformChangeDispatch();

@@ -2,6 +2,7 @@
 #include "Runtime/Rendering/Culling/LODGroupScriptCalls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -14,12 +15,13 @@ namespace
 {
 constexpr float kLODGroupScriptDefaultCrossFadeDuration = 0.5f;
 
+// Clamped to 0 ... 1; a value that is not a number stays so (the order check below then does not
+// count it, and the manager only ever compares with its distances).
 float LODGroupScriptClampUnit(float value)
 {
-    // A not-a-number height would defeat the order check below; it reads as 0.
-    if (!(value > 0.0f))
-        return 0.0f;
-    return std::min(value, 1.0f);
+    if (std::isnan(value))
+        return value;
+    return std::clamp(value, 0.0f, 1.0f);
 }
 } // namespace
 
@@ -109,7 +111,9 @@ bool LODGroup_SetLODs(LODGroup& group, const LOD* lods, int32_t count)
         LOD& level = levels[size_t(i)];
         level = lods[i];
         level.screenRelativeHeight = LODGroupScriptClampUnit(level.screenRelativeHeight);
-        level.fadeTransitionWidth = LODGroupScriptClampUnit(level.fadeTransitionWidth);
+        // A band width that is not a number is no band.
+        level.fadeTransitionWidth =
+            std::isnan(level.fadeTransitionWidth) ? 0.0f : LODGroupScriptClampUnit(level.fadeTransitionWidth);
         if (i > 0 && level.screenRelativeHeight >= levels[size_t(i) - 1].screenRelativeHeight)
         {
             ReportLogEntry(

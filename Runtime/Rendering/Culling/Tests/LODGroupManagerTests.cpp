@@ -502,6 +502,25 @@ TEST_F(LODManagerTest, ACameraIsEvaluatedOncePerMillisecondAndForgottenAfterTheD
     EXPECT_EQ(MaskAt(LODManagerPerspective(-7.0f), group), 0b010);
 }
 
+TEST_F(LODManagerTest, ARecordHandedOutWithinAMillisecondOutlivesAShorterDuration)
+{
+    // A duration below the update interval: the second culling within a millisecond is handed the
+    // record's arrays unevaluated, and the stale pass right after must not free them under culling.
+    ASSERT_TRUE(m_Manager.SetCrossFadeAnimationDuration(0.0002f));
+    const uint32_t group = m_Manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f}), Vector3f(0, 0, 0), 6.0f);
+    Step(LODManagerPerspective(-1.0f), 0.1f);
+    m_Manager.RemoveStaleCameraLODData();
+    const LODDataArray again = Step(LODManagerPerspective(-1.0f), 0.0005f);
+    m_Manager.RemoveStaleCameraLODData();
+    ASSERT_EQ(m_Manager.GetCameraRecordCount(), 1u) << "the arrays just handed out were freed";
+    EXPECT_EQ(again.m_ActiveLODMasks[group], 0b01);
+
+    // Past the interval the duration rules again.
+    LODManagerTestClock::Now() += 0.002;
+    m_Manager.RemoveStaleCameraLODData();
+    EXPECT_EQ(m_Manager.GetCameraRecordCount(), 0u);
+}
+
 TEST_F(LODManagerTest, AForcedMaskOverridesDistanceAndAnimationUntilCleared)
 {
     const uint32_t group =
@@ -596,6 +615,38 @@ TEST_F(LODManagerCameraTest, ACameraCullsWithTheGlobalManagersTableAndDropsItsRe
     DestroyObjectInstance(camera);
     EXPECT_EQ(manager.GetCameraRecordCount(), recordsBefore);
 }
+TEST_F(LODManagerCameraTest, TheCullResultsKeepTheirTablesWhenScriptsChangeTheManagerBeforeTheNodesAreBuilt)
+{
+    // Between culling and building the render nodes scripts run (visibility messages, "OnWillRenderObject",
+    // culling group events): a group they add grows the manager's arrays, and a camera they release
+    // frees its record. The culling results must still read what culling saw.
+    LODGroupManager& manager = *GetLODGroupManager();
+    const uint32_t near = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 2), 6.0f);
+    const uint32_t far = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 25), 6.0f);
+    Camera* camera = MakeCameraObject();
+    CameraComponentTestAccess::SetProjection(*camera, false, 90.0f, 5.0f);
+    CameraCullingRequest request;
+    request.camera = camera;
+    CullResults results;
+    camera->CalculateCullingParameters(results.m_Parameters);
+    Camera::PrepareLODActivityTables(request, results);
+
+    for (int i = 0; i < 64; ++i)
+        manager.AddLODGroupRecord(LODManagerSource({0.5f}), Vector3f(0, 0, 0), 1.0f);
+    manager.RemoveLODGroupRecord(near);
+    CullingCameraKey key;
+    camera->GetCullingCameraKey(key);
+    manager.RemoveCameraLODData(key.m_CameraInstanceID);
+
+    ASSERT_GE(results.m_LODActivityTables.size(), 1u);
+    const LODDataArray& table = results.m_LODActivityTables[0];
+    ASSERT_EQ(table.m_GroupCount, 3u);
+    EXPECT_EQ(table.m_ActiveLODMasks[near], 0b001);
+    EXPECT_EQ(table.m_ActiveLODMasks[far], 0b100);
+    EXPECT_EQ(results.m_Parameters.m_LODDataArrays, results.m_LODActivityTables.data());
+    DestroyObjectInstance(camera);
+}
+
 // A renderer of a type no renderer class flattens: its node is made on the main thread, and it
 // keeps the LOD fade it was handed.
 class LODManagerFadeRecorder : public RendererInterface

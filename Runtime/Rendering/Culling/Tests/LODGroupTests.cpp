@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,29 @@ TEST_F(LODGroupTest, DisablingClearsTheNodesAndTheGroupMovedIntoTheSlotRewritesI
     second->GetGameObjectPtr()->SetActive(true);
     EXPECT_EQ(second->GetLODGroupIndex(), 2u);
     ExpectNode(*secondRenderer, 2, 0b10);
+}
+
+TEST_F(LODGroupTest, AGroupDestroyedAfterItsTransformWithoutDeactivationLeavesTheManager)
+{
+    // A batch deletes a GameObject's components in list order, the Transform first, and none is
+    // deactivated: the group leaves the manager without reaching for its freed Transform.
+    SceneTestRenderer* doomedRenderer = MakeRendererInScene("Doomed renderer");
+    SceneTestRenderer* movedRenderer = MakeRendererInScene("Moved renderer");
+    LODGroup* doomed = MakeGroup("Doomed", LODGroupTestLevels({{0.5f, {doomedRenderer->GetInstanceID()}}}));
+    LODGroup* moved = MakeGroup("Moved", LODGroupTestLevels({{0.5f, {movedRenderer->GetInstanceID()}}}));
+    ASSERT_EQ(doomed->GetLODGroupIndex(), 1u);
+    ASSERT_EQ(moved->GetLODGroupIndex(), 2u);
+
+    GameObject* gameObject = doomed->GetGameObjectPtr();
+    DestroyNow(gameObject->GetTransform());
+    DestroyNow(doomed);
+    DestroyNow(gameObject);
+
+    EXPECT_EQ(Manager().GetGroupCount(), 2u);
+    EXPECT_EQ(Manager().GetGroup(1).lodGroup, moved);
+    ExpectNode(*movedRenderer, 1, 0b1);
+    ExpectNode(*doomedRenderer, 0, 0);
+    EXPECT_EQ(doomedRenderer->GetLODGroup(), nullptr);
 }
 
 TEST_F(LODGroupTest, ARendererEnteringTheSceneLaterTakesItsIndexAndMaskFromTheGroup)
@@ -463,6 +488,24 @@ TEST_F(LODGroupTest, ScriptSetLODsClampsTrimsAndRefusesHeightsThatDoNotFall)
                                                                "relative size is greater then or equal to a higher "
                                                                "detail LOD level."});
         EXPECT_EQ(LODGroup_get_lodCount(*group), 8) << "a refused call changes nothing";
+    }
+
+    // A height that is not a number stays so, and no order check counts against it.
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const Row acceptedWithNaN[] = {
+        {"the first level", LODGroupTestLevels({{notANumber, {}}, {0.5f, {}}})},
+        {"a middle level", LODGroupTestLevels({{0.5f, {}}, {notANumber, {}}, {0.3f, {}}})},
+    };
+    for (const Row& row : acceptedWithNaN)
+    {
+        SCOPED_TRACE(row.name);
+        LogCapture capture;
+        EXPECT_TRUE(LODGroup_SetLODs(*group, row.levels.data(), int32_t(row.levels.size())));
+        EXPECT_TRUE(capture.Empty());
+        ASSERT_EQ(LODGroup_get_lodCount(*group), int32_t(row.levels.size()));
+        for (int32_t i = 0; i < LODGroup_get_lodCount(*group); ++i)
+            EXPECT_EQ(std::isnan(group->GetLOD(i).screenRelativeHeight),
+                std::isnan(row.levels[size_t(i)].screenRelativeHeight)) << "level " << i;
     }
 }
 
