@@ -148,7 +148,7 @@ void Mesh::Reset()
     if (m_Geometry != nullptr)
         m_Geometry->Release();
     m_Geometry = SharedMeshGeometry::Create(GetMemoryLabel());
-    m_Shapes.Clear();
+    m_Geometry->m_Shapes.Clear();
     m_BoneNameHashes.clear();
     m_BoneBounds.clear();
     m_RootBoneNameHash = 0;
@@ -183,7 +183,7 @@ SharedMeshGeometry* Mesh::AcquireSharedGeometry()
 
 void Mesh::GetStreamsLayout(uint32_t streams[kMaxVertexStreams]) const
 {
-    if (!m_Geometry->m_Skin.empty() || !m_Shapes.channels.empty())
+    if (!m_Geometry->m_Skin.empty() || !m_Geometry->m_Shapes.channels.empty())
     {
         streams[0] = 0x83;
         streams[1] = 0x7C;
@@ -227,7 +227,7 @@ void Mesh::Clear(bool keepVertexLayout)
     geometry.m_SubMeshes.clear();
     geometry.m_SubMeshes.shrink_to_fit();
     geometry.m_SubMeshes.push_back(SubMesh());
-    m_Shapes.Clear();
+    m_Geometry->m_Shapes.Clear();
     geometry.m_IndexBuffer.clear();
     geometry.m_IndexBuffer.shrink_to_fit();
     const uint32_t channels = geometry.m_VertexData.GetChannelMask();

@@ -308,7 +308,14 @@ public:
     const dynamic_array<MinMaxAABB>& GetCachedBoneBounds() const { return m_BoneBounds; }
     dynamic_array<MinMaxAABB>& GetCachedBoneBoundsForWrite() { return m_BoneBounds; }
     dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
-    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    /// For writing: the geometry is made exclusive first, so a holder (a queued deformation) keeps
+    /// reading the shapes it was given.
+    BlendShapeData& GetBlendShapeData()
+    {
+        UnshareGeometry();
+        return m_Geometry->m_Shapes;
+    }
+    const BlendShapeData& GetBlendShapeData() const { return m_Geometry->m_Shapes; }
     uint32_t GetMeshID() const { return m_MeshID; }
     /// Swaps red and blue of byte colours when asked and clears the colour-order flag.
     void RestoreColorOrder(bool convert);
@@ -333,7 +340,6 @@ private:
     bool m_KeepIndices = false;
     uint8_t m_Flags = kMeshVertexDataChanged | kMeshIndicesChanged;
     AABB m_LocalAABB = AABB::zero;
-    BlendShapeData m_Shapes;
     dynamic_array<uint32_t> m_BoneNameHashes;
     dynamic_array<MinMaxAABB> m_BoneBounds;
     uint32_t m_RootBoneNameHash = 0;

@@ -61,7 +61,8 @@ bool Mesh::AddBlendShapeFrame(const char* name, float weight, std::span<const Ve
         RaiseArgumentException("AddBlendShapeFrame: the blend shape name is null");
         return false;
     }
-    BlendShapeData& shapes = m_Shapes;
+    UnshareGeometry();
+    BlendShapeData& shapes = m_Geometry->m_Shapes;
     int32_t found = -1;
     for (size_t c = 0; c < shapes.channels.size() && found < 0; ++c)
         if (std::strcmp(shapes.channels[c].name.c_str(), name) == 0)
@@ -134,43 +135,43 @@ bool Mesh::AddBlendShapeFrame(const char* name, float weight, std::span<const Ve
 
 int32_t Mesh::GetBlendShapeCount() const
 {
-    return int32_t(m_Shapes.channels.size());
+    return int32_t(m_Geometry->m_Shapes.channels.size());
 }
 
 const char* Mesh::GetBlendShapeName(int32_t channel)
 {
-    if (!BlendShapeDeltaCheckChannel(m_Shapes, channel))
+    if (!BlendShapeDeltaCheckChannel(m_Geometry->m_Shapes, channel))
         return nullptr;
-    return m_Shapes.channels[channel].name.c_str();
+    return m_Geometry->m_Shapes.channels[channel].name.c_str();
 }
 
 int32_t Mesh::GetBlendShapeIndex(const char* name) const
 {
     if (name == nullptr)
         return -1;
-    for (size_t c = 0; c < m_Shapes.channels.size(); ++c)
-        if (std::strcmp(m_Shapes.channels[c].name.c_str(), name) == 0)
+    for (size_t c = 0; c < m_Geometry->m_Shapes.channels.size(); ++c)
+        if (std::strcmp(m_Geometry->m_Shapes.channels[c].name.c_str(), name) == 0)
             return int32_t(c);
     return -1;
 }
 
 int32_t Mesh::GetBlendShapeFrameCount(int32_t channel)
 {
-    if (!BlendShapeDeltaCheckChannel(m_Shapes, channel))
+    if (!BlendShapeDeltaCheckChannel(m_Geometry->m_Shapes, channel))
         return 0;
-    return m_Shapes.channels[channel].frameCount;
+    return m_Geometry->m_Shapes.channels[channel].frameCount;
 }
 
 float Mesh::GetBlendShapeFrameWeight(int32_t channel, int32_t frame)
 {
-    const int32_t shape = BlendShapeDeltaFindShape(m_Shapes, channel, frame);
-    return shape < 0 ? 0.0f : m_Shapes.fullWeights[size_t(shape)];
+    const int32_t shape = BlendShapeDeltaFindShape(m_Geometry->m_Shapes, channel, frame);
+    return shape < 0 ? 0.0f : m_Geometry->m_Shapes.fullWeights[size_t(shape)];
 }
 
 bool Mesh::GetBlendShapeFrameVertices(int32_t channel, int32_t frame, std::span<Vector3f> deltaVertices,
     std::span<Vector3f> deltaNormals, std::span<Vector3f> deltaTangents)
 {
-    const int32_t shape = BlendShapeDeltaFindShape(m_Shapes, channel, frame);
+    const int32_t shape = BlendShapeDeltaFindShape(m_Geometry->m_Shapes, channel, frame);
     if (shape < 0)
         return false;
     const uint32_t vertexCount = GetVertexCount();
@@ -184,13 +185,13 @@ bool Mesh::GetBlendShapeFrameVertices(int32_t channel, int32_t frame, std::span<
     for (std::span<Vector3f> array : {deltaVertices, deltaNormals, deltaTangents})
         for (Vector3f& value : array)
             value = Vector3f(0, 0, 0);
-    const MeshBlendShape& record = m_Shapes.shapes[size_t(shape)];
+    const MeshBlendShape& record = m_Geometry->m_Shapes.shapes[size_t(shape)];
     const bool normals = deltaNormals.data() != nullptr && record.hasNormals;
     const bool tangents = deltaTangents.data() != nullptr && record.hasTangents;
     const uint64_t end = uint64_t(record.firstVertex) + record.vertexCount;
-    for (uint64_t v = record.firstVertex; v < end && v < m_Shapes.vertices.size(); ++v)
+    for (uint64_t v = record.firstVertex; v < end && v < m_Geometry->m_Shapes.vertices.size(); ++v)
     {
-        const BlendShapeVertex& delta = m_Shapes.vertices[size_t(v)];
+        const BlendShapeVertex& delta = m_Geometry->m_Shapes.vertices[size_t(v)];
         if (delta.index >= vertexCount)
             continue;
         deltaVertices[delta.index] = delta.vertex;
@@ -204,5 +205,6 @@ bool Mesh::GetBlendShapeFrameVertices(int32_t channel, int32_t frame, std::span<
 
 void Mesh::ClearBlendShapes()
 {
-    m_Shapes.Clear();
+    UnshareGeometry();
+    m_Geometry->m_Shapes.Clear();
 }

@@ -106,7 +106,7 @@ const dynamic_array<MinMaxAABB>& Mesh::GetBoneBounds()
         return m_BoneBounds;
     CalculateBoneBounds(geometry.m_BindPoses.data(), bones,
         const_cast<VertexData&>(vertices).GetChannelDataPtr(kVertexChannelVertex),
-        vertices.GetChannelStride(kVertexChannelVertex), geometry.m_Skin.data(), vertices.GetVertexCount(), m_Shapes,
+        vertices.GetChannelStride(kVertexChannelVertex), geometry.m_Skin.data(), vertices.GetVertexCount(), m_Geometry->m_Shapes,
         m_BoneBounds.data());
     return m_BoneBounds;
 }

@@ -76,7 +76,7 @@ void Mesh::RecalculateBounds()
         MinMaxAABB box;
         for (uint32_t v = 0; v < vertexCount; ++v)
             box.Encapsulate(BoundsBoxReadVector3(positions, v));
-        for (const BlendShapeVertex& record : m_Shapes.vertices)
+        for (const BlendShapeVertex& record : m_Geometry->m_Shapes.vertices)
             if (record.index < vertexCount)
                 box.Encapsulate(BoundsBoxReadVector3(positions, record.index) + record.vertex);
         bounds = box.ToAABB();

@@ -37,6 +37,7 @@ SharedMeshGeometry* SharedMeshGeometry::CreateCopy(const SharedMeshGeometry& sou
     copy->m_Skin = dynamic_array<BoneWeights4>(source.m_Skin, source.m_Skin.GetMemoryLabel());
     copy->m_Skin2 = dynamic_array<BoneWeights2>(source.m_Skin2, source.m_Skin2.GetMemoryLabel());
     copy->m_Skin1 = dynamic_array<int32_t>(source.m_Skin1, source.m_Skin1.GetMemoryLabel());
+    copy->m_Shapes = source.m_Shapes;
     return copy;
 }
 

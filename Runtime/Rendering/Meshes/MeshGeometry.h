@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/MeshDrawServices.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Rendering/Meshes/BlendShapeData.h"
 #include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
@@ -89,5 +90,7 @@ struct SharedMeshGeometry
     dynamic_array<BoneWeights4> m_Skin{kMemVertexData};
     dynamic_array<BoneWeights2> m_Skin2{kMemVertexData};
     dynamic_array<int32_t> m_Skin1{kMemVertexData};
+    /// With the vertices they move, so a deformation that holds the geometry reads both alive.
+    BlendShapeData m_Shapes;
     SharedMeshData m_DeviceView;
 };

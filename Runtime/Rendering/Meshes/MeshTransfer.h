@@ -144,7 +144,7 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     SharedMeshGeometry& geometry = *m_Geometry;
     transfer.Transfer(geometry.m_SubMeshes, "m_SubMeshes", kTransferMetaHidden);
-    transfer.Transfer(m_Shapes, "m_Shapes", kTransferMetaHidden);
+    transfer.Transfer(m_Geometry->m_Shapes, "m_Shapes", kTransferMetaHidden);
     transfer.Transfer(geometry.m_BindPoses, "m_BindPose", kTransferMetaHidden);
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kTransferMetaHidden);
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kTransferMetaHidden);
@@ -228,7 +228,7 @@ void Mesh::Transfer(TransferFunction& transfer)
             ReportWarning(message);
         }
         // The stored geometry is hostile until checked: ranges, indices, skin, blend shapes.
-        m_Shapes.Validate(geometry.m_VertexData.GetVertexCount());
+        m_Geometry->m_Shapes.Validate(geometry.m_VertexData.GetVertexCount());
         ValidateLoadedGeometry();
         m_Flags |= kMeshVertexDataChanged | kMeshIndicesChanged;
         ReleaseDerivedSkinData();

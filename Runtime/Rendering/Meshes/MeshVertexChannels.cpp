@@ -173,7 +173,7 @@ void Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     if (count < oldCount)
     {
         ChannelSetterClampSubMeshRanges(m_Geometry->m_SubMeshes, count);
-        if (ChannelSetterDropBlendShapeDeltasFrom(m_Shapes, count))
+        if (ChannelSetterDropBlendShapeDeltasFrom(m_Geometry->m_Shapes, count))
             ReportFixedPlace("Mesh.vertices is smaller than the blend shapes need. The blend-shape deltas of the removed "
                              "vertices were dropped.",
                 kLogModeWarning, "", 0, GetInstanceID());

@@ -28,6 +28,8 @@ SkinMeshInfo* CreateSkinMeshInfo(int32_t boneCount, int32_t blendShapeCount, boo
     const size_t size = sizeof(SkinMeshInfo) + matrixCount * kSkinMeshInfoMatrixBytes +
         size_t(blendShapeCount) * sizeof(float);
     void* block = AllocateMemoryForLabel(size, kSkinMeshInfoAlignment, kMemTempJobAlloc, __FILE__, __LINE__);
+    if (block == nullptr)
+        return nullptr;
     // Value-initialised: every header field zero, the fence empty.
     SkinMeshInfo* info = new (block) SkinMeshInfo();
     uint8_t* areas = static_cast<uint8_t*>(block) + sizeof(SkinMeshInfo);

@@ -53,7 +53,7 @@ public:
         Mesh* mesh = static_cast<SkinnedMeshRenderer&>(target).GetCachedMesh();
         if (mesh == nullptr)
             return nullptr;
-        const dynamic_array<MeshBlendShapeChannel>& channels = mesh->GetBlendShapeData().channels;
+        const dynamic_array<MeshBlendShapeChannel>& channels = mesh->GetGeometry().m_Shapes.channels;
         for (size_t c = 0; c < channels.size(); ++c)
             if (channels[c].nameHash == attribute)
             {

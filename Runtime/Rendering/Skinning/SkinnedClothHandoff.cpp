@@ -32,7 +32,7 @@ bool SkinnedMeshRenderer::PrepareClothSkin()
     SharedMeshGeometry& geometry = m_CachedMesh->GetGeometry();
     const int32_t boneCount = int32_t(geometry.m_BindPoses.size());
     int32_t blendShapeCount = GetActiveBlendShapeCount();
-    const int32_t meshChannels = int32_t(m_CachedMesh->GetBlendShapeData().channels.size());
+    const int32_t meshChannels = int32_t(m_CachedMesh->GetGeometry().m_Shapes.channels.size());
     if (blendShapeCount > meshChannels)
         blendShapeCount = meshChannels;
 

@@ -76,7 +76,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinMeshInfo(uint32_t flags, JobBatchD
     int32_t boneCount = int32_t(geometry.m_BindPoses.size());
     // The cached channel count can trail the mesh; never apply a channel the mesh does not hold.
     int32_t blendShapeCount = GetActiveBlendShapeCount();
-    const int32_t meshChannels = int32_t(mesh->GetBlendShapeData().channels.size());
+    const int32_t meshChannels = int32_t(mesh->GetGeometry().m_Shapes.channels.size());
     if (blendShapeCount > meshChannels)
         blendShapeCount = meshChannels;
 
@@ -103,10 +103,13 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinMeshInfo(uint32_t flags, JobBatchD
             copyWeights = true;
         else
         {
+            // The device skins from the pose record only. No device uploads a pose for skinning by
+            // compute yet, so where that path is reported the record stays on the CPU.
             const PlayerSettings* settings = GetPlayerSettingsPtr();
-            gpuSkinning = (flags & kSkinPrepareAllowGpu) != 0 && m_Cloth == nullptr &&
-                (m_GpuSkinPoseBuffer != nullptr || m_ComputeSkinBuffers != nullptr) && settings != nullptr &&
-                settings->m_GpuSkinning && GetGfxDevice() != nullptr && GetGpuCapabilities().hasGPUSkinning;
+            const GpuCapabilities& caps = GetGpuCapabilities();
+            gpuSkinning = (flags & kSkinPrepareAllowGpu) != 0 && m_Cloth == nullptr && m_GpuSkinPoseBuffer != nullptr &&
+                settings != nullptr && settings->m_GpuSkinning && GetGfxDevice() != nullptr && caps.hasGPUSkinning &&
+                !caps.hasComputeSkinning;
         }
     }
     else
@@ -185,7 +188,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinMeshInfo(uint32_t flags, JobBatchD
     if (copyWeights && blendShapeCount > 0)
     {
         std::memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), size_t(blendShapeCount) * sizeof(float));
-        info->blendShapeData = &mesh->GetBlendShapeData();
+        info->blendShapeData = &geometry.m_Shapes;
     }
 
     const StreamInfo& stream = vertices.GetStream(0);
@@ -204,7 +207,12 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinMeshInfo(uint32_t flags, JobBatchD
         info->tangentOffset = info->hasTangents ? vertices.GetChannel(kVertexChannelTangent).offset : 0;
         if ((flags & kSkinPrepareToCpuVertices) != 0)
         {
-            m_CpuVertices.resize_uninitialized(size_t(stream.stride) * size_t(info->vertexCount));
+            // Deforming into a buffer that could not grow would write past its end.
+            if (!m_CpuVertices.resize_uninitialized(size_t(stream.stride) * size_t(info->vertexCount)))
+            {
+                ReleaseSkinMeshInfo(info);
+                return nullptr;
+            }
             info->output = m_CpuVertices.data();
         }
     }
@@ -230,7 +238,7 @@ SkinMeshInfo* SkinnedMeshRenderer::CreateSkinMeshInfoForSampling(const Matrix4x4
     SharedMeshGeometry& geometry = mesh->GetGeometry();
     const int32_t boneCount = int32_t(geometry.m_BindPoses.size());
     int32_t blendShapeCount = GetActiveBlendShapeCount();
-    const int32_t meshChannels = int32_t(mesh->GetBlendShapeData().channels.size());
+    const int32_t meshChannels = int32_t(mesh->GetGeometry().m_Shapes.channels.size());
     if (blendShapeCount > meshChannels)
         blendShapeCount = meshChannels;
     const bool bonesAvailable = boneCount > 0 && !geometry.m_Skin.empty() &&
@@ -257,7 +265,7 @@ SkinMeshInfo* SkinnedMeshRenderer::CreateSkinMeshInfoForSampling(const Matrix4x4
     if (blendShapeCount > 0)
     {
         std::memcpy(info->blendShapeWeights, m_BlendShapeWeights.data(), size_t(blendShapeCount) * sizeof(float));
-        info->blendShapeData = &mesh->GetBlendShapeData();
+        info->blendShapeData = &geometry.m_Shapes;
     }
     return info;
 }

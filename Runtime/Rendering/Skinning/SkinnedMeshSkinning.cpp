@@ -15,7 +15,6 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshDrawServices.h"
-#include "Runtime/GfxDevice/SkinPoseBufferHolder.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
@@ -167,6 +166,11 @@ void SkinnedMeshRenderer::SubmitSkinning(SkinMeshInfo& info, bool lastGpu, GfxDe
     const auto queueRecordJob = [&](GfxBuffer* buffer) {
         void* memory = AllocateMemoryForLabel(sizeof(SkinGeometryJob), alignof(SkinGeometryJob), kMemTempJobAlloc, __FILE__,
             __LINE__);
+        if (memory == nullptr)
+        {
+            ReleaseSkinMeshInfo(&info);
+            return;
+        }
         SkinGeometryJob* job = new (memory) SkinGeometryJob();
         job->m_Info = &info;
         GeometryJobData& record = records[count++];
@@ -200,14 +204,8 @@ void SkinnedMeshRenderer::SubmitSkinning(SkinMeshInfo& info, bool lastGpu, GfxDe
         if (mesh->FillDrawBuffers(device, buffers, streamChannels, nullptr, false) && buffers.m_StreamCount > 0)
         {
             const VertexStreamSource& source = buffers.m_Streams[0];
-            if (GetGpuCapabilities().hasComputeSkinning && m_ComputeSkinBuffers != nullptr)
-            {
-                // The device's compute upload reads the record as its pose job.
-                m_ComputeSkinBuffers->Update(reinterpret_cast<SkinPoseJobData*>(&info), info.boneCount);
-                device.SkinOnGPUWithCompute(source.m_Buffer, info.gpuBoneWeights, m_ComputeSkinBuffers, destination,
-                    info.vertexCount, info.bonesPerVertex, streamChannels);
-            }
-            else if (m_GpuSkinPoseBuffer != nullptr)
+            // Only the pose record feeds the device (the preparation never picks skinning by compute).
+            if (m_GpuSkinPoseBuffer != nullptr)
             {
                 device.UpdateSkinPoseBuffer(m_GpuSkinPoseBuffer, info.skinMatrices, info.boneCount);
                 device.SkinOnGPU(source, info.gpuBoneWeights, m_GpuSkinPoseBuffer, destination, info.vertexCount,

@@ -104,7 +104,9 @@ struct SkinnedCylinderRig
 class SkinnedSkinningTestFixture : public testing::Test
 {
 protected:
-    void SetUpSkinning(const SkinnedSkinningTestSetup& setup, GfxDeviceRenderer renderer = kGfxRendererOpenGLCore)
+    /// `real`, when given, is the device behind the recording client (taken over by it).
+    void SetUpSkinning(const SkinnedSkinningTestSetup& setup, GfxDeviceRenderer renderer = kGfxRendererOpenGLCore,
+        TracingGfxDevice* real = nullptr)
     {
         EnsureAllClassesRegistered();
         m_WasPlaying = IsWorldPlaying();
@@ -121,7 +123,7 @@ protected:
             SetThreadGfxDevice(m_Direct);
         }
         else
-            m_Client = std::make_unique<ClientOverTracingDevice>(uint32_t(setup.clientFlags));
+            m_Client = std::make_unique<ClientOverTracingDevice>(uint32_t(setup.clientFlags), real);
         m_SavedCaps = GetGpuCapabilities();
         if (GetPlayerSettingsPtr() == nullptr)
         {

@@ -4,7 +4,11 @@
 // leaves too-wide vertices unskinned with one warning; the skinned buffer follows the path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -19,6 +23,8 @@ namespace
 constexpr int32_t kSkinnedSkinningStride = 40;
 constexpr int32_t kSkinOnGPUSlot = 90;
 constexpr int32_t kUpdateSkinPoseBufferSlot = 89;
+constexpr int32_t kSkinOnGPUWithComputeSlot = 91;
+constexpr int32_t kUpdateSkinPoseComputeBufferSlot = 92;
 
 class SkinnedSkinningSetupTest : public SkinnedSkinningTestFixture,
                                  public testing::WithParamInterface<SkinnedSkinningTestSetup>
@@ -49,6 +55,59 @@ class SkinnedSkinningVulkanTest : public SkinnedSkinningTestFixture
 {
 protected:
     void SetUp() override { SetUpSkinning({"vulkan", -1, 0}, kGfxRendererVulkan); }
+};
+
+// A tracing device whose worker-side geometry jobs wait until the test opens the gate, so that the
+// main thread can let go of what a queued skinning job reads before the job runs.
+class SkinnedGatedGeometryDevice final : public TracingGfxDevice
+{
+public:
+    void ScheduleGeometryJobs(GeometryJobFunction* jobFunction, const GeometryJobData* jobs, uint32_t jobCount) override
+    {
+        // Bounded, so a main thread that waits for the worker fails the case instead of hanging.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!m_Open.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        TracingGfxDevice::ScheduleGeometryJobs(jobFunction, jobs, jobCount);
+    }
+
+    std::atomic<bool> m_Open{false};
+};
+
+class SkinnedSkinningLifetimeTest : public SkinnedSkinningTestFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_Gated = new SkinnedGatedGeometryDevice();
+        SetUpSkinning({"ThreadedSevenWorkers", int32_t(kRecordingGfxDeviceThreadedFlag), 7}, kGfxRendererOpenGLCore, m_Gated);
+    }
+
+    void TearDown() override
+    {
+        m_Gated->m_Open.store(true, std::memory_order_release);
+        SkinnedSkinningTestFixture::TearDown();
+    }
+
+    // Destroys the mesh now, as a scene unload would, instead of with the test.
+    void DestroySkinnedTestMeshNow(Mesh* mesh)
+    {
+        m_Meshes.erase(std::remove(m_Meshes.begin(), m_Meshes.end(), mesh), m_Meshes.end());
+        DestroyObjectInstance(mesh);
+    }
+
+    // Deactivates the renderer's GameObject and destroys the renderer component alone.
+    void DestroySkinnedRendererNow(SkinnedCylinderRig& rig)
+    {
+        rig.root->SetActive(false);
+        const int32_t index = rig.root->GetComponentIndex(rig.renderer);
+        ASSERT_GE(index, 0);
+        rig.root->RemoveComponentAtIndex(index);
+        DestroyObjectInstance(rig.renderer);
+        rig.renderer = nullptr;
+    }
+
+    SkinnedGatedGeometryDevice* m_Gated = nullptr;
 };
 
 // Bends the cylinder, puts "Bulge" at 50 and skins it through the device's jobs.
@@ -125,6 +184,26 @@ INSTANTIATE_TEST_SUITE_P(SkinnedSkinningSetups, SkinnedSkinningSetupTest,
         SkinnedSkinningTestSetup{"ThreadedSevenWorkers", int32_t(kRecordingGfxDeviceThreadedFlag), 7}),
     [](const testing::TestParamInfo<SkinnedSkinningTestSetup>& info) { return std::string(info.param.name); });
 
+// The frame's skinning is only queued behind a threaded client; the mesh (with or without its
+// renderer) goes before the worker runs the job, which still deforms the blend shapes it was given.
+TEST_F(SkinnedSkinningLifetimeTest, AQueuedCpuSkinningJobOutlivesItsMeshAndRenderer)
+{
+    for (const bool destroyRenderer : {false, true})
+    {
+        SCOPED_TRACE(destroyRenderer ? "renderer and mesh destroyed" : "mesh destroyed");
+        m_Gated->m_Open.store(false, std::memory_order_release);
+        SkinnedCylinderRig rig = MakeSkinnedCylinderRig();
+        SkinBentSkinnedCylinder(rig, 4);
+        ASSERT_NE(rig.renderer->GetSkinnedVertexBuffer(), nullptr);
+        if (destroyRenderer)
+            DestroySkinnedRendererNow(rig);
+        DestroySkinnedTestMeshNow(rig.mesh);
+        m_Gated->m_Open.store(true, std::memory_order_release);
+        Device().SyncAllGeometryJobs();
+        Device().FinishRendering();
+    }
+}
+
 TEST_F(SkinnedSkinningTest, BoneWeightsPastTheBindPosesAreReportedAtEveryPreparationAndGetNoNode)
 {
     SkinnedCylinderRig rig = MakeSkinnedCylinderRig();
@@ -182,6 +261,35 @@ TEST_F(SkinnedSkinningTest, AnActiveBlendShapeKeepsSkinningOnTheCpuWhereTheDevic
     GfxBuffer* buffer = rig.renderer->GetSkinnedVertexBuffer()->m_Buffer;
     EXPECT_EQ(buffer->m_Desc.m_Target, 1u);
     EXPECT_EQ(buffer->m_Desc.m_Mode, 3u);
+}
+
+// No device uploads a pose for skinning by compute: where the caps report that path, the record
+// is skinned on the CPU into the mapped buffer and nothing is handed to the compute entries.
+TEST_F(SkinnedSkinningTest, ReportedComputeSkinningKeepsTheRecordOnTheCpu)
+{
+    GetGpuCapabilities().hasGPUSkinning = true;
+    GetGpuCapabilities().hasComputeSkinning = true;
+    GetPlayerSettings().m_GpuSkinning = true;
+    SkinnedCylinderRig rig = MakeSkinnedCylinderRig();
+    ASSERT_NE(rig.renderer->GetComputeSkinBuffers(), nullptr);
+    rig.renderer->SetBlendShapeWeight(0, 0.0f);
+    SkinMeshInfo* info = rig.renderer->PrepareSkinMeshInfo(SkinnedMeshRenderer::kSkinPrepareAllowGpu, nullptr);
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->gpuSkinning);
+    ReleaseSkinMeshInfo(info);
+
+    Trace().Clear();
+    SkinnedMeshRenderer* list[1] = {rig.renderer};
+    SkinnedMeshRenderer::SkinRenderers(1, list, 1);
+    Device().SyncAllGeometryJobs();
+    EXPECT_FALSE(Trace().WasCalled(kUpdateSkinPoseComputeBufferSlot));
+    EXPECT_FALSE(Trace().WasCalled(kSkinOnGPUWithComputeSlot));
+    EXPECT_FALSE(Trace().WasCalled(kSkinOnGPUSlot));
+    ASSERT_NE(rig.renderer->GetSkinnedVertexBuffer(), nullptr);
+    Matrix4x4f matrices[2];
+    MakeSkinnedCylinderBentMatrices(0.0f, matrices);
+    ExpectSkinnedVerticesNear(ReadSkinnedBuffer(rig.renderer->GetSkinnedVertexBuffer()->m_Buffer),
+        SkinCylinderReference(rig.data, matrices, rig.renderer->GetEffectiveQuality(), 0.0f), kSkinnedSkinningStride);
 }
 
 TEST_F(SkinnedSkinningTest, BlendShapesWithoutBonesAreDeformedIntoTheSkinnedBuffer)
