@@ -62,6 +62,7 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -354,21 +355,10 @@ bool RunSceneCubemap(GfxSceneContext& context)
         return false;
     }
     SceneCubemapState& scene = s_SceneCubemap;
-    if (!scene.data.Start(context))
+    scene.boxShader = StartGfxSceneCubeShader(context, "cubemap", scene.data);
+    if (scene.boxShader == nullptr)
         return false;
-    LoadErrorShader();
-    scene.boxShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureShadowCaster));
-    if (scene.boxShader == nullptr || !scene.boxShader->IsSupported())
-    {
-        context.Log("cubemap: Test/ShadowCaster did not load as a supported shader\n");
-        return false;
-    }
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    scene.objectModel.Start();
-    CreateRenderManager();
+    StartGfxSceneRenderer(context, scene.objectModel);
     if (!MakeSceneCubemapBoxes(context))
         return false;
     const GfxSceneCubeView view = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0}, 60.0f};
