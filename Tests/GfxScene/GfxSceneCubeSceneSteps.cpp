@@ -4,14 +4,19 @@
 #include <string>
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -38,6 +43,36 @@ void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& o
     SetRenderTargetScreenSizeOverride(context.width, context.height);
     objectModel.Start();
     CreateRenderManager();
+}
+
+void DestroyGfxSceneCubes(GfxSceneContext& context, std::span<GameObject*> cubes, std::span<Material* const> materials,
+    Mesh*& mesh)
+{
+    for (GameObject*& gameObject : cubes)
+        DestroyGfxSceneCubeObject(gameObject);
+    for (Material* material : materials)
+        if (material != nullptr)
+            DestroyObjectInstance(material);
+    if (mesh != nullptr)
+    {
+        mesh->ReleaseDeviceBuffers(*context.device);
+        DestroyObjectInstance(mesh);
+        mesh = nullptr;
+    }
+}
+
+void StopGfxSceneRenderer(std::span<RenderTexture* const> targets, SceneRendererObjectModel& objectModel,
+    SceneShaderData& data)
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->DestroyAll();
+    RenderTexture::ReleaseAll();
+    for (RenderTexture* target : targets)
+        if (target != nullptr)
+            DestroyObjectInstance(target);
+    ClearRenderTargetScreenSizeOverride();
+    objectModel.Stop();
+    data.Stop();
 }
 
 bool DrawGfxSceneEdgedReference(GfxSceneContext& context, const char* tag, ComparedImage& image,

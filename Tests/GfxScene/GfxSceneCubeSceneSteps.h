@@ -3,7 +3,12 @@
 // cube shader's load, and the reference loop that writes the expected picture and "edges.png".
 #include <cstdint>
 #include <functional>
+#include <span>
 
+class GameObject;
+class Material;
+class Mesh;
+class RenderTexture;
 class SceneRendererObjectModel;
 class SceneShaderData;
 class Shader;
@@ -18,6 +23,16 @@ Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, Scene
 /// the temporary render texture pool, the screen-size override, the object model and the render
 /// manager.
 void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& objectModel);
+
+/// Destroys the cube objects, then the materials, then the cube mesh (its device buffers first);
+/// nulls the objects and the mesh. Null entries are skipped.
+void DestroyGfxSceneCubes(GfxSceneContext& context, std::span<GameObject*> cubes, std::span<Material* const> materials,
+    Mesh*& mesh);
+
+/// Undoes the start-up: the temporary render textures and every render texture's surfaces, then
+/// the scene's own `targets`, the screen-size override, the object model and the fixture data.
+void StopGfxSceneRenderer(std::span<RenderTexture* const> targets, SceneRendererObjectModel& objectModel,
+    SceneShaderData& data);
 
 /// Gives a pixel centre (`x` right, `y` up from the bottom edge) its expected colour; true when
 /// the pixel lies near an edge and is left out of the comparison.

@@ -430,33 +430,16 @@ void FinishSceneCubemap(GfxSceneContext& context)
     SceneCubemapState& scene = s_SceneCubemap;
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    for (GameObject*& box : scene.boxes)
-        DestroyGfxSceneCubeObject(box);
-    for (Material* material : scene.materials)
-        if (material != nullptr)
-            DestroyObjectInstance(material);
+    DestroyGfxSceneCubes(context, scene.boxes, scene.materials, scene.box);
     if (scene.markerMaterial != nullptr)
         DestroyObjectInstance(scene.markerMaterial);
-    if (scene.box != nullptr)
-    {
-        scene.box->ReleaseDeviceBuffers(*context.device);
-        DestroyObjectInstance(scene.box);
-    }
     DestroyCubemapFilterMaterials();
     if (Material* material = GetBlitMaterial(kBlitMaterialCopy))
         DestroyObjectInstance(material);
     ForgetBlitMaterials();
     for (auto it = scene.objects.rbegin(); it != scene.objects.rend(); ++it)
         DestroyObjectInstance(*it);
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->DestroyAll();
-    RenderTexture::ReleaseAll();
-    for (RenderTexture* target : scene.targets)
-        if (target != nullptr)
-            DestroyObjectInstance(target);
-    ClearRenderTargetScreenSizeOverride();
-    scene.objectModel.Stop();
-    scene.data.Stop();
+    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
     s_SceneCubemap = SceneCubemapState();
 }
 } // namespace

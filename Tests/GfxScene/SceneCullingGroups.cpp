@@ -321,26 +321,12 @@ void FinishSceneCullingGroups(GfxSceneContext& context)
     CullingGroup::Dispose(scene.group);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    for (GameObject*& gameObject : scene.cubes)
-        DestroyGfxSceneCubeObject(gameObject);
-    for (Material* material : scene.materials)
-        if (material != nullptr)
-            DestroyObjectInstance(material);
-    if (scene.cube != nullptr)
-    {
-        scene.cube->ReleaseDeviceBuffers(*context.device);
-        DestroyObjectInstance(scene.cube);
-    }
+    DestroyGfxSceneCubes(context, scene.cubes, scene.materials, scene.cube);
     for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
         if (Material* material = GetBlitMaterial(kind))
             DestroyObjectInstance(material);
     ForgetBlitMaterials();
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->DestroyAll();
-    RenderTexture::ReleaseAll();
-    ClearRenderTargetScreenSizeOverride();
-    scene.objectModel.Stop();
-    scene.data.Stop();
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneCullingGroups = SceneCullingGroupsState();
 }
 } // namespace

@@ -395,31 +395,14 @@ void FinishSceneStereo(GfxSceneContext& context)
         if (camera != nullptr)
             DestroyGameObject(*camera->GetGameObjectPtr());
     scene.xr.Uninstall();
-    for (GameObject*& gameObject : scene.cubes)
-        DestroyGfxSceneCubeObject(gameObject);
-    for (Material* material : scene.materials)
-        if (material != nullptr)
-            DestroyObjectInstance(material);
-    if (scene.cube != nullptr)
-    {
-        scene.cube->ReleaseDeviceBuffers(*context.device);
-        DestroyObjectInstance(scene.cube);
-    }
+    DestroyGfxSceneCubes(context, scene.cubes, scene.materials, scene.cube);
     for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
         if (Material* material = GetBlitMaterial(kind))
             DestroyObjectInstance(material);
     ForgetBlitMaterials();
     if (scene.read != nullptr)
         DestroyObjectInstance(scene.read);
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->DestroyAll();
-    RenderTexture::ReleaseAll();
-    for (RenderTexture* target : scene.targets)
-        if (target != nullptr)
-            DestroyObjectInstance(target);
-    ClearRenderTargetScreenSizeOverride();
-    scene.objectModel.Stop();
-    scene.data.Stop();
+    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
     delete s_SceneStereo;
     s_SceneStereo = nullptr;
 }
