@@ -61,6 +61,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCommandBufferCases.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -299,12 +300,7 @@ bool RunCmdBuf(GfxSceneContext& context)
         context.Log("cmdbuf: Test/ShadowCaster, Test/InvertBlit and Test/UnlitTextured did not load as supported shaders\n");
         return false;
     }
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    s_CmdBuf.objectModel.Start();
-    CreateRenderManager();
+    StartGfxSceneRenderer(context, s_CmdBuf.objectModel);
     s_CmdBuf.invert = Material::CreateMaterial(invertShader, 0);
     s_CmdBuf.quad = Material::CreateMaterial(quadShader, 0);
     s_CmdBuf.quarter = MakeSceneColorTarget(context.width / 2, context.height / 2, 0, s_CmdBuf.targets);
@@ -379,48 +375,30 @@ bool DrawCmdBufReference(GfxSceneContext& context, ComparedImage& image)
     for (int32_t cube = 0; cube < kCmdBufSceneCubes; ++cube)
         hulls[cube] = GfxSceneCubeHull(kCmdBufCubes[cube].pose, kCmdBufView, width, height);
     hulls[kCmdBufQuarterCube] = GfxSceneCubeHull(kCmdBufCubes[kCmdBufQuarterCube].pose, kCmdBufView, quarterWidth, quarterHeight);
-    ComparedImage edges;
-    image.width = edges.width = uint32_t(width);
-    image.height = edges.height = uint32_t(height);
-    image.rgba.assign(size_t(width) * size_t(height) * 4, 0);
-    edges.rgba.assign(image.rgba.size(), 0);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t x = 0; x < width; ++x)
+    return DrawGfxSceneEdgedReference(context, "cmdbuf", image, [&](double cx, double cy, uint8_t rgb[3]) {
+        const float* color = kCmdBufBackground;
+        bool edge = false;
+        if (cx < quarterWidth && cy < quarterHeight)
         {
-            const double cx = x + 0.5, cy = height - row - 0.5;
-            const float* color = kCmdBufBackground;
-            bool edge = false;
-            if (x < quarterWidth && cy < quarterHeight)
-            {
-                const double distance = GfxSceneCubeSignedDistance(hulls[kCmdBufQuarterCube], cx, cy);
-                edge = std::fabs(distance) <= kCmdBufEdgeDistance;
-                color = distance > 0.0 ? kCmdBufCubes[kCmdBufQuarterCube].color : kCmdBufRed;
-            }
-            else
-            {
-                // The nearer cube first: B lies in front of A.
-                for (const int32_t cube : {1, 0})
-                {
-                    const double distance = GfxSceneCubeSignedDistance(hulls[cube], cx, cy);
-                    edge = edge || std::fabs(distance) <= kCmdBufEdgeDistance;
-                    if (distance > 0.0 && color == kCmdBufBackground)
-                        color = kCmdBufCubes[cube].color;
-                }
-            }
-            uint8_t* pixel = &image.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = CmdBufInvertedByte(color[channel]);
-            pixel[3] = 255;
-            uint8_t* mask = &edges.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            std::fill(mask, mask + 4, uint8_t(edge ? 255 : 0));
+            const double distance = GfxSceneCubeSignedDistance(hulls[kCmdBufQuarterCube], cx, cy);
+            edge = std::fabs(distance) <= kCmdBufEdgeDistance;
+            color = distance > 0.0 ? kCmdBufCubes[kCmdBufQuarterCube].color : kCmdBufRed;
         }
-    std::string error;
-    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
-    {
-        context.Log("cmdbuf: edges.png: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+        else
+        {
+            // The nearer cube first: B lies in front of A.
+            for (const int32_t cube : {1, 0})
+            {
+                const double distance = GfxSceneCubeSignedDistance(hulls[cube], cx, cy);
+                edge = edge || std::fabs(distance) <= kCmdBufEdgeDistance;
+                if (distance > 0.0 && color == kCmdBufBackground)
+                    color = kCmdBufCubes[cube].color;
+            }
+        }
+        for (int channel = 0; channel < 3; ++channel)
+            rgb[channel] = CmdBufInvertedByte(color[channel]);
+        return edge;
+    });
 }
 
 void FinishCmdBuf(GfxSceneContext& context)

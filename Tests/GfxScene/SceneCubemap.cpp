@@ -62,6 +62,7 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -354,21 +355,10 @@ bool RunSceneCubemap(GfxSceneContext& context)
         return false;
     }
     SceneCubemapState& scene = s_SceneCubemap;
-    if (!scene.data.Start(context))
+    scene.boxShader = StartGfxSceneCubeShader(context, "cubemap", scene.data);
+    if (scene.boxShader == nullptr)
         return false;
-    LoadErrorShader();
-    scene.boxShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureShadowCaster));
-    if (scene.boxShader == nullptr || !scene.boxShader->IsSupported())
-    {
-        context.Log("cubemap: Test/ShadowCaster did not load as a supported shader\n");
-        return false;
-    }
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    scene.objectModel.Start();
-    CreateRenderManager();
+    StartGfxSceneRenderer(context, scene.objectModel);
     if (!MakeSceneCubemapBoxes(context))
         return false;
     const GfxSceneCubeView view = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0}, 60.0f};
@@ -440,33 +430,16 @@ void FinishSceneCubemap(GfxSceneContext& context)
     SceneCubemapState& scene = s_SceneCubemap;
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    for (GameObject*& box : scene.boxes)
-        DestroyGfxSceneCubeObject(box);
-    for (Material* material : scene.materials)
-        if (material != nullptr)
-            DestroyObjectInstance(material);
+    DestroyGfxSceneCubes(context, scene.boxes, scene.materials, scene.box);
     if (scene.markerMaterial != nullptr)
         DestroyObjectInstance(scene.markerMaterial);
-    if (scene.box != nullptr)
-    {
-        scene.box->ReleaseDeviceBuffers(*context.device);
-        DestroyObjectInstance(scene.box);
-    }
     DestroyCubemapFilterMaterials();
     if (Material* material = GetBlitMaterial(kBlitMaterialCopy))
         DestroyObjectInstance(material);
     ForgetBlitMaterials();
     for (auto it = scene.objects.rbegin(); it != scene.objects.rend(); ++it)
         DestroyObjectInstance(*it);
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->DestroyAll();
-    RenderTexture::ReleaseAll();
-    for (RenderTexture* target : scene.targets)
-        if (target != nullptr)
-            DestroyObjectInstance(target);
-    ClearRenderTargetScreenSizeOverride();
-    scene.objectModel.Stop();
-    scene.data.Stop();
+    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
     s_SceneCubemap = SceneCubemapState();
 }
 } // namespace

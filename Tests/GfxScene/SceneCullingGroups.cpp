@@ -41,6 +41,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -232,21 +233,10 @@ bool RunSceneCullingGroups(GfxSceneContext& context)
         context.Log("culling-groups: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
         return false;
     }
-    if (!scene.data.Start(context))
+    scene.cubeShader = StartGfxSceneCubeShader(context, "culling-groups", scene.data);
+    if (scene.cubeShader == nullptr)
         return false;
-    LoadErrorShader();
-    scene.cubeShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureShadowCaster));
-    if (scene.cubeShader == nullptr || !scene.cubeShader->IsSupported())
-    {
-        context.Log("culling-groups: Test/ShadowCaster did not load as a supported shader\n");
-        return false;
-    }
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    scene.objectModel.Start();
-    CreateRenderManager();
+    StartGfxSceneRenderer(context, scene.objectModel);
     if (!MakeSceneCullingGroupsCubes(context))
         return false;
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kSceneCullingGroupsSolidColor, kSceneCullingGroupsLayer,
@@ -309,38 +299,20 @@ bool DrawSceneCullingGroupsReference(GfxSceneContext& context, ComparedImage& im
         hulls.push_back(GfxSceneCubeHull(SceneCullingGroupsCubePose(last, i), kSceneCullingGroupsView, width, height));
         shown.push_back(i);
     }
-    ComparedImage edges;
-    image.width = edges.width = uint32_t(width);
-    image.height = edges.height = uint32_t(height);
-    image.rgba.assign(size_t(width) * size_t(height) * 4, 0);
-    edges.rgba.assign(image.rgba.size(), 0);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t x = 0; x < width; ++x)
+    return DrawGfxSceneEdgedReference(context, "culling-groups", image, [&](double cx, double cy, uint8_t rgb[3]) {
+        const float* color = kSceneCullingGroupsBackground;
+        bool edge = false;
+        for (size_t k = 0; k < hulls.size(); ++k)
         {
-            const double cx = x + 0.5, cy = height - row - 0.5;
-            const float* color = kSceneCullingGroupsBackground;
-            bool edge = false;
-            for (size_t k = 0; k < hulls.size(); ++k)
-            {
-                const double distance = GfxSceneCubeSignedDistance(hulls[k], cx, cy);
-                edge = edge || std::fabs(distance) <= kSceneCullingGroupsEdgeDistance;
-                if (distance > 0.0 && color == kSceneCullingGroupsBackground)
-                    color = SceneCullingGroupsColor(reported[shown[k]]);
-            }
-            uint8_t* pixel = &image.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = uint8_t(std::lround(color[channel] * 255.0f));
-            pixel[3] = 255;
-            uint8_t* mask = &edges.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            std::fill(mask, mask + 4, uint8_t(edge ? 255 : 0));
+            const double distance = GfxSceneCubeSignedDistance(hulls[k], cx, cy);
+            edge = edge || std::fabs(distance) <= kSceneCullingGroupsEdgeDistance;
+            if (distance > 0.0 && color == kSceneCullingGroupsBackground)
+                color = SceneCullingGroupsColor(reported[shown[k]]);
         }
-    std::string error;
-    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
-    {
-        context.Log("culling-groups: edges.png: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+        for (int channel = 0; channel < 3; ++channel)
+            rgb[channel] = uint8_t(std::lround(color[channel] * 255.0f));
+        return edge;
+    });
 }
 
 void FinishSceneCullingGroups(GfxSceneContext& context)
@@ -349,26 +321,12 @@ void FinishSceneCullingGroups(GfxSceneContext& context)
     CullingGroup::Dispose(scene.group);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    for (GameObject*& gameObject : scene.cubes)
-        DestroyGfxSceneCubeObject(gameObject);
-    for (Material* material : scene.materials)
-        if (material != nullptr)
-            DestroyObjectInstance(material);
-    if (scene.cube != nullptr)
-    {
-        scene.cube->ReleaseDeviceBuffers(*context.device);
-        DestroyObjectInstance(scene.cube);
-    }
+    DestroyGfxSceneCubes(context, scene.cubes, scene.materials, scene.cube);
     for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
         if (Material* material = GetBlitMaterial(kind))
             DestroyObjectInstance(material);
     ForgetBlitMaterials();
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->DestroyAll();
-    RenderTexture::ReleaseAll();
-    ClearRenderTargetScreenSizeOverride();
-    scene.objectModel.Stop();
-    scene.data.Stop();
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneCullingGroups = SceneCullingGroupsState();
 }
 } // namespace

@@ -62,6 +62,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -257,12 +258,7 @@ bool RunFirstFrame(GfxSceneContext& context)
     }
     s_FirstFrame.invert = Material::CreateMaterial(invertShader, 0);
     s_FirstFrame.depthPack = Material::CreateMaterial(packShader, 0);
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    s_FirstFrame.objectModel.Start();
-    CreateRenderManager();
+    StartGfxSceneRenderer(context, s_FirstFrame.objectModel);
     s_FirstFrame.depthTarget = MakeSceneColorTarget(context.width, context.height, 0, s_FirstFrame.targets);
     s_FirstFrame.depthRead = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
     s_FirstFrame.depthRead->CreatePixelStorage(context.width, context.height, 4, 0, 1, -1, 0);
@@ -332,43 +328,25 @@ bool DrawFirstFrameReference(GfxSceneContext& context, ComparedImage& image)
     std::vector<GfxSceneCubePoint> hulls[3];
     for (int32_t cube = 0; cube < 3; ++cube)
         hulls[cube] = GfxSceneCubeHull(kFirstFrameCubes[cube].pose, kFirstFrameView, width, height);
-    ComparedImage edges;
-    image.width = edges.width = uint32_t(width);
-    image.height = edges.height = uint32_t(height);
-    image.rgba.assign(size_t(width) * size_t(height) * 4, 0);
-    edges.rgba.assign(image.rgba.size(), 0);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t x = 0; x < width; ++x)
+    return DrawGfxSceneEdgedReference(context, "first-frame", image, [&](double cx, double cy, uint8_t rgb[3]) {
+        const float* color = kFirstFrameBackground;
+        bool inverted = s_FirstFrameFiltered;
+        bool edge = false;
+        // The overlay's cube first: it is drawn last, over a cleared depth.
+        for (const int32_t cube : {kFirstFrameOverlayCube, 0, 1})
         {
-            const double cx = x + 0.5, cy = height - row - 0.5;
-            const float* color = kFirstFrameBackground;
-            bool inverted = s_FirstFrameFiltered;
-            bool edge = false;
-            // The overlay's cube first: it is drawn last, over a cleared depth.
-            for (const int32_t cube : {kFirstFrameOverlayCube, 0, 1})
+            const double distance = GfxSceneCubeSignedDistance(hulls[cube], cx, cy);
+            edge = edge || std::fabs(distance) <= kFirstFrameEdgeDistance;
+            if (distance > 0.0 && color == kFirstFrameBackground)
             {
-                const double distance = GfxSceneCubeSignedDistance(hulls[cube], cx, cy);
-                edge = edge || std::fabs(distance) <= kFirstFrameEdgeDistance;
-                if (distance > 0.0 && color == kFirstFrameBackground)
-                {
-                    color = kFirstFrameCubes[cube].color;
-                    inverted = s_FirstFrameFiltered && cube != kFirstFrameOverlayCube;
-                }
+                color = kFirstFrameCubes[cube].color;
+                inverted = s_FirstFrameFiltered && cube != kFirstFrameOverlayCube;
             }
-            uint8_t* pixel = &image.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = FirstFrameByte(color[channel], inverted);
-            pixel[3] = 255;
-            uint8_t* mask = &edges.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            std::fill(mask, mask + 4, uint8_t(edge ? 255 : 0));
         }
-    std::string error;
-    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
-    {
-        context.Log("first-frame: edges.png: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+        for (int channel = 0; channel < 3; ++channel)
+            rgb[channel] = FirstFrameByte(color[channel], inverted);
+        return edge;
+    });
 }
 
 void FinishFirstFrame(GfxSceneContext& context)

@@ -54,6 +54,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -377,12 +378,7 @@ bool RunSceneLOD(GfxSceneContext& context)
     s_SceneLOD.clock = *s_SceneLOD.previousClock;
     s_SceneLOD.clock.m_GetTimeSinceStartup = &SceneLODClock;
     SetApplicationServices(&s_SceneLOD.clock);
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    s_SceneLOD.objectModel.Start();
-    CreateRenderManager();
+    StartGfxSceneRenderer(context, s_SceneLOD.objectModel);
     if (GetLODGroupManager() == nullptr)
     {
         context.Log("lod: there is no LOD group manager\n");
@@ -442,42 +438,24 @@ bool DrawSceneLODReference(GfxSceneContext& context, ComparedImage& image)
     }
     // Nearest first: the first hull that holds a pixel gives its colour.
     std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.depth < b.depth; });
-    ComparedImage edges;
-    image.width = edges.width = uint32_t(width);
-    image.height = edges.height = uint32_t(height);
-    image.rgba.assign(size_t(width) * size_t(height) * 4, 0);
-    edges.rgba.assign(image.rgba.size(), 0);
-    for (int32_t row = 0; row < height; ++row)
-        for (int32_t x = 0; x < width; ++x)
+    return DrawGfxSceneEdgedReference(context, "lod", image, [&](double cx, double cy, uint8_t rgb[3]) {
+        const float* color = kSceneLODBackground;
+        bool edge = false;
+        bool found = false;
+        for (const Shown& cube : shown)
         {
-            const double cx = x + 0.5, cy = height - row - 0.5;
-            const float* color = kSceneLODBackground;
-            bool edge = false;
-            bool found = false;
-            for (const Shown& cube : shown)
+            const double distance = GfxSceneCubeSignedDistance(cube.hull, cx, cy);
+            edge = edge || std::fabs(distance) <= kSceneLODEdgeDistance || (cube.excluded && distance > 0.0);
+            if (distance > 0.0 && !found)
             {
-                const double distance = GfxSceneCubeSignedDistance(cube.hull, cx, cy);
-                edge = edge || std::fabs(distance) <= kSceneLODEdgeDistance || (cube.excluded && distance > 0.0);
-                if (distance > 0.0 && !found)
-                {
-                    color = cube.color;
-                    found = true;
-                }
+                color = cube.color;
+                found = true;
             }
-            uint8_t* pixel = &image.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            for (int channel = 0; channel < 3; ++channel)
-                pixel[channel] = SceneLODByte(color[channel]);
-            pixel[3] = 255;
-            uint8_t* mask = &edges.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
-            std::fill(mask, mask + 4, uint8_t(edge ? 255 : 0));
         }
-    std::string error;
-    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
-    {
-        context.Log("lod: edges.png: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+        for (int channel = 0; channel < 3; ++channel)
+            rgb[channel] = SceneLODByte(color[channel]);
+        return edge;
+    });
 }
 
 void FinishSceneLOD(GfxSceneContext& context)

@@ -46,6 +46,7 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -256,21 +257,10 @@ bool RunSceneStereo(GfxSceneContext& context)
     SceneStereoState& scene = *s_SceneStereo;
     s_SceneStereoResult = ComparedImage();
     s_SceneStereoReference = ComparedImage();
-    if (!scene.data.Start(context))
+    scene.cubeShader = StartGfxSceneCubeShader(context, "stereo", scene.data);
+    if (scene.cubeShader == nullptr)
         return false;
-    LoadErrorShader();
-    scene.cubeShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureShadowCaster));
-    if (scene.cubeShader == nullptr || !scene.cubeShader->IsSupported())
-    {
-        context.Log("stereo: Test/ShadowCaster did not load as a supported shader\n");
-        return false;
-    }
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    scene.objectModel.Start();
-    CreateRenderManager();
+    StartGfxSceneRenderer(context, scene.objectModel);
     scene.eyeWidth = context.width / 2;
     scene.eyeHeight = context.height;
     for (RenderTexture*& eye : scene.eyes)
@@ -405,31 +395,14 @@ void FinishSceneStereo(GfxSceneContext& context)
         if (camera != nullptr)
             DestroyGameObject(*camera->GetGameObjectPtr());
     scene.xr.Uninstall();
-    for (GameObject*& gameObject : scene.cubes)
-        DestroyGfxSceneCubeObject(gameObject);
-    for (Material* material : scene.materials)
-        if (material != nullptr)
-            DestroyObjectInstance(material);
-    if (scene.cube != nullptr)
-    {
-        scene.cube->ReleaseDeviceBuffers(*context.device);
-        DestroyObjectInstance(scene.cube);
-    }
+    DestroyGfxSceneCubes(context, scene.cubes, scene.materials, scene.cube);
     for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
         if (Material* material = GetBlitMaterial(kind))
             DestroyObjectInstance(material);
     ForgetBlitMaterials();
     if (scene.read != nullptr)
         DestroyObjectInstance(scene.read);
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->DestroyAll();
-    RenderTexture::ReleaseAll();
-    for (RenderTexture* target : scene.targets)
-        if (target != nullptr)
-            DestroyObjectInstance(target);
-    ClearRenderTargetScreenSizeOverride();
-    scene.objectModel.Stop();
-    scene.data.Stop();
+    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
     delete s_SceneStereo;
     s_SceneStereo = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Skinning/Tests/SkinnedCylinderFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 
 namespace
 {
@@ -23,23 +24,10 @@ constexpr uint8_t kComputeSkinSeedTypeChecked = 2;
 // The renderer kinds of the variants: the null device the target runs on, GL core, GL ES, Vulkan.
 constexpr int32_t kComputeSkinSeedNullRenderer = 4;
 
-bool WriteComputeSkinSeed(const std::string& folder, const std::string& name, uint8_t selector,
-    const std::vector<uint8_t>& bytes, std::string& error)
-{
-    const std::string path = folder + "/" + name;
-    std::ofstream file(path, std::ios::binary);
-    file.put(char(selector));
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!file)
-        error = "cannot write " + path;
-    return bool(file);
-}
-
 bool WriteComputeSkinSeedPair(const std::string& folder, const std::string& name, uint8_t selector,
     const std::vector<uint8_t>& bytes, std::string& error)
 {
-    return WriteComputeSkinSeed(folder, name + "-binary", selector, bytes, error) &&
-        WriteComputeSkinSeed(folder, name + "-typechecked", uint8_t(selector | kComputeSkinSeedTypeChecked), bytes, error);
+    return WriteFixtureFuzzSeedPair(folder, name, selector, kComputeSkinSeedTypeChecked, bytes, error);
 }
 
 int32_t ComputeSkinSeedName(const char* text)

@@ -167,18 +167,8 @@ SerializedShader* MakeCubeFilterShaderForm(const CubeFilterShaderDescription& fi
         shader->m_PropInfo.m_Props.push_back(value);
     }
     SerializedSubShader subShader;
-    SerializedPass pass;
-    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    SerializedPass pass = MakeFixtureAlwaysPass();
     pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
-    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
-    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        const uint32_t entry = uint32_t(stage - 1);
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
-    }
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
     return shader;

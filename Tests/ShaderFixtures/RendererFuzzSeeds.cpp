@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 
 namespace
 {
@@ -17,24 +18,11 @@ constexpr uint8_t kRendererSeedFilter = 1;
 constexpr uint8_t kRendererSeedTypeChecked = 2;
 constexpr uint8_t kRendererSeedGUITexture = 4;
 
-bool WriteRendererSeed(const std::string& folder, const std::string& name, uint8_t selector,
-    const std::vector<uint8_t>& bytes, std::string& error)
-{
-    const std::string path = folder + "/" + name;
-    std::ofstream file(path, std::ios::binary);
-    file.put(char(selector));
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!file)
-        error = "cannot write " + path;
-    return bool(file);
-}
-
 // Both reads of one stored record.
 bool WriteRendererSeedPair(const std::string& folder, const std::string& name, uint8_t selector,
     const std::vector<uint8_t>& bytes, std::string& error)
 {
-    return WriteRendererSeed(folder, name + "-binary", selector, bytes, error)
-        && WriteRendererSeed(folder, name + "-typechecked", uint8_t(selector | kRendererSeedTypeChecked), bytes, error);
+    return WriteFixtureFuzzSeedPair(folder, name, selector, kRendererSeedTypeChecked, bytes, error);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 
+#include <fstream>
+
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
 #include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
@@ -52,6 +54,26 @@ SerializedPass MakeFixtureAlwaysPass()
         pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
     }
     return pass;
+}
+
+namespace
+{
+bool WriteFixtureFuzzSeed(const std::string& path, uint8_t selector, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.put(char(selector));
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!file)
+        error = "cannot write " + path;
+    return bool(file);
+}
+} // namespace
+
+bool WriteFixtureFuzzSeedPair(const std::string& folder, const std::string& name, uint8_t selector, uint8_t typeCheckedBit,
+    const std::vector<uint8_t>& bytes, std::string& error)
+{
+    return WriteFixtureFuzzSeed(folder + "/" + name + "-binary", selector, bytes, error) &&
+        WriteFixtureFuzzSeed(folder + "/" + name + "-typechecked", uint8_t(selector | typeCheckedBit), bytes, error);
 }
 
 SubProgramBlobDescription MakeFixtureGLSLEntry(const std::string& text, const char* keyword, uint32_t sourceMask,

@@ -19,6 +19,10 @@ SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, con
 /// A pass drawn always (light mode "Always"), depth test 8, no culling, with a vertex and a
 /// fragment program whose variants are GLSL entry 0/1 and Vulkan entry 0/1 of the blob.
 SerializedPass MakeFixtureAlwaysPass();
+/// Writes both fuzz seeds of one stored record into `folder`: "<name>-binary", the selector byte
+/// and the bytes, and "<name>-typechecked", the same with `typeCheckedBit` added to the selector.
+bool WriteFixtureFuzzSeedPair(const std::string& folder, const std::string& name, uint8_t selector, uint8_t typeCheckedBit,
+    const std::vector<uint8_t>& bytes, std::string& error);
 
 /// Vertex stage text the fixture shaders share, spliced between pieces of their raw strings: the
 /// world and view-projection matrices as the cross-compiler declares them, and the clip position

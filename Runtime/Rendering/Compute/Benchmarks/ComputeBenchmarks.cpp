@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
+#include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkMain.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
@@ -155,21 +156,5 @@ protected:
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    EnsureAllClassesRegistered();
-    benchmark::Initialize(&argc, argv);
-    GLOffscreenContext context;
-    g_HasGL = context.Open(kGLContextLevelCore45, false);
-    if (!g_HasGL)
-        std::fprintf(stderr, "No offscreen GL context: the GL dispatch benchmarks are skipped\n");
-    ComputeRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    RunBenchmarkShutdownSteps();
-    benchmark::Shutdown();
-    // The GL device stays: its teardown would take the context it runs on with it.
-    std::cout.flush();
-    std::fflush(nullptr);
-    _exit(0);
+    RunGLBenchmarks<ComputeRatioReporter>(argc, argv, [] { EnsureAllClassesRegistered(); }, g_HasGL, "GL dispatch");
 }

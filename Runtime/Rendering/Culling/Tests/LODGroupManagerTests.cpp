@@ -583,6 +583,32 @@ protected:
         CameraTest::TearDown();
     }
 
+    /// Adds a near and a far group of three levels and culls them with a new 90-degree camera of
+    /// size 5 into `results`, its LOD tables prepared; returns the camera.
+    Camera* CullNearAndFarGroups(uint32_t& near, uint32_t& far, CullResults& results)
+    {
+        LODGroupManager& manager = *GetLODGroupManager();
+        near = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 2), 6.0f);
+        far = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 25), 6.0f);
+        Camera* camera = MakeCameraObject();
+        CameraComponentTestAccess::SetProjection(*camera, false, 90.0f, 5.0f);
+        CameraCullingRequest request;
+        request.camera = camera;
+        camera->CalculateCullingParameters(results.m_Parameters);
+        Camera::PrepareLODActivityTables(request, results);
+        return camera;
+    }
+    /// The global manager's table in `results`: the near group at level 0, the far one at level 2.
+    static void ExpectNearAndFarLevels(const CullResults& results, uint32_t near, uint32_t far)
+    {
+        ASSERT_GE(results.m_LODActivityTables.size(), 1u);
+        ASSERT_EQ(results.m_Parameters.m_LODDataArrays, results.m_LODActivityTables.data());
+        const LODDataArray& table = results.m_LODActivityTables[0];
+        ASSERT_EQ(table.m_GroupCount, 3u);
+        EXPECT_EQ(table.m_ActiveLODMasks[near], 0b001);
+        EXPECT_EQ(table.m_ActiveLODMasks[far], 0b100);
+    }
+
     LODManagerTestClock m_Clock{50.0};
 };
 
@@ -590,24 +616,13 @@ TEST_F(LODManagerCameraTest, ACameraCullsWithTheGlobalManagersTableAndDropsItsRe
 {
     LODGroupManager& manager = *GetLODGroupManager();
     const size_t recordsBefore = manager.GetCameraRecordCount();
-    const uint32_t near = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 2), 6.0f);
-    const uint32_t far = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 25), 6.0f);
-
-    Camera* camera = MakeCameraObject();
-    CameraComponentTestAccess::SetProjection(*camera, false, 90.0f, 5.0f);
-    CameraCullingRequest request;
-    request.camera = camera;
+    uint32_t near = 0, far = 0;
+    Camera* camera = nullptr;
     {
         CullResults results;
-        camera->CalculateCullingParameters(results.m_Parameters);
-        Camera::PrepareLODActivityTables(request, results);
-        ASSERT_GE(results.m_LODActivityTables.size(), 1u);
-        ASSERT_EQ(results.m_Parameters.m_LODDataArrays, results.m_LODActivityTables.data());
+        camera = CullNearAndFarGroups(near, far, results);
+        ASSERT_NO_FATAL_FAILURE(ExpectNearAndFarLevels(results, near, far));
         EXPECT_EQ(results.m_Parameters.m_LODDataArrayCount, uint32_t(results.m_LODActivityTables.size()));
-        const LODDataArray& table = results.m_LODActivityTables[0];
-        ASSERT_EQ(table.m_GroupCount, 3u);
-        EXPECT_EQ(table.m_ActiveLODMasks[near], 0b001);
-        EXPECT_EQ(table.m_ActiveLODMasks[far], 0b100);
         for (size_t i = 1; i < results.m_LODActivityTables.size(); ++i)
             EXPECT_EQ(results.m_LODActivityTables[i].m_ActiveLODMasks, nullptr) << "no manager at index " << i;
     }
@@ -621,15 +636,9 @@ TEST_F(LODManagerCameraTest, TheCullResultsKeepTheirTablesWhenScriptsChangeTheMa
     // culling group events): a group they add grows the manager's arrays, and a camera they release
     // frees its record. The culling results must still read what culling saw.
     LODGroupManager& manager = *GetLODGroupManager();
-    const uint32_t near = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 2), 6.0f);
-    const uint32_t far = manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 25), 6.0f);
-    Camera* camera = MakeCameraObject();
-    CameraComponentTestAccess::SetProjection(*camera, false, 90.0f, 5.0f);
-    CameraCullingRequest request;
-    request.camera = camera;
+    uint32_t near = 0, far = 0;
     CullResults results;
-    camera->CalculateCullingParameters(results.m_Parameters);
-    Camera::PrepareLODActivityTables(request, results);
+    Camera* camera = CullNearAndFarGroups(near, far, results);
 
     for (int i = 0; i < 64; ++i)
         manager.AddLODGroupRecord(LODManagerSource({0.5f}), Vector3f(0, 0, 0), 1.0f);
@@ -638,12 +647,7 @@ TEST_F(LODManagerCameraTest, TheCullResultsKeepTheirTablesWhenScriptsChangeTheMa
     camera->GetCullingCameraKey(key);
     manager.RemoveCameraLODData(key.m_CameraInstanceID);
 
-    ASSERT_GE(results.m_LODActivityTables.size(), 1u);
-    const LODDataArray& table = results.m_LODActivityTables[0];
-    ASSERT_EQ(table.m_GroupCount, 3u);
-    EXPECT_EQ(table.m_ActiveLODMasks[near], 0b001);
-    EXPECT_EQ(table.m_ActiveLODMasks[far], 0b100);
-    EXPECT_EQ(results.m_Parameters.m_LODDataArrays, results.m_LODActivityTables.data());
+    EXPECT_NO_FATAL_FAILURE(ExpectNearAndFarLevels(results, near, far));
     DestroyObjectInstance(camera);
 }
 

@@ -17,6 +17,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
+#include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkMain.h"
 #include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
 #include "Runtime/GfxDevice/opengles/GLContextLevel.h"
 #include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
@@ -235,23 +236,7 @@ protected:
 
 int main(int argc, char** argv)
 {
-    StoreCommandLine(argc, argv);
-    MemoryManager::InitializeMainThreadAllocators();
     // The layout cache, the mesh IDs and the capabilities start with the engine core.
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    EnsureAllClassesRegistered();
-    benchmark::Initialize(&argc, argv);
-    GLOffscreenContext context;
-    g_HasGL = context.Open(kGLContextLevelCore45, false);
-    if (!g_HasGL)
-        std::fprintf(stderr, "No offscreen GL context: the GL upload benchmarks are skipped\n");
-    MeshRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    RunBenchmarkShutdownSteps();
-    benchmark::Shutdown();
-    std::remove(GetStoredMeshes().path.c_str());
-    // The GL device stays: its teardown would take the context it runs on with it.
-    std::cout.flush();
-    std::fflush(nullptr);
-    _exit(0);
+    RunGLBenchmarks<MeshRatioReporter>(argc, argv, [] { EnsureAllClassesRegistered(); }, g_HasGL, "GL upload",
+        [] { std::remove(GetStoredMeshes().path.c_str()); });
 }

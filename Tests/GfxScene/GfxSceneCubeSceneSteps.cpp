@@ -1,0 +1,103 @@
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+
+Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, SceneShaderData& data)
+{
+    if (!data.Start(context))
+        return nullptr;
+    LoadErrorShader();
+    Shader* shader = dynamic_cast<Shader*>(data.LoadFixtureObject(kShaderFixtureShadowCaster));
+    if (shader == nullptr || !shader->IsSupported())
+    {
+        context.Log("%s: Test/ShadowCaster did not load as a supported shader\n", tag);
+        return nullptr;
+    }
+    return shader;
+}
+
+void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& objectModel)
+{
+    ResolveStaticVertexLayouts();
+    CreateRenderSurfaceRegistry();
+    CreateTempRenderTexturePool();
+    SetRenderTargetScreenSizeOverride(context.width, context.height);
+    objectModel.Start();
+    CreateRenderManager();
+}
+
+void DestroyGfxSceneCubes(GfxSceneContext& context, std::span<GameObject*> cubes, std::span<Material* const> materials,
+    Mesh*& mesh)
+{
+    for (GameObject*& gameObject : cubes)
+        DestroyGfxSceneCubeObject(gameObject);
+    for (Material* material : materials)
+        if (material != nullptr)
+            DestroyObjectInstance(material);
+    if (mesh != nullptr)
+    {
+        mesh->ReleaseDeviceBuffers(*context.device);
+        DestroyObjectInstance(mesh);
+        mesh = nullptr;
+    }
+}
+
+void StopGfxSceneRenderer(std::span<RenderTexture* const> targets, SceneRendererObjectModel& objectModel,
+    SceneShaderData& data)
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->DestroyAll();
+    RenderTexture::ReleaseAll();
+    for (RenderTexture* target : targets)
+        if (target != nullptr)
+            DestroyObjectInstance(target);
+    ClearRenderTargetScreenSizeOverride();
+    objectModel.Stop();
+    data.Stop();
+}
+
+bool DrawGfxSceneEdgedReference(GfxSceneContext& context, const char* tag, ComparedImage& image,
+    const GfxSceneReferencePixel& shade)
+{
+    const int32_t width = context.width, height = context.height;
+    ComparedImage edges;
+    image.width = edges.width = uint32_t(width);
+    image.height = edges.height = uint32_t(height);
+    image.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    edges.rgba.assign(image.rgba.size(), 0);
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            uint8_t* pixel = &image.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
+            const bool edge = shade(x + 0.5, height - row - 0.5, pixel);
+            pixel[3] = 255;
+            uint8_t* mask = &edges.rgba[(size_t(row) * size_t(width) + size_t(x)) * 4];
+            std::fill(mask, mask + 4, uint8_t(edge ? 255 : 0));
+        }
+    std::string error;
+    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
+    {
+        context.Log("%s: edges.png: %s\n", tag, error.c_str());
+        return false;
+    }
+    return true;
+}

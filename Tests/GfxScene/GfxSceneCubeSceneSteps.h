@@ -1,0 +1,45 @@
+#pragma once
+// The steps the cube scenes share: the renderer's start-up in front of their own objects, the
+// cube shader's load, and the reference loop that writes the expected picture and "edges.png".
+#include <cstdint>
+#include <functional>
+#include <span>
+
+class GameObject;
+class Material;
+class Mesh;
+class RenderTexture;
+class SceneRendererObjectModel;
+class SceneShaderData;
+class Shader;
+struct ComparedImage;
+struct GfxSceneContext;
+
+/// Starts the fixture data and the error shader and loads Test/ShadowCaster; null (logged under
+/// `tag`) when the data did not start or the shader is not supported.
+Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, SceneShaderData& data);
+
+/// The renderer's start-up at the context's size: vertex layouts, the render surface registry,
+/// the temporary render texture pool, the screen-size override, the object model and the render
+/// manager.
+void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& objectModel);
+
+/// Destroys the cube objects, then the materials, then the cube mesh (its device buffers first);
+/// nulls the objects and the mesh. Null entries are skipped.
+void DestroyGfxSceneCubes(GfxSceneContext& context, std::span<GameObject*> cubes, std::span<Material* const> materials,
+    Mesh*& mesh);
+
+/// Undoes the start-up: the temporary render textures and every render texture's surfaces, then
+/// the scene's own `targets`, the screen-size override, the object model and the fixture data.
+void StopGfxSceneRenderer(std::span<RenderTexture* const> targets, SceneRendererObjectModel& objectModel,
+    SceneShaderData& data);
+
+/// Gives a pixel centre (`x` right, `y` up from the bottom edge) its expected colour; true when
+/// the pixel lies near an edge and is left out of the comparison.
+using GfxSceneReferencePixel = std::function<bool(double x, double y, uint8_t rgb[3])>;
+
+/// Fills `image` (rows top first, opaque) from `shade` and writes "edges.png" beside the images:
+/// opaque white where `shade` marked an edge. False (logged under `tag`) when the file did not
+/// write.
+bool DrawGfxSceneEdgedReference(GfxSceneContext& context, const char* tag, ComparedImage& image,
+    const GfxSceneReferencePixel& shade);
