@@ -1061,3 +1061,107 @@ TEST_F(CameraRenderTest, DrawsQueuedFromOnPreRenderLeaveTheCulledDrawsReadable)
     EXPECT_FALSE(m_Camera->IsRendering());
     GetRendererRegistry().ClearIntermediateRenderers();
 }
+
+TEST_F(CameraRenderTest, ATargetTextureItsOnPreCullDestroysLeavesTheCameraDrawingIntoTheBackBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {"frame render, own texture", false, false},
+        {"stand-alone render, own texture", true, false},
+        {"frame render, temporary texture", false, true},
+        {"stand-alone render, temporary texture", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* target = nullptr;
+        if (c.temporary)
+            target = GetTempRenderTexturePool()->GetTempBuffer(Desc(64, 64));
+        else
+            target = MakeRenderTexture(Desc(64, 64));
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->Create());
+        m_Camera->SetTargetTexture(target);
+        ASSERT_EQ(m_Camera->GetTargetTexture(), target);
+        RenderSurface* const destroyedColor = target->GetColorSurface();
+        s_CameraRenderPreCullAction = [&]() {
+            if (target != nullptr)
+                DestroyObject(std::exchange(target, nullptr));
+        };
+        TakeBehaviourLog();
+        m_Device->m_Setups.clear();
+        LogCapture capture;
+        if (c.standalone)
+            RenderCameraAsScriptsDo(*m_Camera);
+        else
+        {
+            // A camera with a target texture renders with the off-screen cameras.
+            Manager().AddCamera(m_Camera);
+            Manager().RenderOffscreenCameras();
+            Manager().RenderCameras(0);
+        }
+        s_CameraRenderPreCullAction = nullptr;
+        Manager().RemoveCamera(m_Camera);
+
+        EXPECT_EQ(m_Camera->GetTargetTexture(), nullptr);
+        EXPECT_EQ(m_Camera->GetCurrentTargetTexture(), nullptr);
+        EXPECT_EQ(capture.CountContaining("Releasing render texture that is set as Camera.targetTexture!"), 1u);
+        ASSERT_FALSE(m_Device->m_Setups.empty()) << "the camera still renders";
+        for (const RenderTargetSetup& setup : m_Device->m_Setups)
+            EXPECT_NE(setup.color[0], destroyedColor);
+        EXPECT_EQ(m_Device->m_Setups.back().color[0], m_Device->WindowColor());
+        if (c.temporary)
+            GetTempRenderTexturePool()->ReleaseUnused(0);
+    }
+}
+
+TEST_F(CameraRenderTest, ATargetTextureAnEarlierStacksOnPreCullDestroysLeavesTheLaterStackOnTheBackBuffer)
+{
+    // The stacks are cut before the first camera renders: the later stack took its key then.
+    RenderTexture* firstTarget = MakeRenderTexture(Desc(64, 64));
+    RenderTexture* laterTarget = MakeRenderTexture(Desc(32, 32));
+    ASSERT_TRUE(firstTarget->Create());
+    ASSERT_TRUE(laterTarget->Create());
+    m_Camera->SetDepth(0.0f);
+    m_Camera->SetTargetTexture(firstTarget);
+    Camera* later = MakeProbedCamera("Later camera");
+    ASSERT_NE(later, nullptr);
+    later->SetHDR(false);
+    later->SetAllowMSAA(false);
+    later->SetDepth(1.0f);
+    later->SetTargetTexture(laterTarget);
+    Manager().AddCamera(m_Camera);
+    Manager().AddCamera(later);
+    RenderSurface* const destroyedColor = laterTarget->GetColorSurface();
+    s_CameraRenderPreCullAction = [&]() {
+        if (laterTarget != nullptr)
+            DestroyObject(std::exchange(laterTarget, nullptr));
+    };
+    TakeBehaviourLog();
+    m_Device->m_Setups.clear();
+    LogCapture capture;
+    Manager().RenderOffscreenCameras();
+    s_CameraRenderPreCullAction = nullptr;
+
+    EXPECT_EQ(laterTarget, nullptr) << "the first camera's OnPreCull destroyed it";
+    EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender OnPreCull OnPreRender OnPostRender");
+    EXPECT_EQ(later->GetTargetTexture(), nullptr);
+    EXPECT_EQ(capture.CountContaining("Releasing render texture that is set as Camera.targetTexture!"), 1u);
+    bool drewIntoFirst = false;
+    for (const RenderTargetSetup& setup : m_Device->m_Setups)
+    {
+        EXPECT_NE(setup.color[0], destroyedColor);
+        drewIntoFirst = drewIntoFirst || setup.color[0] == firstTarget->GetColorSurface();
+    }
+    EXPECT_TRUE(drewIntoFirst);
+    ASSERT_FALSE(m_Device->m_Setups.empty());
+    EXPECT_EQ(m_Device->m_Setups.back().color[0], m_Device->WindowColor()) << "the later camera drew into the back buffer";
+    Manager().RemoveCamera(m_Camera);
+    Manager().RemoveCamera(later);
+    m_Camera->SetTargetTexture(nullptr);
+}
