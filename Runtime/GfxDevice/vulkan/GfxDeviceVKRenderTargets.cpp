@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
 #include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
 
 namespace
@@ -278,6 +279,9 @@ void GfxDeviceVK::DestroyRenderSurfacePlatform(RenderSurface* surface)
         return;
     if (m_RenderState != nullptr && IsCurrentTarget(m_RenderState->GetDrawState().renderTargets.setup, surface))
         ReturnToBackBuffer();
+    // A random-write slot still naming the surface's texture would bind the freed record at the next draw.
+    if (m_RenderState != nullptr)
+        m_RenderState->ForgetRandomWriteTarget(FindTexture<TextureVK>(surface->m_TextureID));
     DestroySurface(static_cast<RenderSurfaceVK&>(*surface));
     InvalidateBoundDescriptorSets();
 }

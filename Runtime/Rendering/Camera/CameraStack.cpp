@@ -61,6 +61,7 @@ void GetCameraStackKey(const Camera& camera, CameraStackKey& key)
     key = CameraStackKey();
     key.viewportRect = camera.GetNormalizedViewportRect();
     key.targetTexture = camera.GetTargetTexture();
+    key.targetTextureID = key.targetTexture != nullptr ? camera.GetTargetTextureID() : 0;
     for (int32_t index = 0; index < kCameraStackColorBufferCount; ++index)
     {
         key.colorBuffers[index] = camera.GetTargetColorBuffer(index);

@@ -21,6 +21,9 @@ struct CameraStackKey
 {
     Rectf viewportRect;
     RenderTexture* targetTexture = nullptr;
+    /// The instance ID of targetTexture: a script may destroy the texture after the key was taken,
+    /// and the pointer alone cannot tell.
+    int32_t targetTextureID = 0;
     RenderSurface* colorBuffers[kCameraStackColorBufferCount] = {};
     RenderSurface* depthBuffer = nullptr;
     uint32_t targetDisplay = 0;

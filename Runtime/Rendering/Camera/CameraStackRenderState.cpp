@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -134,6 +135,9 @@ void CameraStackRenderState::Setup(const CameraStack& stack, bool isFirstStack)
     m_MSAA = stack.msaa;
     m_HasCommandBuffers = stack.hasCommandBuffers;
     m_Key = stack.key;
+    // The stacks are cut before any camera renders: an earlier camera's scripts may have destroyed
+    // this stack's target since.
+    m_Key.targetTexture = LiveTargetTexture();
     m_IsFirstStack = isFirstStack;
 
     m_FirstCamera = stack.cameraIDs.empty() ? nullptr : FindCameraForInstanceID(stack.cameraIDs.front());
@@ -172,6 +176,19 @@ void CameraStackRenderState::SetupForCamera(Camera& camera)
     camera.SetCurrentTargetTexture(GetCurrentTarget());
 }
 
+void CameraStackRenderState::SetTargetTexture(RenderTexture* texture)
+{
+    m_Key.targetTexture = texture;
+    m_Key.targetTextureID = texture != nullptr ? texture->GetInstanceID() : 0;
+}
+
+RenderTexture* CameraStackRenderState::LiveTargetTexture() const
+{
+    // Compared, never followed: the pointer may name freed memory, the ID cannot.
+    RenderTexture* live = dynamic_cast<RenderTexture*>(FindRegisteredObject(m_Key.targetTextureID));
+    return live != nullptr && live == m_Key.targetTexture ? live : nullptr;
+}
+
 void CameraStackRenderState::ChooseStereoTargetType()
 {
     if (m_Key.stereo)
@@ -185,7 +202,7 @@ void CameraStackRenderState::ChooseStereoTargetType()
             m_StereoTargetType = kStereoTargetXRMultisampledIntermediate;
         return;
     }
-    if (const RenderTexture* target = m_Key.targetTexture)
+    if (const RenderTexture* target = LiveTargetTexture())
     {
         const int32_t format = target->GetColorFormat();
         const bool drawsHDRDirectly = RenderFormatIsFloat(format) || format == kRTFormatDefaultHighRange
@@ -229,7 +246,7 @@ RenderTexture* CameraStackRenderState::GetCurrentTarget()
         case kStereoTargetXREyes:
             return GetXREyeTexture(m_CurrentEye);
         case kStereoTargetDirect:
-            return m_Key.targetTexture;
+            return LiveTargetTexture();
         default:
             break;
     }
@@ -273,8 +290,8 @@ RenderTexture* CameraStackRenderState::GetImageEffectTarget(bool isSource) const
     switch (m_StereoTargetType)
     {
         case kStereoTargetDirect:
-            if (m_Key.targetTexture != nullptr)
-                return m_Key.targetTexture;
+            if (RenderTexture* target = LiveTargetTexture())
+                return target;
             return m_CurrentCamera != nullptr && m_CurrentCamera != m_LastCamera ? m_CurrentCamera->GetTargetBufferTexture(0)
                                                                                   : nullptr;
         case kStereoTargetBackBuffer:

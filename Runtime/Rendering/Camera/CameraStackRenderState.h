@@ -45,7 +45,7 @@ public:
     /// A camera of the stack was destroyed while the stack renders: no role of the state points at it.
     void ForgetCamera(const Camera* camera);
     /// The target texture changed while the current camera renders.
-    void SetTargetTexture(RenderTexture* texture) { m_Key.targetTexture = texture; }
+    void SetTargetTexture(RenderTexture* texture);
     void SetCurrentEye(int32_t eye) { m_CurrentEye = eye; }
 
     /// The texture the current camera renders into; null for the back buffer.
@@ -83,6 +83,8 @@ public:
 
 private:
     void ChooseStereoTargetType();
+    /// The key's target texture while it still exists; null once a script destroyed it.
+    RenderTexture* LiveTargetTexture() const;
     RenderTexture* IntermediateForCurrentEye() const;
 
     RenderTexture* m_BuiltinTextures[kBuiltinRenderTextureTypeCount] = {};

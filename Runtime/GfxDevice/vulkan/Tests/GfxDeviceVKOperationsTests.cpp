@@ -345,6 +345,15 @@ TEST_F(GfxDeviceVKOperationsTest, ADeletedBufferOrTextureLeavesTheRandomWriteTar
     ASSERT_TRUE(m_Device->HasActiveRandomWriteTarget());
     m_Device->DeleteTexture(61);
     EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget()) << "no slot names a deleted texture";
+
+    // And for a render texture destroyed while it is a target.
+    RenderSurface* surface = m_Device->CreateRenderColorSurface(62, 8, 8, 1, 1, 2, 0, kVKSurfaceRandomWrite);
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(FindTexture<TextureVK>(62), nullptr);
+    m_Device->SetRandomWriteTargetTexture(5, 62);
+    ASSERT_TRUE(m_Device->HasActiveRandomWriteTarget());
+    m_Device->DestroyRenderSurface(surface);
+    EXPECT_FALSE(m_Device->HasActiveRandomWriteTarget()) << "no slot names a destroyed render texture";
 }
 
 TEST_F(GfxDeviceVKOperationsTest, ComputeConstantBufferIdsCountFromOne)

@@ -27,6 +27,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
@@ -44,6 +45,8 @@
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/CullingGroup.h"
+#include "Runtime/Rendering/Culling/Tests/CullingGroupTestReceiver.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -1060,4 +1063,136 @@ TEST_F(CameraRenderTest, DrawsQueuedFromOnPreRenderLeaveTheCulledDrawsReadable)
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
     EXPECT_FALSE(m_Camera->IsRendering());
     GetRendererRegistry().ClearIntermediateRenderers();
+}
+
+TEST_F(CameraRenderTest, ATargetTextureItsOnPreCullDestroysLeavesTheCameraDrawingIntoTheBackBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        bool standalone;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {"frame render, own texture", false, false},
+        {"stand-alone render, own texture", true, false},
+        {"frame render, temporary texture", false, true},
+        {"stand-alone render, temporary texture", true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* target = nullptr;
+        if (c.temporary)
+            target = GetTempRenderTexturePool()->GetTempBuffer(Desc(64, 64));
+        else
+            target = MakeRenderTexture(Desc(64, 64));
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->Create());
+        m_Camera->SetTargetTexture(target);
+        ASSERT_EQ(m_Camera->GetTargetTexture(), target);
+        RenderSurface* const destroyedColor = target->GetColorSurface();
+        s_CameraRenderPreCullAction = [&]() {
+            if (target != nullptr)
+                DestroyObject(std::exchange(target, nullptr));
+        };
+        TakeBehaviourLog();
+        m_Device->m_Setups.clear();
+        LogCapture capture;
+        if (c.standalone)
+            RenderCameraAsScriptsDo(*m_Camera);
+        else
+        {
+            // A camera with a target texture renders with the off-screen cameras.
+            Manager().AddCamera(m_Camera);
+            Manager().RenderOffscreenCameras();
+            Manager().RenderCameras(0);
+        }
+        s_CameraRenderPreCullAction = nullptr;
+        Manager().RemoveCamera(m_Camera);
+
+        EXPECT_EQ(m_Camera->GetTargetTexture(), nullptr);
+        EXPECT_EQ(m_Camera->GetCurrentTargetTexture(), nullptr);
+        EXPECT_EQ(capture.CountContaining("Releasing render texture that is set as Camera.targetTexture!"), 1u);
+        ASSERT_FALSE(m_Device->m_Setups.empty()) << "the camera still renders";
+        for (const RenderTargetSetup& setup : m_Device->m_Setups)
+            EXPECT_NE(setup.color[0], destroyedColor);
+        EXPECT_EQ(m_Device->m_Setups.back().color[0], m_Device->WindowColor());
+        if (c.temporary)
+            GetTempRenderTexturePool()->ReleaseUnused(0);
+    }
+}
+
+TEST_F(CameraRenderTest, ATargetTextureAnEarlierStacksScriptsDestroyLeavesTheLaterStackOnTheBackBuffer)
+{
+    // The stacks are cut before the first camera renders: the later stack took its key then.
+    struct Case
+    {
+        const char* name;
+        bool fromCullingGroup;
+    };
+    const Case cases[] = {{"from OnPreCull", false}, {"from a culling group's event", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderTexture* firstTarget = MakeRenderTexture(Desc(64, 64));
+        RenderTexture* laterTarget = MakeRenderTexture(Desc(32, 32));
+        ASSERT_TRUE(firstTarget->Create());
+        ASSERT_TRUE(laterTarget->Create());
+        m_Camera->SetDepth(0.0f);
+        m_Camera->SetTargetTexture(firstTarget);
+        Camera* later = MakeProbedCamera("Later camera");
+        ASSERT_NE(later, nullptr);
+        later->SetHDR(false);
+        later->SetAllowMSAA(false);
+        later->SetDepth(1.0f);
+        later->SetTargetTexture(laterTarget);
+        Manager().AddCamera(m_Camera);
+        Manager().AddCamera(later);
+        RenderSurface* const destroyedColor = laterTarget->GetColorSurface();
+        const std::function<void()> destroyLaterTarget = [&]() {
+            if (laterTarget != nullptr)
+                DestroyObject(std::exchange(laterTarget, nullptr));
+        };
+        // The first camera's culling reports its group's sphere ahead of it.
+        CullingGroupFirstCallAction groupEvents;
+        CullingGroup* group = nullptr;
+        std::vector<Sphere> spheres = {Sphere(Vector3f(0.0f, 0.0f, 5.0f), 0.5f)};
+        if (c.fromCullingGroup)
+        {
+            groupEvents.action = destroyLaterTarget;
+            group = CullingGroup::Init(nullptr);
+            groupEvents.ListenTo(*group);
+            group->SetEnabled(true);
+            group->SetTargetCamera(m_Camera->GetInstanceID());
+            group->SetBoundingSpheres(spheres.data(), 1, nullptr);
+        }
+        else
+            s_CameraRenderPreCullAction = destroyLaterTarget;
+        TakeBehaviourLog();
+        m_Device->m_Setups.clear();
+        LogCapture capture;
+        Manager().RenderOffscreenCameras();
+        s_CameraRenderPreCullAction = nullptr;
+        if (group != nullptr)
+            CullingGroup::Dispose(group);
+
+        EXPECT_EQ(laterTarget, nullptr) << "the first camera's scripts destroyed it";
+        EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender OnPreCull OnPreRender OnPostRender");
+        EXPECT_EQ(later->GetTargetTexture(), nullptr);
+        EXPECT_EQ(capture.CountContaining("Releasing render texture that is set as Camera.targetTexture!"), 1u);
+        bool drewIntoFirst = false;
+        for (const RenderTargetSetup& setup : m_Device->m_Setups)
+        {
+            EXPECT_NE(setup.color[0], destroyedColor);
+            drewIntoFirst = drewIntoFirst || setup.color[0] == firstTarget->GetColorSurface();
+        }
+        EXPECT_TRUE(drewIntoFirst);
+        ASSERT_FALSE(m_Device->m_Setups.empty());
+        EXPECT_EQ(m_Device->m_Setups.back().color[0], m_Device->WindowColor()) << "the later camera drew into the back buffer";
+        Manager().RemoveCamera(m_Camera);
+        Manager().RemoveCamera(later);
+        m_Camera->SetTargetTexture(nullptr);
+        later->SetEnabled(false);
+    }
 }
