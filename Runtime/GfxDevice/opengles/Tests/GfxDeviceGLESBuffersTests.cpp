@@ -70,6 +70,11 @@ void main()
     fragmentColor = vertexColor;
 }
 )";
+// Blue everywhere, for the programs that place their triangles from gl_VertexID alone.
+const char* kGLBufferTestBlueFragmentShader = R"(#version 330 core
+out vec4 fragmentColor;
+void main() { fragmentColor = vec4(0.0, 0.0, 1.0, 1.0); }
+)";
 
 class GLBufferDeviceTest : public GLContextTest
 {
@@ -115,11 +120,12 @@ protected:
     }
     BufferGLES& GL(GfxBuffer* buffer) { return *static_cast<BufferGLES*>(buffer); }
 
-    void UseAttributeProgram()
+    // Links the two stages into m_Program and makes it current.
+    void UseProgramFrom(const char* vertexText, const char* fragmentText)
     {
         GLApiWrapper& api = Api();
-        uint32_t vertex = api.CreateShader(kGLVertexShader, kAttributeVertexShader);
-        uint32_t fragment = api.CreateShader(kGLFragmentShader, kAttributeFragmentShader);
+        uint32_t vertex = api.CreateShader(kGLVertexShader, vertexText);
+        uint32_t fragment = api.CreateShader(kGLFragmentShader, fragmentText);
         ASSERT_TRUE(api.CheckShader(vertex));
         ASSERT_TRUE(api.CheckShader(fragment));
         m_Program = api.CreateProgram(vertex, 0, 0, 0, fragment);
@@ -130,25 +136,16 @@ protected:
         api.UseProgram(m_Program, false);
     }
 
+    void UseAttributeProgram() { UseProgramFrom(kAttributeVertexShader, kAttributeFragmentShader); }
+
     // A covering triangle in blue from gl_VertexID alone, for draws without vertex streams.
     void UseCornerProgram()
     {
-        GLApiWrapper& api = Api();
-        uint32_t vertex = api.CreateShader(kGLVertexShader, R"(#version 330 core
+        UseProgramFrom(R"(#version 330 core
 const vec2 kCorners[3] = vec2[3](vec2(-1.0, -1.0), vec2(-1.0, 3.0), vec2(3.0, -1.0));
 void main() { gl_Position = vec4(kCorners[gl_VertexID % 3], 0.0, 1.0); }
-)");
-        uint32_t fragment = api.CreateShader(kGLFragmentShader, R"(#version 330 core
-out vec4 fragmentColor;
-void main() { fragmentColor = vec4(0.0, 0.0, 1.0, 1.0); }
-)");
-        ASSERT_TRUE(api.CheckShader(vertex) && api.CheckShader(fragment));
-        m_Program = api.CreateProgram(vertex, 0, 0, 0, fragment);
-        api.LinkProgram(m_Program);
-        ASSERT_TRUE(api.CheckProgram(m_Program));
-        api.DeleteShader(vertex);
-        api.DeleteShader(fragment);
-        api.UseProgram(m_Program, false);
+)",
+            kGLBufferTestBlueFragmentShader);
     }
 
     // A buffer with compute access under a fresh compute buffer id, as the device layer makes one.
@@ -987,23 +984,13 @@ TEST_F(GLBufferDeviceTest, WithoutRangeMappingForUpdatesEachChunkHasItsOwnDynami
 // culling under a mirroring world matrix, keeps its own halves.
 TEST_F(GLBufferDeviceTest, CullModesKeepTheClockwiseTriangleAsTheFrontFace)
 {
-    GLApiWrapper& api = Api();
-    uint32_t vertex = api.CreateShader(kGLVertexShader, R"(#version 330 core
+    ASSERT_NO_FATAL_FAILURE(UseProgramFrom(R"(#version 330 core
 const vec2 kCorners[6] = vec2[6](vec2(-1.0, -1.0), vec2(-0.5, 1.0), vec2(0.0, -1.0),
                                  vec2(0.0, -1.0), vec2(1.0, -1.0), vec2(0.5, 1.0));
 void main() { gl_Position = vec4(kCorners[gl_VertexID % 6], 0.0, 1.0); }
-)");
-    uint32_t fragment = api.CreateShader(kGLFragmentShader, R"(#version 330 core
-out vec4 fragmentColor;
-void main() { fragmentColor = vec4(0.0, 0.0, 1.0, 1.0); }
-)");
-    ASSERT_TRUE(api.CheckShader(vertex) && api.CheckShader(fragment));
-    m_Program = api.CreateProgram(vertex, 0, 0, 0, fragment);
-    api.LinkProgram(m_Program);
-    ASSERT_TRUE(api.CheckProgram(m_Program));
-    api.DeleteShader(vertex);
-    api.DeleteShader(fragment);
-    api.UseProgram(m_Program, false);
+)",
+        kGLBufferTestBlueFragmentShader));
+    GLApiWrapper& api = Api();
     GLint viewport[4] = {};
     api.glGetIntegerv(GL_VIEWPORT, viewport);
     const int32_t middle = viewport[3] / 2;
