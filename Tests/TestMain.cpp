@@ -2,7 +2,7 @@
 // then the main thread's allocators, then the registered initialisations), runs the tests, and
 // shuts the core down again in reverse.
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     fflush(stderr);
     if constexpr (kMemoryPassThrough)
         return result;
-    // The heaps are gone: the test framework's static destructors must not run on them.
-    _exit(result);
+    // The heaps are gone: the test framework's static destructors must not run on them. Only the
+    // handlers registered for a quick exit run (they remove the runner's scratch folders).
+    std::quick_exit(result);
 }

@@ -62,13 +62,16 @@ bool StartTestManagedRuntime()
     char pattern[] = "/tmp/QueltManagedRuntimeXXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return false;
-    // The runtime stays loaded until the runner exits; its folder goes then.
+    // The runtime stays loaded until the program exits; its folder goes then. Test runners end with
+    // a quick exit (their heaps are gone), benchmark programs with a normal one.
     static std::string s_TestRuntimeFolder;
     s_TestRuntimeFolder = pattern;
-    std::atexit([] {
+    static constexpr void (*removeFolder)() = [] {
         std::error_code ignored;
         std::filesystem::remove_all(s_TestRuntimeFolder, ignored);
-    });
+    };
+    std::atexit(removeFolder);
+    std::at_quick_exit(removeFolder);
     const std::string dataFolder = std::string(pattern) + "/Game_Data";
     ManagedRuntimeFolderOptions options;
     options.extraAssembly = kTestScriptsAssembly;

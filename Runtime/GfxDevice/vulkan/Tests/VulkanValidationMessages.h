@@ -81,11 +81,14 @@ inline void SetVulkanValidationEnvironment()
         if (mkdtemp(folder) != nullptr)
             scratch = folder;
         std::filesystem::create_directories(scratch + "/cache");
-        // Every runner that draws makes one; it goes when the runner exits.
-        std::atexit([] {
+        // Every runner that draws makes one; it goes when the program exits, quickly (test
+        // runners) or normally (benchmarks and the scene harness).
+        static constexpr void (*removeScratch)() = [] {
             std::error_code ignored;
             std::filesystem::remove_all(scratch, ignored);
-        });
+        };
+        std::atexit(removeScratch);
+        std::at_quick_exit(removeScratch);
     }
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     // Layout and barrier faults are reported as hazards only with synchronisation validation on.
