@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Tests/ScratchFolderRemoval.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -64,12 +66,9 @@ bool StartTestManagedRuntime()
         return false;
     // The runtime stays loaded until the program exits; its folder goes then. Test runners end with
     // a quick exit (their heaps are gone), benchmark programs with a normal one.
-    static std::string s_TestRuntimeFolder;
-    s_TestRuntimeFolder = pattern;
-    static constexpr void (*removeFolder)() = [] {
-        std::error_code ignored;
-        std::filesystem::remove_all(s_TestRuntimeFolder, ignored);
-    };
+    static char s_TestRuntimeFolder[sizeof(pattern)];
+    std::memcpy(s_TestRuntimeFolder, pattern, sizeof(pattern));
+    static constexpr void (*removeFolder)() = [] { RemoveFolderTreeNow(s_TestRuntimeFolder); };
     std::atexit(removeFolder);
     std::at_quick_exit(removeFolder);
     const std::string dataFolder = std::string(pattern) + "/Game_Data";

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "Runtime/GfxDevice/vulkan/VKFunctions.h"
+#include "Tests/ScratchFolderRemoval.h"
 
 /// Counts the layer's warnings and errors; the loader's informational lines are not counted.
 class VulkanValidationMessages
@@ -74,27 +75,25 @@ private:
 /// environment has none of these).
 inline void SetVulkanValidationEnvironment()
 {
-    static std::string scratch;
-    if (scratch.empty())
+    static char scratch[] = "/tmp/quelt-vulkan-XXXXXX";
+    static bool made = false;
+    if (!made)
     {
-        char folder[] = "/tmp/quelt-vulkan-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-            scratch = folder;
-        std::filesystem::create_directories(scratch + "/cache");
+        made = true;
+        if (mkdtemp(scratch) == nullptr)
+            scratch[0] = '\0';
+        std::filesystem::create_directories(std::string(scratch) + "/cache");
         // Every runner that draws makes one; it goes when the program exits, quickly (test
         // runners) or normally (benchmarks and the scene harness).
-        static constexpr void (*removeScratch)() = [] {
-            std::error_code ignored;
-            std::filesystem::remove_all(scratch, ignored);
-        };
+        static constexpr void (*removeScratch)() = [] { RemoveFolderTreeNow(scratch); };
         std::atexit(removeScratch);
         std::at_quick_exit(removeScratch);
     }
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     // Layout and barrier faults are reported as hazards only with synchronisation validation on.
     setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 1);
-    setenv("HOME", scratch.c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch + "/cache").c_str(), 1);
+    setenv("HOME", scratch, 1);
+    setenv("XDG_CACHE_HOME", (std::string(scratch) + "/cache").c_str(), 1);
 }
 
 /// vkCreateInstance with the messenger chained in, so creation and destruction of the instance
