@@ -291,9 +291,9 @@ void RendererRegistry::RebuildStaticScene()
     // the object count are exactly the dynamic ones.
     for (int32_t object = 0; object < objectCount; ++object)
     {
-        const int32_t userIndex = backEnd.GetObjectUserIndex(data, object);
+        const uint32_t userIndex = backEnd.GetObjectUserIndex(data, object);
         int32_t handle = -1;
-        if (userIndex >= 0 && static_cast<size_t>(userIndex) < instanceIDs.size())
+        if (static_cast<size_t>(userIndex) < instanceIDs.size())
         {
             Object* found = FindRegisteredObject(instanceIDs[static_cast<size_t>(userIndex)]);
             if (found != nullptr && found->IsDerivedFrom(*Renderer::GetClassTypeRecord()))

@@ -70,7 +70,7 @@ public:
         return &data;
     }
     int32_t GetObjectCount(const void*) const override { return int32_t(userIndices.size()); }
-    int32_t GetObjectUserIndex(const void*, int32_t object) const override { return userIndices[size_t(object)]; }
+    uint32_t GetObjectUserIndex(const void*, int32_t object) const override { return uint32_t(userIndices[size_t(object)]); }
 };
 
 class RendererRegistryTest : public testing::Test
