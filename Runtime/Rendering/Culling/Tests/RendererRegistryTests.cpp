@@ -61,14 +61,6 @@ public:
     int32_t data = 0;
 
     bool IsModulePresent() const override { return true; }
-    const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table) override
-    {
-        if (!loaded)
-            return nullptr;
-        for (int32_t id : rendererIDs)
-            addRendererID(table, id);
-        return &data;
-    }
     int32_t GetObjectCount(const void*) const override { return int32_t(userIndices.size()); }
     uint32_t GetObjectUserIndex(const void*, int32_t object) const override { return uint32_t(userIndices[size_t(object)]); }
 };
