@@ -73,9 +73,9 @@ struct GraphicsRowExpectation
 };
 const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     // Command buffers and render passes.
-    {"Rendering.CommandBuffer", kCoreBindingRowPlaceholder},
-    {"Experimental.Rendering.RenderPassAttachment", kCoreBindingRowPlaceholder},
-    {"Experimental.Rendering.ScriptableRenderContext (render passes)", kCoreBindingRowPlaceholder},
+    {"Rendering.CommandBuffer", kCoreBindingRowBuilt},
+    {"Experimental.Rendering.RenderPassAttachment", kCoreBindingRowBuilt},
+    {"Experimental.Rendering.ScriptableRenderContext (render passes)", kCoreBindingRowBuilt},
     // Camera rendering, enumeration, command buffers and picking.
     {"Camera", kCoreBindingRowPartial},
     // Textures and their kinds, render textures and custom render textures.
