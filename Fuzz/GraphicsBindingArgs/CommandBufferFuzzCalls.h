@@ -17,6 +17,12 @@ class FakeScriptingRuntime;
 
 namespace CommandBufferFuzz
 {
+template<class Function>
+Function* As(const void* function)
+{
+    return reinterpret_cast<Function*>(const_cast<void*>(function));
+}
+
 /// A buffer made for one call and released when the call is done (or raised).
 struct CallBuffer
 {
@@ -92,7 +98,7 @@ inline void SetRenderTargetMultiple(const void* function, GraphicsFuzzInput& in)
     CallBuffer self(in);
     ScriptingArrayPtr colors = Identifiers(in);
     const RenderTargetIdentifier depth{in.Int(), in.Int(), in.Int()};
-    reinterpret_cast<void (*)(ScriptingObjectPtr, ScriptingArrayPtr, const RenderTargetIdentifier*)>(function)(self.wrapper, colors, &depth);
+    As<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderTargetIdentifier*)>(function)(self.wrapper, colors, &depth);
 }
 
 template<int32_t kElementSize>
@@ -102,7 +108,7 @@ void GlobalArray(const void* function, GraphicsFuzzInput& in)
     const int32_t nameID = in.Int();
     const char* name = kElementSize == 4 ? "Single" : kElementSize == 16 ? "Vector4" : "Matrix4x4";
     ScriptingArrayPtr values = in.Array(in.runtime.Class(kElementSize == 4 ? "System" : "QueltEngine", name), kElementSize);
-    reinterpret_cast<void (*)(ScriptingObjectPtr, int32_t, ScriptingArrayPtr)>(function)(self.wrapper, nameID, values);
+    As<void(ScriptingObjectPtr, int32_t, ScriptingArrayPtr)>(function)(self.wrapper, nameID, values);
 }
 
 template<int32_t kElementSize>
@@ -112,7 +118,7 @@ void GlobalList(const void* function, GraphicsFuzzInput& in)
     const int32_t nameID = in.Int();
     const char* name = kElementSize == 4 ? "Single" : kElementSize == 16 ? "Vector4" : "Matrix4x4";
     ScriptingObjectPtr values = List(in, in.runtime.Class(kElementSize == 4 ? "System" : "QueltEngine", name), kElementSize);
-    reinterpret_cast<void (*)(ScriptingObjectPtr, int32_t, ScriptingObjectPtr)>(function)(self.wrapper, nameID, values);
+    As<void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr)>(function)(self.wrapper, nameID, values);
 }
 
 inline void DrawMeshInstanced(const void* function, GraphicsFuzzInput& in)
@@ -122,8 +128,8 @@ inline void DrawMeshInstanced(const void* function, GraphicsFuzzInput& in)
     const int32_t count = in.Int();
     const int32_t subMesh = in.Int();
     const int32_t pass = in.Int();
-    using Call = void (*)(ScriptingObjectPtr, ScriptingObjectPtr, int32_t, ScriptingObjectPtr, int32_t, ScriptingArrayPtr, int32_t, ScriptingObjectPtr);
-    reinterpret_cast<Call>(function)(self.wrapper, nullptr, subMesh, nullptr, pass, matrices, count, nullptr);
+    using Call = void(ScriptingObjectPtr, ScriptingObjectPtr, int32_t, ScriptingObjectPtr, int32_t, ScriptingArrayPtr, int32_t, ScriptingObjectPtr);
+    As<Call>(function)(self.wrapper, nullptr, subMesh, nullptr, pass, matrices, count, nullptr);
 }
 
 inline void ComputeArray(const void* function, GraphicsFuzzInput& in)
@@ -131,8 +137,8 @@ inline void ComputeArray(const void* function, GraphicsFuzzInput& in)
     CallBuffer self(in);
     ScriptingArrayPtr values = in.Array(in.runtime.Class("System", "Int32"), 4);
     ScriptingStringPtr name = in.String();
-    using Call = void (*)(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr);
-    reinterpret_cast<Call>(function)(self.wrapper, nullptr, name, values);
+    using Call = void(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr);
+    As<Call>(function)(self.wrapper, nullptr, name, values);
 }
 
 inline void RandomWriteTexture(const void* function, GraphicsFuzzInput& in)
@@ -140,7 +146,7 @@ inline void RandomWriteTexture(const void* function, GraphicsFuzzInput& in)
     CallBuffer self(in);
     const int32_t index = in.Int();
     const RenderTargetIdentifier target{in.Int(), in.Int(), in.Int()};
-    reinterpret_cast<void (*)(ScriptingObjectPtr, int32_t, const RenderTargetIdentifier*)>(function)(self.wrapper, index, &target);
+    As<void(ScriptingObjectPtr, int32_t, const RenderTargetIdentifier*)>(function)(self.wrapper, index, &target);
 }
 
 inline void TemporaryRT(const void* function, GraphicsFuzzInput& in)
@@ -150,8 +156,8 @@ inline void TemporaryRT(const void* function, GraphicsFuzzInput& in)
     for (int32_t& value : values)
         value = in.Int();
     const bool randomWrite = in.Bool();
-    using Call = void (*)(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool, int32_t);
-    reinterpret_cast<Call>(function)(self.wrapper, values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7], randomWrite, values[8]);
+    using Call = void(ScriptingObjectPtr, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, bool, int32_t);
+    As<Call>(function)(self.wrapper, values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7], randomWrite, values[8]);
 }
 
 inline void BeginRenderPass(const void* function, GraphicsFuzzInput& in)
@@ -162,8 +168,8 @@ inline void BeginRenderPass(const void* function, GraphicsFuzzInput& in)
     const int32_t height = in.Int();
     const int32_t samples = in.Int();
     void* context = in.Bool() ? &sink : nullptr;
-    using Call = void (*)(void*, int32_t, int32_t, int32_t, ScriptingArrayPtr, ScriptingObjectPtr);
-    reinterpret_cast<Call>(function)(context, width, height, samples, colors, nullptr);
+    using Call = void(void*, int32_t, int32_t, int32_t, ScriptingArrayPtr, ScriptingObjectPtr);
+    As<Call>(function)(context, width, height, samples, colors, nullptr);
 }
 
 inline void BeginSubPass(const void* function, GraphicsFuzzInput& in)
@@ -173,7 +179,7 @@ inline void BeginSubPass(const void* function, GraphicsFuzzInput& in)
     ScriptingArrayPtr inputs = AttachmentArray(in);
     const bool readOnly = in.Bool();
     void* context = in.Bool() ? &sink : nullptr;
-    reinterpret_cast<void (*)(void*, ScriptingArrayPtr, ScriptingArrayPtr, bool)>(function)(context, colors, inputs, readOnly);
+    As<void(void*, ScriptingArrayPtr, ScriptingArrayPtr, bool)>(function)(context, colors, inputs, readOnly);
 }
 } // namespace CommandBufferFuzz
 

@@ -77,8 +77,8 @@ const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {
 const std::vector<GraphicsLoggedMessage> kGUILoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {{"The Handle has already been released.", 1}};
 // The command buffers and render passes.
-const std::vector<std::string> kCommandBufferCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kCommandBufferLoggedMessages = {};
+const std::vector<std::string> kCommandBufferCheckGroups = {"CommandBuffer", "RenderPass"};
+const std::vector<GraphicsLoggedMessage> kCommandBufferLoggedMessages = {{"Invalid color buffer count for SetRenderTarget", 2}};
 // The Graphics, render buffers and camera rendering.
 const std::vector<std::string> kGraphicsCameraCheckGroups = {};
 const std::vector<GraphicsLoggedMessage> kGraphicsCameraLoggedMessages = {};
