@@ -23,14 +23,20 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/CommandBufferFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/CullingLightFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GLFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GUIFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/GraphicsCameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Fuzz/GraphicsBindingArgs/MaterialFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/RenderTextureSkinFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RendererFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SafetyFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SettingsFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ShaderFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/TextureFuzzCalls.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -59,6 +65,12 @@ struct GraphicsBindingArgsState
         PrepareGLFuzzObjects(*runtime);
         PrepareSafetyFuzzObjects(*runtime);
         PrepareGUIFuzzObjects(*runtime);
+        PrepareCommandBufferFuzzObjects(*runtime);
+        PrepareGraphicsCameraFuzzObjects(*runtime);
+        PrepareTextureFuzzObjects(*runtime);
+        PrepareRenderTextureSkinFuzzObjects(*runtime);
+        PrepareMeshComputeFuzzObjects(*runtime);
+        PrepareCullingLightFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -69,6 +81,12 @@ struct GraphicsBindingArgsState
         AddGLFuzzCalls(calls);
         AddSafetyFuzzCalls(calls);
         AddGUIFuzzCalls(calls);
+        AddCommandBufferFuzzCalls(calls);
+        AddGraphicsCameraFuzzCalls(calls);
+        AddTextureFuzzCalls(calls);
+        AddRenderTextureSkinFuzzCalls(calls);
+        AddMeshComputeFuzzCalls(calls);
+        AddCullingLightFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

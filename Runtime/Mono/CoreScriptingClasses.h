@@ -32,6 +32,7 @@ enum CoreScriptingClassRow : int
     kCoreRowNetworkMessageInfo = 90,
     kCoreRowObject = 93,
     kCoreRowRectOffset = 114,
+    kCoreRowCommandBuffer = 116,
     kCoreRowRenderTexture = 120,
     kCoreRowRPC = 123,
     kCoreRowScriptableObject = 128,

@@ -65,6 +65,15 @@ struct RenderTargetIdentifier
     int32_t instanceID = 0;
 };
 
+/// A render-target identifier as scripts store it: 40 bytes, the first 12 of which are the
+/// RenderTargetIdentifier the engine reads; the rest travel with it unread.
+struct ScriptRenderTargetBytes
+{
+    uint64_t words[5] = {};
+};
+static_assert(sizeof(ScriptRenderTargetBytes) == 40);
+static_assert(sizeof(RenderTargetIdentifier) == 12);
+
 /// The temporary render texture descriptor as the stream holds it: eleven int32 in this order.
 /// Depth format: 0 none, 1 up to 16 bits, 2 deeper with stencil.
 struct RenderTextureDescriptorRecord

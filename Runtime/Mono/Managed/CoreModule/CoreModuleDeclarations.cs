@@ -19,7 +19,7 @@ namespace QueltEngine
 
     public class BitStream {}
 
-    public struct BoneWeight {}
+    public partial struct BoneWeight {}
 
     public struct CachedAssetBundle {}
 
@@ -35,12 +35,12 @@ namespace QueltEngine
 
     public sealed class ContextMenu : Attribute {}
 
-    public class CullingGroup
+    public partial class CullingGroup
     {
         static void SendEvents() {}
     }
 
-    public struct CustomRenderTextureUpdateZone {}
+    public partial struct CustomRenderTextureUpdateZone {}
 
     public class DiagnosticSwitch
     {
@@ -76,7 +76,7 @@ namespace QueltEngine
 
     public class LightmapData {}
 
-    public struct LOD {}
+    public partial struct LOD {}
 
     public struct NetworkMessageInfo {}
 
@@ -215,7 +215,7 @@ namespace QueltEngine.Playables
 
 namespace QueltEngine.Rendering
 {
-    public class CommandBuffer {}
+    public partial class CommandBuffer {}
 
     public enum GraphicsDeviceType
     {

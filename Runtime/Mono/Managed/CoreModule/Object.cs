@@ -45,8 +45,8 @@ namespace QueltEngine
     }
 
     public class FailedToLoadScriptObject : Object {}
-    public class Texture : Object {}
-    public class Texture2D : Texture {}
-    public class RenderTexture : Texture {}
-    public class CustomRenderTexture : RenderTexture {}
+    public partial class Texture : Object {}
+    public partial class Texture2D : Texture {}
+    public partial class RenderTexture : Texture {}
+    public partial class CustomRenderTexture : RenderTexture {}
 }

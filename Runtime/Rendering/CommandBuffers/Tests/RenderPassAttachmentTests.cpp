@@ -58,12 +58,14 @@ TEST_F(RenderPassAttachmentTest, ANewAttachmentIsARegisteredRootObjectThatReadsA
     EXPECT_EQ(attachment->GetLoadAction(), 0);
     EXPECT_EQ(attachment->GetStoreAction(), 0);
     EXPECT_EQ(attachment->GetFormat(), 0);
-    for (const RenderTargetIdentifier* target : {&attachment->GetLoadStoreTarget(), &attachment->GetResolveTarget()})
+    for (const RenderTargetIdentifier& target : {attachment->GetLoadStoreTarget(), attachment->GetResolveTarget()})
     {
-        EXPECT_EQ(target->type, 0);
-        EXPECT_EQ(target->nameID, 0);
-        EXPECT_EQ(target->instanceID, 0);
+        EXPECT_EQ(target.type, 0);
+        EXPECT_EQ(target.nameID, 0);
+        EXPECT_EQ(target.instanceID, 0);
     }
+    for (const ScriptRenderTargetBytes* bytes : {&attachment->GetLoadStoreTargetBytes(), &attachment->GetResolveTargetBytes()})
+        EXPECT_EQ(bytes->words[0] | bytes->words[1] | bytes->words[2] | bytes->words[3] | bytes->words[4], 0u);
     const ColorRGBAf& color = attachment->GetClearColor();
     EXPECT_EQ(color.r + color.g + color.b + color.a, 0.0f);
     EXPECT_EQ(color.a, 0.0f);
@@ -94,6 +96,32 @@ TEST_F(RenderPassAttachmentTest, EachPropertyReadsBackWhatWasSet)
     EXPECT_EQ(attachment->GetClearColor().b, 0.75f);
     EXPECT_EQ(attachment->GetClearDepth(), 1.0f);
     EXPECT_EQ(attachment->GetClearStencil(), 0xFFu);
+    DestroyObjectInstance(attachment);
+}
+
+// Scripts store whole 40-byte identifiers; the engine's view is their first 12 bytes, and
+// writing that view leaves the rest as the script stored it.
+TEST_F(RenderPassAttachmentTest, TargetsKeepAllFortyBytesAndTheIdentifierIsTheirFirstTwelve)
+{
+    AttachmentObject* attachment = AttachmentObject::CreateAttachment();
+    ASSERT_NE(attachment, nullptr);
+    const ScriptRenderTargetBytes stored{{0x0000000700000014ull, 0x1111111100000005ull, 0x2222222222222222ull,
+        0x3333333333333333ull, 0x4444444444444444ull}};
+    attachment->SetLoadStoreTargetBytes(stored);
+    attachment->SetResolveTargetBytes(ScriptRenderTargetBytes{{1, 2, 3, 4, 5}});
+    EXPECT_EQ(std::memcmp(&attachment->GetLoadStoreTargetBytes(), &stored, sizeof(stored)), 0);
+    EXPECT_EQ(attachment->GetResolveTargetBytes().words[4], 5u);
+    EXPECT_EQ(attachment->GetLoadStoreTarget().type, 0x14);
+    EXPECT_EQ(attachment->GetLoadStoreTarget().nameID, 7);
+    EXPECT_EQ(attachment->GetLoadStoreTarget().instanceID, 5);
+
+    attachment->SetLoadStoreTarget(RenderTargetIdentifier{20, -1, 9});
+    const ScriptRenderTargetBytes& after = attachment->GetLoadStoreTargetBytes();
+    EXPECT_EQ(attachment->GetLoadStoreTarget().instanceID, 9);
+    // The fourth integer (bytes 12-15) and the words after it are the script's.
+    EXPECT_EQ(after.words[1] >> 32, 0x11111111u);
+    EXPECT_EQ(after.words[2], stored.words[2]);
+    EXPECT_EQ(after.words[4], stored.words[4]);
     DestroyObjectInstance(attachment);
 }
 

@@ -1,6 +1,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 
@@ -13,6 +14,30 @@ void RaiseArgumentNullIfNull(const void* value, const char* parameter)
 int32_t ClampCountToArray(ScriptingArrayPtr array, int32_t count)
 {
     return std::clamp(count, 0, static_cast<int32_t>(GetScriptingArrayLength(array)));
+}
+
+bool ManagedArrayRangeFits(ScriptingArrayPtr array, int64_t first, int64_t count, int64_t elementSize)
+{
+    if (first < 0 || count < 0 || elementSize <= 0)
+        return false;
+    if (array == nullptr)
+        return count == 0;
+    const int64_t length = GetScriptingArrayLength(array);
+    const int64_t ownSize = GetScriptingArrayElementSizeOfArray(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(array)));
+    if (length < 0 || ownSize <= 0)
+        return count == 0 && first == 0;
+    // length < 2^31 and the element size is small, so the capacity fits; the requested end is
+    // compared by division so that no product can overflow.
+    const int64_t capacity = length * ownSize;
+    if (first > INT64_MAX - count)
+        return false;
+    const int64_t end = first + count;
+    return end <= capacity / elementSize;
+}
+
+int32_t ClampInstanceCount(ScriptingArrayPtr matrices, int32_t count)
+{
+    return std::min(ClampCountToArray(matrices, count), kMaxDrawMeshInstanceCount);
 }
 
 int32_t& LiveBindingTemporaries()

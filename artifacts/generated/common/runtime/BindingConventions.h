@@ -75,6 +75,18 @@ void RaiseArgumentNullIfNull(const void* value, const char* parameter);
 /// a script's count never reaches past the elements it handed over.
 int32_t ClampCountToArray(ScriptingArrayPtr array, int32_t count);
 
+/// The most instances one instanced draw takes; a longer matrix array draws its first 1023.
+inline constexpr int32_t kMaxDrawMeshInstanceCount = 1023;
+
+/// Whether elements [first, first + count) of `elementSize` bytes lie inside the array, measured
+/// against the array's own length and element size, all in 64 bits: first and count not negative,
+/// elementSize positive, nothing overflowing. A null array holds only a count of 0.
+bool ManagedArrayRangeFits(ScriptingArrayPtr array, int64_t first, int64_t count, int64_t elementSize);
+
+/// An instance count beside a matrix array: clamped to the array (ClampCountToArray), then to
+/// kMaxDrawMeshInstanceCount.
+int32_t ClampInstanceCount(ScriptingArrayPtr matrices, int32_t count);
+
 /// The elements of a value-struct array, read in place; `count` receives the length (0 and null for
 /// a null or empty array).
 template<class T>
@@ -87,6 +99,22 @@ T* ScriptingArrayElements(ScriptingArrayPtr array, int32_t& count)
         return nullptr;
     }
     return static_cast<T*>(GetScriptingArrayElementPtr(array, 0, sizeof(T)));
+}
+
+/// The first GetScriptingListSize elements of a value List<T>, read in place from its backing
+/// array; `count` receives that size (0 and null for an empty list or an object that is no list).
+/// ArgumentNullException for `parameter` when the list is null.
+template<class T>
+T* ScriptingListElementsOrRaise(ScriptingObjectPtr list, const char* parameter, int32_t& count)
+{
+    RaiseArgumentNullIfNull(list, parameter);
+    count = GetScriptingListSize(list);
+    if (count <= 0)
+    {
+        count = 0;
+        return nullptr;
+    }
+    return static_cast<T*>(GetScriptingArrayElementPtr(ExtractArrayFromList(list), 0, sizeof(T)));
 }
 
 /// A new managed array of exactly `count` elements of `elementClass` (a negative count gives an

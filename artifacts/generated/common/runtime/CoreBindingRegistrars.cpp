@@ -109,7 +109,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Playables.PlayableHandle", &RegisterNoBindings, kPlaceholder},
     {"Playables.PlayableGraph", &RegisterNoBindings, kPlaceholder},
     {"Playables.PlayableOutputHandle", &RegisterNoBindings, kPlaceholder},
-    {"Rendering.CommandBuffer", &RegisterNoBindings, kPlaceholder},
+    {"Rendering.CommandBuffer", &RegisterCommandBufferBindings, kBuilt},
     {"DrivenRectTransformTracker, RectTransform", &RegisterRectTransformBindings, kBuilt},
     {"Rendering.SphericalHarmonicsL2", &RegisterSphericalHarmonicsBindings, kBuilt},
     {"RuntimeUndo", &RegisterRuntimeUndoBindings, kBuilt},
@@ -134,8 +134,8 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Profiling.Recorder", &RegisterRecorderBindings, kBuilt},
     {"UnsafeUtility", &RegisterUnsafeUtilityBindings, kBuilt},
     {"AtomicSafetyHandle", &RegisterAtomicSafetyHandleBindings, kBuilt},
-    {"Experimental.Rendering.RenderPassAttachment", &RegisterNoBindings, kPlaceholder},
-    {"Experimental.Rendering.ScriptableRenderContext (render passes)", &RegisterNoBindings, kPlaceholder},
+    {"Experimental.Rendering.RenderPassAttachment", &RegisterRenderPassAttachmentBindings, kBuilt},
+    {"Experimental.Rendering.ScriptableRenderContext (render passes)", &RegisterRenderPassContextBindings, kBuilt},
     {"ScreenCapture", &RegisterScreenCaptureBindings, kBuilt},
 };
 static_assert(std::size(kCoreBindingRegistrars) == kCoreBindingRegistrarCount, "every row of the table is written");

@@ -116,3 +116,20 @@ void RegisterSphericalHarmonicsBindings();
 void RegisterPropertyNameUtilsBindings();
 void RegisterUnsafeUtilityBindings();
 void RegisterAtomicSafetyHandleBindings();
+
+// The graphics families of the second part.
+void RegisterCommandBufferBindings();
+void RegisterRenderPassAttachmentBindings();
+void RegisterRenderPassContextBindings();
+void RegisterGraphicsBindings();
+void RegisterSkinnedMeshRendererBindings();
+void RegisterTextureBindings();
+void RegisterTextureKindBindings();
+void RegisterRenderTextureBindings();
+void RegisterCustomRenderTextureBindings();
+void RegisterMeshBindings();
+void RegisterMeshGeneratedBindings();
+void RegisterComputeBindings();
+void RegisterLODGroupBindings();
+void RegisterCullingGroupBindings();
+void RegisterLightBindings();

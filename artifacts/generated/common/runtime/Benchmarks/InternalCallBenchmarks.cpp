@@ -10,6 +10,7 @@
 //   the null device, which keeps no vertices: the ratio is what the script calls add on their own.
 #include <cstdint>
 
+#include "artifacts/generated/common/runtime/Benchmarks/BindingBenchmarkScene.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
@@ -55,7 +56,7 @@ EmptyInternalCallRegistration s_EmptyInternalCallRegistration;
 
 struct BindingCallFixture
 {
-    BehaviourTestScene scene;
+    BehaviourTestScene* scene = nullptr;
     ScriptingMethodPtr readPositions = nullptr;
     ScriptingMethodPtr callEmpty = nullptr;
     ScriptingObjectPtr transform = nullptr;
@@ -63,14 +64,14 @@ struct BindingCallFixture
 
 BindingCallFixture* StartBindingCallFixture()
 {
-    // Kept to the end of the process: the scene's teardown needs the runtime, which the process
-    // ends with.
+    // Kept to the end of the process, as the scene is.
     BindingCallFixture& fixture = *new BindingCallFixture();
-    if (!fixture.scene.Start())
+    fixture.scene = GetStartedBindingBenchmarkScene();
+    if (fixture.scene == nullptr)
         return nullptr;
     fixture.readPositions = FindScriptingClassMethod(kBindingCallScripts, "QueltTests", "BindingCalls", "ReadPositions");
     fixture.callEmpty = FindScriptingClassMethod(kBindingCallScripts, "QueltTests", "BindingCalls", "CallEmpty");
-    GameObject& gameObject = fixture.scene.MakeGameObject("Measured");
+    GameObject& gameObject = fixture.scene->MakeGameObject("Measured");
     fixture.transform = GetOrCreateManagedWrapper(gameObject.GetTransform());
     return fixture.readPositions != nullptr && fixture.callEmpty != nullptr && fixture.transform != nullptr ? &fixture : nullptr;
 }
@@ -148,9 +149,9 @@ GraphicsBindingFixture* StartGraphicsBindingFixture(BindingCallFixture& calls)
     shader->ApplyLoadedState(0);
     Material* material = Material::CreateMaterial(shader, 0);
 
-    GameObject& cameraObject = calls.scene.MakeGameObject("Measured camera");
+    GameObject& cameraObject = calls.scene->MakeGameObject("Measured camera");
     Component* camera = cameraObject.AddComponentInternal(Camera::GetClassTypeRecord(), nullptr, nullptr);
-    GameObject& rendererObject = calls.scene.MakeGameObject("Measured renderer");
+    GameObject& rendererObject = calls.scene->MakeGameObject("Measured renderer");
     MeshRenderer* renderer =
         static_cast<MeshRenderer*>(rendererObject.AddComponentInternal(MeshRenderer::GetClassTypeRecord(), nullptr, nullptr));
     if (material == nullptr || camera == nullptr || renderer == nullptr)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/Graphics/ComputeBufferWrappers.h"
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
@@ -109,6 +110,5 @@ void AddScriptingArrayToSheet(ShaderParameterSheet& sheet, int32_t nameID, Shade
 
 uint32_t ComputeBufferHandleOfWrapper(ScriptingObjectPtr buffer)
 {
-    (void)buffer;
-    return 0;
+    return ComputeBufferHandleOf(buffer);
 }

@@ -28,7 +28,5 @@ void FillScriptingListWithMatrices(ScriptingObjectPtr list, const ShaderParamete
 /// property `nameID` of `type`; nothing is stored when none remain.
 void AddScriptingArrayToSheet(ShaderParameterSheet& sheet, int32_t nameID, ShaderParamType type, ScriptingArrayPtr values, int32_t count);
 
-/// The device handle a compute-buffer argument stands for: 0 for none. No script can make a
-/// ComputeBuffer yet (its constructor binding comes with the compute family), so every buffer that
-/// reaches a property setter today is none.
+/// The device handle a compute-buffer argument stands for: 0 for none (ComputeBufferHandleOf).
 uint32_t ComputeBufferHandleOfWrapper(ScriptingObjectPtr buffer);

@@ -76,6 +76,24 @@ const std::vector<GraphicsLoggedMessage> kSettingsLoggedMessages = {
 };
 const std::vector<GraphicsLoggedMessage> kGUILoggedMessages = {};
 const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {{"The Handle has already been released.", 1}};
+// The command buffers and render passes.
+const std::vector<std::string> kCommandBufferCheckGroups = {"CommandBuffer", "RenderPass"};
+const std::vector<GraphicsLoggedMessage> kCommandBufferLoggedMessages = {{"Invalid color buffer count for SetRenderTarget", 2}};
+// The Graphics, render buffers and camera rendering.
+const std::vector<std::string> kGraphicsCameraCheckGroups = {};
+const std::vector<GraphicsLoggedMessage> kGraphicsCameraLoggedMessages = {};
+// The textures and their kinds.
+const std::vector<std::string> kTextureCheckGroups = {};
+const std::vector<GraphicsLoggedMessage> kTextureLoggedMessages = {};
+// The render textures, custom render textures and skinned mesh renderers.
+const std::vector<std::string> kRenderTextureSkinCheckGroups = {};
+const std::vector<GraphicsLoggedMessage> kRenderTextureSkinLoggedMessages = {};
+// The meshes and compute.
+const std::vector<std::string> kMeshComputeCheckGroups = {};
+const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {};
+// The LOD groups, culling groups and lights.
+const std::vector<std::string> kCullingLightCheckGroups = {};
+const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -304,11 +322,23 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
     const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
     for (const std::vector<std::string>* groups : {&kCameraCheckGroups, &kGLCheckGroups, &kMaterialCheckGroups, &kShaderCheckGroups,
-             &kRendererCheckGroups, &kSettingsCheckGroups, &kGUICheckGroups, &kSafetyCheckGroups})
+             &kRendererCheckGroups, &kSettingsCheckGroups, &kGUICheckGroups, &kSafetyCheckGroups,
+             &kCommandBufferCheckGroups,
+             &kGraphicsCameraCheckGroups,
+             &kTextureCheckGroups,
+             &kRenderTextureSkinCheckGroups,
+             &kMeshComputeCheckGroups,
+             &kCullingLightCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
-             &kShaderLoggedMessages, &kRendererLoggedMessages, &kSettingsLoggedMessages, &kGUILoggedMessages, &kSafetyLoggedMessages})
+             &kShaderLoggedMessages, &kRendererLoggedMessages, &kSettingsLoggedMessages, &kGUILoggedMessages, &kSafetyLoggedMessages,
+             &kCommandBufferLoggedMessages,
+             &kGraphicsCameraLoggedMessages,
+             &kTextureLoggedMessages,
+             &kRenderTextureSkinLoggedMessages,
+             &kMeshComputeLoggedMessages,
+             &kCullingLightLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,63 @@ TEST_F(BindingConventions, ACountBesideAnArrayNeverReachesPastIt)
         {floats, INT32_MIN, 0}, {nullptr, 4, 0}, {nullptr, -4, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ClampCountToArray(c.array, c.count), c.clamped) << c.count;
+}
+
+TEST_F(BindingConventions, AnInstanceCountStaysWithinItsMatricesAndTheInstancedDrawMaximum)
+{
+    ScriptingClassPtr matrixClass = m_Runtime.EngineClass("Matrix4x4");
+    ScriptingArrayPtr few = m_Runtime.NewArray(matrixClass, 64, 10);
+    ScriptingArrayPtr many = m_Runtime.NewArray(matrixClass, 64, 2000);
+    const std::tuple<ScriptingArrayPtr, int32_t, int32_t> cases[] = {{few, 4, 4}, {few, 11, 10}, {few, -3, 0},
+        {many, 1023, 1023}, {many, 1024, 1023}, {many, 0x7FFFFFFF, 1023}, {nullptr, 5, 0}};
+    for (const auto& [array, count, clamped] : cases)
+        EXPECT_EQ(ClampInstanceCount(array, count), clamped) << count;
+}
+
+// Ranges measured in bytes against the array's own element size, whatever size the caller
+// counts its elements in.
+TEST_F(BindingConventions, AnArrayRangeFitsOnlyWithinTheArraysBytesInSixtyFourBits)
+{
+    ScriptingArrayPtr floats = m_Runtime.NewArray(m_Runtime.Class("System", "Single"), 4, 8);
+    struct Case
+    {
+        ScriptingArrayPtr array;
+        int64_t first, count, elementSize;
+        bool fits;
+    };
+    const Case cases[] = {
+        {floats, 0, 8, 4, true}, {floats, 2, 6, 4, true}, {floats, 2, 7, 4, false}, {floats, 0, 0, 4, true},
+        {floats, 8, 0, 4, true}, {floats, 9, 0, 4, false},
+        // Counted in 16-byte elements: two fit, three do not.
+        {floats, 0, 2, 16, true}, {floats, 1, 2, 16, false},
+        {floats, -1, 1, 4, false}, {floats, 0, -1, 4, false}, {floats, 0, 1, 0, false}, {floats, 0, 1, -4, false},
+        // Products that overflow 64 bits, or 32 bits when multiplied naively.
+        {floats, 0, INT64_MAX, 4, false}, {floats, INT64_MAX, 1, 4, false}, {floats, INT64_MAX - 1, INT64_MAX - 1, 1, false},
+        {floats, 0, 0x40000001, 4, false}, {floats, 0, 1, INT64_MAX, false},
+        {nullptr, 0, 0, 4, true}, {nullptr, 0, 1, 4, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ManagedArrayRangeFits(c.array, c.first, c.count, c.elementSize), c.fits)
+            << c.first << " " << c.count << " " << c.elementSize << " " << (c.array != nullptr);
+}
+
+TEST_F(BindingConventions, AValueListGivesTheElementsItHoldsInPlaceAndANullListRaises)
+{
+    ScriptingObjectPtr list = m_Runtime.NewList(m_Runtime.Class("System", "Single"), 4, 6, 4);
+    static_cast<float*>(GetScriptingArrayElementPtr(m_Runtime.ListItems(list), 0, 4))[3] = 1.5f;
+    int32_t count = -1;
+    const float* elements = ScriptingListElementsOrRaise<float>(list, "values", count);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(elements, GetScriptingArrayElementPtr(m_Runtime.ListItems(list), 0, 4));
+    EXPECT_EQ(elements[3], 1.5f);
+
+    ScriptingObjectPtr empty = m_Runtime.NewList(m_Runtime.Class("System", "Single"), 4, 2, 0);
+    EXPECT_EQ(ScriptingListElementsOrRaise<float>(empty, "values", count), nullptr);
+    EXPECT_EQ(count, 0);
+
+    const auto raised = CatchManaged([&] { ScriptingListElementsOrRaise<float>(nullptr, "values", count); });
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->className, "ArgumentNullException");
+    EXPECT_EQ(raised->parameter, "values");
 }
 
 TEST_F(BindingConventions, ArraysAreReadInPlaceAndMadeAtTheirExactLength)

@@ -65,17 +65,56 @@ TEST(CoreBindingRegistrars, EveryBuiltRowRegistersItsClassesCallsAndPlaceholders
 
 // The graphics rows whose classes belong to later work register nothing yet; the two rows that
 // this work fills only in part (their other classes come later) are never complete.
+// The rows of the second part of the graphics families, each in the state its family left it.
+struct GraphicsRowExpectation
+{
+    const char* classes;
+    CoreBindingRowState state;
+};
+const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
+    // Command buffers and render passes.
+    {"Rendering.CommandBuffer", kCoreBindingRowBuilt},
+    {"Experimental.Rendering.RenderPassAttachment", kCoreBindingRowBuilt},
+    {"Experimental.Rendering.ScriptableRenderContext (render passes)", kCoreBindingRowBuilt},
+    // Camera rendering, enumeration, command buffers and picking.
+    {"Camera", kCoreBindingRowPartial},
+    // Textures and their kinds, render textures and custom render textures.
+    {"Texture and its kinds", kCoreBindingRowPlaceholder},
+    // Meshes and compute.
+    {"CombineInstanceHelper, StaticBatchingHelper, Mesh", kCoreBindingRowPlaceholder},
+    {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowPlaceholder},
+    {"ComputeShader, ComputeBuffer", kCoreBindingRowPlaceholder},
+    // LOD groups, culling groups and lights.
+    {"LODGroup", kCoreBindingRowPlaceholder},
+    {"CullingGroup", kCoreBindingRowPlaceholder},
+    {"Light", kCoreBindingRowPlaceholder},
+};
+
+TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
+{
+    const CoreBindingRow* rows = GetCoreBindingRows();
+    for (const GraphicsRowExpectation& expected : kSecondGraphicsPartRows)
+    {
+        size_t seen = 0;
+        for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
+        {
+            if (std::string(rows[i].classes) != expected.classes)
+                continue;
+            ++seen;
+            EXPECT_EQ(rows[i].state, expected.state) << expected.classes;
+        }
+        EXPECT_EQ(seen, 1u) << expected.classes;
+    }
+}
+
 TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesNeverBuilt)
 {
-    const std::set<std::string> later = {"CullingGroup", "CombineInstanceHelper, StaticBatchingHelper, Mesh",
-        "Mesh (sub-meshes, indices, blend shapes, native buffers)", "ReflectionProbe", "Texture and its kinds",
+    const std::set<std::string> later = {"ReflectionProbe",
         "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
-        "ComputeShader, ComputeBuffer", "LODGroup", "Light", "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
-        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer", "Rendering.CommandBuffer",
-        "ProceduralMaterial, ProceduralTexture", "Experimental.Rendering.RenderPassAttachment",
-        "Experimental.Rendering.ScriptableRenderContext (render passes)"};
-    const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
-        "Camera"};
+        "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
+        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer",
+        "ProceduralMaterial, ProceduralTexture"};
+    const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest"};
     const CoreBindingRow* rows = GetCoreBindingRows();
     size_t seenLater = 0;
     size_t seenShared = 0;

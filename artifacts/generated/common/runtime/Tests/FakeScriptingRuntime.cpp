@@ -85,6 +85,10 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     {"System", "Boolean", 1}, {"System", "Byte", 1}, {"System", "SByte", 1}, {"System", "Int16", 2},
     {"System", "UInt16", 2}, {"System", "UInt32", 4}, {"System", "Int64", 8}, {"System", "UInt64", 8},
     {"System", "Double", 8}, {"System", "Char", 2}, {"System", "IntPtr", 8},
+    // The second part of the graphics families.
+    {"QueltEngine.Rendering", "RenderTargetIdentifier", 40}, {"QueltEngine", "RenderBuffer", 16},
+    {"QueltEngine", "RenderTextureDescriptor", 44}, {"QueltEngine", "CustomRenderTextureUpdateZone", 36},
+    {"QueltEngine", "CombineInstance", 104}, {"QueltEngine", "BoundingSphere", 16}, {"QueltEngine", "CullingGroupEvent", 8},
 };
 
 // The engine's wrapper classes with their bases, bases first.
@@ -118,11 +122,25 @@ constexpr FakeWrapperClass kFakeWrapperClasses[] = {
     {"QueltEngine", "LightProbeGroup", "Behaviour"},
     {"QueltEngine", "QualitySettings", "Object"},
     {"QueltEngine.Rendering", "GraphicsSettings", "Object"},
+    // The second part of the graphics families.
+    {"QueltEngine", "Cubemap", "Texture"},
+    {"QueltEngine", "Texture3D", "Texture"},
+    {"QueltEngine", "Texture2DArray", "Texture"},
+    {"QueltEngine", "CubemapArray", "Texture"},
+    {"QueltEngine", "SparseTexture", "Texture"},
+    {"QueltEngine", "CustomRenderTexture", "RenderTexture"},
+    {"QueltEngine", "SkinnedMeshRenderer", "Renderer"},
+    {"QueltEngine", "ComputeShader", "Object"},
+    {"QueltEngine", "LODGroup", "Component"},
+    {"QueltEngine", "Light", "Behaviour"},
+    {"QueltEngine.Experimental.Rendering", "RenderPassAttachment", "Object"},
+    // Classes that own a plain native value in another namespace (no engine base).
+    {"QueltEngine.Rendering", "CommandBuffer", nullptr},
 };
 
 // Classes that own a plain native value or hold no native pointer.
 constexpr const char* kFakePlainClasses[] = {"RectOffset", "MaterialPropertyBlock", "Gradient", "AnimationCurve",
-    "QueltException", "GL", "Screen", "Gizmos"};
+    "QueltException", "GL", "Screen", "Gizmos", "ComputeBuffer", "CullingGroup"};
 
 constexpr const char* kFakeEngineAssembly = "QueltEngine.CoreModule.dll";
 

@@ -1,0 +1,3 @@
+#include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
+
+ScriptableRenderContextCommandSink::~ScriptableRenderContextCommandSink() = default;
