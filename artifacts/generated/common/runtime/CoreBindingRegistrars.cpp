@@ -45,6 +45,15 @@ void RegisterShaderRowBindings()
     RegisterShaderVariantCollectionBindings();
 }
 
+// The texture row: the base and 2D texture's calls, the other kinds', then the render texture's
+// and the custom render texture's.
+void RegisterTextureRowBindings()
+{
+    RegisterTextureBindings();
+    RegisterTextureKindBindings();
+    // RenderTexture, CustomRenderTexture.
+}
+
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
 [[maybe_unused]] constexpr CoreBindingRowState kPartial = kCoreBindingRowPartial;
 constexpr CoreBindingRowState kPlaceholder = kCoreBindingRowPlaceholder;
@@ -68,7 +77,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterNoBindings, kPlaceholder},
     {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
     {"Rendering.GraphicsSettings", &RegisterGraphicsSettingsBindings, kBuilt},
-    {"Texture and its kinds", &RegisterNoBindings, kPlaceholder},
+    {"Texture and its kinds", &RegisterTextureRowBindings, kPartial},
     {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterGUIElementBindings, kBuilt},
     {"Gizmos", &RegisterGizmosBindings, kBuilt},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},
