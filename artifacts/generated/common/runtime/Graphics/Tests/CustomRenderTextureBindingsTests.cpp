@@ -1,4 +1,4 @@
-// The custom render texture family's native side on the fake runtime: the names, requests for the
+// The custom render texture family's native side on the fake runtime: requests for the
 // update manager, references held by ID, the zones copied byte for byte into and out of scripts'
 // arrays and lists, the pass warning and a missing receiver.
 #include <gtest/gtest.h>
@@ -23,14 +23,6 @@
 
 namespace
 {
-const char* const kCustomRenderTextureCallOrder[] = {"Update", "Initialize", "ClearUpdateZones", "get_material",
-    "set_material", "get_initializationMaterial", "set_initializationMaterial", "get_initializationTexture",
-    "set_initializationTexture", "GetUpdateZonesInternal", "SetUpdateZonesInternal", "get_initializationSource",
-    "set_initializationSource", "INTERNAL_get_initializationColor", "INTERNAL_set_initializationColor", "get_updateMode",
-    "set_updateMode", "get_initializationMode", "set_initializationMode", "get_updateZoneSpace", "set_updateZoneSpace",
-    "get_shaderPass", "set_shaderPass", "get_cubemapFaceMask", "set_cubemapFaceMask", "get_doubleBuffered",
-    "set_doubleBuffered", "get_wrapUpdateZones", "set_wrapUpdateZones"};
-
 constexpr int32_t kCustomRenderTextureZoneSize = 36;
 
 template<class Function>
@@ -85,18 +77,6 @@ protected:
     std::vector<Object*> m_Objects;
 };
 } // namespace
-
-TEST(CustomRenderTextureBindingNames, TheRegistrarBindsEachNameOnceInOrder)
-{
-    std::vector<std::string> expected;
-    for (const char* member : kCustomRenderTextureCallOrder)
-        expected.push_back(std::string("QueltEngine.CustomRenderTexture::") + member);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterCustomRenderTextureBindings, expected));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterCustomRenderTextureBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, expected);
-}
 
 TEST_F(CustomRenderTextureBindings, ZonesCrossAsTheirBytesIntoAListGrownToExactlyTheirCount)
 {

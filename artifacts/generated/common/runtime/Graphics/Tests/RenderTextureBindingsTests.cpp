@@ -1,11 +1,12 @@
 // The render texture family's native side, called by registered name on the fake runtime over
-// real render textures on the recording device: the names, construction from script, depth bits,
-// derived flags, refusals once created, descriptors, render buffers of a missing receiver, the
-// temporary pool, the active target, stencil support and the global property.
+// real render textures on the recording device: the names of the three registrars of this row's
+// families, construction from script, depth bits, derived flags, refusals once created, descriptors,
+// render buffers of a missing receiver, the temporary pool, the active target, stencil and the global property.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,19 @@ const char* const kRenderTextureCallOrder[] = {"Internal_CreateRenderTexture", "
     "INTERNAL_CALL_MarkRestoreExpected", "INTERNAL_CALL_GenerateMips", "GetColorBuffer", "GetDepthBuffer",
     "INTERNAL_CALL_GetNativeDepthBufferPtr", "SetGlobalShaderProperty", "get_active", "set_active", "get_enabled",
     "set_enabled", "SupportsStencil"};
+
+const char* const kCustomRenderTextureCallOrder[] = {"Update", "Initialize", "ClearUpdateZones", "get_material",
+    "set_material", "get_initializationMaterial", "set_initializationMaterial", "get_initializationTexture",
+    "set_initializationTexture", "GetUpdateZonesInternal", "SetUpdateZonesInternal", "get_initializationSource",
+    "set_initializationSource", "INTERNAL_get_initializationColor", "INTERNAL_set_initializationColor", "get_updateMode",
+    "set_updateMode", "get_initializationMode", "set_initializationMode", "get_updateZoneSpace", "set_updateZoneSpace",
+    "get_shaderPass", "set_shaderPass", "get_cubemapFaceMask", "set_cubemapFaceMask", "get_doubleBuffered",
+    "set_doubleBuffered", "get_wrapUpdateZones", "set_wrapUpdateZones"};
+
+const char* const kSkinnedMeshRendererCallOrder[] = {"get_sharedMesh", "set_sharedMesh", "get_rootBone", "set_rootBone",
+    "get_bones", "set_bones", "get_quality", "set_quality", "get_updateWhenOffscreen", "set_updateWhenOffscreen",
+    "get_skinnedMotionVectors", "set_skinnedMotionVectors", "INTERNAL_get_localBounds", "INTERNAL_set_localBounds",
+    "GetBlendShapeWeight", "SetBlendShapeWeight", "BakeMesh"};
 
 template<class Function>
 Function* RenderTextureCall(const char* member)
@@ -68,16 +82,33 @@ protected:
 };
 } // namespace
 
-TEST(RenderTextureBindingNames, TheRegistrarBindsEachNameOnceInOrder)
+TEST(RenderTextureBindingNames, EachRegistrarBindsItsClassesNamesOnceInOrder)
 {
-    std::vector<std::string> expected;
-    for (const char* member : kRenderTextureCallOrder)
-        expected.push_back(std::string("QueltEngine.RenderTexture::") + member);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterRenderTextureBindings, expected));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterRenderTextureBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, expected);
+    const struct
+    {
+        void (*registrar)();
+        const char* prefix;
+        std::vector<const char*> members;
+    } registrars[] = {
+        {&RegisterRenderTextureBindings, "QueltEngine.RenderTexture::",
+            {std::begin(kRenderTextureCallOrder), std::end(kRenderTextureCallOrder)}},
+        {&RegisterCustomRenderTextureBindings, "QueltEngine.CustomRenderTexture::",
+            {std::begin(kCustomRenderTextureCallOrder), std::end(kCustomRenderTextureCallOrder)}},
+        {&RegisterSkinnedMeshRendererBindings, "QueltEngine.SkinnedMeshRenderer::",
+            {std::begin(kSkinnedMeshRendererCallOrder), std::end(kSkinnedMeshRendererCallOrder)}},
+    };
+    for (const auto& row : registrars)
+    {
+        SCOPED_TRACE(row.prefix);
+        std::vector<std::string> expected;
+        for (const char* member : row.members)
+            expected.push_back(std::string(row.prefix) + member);
+        EXPECT_TRUE(RegistersExactlyOnce(row.registrar, expected));
+        std::vector<std::string> registered;
+        for (const CapturedRegistration& registration : CaptureRegistrations(row.registrar))
+            registered.push_back(registration.name);
+        EXPECT_EQ(registered, expected);
+    }
 }
 
 TEST_F(RenderTextureBindings, AScriptMadeTextureHasTheDefaultsAndIsMarkedAsSetUpFromScript)

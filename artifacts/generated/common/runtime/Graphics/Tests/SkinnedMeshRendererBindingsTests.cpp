@@ -1,5 +1,5 @@
 // The skinned mesh renderer family's native side on the fake runtime over a real renderer on a
-// GameObject: the names, bones in and out (null arrays, null and destroyed elements), blend-shape
+// GameObject: bones in and out (null arrays, null and destroyed elements), blend-shape
 // weights at and past the mesh's channels and below zero, the stored fields, the bounds, baking
 // and a missing receiver.
 #include <gtest/gtest.h>
@@ -27,11 +27,6 @@
 
 namespace
 {
-const char* const kSkinnedMeshRendererCallOrder[] = {"get_sharedMesh", "set_sharedMesh", "get_rootBone", "set_rootBone",
-    "get_bones", "set_bones", "get_quality", "set_quality", "get_updateWhenOffscreen", "set_updateWhenOffscreen",
-    "get_skinnedMotionVectors", "set_skinnedMotionVectors", "INTERNAL_get_localBounds", "INTERNAL_set_localBounds",
-    "GetBlendShapeWeight", "SetBlendShapeWeight", "BakeMesh"};
-
 template<class Function>
 Function* SkinnedMeshRendererCall(const char* member)
 {
@@ -103,18 +98,6 @@ protected:
     std::vector<Object*> m_Objects;
 };
 } // namespace
-
-TEST(SkinnedMeshRendererBindingNames, TheRegistrarBindsEachNameOnceInOrder)
-{
-    std::vector<std::string> expected;
-    for (const char* member : kSkinnedMeshRendererCallOrder)
-        expected.push_back(std::string("QueltEngine.SkinnedMeshRenderer::") + member);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterSkinnedMeshRendererBindings, expected));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterSkinnedMeshRendererBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, expected);
-}
 
 TEST_F(SkinnedMeshRendererBindings, BonesGoInAsInstanceIDsAndComeBackAsWrappersWithNullForTheGone)
 {
