@@ -26,7 +26,8 @@ void RegisterGraphicsComponentsRowBindings()
     // OcclusionArea, OcclusionPortal, RenderSettings.
     RegisterQualitySettingsBindings();
     RegisterMeshFilterBindings();
-    // SkinnedMeshRenderer, LensFlare.
+    RegisterSkinnedMeshRendererBindings();
+    // LensFlare.
     RegisterRendererBindings();
     // Projector, Skybox, TrailRenderer, LineRenderer.
     RegisterMaterialPropertyBlockBindings();
@@ -51,7 +52,8 @@ void RegisterTextureRowBindings()
 {
     RegisterTextureBindings();
     RegisterTextureKindBindings();
-    // RenderTexture, CustomRenderTexture.
+    RegisterRenderTextureBindings();
+    RegisterCustomRenderTextureBindings();
 }
 
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
@@ -77,7 +79,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterNoBindings, kPlaceholder},
     {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
     {"Rendering.GraphicsSettings", &RegisterGraphicsSettingsBindings, kBuilt},
-    {"Texture and its kinds", &RegisterTextureRowBindings, kPartial},
+    {"Texture and its kinds", &RegisterTextureRowBindings, kBuilt},
     {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterGUIElementBindings, kBuilt},
     {"Gizmos", &RegisterGizmosBindings, kBuilt},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},
