@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -394,5 +395,20 @@ TEST_F(TextureBindings, GenerateAtlasGrowsTheResultListToExactlyTheCount)
     ScriptingObjectPtr untouched = m_Runtime.NewList(rectClass, 16, 2, 0);
     EXPECT_FALSE(generate(crowded, 0, 8, untouched));
     EXPECT_EQ(m_Runtime.ListSize(untouched), 0);
+}
+
+TEST_F(TextureBindings, ReadPixelsTruncatesTheRectangleAndLeavesRefusalsToTheTexture)
+{
+    ScriptingObjectPtr texture = Create(4, 4, kTexFormatRGBA32, false);
+    auto* readPixels = Texture2DBinding<void(ScriptingObjectPtr, const Rectf*, int32_t, int32_t, bool)>("INTERNAL_CALL_ReadPixels");
+    const Rectf inside(0.9f, 0.9f, 2.7f, 2.7f);
+    readPixels(texture, &inside, -1, 0, false);
+    readPixels(texture, &inside, 4, 0, false);
+    EXPECT_EQ(m_Runtime.TakeLoggedErrors(), std::vector<std::string>(2, "Trying to read pixels out of bounds"));
+    // Coordinates no integer holds saturate instead of converting out of range.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Rectf wild(nan, 1e30f, -1e30f, nan);
+    readPixels(texture, &wild, 0, 0, false);
+    EXPECT_FALSE(m_Runtime.TakeLoggedErrors().empty()) << "the texture refuses the saturated rectangle";
 }
 } // namespace

@@ -279,3 +279,23 @@ TEST_F(TextureKindBindings, PixelCallsRefuseUnreadableKindsAndMissingReceiversRa
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(TextureKindBindings, ApplyMakingTheKindNoLongerReadableRefusesLaterPixelCalls)
+{
+    auto [volume, raised] = Construct("Texture3D", [](ScriptingObjectPtr self) {
+        TextureKindBinding<Texture3DCreateCall>("Texture3D::Internal_Create")(self, 2, 2, 2, kTexFormatRGBA32, false);
+    });
+    ASSERT_FALSE(raised.has_value());
+    auto* apply = TextureKindBinding<void(ScriptingObjectPtr, bool, bool)>("Texture3D::Apply");
+    apply(volume, false, false);
+    EXPECT_TRUE(Native<Texture3D>(volume).IsReadable()) << "a plain upload keeps the pixels readable";
+    apply(volume, false, true);
+    EXPECT_FALSE(Native<Texture3D>(volume).IsReadable());
+    const std::optional<FakeManagedException> refused = CatchManaged(
+        [&] { TextureKindBinding<ScriptingArrayPtr(ScriptingObjectPtr, int32_t)>("Texture3D::GetPixels32")(volume, 0); });
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->className, "QueltException");
+}
+} // namespace
