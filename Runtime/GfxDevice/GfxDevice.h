@@ -125,6 +125,9 @@ public:
     int32_t GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
     int32_t GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
     int32_t GetCurrentSubPass() const { return m_CurrentSubPass; }
+    /// The depth format code of the window's depth surface (0 none, 1 16-bit, 2 24-bit with stencil).
+    int32_t GetBackBufferDepthFormat() const { return m_BackBufferDepthFormat; }
+    void SetBackBufferDepthFormat(int32_t format) { m_BackBufferDepthFormat = format; }
 
     /// The interned name of the global texture that receives a sub-pass's input attachment
     /// `index` (0..7): "_QueltFBInput0".."_QueltFBInput7"; -1 for another index.
@@ -180,6 +183,8 @@ protected:
     int32_t m_MaxBufferedFrames = 1;
     RenderSurface* m_BackBufferColor = nullptr;
     RenderSurface* m_BackBufferDepth = nullptr;
+    /// The windows of both devices have a depth surface with stencil.
+    int32_t m_BackBufferDepthFormat = 2;
     /// Fences of the render jobs scheduled this frame, under the device's label.
     dynamic_array<JobFence> m_RenderJobFences;
     /// -1 outside a render pass.

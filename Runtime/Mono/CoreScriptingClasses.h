@@ -57,6 +57,7 @@ enum CoreScriptingClassRow : int
     kCoreRowVector3 = 149,
     kCoreRowVector4 = 151,
     kCoreRowColor = 36,
+    kCoreRowCustomRenderTextureUpdateZone = 45,
     kCoreRowMatrix4x4 = 85,
     kCoreRowAssetBundleCreateRequest = 7,
     kCoreRowAssetBundleRequest = 8,

@@ -151,6 +151,12 @@ public:
     /// order (packed position, requested size), and is left empty otherwise. Any thread.
     static bool GenerateAtlasInternal(Vector2f* sizes, int32_t count, int32_t padding, int32_t atlasSize,
         dynamic_array<Rectf>& out);
+    /// Packs `count` textures (nulls allowed, repeats packed once) into this texture as the atlas,
+    /// at most maxSize on a side and never above the device's limit; `outRects` receives one
+    /// rectangle per entry in normalised atlas coordinates (an empty one for a null entry). With
+    /// apply the atlas's mips are rebuilt and it is uploaded. False when no atlas could be built.
+    bool PackTextures(int32_t maxSize, int32_t count, Texture2D* const* textures, Rectf* outRects, int32_t padding, bool apply,
+        bool makeNoLongerReadable);
 
 protected:
     /// The storage initialisation shared with the readers.

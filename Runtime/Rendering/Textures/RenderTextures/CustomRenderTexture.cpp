@@ -1,9 +1,13 @@
 #include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
 
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(CustomRenderTexture, 86)
@@ -32,6 +36,7 @@ CustomRenderTexture::CustomRenderTexture(MemLabelIdentifier label, ObjectCreatio
     , m_UpdateZoneSizesAndRotations(kMemDynamicArray)
     , m_UpdateZonePrimitiveIDs(kMemDynamicArray)
     , m_UpdateZoneRuns(kMemDynamicArray)
+    , m_UpdateZones(label)
 {
 }
 
@@ -126,4 +131,55 @@ void CustomRenderTexture::ClearUpdateZoneLists()
     dynamic_array<Vector4f>(kMemDynamicArray).swap(m_UpdateZoneCenters);
     dynamic_array<Vector4f>(kMemDynamicArray).swap(m_UpdateZoneSizesAndRotations);
     dynamic_array<float>(kMemDynamicArray).swap(m_UpdateZonePrimitiveIDs);
+}
+
+void CustomRenderTexture::Update(int32_t count)
+{
+    if (count > 0)
+        m_RequestedUpdateCount = count > INT32_MAX - m_RequestedUpdateCount ? INT32_MAX : m_RequestedUpdateCount + count;
+}
+
+void CustomRenderTexture::Initialize()
+{
+    m_InitializationRequested = true;
+}
+
+void CustomRenderTexture::SetUpdateZones(const CustomRenderTextureUpdateZoneRecord* zones, int32_t count)
+{
+    m_UpdateZonesChanged = true;
+    const size_t size = zones != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
+    if (m_UpdateZones.capacity() < size)
+        m_UpdateZones.reserve(size);
+    m_UpdateZones.resize_uninitialized(size);
+    if (size != 0)
+        std::memcpy(m_UpdateZones.data(), zones, size * sizeof(CustomRenderTextureUpdateZoneRecord));
+}
+
+void CustomRenderTexture::ClearUpdateZones()
+{
+    dynamic_array<CustomRenderTextureUpdateZoneRecord>(GetMemoryLabel()).swap(m_UpdateZones);
+    m_UpdateZonesChanged = true;
+}
+
+void CustomRenderTexture::SetMaterial(int32_t materialID)
+{
+    if (materialID == m_MaterialID)
+        return;
+    m_MaterialID = materialID;
+    m_MaterialChanged = true;
+}
+
+void CustomRenderTexture::SetShaderPass(int32_t pass)
+{
+    const Material* material = static_cast<const Material*>(DereferencePPtr(m_MaterialID));
+    if (material != nullptr && (pass < 0 || pass >= material->GetPassCount()))
+    {
+        ReportLogEntry(FormatString("Trying to set a non existing pass %d on material %s for Custom Render Texture %s. "
+                                    "Setting pass to 0 instead.",
+                           pass, material->GetName(), GetName())
+                           .c_str(),
+            0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        pass = 0;
+    }
+    m_ShaderPass = pass;
 }

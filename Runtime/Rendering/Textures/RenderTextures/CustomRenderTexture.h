@@ -17,6 +17,19 @@ struct CustomRenderTextureZoneRun
     uint8_t needsSwap;
 };
 
+/// One update zone as scripts set it: centre, size, rotation, pass and the swap flag (36 bytes,
+/// the last three padding). The texture stores the records as given; the update reads them.
+struct CustomRenderTextureUpdateZoneRecord
+{
+    float center[3];
+    float size[3];
+    float rotation;
+    int32_t pass;
+    uint8_t needsSwap;
+    uint8_t padding[3];
+};
+static_assert(sizeof(CustomRenderTextureUpdateZoneRecord) == 36, "scripts pass zones as 36-byte elements");
+
 class CustomRenderTexture : public RenderTexture
 {
     QUELT_DECLARE_OBJECT_CLASS(CustomRenderTexture, RenderTexture)
@@ -50,6 +63,52 @@ public:
     const dynamic_array<CustomRenderTextureZoneRun>& GetUpdateZoneRuns() const { return m_UpdateZoneRuns; }
     void ClearUpdateZoneRuns() { m_UpdateZoneRuns.clear(); }
 
+    // Requests for the update manager, which takes them when it runs the texture's updates.
+
+    /// Asks for `count` more updates (a count of 0 or less asks for none).
+    void Update(int32_t count);
+    /// Asks for the texture to be initialised.
+    void Initialize();
+    int32_t GetRequestedUpdateCount() const { return m_RequestedUpdateCount; }
+    bool IsInitializationRequested() const { return m_InitializationRequested; }
+    /// The update manager took the requests.
+    void ClearRequests()
+    {
+        m_RequestedUpdateCount = 0;
+        m_InitializationRequested = false;
+    }
+    /// Set by every material change; the update manager reloads the material when it sees it.
+    bool IsMaterialChanged() const { return m_MaterialChanged; }
+    void ClearMaterialChanged() { m_MaterialChanged = false; }
+
+    // The zones scripts set.
+
+    /// Replaces the zone records with `count` records copied from `zones` (none for 0 or less);
+    /// the array grows to exactly `count` when it is shorter.
+    void SetUpdateZones(const CustomRenderTextureUpdateZoneRecord* zones, int32_t count);
+    /// Empties the zone records and frees their memory.
+    void ClearUpdateZones();
+    const dynamic_array<CustomRenderTextureUpdateZoneRecord>& GetUpdateZones() const { return m_UpdateZones; }
+    bool AreUpdateZonesChanged() const { return m_UpdateZonesChanged; }
+    void ClearUpdateZonesChanged() { m_UpdateZonesChanged = false; }
+
+    // The settings.
+
+    /// Nothing for the current material; else stores it and marks the material changed.
+    void SetMaterial(int32_t materialID);
+    void SetInitializationMaterial(int32_t materialID) { m_InitMaterialID = materialID; }
+    void SetInitializationTexture(int32_t textureID) { m_InitTextureID = textureID; }
+    void SetInitializationSource(int32_t source) { m_InitSource = source; }
+    void SetInitializationColor(const ColorRGBAf& color) { m_InitColor = color; }
+    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    void SetInitializationMode(int32_t mode) { m_InitializationMode = mode; }
+    void SetUpdateZoneSpace(int32_t space) { m_UpdateZoneSpace = space; }
+    void SetCubemapFaceMask(int32_t mask) { m_CubemapFaceMask = mask; }
+    void SetDoubleBuffered(bool doubleBuffered) { m_DoubleBuffered = doubleBuffered; }
+    void SetWrapUpdateZones(bool wrap) { m_WrapUpdateZones = wrap; }
+    /// Stores `pass`; a pass the material does not have is reported as a warning and 0 stored.
+    void SetShaderPass(int32_t pass);
+
     int32_t GetMaterialID() const { return m_MaterialID; }
     void SetMaterialID(int32_t id) { m_MaterialID = id; }
     int32_t GetInitMaterialID() const { return m_InitMaterialID; }
@@ -57,7 +116,6 @@ public:
     int32_t GetInitTextureID() const { return m_InitTextureID; }
     void SetInitTextureID(int32_t id) { m_InitTextureID = id; }
     int32_t GetShaderPass() const { return m_ShaderPass; }
-    void SetShaderPass(int32_t pass) { m_ShaderPass = pass; }
     const ColorRGBAf& GetInitColor() const { return m_InitColor; }
     int32_t GetInitializationMode() const { return m_InitializationMode; }
     int32_t GetInitSource() const { return m_InitSource; }
@@ -92,4 +150,10 @@ private:
     dynamic_array<Vector4f> m_UpdateZoneSizesAndRotations;
     dynamic_array<float> m_UpdateZonePrimitiveIDs;
     dynamic_array<CustomRenderTextureZoneRun> m_UpdateZoneRuns;
+    /// Under the texture's own label.
+    dynamic_array<CustomRenderTextureUpdateZoneRecord> m_UpdateZones;
+    bool m_UpdateZonesChanged = false;
+    bool m_MaterialChanged = false;
+    bool m_InitializationRequested = false;
+    int32_t m_RequestedUpdateCount = 0;
 };

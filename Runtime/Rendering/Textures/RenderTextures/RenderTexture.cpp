@@ -16,6 +16,8 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
+#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
+#include "Runtime/Math/Vector2.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(RenderTexture, 84)
 
@@ -421,6 +423,27 @@ void RenderTexture::ResolveInto(RenderTexture* target)
     if (target == nullptr || target->m_ColorSurface == nullptr || m_ColorSurface == nullptr)
         return;
     GetGfxDevice()->ResolveColorSurface(m_ColorSurface, target->m_ColorSurface);
+}
+
+intptr_t RenderTexture::GetNativeDepthBufferPtr() const
+{
+    GfxDevice* device = GetGfxDevice();
+    if (m_HasDepthTexture && device != nullptr)
+        return device->GetNativeTexturePointer(m_DepthTextureID);
+    return GetNativeTexturePtr();
+}
+
+void RenderTexture::SetGlobalShaderProperty(int32_t nameID, ShaderParameterSheet& sheet) const
+{
+    SetTextureWithScaleOffset(sheet, TexturePropertyNames(nameID), this, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f), true);
+}
+
+bool RenderTexture::SupportsStencil(const RenderTexture* texture)
+{
+    if (texture != nullptr)
+        return texture->m_Desc.depthFormat > kDepthFormat16;
+    const GfxDevice* device = GetGfxDevice();
+    return device != nullptr && device->GetBackBufferDepthFormat() > kDepthFormat16;
 }
 
 void ClampGrabRect(int32_t textureWidth, int32_t textureHeight, int32_t& x, int32_t& y, int32_t& width, int32_t& height)

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
+class ShaderParameterSheet;
 struct RenderSurface;
 
 class RenderTexture : public Texture
@@ -140,6 +141,13 @@ public:
     void DiscardContents(bool color, bool depth);
     void DiscardColorAndDepth() { DiscardContents(true, true); }
     void ResolveInto(RenderTexture* target);
+    /// The device's native handle of the depth texture when the texture has one, else the
+    /// texture's own native pointer.
+    intptr_t GetNativeDepthBufferPtr() const;
+    /// Binds the texture to texture property `nameID` of `sheet` (scale 1, offset 0, data size).
+    void SetGlobalShaderProperty(int32_t nameID, ShaderParameterSheet& sheet) const;
+    /// The texture's depth format has stencil (24 bits); for null, the back buffer's.
+    static bool SupportsStencil(const RenderTexture* texture);
     void GrabIntoTexture(int32_t x, int32_t y, int32_t width, int32_t height);
     bool CanHaveMipMaps(bool requested) const;
     bool NeedsVerticalFlip() const;

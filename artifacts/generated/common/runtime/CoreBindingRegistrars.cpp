@@ -26,7 +26,8 @@ void RegisterGraphicsComponentsRowBindings()
     // OcclusionArea, OcclusionPortal, RenderSettings.
     RegisterQualitySettingsBindings();
     RegisterMeshFilterBindings();
-    // SkinnedMeshRenderer, LensFlare.
+    RegisterSkinnedMeshRendererBindings();
+    // LensFlare.
     RegisterRendererBindings();
     // Projector, Skybox, TrailRenderer, LineRenderer.
     RegisterMaterialPropertyBlockBindings();
@@ -43,6 +44,16 @@ void RegisterShaderRowBindings()
     RegisterMaterialBindings();
     RegisterShaderVariantBindings();
     RegisterShaderVariantCollectionBindings();
+}
+
+// The texture row: the base and 2D texture's calls, the other kinds', then the render texture's
+// and the custom render texture's.
+void RegisterTextureRowBindings()
+{
+    RegisterTextureBindings();
+    RegisterTextureKindBindings();
+    RegisterRenderTextureBindings();
+    RegisterCustomRenderTextureBindings();
 }
 
 constexpr CoreBindingRowState kBuilt = kCoreBindingRowBuilt;
@@ -68,7 +79,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterNoBindings, kPlaceholder},
     {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
     {"Rendering.GraphicsSettings", &RegisterGraphicsSettingsBindings, kBuilt},
-    {"Texture and its kinds", &RegisterNoBindings, kPlaceholder},
+    {"Texture and its kinds", &RegisterTextureRowBindings, kBuilt},
     {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterGUIElementBindings, kBuilt},
     {"Gizmos", &RegisterGizmosBindings, kBuilt},
     {"(empty registrar)", &RegisterNoBindings, kBuilt},

@@ -83,11 +83,17 @@ const std::vector<GraphicsLoggedMessage> kCommandBufferLoggedMessages = {{"Inval
 const std::vector<std::string> kGraphicsCameraCheckGroups = {};
 const std::vector<GraphicsLoggedMessage> kGraphicsCameraLoggedMessages = {};
 // The textures and their kinds.
-const std::vector<std::string> kTextureCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kTextureLoggedMessages = {};
+const std::vector<std::string> kTextureCheckGroups = {"Texture", "TextureKinds"};
+const std::vector<GraphicsLoggedMessage> kTextureLoggedMessages = {
+    {"SetPixels32 failed: array of size 16 cannot contain -1x4 area", 1},
+    {"GetPixels32 failed: invalid miplevel, must be between 0 and 1", 1}};
 // The render textures, custom render textures and skinned mesh renderers.
-const std::vector<std::string> kRenderTextureSkinCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kRenderTextureSkinLoggedMessages = {};
+const std::vector<std::string> kRenderTextureSkinCheckGroups = {"CustomRenderTexture", "RenderTexture", "SkinnedMeshRenderer"};
+const std::vector<GraphicsLoggedMessage> kRenderTextureSkinLoggedMessages = {
+    {"Setting dimension of already created render texture is not supported!", 1},
+    {"Attempting to release RenderTexture that were not gotten as a temp buffer", 1},
+    {"Array index (0) is out of bounds (size=0)", 1},
+};
 // The meshes and compute.
 const std::vector<std::string> kMeshComputeCheckGroups = {};
 const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {};

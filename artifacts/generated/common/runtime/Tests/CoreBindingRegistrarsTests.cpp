@@ -79,7 +79,7 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     // Camera rendering, enumeration, command buffers and picking.
     {"Camera", kCoreBindingRowPartial},
     // Textures and their kinds, render textures and custom render textures.
-    {"Texture and its kinds", kCoreBindingRowPlaceholder},
+    {"Texture and its kinds", kCoreBindingRowBuilt},
     // Meshes and compute.
     {"CombineInstanceHelper, StaticBatchingHelper, Mesh", kCoreBindingRowPlaceholder},
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowPlaceholder},
