@@ -332,18 +332,6 @@ public:
         (void)mask;
         (void)clearHidden;
     }
-
-    /// The loaded back-end data of the active scene's occlusion settings, or null when there is
-    /// none. On success the table holds one entry per renderer index of the data: the instance ID
-    /// of the static renderer the loaded scenes put there, 1 (no object) where none did.
-    virtual const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table)
-    {
-        (void)addRendererID;
-        (void)table;
-        return nullptr;
-    }
-    /// Every active occlusion portal gives its portal index back (-1) as the data goes.
-    virtual void ForgetPortalIndices() {}
 };
 
 /// The global illumination runtime manager, as core code sees it, with the debug visualisation's

@@ -66,6 +66,7 @@ private:
 
     const void* m_LoadedData = nullptr;
     dynamic_array<OcclusionScene> m_Scenes{kMemDynamicArray};
+    uint32_t m_RendererTotal = 0;
     /// One byte per entry of m_Scenes: 1 when IsSceneUsable.
     dynamic_array<uint8_t> m_SceneUsable{kMemDynamicArray};
 };
