@@ -9,28 +9,8 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingData.h"
+#include "Runtime/Rendering/Occlusion/OcclusionSceneTransfer.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
-#include "Runtime/Serialization/FieldTypes/GUIDTransfer.h"
-
-template<>
-struct SerializeTraits<OcclusionScene>
-{
-    static const char* GetTypeString() { return "OcclusionScene"; }
-    template<class TransferFunction>
-    static void Transfer(OcclusionScene& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.indexRenderers, "indexRenderers");
-        transfer.Transfer(data.sizeRenderers, "sizeRenderers");
-        transfer.Transfer(data.indexPortals, "indexPortals");
-        transfer.Transfer(data.sizePortals, "sizePortals");
-        transfer.Transfer(data.scene, "scene");
-    }
-};
-
-template<>
-inline constexpr size_t kTransferMinimumBytes<OcclusionScene> = 32;
-template<>
-inline constexpr bool kTransferMayHoldReferences<OcclusionScene> = false;
 
 template<class TransferFunction>
 void OcclusionCullingData::Transfer(TransferFunction& transfer)

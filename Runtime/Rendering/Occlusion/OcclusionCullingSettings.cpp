@@ -29,6 +29,11 @@ const TypeRecord* OcclusionCullingSettings::GetClassTypeRecord()
 
 void RegisterOcclusionCullingSettingsClass()
 {
+    // Module registration may run again after the classes were numbered (the module callbacks
+    // register every module once more); registering anew would drop the record's numbering.
+    const TypeRecord* record = OcclusionCullingSettings::GetClassTypeRecord();
+    if (record != nullptr && record->factory == &OcclusionCullingSettings::CreateInstance)
+        return;
     RegisterCatalogueClass(kOcclusionSettingsClassID, &OcclusionCullingSettings::CreateInstance,
         int32_t(sizeof(OcclusionCullingSettings)), ClassCallbacks{nullptr, nullptr, nullptr});
 }

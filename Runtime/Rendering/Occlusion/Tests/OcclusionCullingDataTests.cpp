@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Rendering/Occlusion/OcclusionSceneTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingData.h"
 #include "Runtime/Rendering/Occlusion/Tests/OcclusionAssetTestSupport.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
@@ -41,6 +46,41 @@ std::vector<uint8_t> OcclusionAssetStored(const std::vector<uint8_t>& blob, cons
             stored.Value(word);
     }
     return stored.Pad().Bytes();
+}
+/// An asset stored without its blob field: only the name and the scene table.
+struct OcclusionAssetWithoutBlob
+{
+    dynamic_array<OcclusionScene> scenes{kMemTempAlloc};
+
+    static const char* GetTypeString() { return "OcclusionCullingData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        core::string name("Bake");
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(scenes, "m_Scenes");
+        transfer.Align();
+    }
+};
+
+/// Reads `object` type-checked from the bytes and type tree that `stored` writes.
+template<class Stored, class T>
+void OcclusionAssetReadTypeChecked(Stored& stored, T& object)
+{
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &stored, int32_t(sizeof(stored)));
+    build.TransferRoot(stored, "OcclusionCullingData");
+    const std::vector<uint8_t> written = WriteStoredBytes<BinaryStreamWriteTransfer>(stored);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(written.size());
+    std::memcpy(bytes.data(), written.data(), written.size());
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+    reader.Init(source, 0, bytes.size());
+    transfer.TransferRoot(object, "OcclusionCullingData");
+    reader.End();
 }
 } // namespace
 
@@ -232,4 +272,28 @@ TEST_F(OcclusionAssetDataTest, TheTypeTreeNamesTheBlobAndTheSceneEntries)
         ASSERT_FALSE(node.IsNull());
         EXPECT_STREQ(node.Type(), row.type);
     }
+}
+
+TEST_F(OcclusionAssetDataTest, ATypeCheckedReadReplacesTheDataOnlyWhenTheBlobWasStored)
+{
+    OcclusionCullingData* asset = MakeAsset(OcclusionAssetTestBlob({0, 1}, {}), {});
+    const void* before = asset->GetLoadedData();
+    ASSERT_NE(before, nullptr);
+
+    OcclusionAssetWithoutBlob withoutBlob;
+    const OcclusionScene entry = {2, 3, 0, 1, OcclusionAssetTestGUID(5)};
+    withoutBlob.scenes.push_back(entry);
+    OcclusionAssetReadTypeChecked(withoutBlob, *asset);
+    EXPECT_EQ(asset->GetLoadedData(), before);
+    EXPECT_EQ(m_BackEnd.events, (std::vector<std::string>{"load 2"}));
+    ASSERT_EQ(asset->GetScenes().size(), 1u);
+    EXPECT_EQ(asset->GetScenes()[0].sizeRenderers, 3);
+    EXPECT_EQ(asset->GetStaticRendererCount(), 3u);
+
+    // A stored blob, even one of another layout, replaces it.
+    OcclusionCullingData* stored = MakeAsset(OcclusionAssetTestBlob({0, 1, 2}, {}), {});
+    OcclusionAssetReadTypeChecked(*stored, *asset);
+    EXPECT_EQ(m_BackEnd.events, (std::vector<std::string>{"load 2", "load 3", "unload 2", "load 3"}));
+    ASSERT_NE(asset->GetLoadedData(), nullptr);
+    EXPECT_EQ(m_BackEnd.GetObjectCount(asset->GetLoadedData()), 3);
 }
