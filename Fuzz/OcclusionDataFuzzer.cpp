@@ -1,20 +1,26 @@
-// Occlusion blobs from untrusted bytes, loaded into the project's occlusion back end and queried
-// by a fixed camera split into one and six jobs. Checked on every input:
-// - a blob is either refused (null) or every query answers inside the data: visible objects in
-//   ascending order, each below the object count, the same set for one job and for six, user
-//   indices as the data stores them;
+// Occlusion blobs and scene tables from untrusted bytes, loaded through the occlusion data asset
+// into the project's occlusion back end and queried by a fixed camera split into one and six
+// jobs. Checked on every input:
+// - a blob is either refused (the asset keeps no data) or every query answers inside the data:
+//   visible objects in ascending order, each below the object count, the same set for one job
+//   and for six;
+// - the scene table binds inside the fixture registry of R renderer slots: every trusted entry's
+//   renderers lie in [0, R) and no two trusted entries claim one slot, so a visible object's user
+//   index below R names at most one scene's renderer;
 // - portal bits change only inside the data's portal state (the state is allocated exactly);
 // - the loaded data's recorded size of bytes loads again to byte-identical data;
 // - box, sphere and shadow-caster tests stay inside their arrays, and nothing of a query stays
 //   allocated under "TempJobAlloc".
 //
 // Input: byte 0 picks the camera (bits 0-2) and the portal index toggled (bits 3-7); byte 1 is the
-// pattern of the portal bits; the rest is the blob.
+// pattern of the portal bits; byte 2 the number of scene entries (mod 8), followed by that many
+// entries of four int32 (renderer index and count, portal index and count); the rest is the blob.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
 #include "Runtime/Core/Jobs/JobRange.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -27,14 +33,46 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Occlusion/OcclusionBackEnd.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingContexts.h"
+#include "Runtime/Rendering/Occlusion/OcclusionCullingData.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingModule.h"
 
 namespace
 {
+// Above this many renderer slots the fixture registry checks ranges only, not each slot.
+constexpr uint32_t kOcclusionFuzzMaxSlots = 1u << 16;
+
 struct OcclusionFuzzState
 {
-    OcclusionFuzzState() { InitializeOcclusionCullingModule(); }
+    OcclusionFuzzState()
+    {
+        InitializeOcclusionCullingModule();
+        asset = static_cast<OcclusionCullingData*>(CreateObjectOfType(OcclusionCullingData::GetClassTypeRecord()));
+    }
+    OcclusionCullingData* asset;
 };
+
+// The fixture registry's renderer slots: every trusted entry claims its range, none twice.
+void CheckOcclusionFuzzSceneTable(const OcclusionCullingData& asset)
+{
+    const uint32_t total = asset.GetStaticRendererCount();
+    std::vector<uint8_t> claimed(total <= kOcclusionFuzzMaxSlots ? total : 0, 0);
+    for (const OcclusionScene& entry : asset.GetScenes())
+    {
+        if (!asset.IsSceneUsable(entry))
+            continue;
+        QUELT_FUZZ_CHECK(entry.indexRenderers >= 0 && entry.sizeRenderers >= 0 &&
+                             int64_t(entry.indexRenderers) + entry.sizeRenderers <= int64_t(total),
+            "a trusted entry's renderers lie inside the registry");
+        if (claimed.empty())
+            continue;
+        for (int32_t k = 0; k < entry.sizeRenderers; ++k)
+        {
+            uint8_t& slot = claimed[static_cast<size_t>(entry.indexRenderers + k)];
+            QUELT_FUZZ_CHECK(slot == 0, "no two trusted entries claim one renderer slot");
+            slot = 1;
+        }
+    }
+}
 
 CullingParameters OcclusionFuzzCamera(int32_t pick, const void* data, void* portalState)
 {
@@ -96,14 +134,31 @@ std::vector<int32_t> OcclusionFuzzQuery(OcclusionCullingInterface& occlusion, co
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
-    static OcclusionFuzzState state;
-    (void)state;
-    if (size < 2 || size > 0x7FFFFFFF)
+    OcclusionFuzzState& state = FuzzObjectState<OcclusionFuzzState>();
+    if (size < 3 || size > 0x7FFFFFFF)
         return 0;
+    const size_t entryCount = bytes[2] % 8;
+    const size_t blobStart = 3 + 16 * entryCount;
+    if (size < blobStart)
+        return 0;
+    std::vector<OcclusionScene> scenes(entryCount);
+    for (size_t i = 0; i < entryCount; ++i)
+    {
+        int32_t words[4];
+        std::memcpy(words, bytes + 3 + 16 * i, sizeof(words));
+        scenes[i].indexRenderers = words[0];
+        scenes[i].sizeRenderers = words[1];
+        scenes[i].indexPortals = words[2];
+        scenes[i].sizePortals = words[3];
+    }
+    state.asset->SetScenes(scenes.data(), scenes.size());
+    CheckOcclusionFuzzSceneTable(*state.asset);
+
     OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
     const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     const int64_t cullingBytes = GetMemoryLabelLiveBytes(kMemCulling);
-    const void* data = occlusion.LoadOcclusionData(bytes + 2, static_cast<int32_t>(size - 2));
+    state.asset->SetOcclusionData(bytes + blobStart, static_cast<int32_t>(size - blobStart));
+    const void* data = state.asset->GetLoadedData();
     if (data == nullptr)
     {
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemCulling) == cullingBytes, "a refused blob keeps nothing");
@@ -111,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
 
     const int32_t dataSize = occlusion.GetOcclusionDataSize(data);
-    QUELT_FUZZ_CHECK(dataSize == static_cast<int32_t>(size - 2), "the recorded size is the blob's");
+    QUELT_FUZZ_CHECK(dataSize == static_cast<int32_t>(size - blobStart), "the recorded size is the blob's");
     const void* again = occlusion.LoadOcclusionData(data, dataSize);
     QUELT_FUZZ_CHECK(again != nullptr && std::memcmp(again, data, static_cast<size_t>(dataSize)) == 0,
         "stored bytes load again to the same data");
@@ -140,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     {
         QUELT_FUZZ_CHECK(one[i] >= 0 && one[i] < objectCount, "a visible object is an object of the data");
         QUELT_FUZZ_CHECK(i == 0 || one[i - 1] < one[i], "visible objects are ascending and unique");
+        // A user index below R names a renderer slot of the registry; the table check above
+        // makes that slot belong to at most one trusted scene.
         (void)occlusion.GetObjectUserIndex(data, one[i]);
     }
 
@@ -187,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     occlusion.DestroyVisibility(visibility, true, kMemTempJobAlloc);
     FreeMemory(portalState, kMemCulling);
-    occlusion.UnloadOcclusionData(data);
+    state.asset->SetOcclusionData(nullptr, 0);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == jobBytes, "queries free what they allocate");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemCulling) == cullingBytes, "unloading frees the data");
     return 0;

@@ -40,10 +40,21 @@ OcclusionBakeInput OcclusionSeedGrid()
     return input;
 }
 
-bool OcclusionSeedWrite(const std::string& folder, const char* name, uint8_t camera, uint8_t portals,
-    const OcclusionBakeInput& input, std::string& error)
+struct OcclusionSeedScene
 {
-    std::vector<uint8_t> bytes = {camera, portals};
+    int32_t indexRenderers, sizeRenderers, indexPortals, sizePortals;
+};
+
+bool OcclusionSeedWrite(const std::string& folder, const char* name, uint8_t camera, uint8_t portals,
+    const std::vector<OcclusionSeedScene>& scenes, const OcclusionBakeInput& input, std::string& error)
+{
+    std::vector<uint8_t> bytes = {camera, portals, static_cast<uint8_t>(scenes.size())};
+    for (const OcclusionSeedScene& scene : scenes)
+    {
+        const int32_t words[4] = {scene.indexRenderers, scene.sizeRenderers, scene.indexPortals, scene.sizePortals};
+        const auto* wordBytes = reinterpret_cast<const uint8_t*>(words);
+        bytes.insert(bytes.end(), wordBytes, wordBytes + sizeof(words));
+    }
     const std::vector<uint8_t> blob = BakeOcclusionData(input);
     bytes.insert(bytes.end(), blob.begin(), blob.end());
     const std::string path = folder + "/" + name;
@@ -68,12 +79,18 @@ bool WriteOcclusionFuzzSeeds(const std::string& folder, std::string& error)
     noUserIndices.userIndices = false;
     OcclusionBakeInput oldVersion = OcclusionSeedRoom();
     oldVersion.version = 3;
-    return OcclusionSeedWrite(folder, "room-door-open", 0x00, 0xFF, OcclusionSeedRoom(), error) &&
-           OcclusionSeedWrite(folder, "room-door-closed", 0x00, 0x00, OcclusionSeedRoom(), error) &&
-           OcclusionSeedWrite(folder, "room-inside", 0x01, 0xFF, OcclusionSeedRoom(), error) &&
-           OcclusionSeedWrite(folder, "room-other-byte-order", 0x02, 0xAA, swapped, error) &&
-           OcclusionSeedWrite(folder, "room-forty-portals", 0x48, 0x55, manyPortals, error) &&
-           OcclusionSeedWrite(folder, "grid-clusters", 0x04, 0xFF, OcclusionSeedGrid(), error) &&
-           OcclusionSeedWrite(folder, "grid-no-user-indices", 0x16, 0x0F, noUserIndices, error) &&
-           OcclusionSeedWrite(folder, "room-old-version", 0x00, 0xFF, oldVersion, error);
+    const std::vector<OcclusionSeedScene> room = {{0, 3, 0, 1}};
+    const std::vector<OcclusionSeedScene> grid = {{0, 40, 0, 3}};
+    const std::vector<OcclusionSeedScene> gridSplit = {{0, 20, 0, 1}, {20, 20, 1, 2}};
+    const std::vector<OcclusionSeedScene> overlapping = {{0, 20, 0, 1}, {10, 20, 1, 2}, {-4, 2, 0, 0}};
+    return OcclusionSeedWrite(folder, "room-door-open", 0x00, 0xFF, room, OcclusionSeedRoom(), error) &&
+           OcclusionSeedWrite(folder, "room-door-closed", 0x00, 0x00, room, OcclusionSeedRoom(), error) &&
+           OcclusionSeedWrite(folder, "room-inside", 0x01, 0xFF, room, OcclusionSeedRoom(), error) &&
+           OcclusionSeedWrite(folder, "room-other-byte-order", 0x02, 0xAA, room, swapped, error) &&
+           OcclusionSeedWrite(folder, "room-forty-portals", 0x48, 0x55, {{0, 3, 0, 40}}, manyPortals, error) &&
+           OcclusionSeedWrite(folder, "grid-clusters", 0x04, 0xFF, grid, OcclusionSeedGrid(), error) &&
+           OcclusionSeedWrite(folder, "grid-two-scenes", 0x0C, 0xFD, gridSplit, OcclusionSeedGrid(), error) &&
+           OcclusionSeedWrite(folder, "grid-untrusted-scenes", 0x04, 0xFF, overlapping, OcclusionSeedGrid(), error) &&
+           OcclusionSeedWrite(folder, "grid-no-user-indices", 0x16, 0x0F, {}, noUserIndices, error) &&
+           OcclusionSeedWrite(folder, "room-old-version", 0x00, 0xFF, room, oldVersion, error);
 }
