@@ -317,7 +317,9 @@ TEST_F(OcclusionCullingInterfaceTest, BoxAndSphereTestsKeepWhatTheQuerySawInOrde
 
     ASSERT_FALSE(occlusion.QueryCameraVisibility(visibility, OcclusionTestCamera(Vector3f(0, 0, -5), data, &state), 0, 0, 1));
     const void* buffer = occlusion.GetOcclusionBuffer(visibility);
+    const uint64_t allocations = GetThreadAllocationCount();
     occlusion.TestBoundsVisibility(bounds, buffer, indices, count);
+    EXPECT_EQ(GetThreadAllocationCount(), allocations); // box tests run without a workspace
     EXPECT_EQ(std::vector<int32_t>(indices, indices + count), (std::vector<int32_t>{3, 2, 1}));
 
     const Vector4f spheres[] = {Vector4f(0, 0, 5, 0.5f), Vector4f(3, 0, -2, 0.5f), Vector4f(-4, 2, 6, 0.5f)};
@@ -330,7 +332,9 @@ TEST_F(OcclusionCullingInterfaceTest, BoxAndSphereTestsKeepWhatTheQuerySawInOrde
     for (const Case& c : cases)
     {
         uint8_t flags[3] = {0x81, 0x01, 0x81};
+        const uint64_t before = GetThreadAllocationCount();
         occlusion.TestSphereVisibilityFlags(spheres, buffer, 0, 3, flags, 0x80, c.clearHidden);
+        EXPECT_EQ(GetThreadAllocationCount(), before);
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(flags[i], c.expected[i]) << c.clearHidden << " sphere " << i;
     }
