@@ -302,8 +302,3 @@ void InitLightProbeContextFor(LightProbeContext& context, const LightProbes* pro
     if (probes->GetBakedOcclusion().size() == data.m_Positions.size())
         context.m_Occlusion = probes->GetBakedOcclusion().data();
 }
-
-int32_t FindLightProbeProxyVolumeIndex(uint32_t, int32_t, int32_t)
-{
-    return -1;
-}
