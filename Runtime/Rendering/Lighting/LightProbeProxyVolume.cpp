@@ -137,10 +137,15 @@ void LightProbeProxyVolume::DestroyTexture(int32_t slot)
     m_Textures[slot] = 0;
 }
 
-void LightProbeProxyVolume::ReleaseBeforeDestroy()
+void LightProbeProxyVolume::ReleaseCoefficientTextures()
 {
     DestroyTexture(0);
     DestroyTexture(1);
+}
+
+void LightProbeProxyVolume::ReleaseBeforeDestroy()
+{
+    ReleaseCoefficientTextures();
     Behaviour::ReleaseBeforeDestroy();
 }
 

@@ -90,6 +90,8 @@ public:
     Matrix4x4f GetWorldToVolumeMatrix() const;
     /// A new coefficient texture of (4X, Y, Z) texels in format 6; null when its storage is refused.
     Texture3D* CreateCoefficientTexture(const char* name) const;
+    /// Destroys both textures and empties their slots.
+    void ReleaseCoefficientTextures();
     /// Makes the two textures where a slot is empty or holds a texture of another size.
     void UpdateCoefficientTextures();
     /// Switches the current texture and fills it from the scene's light probes. A slot without a

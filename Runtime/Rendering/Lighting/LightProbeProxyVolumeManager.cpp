@@ -60,7 +60,7 @@ LightProbeProxyVolumeRenderData LightProbeProxyVolumeManager::GetRenderDataAt(in
 void LightProbeProxyVolumeManager::ReleaseBuffers()
 {
     for (LightProbeProxyVolume* volume : m_Volumes)
-        volume->ReleaseBeforeDestroy();
+        volume->ReleaseCoefficientTextures();
 }
 
 LightProbeProxyVolumeManager* GetLightProbeProxyVolumeManager()

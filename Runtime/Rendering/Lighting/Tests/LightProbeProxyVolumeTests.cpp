@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
@@ -434,6 +436,16 @@ TEST_F(ProbeVolumeTest, ManagerListsEnabledVolumesMarksAutomaticOnesAndFindsARen
     EXPECT_EQ(FindLightProbeProxyVolumeIndex(2, plain->GetInstanceID(), 0), -1);
 
     EXPECT_EQ(manager->GetRenderDataAt(5).textureID, GetDefaultLightProbeProxyVolumeRenderData().textureID);
+
+    // The engine's clean-up before the device goes takes the listed volumes' textures, not the volumes.
+    c->UpdateCoefficientTextures();
+    const int32_t texture = c->GetTextureInstanceID(0);
+    ASSERT_NE(texture, 0);
+    ReleaseLightProbeProxyVolumeBuffers();
+    EXPECT_EQ(c->GetTextureInstanceID(0), 0);
+    EXPECT_EQ(c->GetTextureInstanceID(1), 0);
+    EXPECT_EQ(FindRegisteredObject(texture), nullptr);
+    EXPECT_EQ(manager->GetVolumes().size(), 2u);
     CleanupLightProbeProxyVolumeManager();
     EXPECT_EQ(GetLightProbeProxyVolumeManager(), nullptr);
     EXPECT_EQ(c->GetIndexInManager(), -1);
@@ -495,4 +507,37 @@ TEST_F(ProbeVolumeTest, BinaryRoundTripKeepsTheSerializedFields)
     EXPECT_EQ(read->GetProbePositionMode(), 1);
     EXPECT_EQ(read->GetRefreshMode(), 2);
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), written);
+}
+
+TEST_F(ProbeVolumeTest, RenderNodesFindTheirVolumeAndSampleTheLoadedProbes)
+{
+    const LightProbeTestGrid grid = MakeLightProbeTestGrid(3, 3, 3, 2.0f, Vector3f(-2.0f, -2.0f, -2.0f));
+    LightProbes* probes = Make<LightProbes>();
+    ASSERT_TRUE(LoadLightProbeTestGrid(*probes, grid));
+    const LightProbeContext context = ProbeVolumeContext(*probes);
+
+    LightProbeProxyVolume* other = MakeVolume("Other");
+    LightProbeProxyVolume* volume = MakeVolume("WithRenderer");
+    SceneTestRenderer* renderer = AddRenderer(*volume->GetGameObjectPtr());
+    renderer->SetLightProbeUsage(2);
+    RenderNode node;
+    CopyRendererDataToRenderNode(*renderer, node, 0.0f);
+    FillRenderNodeLightProbes(*renderer, context, node);
+    EXPECT_EQ(node.m_LightProbeProxyVolumeIndex, volume->GetIndexInManager());
+    EXPECT_EQ(node.m_LightProbeProxyVolumeIndex, 1);
+    EXPECT_NE(other->GetIndexInManager(), 1);
+
+    // Blending probes: the walk from the renderer's hint over the loaded set, the result kept as the next hint.
+    renderer->SetLightProbeUsage(1);
+    RenderNode blended;
+    CopyRendererDataToRenderNode(*renderer, blended, 0.0f);
+    FillRenderNodeLightProbes(*renderer, context, blended);
+    const int32_t cell = blended.m_LightProbeSample.m_TetrahedronIndex;
+    ASSERT_GE(cell, 0);
+    EXPECT_GE(grid.tetrahedra[size_t(cell)].indices[3], 0) << "the bounds centre lies inside the probes";
+    EXPECT_EQ(renderer->GetRendererData().m_LightProbeHint, cell);
+    float sum = 0.0f;
+    for (float w : blended.m_LightProbeSample.m_Weights)
+        sum += w;
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
 }
