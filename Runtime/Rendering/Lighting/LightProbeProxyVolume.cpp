@@ -87,7 +87,12 @@ LightProbeProxyVolume::LightProbeProxyVolume(MemLabelIdentifier label, ObjectCre
     SetEnabled(true);
 }
 
-LightProbeProxyVolume::~LightProbeProxyVolume() = default;
+LightProbeProxyVolume::~LightProbeProxyVolume()
+{
+    // A volume destroyed without deactivation leaves the list here, so no dangling entry stays.
+    if (LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager())
+        manager->Remove(*this);
+}
 
 void LightProbeProxyVolume::Reset()
 {

@@ -62,6 +62,7 @@ public:
 
     /// Enabled, resolution in use (1, 1, 1), not listed, dirty, no textures.
     LightProbeProxyVolume(MemLabelIdentifier label, ObjectCreationMode mode);
+    /// Leaves the volume list when still in it.
     ~LightProbeProxyVolume() override;
 
     /// The Behaviour fields, "m_BoundingBoxMode", "m_ResolutionX", "m_ResolutionY", "m_ResolutionZ",

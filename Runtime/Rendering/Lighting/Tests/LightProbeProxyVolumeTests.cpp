@@ -446,6 +446,14 @@ TEST_F(ProbeVolumeTest, ManagerListsEnabledVolumesMarksAutomaticOnesAndFindsARen
     EXPECT_EQ(c->GetTextureInstanceID(1), 0);
     EXPECT_EQ(FindRegisteredObject(texture), nullptr);
     EXPECT_EQ(manager->GetVolumes().size(), 2u);
+
+    // A volume destroyed while listed leaves the list with it.
+    LightProbeProxyVolume* doomed = MakeVolume("Doomed");
+    ASSERT_EQ(manager->GetVolumes().size(), 3u);
+    DestroyNow(doomed);
+    ASSERT_EQ(manager->GetVolumes().size(), 2u);
+    for (const LightProbeProxyVolume* listed : manager->GetVolumes())
+        EXPECT_NE(listed, doomed);
     CleanupLightProbeProxyVolumeManager();
     EXPECT_EQ(GetLightProbeProxyVolumeManager(), nullptr);
     EXPECT_EQ(c->GetIndexInManager(), -1);
