@@ -10,7 +10,10 @@
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Serialization/Remap/RemapFunctor.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferOptions.h"
 
 namespace
 {
@@ -41,6 +44,12 @@ protected:
         g_LightProbesChangedCalls = 0;
         return probes;
     }
+};
+
+class LightProbesTestRemap : public RemapFunctor
+{
+public:
+    int32_t Remap(int32_t instanceID, uint32_t) override { return instanceID; }
 };
 
 Hash128 LightProbeTestHash(uint64_t low, uint64_t high)
@@ -288,4 +297,18 @@ TEST_F(LightProbesTest, ContextComesFromTheLightmapSettingsReference)
 
     DestroyNow(probes);
     EXPECT_EQ(settings->GetLightProbes(), nullptr) << "a destroyed asset is no longer referred to";
+}
+
+TEST_F(LightProbesTest, ARemapAnnouncesAChangeAndLeavesTheData)
+{
+    LightProbes* probes = MakeGridProbes(2);
+    const int32_t cells = probes->GetTetrahedronCount();
+    LightProbesTestRemap remap;
+    PPtrRemapTransfer transfer;
+    transfer.Init(kNoTransferOptions, true);
+    transfer.SetRemapFunctor(&remap);
+    transfer.TransferRoot(*probes, "LightProbes");
+    EXPECT_EQ(g_LightProbesChangedCalls, 1);
+    EXPECT_EQ(probes->GetTetrahedronCount(), cells);
+    EXPECT_EQ(probes->GetProbeCount(), 8);
 }
