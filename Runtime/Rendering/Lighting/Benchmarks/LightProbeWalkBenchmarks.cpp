@@ -39,7 +39,7 @@ const std::vector<Vector3f>& LightProbeWalkBenchPath()
 void BM_LightProbeHintedWalk(benchmark::State& state)
 {
     const LightProbeTestGrid& grid = GetLightProbeBenchGrid();
-    LightProbeContext context = MakeLightProbeBenchContext(grid);
+    LightProbeContext context = MakeLightProbeTestGridContext(grid);
     const std::vector<Vector3f>& path = LightProbeWalkBenchPath();
     int64_t found = 0;
     for (auto _ : state)

@@ -53,7 +53,7 @@ void BM_ProbeVolumeFill(benchmark::State& state)
     volume->SetBoundsLocal(ProbeVolumeBenchBounds());
     volume->SetTextureResolution(kProbeVolumeBenchResolution, kProbeVolumeBenchResolution, kProbeVolumeBenchResolution);
     volume->UpdateCoefficientTextures();
-    const LightProbeContext context = MakeLightProbeBenchContext(GetLightProbeBenchGrid());
+    const LightProbeContext context = MakeLightProbeTestGridContext(GetLightProbeBenchGrid());
     int32_t jobs = 0;
     for (auto _ : state)
     {

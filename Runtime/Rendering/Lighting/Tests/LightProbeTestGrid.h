@@ -156,6 +156,20 @@ inline bool LoadLightProbeTestGrid(LightProbes& probes, const LightProbeTestGrid
     return valid;
 }
 
+/// A probe context viewing the grid's arrays directly (the grid outlives it).
+inline LightProbeContext MakeLightProbeTestGridContext(const LightProbeTestGrid& grid)
+{
+    LightProbeContext context;
+    context.m_TetrahedronCount = int32_t(grid.tetrahedra.size());
+    context.m_Tetrahedra = grid.tetrahedra.data();
+    context.m_ProbeCount = int32_t(grid.positions.size());
+    context.m_Positions = grid.positions.data();
+    context.m_HullRays = grid.hullRays.data();
+    context.m_Coefficients = grid.coefficients.data();
+    context.m_Occlusion = grid.occlusion.data();
+    return context;
+}
+
 /// The inner cell holding `p` by trying every cell with weights solved from the positions alone
 /// (Cramer's rule); -1 when none holds it.
 inline int32_t LightProbeTestBruteForceCell(const LightProbeTestGrid& grid, const Vector3f& p, float weights[4])

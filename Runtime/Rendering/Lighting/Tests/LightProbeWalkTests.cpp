@@ -10,19 +10,6 @@
 
 namespace
 {
-LightProbeContext LightProbeWalkContext(const LightProbeTestGrid& grid)
-{
-    LightProbeContext context;
-    context.m_TetrahedronCount = int32_t(grid.tetrahedra.size());
-    context.m_Tetrahedra = grid.tetrahedra.data();
-    context.m_ProbeCount = int32_t(grid.positions.size());
-    context.m_Positions = grid.positions.data();
-    context.m_HullRays = grid.hullRays.data();
-    context.m_Coefficients = grid.coefficients.data();
-    context.m_Occlusion = grid.occlusion.data();
-    return context;
-}
-
 const LightProbeTestGrid& LightProbeWalkGrid()
 {
     static const LightProbeTestGrid grid = MakeLightProbeTestGrid(4, 3, 3, 2.0f, Vector3f(-3.0f, -2.0f, -2.0f));
@@ -33,7 +20,7 @@ const LightProbeTestGrid& LightProbeWalkGrid()
 TEST(LightProbeWalk, InsidePointsEndInTheirCellAndBlendLikeABruteForceSearch)
 {
     const LightProbeTestGrid& grid = LightProbeWalkGrid();
-    const LightProbeContext context = LightProbeWalkContext(grid);
+    const LightProbeContext context = MakeLightProbeTestGridContext(grid);
     const Vector3f points[] = {{-2.9f, -1.9f, -1.9f}, {0.1f, 0.2f, 0.3f}, {2.9f, 1.9f, 1.9f}, {1.3f, -0.7f, 1.1f},
         {-1.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 2.0f}};
     int32_t hint = -1;
@@ -67,7 +54,7 @@ TEST(LightProbeWalk, InsidePointsEndInTheirCellAndBlendLikeABruteForceSearch)
 TEST(LightProbeWalk, HintsOutsideTheCellsStartAtCellZero)
 {
     const LightProbeTestGrid& grid = LightProbeWalkGrid();
-    const LightProbeContext context = LightProbeWalkContext(grid);
+    const LightProbeContext context = MakeLightProbeTestGridContext(grid);
     const Tetrahedron& first = grid.tetrahedra[0];
     Vector3f centre(0.0f, 0.0f, 0.0f);
     for (int k = 0; k < 4; ++k)
@@ -100,7 +87,7 @@ TEST(LightProbeWalk, HintsOutsideTheCellsStartAtCellZero)
 TEST(LightProbeWalk, OutsidePointsEndInAnOuterCellOnTheirSweptFace)
 {
     const LightProbeTestGrid& grid = LightProbeWalkGrid();
-    const LightProbeContext context = LightProbeWalkContext(grid);
+    const LightProbeContext context = MakeLightProbeTestGridContext(grid);
     const Vector3f points[] = {{10.0f, 0.3f, 0.2f}, {-8.0f, -7.0f, 0.5f}, {0.4f, 0.1f, 9.0f}, {12.0f, 11.0f, -13.0f},
         {3.5f, 0.0f, 0.0f}};
     for (const Vector3f& p : points)
@@ -158,7 +145,7 @@ TEST(LightProbeWalk, OuterCellSolverSendsAPointInsideTheHullBackAcrossItsFace)
     SolveLightProbeOuterCell(inner, grid.positions.data(), grid.hullRays.data(), cell, 1.0f, 0.0f, w, t);
     EXPECT_LT(w.w, 0.0f);
     EXPECT_EQ(t, 0.0f);
-    const LightProbeContext context = LightProbeWalkContext(grid);
+    const LightProbeContext context = MakeLightProbeTestGridContext(grid);
     int32_t hint = int32_t(outer);
     FindLightProbeTetrahedron(context, inner, hint, w, t);
     EXPECT_GE(grid.tetrahedra[size_t(hint)].indices[3], 0) << "the walk went back into the hull";
@@ -182,7 +169,7 @@ TEST(LightProbeWalk, ABouncingWalkStopsAndABadNeighbourEndsIt)
         grid.tetrahedra[1].neighbors[k] = 0;
     }
     grid.hullRays.assign(4, Vector3f(0.0f, 0.0f, 0.0f));
-    LightProbeContext context = LightProbeWalkContext(grid);
+    LightProbeContext context = MakeLightProbeTestGridContext(grid);
     const Vector3f outside(-1.0f, 0.2f, 0.2f);
     int32_t hint = 0;
     Vector4f w;
@@ -194,7 +181,7 @@ TEST(LightProbeWalk, ABouncingWalkStopsAndABadNeighbourEndsIt)
 
     // A neighbour outside the cells (a set changed behind the walk's back) ends the walk where it is.
     grid.tetrahedra[0].neighbors[0] = 99;
-    context = LightProbeWalkContext(grid);
+    context = MakeLightProbeTestGridContext(grid);
     hint = 0;
     FindLightProbeTetrahedron(context, outside, hint, w, t);
     EXPECT_EQ(hint, 0);
@@ -203,7 +190,7 @@ TEST(LightProbeWalk, ABouncingWalkStopsAndABadNeighbourEndsIt)
 TEST(LightProbeWalk, OcclusionBlendsWhereTheSetHasItAndStaysAsGivenOtherwise)
 {
     const LightProbeTestGrid& grid = LightProbeWalkGrid();
-    LightProbeContext context = LightProbeWalkContext(grid);
+    LightProbeContext context = MakeLightProbeTestGridContext(grid);
     const Vector3f p(0.3f, 0.4f, -0.2f);
     LightProbeSample sample;
     InterpolateLightProbes(context, p, -1, sample);
