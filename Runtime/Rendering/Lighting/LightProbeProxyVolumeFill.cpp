@@ -37,7 +37,7 @@ struct ProbeVolumeFillRecord
     bool storeInOrder = true;
 };
 
-void ProbeVolumeFillJob(void* userData, uint32_t index)
+void FillCoefficientJob(void* userData, uint32_t index)
 {
     ProbeVolumeFillRecord& record = static_cast<ProbeVolumeFillRecord*>(userData)[index];
     int32_t hint = record.hint;
@@ -130,7 +130,7 @@ ProbeVolumeFillStats LightProbeProxyVolume::FillCoefficientTextureFrom(const Lig
             }
 
     JobFence fence;
-    ScheduleJobForEach(fence, &ProbeVolumeFillJob, records, uint32_t(jobCount));
+    ScheduleJobForEach(fence, &FillCoefficientJob, records, uint32_t(jobCount));
     SyncFence(fence);
 
     stats.jobCount = jobCount;
