@@ -8,6 +8,7 @@
 //     QueltShaderFixtureWriter --material-file OUT.assets    (the material fixture file)
 //     QueltShaderFixtureWriter --material-fuzz-seeds FOLDER  (the material read target's seeds)
 //     QueltShaderFixtureWriter --renderer-fuzz-seeds FOLDER  (the renderer read target's seeds)
+//     QueltShaderFixtureWriter --light-probes-fuzz-seeds FOLDER  (the light probe read target's seeds)
 //     QueltShaderFixtureWriter --compute-skin-fuzz-seeds FOLDER  (the compute shader and skinned
 //                              renderer read target's seeds)
 //     QueltShaderFixtureWriter --compute-file OUT.assets     (the compute fixture file)
@@ -22,6 +23,7 @@
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeAndSkinFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
+#include "Tests/ShaderFixtures/LightProbesFuzzSeeds.h"
 #include "Tests/ShaderFixtures/MaterialFixtureFile.h"
 #include "Tests/ShaderFixtures/OcclusionFuzzSeeds.h"
 #include "Tests/ShaderFixtures/RendererFuzzSeeds.h"
@@ -42,15 +44,18 @@ int main(int argc, char** argv)
     const bool computeSkinSeeds = mode == "--compute-skin-fuzz-seeds";
     const bool computeFile = mode == "--compute-file";
     const bool occlusionSeeds = mode == "--occlusion-fuzz-seeds";
+    const bool lightProbesSeeds = mode == "--light-probes-fuzz-seeds";
     // A lone option lacks its folder: it names no file to write.
     const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
     if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds && !variantFile &&
-        !computeSkinSeeds && !computeFile && !occlusionSeeds)
+        !computeSkinSeeds && !computeFile && !occlusionSeeds &&
+        !lightProbesSeeds)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
                    "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER | "
                    "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets | --compute-skin-fuzz-seeds FOLDER | "
-                   "--compute-file OUT.assets | --occlusion-fuzz-seeds FOLDER\n",
+                   "--compute-file OUT.assets | --occlusion-fuzz-seeds FOLDER | "
+                   "--light-probes-fuzz-seeds FOLDER\n",
             stderr);
         return 1;
     }
@@ -73,6 +78,8 @@ int main(int argc, char** argv)
             return WriteComputeFixtureFile(argv[2], error);
         if (occlusionSeeds)
             return WriteOcclusionFuzzSeeds(argv[2], error);
+        if (lightProbesSeeds)
+            return WriteLightProbesFuzzSeeds(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

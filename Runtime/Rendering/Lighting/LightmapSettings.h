@@ -9,6 +9,8 @@
 // Main thread only.
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 
+class LightProbes;
+
 /// The global-illumination scales scripts may change.
 struct GISettings
 {
@@ -32,8 +34,16 @@ public:
     GISettings& GetGISettings() { return m_GISettings; }
     const GISettings& GetGISettings() const { return m_GISettings; }
 
+    /// The scene's light probes (kept by instance ID at run time; null clears it).
+    void SetLightProbes(LightProbes* probes);
+    /// The referenced light probes, loaded when needed; null when none or gone.
+    LightProbes* GetLightProbes() const;
+    /// True when the referenced light probes exist and hold probes with coefficients.
+    bool HasLightProbesWithData() const;
+
 private:
     GISettings m_GISettings;
+    int32_t m_LightProbesInstanceID = 0;
 };
 
 /// The active scene's lightmap settings (manager slot 26), or null.

@@ -26,6 +26,7 @@
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/SplashScreenServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -178,6 +179,7 @@ SceneLoadingServices s_SceneLoadingServices;
 void InstallRenderingPlayerServices(void*)
 {
     CreateRenderManager();
+    InitializeLightProbeProxyVolumeManager();
     SetEngineGraphicsServices(&s_EngineGraphicsServices);
     SetFrameRenderingServices(&s_FrameRenderingServices);
     SetSplashScreenServices(&GetSplashScreen());
@@ -187,6 +189,7 @@ void InstallRenderingPlayerServices(void*)
     s_EngineCleanupServices.releaseTempRenderTextures = &ReleaseAllTempRenderTextures;
     s_EngineCleanupServices.destroyTempRenderTexturePool = &DestroyTempRenderTexturePool;
     s_EngineCleanupServices.forgetGrabPassTextures = &ResetGrabPassTextures;
+    s_EngineCleanupServices.releaseLightProbeProxyVolumeBuffers = &ReleaseLightProbeProxyVolumeBuffers;
     SetEngineCleanupServices(&s_EngineCleanupServices);
     if (const SceneLoadingServices* installed = GetSceneLoadingServices())
         s_SceneLoadingServices = *installed;
@@ -210,6 +213,7 @@ void RemoveRenderingPlayerServices(void*)
     SetSplashScreenServices(nullptr);
     SetFrameRenderingServices(nullptr);
     SetEngineGraphicsServices(nullptr);
+    CleanupLightProbeProxyVolumeManager();
     RenderManager::Shutdown();
 }
 

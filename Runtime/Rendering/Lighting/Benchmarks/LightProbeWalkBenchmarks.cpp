@@ -1,0 +1,103 @@
+// The light probe walk as renderers use it: 100,000 points along a path through a lattice of
+// probes, each walk starting from the cell the previous one found, beside a brute-force search of
+// every cell for the same points. Also the program's main (the lighting benchmarks are one program).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Lighting/Benchmarks/LightProbeBenchmarkScene.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
+
+namespace
+{
+constexpr int kLightProbeWalkBenchPoints = 100000;
+
+/// A winding path through the lattice: consecutive points lie close together.
+const std::vector<Vector3f>& LightProbeWalkBenchPath()
+{
+    static const std::vector<Vector3f> path = [] {
+        std::vector<Vector3f> points;
+        points.reserve(kLightProbeWalkBenchPoints);
+        const float extent = kLightProbeBenchSpacing * float(kLightProbeBenchLattice - 1);
+        for (int i = 0; i < kLightProbeWalkBenchPoints; ++i)
+        {
+            const float s = float(i) / float(kLightProbeWalkBenchPoints);
+            points.emplace_back(extent * (0.5f + 0.45f * std::sin(s * 37.0f)),
+                extent * (0.5f + 0.45f * std::sin(s * 23.0f + 1.0f)), extent * (0.5f + 0.45f * std::cos(s * 11.0f)));
+        }
+        return points;
+    }();
+    return path;
+}
+
+void BM_LightProbeHintedWalk(benchmark::State& state)
+{
+    const LightProbeTestGrid& grid = GetLightProbeBenchGrid();
+    LightProbeContext context = MakeLightProbeTestGridContext(grid);
+    const std::vector<Vector3f>& path = LightProbeWalkBenchPath();
+    int64_t found = 0;
+    for (auto _ : state)
+    {
+        int32_t hint = -1;
+        found = 0;
+        for (const Vector3f& p : path)
+        {
+            LightProbeSample sample;
+            hint = InterpolateLightProbes(context, p, hint, sample);
+            found += grid.tetrahedra[size_t(hint)].indices[3] >= 0 ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["inner"] = double(found);
+    state.counters["points"] = benchmark::Counter(double(path.size()) * double(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+void BM_LightProbeBruteForceSearch(benchmark::State& state)
+{
+    const LightProbeTestGrid& grid = GetLightProbeBenchGrid();
+    const std::vector<Vector3f>& path = LightProbeWalkBenchPath();
+    int64_t found = 0;
+    for (auto _ : state)
+    {
+        found = 0;
+        for (const Vector3f& p : path)
+        {
+            float weights[4];
+            found += LightProbeTestBruteForceCell(grid, p, weights) >= 0 ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["inner"] = double(found);
+    state.counters["points"] = benchmark::Counter(double(path.size()) * double(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+// The walk against the search, and each fill against the brute-force interpolation of its cells;
+// the flare benchmarks of this program register their own pairs.
+class LightingRatioReporter : public BenchmarkTimesReporter
+{
+protected:
+    void PrintRatios() override
+    {
+        PrintRatio("BM_LightProbeHintedWalk", TimeByPrefix("BM_LightProbeHintedWalk"), "BM_LightProbeBruteForceSearch",
+            TimeByPrefix("BM_LightProbeBruteForceSearch"));
+        for (const char* fill : {"BM_ProbeVolumeFill/1", "BM_ProbeVolumeFill/7"})
+            PrintRatio(fill, TimeByPrefix(fill), "BM_ProbeVolumeBruteForce", TimeByPrefix("BM_ProbeVolumeBruteForce"));
+    }
+};
+} // namespace
+
+BENCHMARK(BM_LightProbeHintedWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightProbeBruteForceSearch)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks<LightingRatioReporter>(argc, argv, [] { EnsureAllClassesRegistered(); });
+}

@@ -1,0 +1,70 @@
+// Sampling the scene's light probes for render nodes and proxy volumes: the context views the
+// current probe set, the walk finds the cell, and the cell's probes are blended with its weights
+// (an outer cell blends the three probes of its hull face).
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+
+void InitLightProbeContext(LightProbeContext& context, const LightmapSettings* lightmaps, const RenderSettings* settings)
+{
+    const LightProbes* probes = lightmaps != nullptr ? lightmaps->GetLightProbes() : nullptr;
+    InitLightProbeContextFor(context, probes, settings != nullptr ? &settings->GetAmbientProbeInUse() : nullptr);
+}
+
+int32_t InterpolateLightProbes(const LightProbeContext& context, const Vector3f& position, int32_t hint,
+    LightProbeSample& out)
+{
+    out = LightProbeSample();
+    if (context.m_TetrahedronCount == 0)
+        return out.m_TetrahedronIndex;
+    Vector4f weights(0.0f, 0.0f, 0.0f, 0.0f);
+    float t = 0.0f;
+    FindLightProbeTetrahedron(context, position, hint, weights, t);
+    out.m_Weights[0] = weights.x;
+    out.m_Weights[1] = weights.y;
+    out.m_Weights[2] = weights.z;
+    out.m_Weights[3] = weights.w;
+    out.m_OuterWeight = t;
+    out.m_TetrahedronIndex = hint;
+    return hint;
+}
+
+void GetInterpolatedLightProbeSH(const LightProbeContext& context, const LightProbeSample& sample, float out[27])
+{
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        out[i] = 0.0f;
+    const int32_t index = sample.m_TetrahedronIndex;
+    if (index < 0 || index >= context.m_TetrahedronCount || context.m_Coefficients == nullptr)
+        return;
+    const Tetrahedron& cell = context.m_Tetrahedra[index];
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t probe = cell.indices[k];
+        if (probe < 0 || probe >= context.m_ProbeCount)
+            continue;
+        const float weight = sample.m_Weights[k];
+        const float* coefficients = context.m_Coefficients[probe].m_Coefficients;
+        for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+            out[i] += coefficients[i] * weight;
+    }
+}
+
+void GetInterpolatedProbeOcclusion(const LightProbeContext& context, const LightProbeSample& sample, float out[4])
+{
+    const int32_t index = sample.m_TetrahedronIndex;
+    if (index < 0 || index >= context.m_TetrahedronCount || context.m_Occlusion == nullptr)
+        return;
+    const Tetrahedron& cell = context.m_Tetrahedra[index];
+    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t probe = cell.indices[k];
+        if (probe < 0 || probe >= context.m_ProbeCount)
+            continue;
+        for (int c = 0; c < 4; ++c)
+            sum[c] += context.m_Occlusion[probe].m_Occlusion[c] * sample.m_Weights[k];
+    }
+    for (int c = 0; c < 4; ++c)
+        out[c] = sum[c];
+}

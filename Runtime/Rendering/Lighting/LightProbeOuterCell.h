@@ -1,0 +1,16 @@
+#pragma once
+// The weights of a point in an outer cell of the light-probe tetrahedralization: a hull face whose
+// three probes are pushed outwards along their hull rays. Any thread.
+#include <cstdint>
+
+struct Tetrahedron;
+struct Vector3f;
+struct Vector4f;
+
+/// For outer cell `cell` (indices[3] < 0): finds the smallest t >= `minimumT` for which `position`
+/// lies in the plane of the face moved to P_i + t * R_i, and the weights of the position in that
+/// moved face (x, y, z for indices 0-2, summing to `weightSum`; w = 0). A position on the inner side
+/// of the face gets t = 0, weights (0, 0, 0, h) with h < 0 its height below the face, so that a walk
+/// crosses face 3 back into the hull. `hullRays` null counts as rays of zero.
+void SolveLightProbeOuterCell(const Vector3f& position, const Vector3f* positions, const Vector3f* hullRays,
+    const Tetrahedron& cell, float weightSum, float minimumT, Vector4f& weights, float& t);

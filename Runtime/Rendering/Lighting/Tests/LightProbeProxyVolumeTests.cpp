@@ -1,0 +1,551 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
+#include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+
+namespace
+{
+class ProbeVolumeTest : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererTest::SetUp();
+        Texture::InitializeClass();
+        m_PreviousDevice = GetMainGfxDevice();
+        m_PreviousExecuting = GetExecutingGfxDevice();
+        SetGfxDevice(&m_Device);
+        SetExecutingGfxDevice(&m_Device);
+        UseCaps(GpuCapabilitiesPreset::kLlvmpipeLike);
+        InitializeLightProbeProxyVolumeManager();
+    }
+    void TearDown() override
+    {
+        RendererTest::TearDown();
+        CleanupLightProbeProxyVolumeManager();
+        SetGfxDevice(m_PreviousDevice);
+        SetExecutingGfxDevice(m_PreviousExecuting);
+    }
+    void UseCaps(GpuCapabilitiesPreset preset)
+    {
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(preset, caps);
+        m_Device.SetCaps(caps);
+    }
+    /// An active GameObject with a reset, enabled volume.
+    LightProbeProxyVolume* MakeVolume(const char* name = "Volume")
+    {
+        GameObject* gameObject = MakeNode(name);
+        LightProbeProxyVolume* volume = Make<LightProbeProxyVolume>();
+        volume->Reset();
+        gameObject->AppendComponent(*volume);
+        gameObject->Activate();
+        return volume;
+    }
+    /// A world-space volume over `bounds` with textures of the resolution.
+    LightProbeProxyVolume* MakeFilledWorldVolume(const AABB& bounds, int32_t x, int32_t y, int32_t z)
+    {
+        LightProbeProxyVolume* volume = MakeVolume();
+        volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxAutomaticWorld);
+        volume->SetBoundsLocal(bounds);
+        volume->SetTextureResolution(x, y, z);
+        volume->UpdateCoefficientTextures();
+        return volume;
+    }
+
+    TextureRecordingDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    GfxDevice* m_PreviousExecuting = nullptr;
+};
+
+/// The four floats of texel `index` of a volume's current texture.
+const float* ProbeVolumeTexel(const LightProbeProxyVolume& volume, uint32_t index)
+{
+    return reinterpret_cast<const float*>(volume.GetCurrentTextureObject()->GetStorage().data) + size_t(index) * 4;
+}
+
+/// A probe grid whose red coefficients 3, 1, 2 are the probe's x, y, z and whose constant is 1: its
+/// red texel then reads back the point each cell sampled.
+LightProbeTestGrid ProbeVolumePositionGrid()
+{
+    LightProbeTestGrid grid = MakeLightProbeTestGrid(3, 3, 3, 4.0f, Vector3f(-4.0f, -4.0f, -4.0f));
+    for (size_t p = 0; p < grid.positions.size(); ++p)
+    {
+        SphericalHarmonicsL2& sh = grid.coefficients[p];
+        sh.SetZero();
+        sh.m_Coefficients[0] = 1.0f;
+        sh.m_Coefficients[1] = grid.positions[p].y;
+        sh.m_Coefficients[2] = grid.positions[p].z;
+        sh.m_Coefficients[3] = grid.positions[p].x;
+    }
+    return grid;
+}
+
+LightProbeContext ProbeVolumeContext(const LightProbes& probes)
+{
+    LightProbeContext context;
+    InitLightProbeContextFor(context, &probes, nullptr);
+    return context;
+}
+} // namespace
+
+TEST_F(ProbeVolumeTest, DefaultsConsistencyAndSettersThatMarkDirtyOnlyOnChange)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    EXPECT_TRUE(volume->GetEnabled());
+    EXPECT_EQ(volume->GetResolutionX(), 2u);
+    EXPECT_FLOAT_EQ(volume->GetProbeDensity(), 0.25f);
+    EXPECT_TRUE(std::isinf(volume->GetBoundingBoxSize().x));
+    EXPECT_EQ(volume->GetTextureResolution()[0], 1);
+    EXPECT_TRUE(volume->IsDirty());
+    EXPECT_EQ(volume->GetTextureInstanceID(0), 0);
+
+    volume->ClearDirty();
+    volume->SetProbeDensity(0.25f);
+    volume->SetResolution(2, 2, 2);
+    volume->SetBoundingBoxOrigin(Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(volume->IsDirty()) << "setting current values changes nothing";
+    volume->SetBoundingBoxOrigin(Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(volume->IsDirty());
+    volume->ClearDirty();
+    volume->MarkDirty();
+    EXPECT_TRUE(volume->IsDirty()) << "the script Update always marks";
+
+    volume->SetResolution(0, 40, 7);
+    volume->SetProbeDensity(5.0f);
+    volume->CheckConsistency();
+    EXPECT_EQ(volume->GetResolutionX(), 1u);
+    EXPECT_EQ(volume->GetResolutionY(), 32u);
+    EXPECT_EQ(volume->GetResolutionZ(), 7u);
+    EXPECT_FLOAT_EQ(volume->GetProbeDensity(), 1.0f);
+    volume->SetProbeDensity(0.0001f);
+    volume->CheckConsistency();
+    EXPECT_FLOAT_EQ(volume->GetProbeDensity(), 0.01f);
+}
+
+TEST_F(ProbeVolumeTest, GridBoxWidensInPositionModeZeroSoOuterProbesLieOnTheFaces)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    volume->SetBoundsLocal(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(2.0f, 4.0f, 6.0f)));
+    volume->SetTextureResolution(3, 1, 2);
+    AABB box = volume->GetProbeGridBox();
+    EXPECT_FLOAT_EQ(box.m_Extent.x, 3.0f);
+    EXPECT_FLOAT_EQ(box.m_Extent.y, 4.0f) << "resolution 1 keeps the extent";
+    EXPECT_FLOAT_EQ(box.m_Extent.z, 12.0f);
+    EXPECT_EQ(box.m_Center, Vector3f(1.0f, 2.0f, 3.0f));
+    volume->SetProbePositionMode(1);
+    box = volume->GetProbeGridBox();
+    EXPECT_FLOAT_EQ(box.m_Extent.x, 2.0f);
+    EXPECT_FLOAT_EQ(box.m_Extent.z, 6.0f);
+}
+
+TEST_F(ProbeVolumeTest, CellsSampleTheFacesAndCentreOfTheBoundsAndEachJobTakes64Cells)
+{
+    const LightProbeTestGrid grid = ProbeVolumePositionGrid();
+    LightProbes* probes = Make<LightProbes>();
+    ASSERT_TRUE(LoadLightProbeTestGrid(*probes, grid));
+    const LightProbeContext context = ProbeVolumeContext(*probes);
+
+    struct Row
+    {
+        int32_t positionMode;
+        int32_t resolutionX;
+        float expectedX[3];
+    };
+    const Row rows[] = {
+        {0, 3, {-1.0f, 0.5f, 2.0f}},
+        {1, 3, {-0.5f, 0.5f, 1.5f}},
+        {0, 1, {0.5f, 0.5f, 0.5f}},
+        {1, 1, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << row.positionMode << ", resolution " << row.resolutionX);
+        LightProbeProxyVolume* volume =
+            MakeFilledWorldVolume(AABB(Vector3f(0.5f, 0.0f, 0.0f), Vector3f(1.5f, 1.0f, 1.0f)), row.resolutionX, 1, 1);
+        volume->SetProbePositionMode(row.positionMode);
+        const ProbeVolumeFillStats stats = volume->FillCoefficientTextureFrom(context);
+        EXPECT_EQ(stats.jobCount, 1);
+        EXPECT_EQ(stats.lastJobCells, row.resolutionX);
+        for (int32_t x = 0; x < row.resolutionX; ++x)
+        {
+            const float* red = ProbeVolumeTexel(*volume, uint32_t(x));
+            EXPECT_NEAR(red[0], row.expectedX[x], 1e-5f) << "cell " << x;
+            EXPECT_NEAR(red[1], 0.0f, 1e-5f);
+            EXPECT_NEAR(red[3], 1.0f, 1e-5f) << "c0 - c6";
+        }
+    }
+}
+
+TEST_F(ProbeVolumeTest, TextureSizeAndJobSplitFollowTheResolution)
+{
+    LightProbes* probes = Make<LightProbes>();
+    ASSERT_TRUE(LoadLightProbeTestGrid(*probes, ProbeVolumePositionGrid()));
+    const LightProbeContext context = ProbeVolumeContext(*probes);
+
+    LightProbeProxyVolume* small = MakeFilledWorldVolume(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)), 4, 2, 2);
+    const Texture3D* texture = small->GetCurrentTextureObject();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 16);
+    EXPECT_EQ(texture->GetHeight(), 2);
+    EXPECT_EQ(texture->GetDepth(), 2);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGBFloat);
+    EXPECT_EQ(texture->GetHideFlags(), 61u);
+    EXPECT_STREQ(texture->GetName(), kProbeVolumeTextureName);
+    EXPECT_EQ(texture->GetSettings().m_FilterMode, 1);
+    EXPECT_EQ(texture->GetSettings().m_WrapU, 1);
+    EXPECT_EQ(texture->GetSettings().m_WrapW, 1);
+    ProbeVolumeFillStats stats = small->FillCoefficientTextureFrom(context);
+    EXPECT_EQ(stats.jobCount, 1);
+    EXPECT_EQ(stats.lastJobCells, 16);
+
+    LightProbeProxyVolume* large = MakeFilledWorldVolume(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(3.0f, 3.0f, 3.0f)), 32, 32, 32);
+    stats = large->FillCoefficientTextureFrom(context);
+    EXPECT_EQ(stats.jobCount, 512);
+    EXPECT_EQ(stats.lastJobCells, 64);
+}
+
+TEST_F(ProbeVolumeTest, TexelsEqualABruteForceInterpolationOnZeroAndSevenWorkers)
+{
+    const LightProbeTestGrid grid = MakeLightProbeTestGrid(4, 3, 3, 2.0f, Vector3f(-3.0f, -2.0f, -2.0f));
+    LightProbes* probes = Make<LightProbes>();
+    ASSERT_TRUE(LoadLightProbeTestGrid(*probes, grid));
+    const LightProbeContext context = ProbeVolumeContext(*probes);
+    const AABB bounds(Vector3f(0.2f, 0.1f, -0.3f), Vector3f(2.5f, 1.7f, 1.6f));
+    const int32_t X = 8, Y = 5, Z = 4;
+
+    for (int32_t workers : {0, 7})
+    {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        if (workers != 0)
+            CreateJobQueue("ProbeVolumeTest", "ProbeVolumeWorker", workers);
+        LightProbeProxyVolume* volume = MakeFilledWorldVolume(bounds, X, Y, Z);
+        volume->SetProbePositionMode(1);
+        const ProbeVolumeFillStats stats = volume->FillCoefficientTextureFrom(context);
+        if (workers != 0)
+            DestroyJobQueue();
+        EXPECT_EQ(stats.jobCount, (X * Y * Z + 63) / 64);
+        const Vector3f minimum = bounds.GetMin();
+        for (int32_t z = 0; z < Z; ++z)
+            for (int32_t y = 0; y < Y; ++y)
+                for (int32_t x = 0; x < X; ++x)
+                {
+                    const Vector3f p(minimum.x + (float(x) + 0.5f) * 2.0f * bounds.m_Extent.x / float(X),
+                        minimum.y + (float(y) + 0.5f) * 2.0f * bounds.m_Extent.y / float(Y),
+                        minimum.z + (float(z) + 0.5f) * 2.0f * bounds.m_Extent.z / float(Z));
+                    float sh[27];
+                    LightProbeTestBruteForceSH(grid, p, sh);
+                    const uint32_t b = uint32_t(x + 4 * X * y + 4 * X * Y * z);
+                    for (int channel = 0; channel < 3; ++channel)
+                    {
+                        const float* texel = ProbeVolumeTexel(*volume, b + uint32_t(channel * X));
+                        const float* c = sh + channel * 9;
+                        ASSERT_NEAR(texel[0], c[3], 1e-5f) << x << " " << y << " " << z;
+                        ASSERT_NEAR(texel[1], c[1], 1e-5f);
+                        ASSERT_NEAR(texel[2], c[2], 1e-5f);
+                        ASSERT_NEAR(texel[3], c[0] - c[6], 1e-5f);
+                    }
+                    float weights[4];
+                    const int32_t cell = LightProbeTestBruteForceCell(grid, p, weights);
+                    float occlusion = 0.0f;
+                    for (int k = 0; k < 4; ++k)
+                        occlusion += grid.occlusion[size_t(grid.tetrahedra[size_t(cell)].indices[k])].m_Occlusion[1] * weights[k];
+                    ASSERT_NEAR(ProbeVolumeTexel(*volume, b + uint32_t(3 * X))[1], occlusion, 1e-5f);
+                }
+    }
+}
+
+TEST_F(ProbeVolumeTest, WithoutFormatSixATexelIsStoredWFirst)
+{
+    const uint32_t indices[4] = {0, 1, 2, 3};
+    float coefficients[27] = {};
+    coefficients[3] = 1.0f;  // x
+    coefficients[1] = 2.0f;  // y
+    coefficients[2] = 3.0f;  // z
+    coefficients[0] = 4.5f;
+    coefficients[6] = 0.5f;  // w = c0 - c6 = 4
+    const float occlusion[4] = {5.0f, 6.0f, 7.0f, 8.0f};
+    float texels[16] = {};
+    WriteProbeVolumeTexels(texels, indices, coefficients, occlusion, false);
+    EXPECT_EQ(texels[0], 4.0f);
+    EXPECT_EQ(texels[1], 1.0f);
+    EXPECT_EQ(texels[2], 2.0f);
+    EXPECT_EQ(texels[3], 3.0f);
+    EXPECT_EQ(texels[12], 8.0f);
+    EXPECT_EQ(texels[13], 5.0f);
+    WriteProbeVolumeTexels(texels, indices, coefficients, occlusion, true);
+    EXPECT_EQ(texels[0], 1.0f);
+    EXPECT_EQ(texels[3], 4.0f);
+
+    // The fill takes the order from the device's capabilities.
+    GpuCapabilities caps;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+    caps.supportsTextureFormat[kTexFormatARGBFloat] = false;
+    caps.supportsTextureFormat[kTexFormatRGBAFloat] = true;
+    m_Device.SetCaps(caps);
+    EXPECT_TRUE(IsLightProbeProxyVolumeSupported());
+    LightProbes* probes = Make<LightProbes>();
+    ASSERT_TRUE(LoadLightProbeTestGrid(*probes, ProbeVolumePositionGrid()));
+    LightProbeProxyVolume* volume = MakeFilledWorldVolume(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f)), 1, 1, 1);
+    volume->FillCoefficientTextureFrom(ProbeVolumeContext(*probes));
+    const float* red = ProbeVolumeTexel(*volume, 0);
+    EXPECT_NEAR(red[0], 1.0f, 1e-5f) << "w first";
+    EXPECT_NEAR(red[1], 1.0f, 1e-5f);
+    EXPECT_NEAR(red[2], 2.0f, 1e-5f);
+    EXPECT_NEAR(red[3], 3.0f, 1e-5f);
+}
+
+TEST_F(ProbeVolumeTest, FillsAlternateTexturesAndAMissingOneIsNotWritten)
+{
+    LightProbes* probes = Make<LightProbes>();
+    ASSERT_TRUE(LoadLightProbeTestGrid(*probes, ProbeVolumePositionGrid()));
+    const LightProbeContext context = ProbeVolumeContext(*probes);
+    LightProbeProxyVolume* volume = MakeFilledWorldVolume(AABB(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)), 1, 1, 1);
+    ASSERT_NE(volume->GetTextureInstanceID(0), 0);
+    ASSERT_NE(volume->GetTextureInstanceID(1), 0);
+    EXPECT_NE(volume->GetTextureInstanceID(0), volume->GetTextureInstanceID(1));
+
+    EXPECT_EQ(volume->GetCurrentTexture(), 0);
+    volume->FillCoefficientTextureFrom(context);
+    EXPECT_EQ(volume->GetCurrentTexture(), 1);
+    EXPECT_NEAR(ProbeVolumeTexel(*volume, 0)[0], 1.0f, 1e-5f);
+    volume->SetBoundsLocal(AABB(Vector3f(2.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+    volume->FillCoefficientTextureFrom(context);
+    EXPECT_EQ(volume->GetCurrentTexture(), 0);
+    EXPECT_NEAR(ProbeVolumeTexel(*volume, 0)[0], 2.0f, 1e-5f);
+    const Texture3D* previous = static_cast<const Texture3D*>(ResolveInstanceID(volume->GetTextureInstanceID(1)));
+    EXPECT_NEAR(reinterpret_cast<const float*>(previous->GetStorage().data)[0], 1.0f, 1e-5f)
+        << "the texture renderers read last is not written";
+
+    // A slot whose texture lost its pixels, or has none at all, is switched to and left alone.
+    Texture3D* lost = static_cast<Texture3D*>(ResolveInstanceID(volume->GetTextureInstanceID(1)));
+    lost->ReleasePixelData();
+    EXPECT_EQ(volume->FillCoefficientTextureFrom(context).jobCount, 0);
+    EXPECT_EQ(volume->GetCurrentTexture(), 1);
+    volume->ReleaseBeforeDestroy();
+    EXPECT_EQ(volume->GetTextureInstanceID(0), 0);
+    EXPECT_EQ(volume->GetTextureInstanceID(1), 0);
+    EXPECT_EQ(volume->FillCoefficientTextureFrom(context).jobCount, 0);
+    EXPECT_EQ(volume->GetCurrentTexture(), 0);
+}
+
+TEST_F(ProbeVolumeTest, RenderDataOfAVolumeWithAndWithoutItsTexture)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    LightProbeProxyVolumeRenderData record;
+    record.textureID = 77;
+    volume->FillRenderData(record);
+    const LightProbeProxyVolumeRenderData fallback = GetDefaultLightProbeProxyVolumeRenderData();
+    EXPECT_EQ(record.textureID, fallback.textureID);
+    EXPECT_EQ(record.texelWidth, 1.0f);
+    EXPECT_TRUE(std::isinf(record.gridExtent[0]));
+    EXPECT_EQ(record.localSpace, 1);
+
+    GameObject* gameObject = volume->GetGameObjectPtr();
+    gameObject->GetTransform()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    volume->SetBoundsLocal(AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(2.0f, 2.0f, 2.0f)));
+    volume->SetTextureResolution(2, 2, 2);
+    volume->UpdateCoefficientTextures();
+    volume->FillRenderData(record);
+    EXPECT_EQ(record.textureID, int32_t(volume->GetCurrentTextureObject()->GetTextureID()));
+    EXPECT_FLOAT_EQ(record.texelWidth, 1.0f / 8.0f);
+    EXPECT_FLOAT_EQ(record.gridCenter[1], 1.0f);
+    EXPECT_FLOAT_EQ(record.gridExtent[0], 4.0f);
+    EXPECT_EQ(record.localSpace, 1);
+    const Vector3f local = record.worldToVolume.MultiplyPoint3(Vector3f(5.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(local.x, 0.0f, 1e-6f);
+
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    volume->SetBoundingBoxOrigin(Vector3f(1.0f, 0.0f, 0.0f));
+    volume->FillRenderData(record);
+    EXPECT_NEAR(record.worldToVolume.MultiplyPoint3(Vector3f(6.0f, 0.0f, 0.0f)).x, 0.0f, 1e-6f);
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxAutomaticWorld);
+    volume->FillRenderData(record);
+    EXPECT_EQ(record.localSpace, 0);
+}
+
+TEST_F(ProbeVolumeTest, SupportNeedsADeviceKindVolumeTexturesAndAFloatFormat)
+{
+    EXPECT_TRUE(IsLightProbeProxyVolumeSupported()) << "OpenGL core with llvmpipe's capabilities";
+    UseCaps(GpuCapabilitiesPreset::kNoVolumeTextures);
+    EXPECT_FALSE(IsLightProbeProxyVolumeSupported());
+    GpuCapabilities caps;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+    caps.supportsTextureFormat[kTexFormatARGBFloat] = false;
+    caps.supportsTextureFormat[kTexFormatRGBAFloat] = false;
+    m_Device.SetCaps(caps);
+    EXPECT_FALSE(IsLightProbeProxyVolumeSupported());
+
+    for (GfxDeviceRenderer kind : {kGfxRendererVulkan, kGfxRendererNull, kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
+    {
+        TracingGfxDevice other(kind);
+        SetGfxDevice(&other);
+        UseCaps(GpuCapabilitiesPreset::kLlvmpipeLike);
+        EXPECT_EQ(IsLightProbeProxyVolumeSupported(), kind == kGfxRendererVulkan) << "kind " << int(kind);
+        SetGfxDevice(&m_Device);
+    }
+}
+
+TEST_F(ProbeVolumeTest, ManagerListsEnabledVolumesMarksAutomaticOnesAndFindsARenderersVolume)
+{
+    LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager();
+    ASSERT_NE(manager, nullptr);
+    LightProbeProxyVolume* a = MakeVolume("A");
+    LightProbeProxyVolume* b = MakeVolume("B");
+    LightProbeProxyVolume* c = MakeVolume("C");
+    ASSERT_EQ(manager->GetVolumes().size(), 3u);
+    EXPECT_EQ(c->GetIndexInManager(), 2);
+
+    a->SetEnabled(false);
+    ASSERT_EQ(manager->GetVolumes().size(), 2u);
+    EXPECT_EQ(manager->GetVolumes()[0], c) << "the last volume takes the removed one's place";
+    EXPECT_EQ(c->GetIndexInManager(), 0);
+    EXPECT_EQ(a->GetIndexInManager(), -1);
+
+    b->SetRefreshMode(1);
+    b->ClearDirty();
+    c->ClearDirty();
+    LightProbes* probes = Make<LightProbes>();
+    probes->SetBakedProbes(nullptr, 0);
+    EXPECT_TRUE(c->IsDirty()) << "automatic volumes hear probe changes";
+    EXPECT_FALSE(b->IsDirty());
+
+    const int32_t cObject = c->GetGameObjectPtr()->GetInstanceID();
+    const int32_t aObject = a->GetGameObjectPtr()->GetInstanceID();
+    GameObject* plain = MakeNode("Plain");
+    EXPECT_EQ(FindLightProbeProxyVolumeIndex(2, cObject, 0), 0);
+    EXPECT_EQ(FindLightProbeProxyVolumeIndex(2, plain->GetInstanceID(), cObject), 0) << "through the override";
+    EXPECT_EQ(FindLightProbeProxyVolumeIndex(1, cObject, 0), -1) << "usage 1 takes no volume";
+    EXPECT_EQ(FindLightProbeProxyVolumeIndex(2, aObject, 0), -1) << "a disabled volume is not listed";
+    EXPECT_EQ(FindLightProbeProxyVolumeIndex(2, plain->GetInstanceID(), 0), -1);
+
+    EXPECT_EQ(manager->GetRenderDataAt(5).textureID, GetDefaultLightProbeProxyVolumeRenderData().textureID);
+
+    // The engine's clean-up before the device goes takes the listed volumes' textures, not the volumes.
+    c->UpdateCoefficientTextures();
+    const int32_t texture = c->GetTextureInstanceID(0);
+    ASSERT_NE(texture, 0);
+    ReleaseLightProbeProxyVolumeBuffers();
+    EXPECT_EQ(c->GetTextureInstanceID(0), 0);
+    EXPECT_EQ(c->GetTextureInstanceID(1), 0);
+    EXPECT_EQ(FindRegisteredObject(texture), nullptr);
+    EXPECT_EQ(manager->GetVolumes().size(), 2u);
+
+    // A volume destroyed while listed leaves the list with it.
+    LightProbeProxyVolume* doomed = MakeVolume("Doomed");
+    ASSERT_EQ(manager->GetVolumes().size(), 3u);
+    DestroyNow(doomed);
+    ASSERT_EQ(manager->GetVolumes().size(), 2u);
+    for (const LightProbeProxyVolume* listed : manager->GetVolumes())
+        EXPECT_NE(listed, doomed);
+    CleanupLightProbeProxyVolumeManager();
+    EXPECT_EQ(GetLightProbeProxyVolumeManager(), nullptr);
+    EXPECT_EQ(c->GetIndexInManager(), -1);
+    c->ClearDirty();
+    probes->SetBakedProbes(nullptr, 0);
+    EXPECT_FALSE(c->IsDirty()) << "the list entry left with the manager";
+    EXPECT_EQ(FindLightProbeProxyVolumeIndex(2, cObject, 0), -1);
+    InitializeLightProbeProxyVolumeManager();
+}
+
+TEST_F(ProbeVolumeTest, AHierarchyWithoutProbeRenderersGetsAUnitBoxAroundItsOrigin)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    Transform* transform = volume->GetGameObjectPtr()->GetTransform();
+    transform->SetLocalPosition(Vector3f(3.0f, 4.0f, 5.0f));
+    SceneTestRenderer* renderer = AddRenderer(*volume->GetGameObjectPtr());
+    renderer->SetLightProbeUsage(2);  // no bounds: it adds nothing
+
+    MinMaxAABB world;
+    volume->ComputeWorldBounds(*transform, world);
+    EXPECT_EQ(world.m_Min, Vector3f(2.5f, 3.5f, 4.5f));
+    EXPECT_EQ(world.m_Max, Vector3f(3.5f, 4.5f, 5.5f));
+    MinMaxAABB local;
+    volume->ComputeLocalBounds(transform->GetWorldToLocalMatrix(), *transform, local);
+    EXPECT_EQ(local.m_Min, Vector3f(-0.5f, -0.5f, -0.5f));
+    EXPECT_EQ(local.m_Max, Vector3f(0.5f, 0.5f, 0.5f));
+
+    // A custom volume takes its box from the hierarchy once, while it is still infinite.
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    volume->CheckConsistency();
+    EXPECT_EQ(volume->GetBoundingBoxSize(), Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(volume->GetBoundingBoxOrigin(), Vector3f(0.0f, 0.0f, 0.0f));
+    volume->SetBoundingBoxSize(Vector3f(7.0f, 7.0f, 7.0f));
+    volume->CheckConsistency();
+    EXPECT_EQ(volume->GetBoundingBoxSize(), Vector3f(7.0f, 7.0f, 7.0f));
+    EXPECT_EQ(volume->FindTetrahedronHint(), renderer->GetRendererData().m_LightProbeHint);
+}
+
+TEST_F(ProbeVolumeTest, BinaryRoundTripKeepsTheSerializedFields)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    volume->SetBoundingBoxMode(2);
+    volume->SetResolution(4, 8, 16);
+    volume->SetProbeDensity(0.5f);
+    volume->SetBoundingBoxSize(Vector3f(1.0f, 2.0f, 3.0f));
+    volume->SetBoundingBoxOrigin(Vector3f(4.0f, 5.0f, 6.0f));
+    volume->SetResolutionMode(1);
+    volume->SetProbePositionMode(1);
+    volume->SetRefreshMode(2);
+    const std::vector<uint8_t> written = WriteStoredBytes<BinaryStreamWriteTransfer>(*volume);
+    LightProbeProxyVolume* read = Make<LightProbeProxyVolume>();
+    ReadStoredBytes<BinaryStreamReadTransfer>(written, *read);
+    EXPECT_EQ(read->GetBoundingBoxMode(), 2);
+    EXPECT_EQ(read->GetResolutionZ(), 16u);
+    EXPECT_FLOAT_EQ(read->GetProbeDensity(), 0.5f);
+    EXPECT_EQ(read->GetBoundingBoxSize(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(read->GetBoundingBoxOrigin(), Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(read->GetResolutionMode(), 1);
+    EXPECT_EQ(read->GetProbePositionMode(), 1);
+    EXPECT_EQ(read->GetRefreshMode(), 2);
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), written);
+}
+
+TEST_F(ProbeVolumeTest, RenderNodesFindTheirVolumeAndSampleTheLoadedProbes)
+{
+    const LightProbeTestGrid grid = MakeLightProbeTestGrid(3, 3, 3, 2.0f, Vector3f(-2.0f, -2.0f, -2.0f));
+    LightProbes* probes = Make<LightProbes>();
+    ASSERT_TRUE(LoadLightProbeTestGrid(*probes, grid));
+    const LightProbeContext context = ProbeVolumeContext(*probes);
+
+    LightProbeProxyVolume* other = MakeVolume("Other");
+    LightProbeProxyVolume* volume = MakeVolume("WithRenderer");
+    SceneTestRenderer* renderer = AddRenderer(*volume->GetGameObjectPtr());
+    renderer->SetLightProbeUsage(2);
+    RenderNode node;
+    CopyRendererDataToRenderNode(*renderer, node, 0.0f);
+    FillRenderNodeLightProbes(*renderer, context, node);
+    EXPECT_EQ(node.m_LightProbeProxyVolumeIndex, volume->GetIndexInManager());
+    EXPECT_EQ(node.m_LightProbeProxyVolumeIndex, 1);
+    EXPECT_NE(other->GetIndexInManager(), 1);
+
+    // Blending probes: the walk from the renderer's hint over the loaded set, the result kept as the next hint.
+    renderer->SetLightProbeUsage(1);
+    RenderNode blended;
+    CopyRendererDataToRenderNode(*renderer, blended, 0.0f);
+    FillRenderNodeLightProbes(*renderer, context, blended);
+    const int32_t cell = blended.m_LightProbeSample.m_TetrahedronIndex;
+    ASSERT_GE(cell, 0);
+    EXPECT_GE(grid.tetrahedra[size_t(cell)].indices[3], 0) << "the bounds centre lies inside the probes";
+    EXPECT_EQ(renderer->GetRendererData().m_LightProbeHint, cell);
+    float sum = 0.0f;
+    for (float w : blended.m_LightProbeSample.m_Weights)
+        sum += w;
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+}

@@ -1,0 +1,79 @@
+#include "Tests/ShaderFixtures/LightProbesFuzzSeeds.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+
+namespace
+{
+// The target's selector byte: bit 0 the type-checked read.
+constexpr uint8_t kLightProbesSeedTypeChecked = 1;
+
+struct LightProbesSeed
+{
+    const char* name;
+    int nx, ny, nz;
+    bool probeSets;
+    bool badCell;
+};
+} // namespace
+
+bool WriteLightProbesFuzzSeeds(const std::string& folder, std::string& error)
+{
+    const LightProbesSeed seeds[] = {
+        {"lightprobes-empty", 0, 0, 0, false, false},
+        {"lightprobes-cube", 2, 2, 2, false, false},
+        {"lightprobes-lattice-sets", 3, 2, 2, true, false},
+        {"lightprobes-bad-cell", 2, 2, 2, false, true},
+    };
+    for (const LightProbesSeed& seed : seeds)
+    {
+        LightProbes* probes = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
+        if (seed.nx != 0)
+        {
+            LightProbeTestGrid grid = MakeLightProbeTestGrid(seed.nx, seed.ny, seed.nz, 1.5f, Vector3f(-1.0f, 0.0f, -1.0f));
+            LoadLightProbeTestGrid(*probes, grid);
+            if (seed.probeSets)
+            {
+                Hash128 first;
+                first.hashData.u64[0] = 7;
+                Hash128 second;
+                second.hashData.u64[0] = 3;
+                second.hashData.u64[1] = 9;
+                const ProbeSetIndex sets[] = {{first, 0, 4}, {second, 4, int32_t(grid.positions.size()) - 4}};
+                const ProbeSetHashIndex map[] = {{second, 1, 0}};
+                probes->SetProbeSets(sets, 2, map, 1);
+            }
+        }
+        std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*probes);
+        DestroyObjectInstance(probes);
+        // The empty name's length, the cell count, then the first cell's first probe index.
+        if (seed.badCell && bytes.size() >= 12)
+        {
+            const int32_t pastTheProbes = 100;
+            std::memcpy(bytes.data() + 8, &pastTheProbes, 4);
+        }
+        if (!WriteFixtureFuzzSeedPair(folder, seed.name, 0, kLightProbesSeedTypeChecked, bytes, error))
+            return false;
+    }
+    // One cell, its neighbours none.
+    LightProbes* single = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
+    LightProbeTestGrid grid;
+    grid.positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    Tetrahedron cell;
+    cell.indices[0] = 1;
+    cell.indices[1] = 2;
+    cell.indices[2] = 3;
+    cell.indices[3] = 0;
+    LightProbeTestCellMatrix(grid.positions, cell);
+    single->SetProbeData(grid.positions.data(), 4, &cell, 1, nullptr, 0);
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*single);
+    DestroyObjectInstance(single);
+    return WriteFixtureFuzzSeedPair(folder, "lightprobes-single-cell", 0, kLightProbesSeedTypeChecked, bytes, error);
+}
