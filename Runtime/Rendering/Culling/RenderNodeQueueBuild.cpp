@@ -9,12 +9,14 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
+#include "Runtime/Rendering/Culling/ProjectorRenderNode.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
@@ -234,6 +236,25 @@ uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, co
     context.m_PageCursor = job.m_PageCursor;
     return item.m_Renderer->AddAsRenderNode(queue, context) != kNoRenderNode ? 1u : 0u;
 }
+
+// One node per registered projector that has something to draw, after every renderer node and in
+// the registry's key order; returns the new node count.
+uint32_t AppendProjectorNodes(RenderNodeQueue& queue, uint32_t nodeCount)
+{
+    RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return nodeCount;
+    for (const auto& [renderQueue, projector] : manager->GetProjectors())
+    {
+        if (queue.AddNode() < 0)
+            break;
+        if (AddProjectorRenderNode(renderQueue, nodeCount, *projector, queue, queue.GetPageCursor(0)))
+            ++nodeCount;
+        else
+            queue.TruncateNodes(nodeCount);
+    }
+    return nodeCount;
+}
 } // namespace
 
 uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, JobRange* regions, int32_t jobCount)
@@ -278,7 +299,7 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
     }
     build->m_ListStarts[kSceneNodeListCount] = start;
     build->m_FirstNode = queue.GetNodeCount();
-    // The render manager holds no projectors yet, so the projector flag reserves no room.
+    // Projector nodes are appended one by one once the renderers' nodes are in place.
     if (queue.AddNodes(static_cast<uint32_t>(visible)) < 0)
     {
         build->~RenderNodeBuild();
@@ -322,6 +343,8 @@ bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
             nodeCount += FlattenDeferredItem(*build, job, MakeItem(*build, rangeStart + position), nodeCount);
     }
     queue.TruncateNodes(nodeCount);
+    if ((build->m_Flags & kRenderNodeBuildProjectors) != 0)
+        nodeCount = AppendProjectorNodes(queue, nodeCount);
     const bool changed = nodeCount != build->m_FirstNode;
     build->~RenderNodeBuild();
     FreeMemory(build, kMemTempJobAlloc);
