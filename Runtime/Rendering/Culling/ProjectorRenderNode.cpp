@@ -133,6 +133,24 @@ bool AddProjectorRenderNode(int32_t renderQueue, uint32_t index, const Projector
     return true;
 }
 
+uint32_t AppendProjectorRenderNodes(RenderNodeQueue& queue, uint32_t nodeCount)
+{
+    RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return nodeCount;
+    queue.TruncateNodes(nodeCount);
+    for (const auto& [renderQueue, projector] : manager->GetProjectors())
+    {
+        if (queue.AddNode() < 0)
+            break;
+        if (AddProjectorRenderNode(renderQueue, nodeCount, *projector, queue, queue.GetPageCursor(0)))
+            ++nodeCount;
+        else
+            queue.TruncateNodes(nodeCount);
+    }
+    return nodeCount;
+}
+
 void RenderProjectorNode(const RenderNodeQueue& queue, uint32_t nodeIndex, GlobalShaderState& context)
 {
     GfxDevice* device = GetGfxDevice();

@@ -39,6 +39,10 @@ struct ProjectorNodeData
 /// node's layer is `renderQueue`. True when the node was written; false leaves the slot as it was.
 bool AddProjectorRenderNode(int32_t renderQueue, uint32_t index, const Projector& projector, RenderNodeQueue& queue,
     PageAllocatorCursor& cursor);
+/// After the `nodeCount` nodes of `queue` (its node count, the renderers' nodes): one node per
+/// registered projector that has something to draw, in the registry's key order, from the main
+/// page cursor. Returns the new node count.
+uint32_t AppendProjectorRenderNodes(RenderNodeQueue& queue, uint32_t nodeCount);
 /// The draw of a projector node: each target again with every pass of the material, the three
 /// projector matrices set for it. The device's view and world matrices are put back.
 void RenderProjectorNode(const RenderNodeQueue& queue, uint32_t nodeIndex, GlobalShaderState& context);

@@ -9,7 +9,6 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/RenderNodeQueue.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -236,25 +235,6 @@ uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, co
     context.m_PageCursor = job.m_PageCursor;
     return item.m_Renderer->AddAsRenderNode(queue, context) != kNoRenderNode ? 1u : 0u;
 }
-
-// One node per registered projector that has something to draw, after every renderer node and in
-// the registry's key order; returns the new node count.
-uint32_t AppendProjectorNodes(RenderNodeQueue& queue, uint32_t nodeCount)
-{
-    RenderManager* manager = GetRenderManager();
-    if (manager == nullptr)
-        return nodeCount;
-    for (const auto& [renderQueue, projector] : manager->GetProjectors())
-    {
-        if (queue.AddNode() < 0)
-            break;
-        if (AddProjectorRenderNode(renderQueue, nodeCount, *projector, queue, queue.GetPageCursor(0)))
-            ++nodeCount;
-        else
-            queue.TruncateNodes(nodeCount);
-    }
-    return nodeCount;
-}
 } // namespace
 
 uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, JobRange* regions, int32_t jobCount)
@@ -344,7 +324,7 @@ bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
     }
     queue.TruncateNodes(nodeCount);
     if ((build->m_Flags & kRenderNodeBuildProjectors) != 0)
-        nodeCount = AppendProjectorNodes(queue, nodeCount);
+        nodeCount = AppendProjectorRenderNodes(queue, nodeCount);
     const bool changed = nodeCount != build->m_FirstNode;
     build->~RenderNodeBuild();
     FreeMemory(build, kMemTempJobAlloc);
