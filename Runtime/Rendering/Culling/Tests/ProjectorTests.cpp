@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,15 @@
 #include "Runtime/Rendering/Culling/ProjectorRenderNode.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -404,3 +410,62 @@ TEST_F(ProjectorTest, TheQueueCleanUpReleasesTheNodesMaterialReference)
     EXPECT_EQ(state->GetRefCount(), before);
 }
 } // namespace
+
+namespace
+{
+using ProjectorStoredFormTest = RendererTest;
+} // namespace
+
+TEST_F(ProjectorStoredFormTest, FieldsAreStoredWithTheMaterialBeforeTheIgnoredLayers)
+{
+    Projector* projector = Make<Projector>();
+    projector->Reset();
+    projector->SetIgnoreLayers(0x120u);
+    projector->SetOrthographicSize(3.0f);
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, projector, int32_t(sizeof(Projector)));
+    build.TransferRoot(*projector, "Projector");
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
+    struct Row
+    {
+        const char* path;
+        const char* type;
+    };
+    const Row rows[] = {
+        {"m_Enabled", "UInt8"},
+        {"m_NearClipPlane", "float"},
+        {"m_FarClipPlane", "float"},
+        {"m_FieldOfView", "float"},
+        {"m_AspectRatio", "float"},
+        {"m_Orthographic", "bool"},
+        {"m_OrthographicSize", "float"},
+        {"m_Material", "PPtr<Material>"},
+        {"m_Material.m_FileID", "int"},
+        {"m_Material.m_PathID", "SInt64"},
+        {"m_IgnoreLayers", "BitField"},
+        {"m_IgnoreLayers.m_Bits", "unsigned int"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        const TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), row.path);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ(node.Type(), row.type);
+    }
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "m_IgnoreLayers").GetNode().m_Version, 2);
+    EXPECT_EQ(FindTypeTreeNodeByPath(tree.Root(), "m_IgnoreLayers.m_Bits").GetNode().m_MetaFlag & 0x400001u, 0x400001u);
+    EXPECT_NE(FindTypeTreeNodeByPath(tree.Root(), "m_Orthographic").GetNode().m_MetaFlag & 0x4000u, 0u)
+        << "the flag is followed by alignment";
+
+    const std::vector<uint8_t> written = WriteStoredBytes<BinaryStreamWriteTransfer>(*projector);
+    // Reference 12, enabled 4, four floats 16, flag 4, size 4, material 12, mask 4.
+    ASSERT_EQ(written.size(), 56u);
+    uint32_t mask = 0;
+    std::memcpy(&mask, written.data() + 52, 4);
+    EXPECT_EQ(mask, 0x120u);
+    Projector* read = Make<Projector>();
+    ReadStoredBytes<BinaryStreamReadTransfer>(written, *read);
+    EXPECT_EQ(read->GetIgnoreLayers(), 0x120u);
+    EXPECT_FLOAT_EQ(read->GetOrthographicSize(), 3.0f);
+}
