@@ -131,8 +131,9 @@ protected:
         node.m_Layer = layer;
         node.m_MaterialCount = slots;
         node.m_Materials = static_cast<RenderNodeMaterial*>(m_Queue.AllocateNodeData(uint32_t(sizeof(RenderNodeMaterial) * slots)));
+        // Each entry holds a reference of its own, as flattened nodes do: the queue's clean-up drops it.
         for (int32_t slot = 0; slot < slots; ++slot)
-            node.m_Materials[slot] = RenderNodeMaterial{slotMaterial != nullptr ? slotMaterial->GetSharedState() : nullptr, -1};
+            node.m_Materials[slot] = RenderNodeMaterial{slotMaterial != nullptr ? slotMaterial->AcquireSharedData() : nullptr, -1};
         node.m_DrawCallback = &RecordProjectorTargetDraw;
         return index;
     }
