@@ -35,6 +35,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -469,4 +471,52 @@ TEST_F(ProjectorStoredFormTest, FieldsAreStoredWithTheMaterialBeforeTheIgnoredLa
     ReadStoredBytes<BinaryStreamReadTransfer>(written, *read);
     EXPECT_EQ(read->GetIgnoreLayers(), 0x120u);
     EXPECT_FLOAT_EQ(read->GetOrthographicSize(), 3.0f);
+}
+
+namespace
+{
+/// A stored projector of older data: the two renamed fields and a version-1 mask.
+struct ProjectorStoredOldMask
+{
+    uint32_t m_Bits = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_Bits, "m_Bits");
+    }
+};
+struct ProjectorStoredOld
+{
+    bool orthographic = true;
+    float orthographicSize = 4.5f;
+    ProjectorStoredOldMask mask;
+    static const char* GetTypeString() { return "Projector"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(orthographic, "m_IsOrthoGraphic");
+        transfer.Align();
+        transfer.Transfer(orthographicSize, "m_OrthoGraphicSize");
+        transfer.Transfer(mask, "m_IgnoreLayers");
+    }
+};
+} // namespace
+
+TEST_F(ProjectorStoredFormTest, OldDataReadsTheRenamedFieldsAndWidensAVersionOneMask)
+{
+    Projector::RegisterFieldRenames();
+    ProjectorStoredOld old;
+    old.mask.m_Bits = 0x21u;  // layer 5 stood for the user layers 16 to 31 as well
+    const StoredObject stored = StoreObject(old);
+    Projector* projector = Make<Projector>();
+    projector->Reset();
+    const StoredReadResult result = ReadTypeChecked(stored.tree, stored.bytes, *projector, 0, GetFieldRenameRegistry(), "Projector");
+    EXPECT_FALSE(result.outOfRange);
+    EXPECT_TRUE(projector->GetOrthographic());
+    EXPECT_FLOAT_EQ(projector->GetOrthographicSize(), 4.5f);
+    EXPECT_EQ(projector->GetIgnoreLayers(), 0xFFFF0021u);
+    // Fields the old data lacks keep their values.
+    EXPECT_FLOAT_EQ(projector->GetFarClipPlane(), 100.0f);
 }
