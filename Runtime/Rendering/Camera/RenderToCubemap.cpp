@@ -90,7 +90,8 @@ struct RenderToCubemapCameraSettings
 };
 
 // False when the camera's scripts destroyed it meanwhile: it must not be touched again.
-bool RenderCubemapFace(Camera& camera, RenderTexture& temporary, const Vector3f& position, int32_t face)
+bool RenderCubemapFace(Camera& camera, RenderTexture& temporary, const Vector3f& position, int32_t face,
+    CubemapCullingHook hook, void* hookData)
 {
     const int32_t cameraID = camera.GetInstanceID();
     camera.SetCurrentTargetTexture(&temporary);
@@ -114,6 +115,8 @@ bool RenderCubemapFace(Camera& camera, RenderTexture& temporary, const Vector3f&
         alive = IsStillRegistered(cameraID, camera);
         if (alive)
         {
+            if (hook != nullptr)
+                hook(results, hookData);
             camera.UpdateVelocity();
             camera.RenderWithCullResults(results, passContext, kRenderToCubemapRenderFlags);
             alive = IsStillRegistered(cameraID, camera);
@@ -136,6 +139,11 @@ void GetRenderToCubemapFaceRotation(int32_t face, Matrix4x4f& out)
 }
 
 bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
+{
+    return RenderToCubemap(camera, target, faceMask, nullptr, nullptr);
+}
+
+bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask, CubemapCullingHook hook, void* hookData)
 {
     const int32_t cameraID = camera.GetInstanceID();
     GfxDevice* device = GetGfxDevice();
@@ -233,7 +241,7 @@ bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
-        alive = RenderCubemapFace(camera, *temporary, position, face);
+        alive = RenderCubemapFace(camera, *temporary, position, face, hook, hookData);
         targetAlive = IsStillRegistered(targetID, target);
         if (!targetAlive)
             break;

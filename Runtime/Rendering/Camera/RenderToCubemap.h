@@ -6,8 +6,13 @@
 #include <cstdint>
 
 class Camera;
+struct CullResults;
 class Texture;
 class Matrix4x4f;
+
+/// Called with each face's culling results after culling, before the face renders; it may change
+/// them (the default reflection empties the visible objects so that only the sky is drawn).
+using CubemapCullingHook = void (*)(CullResults& results, void* userData);
 
 /// Renders the faces of `target` whose bit is set in `faceMask` (bit i = face i: +X, -X, +Y, -Y,
 /// +Z, -Z). False, with an error and no camera setting changed, for a cubemap that is not readable
@@ -16,6 +21,8 @@ class Matrix4x4f;
 /// temporary texture can be had, and when a script destroys the target meanwhile (the faces stop
 /// there). Mask 0 renders nothing but still applies a cubemap texture.
 bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask);
+/// As above, with `hook` (null: none) called with `hookData` on every face's culling results.
+bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask, CubemapCullingHook hook, void* hookData);
 
 /// The rotation part of face `face`'s world-to-camera matrix (0..5), the identity's last row and
 /// column; the face's view is this rotation times the translation by minus the camera position.

@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
+#include "Runtime/Rendering/Culling/ProjectorRenderNode.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
@@ -278,7 +279,7 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
     }
     build->m_ListStarts[kSceneNodeListCount] = start;
     build->m_FirstNode = queue.GetNodeCount();
-    // The render manager holds no projectors yet, so the projector flag reserves no room.
+    // Projector nodes are appended one by one once the renderers' nodes are in place.
     if (queue.AddNodes(static_cast<uint32_t>(visible)) < 0)
     {
         build->~RenderNodeBuild();
@@ -322,6 +323,8 @@ bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build)
             nodeCount += FlattenDeferredItem(*build, job, MakeItem(*build, rangeStart + position), nodeCount);
     }
     queue.TruncateNodes(nodeCount);
+    if ((build->m_Flags & kRenderNodeBuildProjectors) != 0)
+        nodeCount = AppendProjectorRenderNodes(queue, nodeCount);
     const bool changed = nodeCount != build->m_FirstNode;
     build->~RenderNodeBuild();
     FreeMemory(build, kMemTempJobAlloc);

@@ -19,3 +19,10 @@ bool HaloList::Remove(int32_t handle)
     m_Entries.erase(found);
     return true;
 }
+
+HaloEntry* HaloList::Find(int32_t handle)
+{
+    const auto found =
+        std::find_if(m_Entries.begin(), m_Entries.end(), [handle](const HaloEntry& entry) { return entry.handle == handle; });
+    return found != m_Entries.end() ? &*found : nullptr;
+}

@@ -26,6 +26,8 @@ public:
     int32_t Add(const HaloEntry& entry);
     /// Takes the entry of `handle` out; false when there is none.
     bool Remove(int32_t handle);
+    /// The first entry of `handle` from the list's start; null when there is none.
+    HaloEntry* Find(int32_t handle);
     const std::vector<HaloEntry, stl_allocator<HaloEntry, kMemRenderer>>& GetEntries() const { return m_Entries; }
 
 private:

@@ -4,11 +4,46 @@
 
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 
 namespace
 {
 ReflectionProbes* g_ReflectionProbes = nullptr;
+/// Hide and don't save: the capture camera is the engine's own.
+constexpr uint32_t kReflectionCaptureCameraHideFlags = 61;
+
+GameObject* FindReflectionCaptureCameraObject(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return dynamic_cast<GameObject*>(FindRegisteredObject(instanceID));
+}
 } // namespace
+
+ReflectionProbes::~ReflectionProbes()
+{
+    if (GameObject* gameObject = FindReflectionCaptureCameraObject(m_CaptureCameraObject))
+        DestroyGameObject(*gameObject);
+    m_CaptureCameraObject = 0;
+}
+
+Camera* ReflectionProbes::GetCaptureCamera()
+{
+    GameObject* gameObject = FindReflectionCaptureCameraObject(m_CaptureCameraObject);
+    if (gameObject == nullptr)
+    {
+        gameObject = &CreateGameObjectWithHideFlags("Reflection Probes Camera", true, kReflectionCaptureCameraHideFlags,
+            {"Transform", "Camera"});
+        m_CaptureCameraObject = gameObject->GetInstanceID();
+        // Captures render it on demand; the render manager's passes never do.
+        if (Camera* camera = static_cast<Camera*>(FindComponentOfType(*gameObject, *Camera::GetClassTypeRecord())))
+            camera->SetEnabled(false);
+    }
+    return static_cast<Camera*>(FindComponentOfType(*gameObject, *Camera::GetClassTypeRecord()));
+}
 
 void ReflectionProbes::SetDefaultTexture(int32_t textureInstanceID, float intensity)
 {

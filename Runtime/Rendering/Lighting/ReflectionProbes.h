@@ -3,19 +3,23 @@
 // probe reaches (a cubemap's instance ID and its intensity). Created and destroyed by the render
 // settings' class hooks (GetReflectionProbes is null outside them).
 //
-// No probe class exists yet: the manager holds the default reflection alone; the probes
-// subsystem adds the probes, their queries and their captures in place.
+// No probe class exists yet: the manager holds the default reflection and the hidden camera that
+// probe captures render with; the probes subsystem adds the probes, their queries and the pool of
+// capture records in place.
 //
 // Main thread only, except QueryRenderNodeReflectionProbes (any thread).
 #include <cstdint>
 
 struct AABB;
 struct Vector3f;
+class Camera;
 
 class ReflectionProbes
 {
 public:
     ReflectionProbes() = default;
+    /// Destroys the capture camera's GameObject when it is still there.
+    ~ReflectionProbes();
     ReflectionProbes(const ReflectionProbes&) = delete;
     ReflectionProbes& operator=(const ReflectionProbes&) = delete;
 
@@ -24,7 +28,13 @@ public:
     int32_t GetDefaultTextureID() const { return m_DefaultTextureID; }
     float GetDefaultIntensity() const { return m_DefaultIntensity; }
 
+    /// The camera captures render with: a disabled camera on the hidden GameObject "Reflection
+    /// Probes Camera", made on first use (and again when a script destroyed it). It keeps the
+    /// settings of the last capture.
+    Camera* GetCaptureCamera();
+
 private:
+    int32_t m_CaptureCameraObject = 0;
     int32_t m_DefaultTextureID = 0;
     float m_DefaultIntensity = 1.0f;
 };

@@ -107,7 +107,7 @@ private:
 };
 
 /// Calls the projector nodes of `queue` from `next` on whose queue `renderQueue` has reached.
-void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t renderQueue)
+void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t renderQueue, GlobalShaderState& context)
 {
     const uint32_t count = queue.GetNodeCount();
     for (; next < count; ++next)
@@ -118,7 +118,7 @@ void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t ren
         if (renderQueue < node.m_Layer)
             return;
         if (node.m_DrawCallback != nullptr)
-            node.m_DrawCallback(queue.GetNodes(), next, 0, 0);
+            FromProjectorNodeSlot(node.m_DrawCallback)(queue, next, context);
     }
 }
 
@@ -157,7 +157,7 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
     size_t i = begin;
     for (; i < items.size() && inRange(items[i].renderQueue); ++i)
     {
-        DrawDueProjectors(queue, nextProjector, items[i].renderQueue);
+        DrawDueProjectors(queue, nextProjector, items[i].renderQueue, context);
         Material* material = items[i].material;
         if (material == nullptr)
             continue;

@@ -9,6 +9,7 @@
 // off. Main thread, on the camera's render.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class Camera;
@@ -26,6 +27,19 @@ constexpr int32_t kForwardOpaqueQueueLast = 2500;
 /// A render node of this kind (renderer type 0) is a projector's: its layer holds the render
 /// queue it draws before.
 constexpr uint32_t kRenderNodeKindProjector = 1;
+/// What a projector node draws with: (the queue, the node index, the loop's pass context). The
+/// node keeps it in its draw-callback slot, stored with ToProjectorNodeSlot; the loop calls it
+/// back in this form only, and only for nodes of the projector kind. A function pointer converted
+/// to another function type and back is the original, so the call is made with its own type.
+using ProjectorNodeDrawFunction = void (*)(const RenderNodeQueue& queue, uint32_t nodeIndex, GlobalShaderState& context);
+inline RenderNodeDrawFunction ToProjectorNodeSlot(ProjectorNodeDrawFunction function)
+{
+    return reinterpret_cast<RenderNodeDrawFunction>(reinterpret_cast<void (*)()>(function));
+}
+inline ProjectorNodeDrawFunction FromProjectorNodeSlot(RenderNodeDrawFunction slot)
+{
+    return reinterpret_cast<ProjectorNodeDrawFunction>(reinterpret_cast<void (*)()>(slot));
+}
 
 /// One draw of the forward loop: a node's sub-mesh with its material.
 struct ForwardRenderItem

@@ -186,6 +186,30 @@ TEST_F(RenderToCubemapTest, RefusedTargetsReportWhyAndLeaveTheCameraAsItWas)
     EXPECT_EQ(BackfaceModeCalls(), 0);
 }
 
+TEST_F(RenderToCubemapTest, TheCullingHookSeesEachFacesResultsBeforeTheFaceRenders)
+{
+    // The hook records how many faces had begun to render when it was called.
+    struct HookRecord
+    {
+        std::vector<RenderToCubemapSeenFace>* seen;
+        std::vector<size_t> rendersBefore;
+    };
+    HookRecord record{&m_Seen, {}};
+    const CubemapCullingHook hook = [](CullResults&, void* data) {
+        HookRecord& hookRecord = *static_cast<HookRecord*>(data);
+        hookRecord.rendersBefore.push_back(hookRecord.seen->size());
+    };
+    Cubemap& cubemap = MakeCubemap(8, kTexFormatRGBA32, true);
+    ASSERT_TRUE(RenderToCubemap(*m_Camera, cubemap, 0x2D, hook, &record));
+    EXPECT_EQ(record.rendersBefore, (std::vector<size_t>{0, 1, 2, 3}));
+    // The three-argument form calls none.
+    record.rendersBefore.clear();
+    m_Seen.clear();
+    ASSERT_TRUE(RenderToCubemap(*m_Camera, cubemap, 0x2D));
+    EXPECT_TRUE(record.rendersBefore.empty());
+    EXPECT_EQ(m_Seen.size(), 4u);
+}
+
 TEST_F(RenderToCubemapTest, EachSelectedFaceRendersSquareThroughItsRotationAndIsReadBack)
 {
     Cubemap& cubemap = MakeCubemap(8, kTexFormatRGBA32, true);

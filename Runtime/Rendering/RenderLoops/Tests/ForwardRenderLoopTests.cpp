@@ -46,7 +46,7 @@ void RecordForwardNodeDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int3
     ForwardLoopDraws().push_back("n" + std::to_string(nodeIndex));
 }
 
-void RecordProjectorNodeDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t)
+void RecordProjectorNodeDraw(const RenderNodeQueue&, uint32_t nodeIndex, GlobalShaderState&)
 {
     ForwardLoopDraws().push_back("p" + std::to_string(nodeIndex));
 }
@@ -117,7 +117,7 @@ protected:
         RenderNode& node = Queue().GetNode(index);
         node.m_Layer = queue;
         node.m_RendererWord = kRenderNodeKindProjector;
-        node.m_DrawCallback = &RecordProjectorNodeDraw;
+        node.m_DrawCallback = ToProjectorNodeSlot(&RecordProjectorNodeDraw);
         return index;
     }
     std::vector<std::string> ItemOrder()
