@@ -6,8 +6,6 @@ namespace QueltEngine
 {
     public partial class Texture
     {
-        protected Texture() {}
-
         public virtual int width
         {
             get { return Internal_GetWidth(this); }

@@ -83,8 +83,10 @@ const std::vector<GraphicsLoggedMessage> kCommandBufferLoggedMessages = {};
 const std::vector<std::string> kGraphicsCameraCheckGroups = {};
 const std::vector<GraphicsLoggedMessage> kGraphicsCameraLoggedMessages = {};
 // The textures and their kinds.
-const std::vector<std::string> kTextureCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kTextureLoggedMessages = {};
+const std::vector<std::string> kTextureCheckGroups = {"Texture", "TextureKinds"};
+const std::vector<GraphicsLoggedMessage> kTextureLoggedMessages = {
+    {"SetPixels32 failed: array of size 16 cannot contain -1x4 area", 1},
+    {"GetPixels32 failed: invalid miplevel, must be between 0 and 1", 1}};
 // The render textures, custom render textures and skinned mesh renderers.
 const std::vector<std::string> kRenderTextureSkinCheckGroups = {"CustomRenderTexture", "RenderTexture", "SkinnedMeshRenderer"};
 const std::vector<GraphicsLoggedMessage> kRenderTextureSkinLoggedMessages = {
