@@ -190,3 +190,48 @@ TEST_F(CustomRenderTextureTest, TheReferenceRemapVisitsTheThreeReferencesAndWrit
         EXPECT_EQ(texture->GetInitTextureID(), 13 + offset);
     }
 }
+
+TEST_F(CustomRenderTextureTest, ScriptZonesAreCopiedIntoAnArrayOfExactlyTheirCountUnderTheTexturesLabel)
+{
+    CustomRenderTexture* texture = MakeCustomTexture();
+    std::vector<CustomRenderTextureUpdateZoneRecord> zones(5);
+    for (size_t index = 0; index < zones.size(); ++index)
+        zones[index].pass = int32_t(index);
+    texture->SetUpdateZones(zones.data(), 3);
+    ASSERT_EQ(texture->GetUpdateZones().size(), 3u);
+    EXPECT_EQ(texture->GetUpdateZones().capacity(), 3u) << "grown to the exact count";
+    EXPECT_EQ(texture->GetUpdateZones().GetMemoryLabel(), texture->GetMemoryLabel());
+    EXPECT_EQ(texture->GetUpdateZones()[2].pass, 2);
+    EXPECT_TRUE(texture->AreUpdateZonesChanged());
+
+    texture->SetUpdateZones(zones.data(), 2);
+    EXPECT_EQ(texture->GetUpdateZones().size(), 2u);
+    EXPECT_EQ(texture->GetUpdateZones().capacity(), 3u) << "fewer zones keep the array";
+    for (int32_t count : {0, -3})
+    {
+        texture->SetUpdateZones(zones.data(), 5);
+        texture->SetUpdateZones(zones.data(), count);
+        EXPECT_TRUE(texture->GetUpdateZones().empty()) << count;
+    }
+    texture->SetUpdateZones(nullptr, 4);
+    EXPECT_TRUE(texture->GetUpdateZones().empty()) << "no zones from no array";
+}
+
+TEST_F(CustomRenderTextureTest, UpdateRequestsAddUpAndStopAtTheLargestCount)
+{
+    CustomRenderTexture* texture = MakeCustomTexture();
+    texture->Update(0);
+    texture->Update(-7);
+    EXPECT_EQ(texture->GetRequestedUpdateCount(), 0);
+    texture->Update(INT32_MAX - 1);
+    texture->Update(5);
+    EXPECT_EQ(texture->GetRequestedUpdateCount(), INT32_MAX);
+    texture->Initialize();
+    EXPECT_TRUE(texture->IsInitializationRequested());
+    texture->ClearRequests();
+    EXPECT_EQ(texture->GetRequestedUpdateCount(), 0);
+    EXPECT_FALSE(texture->IsInitializationRequested());
+    // Without a material there is no pass count to hold a pass against.
+    texture->SetShaderPass(4);
+    EXPECT_EQ(texture->GetShaderPass(), 4);
+}

@@ -384,4 +384,6 @@ TEST_F(RenderTextureBindings, AGlobalPropertyBindsTheTextureInTheGlobalSheet)
         GetGlobalShaderState().GetGlobalSheet().FindTexture(PropertyNameToId("_RenderTextureBindingsGlobal"));
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(bound->textureID, texture.GetTextureID());
+    // A null name is the invalid name -1, which no shader reads.
+    EXPECT_FALSE(CatchManaged([&] { setGlobal(Wrapped(texture), nullptr); }).has_value());
 }
