@@ -65,6 +65,8 @@ public:
     void UpdateVisibility();
 
     const dynamic_array<FlareEntry>& GetFlares() const { return m_Flares; }
+    /// The slots to change in place (an owner without a Transform places its slot itself).
+    dynamic_array<FlareEntry>& GetFlares() { return m_Flares; }
     /// The camera's fade table, null when the camera has none.
     const dynamic_array<float>* GetFadeValues(const Camera* camera) const;
     dynamic_array<float>* GetFadeValues(const Camera* camera);
