@@ -353,7 +353,8 @@ template<class Sink>
         TransientGeometryChunk chunk;
         memcpy(&chunk, p.chunk.bytes, sizeof(chunk));
         // The client's number for the chunk, in the frame this worker executes: its draws name it.
-        if (TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device))
+        // (A worker without a buffer yet makes it in the scheduling below, numbering anew.)
+        if (const TransientGeometryBuffer* buffer = device.GetTransientGeometryBufferIfCreated())
             StampWithExecutingFrame(chunk, *buffer);
         device.ScheduleDynamicVBOGeometryJobs(reinterpret_cast<TransientGeometryJobFunction*>(p.jobFunction),
             reinterpret_cast<GeometryJobCombineFunction*>(p.combineFunction),
