@@ -321,3 +321,21 @@ TEST_F(FlareRenderingTest, TwentyFiveFlaresInBatchesOfTenAllFadeInAndDrawAsOneRu
     ASSERT_EQ(Device().draws.size(), 1u);
     EXPECT_EQ(Device().draws[0].vertexCount, 100);
 }
+
+TEST_F(FlareRenderingTest, WhenNo3DColliderIsHitThe2DCollidersAreAskedWithTheSameMask)
+{
+    const int32_t flare = MakeFlare(MakeTexture());
+    const int32_t hidden = AddSlot(flare, Vector3f(0.0f, 0.0f, 10.0f), 3.0f, 0);
+    const int32_t ignored = AddSlot(flare, Vector3f(0.5f, 0.0f, 10.0f), 3.0f, 1u << 5);
+    const float min[3] = {-100.0f, -100.0f, 4.5f};
+    const float max[3] = {100.0f, 100.0f, 5.5f};
+    m_Rays.AddBox2D(min, max, 5);
+    m_Rays.SetAutoSyncSettings(true, true);
+    Render();
+    EXPECT_EQ(Fade(hidden), 0.0f);
+    EXPECT_EQ(Fade(ignored), 1.0f);
+    EXPECT_EQ(m_Rays.GetRaycastCount2D(), 2) << "each 3D miss asks the 2D scene";
+    EXPECT_EQ(m_Rays.GetAutoSyncCallCount2D(), 1);
+    EXPECT_EQ(m_Rays.GetRaycastCountWithAutoSyncOn(), 0);
+    EXPECT_TRUE(m_Rays.GetAutoSyncTransforms2D()) << "restored";
+}
