@@ -33,7 +33,8 @@ void FlareLayer::AddToManager()
 
 void FlareLayer::RemoveFromManager()
 {
-    FlareManager::Get().RemoveCamera(FlareLayerCamera(*this));
+    if (FlareManager* manager = FlareManager::GetIfCreated())
+        manager->RemoveCamera(FlareLayerCamera(*this));
 }
 
 template<class TransferFunction>

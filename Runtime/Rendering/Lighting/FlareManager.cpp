@@ -38,6 +38,11 @@ FlareManager& FlareManager::Get()
     return *s_FlareManager;
 }
 
+FlareManager* FlareManager::GetIfCreated()
+{
+    return s_FlareManager;
+}
+
 void FlareManager::Destroy()
 {
     if (s_FlareManager == nullptr)

@@ -44,6 +44,8 @@ class FlareManager
 public:
     /// The manager, made on first use.
     static FlareManager& Get();
+    /// The manager, or null before its first use and after the clean-up (leaving needs no manager).
+    static FlareManager* GetIfCreated();
     /// Frees the manager if it was made (the start-up clean-up; tests).
     static void Destroy();
 

@@ -41,7 +41,8 @@ void LensFlare::AddToManager()
 
 void LensFlare::RemoveFromManager()
 {
-    FlareManager::Get().DeleteFlare(m_FlareHandle);
+    if (FlareManager* manager = FlareManager::GetIfCreated())
+        manager->DeleteFlare(m_FlareHandle);
     m_FlareHandle = -1;
 }
 

@@ -310,3 +310,15 @@ TEST_F(FlareManagerTest, ElementsStoredWithoutFadeReadWithFadeOn)
     EXPECT_EQ(flare->GetTextureLayout(), 4);
     EXPECT_FALSE(flare->GetUseFog());
 }
+
+TEST_F(FlareManagerTest, LeavingAfterTheManagerWasFreedMakesNoNewManager)
+{
+    LensFlare* lensFlare = MakeActive<LensFlare>("Light");
+    FlareLayer* layer = MakeActive<FlareLayer>("Camera");
+    ASSERT_NE(FlareManager::GetIfCreated(), nullptr);
+    FlareManager::Destroy();
+    lensFlare->SetEnabled(false);
+    layer->SetEnabled(false);
+    EXPECT_EQ(lensFlare->GetFlareHandle(), -1);
+    EXPECT_EQ(FlareManager::GetIfCreated(), nullptr);
+}
