@@ -156,7 +156,10 @@ void GeometryJobs::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, TransientGe
     SettlePendingChunk(device);
     TransientGeometryChunk localChunk;
     TransientGeometryChunk& chunk = outChunk != nullptr ? *outChunk : localChunk;
-    chunk = TransientGeometryChunk();
+    // A handle numbered in this frame keeps its number: a threaded client numbers the chunk it
+    // will draw before the worker schedules the jobs into it.
+    chunk.m_Vertices = nullptr;
+    chunk.m_Indices = nullptr;
     // The records are the combine function's to clean up: it runs after the last job, or here on
     // every path that schedules none.
     auto scheduleNothing = [&] {

@@ -13,6 +13,7 @@
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
+#include "Tests/ShaderFixtures/FlareFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.frag.h"
@@ -267,7 +268,8 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     SerializedShader* guiTexture = MakeGUITextureShaderForm();
     guiTexture->m_Name = "Hidden/Internal-GUITexture";
     AddFixtureShader(fixture, guiTextureIdentifier, "Hidden/Internal-GUITexture", guiTexture, guiTextureSlices);
-    return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error);
+    return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)
+        && AddBuiltinFlareShader(fixture, error);
 }
 
 bool WriteBuiltinResourcesFile(const std::string& dataFolder, std::string& error)

@@ -707,3 +707,24 @@ TEST(GfxDeviceDeferredReleaseTest, TheBaseDeviceReleasesSharedDataAtOnceAtTheLas
     EXPECT_EQ(destroyed, 1) << "destroyed through the head's virtual destructor";
     device.ReleaseAsyncCommandHeader(nullptr);
 }
+
+// A threaded client numbers the chunk it will draw and the worker schedules the jobs into that
+// handle: a number of the current frame is kept, so the draw finds the jobs' chunk.
+TEST_F(GeometryJobsTest, AHandleNumberedInThisFrameKeepsItsNumber)
+{
+    GeometryJobDevice device;
+    TransientGeometryJobData records[1] = {{nullptr, nullptr, 4, 0, 24}};
+    TransientGeometryChunk first;
+    device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, nullptr, nullptr, records, 1, 0, &first);
+    ASSERT_NE(first.m_Id, -1);
+    device.SyncAllGeometryJobs();
+    TransientGeometryChunk numbered;
+    numbered.m_Id = first.m_Id + 5;
+    numbered.m_Stamp = first.m_Stamp;
+    device.ScheduleDynamicVBOGeometryJobs(&FillTransientRecord, nullptr, nullptr, records, 1, 0, &numbered);
+    EXPECT_EQ(numbered.m_Id, first.m_Id + 5);
+    device.SyncAllGeometryJobs();
+    TransientGeometryChunkRecord* record = device.GetTransientGeometryBufferIfCreated()->GetChunkRecord(numbered, false);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_VertexCount, 4);
+}

@@ -352,6 +352,10 @@ template<class Sink>
     QUELT_GFX_EXECUTE(ScheduleDynamicVBOGeometryJobs)
         TransientGeometryChunk chunk;
         memcpy(&chunk, p.chunk.bytes, sizeof(chunk));
+        // The client's number for the chunk, in the frame this worker executes: its draws name it.
+        // (A worker without a buffer yet makes it in the scheduling below, numbering anew.)
+        if (const TransientGeometryBuffer* buffer = device.GetTransientGeometryBufferIfCreated())
+            StampWithExecutingFrame(chunk, *buffer);
         device.ScheduleDynamicVBOGeometryJobs(reinterpret_cast<TransientGeometryJobFunction*>(p.jobFunction),
             reinterpret_cast<GeometryJobCombineFunction*>(p.combineFunction),
             reinterpret_cast<GeometryJobFenceCallback*>(p.fenceCallback),

@@ -28,6 +28,8 @@
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Lighting/FlareLayer.h"
+#include "Runtime/Rendering/Lighting/FlareManager.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -333,9 +335,16 @@ bool Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& r
     (void)flags;
     if (!ExecuteCommandBuffersForEvent(kEventBeforeHaloAndLensFlares, renderState))
         return false;
-    // The flares read the camera's view matrix, refreshed here; no halos exist and the flare
-    // manager comes with its own subsystem, so nothing draws between the two events.
-    GetWorldToCameraMatrix();
+    // No halo renderer exists yet; the lens flares draw for a camera whose GameObject carries an
+    // enabled FlareLayer, with the camera's view matrix.
+    const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (const GameObject* gameObject = GetGameObjectPtr())
+    {
+        const FlareLayer* layer =
+            static_cast<const FlareLayer*>(FindComponentOfType(*gameObject, *FlareLayer::GetClassTypeRecord()));
+        if (layer != nullptr && layer->IsAddedToManager())
+            FlareManager::Get().RenderFlares(worldToCamera);
+    }
     if (!ExecuteCommandBuffersForEvent(kEventAfterHaloAndLensFlares, renderState))
         return false;
     RenderManager* manager = GetRenderManager();
