@@ -11,6 +11,7 @@
 //     QueltShaderFixtureWriter --compute-skin-fuzz-seeds FOLDER  (the compute shader and skinned
 //                              renderer read target's seeds)
 //     QueltShaderFixtureWriter --compute-file OUT.assets     (the compute fixture file)
+//     QueltShaderFixtureWriter --occlusion-fuzz-seeds FOLDER (the occlusion data target's seeds)
 //
 // It starts the engine core as the player does, registers every class, writes the file and shuts
 // the core down again. Exit status 0 when the file was written, 1 otherwise.
@@ -22,6 +23,7 @@
 #include "Tests/ShaderFixtures/ComputeAndSkinFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/MaterialFixtureFile.h"
+#include "Tests/ShaderFixtures/OcclusionFuzzSeeds.h"
 #include "Tests/ShaderFixtures/RendererFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderBuildFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -39,15 +41,16 @@ int main(int argc, char** argv)
     const bool variantFile = mode == "--variant-file";
     const bool computeSkinSeeds = mode == "--compute-skin-fuzz-seeds";
     const bool computeFile = mode == "--compute-file";
+    const bool occlusionSeeds = mode == "--occlusion-fuzz-seeds";
     // A lone option lacks its folder: it names no file to write.
     const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
     if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds && !variantFile &&
-        !computeSkinSeeds && !computeFile)
+        !computeSkinSeeds && !computeFile && !occlusionSeeds)
     {
         std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
                    "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER | "
                    "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets | --compute-skin-fuzz-seeds FOLDER | "
-                   "--compute-file OUT.assets\n",
+                   "--compute-file OUT.assets | --occlusion-fuzz-seeds FOLDER\n",
             stderr);
         return 1;
     }
@@ -68,6 +71,8 @@ int main(int argc, char** argv)
             return WriteComputeAndSkinFuzzSeeds(argv[2], error);
         if (computeFile)
             return WriteComputeFixtureFile(argv[2], error);
+        if (occlusionSeeds)
+            return WriteOcclusionFuzzSeeds(argv[2], error);
         return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
     });
 }

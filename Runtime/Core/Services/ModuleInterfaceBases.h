@@ -23,6 +23,16 @@ class Matrix4x4f;
 class RenderTexture;
 struct Rectf;
 struct RenderTextureDescriptor;
+// The culling records that the occlusion back end's operations pass, opaque here.
+struct CullingOutput;
+struct CullingParameters;
+struct AABB;
+struct IndexList;
+struct Vector3f;
+struct Vector4f;
+struct JobRange;
+struct SphereCullingContext;
+struct ShadowCasterCullingContext;
 
 /// The root of every module interface.
 class ModuleInterface
@@ -167,21 +177,30 @@ class MultiplayerTransport : public ModuleInterface
 {
 };
 
-/// The occlusion culling back end, as core code sees it: what the renderer registry needs to put
-/// the baked data's objects at the front of its nodes. Without a back end there is no data, so
-/// every registry node is dynamic and no portal state exists. Main thread.
+/// The occlusion culling back end, as core code sees it: it loads baked visibility data, runs the
+/// camera queries split over jobs, tests boxes and spheres against their results and keeps the
+/// portal bits. It holds no state: every object it hands out is the caller's, passed back in later
+/// calls and released through the matching operation. Without a back end every answer is "no
+/// occlusion": no data loads, so every registry node is dynamic and no portal state exists.
+/// Loading, portals and visibility objects: main thread; queries and tests: job workers, many at
+/// once, each on its own outputs.
 class OcclusionCullingInterface : public ModuleInterface
 {
 public:
-    /// The loaded back-end data of the active scene's occlusion settings, or null when there is
-    /// none (no settings, asset not loadable, empty or refused blob). On success the table holds
-    /// one entry per renderer index of the data: the instance ID of the static renderer the loaded
-    /// scenes put there, 1 (no object) where none did. `addRendererID` appends one entry.
-    virtual const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table)
+    /// The back end's own copy of the blob, or null (null pointer, size 0, or a refused blob).
+    virtual const void* LoadOcclusionData(const void* blob, int32_t size)
     {
-        (void)addRendererID;
-        (void)table;
+        (void)blob;
+        (void)size;
         return nullptr;
+    }
+    /// Releases loaded data (null is ignored).
+    virtual void UnloadOcclusionData(const void* data) { (void)data; }
+    /// The blob's size as recorded in it: that many bytes of the loaded data can be stored again.
+    virtual int32_t GetOcclusionDataSize(const void* data) const
+    {
+        (void)data;
+        return 0;
     }
     /// Number of objects in `data`; static registry node i belongs to object i.
     virtual int32_t GetObjectCount(const void* data) const
@@ -189,19 +208,42 @@ public:
         (void)data;
         return 0;
     }
-    /// The object's user index: its renderer index, or the renderer count + its portal index.
-    virtual int32_t GetObjectUserIndex(const void* data, int32_t objectIndex) const
+    /// The object's bake-time renderer index (portals are numbered after all renderers);
+    /// 0xFFFFFFFF when the data carries no user indices.
+    virtual uint32_t GetObjectUserIndex(const void* data, int32_t objectIndex) const
     {
         (void)data;
         (void)objectIndex;
-        return -1;
+        return 0xFFFFFFFFu;
     }
-    /// The portal state of `data` (allocated under "Culling"), or null when it has no portals.
-    virtual void* CreatePortalState(const void* data)
+    /// A light's shadow culling buffer (53248 bytes, "TempAlloc"), or null.
+    virtual void* CreateShadowCullingBuffer() { return nullptr; }
+    /// Frees a shadow culling buffer under "TempAlloc" (null is ignored). Any thread.
+    virtual void FreeShadowCullingBuffer(void* buffer) { (void)buffer; }
+    /// The occlusion buffer of a visibility object, against which bounds are tested.
+    virtual const void* GetOcclusionBuffer(const void* visibility) const
     {
-        (void)data;
+        (void)visibility;
         return nullptr;
     }
+    /// A view's visibility object over `data`: its visible-object list writes into `objectBuffer`
+    /// (one int32 per data object; null: an own buffer), all under `label`. Null when none.
+    virtual void* CreateVisibility(const void* data, int32_t* objectBuffer, MemLabelIdentifier label)
+    {
+        (void)data;
+        (void)objectBuffer;
+        (void)label;
+        return nullptr;
+    }
+    /// Frees a visibility object (null is ignored), its object buffer only when asked. Any thread.
+    virtual void DestroyVisibility(void* visibility, bool freeObjectBuffer, MemLabelIdentifier label)
+    {
+        (void)visibility;
+        (void)freeObjectBuffer;
+        (void)label;
+    }
+    /// Sets (open) or clears portal bit `portalIndex`; an index outside the data's portals reports
+    /// "Invalid portal index". Nothing for null data or state.
     virtual void SetPortalOpen(const void* data, void* portalState, int32_t portalIndex, bool open)
     {
         (void)data;
@@ -209,29 +251,86 @@ public:
         (void)portalIndex;
         (void)open;
     }
-    /// Every active occlusion portal gives its portal index back (-1) as the data goes.
-    virtual void ForgetPortalIndices() {}
-    /// A view's visibility object over `data`, writing the visible static objects into
-    /// `indices` (room for `capacity`), allocated under `label`; null when none can be made.
-    virtual void* CreateVisibility(const void* data, int32_t* indices, int32_t capacity, MemLabelIdentifier label)
+    /// The portal bit array of `data` (one bit per portal, 1 = open, "Culling"; the caller frees
+    /// it), binding the loaded scenes' portals to their indices; null when no portal takes part.
+    virtual void* CreatePortalState(const void* data)
     {
         (void)data;
-        (void)indices;
-        (void)capacity;
-        (void)label;
         return nullptr;
     }
-    /// Frees a visibility object of CreateVisibility (null is ignored). Any thread.
-    virtual void DestroyVisibility(void* visibility, MemLabelIdentifier label)
+    /// Narrows a range of the context's sphere indices to those the view may see: the flagged
+    /// survivors of the cluster test first, then the unflagged visible ones.
+    virtual void TestSphereRangeVisibility(const SphereCullingContext& context, JobRange& range)
+    {
+        (void)context;
+        (void)range;
+    }
+    /// Writes the range's shadow casters that can cast a visible shadow from range.m_Start of
+    /// the context's output array; returns their number.
+    virtual int32_t CullShadowCasterRange(const ShadowCasterCullingContext& context, const JobRange& range,
+        int32_t jobIndex)
+    {
+        (void)context;
+        (void)range;
+        (void)jobIndex;
+        return 0;
+    }
+    /// Unites the visible objects and clusters of `visibilities` into the first one (first-seen
+    /// order) and sets the view's static list size to their number.
+    virtual void MergeVisibility(CullingOutput& output, const void* data, void* const* visibilities, int32_t count)
+    {
+        (void)output;
+        (void)data;
+        (void)visibilities;
+        (void)count;
+    }
+    /// This job's share of the camera query into `visibility`; true when the query could not be
+    /// completed (the view then culls without occlusion).
+    virtual bool QueryCameraVisibility(void* visibility, const CullingParameters& parameters, int32_t flags,
+        int32_t jobIndex, int32_t jobCount)
     {
         (void)visibility;
-        (void)label;
+        (void)parameters;
+        (void)flags;
+        (void)jobIndex;
+        (void)jobCount;
+        return true;
     }
-    /// Frees a light's shadow culling buffer (null is ignored). Any thread.
-    virtual void FreeShadowCullingBuffer(void* buffer, MemLabelIdentifier label)
+    /// Fills a light's shadow culling buffer from what the view sees; `receiverBoxes` holds
+    /// `boxCount` min and max pairs. Returns a status that callers may ignore.
+    virtual int32_t PrepareShadowCulling(void* shadowBuffer, const void* visibility, const CullingParameters& parameters,
+        const float lightVector[3], const Vector3f* receiverBoxes, int32_t boxCount)
     {
-        (void)buffer;
-        (void)label;
+        (void)shadowBuffer;
+        (void)visibility;
+        (void)parameters;
+        (void)lightVector;
+        (void)receiverBoxes;
+        (void)boxCount;
+        return 0;
+    }
+    /// Keeps, in order and at the front of `indices`, those whose bounds the occlusion buffer does
+    /// not hide, and sets `count` to their number.
+    virtual void TestBoundsVisibility(const AABB* bounds, const void* occlusionBuffer, int32_t* indices,
+        int32_t& count) const
+    {
+        (void)bounds;
+        (void)occlusionBuffer;
+        (void)indices;
+        (void)count;
+    }
+    /// For i in [first, end): sets the `mask` bits of flags[i] when sphere i is not hidden, clears
+    /// them when it is hidden and `clearHidden` is set.
+    virtual void TestSphereVisibilityFlags(const Vector4f* spheres, const void* occlusionBuffer, int32_t first,
+        int32_t end, uint8_t* flags, uint8_t mask, bool clearHidden) const
+    {
+        (void)spheres;
+        (void)occlusionBuffer;
+        (void)first;
+        (void)end;
+        (void)flags;
+        (void)mask;
+        (void)clearHidden;
     }
 };
 

@@ -45,6 +45,7 @@ void Camera::PrepareCullResults(const CameraCullingRequest& request, int32_t ren
     parameters.m_Output = &results.m_Output;
     parameters.m_OcclusionQuery = request.occlusionQuery;
     parameters.m_OcclusionQueryFlags = request.occlusionQueryFlags;
+    parameters.m_OcclusionTuning = 0.0f;
     parameters.m_OcclusionData = occlusionData;
     parameters.m_PortalState = hasRegistry ? GetRendererRegistry().GetPortalState() : nullptr;
     parameters.m_CullLights = (request.cullingFlags & CameraCullingRequest::kCullLights) != 0 ? 1 : 0;

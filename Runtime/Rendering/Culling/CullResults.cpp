@@ -49,7 +49,7 @@ CullResults::~CullResults()
 
     OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
     if (m_Output.m_OcclusionVisibility != nullptr)
-        occlusion.DestroyVisibility(m_Output.m_OcclusionVisibility, kMemTempJobAlloc);
+        occlusion.DestroyVisibility(m_Output.m_OcclusionVisibility, false, kMemTempJobAlloc);
     m_Output.m_OcclusionVisibility = nullptr;
     for (ShadowCullingData& shadow : m_ShadowCullingData)
     {
@@ -59,7 +59,7 @@ CullResults::~CullResults()
             block = nullptr;
         }
         if (shadow.m_ShadowCullingBuffer != nullptr)
-            occlusion.FreeShadowCullingBuffer(shadow.m_ShadowCullingBuffer, kMemTempAlloc);
+            occlusion.FreeShadowCullingBuffer(shadow.m_ShadowCullingBuffer);
         shadow.m_ShadowCullingBuffer = nullptr;
     }
     for (IndexList& list : m_Output.m_Visible)
@@ -94,7 +94,7 @@ void CullResults::InitOcclusionVisibility(const void* occlusionData)
     FreeIndexList(staticList);
     AllocateIndexList(staticList, occlusion.GetObjectCount(occlusionData));
     m_Output.m_OcclusionVisibility =
-        occlusion.CreateVisibility(occlusionData, staticList.m_Indices, staticList.m_Capacity, kMemTempJobAlloc);
+        occlusion.CreateVisibility(occlusionData, staticList.m_Indices, kMemTempJobAlloc);
 }
 
 void CullResults::AllocateCullingOutput(const SceneNodeList lists[kSceneNodeListCount])

@@ -85,6 +85,8 @@ struct CullingParameters : CullingParametersBase
     /// Handed unchanged to the occlusion back end's queries; null when none.
     void* m_OcclusionQuery;
     int32_t m_OcclusionQueryFlags;
+    /// Handed unchanged to the occlusion back end's camera query; 0 as the results are made.
+    float m_OcclusionTuning;
     int32_t m_RenderPath;
     /// One entry per LOD data set; null (and count 0) without LOD groups.
     const LODDataArray* m_LODDataArrays;

@@ -16,6 +16,8 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Occlusion/OcclusionPortal.h"
+#include "Runtime/Rendering/Occlusion/OcclusionPortalState.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
@@ -55,11 +57,6 @@ RegisterRuntimeInitializeAndCleanup s_RendererRegistryRegistration(&CreateRender
 Renderer* RendererOfNode(const CullingNode& node)
 {
     return node.m_Renderer != nullptr ? static_cast<Renderer*>(node.m_Renderer) : nullptr;
-}
-
-void AppendRendererID(void* table, int32_t instanceID)
-{
-    static_cast<dynamic_array<int32_t>*>(table)->push_back(instanceID);
 }
 
 void WriteHandle(const CullingNode& node, int32_t handle)
@@ -256,7 +253,7 @@ void RendererRegistry::ClearOcclusionData()
     m_PortalState = nullptr;
     for (CullingNode& node : m_Nodes)
         node.m_OcclusionObjectIndex = -1;
-    GetOcclusionCullingInterface().ForgetPortalIndices();
+    UnbindActivePortals();
     for (int32_t i = 0; i < GetNodeCount();)
     {
         if (m_Nodes[static_cast<size_t>(i)].m_Renderer == nullptr)
@@ -281,8 +278,9 @@ void RendererRegistry::RebuildStaticScene()
 {
     ClearOcclusionData();
     OcclusionCullingInterface& backEnd = GetOcclusionCullingInterface();
+    // One renderer instance ID per data object, already mapped through its user index.
     dynamic_array<int32_t> instanceIDs(kMemTempAlloc);
-    const void* data = backEnd.LoadActiveSceneData(&AppendRendererID, &instanceIDs);
+    const void* data = CollectOcclusionRendererTable(instanceIDs);
     if (data == nullptr)
         return;
 
@@ -291,11 +289,10 @@ void RendererRegistry::RebuildStaticScene()
     // the object count are exactly the dynamic ones.
     for (int32_t object = 0; object < objectCount; ++object)
     {
-        const int32_t userIndex = backEnd.GetObjectUserIndex(data, object);
         int32_t handle = -1;
-        if (userIndex >= 0 && static_cast<size_t>(userIndex) < instanceIDs.size())
+        if (static_cast<size_t>(object) < instanceIDs.size())
         {
-            Object* found = FindRegisteredObject(instanceIDs[static_cast<size_t>(userIndex)]);
+            Object* found = FindRegisteredObject(instanceIDs[static_cast<size_t>(object)]);
             if (found != nullptr && found->IsDerivedFrom(*Renderer::GetClassTypeRecord()))
                 handle = static_cast<Renderer*>(found)->GetSceneHandle();
         }

@@ -44,14 +44,14 @@ public:
 
     bool IsModulePresent() const override { return true; }
     int32_t GetObjectCount(const void*) const override { return objectCount; }
-    void* CreateVisibility(const void*, int32_t* indices, int32_t capacity, MemLabelIdentifier) override
+    void* CreateVisibility(const void* data, int32_t* indices, MemLabelIdentifier) override
     {
         ++created;
         createdIndices = indices;
-        createdCapacity = capacity;
+        createdCapacity = GetObjectCount(data);
         return &token;
     }
-    void DestroyVisibility(void* visibility, MemLabelIdentifier label) override
+    void DestroyVisibility(void* visibility, bool, MemLabelIdentifier label) override
     {
         if (visibility == &token)
             ++destroyed;

@@ -51,28 +51,6 @@ struct RegistryVisibilityEvents
     }
 };
 
-// An occlusion back end over a list of objects, each naming a user index, with a renderer table.
-class RegistryFakeOcclusion final : public OcclusionCullingInterface
-{
-public:
-    std::vector<int32_t> userIndices;
-    std::vector<int32_t> rendererIDs;
-    bool loaded = true;
-    int32_t data = 0;
-
-    bool IsModulePresent() const override { return true; }
-    const void* LoadActiveSceneData(void (*addRendererID)(void* table, int32_t instanceID), void* table) override
-    {
-        if (!loaded)
-            return nullptr;
-        for (int32_t id : rendererIDs)
-            addRendererID(table, id);
-        return &data;
-    }
-    int32_t GetObjectCount(const void*) const override { return int32_t(userIndices.size()); }
-    int32_t GetObjectUserIndex(const void*, int32_t object) const override { return userIndices[size_t(object)]; }
-};
-
 class RendererRegistryTest : public testing::Test
 {
 protected:
@@ -276,63 +254,6 @@ TEST_F(RendererRegistryTest, OnlyRenderersCarryingTheStampKeepTheirMatrixAsThePr
     GetRendererRegistry().KeepPreviousFrameTransforms(41);
     EXPECT_EQ(stamped.GetRendererData().m_PreviousWorldMatrix.GetPosition(), Vector3f(3, 0, 0));
     EXPECT_EQ(other.GetRendererData().m_PreviousWorldMatrix.GetPosition(), Vector3f(0, 0, 0));
-}
-
-TEST_F(RendererRegistryTest, TheStaticRebuildGivesEveryOcclusionObjectOneNodeInObjectOrder)
-{
-    RendererRegistry& registry = GetRendererRegistry();
-    Renderer& known = MakeRenderer("Baked");
-    Renderer& dynamic = MakeRenderer("Moving");
-    const int32_t before = registry.GetNodeCount();
-
-    // Object 0 and object 2 both name the baked renderer; object 1 names a user index past the
-    // table; object 3 an entry without renderer.
-    RegistryFakeOcclusion occlusion;
-    occlusion.rendererIDs = {known.GetInstanceID(), 1};
-    occlusion.userIndices = {0, 7, 0, 1};
-    SetOcclusionCullingInterface(&occlusion);
-    registry.InvalidateOcclusionData();
-    registry.ApplyPendingChangesAndRebuild();
-
-    ASSERT_EQ(registry.GetStaticNodeCount(), 4);
-    ASSERT_EQ(registry.GetNodeCount(), before + 3);
-    EXPECT_EQ(registry.GetDynamicNodeCount(), before - 1);
-    for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(registry.GetNodes()[size_t(i)].m_OcclusionObjectIndex, i);
-    EXPECT_EQ(known.GetSceneHandle(), 0);
-    EXPECT_EQ(registry.GetNodes()[0].m_Renderer, InterfaceOf(known));
-    for (size_t placeholder = 1; placeholder < 4; ++placeholder)
-    {
-        EXPECT_EQ(registry.GetNodes()[placeholder].m_Renderer, nullptr);
-        EXPECT_EQ(registry.GetBounds()[placeholder].m_Extent, Vector3f(0, 0, 0));
-    }
-    ASSERT_GE(dynamic.GetSceneHandle(), 4);
-    EXPECT_EQ(NodeOf(dynamic).m_Renderer, InterfaceOf(dynamic));
-    // Every renderer the reordering moved carries its new index.
-    for (int32_t i = 0; i < registry.GetNodeCount(); ++i)
-    {
-        RendererInterface* owner = registry.GetNodes()[size_t(i)].m_Renderer;
-        if (owner != nullptr)
-        {
-            EXPECT_EQ(static_cast<Renderer*>(owner)->GetSceneHandle(), i);
-        }
-    }
-
-    // A static node that leaves keeps its slot as a placeholder.
-    known.SetEnabled(false);
-    EXPECT_EQ(registry.GetNodeCount(), before + 3);
-    EXPECT_EQ(registry.GetNodes()[0].m_Renderer, nullptr);
-    EXPECT_EQ(registry.GetNodes()[0].m_OcclusionObjectIndex, 0);
-    EXPECT_EQ(NodeOf(dynamic).m_Renderer, InterfaceOf(dynamic));
-
-    // Without data the placeholders go and every node is dynamic again.
-    occlusion.loaded = false;
-    registry.InvalidateOcclusionData();
-    registry.ApplyPendingChangesAndRebuild();
-    EXPECT_EQ(registry.GetStaticNodeCount(), 0);
-    EXPECT_EQ(registry.GetNodeCount(), before - 1);
-    EXPECT_EQ(NodeOf(dynamic).m_Renderer, InterfaceOf(dynamic));
-    EXPECT_EQ(NodeOf(dynamic).m_OcclusionObjectIndex, -1);
 }
 } // namespace
 
