@@ -9,6 +9,7 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Occlusion/OcclusionBackEnd.h"
@@ -126,11 +127,14 @@ void* BuildOcclusionPortalState(const void* data)
         if (settings == nullptr)
             continue;
         const dynamic_array<int32_t>& portals = settings->GetPortals();
-        // A portal the data does not bind must not keep an index into data that went before.
+        // A portal the data does not bind must not keep an index into data that went before (one
+        // that is not loaded holds none).
         for (int32_t id : portals)
-            if (auto* portal = static_cast<OcclusionPortal*>(
-                    ResolveReferenceOfClass(id, OcclusionPortal::GetClassTypeRecord())))
-                portal->SetPortalIndex(-1);
+        {
+            Object* object = FindRegisteredObject(id);
+            if (object != nullptr && object->IsDerivedFrom(*OcclusionPortal::GetClassTypeRecord()))
+                static_cast<OcclusionPortal*>(object)->SetPortalIndex(-1);
+        }
         OcclusionCullingData* asset = settings->GetOcclusionCullingData();
         if (asset == nullptr)
             continue;

@@ -241,3 +241,25 @@ TEST_F(OcclusionRegistryBindingTest, DestroyingTheActiveSettingsLeavesNoStaticSc
     EXPECT_EQ(Registry().GetStaticNodeCount(), 1);
     EXPECT_EQ(StaticNode(0), InterfaceOf(*renderer));
 }
+
+TEST_F(OcclusionRegistryBindingTest, APortalOutsideTheActiveListLosesItsIndexWhenNewDataNoLongerBindsIt)
+{
+    // Bound while its GameObject is inactive, the portal is in no active list that clearing the
+    // data could walk.
+    OcclusionPortal* hatch = MakePortal("Hatch", false);
+    OcclusionCullingData* first = MakeAsset(OcclusionAssetTestBlob({}, {0}), {{0, 0, 0, 1, OcclusionAssetTestGUID(1)}});
+    OcclusionCullingSettings* settings = MakeSettings(first, OcclusionAssetTestGUID(1), {}, IDs({hatch}));
+    AddScene("Hatches", settings, true);
+    Rebuild();
+    ASSERT_EQ(hatch->GetPortalIndex(), 0);
+    ASSERT_FALSE(hatch->IsInActiveList());
+
+    // New data without an entry for the scene: the old index would name another portal's bit.
+    OcclusionCullingData* second = MakeAsset(OcclusionAssetTestBlob({}, {0, 1}), {{0, 0, 0, 2, OcclusionAssetTestGUID(2)}});
+    settings->SetOcclusionCullingDataID(second->GetInstanceID());
+    Rebuild();
+    EXPECT_EQ(hatch->GetPortalIndex(), -1);
+    m_BackEnd.portalChanges.clear();
+    hatch->SetOpen(false);
+    EXPECT_TRUE(m_BackEnd.portalChanges.empty());
+}
