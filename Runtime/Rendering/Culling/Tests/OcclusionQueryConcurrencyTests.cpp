@@ -18,9 +18,9 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
+#include "Runtime/Rendering/Culling/Tests/OcclusionCullingTestView.h"
 #include "Runtime/Rendering/Occlusion/OcclusionBackEnd.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingModule.h"
-#include "Runtime/Rendering/Occlusion/Tests/OcclusionTestRoom.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
 namespace
@@ -91,11 +91,7 @@ protected:
 
     void AddNode(int32_t list, const Vector3f& center, bool allowOcclusion)
     {
-        CullingNode node;
-        node.m_Renderer = m_Renderer;
-        node.m_AllowOcclusionWhenDynamic = allowOcclusion ? 1 : 0;
-        m_Nodes[list].push_back(node);
-        m_Bounds[list].push_back(AABB(center, Vector3f(0.4f, 0.4f, 0.4f)));
+        m_Lists.Add(list, m_Renderer, center, 0.4f, allowOcclusion);
     }
 
     // What the registry leaves of scene B: placeholders in its static slots, its moving nodes
@@ -103,51 +99,25 @@ protected:
     void UnloadSceneB()
     {
         const size_t firstB = size_t(kOcclusionQueryJobObjectsPerCell) * 2;
-        for (size_t i = firstB; i < m_Nodes[kSceneNodeListStatic].size(); ++i)
-            m_Nodes[kSceneNodeListStatic][i].m_Renderer = nullptr;
-        for (size_t i = 0; i < m_Nodes[kSceneNodeListDynamic].size(); ++i)
+        for (size_t i = firstB; i < m_Lists.nodes[kSceneNodeListStatic].size(); ++i)
+            m_Lists.nodes[kSceneNodeListStatic][i].m_Renderer = nullptr;
+        for (size_t i = 0; i < m_Lists.nodes[kSceneNodeListDynamic].size(); ++i)
         {
-            if (m_Bounds[kSceneNodeListDynamic][i].m_Center.z > 10.0f)
-                m_Nodes[kSceneNodeListDynamic][i].SetPendingRemoval(true);
+            if (m_Lists.bounds[kSceneNodeListDynamic][i].m_Center.z > 10.0f)
+                m_Lists.nodes[kSceneNodeListDynamic][i].SetPendingRemoval(true);
         }
     }
 
     void FillView(CullResults& results, const Vector3f& eye)
     {
-        results.InitOcclusionVisibility(m_Data);
-        const CullingParameters camera = OcclusionTestCamera(eye, m_Data, m_PortalState);
-        CullingParameters& parameters = results.m_Parameters;
-        parameters.m_CullingMatrix = camera.m_CullingMatrix;
-        for (int32_t p = 0; p < 6; ++p)
-            parameters.m_CullingPlanes[p] = camera.m_CullingPlanes[p];
-        parameters.m_CullingPlaneCount = 6;
-        parameters.m_Position = eye;
-        parameters.m_CullingMask = 0xFFFFFFFFu;
-        parameters.m_LayerCullMode = kLayerCullNone;
-        parameters.m_OcclusionData = m_Data;
-        parameters.m_PortalState = m_PortalState;
-        parameters.m_OcclusionQuery = nullptr;
-        parameters.m_OcclusionQueryFlags = 0;
-        parameters.m_NodeFilter = nullptr;
-        parameters.m_LODDataArrays = nullptr;
-        parameters.m_LODDataArrayCount = 0;
-        for (int32_t list = 0; list < kSceneNodeListCount; ++list)
-        {
-            parameters.m_SceneNodeLists[list] = SceneNodeList();
-            parameters.m_SceneNodeLists[list].m_Nodes = m_Nodes[list].data();
-            parameters.m_SceneNodeLists[list].m_Bounds = m_Bounds[list].data();
-            parameters.m_SceneNodeLists[list].m_Count = m_Nodes[list].size();
-        }
-        parameters.m_Output = &results.m_Output;
-        results.AllocateCullingOutput(parameters.m_SceneNodeLists);
-        results.m_Output.m_UseOcclusion = 1;
+        FillOcclusionCullingTestView(results, eye, m_Data, m_PortalState, m_Lists);
     }
 
     /// Every frame: the three views scheduled together, then waited for; portals and the scene
     /// change between frames, on the main thread, as the engine changes them.
     OcclusionQueryJobRun Run(int32_t workers)
     {
-        const std::vector<CullingNode> nodes[2] = {m_Nodes[0], m_Nodes[1]};
+        const std::vector<CullingNode> nodes[2] = {m_Lists.nodes[0], m_Lists.nodes[1]};
         if (workers > 0)
             CreateJobQueue("OcclusionQuery Test Jobs", "OcclusionQuery Worker", workers);
         OcclusionQueryJobRun run;
@@ -182,16 +152,15 @@ protected:
         }
         if (workers > 0)
             DestroyJobQueue();
-        m_Nodes[0] = nodes[0];
-        m_Nodes[1] = nodes[1];
+        m_Lists.nodes[0] = nodes[0];
+        m_Lists.nodes[1] = nodes[1];
         return run;
     }
 
     const void* m_Data = nullptr;
     uint32_t* m_PortalState = nullptr;
     SceneTestRenderer* m_Renderer = nullptr;
-    std::vector<CullingNode> m_Nodes[kSceneNodeListCount];
-    std::vector<AABB> m_Bounds[kSceneNodeListCount];
+    OcclusionCullingTestLists m_Lists;
     int64_t m_TempJobBytes = 0;
 };
 } // namespace
@@ -209,7 +178,7 @@ TEST_F(OcclusionQueryConcurrency, SixJobQueriesOfThreeViewsMatchTheSerialRunAcro
     }
     // The run means something: doors and the unload change what the first view sees, and it
     // never sees all of the static scene.
-    const size_t staticCount = m_Nodes[kSceneNodeListStatic].size();
+    const size_t staticCount = m_Lists.nodes[kSceneNodeListStatic].size();
     size_t fewest = staticCount;
     size_t most = 0;
     for (size_t frame = 0; frame < size_t(kOcclusionQueryJobFrames); ++frame)

@@ -16,9 +16,9 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
+#include "Runtime/Rendering/Culling/Tests/OcclusionCullingTestView.h"
 #include "Runtime/Rendering/Occlusion/OcclusionBackEnd.h"
 #include "Runtime/Rendering/Occlusion/OcclusionCullingModule.h"
-#include "Runtime/Rendering/Occlusion/Tests/OcclusionTestRoom.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
 namespace
@@ -63,11 +63,7 @@ protected:
     /// A node of half size 0.5 at `center`.
     void AddNode(int32_t list, const Vector3f& center, bool allowOcclusion)
     {
-        CullingNode node;
-        node.m_Renderer = m_Renderer;
-        node.m_AllowOcclusionWhenDynamic = allowOcclusion ? 1 : 0;
-        m_Nodes[list].push_back(node);
-        m_Bounds[list].push_back(AABB(center, Vector3f(0.5f, 0.5f, 0.5f)));
+        m_Lists.Add(list, m_Renderer, center, 0.5f, allowOcclusion);
     }
 
     /// Culls the lists from `eye` as camera culling does: the occlusion query first, then the node
@@ -79,35 +75,9 @@ protected:
         SceneOcclusionCullResult result;
         {
             CullResults results;
-            results.InitOcclusionVisibility(m_Data);
-            const CullingParameters camera = OcclusionTestCamera(eye, m_Data, m_PortalState);
-            CullingParameters& parameters = results.m_Parameters;
-            parameters.m_CullingMatrix = camera.m_CullingMatrix;
-            for (int32_t p = 0; p < 6; ++p)
-                parameters.m_CullingPlanes[p] = camera.m_CullingPlanes[p];
-            parameters.m_CullingPlaneCount = 6;
-            parameters.m_Position = eye;
-            parameters.m_CullingMask = layerMask;
-            parameters.m_LayerCullMode = kLayerCullNone;
-            parameters.m_OcclusionData = m_Data;
-            parameters.m_PortalState = m_PortalState;
-            parameters.m_OcclusionQuery = nullptr;
-            parameters.m_OcclusionQueryFlags = 0;
-            parameters.m_NodeFilter = nullptr;
-            parameters.m_LODDataArrays = nullptr;
-            parameters.m_LODDataArrayCount = 0;
-            for (int32_t list = 0; list < kSceneNodeListCount; ++list)
-            {
-                parameters.m_SceneNodeLists[list] = SceneNodeList();
-                parameters.m_SceneNodeLists[list].m_Nodes = m_Nodes[list].data();
-                parameters.m_SceneNodeLists[list].m_Bounds = m_Bounds[list].data();
-                parameters.m_SceneNodeLists[list].m_Count = m_Nodes[list].size();
-            }
-            parameters.m_Output = &results.m_Output;
-            results.AllocateCullingOutput(parameters.m_SceneNodeLists);
-            results.m_Output.m_UseOcclusion = 1;
-            ScheduleOcclusionQuery(results, parameters, results.m_Output);
-            ScheduleSceneNodeCulling(results, parameters, results.m_Output);
+            FillOcclusionCullingTestView(results, eye, m_Data, m_PortalState, m_Lists, layerMask);
+            ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
+            ScheduleSceneNodeCulling(results, results.m_Parameters, results.m_Output);
             SyncFence(results.m_SceneCullingFence);
             SyncFence(results.m_OcclusionFence);
             for (int32_t list = 0; list < kSceneNodeListCount; ++list)
@@ -126,8 +96,7 @@ protected:
     const void* m_Data = nullptr;
     uint32_t* m_PortalState = nullptr;
     SceneTestRenderer* m_Renderer = nullptr;
-    std::vector<CullingNode> m_Nodes[kSceneNodeListCount];
-    std::vector<AABB> m_Bounds[kSceneNodeListCount];
+    OcclusionCullingTestLists m_Lists;
     int64_t m_TempJobBytes = 0;
 };
 
@@ -156,14 +125,14 @@ TEST_F(SceneCullingOcclusionTest, TheStaticListHoldsTheQuerysObjectsThatPassTheN
         {"no static nodes at all", kSceneOcclusionEye, true, 0, 0xFFFFFFFFu, {}, true},
         {"a camera in no cell culls by the planes", kSceneOcclusionEyeOutside, false, 3, 0xFFFFFFFFu, {0, 1, 2}, false},
     };
-    m_Nodes[kSceneNodeListStatic][2].m_Layer = 5;
-    const std::vector<CullingNode> nodes = m_Nodes[kSceneNodeListStatic];
-    const std::vector<AABB> bounds = m_Bounds[kSceneNodeListStatic];
+    m_Lists.nodes[kSceneNodeListStatic][2].m_Layer = 5;
+    const std::vector<CullingNode> nodes = m_Lists.nodes[kSceneNodeListStatic];
+    const std::vector<AABB> bounds = m_Lists.bounds[kSceneNodeListStatic];
     for (const SceneOcclusionStaticCase& row : cases)
     {
         GetOcclusionCullingInterface().SetPortalOpen(m_Data, m_PortalState, 0, row.doorOpen);
-        m_Nodes[kSceneNodeListStatic].assign(nodes.begin(), nodes.begin() + std::ptrdiff_t(row.staticCount));
-        m_Bounds[kSceneNodeListStatic].assign(bounds.begin(), bounds.begin() + std::ptrdiff_t(row.staticCount));
+        m_Lists.nodes[kSceneNodeListStatic].assign(nodes.begin(), nodes.begin() + std::ptrdiff_t(row.staticCount));
+        m_Lists.bounds[kSceneNodeListStatic].assign(bounds.begin(), bounds.begin() + std::ptrdiff_t(row.staticCount));
         for (const int32_t workers : kSceneOcclusionWorkerCounts)
         {
             SCOPED_TRACE(testing::Message() << row.name << ", " << workers << " workers");
@@ -207,7 +176,7 @@ TEST_F(SceneCullingOcclusionTest, OtherListsMeetThePlanesAndThenTheOcclusionBuff
         // Without a completed query every node in the frustum is visible.
         result = Cull(kSceneOcclusionEyeOutside, workers);
         ASSERT_FALSE(result.useOcclusion);
-        EXPECT_EQ(result.visible[kSceneNodeListDynamic].size(), m_Nodes[kSceneNodeListDynamic].size() - 1);
+        EXPECT_EQ(result.visible[kSceneNodeListDynamic].size(), m_Lists.nodes[kSceneNodeListDynamic].size() - 1);
         EXPECT_EQ(result.visible[kSceneNodeListIntermediate], std::vector<int32_t>({0, 1}));
     }
 }
