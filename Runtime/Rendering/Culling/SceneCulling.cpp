@@ -5,8 +5,11 @@
 #include <new>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobRange.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/RenderNode.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
@@ -43,6 +46,49 @@ void DeleteTempJobBlock(T* block)
     FreeMemory(block, kMemTempJobAlloc);
 }
 
+// ---- Occlusion query ----
+
+/// Query jobs of a split camera query; below the split's worker count one job does it all.
+constexpr int32_t kOcclusionQuerySplitJobs = 6;
+constexpr int32_t kOcclusionQuerySplitMinWorkers = 3;
+
+struct OcclusionQueryJobData
+{
+    /// A copy: the view's own parameters gain their scene node lists while the jobs run.
+    CullingParameters m_Parameters;
+    OcclusionCullingInterface* m_Occlusion = nullptr;
+    CullingOutput* m_Output = nullptr;
+    int32_t m_JobCount = 1;
+    /// Job 0 writes the view's visibility object, each other job one of its own.
+    void* m_Visibilities[kOcclusionQuerySplitJobs] = {};
+    uint8_t m_Failed[kOcclusionQuerySplitJobs] = {};
+};
+
+void RunOcclusionQueryJob(void* userData, uint32_t job)
+{
+    OcclusionQueryJobData& data = *static_cast<OcclusionQueryJobData*>(userData);
+    data.m_Failed[job] = data.m_Occlusion->QueryCameraVisibility(data.m_Visibilities[job], data.m_Parameters,
+        data.m_Parameters.m_OcclusionQueryFlags, static_cast<int32_t>(job), data.m_JobCount) ? 1 : 0;
+}
+
+void CombineOcclusionQueryJobs(void* userData)
+{
+    OcclusionQueryJobData* data = static_cast<OcclusionQueryJobData*>(userData);
+    bool failed = false;
+    for (int32_t job = 0; job < data->m_JobCount; ++job)
+        failed = failed || data->m_Failed[job] != 0;
+    // A part that could not be completed leaves the whole view to its planes; merging even a
+    // single part sets the visible static count.
+    if (failed)
+        data->m_Output->m_UseOcclusion = 0;
+    else
+        data->m_Occlusion->MergeVisibility(*data->m_Output, data->m_Parameters.m_OcclusionData, data->m_Visibilities,
+            data->m_JobCount);
+    for (int32_t job = 1; job < data->m_JobCount; ++job)
+        data->m_Occlusion->DestroyVisibility(data->m_Visibilities[job], true, kMemTempJobAlloc);
+    DeleteTempJobBlock(data);
+}
+
 // ---- Node culling ----
 
 struct NodeCullingJobData
@@ -56,6 +102,10 @@ struct NodeCullingJobData
     CullingNodeTests m_Tests;
     const SceneNodeList* m_Lists = nullptr;
     CullingOutput* m_Output = nullptr;
+    /// The view has an occlusion visibility object: its query, scheduled before, decides at job
+    /// time (through the output's `m_UseOcclusion`) whether the occlusion tests apply.
+    bool m_OcclusionRequested = false;
+    OcclusionCullingInterface* m_Occlusion = nullptr;
     /// Per list: its first job and its job count (0 for an empty list).
     int32_t m_FirstJob[kSceneNodeListCount] = {};
     int32_t m_JobCount[kSceneNodeListCount] = {};
@@ -63,6 +113,68 @@ struct NodeCullingJobData
     JobRange m_Ranges[kMaxCullingJobs] = {};
     int32_t m_Survivors[kMaxCullingJobs] = {};
 };
+
+bool CanCullNodeList(const SceneNodeList& list, const IndexList& out)
+{
+    return list.m_Count != 0 && list.m_Nodes != nullptr && list.m_Bounds != nullptr && out.m_Indices != nullptr &&
+        list.m_Count <= static_cast<uint64_t>(INT32_MAX) && static_cast<uint64_t>(out.m_Capacity) >= list.m_Count;
+}
+
+// The query's visible objects are static node positions; only those naming a node of the list
+// that passes the node tests stay, in the query's order.
+int32_t FilterOccludedStaticNodes(const SceneNodeList& list, const CullingNodeTests& tests, IndexList& out)
+{
+    if (out.m_Indices == nullptr || list.m_Nodes == nullptr || list.m_Bounds == nullptr)
+        return 0;
+    const int32_t size = std::clamp(out.m_Size, 0, out.m_Capacity);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < size; ++i)
+    {
+        const int32_t index = out.m_Indices[i];
+        if (index >= 0 && static_cast<uint64_t>(index) < list.m_Count && IsCullingNodeAccepted(list.m_Nodes[index], tests))
+            out.m_Indices[kept++] = index;
+    }
+    return kept;
+}
+
+// Keeps the indices whose bounds the view's occlusion buffer does not hide; nodes that may not be
+// hidden by occlusion skip that test only. The survivors keep their ascending order.
+int32_t CullNodesByOcclusion(const NodeCullingJobData& data, const SceneNodeList& list, int32_t* indices, int32_t count)
+{
+    const void* buffer = data.m_Occlusion->GetOcclusionBuffer(data.m_Output->m_OcclusionVisibility);
+    int32_t exempt = 0;
+    for (int32_t i = 0; i < count; ++i)
+        exempt += list.m_Nodes[indices[i]].m_AllowOcclusionWhenDynamic == 0 ? 1 : 0;
+    if (exempt == 0)
+    {
+        data.m_Occlusion->TestBoundsVisibility(list.m_Bounds, buffer, indices, count);
+        return count;
+    }
+    constexpr int32_t kStackExempt = 500;
+    int32_t stackExempt[kStackExempt];
+    int32_t* aside = exempt <= kStackExempt
+        ? stackExempt
+        : static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * static_cast<size_t>(exempt), 16, kMemTempJobAlloc));
+    int32_t tested = 0;
+    int32_t setAside = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (list.m_Nodes[indices[i]].m_AllowOcclusionWhenDynamic == 0)
+            aside[setAside++] = indices[i];
+        else
+            indices[tested++] = indices[i];
+    }
+    data.m_Occlusion->TestBoundsVisibility(list.m_Bounds, buffer, indices, tested);
+    // Both runs ascend: merge them from the back, where the room the test freed lies.
+    int32_t write = tested + setAside;
+    int32_t a = tested - 1;
+    int32_t b = setAside - 1;
+    while (b >= 0)
+        indices[--write] = (a >= 0 && indices[a] > aside[b]) ? indices[a--] : aside[b--];
+    if (aside != stackExempt)
+        FreeMemory(aside, kMemTempJobAlloc);
+    return tested + setAside;
+}
 
 void CullNodeRange(void* userData, uint32_t job)
 {
@@ -72,12 +184,34 @@ void CullNodeRange(void* userData, uint32_t job)
     const SceneNodeList& list = data.m_Lists[listIndex];
     const JobRange& range = data.m_Ranges[job];
     const int32_t start = static_cast<int32_t>(range.m_Start);
-    int32_t* indices = data.m_Output->m_Visible[listIndex].m_Indices + start;
-
-    // Dynamic nodes that may not be hidden by occlusion still meet every other test: the view
-    // has no occlusion back end to answer, so all nodes are tested against the planes.
-    int32_t count = FilterCullingNodes(list.m_Nodes, start, static_cast<int32_t>(range.m_Count), data.m_Tests, indices);
-    count = CullNodesByPlanes(list.m_Bounds, indices, count, data.m_PlaneBlocks, data.m_PlaneCount);
+    IndexList& out = data.m_Output->m_Visible[listIndex];
+    // Read after the occlusion query's combine step, which clears it when the query failed.
+    const bool occlusion = data.m_OcclusionRequested && data.m_Output->m_UseOcclusion != 0;
+    int32_t* indices = out.m_Indices + start;
+    int32_t count = 0;
+    if (listIndex == kSceneNodeListStatic && data.m_OcclusionRequested)
+    {
+        // The static list is one range here, sized by the occlusion data rather than the list.
+        if (occlusion)
+            count = FilterOccludedStaticNodes(list, data.m_Tests, out);
+        else if (CanCullNodeList(list, out))
+        {
+            count = FilterCullingNodes(list.m_Nodes, 0, static_cast<int32_t>(list.m_Count), data.m_Tests, indices);
+            count = CullNodesByPlanes(list.m_Bounds, indices, count, data.m_PlaneBlocks, data.m_PlaneCount);
+        }
+        if (count == 0)
+        {
+            data.m_Survivors[job] = 0;
+            return;
+        }
+    }
+    else
+    {
+        count = FilterCullingNodes(list.m_Nodes, start, static_cast<int32_t>(range.m_Count), data.m_Tests, indices);
+        count = CullNodesByPlanes(list.m_Bounds, indices, count, data.m_PlaneBlocks, data.m_PlaneCount);
+        if (occlusion)
+            count = CullNodesByOcclusion(data, list, indices, count);
+    }
     LayerCullDistances distances;
     distances.m_Mode = data.m_LayerCullMode;
     distances.m_Distances = parameters.m_LayerCullDistances;
@@ -260,25 +394,53 @@ void InitCullingParameters(CullingParametersBase& parameters, const LODParameter
 
 void ScheduleOcclusionQuery(CullResults& results, const CullingParameters& parameters, CullingOutput& output)
 {
-    (void)results;
-    (void)parameters;
-    // No back end answers visibility queries: the query fails, which culls by planes only.
-    output.m_UseOcclusion = 0;
+    if (output.m_OcclusionVisibility == nullptr || parameters.m_OcclusionData == nullptr)
+    {
+        output.m_UseOcclusion = 0;
+        return;
+    }
+    OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
+    OcclusionQueryJobData* data = NewTempJobBlock<OcclusionQueryJobData>();
+    data->m_Parameters = parameters;
+    data->m_Occlusion = &occlusion;
+    data->m_Output = &output;
+    data->m_Visibilities[0] = output.m_OcclusionVisibility;
+    // A query object belongs to one query, so it is never split.
+    const bool split = GetJobQueueWorkerCount() >= kOcclusionQuerySplitMinWorkers && parameters.m_OcclusionQuery == nullptr;
+    data->m_JobCount = split ? kOcclusionQuerySplitJobs : 1;
+    for (int32_t job = 1; job < data->m_JobCount; ++job)
+    {
+        data->m_Visibilities[job] = occlusion.CreateVisibility(parameters.m_OcclusionData, nullptr, kMemTempJobAlloc);
+        if (data->m_Visibilities[job] == nullptr)
+        {
+            for (int32_t made = 1; made < job; ++made)
+                occlusion.DestroyVisibility(data->m_Visibilities[made], true, kMemTempJobAlloc);
+            data->m_JobCount = 1;
+        }
+    }
+    ScheduleJobForEach(results.m_OcclusionFence, &RunOcclusionQueryJob, data, static_cast<uint32_t>(data->m_JobCount),
+        &CombineOcclusionQueryJobs);
 }
 
 void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& parameters, CullingOutput& output)
 {
     const SceneNodeList* lists = parameters.m_SceneNodeLists;
+    // The view's occlusion query may still be writing the static list and clearing
+    // `m_UseOcclusion`: both are read only by the jobs, after the query's fence.
+    const bool occlusionRequested = output.m_OcclusionVisibility != nullptr;
     int32_t jobCount = 0;
     NodeCullingJobData* data = nullptr;
     for (int32_t listIndex = 0; listIndex < kSceneNodeListCount; ++listIndex)
     {
         const SceneNodeList& list = lists[listIndex];
         IndexList& out = output.m_Visible[listIndex];
-        out.m_Size = 0;
-        if (list.m_Count == 0 || list.m_Nodes == nullptr || list.m_Bounds == nullptr || out.m_Indices == nullptr ||
-            list.m_Count > static_cast<uint64_t>(INT32_MAX) || static_cast<uint64_t>(out.m_Capacity) < list.m_Count)
-            continue;
+        const bool occludedStatic = occlusionRequested && listIndex == kSceneNodeListStatic;
+        if (!occludedStatic)
+        {
+            out.m_Size = 0;
+            if (!CanCullNodeList(list, out))
+                continue;
+        }
         if (data == nullptr)
         {
             data = NewTempJobBlock<NodeCullingJobData>();
@@ -293,10 +455,22 @@ void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& par
             data->m_Tests.m_LODDataArrayCount = parameters.m_LODDataArrayCount;
             data->m_Lists = lists;
             data->m_Output = &output;
+            data->m_OcclusionRequested = occlusionRequested;
+            data->m_Occlusion = &GetOcclusionCullingInterface();
         }
         data->m_FirstJob[listIndex] = jobCount;
-        data->m_JobCount[listIndex] =
-            CalculateJobRanges(data->m_Ranges + jobCount, static_cast<int64_t>(list.m_Count), kMinNodesPerCullingJob);
+        // The static list under occlusion is one job over the query's objects, even when empty:
+        // it must replace what the query wrote.
+        if (occludedStatic)
+        {
+            data->m_Ranges[jobCount] = JobRange{0, std::max(out.m_Capacity, 0), 1};
+            data->m_JobCount[listIndex] = 1;
+        }
+        else
+        {
+            data->m_JobCount[listIndex] = CalculateJobRanges(data->m_Ranges + jobCount,
+                static_cast<int64_t>(list.m_Count), kMinNodesPerCullingJob);
+        }
         for (int32_t j = 0; j < data->m_JobCount[listIndex]; ++j)
             data->m_JobList[jobCount + j] = listIndex;
         jobCount += data->m_JobCount[listIndex];

@@ -38,13 +38,22 @@ void InitCullingParameters(CullingParametersBase& parameters, const LODParameter
 /// its world-to-camera matrix.
 void CullScene(const ScriptableCullingParameters& camera, CullResults& results);
 
-/// The occlusion query of a view that asked for it. Without an occlusion back end that can
-/// answer, the query fails and the view is culled by its planes alone (`useOcclusion` cleared).
+/// The occlusion query of a view that asked for it, into `occlusionFence`: 6 jobs when the job
+/// system has at least 3 workers and the parameters carry no query object, else 1; job 0 writes
+/// the view's visibility object, the others one each of their own. The combine step merges the
+/// parts into the view's (so static list 0 holds the visible data objects) and frees the extra
+/// ones; when any part fails, or the view has no visibility object or data, `useOcclusion` is
+/// cleared and the view is culled by its planes alone. The parameters are copied.
 void ScheduleOcclusionQuery(CullResults& results, const CullingParameters& parameters, CullingOutput& output);
 /// Node culling jobs over every non-empty list into `sceneCullingFence`, after `occlusionFence`:
 /// ranges of at least 256 nodes (at most 16 per list), each tested into its own part of the
 /// list's output, and one combine step that packs each list's ranges in order. A list whose
 /// output cannot hold all its nodes stays empty. An empty scene schedules nothing.
+/// Under occlusion (decided by the query, at job time) the static list is one job that keeps the
+/// query's visible objects passing the node and cull-distance tests, and the other lists' plane
+/// survivors are tested against the view's occlusion buffer, except nodes whose
+/// `m_AllowOcclusionWhenDynamic` is 0. A view with a visibility object always gets that static job,
+/// so that what the query wrote is replaced.
 void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& parameters, CullingOutput& output);
 /// After the node culling: the jobs that fill the will-render and per-type renderer lists (by
 /// row, then by node position) into `visibleListsFence`. Nothing when no list has nodes.

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/ObjectReferenceServices.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
