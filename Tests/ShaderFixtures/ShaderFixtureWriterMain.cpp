@@ -31,55 +31,59 @@
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/VariantFixtureFile.h"
 
+namespace
+{
+using FixtureWriteFunction = bool (*)(const std::string& destination, std::string& error);
+
+struct FixtureWriterMode
+{
+    const char* option;
+    const char* destination;
+    FixtureWriteFunction write;
+};
+
+// One row per mode; the usage line is made from the same rows.
+constexpr FixtureWriterMode kFixtureWriterModes[] = {
+    {"--fuzz-seeds", "FOLDER", &WriteShaderFixtureFuzzSeeds},
+    {"--build-fuzz-seeds", "FOLDER", &WriteShaderBuildFuzzSeeds},
+    {"--builtin-resources", "DATA_FOLDER", &WriteBuiltinResourcesFile},
+    {"--material-file", "OUT.assets", &WriteMaterialFixtureFile},
+    {"--material-fuzz-seeds", "FOLDER", &WriteMaterialFixtureFuzzSeeds},
+    {"--renderer-fuzz-seeds", "FOLDER", &WriteRendererFuzzSeeds},
+    {"--variant-file", "OUT.assets", &WriteVariantFixtureFile},
+    {"--compute-skin-fuzz-seeds", "FOLDER", &WriteComputeAndSkinFuzzSeeds},
+    {"--compute-file", "OUT.assets", &WriteComputeFixtureFile},
+    {"--occlusion-fuzz-seeds", "FOLDER", &WriteOcclusionFuzzSeeds},
+    {"--light-probes-fuzz-seeds", "FOLDER", &WriteLightProbesFuzzSeeds},
+};
+} // namespace
+
 int main(int argc, char** argv)
 {
-    const std::string mode = argc == 3 ? argv[1] : "";
-    const bool seeds = mode == "--fuzz-seeds";
-    const bool builtin = mode == "--builtin-resources";
-    const bool buildSeeds = mode == "--build-fuzz-seeds";
-    const bool materialFile = mode == "--material-file";
-    const bool materialSeeds = mode == "--material-fuzz-seeds";
-    const bool rendererSeeds = mode == "--renderer-fuzz-seeds";
-    const bool variantFile = mode == "--variant-file";
-    const bool computeSkinSeeds = mode == "--compute-skin-fuzz-seeds";
-    const bool computeFile = mode == "--compute-file";
-    const bool occlusionSeeds = mode == "--occlusion-fuzz-seeds";
-    const bool lightProbesSeeds = mode == "--light-probes-fuzz-seeds";
-    // A lone option lacks its folder: it names no file to write.
-    const bool fileOnly = argc == 2 && std::string(argv[1]).rfind("--", 0) != 0;
-    if (!fileOnly && !seeds && !builtin && !buildSeeds && !materialFile && !materialSeeds && !rendererSeeds && !variantFile &&
-        !computeSkinSeeds && !computeFile && !occlusionSeeds &&
-        !lightProbesSeeds)
+    FixtureWriteFunction write = nullptr;
+    const char* destination = nullptr;
+    // A lone argument that is not an option names the shader fixture file; an option needs its folder or file.
+    if (argc == 2 && std::string(argv[1]).rfind("--", 0) != 0)
     {
-        std::fputs("usage: QueltShaderFixtureWriter OUT.assets | --fuzz-seeds FOLDER | --build-fuzz-seeds FOLDER | "
-                   "--builtin-resources DATA_FOLDER | --material-file OUT.assets | --material-fuzz-seeds FOLDER | "
-                   "--renderer-fuzz-seeds FOLDER | --variant-file OUT.assets | --compute-skin-fuzz-seeds FOLDER | "
-                   "--compute-file OUT.assets | --occlusion-fuzz-seeds FOLDER | "
-                   "--light-probes-fuzz-seeds FOLDER\n",
-            stderr);
+        write = &WriteShaderFixtureFile;
+        destination = argv[1];
+    }
+    else if (argc == 3)
+    {
+        for (const FixtureWriterMode& mode : kFixtureWriterModes)
+            if (std::string(argv[1]) == mode.option)
+            {
+                write = mode.write;
+                destination = argv[2];
+            }
+    }
+    if (write == nullptr)
+    {
+        std::string usage = "usage: QueltShaderFixtureWriter OUT.assets";
+        for (const FixtureWriterMode& mode : kFixtureWriterModes)
+            usage += std::string(" | ") + mode.option + " " + mode.destination;
+        std::fprintf(stderr, "%s\n", usage.c_str());
         return 1;
     }
-    return RunEngineTool(argc, argv, "QueltShaderFixtureWriter", [&](std::string& error) {
-        if (builtin)
-            return WriteBuiltinResourcesFile(argv[2], error);
-        if (buildSeeds)
-            return WriteShaderBuildFuzzSeeds(argv[2], error);
-        if (materialFile)
-            return WriteMaterialFixtureFile(argv[2], error);
-        if (materialSeeds)
-            return WriteMaterialFixtureFuzzSeeds(argv[2], error);
-        if (rendererSeeds)
-            return WriteRendererFuzzSeeds(argv[2], error);
-        if (variantFile)
-            return WriteVariantFixtureFile(argv[2], error);
-        if (computeSkinSeeds)
-            return WriteComputeAndSkinFuzzSeeds(argv[2], error);
-        if (computeFile)
-            return WriteComputeFixtureFile(argv[2], error);
-        if (occlusionSeeds)
-            return WriteOcclusionFuzzSeeds(argv[2], error);
-        if (lightProbesSeeds)
-            return WriteLightProbesFuzzSeeds(argv[2], error);
-        return seeds ? WriteShaderFixtureFuzzSeeds(argv[2], error) : WriteShaderFixtureFile(argv[1], error);
-    });
+    return RunEngineTool(argc, argv, "QueltShaderFixtureWriter", [&](std::string& error) { return write(destination, error); });
 }
