@@ -294,8 +294,10 @@ void InitLightProbeContextFor(LightProbeContext& context, const LightProbes* pro
     // Loading keeps outer cells only beside one hull ray per probe.
     if (data.m_Tetrahedralization.m_HullRays.size() == data.m_Positions.size())
         context.m_HullRays = data.m_Tetrahedralization.m_HullRays.data();
+    // The buffer was checked against the probe count when it was set; a later read or new probe
+    // data may have changed that count, and a shorter buffer must not be read past its end.
     const LightProbeDynamicData* dynamic = probes->GetDynamicProbeData();
-    if (dynamic != nullptr && dynamic->m_Coefficients != nullptr)
+    if (dynamic != nullptr && dynamic->m_Coefficients != nullptr && dynamic->m_Count == uint64_t(context.m_ProbeCount))
         context.m_Coefficients = dynamic->m_Coefficients;
     else if (probes->GetBakedCoefficients().size() == data.m_Positions.size())
         context.m_Coefficients = probes->GetBakedCoefficients().data();

@@ -369,6 +369,9 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     if (!camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeForwardAlpha, context))
         return;
     DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context, grabPasses.Map());
+    // A projector keyed past every drawn queue (2501 over opaque objects only, or any key in an
+    // empty scene) would otherwise never be drawn: those still due draw after the last object.
+    DrawDueProjectors(queue, nextProjector, std::numeric_limits<int32_t>::max(), context);
     (void)camera.ExecuteCommandBuffersForEvent(kCameraEventAfterForwardAlpha, context);
 }
 

@@ -3,8 +3,8 @@
 // queues up to 2500 near to far, then those above 2500 far to near (ties by queue, then material,
 // then node order), pass 0 of each node's material for its sub-mesh (grab passes leading the
 // material's passes copy the screen for the pass after them, which is drawn instead; their
-// textures live for one run), projector nodes before the first draw at or past their queue; the
-// depth pass of opaque nodes whose shader has a
+// textures live for one run), projector nodes before the first draw at or past their queue (after the last draw when none
+// reaches it); the depth pass of opaque nodes whose shader has a
 // "ShadowCaster" pass; the replacement-shader draw; and the two image-effect points. Shadows are
 // off. Main thread, on the camera's render.
 #include <cstdint>

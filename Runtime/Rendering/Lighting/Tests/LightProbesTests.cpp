@@ -289,6 +289,17 @@ TEST_F(LightProbesTest, ContextComesFromTheLightmapSettingsReference)
     InitLightProbeContext(context, settings, nullptr);
     EXPECT_EQ(context.m_Coefficients, dynamic.data());
 
+    // Reading a larger set into the asset keeps the pointer but not the right to read 8 entries
+    // as 27: the baked coefficients of the new set are used until a matching buffer is set.
+    LightProbes* larger = MakeGridProbes(3);
+    const std::vector<uint8_t> largerBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*larger);
+    ReadStoredBytes<BinaryStreamReadTransfer>(largerBytes, *probes);
+    ASSERT_EQ(probes->GetProbeCount(), 27);
+    EXPECT_EQ(probes->GetDynamicProbeData(), &buffer);
+    InitLightProbeContext(context, settings, nullptr);
+    EXPECT_EQ(context.m_ProbeCount, 27);
+    EXPECT_EQ(context.m_Coefficients, probes->GetBakedCoefficients().data());
+
     EXPECT_EQ(GetCurrentLightProbes(), nullptr) << "no lightmap settings are active";
     FillGlobalManagerTableTypes();
     ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, settings));

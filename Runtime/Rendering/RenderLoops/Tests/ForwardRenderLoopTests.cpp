@@ -1,8 +1,8 @@
 // The forward loop's draws: the order of a camera's render nodes (queues up to 2500 near to far,
 // the others far to near, ties by queue, material and node), projector nodes called before the
-// first draw at or past their queue, nodes without a drawable material skipped (also one the
-// callbacks of the opaque image-effect point destroy), and the depth pass drawing only opaque
-// nodes whose shader has a shadow-caster pass.
+// first draw at or past their queue (after the last draw when none reaches it), nodes without a
+// drawable material skipped (also one the callbacks of the opaque image-effect point destroy),
+// and the depth pass drawing only opaque nodes whose shader has a shadow-caster pass.
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -206,14 +206,52 @@ TEST_F(ForwardRenderLoopTest, ProjectorsDrawBeforeTheFirstNodeAtOrPastTheirQueue
     AddNode(1.0f, {&transparent});    // n1
     AddProjector(1000);               // p2: before everything
     AddProjector(2500);               // p3: between the opaque and the transparent node
-    AddProjector(5000);               // p4: no node reaches it
+    AddProjector(5000);               // p4: no node reaches it: after the last one
     Camera& camera = PrepareCamera();
     CullResults cullResults;
     CameraShadowCache shadows;
 
     RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
 
-    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"p2", "n0", "p3", "n1"}));
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"p2", "n0", "p3", "n1", "p4"}));
+}
+
+// The key of a projector whose material is in the geometry queue is 2501: over opaque objects
+// only, or with nothing drawn at all, it must still draw once, after everything else.
+TEST_F(ForwardRenderLoopTest, ProjectorsPastEveryDrawnQueueDrawOnceAtTheEnd)
+{
+    struct Case
+    {
+        const char* name;
+        bool withOpaqueNodes;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"opaque nodes only", true, {"n0", "n1", "p2", "p3"}},
+        {"no nodes", false, {"p0", "p1"}},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        DropNodeMaterials();
+        Queue().TruncateNodes(0);
+        ForwardLoopDraws().clear();
+        Material& geometry = QueueMaterial(*m_Shader, 2000);
+        if (testCase.withOpaqueNodes)
+        {
+            AddNode(1.0f, {&geometry});
+            AddNode(2.0f, {&geometry});
+        }
+        AddProjector(2501);
+        AddProjector(2501);
+        Camera& camera = PrepareCamera();
+        CullResults cullResults;
+        CameraShadowCache shadows;
+
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+        EXPECT_EQ(ForwardLoopDraws(), testCase.expected);
+    }
 }
 
 TEST_F(ForwardRenderLoopTest, AMaterialDestroyedAroundTheOpaqueImageEffectsIsNotDrawnAfterThem)
