@@ -10,22 +10,49 @@ namespace
 {
 // Constant-initialised to the empty circle, so portals made by any static initialiser find it.
 constinit OcclusionPortalListNode s_ActivePortalList{&s_ActivePortalList, &s_ActivePortalList, nullptr};
+/// Every portal whose index is not -1, in or out of the active list: a portal that was bound and
+/// then deactivated, or bound while inactive, is reached here when the occlusion data goes.
+constinit OcclusionPortalListNode s_BoundPortalList{&s_BoundPortalList, &s_BoundPortalList, nullptr};
 
-/// Empties the list at process exit: whatever is still linked is cut loose.
+void OcclusionPortalListInsert(OcclusionPortalListNode& sentinel, OcclusionPortalListNode& node)
+{
+    node.next = sentinel.next;
+    node.previous = &sentinel;
+    sentinel.next->previous = &node;
+    sentinel.next = &node;
+}
+
+void OcclusionPortalListRemove(OcclusionPortalListNode& node)
+{
+    if (!node.IsInList())
+        return;
+    node.previous->next = node.next;
+    node.next->previous = node.previous;
+    node.next = nullptr;
+    node.previous = nullptr;
+}
+
+void OcclusionPortalListCut(OcclusionPortalListNode& sentinel)
+{
+    OcclusionPortalListNode* node = sentinel.next;
+    while (node != nullptr && node != &sentinel)
+    {
+        OcclusionPortalListNode* next = node->next;
+        node->next = nullptr;
+        node->previous = nullptr;
+        node = next;
+    }
+    sentinel.next = &sentinel;
+    sentinel.previous = &sentinel;
+}
+
+/// Empties the lists at process exit: whatever is still linked is cut loose.
 struct OcclusionPortalListExit
 {
     ~OcclusionPortalListExit()
     {
-        OcclusionPortalListNode* node = s_ActivePortalList.next;
-        while (node != nullptr && node != &s_ActivePortalList)
-        {
-            OcclusionPortalListNode* next = node->next;
-            node->next = nullptr;
-            node->previous = nullptr;
-            node = next;
-        }
-        s_ActivePortalList.next = &s_ActivePortalList;
-        s_ActivePortalList.previous = &s_ActivePortalList;
+        OcclusionPortalListCut(s_ActivePortalList);
+        OcclusionPortalListCut(s_BoundPortalList);
     }
 };
 OcclusionPortalListExit s_OcclusionPortalListExit;
@@ -38,18 +65,30 @@ OcclusionPortalListNode& GetActivePortalList()
 
 void UnbindActivePortals()
 {
-    for (OcclusionPortalListNode* node = s_ActivePortalList.next; node != &s_ActivePortalList; node = node->next)
-        node->owner->SetPortalIndex(-1);
+    // Every bound portal is in the bound list, the active ones included; unbinding leaves it.
+    while (s_BoundPortalList.next != &s_BoundPortalList)
+        s_BoundPortalList.next->owner->SetPortalIndex(-1);
 }
 
 OcclusionPortal::OcclusionPortal(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
 {
     m_ListNode.owner = this;
+    m_BoundNode.owner = this;
 }
 
 OcclusionPortal::~OcclusionPortal()
 {
     LeaveActiveList();
+    OcclusionPortalListRemove(m_BoundNode);
+}
+
+void OcclusionPortal::SetPortalIndex(int32_t index)
+{
+    m_PortalIndex = index;
+    if (index == -1)
+        OcclusionPortalListRemove(m_BoundNode);
+    else if (!m_BoundNode.IsInList())
+        OcclusionPortalListInsert(s_BoundPortalList, m_BoundNode);
 }
 
 bool OcclusionPortal::IsEffectivelyOpen() const
@@ -77,12 +116,7 @@ void OcclusionPortal::ApplyLoadedState(int32_t mode)
     Component::ApplyLoadedState(mode);
     const GameObject* gameObject = GetGameObjectPtr();
     if (!m_ListNode.IsInList() && gameObject != nullptr && gameObject->IsActiveInHierarchy())
-    {
-        m_ListNode.next = s_ActivePortalList.next;
-        m_ListNode.previous = &s_ActivePortalList;
-        s_ActivePortalList.next->previous = &m_ListNode;
-        s_ActivePortalList.next = &m_ListNode;
-    }
+        OcclusionPortalListInsert(s_ActivePortalList, m_ListNode);
     PushStateToRegistry(IsEffectivelyOpen());
 }
 
@@ -90,18 +124,12 @@ void OcclusionPortal::Deactivate(int32_t deactivationMode)
 {
     Component::Deactivate(deactivationMode);
     PushStateToRegistry(true);
+    // The index stays: activated again, the portal pushes its own state. Clearing the occlusion
+    // data still reaches it through the bound list.
     LeaveActiveList();
-    // Out of the list, clearing the occlusion data cannot reach the portal any more: an index kept
-    // now would name a portal of whatever data is loaded next.
-    m_PortalIndex = -1;
 }
 
 void OcclusionPortal::LeaveActiveList()
 {
-    if (!m_ListNode.IsInList())
-        return;
-    m_ListNode.previous->next = m_ListNode.next;
-    m_ListNode.next->previous = m_ListNode.previous;
-    m_ListNode.next = nullptr;
-    m_ListNode.previous = nullptr;
+    OcclusionPortalListRemove(m_ListNode);
 }

@@ -4,7 +4,8 @@
 // part in culling only while bound: the renderer registry's rebuild gives it its index in the
 // loaded data, and from then on it pushes its state into the registry's portal state. Portals
 // applied while their GameObject is active stay in one global list until they are deactivated;
-// clearing the occlusion data unbinds every portal of that list. Main thread.
+// bound portals are also kept in a second list, so that clearing the occlusion data unbinds every
+// one of them, deactivated or never activated. Main thread.
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
@@ -30,13 +31,13 @@ class OcclusionPortal : public Component
 public:
     /// Open, unbound, centre (0, 0, 0), size (1, 1, 1), not in the list.
     OcclusionPortal(MemLabelIdentifier label, ObjectCreationMode mode);
-    /// Leaves the list.
+    /// Leaves both lists.
     ~OcclusionPortal() override;
 
     /// Joins the list when the GameObject is active, then pushes the effective state when bound.
     void ApplyLoadedState(int32_t mode) override;
-    /// Opens the portal's bit when bound and unbinds it, then leaves the list: a deactivated
-    /// portal never blocks visibility, and data loaded later cannot reach it by a stale index.
+    /// Opens the portal's bit when bound, then leaves the active list: a deactivated portal never
+    /// blocks visibility. It stays bound, so that activating it again pushes its state.
     void Deactivate(int32_t deactivationMode) override;
 
     /// "m_Open" ("bool", aligned), "m_Center" and "m_Size" ("Vector3f"), no version.
@@ -50,7 +51,8 @@ public:
     bool GetOpen() const { return m_Open; }
     /// The index in the loaded data, -1 while unbound.
     int32_t GetPortalIndex() const { return m_PortalIndex; }
-    void SetPortalIndex(int32_t index) { m_PortalIndex = index; }
+    /// Binds (index >= 0) or unbinds (-1) the portal, joining or leaving the bound-portal list.
+    void SetPortalIndex(int32_t index);
     const Vector3f& GetCenter() const { return m_Center; }
     void SetCenter(const Vector3f& center) { m_Center = center; }
     const Vector3f& GetSize() const { return m_Size; }
@@ -62,6 +64,8 @@ private:
     void LeaveActiveList();
 
     OcclusionPortalListNode m_ListNode;
+    /// Membership in the list of bound portals.
+    OcclusionPortalListNode m_BoundNode;
     Vector3f m_Center{0.0f, 0.0f, 0.0f};
     Vector3f m_Size{1.0f, 1.0f, 1.0f};
     int32_t m_PortalIndex = -1;
@@ -70,5 +74,6 @@ private:
 
 /// The sentinel of the active-portal list.
 OcclusionPortalListNode& GetActivePortalList();
-/// Sets the index of every portal in the active-portal list to -1 (the occlusion data goes).
+/// Sets the index of every portal in the active-portal list, and of every other bound portal, to
+/// -1 (the occlusion data goes).
 void UnbindActivePortals();

@@ -152,9 +152,13 @@ void* BuildOcclusionPortalState(const void* data)
             ReportWarning(message.c_str());
             continue;
         }
-        if (table.size() < size_t(end))
-            table.resize_initialized(size_t(end), 0);
-        for (size_t k = 0; k < portals.size(); ++k)
+        // As with renderers, a list longer than its entry stops at the entry's end: it must not
+        // claim the next scene's portals.
+        const size_t bound = std::min(portals.size(), size_t(entry->sizePortals));
+        const size_t boundEnd = size_t(entry->indexPortals) + bound;
+        if (table.size() < boundEnd)
+            table.resize_initialized(boundEnd, 0);
+        for (size_t k = 0; k < bound; ++k)
             table[size_t(entry->indexPortals) + k] = portals[k];
     }
     if (portalCount <= 0 || table.empty())

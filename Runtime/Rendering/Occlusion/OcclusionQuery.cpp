@@ -331,7 +331,9 @@ int32_t RunOcclusionShadowCasterRange(const ShadowCasterCullingContext& context,
         }
         return count;
     }
-    // Static casters are the baked objects, shared out among the jobs by their index.
+    // Static casters are the baked objects, shared out among the jobs by their index. A share is
+    // cut as the job ranges over the static nodes are (equal shares rounded up, the last one
+    // shorter), so that it fits the room the job's range leaves in the output.
     const OcclusionBlobView view = ViewOcclusionBlob(context.parameters->m_OcclusionData);
     if (view.header == nullptr)
         return 0;
@@ -339,7 +341,10 @@ int32_t RunOcclusionShadowCasterRange(const ShadowCasterCullingContext& context,
     const int64_t jobs = std::max<int64_t>(range.m_RangeCount, 1);
     if (jobIndex < 0 || jobIndex >= jobs)
         return 0;
-    for (int64_t o = objects * jobIndex / jobs; o < objects * (jobIndex + 1) / jobs && count < capacity; ++o)
+    const int64_t share = (objects + jobs - 1) / jobs;
+    const int64_t first = std::min(share * jobIndex, objects);
+    const int64_t end = std::min(first + share, objects);
+    for (int64_t o = first; o < end && count < capacity; ++o)
     {
         if (OcclusionQueryCasterPasses(shadow, view.objects[o].box))
             output[count++] = static_cast<int32_t>(o);

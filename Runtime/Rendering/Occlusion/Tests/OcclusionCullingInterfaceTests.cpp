@@ -428,6 +428,21 @@ TEST_F(OcclusionCullingInterfaceTest, ShadowCastersPassOnlyWhenTheirShadowCanRea
             found.insert(found.end(), output.begin(), output.begin() + m);
         }
         EXPECT_EQ(found, c.staticCasters) << c.light[2];
+
+        // The ranges a caller cuts over the static nodes: each job's casters stand at its own
+        // range, which holds no more entries than the range has room for.
+        JobRange staticRanges[kMaxJobRanges];
+        const int32_t rangeCount = CalculateFixedJobRanges(staticRanges, 3, 2);
+        found.clear();
+        std::fill(output.begin(), output.end(), -1);
+        for (int32_t job = 0; job < rangeCount; ++job)
+        {
+            const JobRange& range = staticRanges[job];
+            const int32_t m = occlusion.CullShadowCasterRange(staticContext, range, job);
+            ASSERT_LE(m, range.m_Count);
+            found.insert(found.end(), output.begin() + range.m_Start, output.begin() + range.m_Start + m);
+        }
+        EXPECT_EQ(found, c.staticCasters) << c.light[2];
     }
     occlusion.FreeShadowCullingBuffer(shadow);
     occlusion.DestroyVisibility(visibility, true, kMemTempJobAlloc);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Occlusion/OcclusionArea.h"
 #include "Runtime/Rendering/Occlusion/OcclusionPortal.h"
@@ -99,7 +100,7 @@ TEST_F(OcclusionPortalTest, AnInactivePortalIsOpenWhateverItStoresUntilItsGameOb
     EXPECT_EQ(m_BackEnd.portalChanges.back(), std::make_pair(2, false));
 }
 
-TEST_F(OcclusionPortalTest, DeactivatingABoundClosedPortalOpensItsBitUnbindsItAndLeavesTheList)
+TEST_F(OcclusionPortalTest, DeactivatingABoundClosedPortalOpensItsBitAndLeavesTheList)
 {
     OcclusionPortal* portal = MakePortal("Gate");
     OcclusionPortal* other = MakePortal("Other");
@@ -114,12 +115,37 @@ TEST_F(OcclusionPortalTest, DeactivatingABoundClosedPortalOpensItsBitUnbindsItAn
     EXPECT_FALSE(OcclusionPortalListed(*portal));
     EXPECT_FALSE(portal->IsInActiveList());
     EXPECT_TRUE(OcclusionPortalListed(*other));
-    // Out of the list, clearing the data could not unbind it: it holds no index any more, so a
-    // later change reaches no bit of whatever data comes next.
-    EXPECT_EQ(portal->GetPortalIndex(), -1);
+    // Still bound while inactive: a change pushes the effective state, which stays open.
+    EXPECT_EQ(portal->GetPortalIndex(), 1);
     portal->SetOpen(true);
-    EXPECT_EQ(m_BackEnd.portalChanges.size(), 1u);
+    EXPECT_EQ(m_BackEnd.portalChanges, (OcclusionPortalChanges{{1, true}, {1, true}}));
     EXPECT_TRUE(portal->GetOpen());
+}
+
+TEST_F(OcclusionPortalTest, ABoundPortalClosedWhileDeactivatedClosesItsBitWhenActivatedAgain)
+{
+    OcclusionPortal* portal = MakePortal("Door");
+    portal->SetPortalIndex(4);
+    m_BackEnd.portalChanges.clear();
+
+    GameObject* gameObject = portal->GetGameObjectPtr();
+    gameObject->SetActive(false);
+    portal->SetOpen(false);
+    EXPECT_TRUE(portal->IsEffectivelyOpen());
+    gameObject->SetActive(true);
+    EXPECT_FALSE(portal->IsEffectivelyOpen());
+    ASSERT_FALSE(m_BackEnd.portalChanges.empty());
+    EXPECT_EQ(m_BackEnd.portalChanges.back(), std::make_pair(4, false));
+
+    // Deactivated again, the portal is out of the active list, yet clearing the data still
+    // unbinds it: no later change may reach a bit of data loaded afterwards.
+    gameObject->SetActive(false);
+    GetRendererRegistry().ClearOcclusionData();
+    EXPECT_EQ(portal->GetPortalIndex(), -1);
+    m_BackEnd.portalChanges.clear();
+    gameObject->SetActive(true);
+    portal->SetOpen(true);
+    EXPECT_TRUE(m_BackEnd.portalChanges.empty());
 }
 
 TEST_F(OcclusionPortalTest, ClearingTheOcclusionDataUnbindsEveryActivePortal)

@@ -164,6 +164,23 @@ TEST_F(OcclusionRegistryBindingTest, AScenesPortalsAreLookedUpInTheAssetItsOwnSe
     EXPECT_EQ(doorB->GetPortalIndex(), 1);
 }
 
+TEST_F(OcclusionRegistryBindingTest, AScenesPortalListLongerThanItsEntryDoesNotClaimTheNextScenesPortals)
+{
+    OcclusionPortal* doorA = MakePortal("DoorA");
+    OcclusionPortal* extraA = MakePortal("ExtraA");
+    OcclusionPortal* doorB = MakePortal("DoorB");
+    // Scene A baked one portal (global 0), scene B one (global 1); A's list names two.
+    OcclusionCullingData* asset = MakeAsset(OcclusionAssetTestBlob({}, {0, 1}),
+        {{0, 0, 0, 1, OcclusionAssetTestGUID(1)}, {0, 0, 1, 1, OcclusionAssetTestGUID(2)}});
+    AddScene("B", MakeSettings(asset, OcclusionAssetTestGUID(2), {}, IDs({doorB})), true);
+    AddScene("A", MakeSettings(asset, OcclusionAssetTestGUID(1), {}, IDs({doorA, extraA})), false);
+    Rebuild();
+
+    EXPECT_EQ(doorA->GetPortalIndex(), 0);
+    EXPECT_EQ(doorB->GetPortalIndex(), 1);
+    EXPECT_EQ(extraA->GetPortalIndex(), -1);
+}
+
 TEST_F(OcclusionRegistryBindingTest, ThePortalStateHasOneBitPerPortalWithEffectiveStatesAndOpenPadding)
 {
     OcclusionPortal* closed = MakePortal("Closed");
