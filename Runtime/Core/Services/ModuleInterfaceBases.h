@@ -689,9 +689,60 @@ public:
     virtual void StereoOutputDone() {}
 };
 
-/// The 3D physics queries, as core code sees it.
+/// One ray hit of `PhysicsQueryInterface`. Points are three floats, x, y, z (Core sees no Math types).
+struct PhysicsRayHit
+{
+    float point[3];
+    float normal[3];
+    float distance;
+    int32_t colliderInstanceID;
+    int32_t gameObjectInstanceID;
+};
+
+/// The physics ray queries, 3D and 2D, as core code sees it. The stand-in has neither scene, so
+/// every ray misses and the transform synchronisation settings read off. Ray casts may run on job
+/// threads while the main thread waits (the caller switches automatic synchronisation off first);
+/// the synchronisation operations are main-thread only.
 class PhysicsQueryInterface : public ModuleInterface
 {
+public:
+    /// True when a 3D physics scene answers `Raycast`.
+    virtual bool HasPhysics3D() const { return false; }
+    /// True when a 2D physics scene answers `GetRayIntersection2D`.
+    virtual bool HasPhysics2D() const { return false; }
+    /// The nearest 3D collider on `layerMask` that the ray from `origin` along the unit `direction`
+    /// meets within `length`, into `hit` (may be null); `triggerMode` 0 follows the physics
+    /// settings, 1 ignores triggers, 2 hits them.
+    virtual bool Raycast(const float origin[3], const float direction[3], uint32_t layerMask,
+        int32_t triggerMode, PhysicsRayHit* hit, float length)
+    {
+        (void)origin;
+        (void)direction;
+        (void)layerMask;
+        (void)triggerMode;
+        (void)hit;
+        (void)length;
+        return false;
+    }
+    /// As `Raycast`, against the 2D colliders.
+    virtual bool GetRayIntersection2D(const float origin[3], const float direction[3],
+        uint32_t layerMask, PhysicsRayHit* hit, float length)
+    {
+        (void)origin;
+        (void)direction;
+        (void)layerMask;
+        (void)hit;
+        (void)length;
+        return false;
+    }
+    /// Brings the 3D / 2D scene up to date with changed Transforms when its auto-sync setting is on.
+    virtual void AutoSyncTransforms() {}
+    virtual void AutoSyncTransforms2D() {}
+    /// The 3D / 2D "autoSyncTransforms" setting.
+    virtual bool GetAutoSyncTransforms() const { return false; }
+    virtual void SetAutoSyncTransforms(bool on) { (void)on; }
+    virtual bool GetAutoSyncTransforms2D() const { return false; }
+    virtual void SetAutoSyncTransforms2D(bool on) { (void)on; }
 };
 
 /// The cluster input channel, as core code sees it.
