@@ -134,12 +134,12 @@ namespace QueltEngine
 
     public partial struct RenderBuffer
     {
-        public int loadAction
+        internal int loadAction
         {
             get { return RenderBufferHelper.GetLoadAction(ref this); }
             set { RenderBufferHelper.SetLoadAction(ref this, value); }
         }
-        public int storeAction
+        internal int storeAction
         {
             get { return RenderBufferHelper.GetStoreAction(ref this); }
             set { RenderBufferHelper.SetStoreAction(ref this, value); }
