@@ -2,7 +2,7 @@
 // the registered names, the random-write slots with their two messages and the counter reset,
 // the load and store action bytes, the fixed instance maximum, the blits' refusals, the null
 // buffer of the indirect procedural draw, the missing objects of the mesh draws and the command
-// buffer to execute, and the active buffers and tier.
+// buffer to execute, the active buffers and tier, and instance counts cut to the matrices.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
@@ -25,9 +26,14 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/MeshIntermediateRenderers.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Compute/ComputeBuffer.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 
 namespace
@@ -333,5 +339,71 @@ TEST_F(GraphicsBindings, AnIndirectProceduralDrawWithoutABufferLogsAndDrawsNothi
         EXPECT_NE(errors[0].find("Graphics.DrawProceduralIndirect with null buffer"), std::string::npos) << errors[0];
     }
     EXPECT_EQ(TracedCallCount(), before);
+}
+// An instanced draw of unit cubes at x = 0, 2 and 4: the renderer's bounds show how many
+// instances it took.
+class GraphicsInstancedBindings : public MeshTestBase
+{
+protected:
+    void SetUp() override
+    {
+        MeshTestBase::SetUp();
+        ResolveStaticVertexLayouts();
+        ClearFrameIntermediateRenderers();
+        m_Mesh = MakeMesh();
+        MakeCube(*m_Mesh);
+        m_Mesh->UpdateDeviceBuffers(m_Device);
+        m_Material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+        Adopt(m_Material);
+    }
+    void TearDown() override
+    {
+        ClearFrameIntermediateRenderers();
+        m_Mesh->ReleaseDeviceBuffers(m_Device);
+        MeshTestBase::TearDown();
+    }
+
+    InstalledTracingGfxDevice m_Device;
+    FakeScriptingRuntime m_Runtime;
+    Mesh* m_Mesh = nullptr;
+    Material* m_Material = nullptr;
+};
+
+TEST_F(GraphicsInstancedBindings, TheInstanceCountIsCutToTheMatrixArrayAndTheDrawLimit)
+{
+    ScriptingArrayPtr matrices = m_Runtime.NewArray(m_Runtime.EngineClass("Matrix4x4"), sizeof(Matrix4x4f), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Matrix4x4f translation = Matrix4x4f::identity;
+        translation.SetTranslate(Vector3f(2.0f * static_cast<float>(i), 0.0f, 0.0f));
+        *static_cast<Matrix4x4f*>(GetScriptingArrayElementPtr(matrices, i, sizeof(Matrix4x4f))) = translation;
+    }
+    auto draw = GraphicsBinding<void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr, ScriptingArrayPtr, int32_t, ScriptingObjectPtr,
+        int32_t, uint8_t, int32_t, ScriptingObjectPtr)>("Internal_DrawMeshInstanced");
+    ScriptingObjectPtr mesh = m_Runtime.WrapperOf(*m_Mesh);
+    ScriptingObjectPtr material = m_Runtime.WrapperOf(*m_Material);
+
+    struct CountCase
+    {
+        int32_t count;
+        bool drawn;
+        float extentX;
+    };
+    // Cubes span -0.5 .. 0.5 around each instance: two span -0.5 .. 2.5, three -0.5 .. 4.5.
+    const CountCase cases[] = {{2, true, 1.5f}, {3, true, 2.5f}, {1000, true, 2.5f}, {INT32_MAX, true, 2.5f}, {0, false, 0.0f}, {-4, false, 0.0f}};
+    for (const CountCase& entry : cases)
+    {
+        ClearFrameIntermediateRenderers();
+        draw(mesh, 0, material, matrices, entry.count, nullptr, 0, 0, 0, nullptr);
+        const dynamic_array<DeviceIntermediateRenderer*>& renderers = GetFrameIntermediateRenderers();
+        ASSERT_EQ(renderers.size(), entry.drawn ? 1u : 0u) << "count " << entry.count;
+        if (!entry.drawn)
+            continue;
+        auto* renderer = dynamic_cast<InstancedMeshIntermediateRenderer*>(renderers.back());
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_FLOAT_EQ(renderer->GetLocalBounds().m_Extent.x, entry.extentX) << "count " << entry.count;
+    }
+    EXPECT_EQ(ClampInstanceCount(m_Runtime.NewArray(m_Runtime.EngineClass("Matrix4x4"), sizeof(Matrix4x4f), 2000), 1500), 1023)
+        << "the draw limit";
 }
 } // namespace
