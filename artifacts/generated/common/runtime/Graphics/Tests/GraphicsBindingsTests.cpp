@@ -254,6 +254,67 @@ TEST_F(GraphicsBindings, TheFixedAnswersAndTheActiveBuffersAndTier)
     EXPECT_EQ(GraphicsBinding<ScriptingArrayPtr(ScriptingObjectPtr)>("ExtractArrayFromList")(nullptr), nullptr);
 }
 
+// Memoryless surfaces show which actions a full setup passed on: one whose load or store action
+// is 0 is refused with a warning naming its index, and nothing is bound.
+TEST_F(GraphicsBindings, AFullSetupReadsAtMostEightColoursAndItsActionArraysOnlyWithinTheirLengths)
+{
+    RenderSurface surfaces[10] = {};
+    RenderSurface depthSurface{};
+    ScriptingClassPtr bufferClass = m_Runtime.EngineClass("RenderBuffer");
+    ScriptingClassPtr intClass = m_Runtime.Class("System", "Int32");
+    auto fullSetup = GraphicsBinding<void(ScriptingArrayPtr, const RenderBuffer*, int32_t, int32_t, int32_t, ScriptingArrayPtr,
+        ScriptingArrayPtr, int32_t, int32_t)>("Internal_SetMRTFullSetup");
+    const auto colours = [&](int32_t count, int32_t memorylessIndex) {
+        ScriptingArrayPtr array = m_Runtime.NewArray(bufferClass, sizeof(RenderBuffer), count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            surfaces[i] = RenderSurface{};
+            surfaces[i].m_ColorSurface = true;
+            if (i == memorylessIndex)
+                surfaces[i].m_Flags = kRenderSurfaceMemoryless;
+            static_cast<RenderBuffer*>(GetScriptingArrayElementPtr(array, i, sizeof(RenderBuffer)))->surface = &surfaces[i];
+        }
+        return array;
+    };
+    const auto actions = [&](int32_t count) {
+        ScriptingArrayPtr array = m_Runtime.NewArray(intClass, 4, count);
+        for (int32_t i = 0; i < count; ++i)
+            *static_cast<int32_t*>(GetScriptingArrayElementPtr(array, i, 4)) = 1;
+        return array;
+    };
+    RenderBuffer depth;
+    depth.surface = &depthSurface;
+
+    struct ActionCase
+    {
+        const char* what;
+        int32_t colourCount;
+        int32_t memorylessIndex;
+        int32_t loadCount;
+        int32_t storeCount;
+        const char* warning;
+    };
+    const ActionCase cases[] = {
+        {"both actions given", 3, 2, 3, 3, nullptr},
+        {"a load array one short", 3, 2, 2, 3, "Memoryless color RenderBuffer with index 2 can't be used with load/store action."},
+        {"a null store array", 3, 0, 3, -1, "Memoryless color RenderBuffer with index 0 can't be used with load/store action."},
+        {"a ninth colour is not read", 10, 9, 1, 1, nullptr},
+    };
+    for (const ActionCase& entry : cases)
+    {
+        fullSetup(colours(entry.colourCount, entry.memorylessIndex), &depth, 0, -1, 0, actions(entry.loadCount),
+            entry.storeCount < 0 ? nullptr : actions(entry.storeCount), 1, 1);
+        const std::vector<std::string> logged = m_Runtime.TakeLoggedErrors();
+        if (entry.warning == nullptr)
+        {
+            EXPECT_TRUE(logged.empty()) << entry.what << ": " << (logged.empty() ? "" : logged[0]);
+            continue;
+        }
+        ASSERT_EQ(logged.size(), 1u) << entry.what;
+        EXPECT_NE(logged[0].find(entry.warning), std::string::npos) << entry.what << ": " << logged[0];
+    }
+}
+
 // Refusals of the calls that check their own arguments, each with what nothing else would raise
 // (null source and destination): the check itself answered.
 TEST_F(GraphicsBindings, BlitsDrawsAndExecutionRefuseMissingObjectsWithTheirMessages)
