@@ -16,6 +16,7 @@
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Services/Tests/FakeRayCaster.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Geometry/Ray.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -260,6 +261,47 @@ TEST_F(CameraRenderBindings, ArgumentsAreCheckedBeforeTheCamera)
         "NullReferenceException", "", "rendering a destroyed camera");
     ExpectCameraRenderRaise(CatchManaged([&] { CameraRenderBinding<ScriptingArrayPtr(ScriptingObjectPtr)>("GetCameraBufferWarnings")(destroyed); }),
         "NullReferenceException", "", "the warnings of a destroyed camera");
+}
+
+// Screen surfaces (texture ID 0): the camera takes one to eight of them as its explicit targets;
+// a refused count keeps what it had.
+TEST_F(CameraRenderBindings, TargetBuffersReachTheCameraForOneToEightColoursOnly)
+{
+    Camera* camera = MakeCameraObject();
+    ScriptingObjectPtr self = WrapperOf(camera);
+    RenderSurface surfaces[9] = {};
+    for (RenderSurface& surface : surfaces)
+    {
+        surface.m_ColorSurface = true;
+        surface.m_BackBuffer = true;
+    }
+    RenderSurface depthSurface{};
+    depthSurface.m_BackBuffer = true;
+    RenderSurfaceBinding depth;
+    depth.surface = &depthSurface;
+    const auto colours = [&](int32_t count) {
+        ScriptingArrayPtr array = m_Runtime.NewArray(m_Runtime.EngineClass("RenderBuffer"), sizeof(RenderSurfaceBinding), count);
+        for (int32_t i = 0; i < count; ++i)
+            static_cast<RenderSurfaceBinding*>(GetScriptingArrayElementPtr(array, i, sizeof(RenderSurfaceBinding)))->surface = &surfaces[i];
+        return array;
+    };
+    auto setMRT = CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderSurfaceBinding*)>("SetTargetBuffersMRTImpl");
+    auto setOne = CameraRenderBinding<void(ScriptingObjectPtr, const RenderSurfaceBinding*, const RenderSurfaceBinding*)>("SetTargetBuffersImpl");
+
+    setMRT(self, colours(3), &depth);
+    ASSERT_EQ(camera->GetTargetColorBufferCount(), 3);
+    EXPECT_EQ(camera->GetTargetColorBuffer(2), &surfaces[2]);
+    setMRT(self, colours(9), &depth);
+    EXPECT_EQ(m_Runtime.TakeLoggedErrors().size(), 1u);
+    EXPECT_EQ(camera->GetTargetColorBufferCount(), 3) << "nine colours change nothing";
+    setMRT(self, colours(8), &depth);
+    EXPECT_EQ(camera->GetTargetColorBufferCount(), 8);
+    RenderSurfaceBinding single;
+    single.surface = &surfaces[5];
+    setOne(self, &single, &depth);
+    EXPECT_EQ(camera->GetTargetColorBufferCount(), 1);
+    EXPECT_EQ(camera->GetTargetColorBuffer(0), &surfaces[5]);
+    camera->SetTargetTexture(nullptr);
 }
 
 TEST_F(CameraRenderBindings, SetupCurrentWithoutACameraLeavesNoCurrentCamera)
