@@ -264,7 +264,7 @@ namespace QueltEngine
             SetTargetBuffersMRTImpl(colorBuffer, ref depthBuffer);
         }
 
-        public bool RenderToCubemap(RenderTexture cubemap, int faceMask = 63)
+        public bool RenderToCubemap(RenderTexture cubemap, int faceMask)
         {
             return Internal_RenderToCubemapRT(cubemap, faceMask);
         }
