@@ -304,6 +304,19 @@ TEST_F(CameraRenderBindings, TargetBuffersReachTheCameraForOneToEightColoursOnly
     camera->SetTargetTexture(nullptr);
 }
 
+TEST_F(CameraRenderBindings, TheMainCameraIsTheEnabledCameraOfAGameObjectTaggedMainCamera)
+{
+    auto getMain = CameraRenderBinding<ScriptingObjectPtr()>("get_main");
+    MakeCameraObject();
+    EXPECT_EQ(getMain(), nullptr) << "no tagged camera";
+    Camera* tagged = MakeCameraObject(false);
+    tagged->GetGameObjectPtr()->SetTag(5);
+    tagged->GetGameObjectPtr()->Activate();
+    EXPECT_EQ(getMain(), WrapperOf(tagged));
+    tagged->SetEnabled(false);
+    EXPECT_EQ(getMain(), nullptr) << "a disabled camera";
+}
+
 TEST_F(CameraRenderBindings, SetupCurrentWithoutACameraLeavesNoCurrentCamera)
 {
     Camera* camera = ListedCamera(0.0f);
