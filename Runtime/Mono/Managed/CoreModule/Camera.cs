@@ -254,5 +254,23 @@ namespace QueltEngine
             INTERNAL_CALL_ScreenPointToRay(this, ref position, out value);
             return value;
         }
+
+        public void SetTargetBuffers(RenderBuffer colorBuffer, RenderBuffer depthBuffer)
+        {
+            SetTargetBuffersImpl(ref colorBuffer, ref depthBuffer);
+        }
+        public void SetTargetBuffers(RenderBuffer[] colorBuffer, RenderBuffer depthBuffer)
+        {
+            SetTargetBuffersMRTImpl(colorBuffer, ref depthBuffer);
+        }
+
+        public bool RenderToCubemap(RenderTexture cubemap, int faceMask)
+        {
+            return Internal_RenderToCubemapRT(cubemap, faceMask);
+        }
+        public bool RenderToCubemap(RenderTexture cubemap)
+        {
+            return Internal_RenderToCubemapRT(cubemap, 63);
+        }
     }
 }

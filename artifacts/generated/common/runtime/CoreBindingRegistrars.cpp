@@ -31,7 +31,8 @@ void RegisterGraphicsComponentsRowBindings()
     RegisterRendererBindings();
     // Projector, Skybox, TrailRenderer, LineRenderer.
     RegisterMaterialPropertyBlockBindings();
-    // RenderBufferHelper, Graphics, LightProbes, LightmapSettings, GeometryUtility.
+    RegisterGraphicsBindings();
+    // LightProbes, LightmapSettings, GeometryUtility.
     RegisterScreenBindings();
     RegisterGLBindings();
     RegisterMeshRendererBindings();
@@ -87,7 +88,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"ColorUtility", &RegisterColorUtilityBindings, kBuilt},
     {"AsyncOperation", &RegisterAsyncOperationBindings, kBuilt},
     {"Object", &RegisterObjectBindings, kBuilt},
-    {"Camera", &RegisterCameraBindings, kPartial},
+    {"Camera", &RegisterCameraBindings, kBuilt},
     {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         &RegisterNoBindings, kPlaceholder},
     {"Component", &RegisterComponentBindings, kBuilt},

@@ -1,11 +1,19 @@
-// The internal calls of the managed Camera: its settings, matrices, stereo matrices and the point
-// and ray conversions. Every instance call but the fixed answers raises an empty
-// NullReferenceException for a missing camera; the array arguments are checked before that.
+// The internal calls of the managed Camera: its settings, matrices, stereo matrices, the point
+// and ray conversions, rendering on demand, the camera lists, event command buffers and picking.
+// Every instance call but the fixed answers raises an empty NullReferenceException for a missing
+// camera; the arguments that a call checks (arrays, cubemaps, the camera to copy, command
+// buffers) are checked before that.
+#include <cmath>
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/CommandBufferWrappers.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/Math/Color.h"
@@ -20,10 +28,18 @@
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingClassMaps.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/RenderToCubemap.h"
+#include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
@@ -608,6 +624,227 @@ void Camera_INTERNAL_CALL_CalculateObliqueMatrix(ScriptingObjectPtr self, const 
     for (int32_t column = 0; column < 4; ++column)
         result.Set(2, column, plane[column] * scale - projection.Get(3, column));
     *value = result;
+}
+// Rendering on demand
+
+constexpr uint32_t kCameraRenderFlagsOnDemand = 4;
+/// On demand, without saving and restoring the render state around the render.
+constexpr uint32_t kCameraRenderFlagsDontRestore = kCameraRenderFlagsOnDemand | 16;
+constexpr int32_t kCameraMaxTargetBuffers = 8;
+/// Picking never hits the layer that ignores rays.
+constexpr uint32_t kCameraIgnoreRaycastLayerBit = 1u << 2;
+constexpr float kCameraPickMinDistance = 1.1920929e-7f;
+constexpr float kCameraPickMinDirectionLength = 1e-5f;
+
+core::string CameraReplacementTag(ScriptingStringPtr tag)
+{
+    return tag != nullptr ? ScriptingStringToUTF8(tag) : core::string();
+}
+void Camera_Render(ScriptingObjectPtr self)
+{
+    CameraOrRaise(self).Render(kCameraRenderFlagsOnDemand, nullptr, core::string());
+}
+void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr tag)
+{
+    const core::string replacementTag = CameraReplacementTag(tag);
+    CameraOrRaise(self).Render(kCameraRenderFlagsOnDemand, NativeOrNull<Shader>(shader), replacementTag);
+}
+void Camera_RenderDontRestore(ScriptingObjectPtr self)
+{
+    CameraOrRaise(self).Render(kCameraRenderFlagsDontRestore, nullptr, core::string());
+}
+void Camera_SetReplacementShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr tag)
+{
+    const core::string replacementTag = CameraReplacementTag(tag);
+    CameraOrRaise(self).SetReplacementShader(NativeOrNull<Shader>(shader), replacementTag);
+}
+bool CameraRenderToCubemap(ScriptingObjectPtr self, ScriptingObjectPtr cubemap, int32_t faceMask)
+{
+    Texture* target = NativeOrNull<Texture>(cubemap);
+    if (target == nullptr)
+    {
+        ReportError("Cubemap must not be null");
+        return false;
+    }
+    return RenderToCubemap(CameraOrRaise(self), *target, faceMask);
+}
+bool Camera_Internal_RenderToCubemapRT(ScriptingObjectPtr self, ScriptingObjectPtr cubemap, int32_t faceMask)
+{
+    return CameraRenderToCubemap(self, cubemap, faceMask);
+}
+bool Camera_Internal_RenderToCubemapTexture(ScriptingObjectPtr self, ScriptingObjectPtr cubemap, int32_t faceMask)
+{
+    return CameraRenderToCubemap(self, cubemap, faceMask);
+}
+void Camera_SetupCurrent(ScriptingObjectPtr current)
+{
+    if (Camera* camera = NativeOrNull<Camera>(current))
+    {
+        camera->SetupCurrent(GetGlobalShaderState());
+        return;
+    }
+    if (RenderManager* manager = GetRenderManager())
+        manager->SetCurrentCamera(nullptr, nullptr);
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+}
+void Camera_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other)
+{
+    const Camera* source = NativeOrNull<Camera>(other);
+    if (source == nullptr)
+    {
+        ReportError("Camera to copy from must not be null");
+        return;
+    }
+    CameraOrRaise(self).CopyFrom(*source);
+}
+ScriptingArrayPtr Camera_GetCameraBufferWarnings(ScriptingObjectPtr self)
+{
+    dynamic_array<core::string> warnings;
+    CameraOrRaise(self).GetCameraBufferWarnings(warnings);
+    const int32_t count = static_cast<int32_t>(warnings.size());
+    ScriptingArrayPtr array = NewScriptingArray(GetCommonScriptingClasses().string, sizeof(ScriptingStringPtr), count);
+    for (int32_t i = 0; i < count; ++i)
+        SetScriptingArrayElementString(array, i, EngineStringToScriptingString(warnings[i]));
+    return array;
+}
+
+// Target buffers
+
+void Camera_SetTargetBuffersImpl(ScriptingObjectPtr self, const RenderSurfaceBinding* color, const RenderSurfaceBinding* depth)
+{
+    CameraOrRaise(self).SetTargetBuffers(1, color, *depth);
+}
+void Camera_SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr colors, const RenderSurfaceBinding* depth)
+{
+    int32_t count = 0;
+    const RenderSurfaceBinding* buffers = ScriptingArrayElements<RenderSurfaceBinding>(colors, count);
+    if (count < 1 || count > kCameraMaxTargetBuffers)
+    {
+        ReportError("Invalid color buffer count for SetTargetBuffers");
+        return;
+    }
+    CameraOrRaise(self).SetTargetBuffers(count, buffers, *depth);
+}
+
+// The camera lists: the screen cameras, then those with a target texture, each in depth order.
+
+int32_t CameraListLength()
+{
+    const RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return 0;
+    return static_cast<int32_t>(manager->GetOnScreenCameras().size() + manager->GetOffScreenCameras().size());
+}
+/// Stores the wrapper of every listed camera from element 0 on; the array holds CameraListLength().
+void CameraListWrappers(ScriptingArrayPtr array)
+{
+    const RenderManager* manager = GetRenderManager();
+    if (manager == nullptr)
+        return;
+    int32_t index = 0;
+    for (const CameraIDList* list : {&manager->GetOnScreenCameras(), &manager->GetOffScreenCameras()})
+        for (int32_t instanceID : *list)
+            SetScriptingArrayElementObject(array, index++, GetManagedWrapperForInstanceID(instanceID));
+}
+ScriptingObjectPtr Camera_get_main()
+{
+    return GetOrCreateManagedWrapper(GetMainCamera());
+}
+ScriptingObjectPtr Camera_get_current()
+{
+    const RenderManager* manager = GetRenderManager();
+    return manager != nullptr ? GetOrCreateManagedWrapper(manager->GetCurrentCamera()) : nullptr;
+}
+int32_t Camera_get_allCamerasCount()
+{
+    return CameraListLength();
+}
+ScriptingArrayPtr Camera_get_allCameras()
+{
+    ScriptingArrayPtr array = NewScriptingArray(FindQueltEngineClass("Camera"), sizeof(ScriptingObjectPtr), CameraListLength());
+    CameraListWrappers(array);
+    return array;
+}
+int32_t Camera_GetAllCameras(ScriptingArrayPtr cameras)
+{
+    if (cameras == nullptr)
+        RaiseNullReferenceExceptionMessage("(null)");
+    const int32_t count = CameraListLength();
+    if (GetScriptingArrayLength(cameras) < count)
+        RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use "
+                               "Camera.allCamerasCount to get the needed size.");
+    CameraListWrappers(cameras);
+    return count;
+}
+
+// Command buffers on camera events: each list entry owns one reference, each wrapper another.
+
+RenderingCommandBuffer& CameraCommandBufferArgument(ScriptingObjectPtr buffer)
+{
+    return CommandBufferOrRaise(buffer);
+}
+void Camera_AddCommandBuffer(ScriptingObjectPtr self, int32_t event, ScriptingObjectPtr buffer)
+{
+    RenderingCommandBuffer& commands = CameraCommandBufferArgument(buffer);
+    CameraOrRaise(self).AddCommandBuffer(event, &commands);
+}
+void Camera_RemoveCommandBuffer(ScriptingObjectPtr self, int32_t event, ScriptingObjectPtr buffer)
+{
+    RenderingCommandBuffer& commands = CameraCommandBufferArgument(buffer);
+    CameraOrRaise(self).RemoveCommandBuffer(event, &commands);
+}
+void Camera_RemoveCommandBuffers(ScriptingObjectPtr self, int32_t event)
+{
+    CameraOrRaise(self).RemoveCommandBuffers(event);
+}
+void Camera_RemoveAllCommandBuffers(ScriptingObjectPtr self)
+{
+    CameraOrRaise(self).RemoveAllCommandBuffers();
+}
+ScriptingArrayPtr Camera_GetCommandBuffers(ScriptingObjectPtr self, int32_t event)
+{
+    const dynamic_array<RenderingCommandBuffer*>* buffers = CameraOrRaise(self).GetCommandBuffers().GetCommandBuffers(event);
+    if (buffers == nullptr)
+        return NewCommandBufferWrapperArray(nullptr, 0);
+    return NewCommandBufferWrapperArray(buffers->data(), static_cast<int32_t>(buffers->size()));
+}
+int32_t Camera_get_commandBufferCount(ScriptingObjectPtr self)
+{
+    return CameraOrRaise(self).GetCommandBufferCount();
+}
+
+// Picking for the mouse events: the nearest collider under the ray on the layers the camera both
+// renders and sends events to.
+
+ScriptingObjectPtr CameraPick(ScriptingObjectPtr self, const Ray* ray, float distance, bool twoDimensional)
+{
+    PhysicsQueryInterface& physics = GetPhysicsQueryInterface();
+    if (!physics.IsModulePresent() || !(twoDimensional ? physics.HasPhysics2D() : physics.HasPhysics3D()))
+        return nullptr;
+    if (!(distance >= kCameraPickMinDistance))
+        return nullptr;
+    const Vector3f& direction = ray->m_Direction;
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > kCameraPickMinDirectionLength))
+        return nullptr;
+    const float origin[3] = {ray->m_Origin.x, ray->m_Origin.y, ray->m_Origin.z};
+    const float unit[3] = {direction.x / length, direction.y / length, direction.z / length};
+    const Camera& camera = CameraOrRaise(self);
+    const uint32_t mask = camera.GetEventMask() & camera.GetCullingMask() & ~kCameraIgnoreRaycastLayerBit;
+    PhysicsRayHit hit{};
+    const bool found = twoDimensional ? physics.GetRayIntersection2D(origin, unit, mask, &hit, distance)
+                                      : physics.Raycast(origin, unit, mask, 0, &hit, distance);
+    if (!found || hit.gameObjectInstanceID == 0)
+        return nullptr;
+    return GetManagedWrapperForInstanceID(hit.gameObjectInstanceID);
+}
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance)
+{
+    return CameraPick(self, ray, distance, false);
+}
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance)
+{
+    return CameraPick(self, ray, distance, true);
 }
 } // namespace
 

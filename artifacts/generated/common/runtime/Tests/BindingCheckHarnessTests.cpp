@@ -80,8 +80,9 @@ const std::vector<GraphicsLoggedMessage> kSafetyLoggedMessages = {{"The Handle h
 const std::vector<std::string> kCommandBufferCheckGroups = {"CommandBuffer", "RenderPass"};
 const std::vector<GraphicsLoggedMessage> kCommandBufferLoggedMessages = {{"Invalid color buffer count for SetRenderTarget", 2}};
 // The Graphics, render buffers and camera rendering.
-const std::vector<std::string> kGraphicsCameraCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kGraphicsCameraLoggedMessages = {};
+const std::vector<std::string> kGraphicsCameraCheckGroups = {"Graphics", "CameraRender"};
+const std::vector<GraphicsLoggedMessage> kGraphicsCameraLoggedMessages = {{"Graphics.DrawProceduralIndirect with null buffer", 1},
+    {"Cubemap must not be null", 1}, {"Invalid color buffer count for SetTargetBuffers", 1}};
 // The textures and their kinds.
 const std::vector<std::string> kTextureCheckGroups = {"Texture", "TextureKinds"};
 const std::vector<GraphicsLoggedMessage> kTextureLoggedMessages = {

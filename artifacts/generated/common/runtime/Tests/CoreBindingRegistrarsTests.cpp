@@ -77,7 +77,7 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"Experimental.Rendering.RenderPassAttachment", kCoreBindingRowBuilt},
     {"Experimental.Rendering.ScriptableRenderContext (render passes)", kCoreBindingRowBuilt},
     // Camera rendering, enumeration, command buffers and picking.
-    {"Camera", kCoreBindingRowPartial},
+    {"Camera", kCoreBindingRowBuilt},
     // Textures and their kinds, render textures and custom render textures.
     {"Texture and its kinds", kCoreBindingRowBuilt},
     // Meshes and compute.

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,14 +70,6 @@ const char* const kCameraClassCallOrder[] = {"get_fieldOfView", "set_fieldOfView
     "get_commandBufferCount", "INTERNAL_CALL_RaycastTry", "INTERNAL_CALL_RaycastTry2D",
     "INTERNAL_CALL_CalculateObliqueMatrix"};
 
-// The calls that render, list the cameras, attach command buffers and pick: not registered yet.
-const std::set<std::string> kCameraRenderingCalls = {"GetCameraBufferWarnings", "SetTargetBuffersImpl",
-    "SetTargetBuffersMRTImpl", "get_main", "get_current", "get_allCameras", "get_allCamerasCount", "GetAllCameras",
-    "Render", "RenderWithShader", "SetReplacementShader", "RenderDontRestore", "SetupCurrent",
-    "Internal_RenderToCubemapRT", "Internal_RenderToCubemapTexture", "CopyFrom", "AddCommandBuffer",
-    "RemoveCommandBuffer", "RemoveCommandBuffers", "RemoveAllCommandBuffers", "GetCommandBuffers",
-    "get_commandBufferCount", "INTERNAL_CALL_RaycastTry", "INTERNAL_CALL_RaycastTry2D"};
-
 std::vector<std::string> s_CameraRegisteredNames;
 
 void CameraCaptureRegistration(const char* fullName, const void* function)
@@ -112,13 +103,11 @@ using CameraBoolGet = bool(ScriptingObjectPtr);
 using CameraBoolSet = void(ScriptingObjectPtr, uint8_t);
 } // namespace
 
-TEST(CameraBindings, RegistersThePropertyMatrixAndConversionCallsInClassOrderEachOnce)
+TEST(CameraBindings, RegistersEveryCallInClassOrderEachOnce)
 {
     std::vector<std::string> expected;
     for (const char* method : kCameraClassCallOrder)
-        if (kCameraRenderingCalls.count(method) == 0)
-            expected.push_back(std::string("QueltEngine.Camera::") + method);
-    ASSERT_EQ(expected.size() + kCameraRenderingCalls.size(), std::size(kCameraClassCallOrder));
+        expected.push_back(std::string("QueltEngine.Camera::") + method);
 
     s_CameraRegisteredNames.clear();
     {
@@ -126,6 +115,7 @@ TEST(CameraBindings, RegistersThePropertyMatrixAndConversionCallsInClassOrderEac
         RegisterCameraBindings();
     }
     EXPECT_EQ(s_CameraRegisteredNames, expected);
+    EXPECT_TRUE(RegistersExactlyOnce(&RegisterCameraBindings, expected));
 }
 
 class CameraBindingsTest : public CameraTest
