@@ -18,16 +18,6 @@ namespace
 constexpr int kSceneOcclusionTestRoomCubes = 64;
 constexpr int kSceneOcclusionTestWallTiles = 24;
 
-// The text after `prefix` up to the end of its line, or "(missing)".
-std::string SceneOcclusionTestLine(const std::string& log, const std::string& prefix)
-{
-    const size_t at = log.find(prefix);
-    if (at == std::string::npos)
-        return "(missing)";
-    const size_t start = at + prefix.size();
-    return log.substr(start, log.find('\n', start) - start);
-}
-
 struct SceneOcclusionTestCounts
 {
     int room = -1;
@@ -39,7 +29,7 @@ struct SceneOcclusionTestCounts
 SceneOcclusionTestCounts SceneOcclusionTestPass(const std::string& log, const std::string& pass, int workers)
 {
     SceneOcclusionTestCounts counts;
-    std::istringstream line(SceneOcclusionTestLine(log, "occlusion: " + pass + " workers " + std::to_string(workers) + ": "));
+    std::istringstream line(GfxSceneLogLine(log, "occlusion: " + pass + " workers " + std::to_string(workers) + ": "));
     std::string visible, room, wall, set;
     line >> visible >> room >> counts.room >> wall >> counts.wall >> set >> counts.set;
     return counts;
@@ -48,7 +38,7 @@ SceneOcclusionTestCounts SceneOcclusionTestPass(const std::string& log, const st
 // "N of C pixels outside the edges differ ..." of a comparison: N, and C against the frame's size.
 void ExpectSceneOcclusionPixelsAlike(const std::string& log, const std::string& prefix)
 {
-    std::istringstream line(SceneOcclusionTestLine(log, prefix));
+    std::istringstream line(GfxSceneLogLine(log, prefix));
     int differing = -1, compared = -1;
     std::string of;
     line >> differing >> of >> compared;
@@ -62,8 +52,8 @@ void ExpectSceneOcclusionRun(const GfxSceneRun& run, const char* statusLine)
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     // The room's cubes are the data's objects; the door is its one portal.
-    EXPECT_EQ(SceneOcclusionTestLine(run.log, "occlusion: static nodes "), "64, portal index 0") << run.Report();
-    const std::string seen = SceneOcclusionTestLine(run.log, "occlusion: the harness sees room set ");
+    EXPECT_EQ(GfxSceneLogLine(run.log, "occlusion: static nodes "), "64, portal index 0") << run.Report();
+    const std::string seen = GfxSceneLogLine(run.log, "occlusion: the harness sees room set ");
     ASSERT_EQ(seen.size(), size_t(kSceneOcclusionTestRoomCubes)) << run.Report();
     ASSERT_NE(seen.find('1'), std::string::npos) << "the door is meant to show part of the room";
 
@@ -94,7 +84,7 @@ void ExpectSceneOcclusionRun(const GfxSceneRun& run, const char* statusLine)
     }
 
     // The pixels, after the counts: occlusion is conservative, and a closed door hides the room.
-    EXPECT_NE(SceneOcclusionTestLine(run.log, "occlusion: the room shows in "), "0 pixels of the harness's picture");
+    EXPECT_NE(GfxSceneLogLine(run.log, "occlusion: the room shows in "), "0 pixels of the harness's picture");
     for (const char* workers : {"0", "7"})
     {
         SCOPED_TRACE(workers);
