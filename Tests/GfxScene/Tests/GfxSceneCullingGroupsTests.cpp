@@ -12,16 +12,6 @@
 
 namespace
 {
-// The text after `prefix` up to the end of its line, or "(missing)".
-std::string SceneCullingGroupsLine(const std::string& log, const std::string& prefix)
-{
-    const size_t at = log.find(prefix);
-    if (at == std::string::npos)
-        return "(missing)";
-    const size_t start = at + prefix.size();
-    return log.substr(start, log.find('\n', start) - start);
-}
-
 void ExpectSceneCullingGroupsRun(const GfxSceneRun& run, const char* statusLine)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
@@ -31,13 +21,13 @@ void ExpectSceneCullingGroupsRun(const GfxSceneRun& run, const char* statusLine)
     {
         SCOPED_TRACE(pass);
         const std::string head = std::string("culling-groups: pass ") + pass;
-        EXPECT_EQ(SceneCullingGroupsLine(run.log, head + " delivered "), "2 calls") << run.Report();
-        const std::string events = SceneCullingGroupsLine(run.log, head + " events ");
-        EXPECT_EQ(events, SceneCullingGroupsLine(run.log, head + " harness ")) << run.Report();
+        EXPECT_EQ(GfxSceneLogLine(run.log, head + " delivered "), "2 calls") << run.Report();
+        const std::string events = GfxSceneLogLine(run.log, head + " events ");
+        EXPECT_EQ(events, GfxSceneLogLine(run.log, head + " harness ")) << run.Report();
         EXPECT_NE(events, "[] []") << "the pass is meant to change states";
     }
     // The second pass turns one sphere visible and one invisible: each goes out in its own call.
-    const std::string second = SceneCullingGroupsLine(run.log, "culling-groups: pass 1 events ");
+    const std::string second = GfxSceneLogLine(run.log, "culling-groups: pass 1 events ");
     EXPECT_NE(second.find("3:2:128"), std::string::npos) << second;
     EXPECT_NE(second.find("4:128:2"), std::string::npos) << second;
     EXPECT_LT(second.find("3:2:128"), second.find("] ["));

@@ -136,6 +136,16 @@ inline void ExpectVulkanRunMatchesGLFrame(const GfxSceneRun& vulkan, const Compa
     EXPECT_TRUE(vulkanFrame.rgba == glFrame.rgba) << "the two devices' frames differ";
 }
 
+/// The text of a log after the first `prefix` up to the end of its line, or "(missing)".
+inline std::string GfxSceneLogLine(const std::string& log, const std::string& prefix)
+{
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos)
+        return "(missing)";
+    const size_t start = at + prefix.size();
+    return log.substr(start, log.find('\n', start) - start);
+}
+
 /// frame.png against reference.png, within 1 per channel, except where the scene's edges.png is
 /// set; more than half of the pixels must be compared.
 inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run)
