@@ -91,7 +91,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         &RegisterNoBindings, kPlaceholder},
     {"Component", &RegisterComponentBindings, kBuilt},
-    {"ComputeShader, ComputeBuffer", &RegisterNoBindings, kPlaceholder},
+    {"ComputeShader, ComputeBuffer", &RegisterComputeBindings, kBuilt},
     {"GameObject", &RegisterGameObjectBindings, kBuilt},
     {"MonoBehaviour", &RegisterMonoBehaviourBindings, kBuilt},
     {"Transform", &RegisterTransformBindings, kBuilt},

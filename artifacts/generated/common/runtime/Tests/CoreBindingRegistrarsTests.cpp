@@ -83,7 +83,7 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     // Meshes and compute.
     {"CombineInstanceHelper, StaticBatchingHelper, Mesh", kCoreBindingRowPlaceholder},
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowPlaceholder},
-    {"ComputeShader, ComputeBuffer", kCoreBindingRowPlaceholder},
+    {"ComputeShader, ComputeBuffer", kCoreBindingRowBuilt},
     // LOD groups, culling groups and lights.
     {"LODGroup", kCoreBindingRowPlaceholder},
     {"CullingGroup", kCoreBindingRowPlaceholder},
