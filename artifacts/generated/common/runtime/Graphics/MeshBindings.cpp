@@ -385,7 +385,7 @@ ScriptingObjectPtr CombineInstanceHelper_GetMesh(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    Object* object = LoadObjectForInstanceID(instanceID);
+    Object* object = DereferencePPtr(instanceID);
     Mesh* mesh = object != nullptr && object->IsDerivedFrom(*Mesh::GetClassTypeRecord()) ? static_cast<Mesh*>(object) : nullptr;
     return GetOrCreateManagedWrapper(mesh);
 }
