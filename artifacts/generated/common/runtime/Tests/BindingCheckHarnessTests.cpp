@@ -95,8 +95,9 @@ const std::vector<GraphicsLoggedMessage> kRenderTextureSkinLoggedMessages = {
     {"Array index (0) is out of bounds (size=0)", 1},
 };
 // The meshes and compute.
-const std::vector<std::string> kMeshComputeCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {};
+const std::vector<std::string> kMeshComputeCheckGroups = {"Compute", "Mesh"};
+const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {
+    {"Failed getting topology. Submesh index is out of bounds.", 1}, {"subMeshCount can't be set to negative value", 1}};
 // The LOD groups, culling groups and lights.
 const std::vector<std::string> kCullingLightCheckGroups = {};
 const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {};
