@@ -1,6 +1,6 @@
-// ComputeBuffer: layouts refused before anything is made, data ranges checked against the managed
-// array, data written and read back (no device buffer without compute support: reads leave the
-// array alone), counts and the released buffer's "GetRef".
+// ComputeShader and ComputeBuffer: kernels found by name (an unknown one logs, then raises), layouts
+// refused before anything is made, data ranges checked against the managed array, counts and the
+// released buffer's "GetRef".
 using System;
 using QueltEngine;
 
@@ -10,6 +10,18 @@ public class ComputeChecks : GraphicsCheckGroup
 
     public override void Run()
     {
+        ComputeShader shader = Resources.Load<ComputeShader>("computechecks/fill");
+        Check.True(shader != null, "the compute fixture's shader is a resource");
+        Check.Equal(0, shader.FindKernel("CSMain"), "the first kernel");
+        Check.True(!shader.HasKernel("NoSuchKernel"), "HasKernel of an unknown name");
+        Check.Throws<QueltException>(() => shader.FindKernel("NoSuchKernel"), "FindKernel failed", "FindKernel of an unknown name");
+        uint x = 7, y = 7, z = 7;
+        Check.Throws<QueltException>(() => shader.GetKernelThreadGroupSizes(5, out x, out y, out z), "Invalid kernel index passed.",
+            "thread group sizes of kernel 5");
+        Check.Equal(0u, x + y + z, "the sizes are zeroed before the raise");
+        Check.Throws<QueltException>(() => shader.SetTextureFromGlobal(0, "_ComputeChecksTex", "_ComputeChecksNoGlobal"), "SetTexture failed",
+            "a global texture nobody set");
+
         Check.Throws<ArgumentException>(() => new ComputeBuffer(0, 4), "ComputeBuffer: count (0) must be greater than 0", "count 0");
         Check.Throws<ArgumentException>(() => new ComputeBuffer(4, 6), "ComputeBuffer: stride (6) must be a multiple of 4", "stride 6");
         Check.Throws<ArgumentException>(() => new ComputeBuffer(4, -4), "ComputeBuffer: stride (-4) must be greater than 0", "negative stride");
