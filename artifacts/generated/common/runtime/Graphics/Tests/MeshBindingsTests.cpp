@@ -16,6 +16,10 @@
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
+#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -425,6 +429,34 @@ TEST_F(MeshBindings, SubMeshCountsAndBoundsGoThroughTheMesh)
     const uint32_t before = m_Mesh->GetVertexCount();
     MeshTableCall<void(ScriptingObjectPtr)>("Optimize")(m_Self);
     EXPECT_EQ(m_Mesh->GetVertexCount(), before);
+}
+
+TEST_F(MeshBindings, NativeBufferIndicesAreCheckedAgainstTheStreamsAndAccessErrorsNameTheChannel)
+{
+    GfxDevice* previous = GetMainGfxDevice();
+    GfxDevice* previousExecuting = GetExecutingGfxDevice();
+    TracingGfxDevice device(kGfxRendererOpenGLCore);
+    GpuCapabilities caps;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+    device.SetCaps(caps);
+    SetGfxDevice(&device);
+    SetExecutingGfxDevice(&device);
+    const int32_t streams = MeshGeneratedCall<int32_t(ScriptingObjectPtr)>("get_vertexBufferCount")(m_Self);
+    EXPECT_EQ(streams, 1) << "positions only: one stream";
+    auto pointer = MeshGeneratedCall<void*(ScriptingObjectPtr, int32_t)>("GetNativeVertexBufferPtr");
+    for (const int32_t index : {5, 1, -1})
+        ExpectRefused([&] { pointer(m_Self, index); },
+            "Invalid buffer index - got " + std::to_string(index) + ", should be [0," + std::to_string(streams) + ")",
+            std::to_string(index));
+    m_Mesh->ReleaseDeviceBuffers(device);
+    SetGfxDevice(previous);
+    SetExecutingGfxDevice(previousExecuting);
+
+    m_Mesh->SetName("Rock");
+    m_Log.Clear();
+    MeshGeneratedCall<void(ScriptingObjectPtr, int32_t)>("PrintErrorCantAccessChannel")(m_Self, 2);
+    EXPECT_TRUE(m_Log.Contains(
+        "Not allowed to access colors on mesh 'Rock' (isReadable is false; Read/Write must be enabled in import settings)"));
 }
 
 TEST_F(MeshBindings, CombiningResolvesMeshesByInstanceIDAndTheHelperFindsThem)
