@@ -185,6 +185,8 @@ void MeshBinding_ResizeList(ScriptingObjectPtr list, int32_t size)
     case ScriptingListResize::kResized:
         return;
     case ScriptingListResize::kNullList:
+        if (list != nullptr)
+            RaiseArgumentException("Mesh.ResizeList: the object is no List<T>");
         RaiseArgumentNullException("list");
     case ScriptingListResize::kPastItems:
     {

@@ -288,6 +288,8 @@ TEST_F(MeshBindings, AListIsResizedWithinItsItemsAndFilledToExactlyItsCount)
         "Mesh.ResizeList: size 7 is negative or past the list's 6 items", "past the items");
     ExpectRaised(CatchManaged([&] { resize(list, -1); }), "ArgumentException",
         "Mesh.ResizeList: size -1 is negative or past the list's 6 items", "negative");
+    ExpectRaised(CatchManaged([&] { resize(m_Self, 0); }), "ArgumentException", "Mesh.ResizeList: the object is no List<T>",
+        "an object that is no list");
     EXPECT_EQ(m_Runtime.ListSize(list), 6) << "a refused size changes nothing";
     EXPECT_EQ(MeshTableCall<ScriptingArrayPtr(ScriptingObjectPtr)>("ExtractArrayFromList")(list), m_Runtime.ListItems(list));
 
