@@ -49,6 +49,7 @@
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Compute/ComputeShader.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -64,6 +65,7 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -314,7 +316,16 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
     for (const SampleGameOptions::Resource& resource : options.resources)
     {
         Object* entry = nullptr;
-        if (resource.renderTextureSize > 0)
+        if (resource.computeShader)
+        {
+            auto* shader = MakeSampleGameObject<ComputeShader>(made);
+            FillComputeFixtureShader(*shader);
+            fixture.MapReference(shader->GetInstanceID(), 0, pathID);
+            objects.emplace_back(shader, pathID);
+            entry = shader;
+            pathID += 1;
+        }
+        else if (resource.renderTextureSize > 0)
         {
             auto* texture = MakeSampleGameObject<RenderTexture>(made);
             texture->SetName(resource.path.substr(resource.path.rfind('/') + 1).c_str());

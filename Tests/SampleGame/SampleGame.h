@@ -66,7 +66,8 @@ struct SampleGameOptions
     /// Assets of the resource index, stored beside it in the global managers' file: a text asset
     /// with the text, or, without one, a GameObject of that name with its Transform (a prefab),
     /// or, with a render texture side, a square render texture of that side (8-bit RGBA colour,
-    /// 24-bit depth, no anti-aliasing or mips) that a script can draw into and sample.
+    /// 24-bit depth, no anti-aliasing or mips) that a script can draw into and sample, or, marked
+    /// compute, the compute fixture's shader (its kernels "CSMain" and "CSDouble").
     /// The path is the index key (lower case, "/" separated, no extension).
     struct Resource
     {
@@ -74,6 +75,7 @@ struct SampleGameOptions
         std::string text;
         bool prefab = false;
         int32_t renderTextureSize = 0;
+        bool computeShader = false;
     };
     std::vector<Resource> resources;
 };

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/Shaders/ComputeDouble.comp.h"
 #include "Tests/ShaderFixtures/Shaders/ComputeFill.comp.h"
 #include "Tests/ShaderFixtures/Shaders/ComputePoints.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ComputePoints.vert.h"
@@ -28,8 +29,19 @@
     "    values[i] = Scale * i;\n" \
     "}\n"
 
+#define QUELT_COMPUTE_FIXTURE_DOUBLE_BODY \
+    "layout(local_size_x = 64) in;\n" \
+    "layout(std430, binding = 0) buffer Data { float values[]; };\n" \
+    "void main()\n" \
+    "{\n" \
+    "    uint i = gl_GlobalInvocationID.x;\n" \
+    "    values[i] = values[i] * 2.0;\n" \
+    "}\n"
+
 const char* const kComputeFixtureFillGLSL = "#version 430\n" QUELT_COMPUTE_FIXTURE_BODY;
 const char* const kComputeFixtureFillGLSLES = "#version 310 es\n" QUELT_COMPUTE_FIXTURE_BODY;
+const char* const kComputeFixtureDoubleGLSL = "#version 430\n" QUELT_COMPUTE_FIXTURE_DOUBLE_BODY;
+const char* const kComputeFixtureDoubleGLSLES = "#version 310 es\n" QUELT_COMPUTE_FIXTURE_DOUBLE_BODY;
 
 const char* const kComputeFixturePointsGLSL = R"(#ifdef VERTEX
 #version 430
@@ -84,10 +96,10 @@ bool AddComputePointsShader(SerializedFileFixture& fixture, std::string& error)
     return true;
 }
 
-ComputeShaderKernel MakeComputeFixtureKernel(const void* code, size_t size)
+ComputeShaderKernel MakeComputeFixtureKernel(const void* code, size_t size, const char* name = "CSMain")
 {
     ComputeShaderKernel kernel;
-    kernel.m_NameID = PropertyNameToId("CSMain");
+    kernel.m_NameID = PropertyNameToId(name);
     kernel.m_Code.resize_uninitialized(size);
     std::memcpy(kernel.m_Code.data(), code, size);
     kernel.m_ThreadGroupSize[0] = kComputeFixtureGroupSize;
@@ -96,12 +108,13 @@ ComputeShaderKernel MakeComputeFixtureKernel(const void* code, size_t size)
     return kernel;
 }
 
-ComputeShaderVariant MakeComputeFixtureGLVariant(int32_t renderer, int32_t level, const char* text)
+ComputeShaderVariant MakeComputeFixtureGLVariant(int32_t renderer, int32_t level, const char* text, const char* doubleText)
 {
     ComputeShaderVariant variant;
     variant.m_TargetRenderer = renderer;
     variant.m_TargetLevel = level;
     variant.m_Kernels.push_back(MakeComputeFixtureKernel(text, std::strlen(text)));
+    variant.m_Kernels.push_back(MakeComputeFixtureKernel(doubleText, std::strlen(doubleText), "CSDouble"));
     return variant;
 }
 
@@ -124,6 +137,9 @@ ComputeShaderVariant MakeComputeFixtureVulkanVariant()
     kernel.m_ConstantBuffers.push_back(MakeComputeFixtureResource("Params", 1));
     kernel.m_OutBuffers.push_back(MakeComputeFixtureResource("Result", 0));
     variant.m_Kernels.push_back(std::move(kernel));
+    ComputeShaderKernel doubling = MakeComputeFixtureKernel(kComputeDouble_comp, sizeof(kComputeDouble_comp), "CSDouble");
+    doubling.m_OutBuffers.push_back(MakeComputeFixtureResource("Data", 0));
+    variant.m_Kernels.push_back(std::move(doubling));
     ComputeShaderCB params;
     params.m_NameID = PropertyNameToId("Params");
     params.m_ByteSize = 16;
@@ -137,6 +153,16 @@ ComputeShaderVariant MakeComputeFixtureVulkanVariant()
 }
 } // namespace
 
+void FillComputeFixtureShader(ComputeShader& shader)
+{
+    shader.SetName("Fill");
+    dynamic_array<ComputeShaderVariant>& variants = shader.GetVariants();
+    variants.push_back(MakeComputeFixtureGLVariant(17, 12, kComputeFixtureFillGLSL, kComputeFixtureDoubleGLSL));
+    variants.push_back(MakeComputeFixtureGLVariant(17, 5, kComputeFixtureFillGLSL, kComputeFixtureDoubleGLSL));
+    variants.push_back(MakeComputeFixtureGLVariant(11, 2, kComputeFixtureFillGLSLES, kComputeFixtureDoubleGLSLES));
+    variants.push_back(MakeComputeFixtureVulkanVariant());
+}
+
 bool BuildComputeFixture(SerializedFileFixture& fixture, std::string& error)
 {
     auto* shader = static_cast<ComputeShader*>(CreateObjectOfType(ComputeShader::GetClassTypeRecord()));
@@ -145,12 +171,7 @@ bool BuildComputeFixture(SerializedFileFixture& fixture, std::string& error)
         error = "no ComputeShader class";
         return false;
     }
-    shader->SetName("Fill");
-    dynamic_array<ComputeShaderVariant>& variants = shader->GetVariants();
-    variants.push_back(MakeComputeFixtureGLVariant(17, 12, kComputeFixtureFillGLSL));
-    variants.push_back(MakeComputeFixtureGLVariant(17, 5, kComputeFixtureFillGLSL));
-    variants.push_back(MakeComputeFixtureGLVariant(11, 2, kComputeFixtureFillGLSLES));
-    variants.push_back(MakeComputeFixtureVulkanVariant());
+    FillComputeFixtureShader(*shader);
     fixture.AddObject(*shader, kComputeFixtureFillPathID);
     DestroyObjectInstance(shader);
     return AddComputePointsShader(fixture, error);

@@ -31,8 +31,8 @@ bool ComputeBufferCarriesCounter(uint32_t type)
     return (type & (kComputeBufferTypeAppend | kComputeBufferTypeCounter)) != 0;
 }
 
-/// The refusal text for a layout, or empty when the layout is usable. The byte size is computed
-/// in 64 bits and must fit the 32-bit size of a device buffer.
+} // namespace
+
 core::string ComputeBufferLayoutError(int64_t count, int64_t stride)
 {
     if (count <= 0)
@@ -47,7 +47,6 @@ core::string ComputeBufferLayoutError(int64_t count, int64_t stride)
             static_cast<long long>(count), static_cast<long long>(stride), static_cast<unsigned long long>(kLargest));
     return core::string();
 }
-} // namespace
 
 ComputeBuffer::~ComputeBuffer()
 {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Memory/Containers/StringFwd.h"
 
 struct GfxBuffer;
 
@@ -67,6 +68,10 @@ private:
     ComputeBuffer* m_RegistryPrevious = nullptr;
 };
 
+/// The refusal text for a layout, or empty when the layout is usable: what InitBuffer reports,
+/// asked before a buffer is made. The byte size is computed in 64 bits and must fit the 32-bit
+/// size of a device buffer.
+core::string ComputeBufferLayoutError(int64_t count, int64_t stride);
 /// The device buffer's target flags for the script's type bits.
 uint32_t ComputeBufferTargetFlags(uint32_t type);
 /// Deletes every registered buffer's device buffer; the buffers stay registered.

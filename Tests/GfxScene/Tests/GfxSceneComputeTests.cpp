@@ -36,7 +36,7 @@ TEST(GfxSceneCompute, TheStoredKernelFillsTheBufferByEveryDispatchOnEachDevice)
         const GfxSceneRun run = RunGfxScene("compute", entry.arguments);
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_EQ(run.Compare().status, kImagesMatch) << run.Report();
-        EXPECT_NE(run.log.find(std::string("compute: Fill uses the variant ") + entry.variant + " with 1 kernels"), std::string::npos)
+        EXPECT_NE(run.log.find(std::string("compute: Fill uses the variant ") + entry.variant + " with 2 kernels"), std::string::npos)
             << run.Report();
         for (const char* line : {"compute: dispatch (16, 1, 1) sent read back 0, 3, ..., 3069",
                  "compute: indirect dispatch sent read back 0, 3, ..., 3069",

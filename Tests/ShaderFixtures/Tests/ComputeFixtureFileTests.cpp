@@ -63,21 +63,26 @@ TEST_F(ComputeFixtureFileTest, TheStoredShaderHoldsItsFourVariantsAndWritesBackI
         int32_t renderer;
         int32_t level;
         const char* text; // null: SPIR-V
-    } expected[] = {{17, 12, kComputeFixtureFillGLSL}, {17, 5, kComputeFixtureFillGLSL}, {11, 2, kComputeFixtureFillGLSLES},
-        {21, 0, nullptr}};
+        const char* doubleText;
+    } expected[] = {{17, 12, kComputeFixtureFillGLSL, kComputeFixtureDoubleGLSL}, {17, 5, kComputeFixtureFillGLSL, kComputeFixtureDoubleGLSL},
+        {11, 2, kComputeFixtureFillGLSLES, kComputeFixtureDoubleGLSLES}, {21, 0, nullptr, nullptr}};
     for (size_t v = 0; v < variants.size(); ++v)
     {
         SCOPED_TRACE(v);
         const ComputeShaderVariant& variant = variants[v];
         EXPECT_EQ(variant.m_TargetRenderer, expected[v].renderer);
         EXPECT_EQ(variant.m_TargetLevel, expected[v].level);
-        ASSERT_EQ(variant.m_Kernels.size(), 1u);
+        ASSERT_EQ(variant.m_Kernels.size(), 2u);
         const ComputeShaderKernel& kernel = variant.m_Kernels[0];
+        const ComputeShaderKernel& doubling = variant.m_Kernels[1];
         EXPECT_EQ(kernel.m_NameID, PropertyNameToId("CSMain"));
+        EXPECT_EQ(doubling.m_NameID, PropertyNameToId("CSDouble"));
         EXPECT_EQ(kernel.m_ThreadGroupSize[0], kComputeFixtureGroupSize);
+        EXPECT_EQ(doubling.m_ThreadGroupSize[0], kComputeFixtureGroupSize);
         if (expected[v].text != nullptr)
         {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(kernel.m_Code.data()), kernel.m_Code.size()), expected[v].text);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(doubling.m_Code.data()), doubling.m_Code.size()), expected[v].doubleText);
             EXPECT_FALSE(variant.m_ResourcesResolved) << "the GL devices read the lists from the program";
             continue;
         }
@@ -89,6 +94,10 @@ TEST_F(ComputeFixtureFileTest, TheStoredShaderHoldsItsFourVariantsAndWritesBackI
         ASSERT_EQ(kernel.m_OutBuffers.size(), 1u);
         EXPECT_EQ(kernel.m_OutBuffers[0].m_NameID, PropertyNameToId("Result"));
         EXPECT_EQ(kernel.m_OutBuffers[0].m_BindPoint, 0);
+        ASSERT_EQ(doubling.m_OutBuffers.size(), 1u);
+        EXPECT_EQ(doubling.m_OutBuffers[0].m_NameID, PropertyNameToId("Data"));
+        EXPECT_EQ(doubling.m_OutBuffers[0].m_BindPoint, 0);
+        EXPECT_TRUE(doubling.m_ConstantBuffers.empty());
         ASSERT_EQ(kernel.m_ConstantBuffers.size(), 1u);
         EXPECT_EQ(kernel.m_ConstantBuffers[0].m_BindPoint, 1);
         ASSERT_EQ(variant.m_ConstantBuffers.m_Buffers.size(), 1u);

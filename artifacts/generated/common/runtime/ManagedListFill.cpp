@@ -80,3 +80,21 @@ int32_t GetScriptingListSize(ScriptingObjectPtr list)
         return 0;
     return std::min(*size, static_cast<int32_t>(GetScriptingArrayLength(items)));
 }
+
+ScriptingListResize ResizeScriptingList(ScriptingObjectPtr list, int32_t size)
+{
+    if (list == nullptr || !IsScriptingGenericList(GetManagedObjectClass(list)))
+        return ScriptingListResize::kNullList;
+    ScriptingClassPtr listClass = GetManagedObjectClass(list);
+    int32_t* sizeField = ListIntField(list, listClass, "_size");
+    int32_t* versionField = ListIntField(list, listClass, "_version");
+    if (sizeField == nullptr || versionField == nullptr)
+        return ScriptingListResize::kNullList;
+    ScriptingArrayPtr items = ExtractArrayFromList(list);
+    const int32_t capacity = items != nullptr ? static_cast<int32_t>(GetScriptingArrayLength(items)) : 0;
+    if (size < 0 || size > capacity)
+        return ScriptingListResize::kPastItems;
+    *sizeField = size;
+    *versionField += 1;
+    return ScriptingListResize::kResized;
+}

@@ -33,3 +33,15 @@ ScriptingArrayPtr ExtractArrayFromList(ScriptingObjectPtr list);
 /// The number of elements a List<T> holds ("_size"), clamped to its backing array's length; 0 for
 /// a null list or an object that is no List<T>.
 int32_t GetScriptingListSize(ScriptingObjectPtr list);
+
+/// What ResizeScriptingList did: only kResized wrote anything.
+enum class ScriptingListResize
+{
+    kResized,
+    kNullList,
+    kPastItems,
+};
+/// Sets a List<T>'s size ("_size") to `size` and bumps its version, when 0 <= size <= the length of
+/// its backing array; a null list (or no List<T>), a negative size or one past the items changes
+/// nothing, so the list never claims elements its array does not hold.
+ScriptingListResize ResizeScriptingList(ScriptingObjectPtr list, int32_t size);

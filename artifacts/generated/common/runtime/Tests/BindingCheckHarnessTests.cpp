@@ -96,8 +96,10 @@ const std::vector<GraphicsLoggedMessage> kRenderTextureSkinLoggedMessages = {
     {"Array index (0) is out of bounds (size=0)", 1},
 };
 // The meshes and compute.
-const std::vector<std::string> kMeshComputeCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {};
+const std::vector<std::string> kMeshComputeCheckGroups = {"Compute", "Mesh"};
+const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {
+    {"Failed getting topology. Submesh index is out of bounds.", 1}, {"subMeshCount can't be set to negative value", 1},
+    {"Kernel 'NoSuchKernel' not found", 1}};
 // The LOD groups, culling groups and lights.
 const std::vector<std::string> kCullingLightCheckGroups = {};
 const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {};
@@ -220,6 +222,8 @@ protected:
         // are the checks' own) and a bundle beside the player.
         options.resources = {{"checks/greeting", "hello from the resources"}, {"checks/prefab", "", true},
             {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
+        // The compute checks' shader: the compute fixture's.
+        options.resources.push_back({"computechecks/fill", "", false, 0, true});
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         // The manifest of three bundles: a variant depending on the base, and one on the variant.

@@ -206,6 +206,35 @@ TEST_F(BindingConventions, AListGivesItsBackingArrayAndTheElementsItHolds)
     EXPECT_FALSE(CatchManaged([&] { RaiseArgumentNullIfNull(list, "results"); }).has_value());
 }
 
+TEST_F(BindingConventions, AListIsResizedOnlyWithinItsBackingArray)
+{
+    ScriptingClassPtr intClass = m_Runtime.Class("System", "Int32");
+    struct ResizeCase
+    {
+        int32_t size;
+        ScriptingListResize expected;
+        int32_t sizeAfter;
+    };
+    const ResizeCase cases[] = {
+        {0, ScriptingListResize::kResized, 0},
+        {5, ScriptingListResize::kResized, 5},
+        {8, ScriptingListResize::kResized, 8},
+        {9, ScriptingListResize::kPastItems, 3},
+        {-1, ScriptingListResize::kPastItems, 3},
+    };
+    for (const ResizeCase& row : cases)
+    {
+        ScriptingObjectPtr list = m_Runtime.NewList(intClass, 4, 8, 3);
+        const int32_t version = m_Runtime.ListVersion(list);
+        EXPECT_EQ(ResizeScriptingList(list, row.size), row.expected) << row.size;
+        EXPECT_EQ(m_Runtime.ListSize(list), row.sizeAfter) << row.size;
+        EXPECT_EQ(m_Runtime.ListVersion(list), version + (row.expected == ScriptingListResize::kResized ? 1 : 0)) << row.size;
+    }
+    EXPECT_EQ(ResizeScriptingList(nullptr, 0), ScriptingListResize::kNullList);
+    EXPECT_EQ(ResizeScriptingList(m_Runtime.NewWrapper(m_Runtime.EngineClass("RectOffset"), nullptr), 0),
+        ScriptingListResize::kNullList);
+}
+
 // A binding that converts a string before it can refuse: the inner frame owns the engine string
 // and answers the refusal; the outer frame raises once the string is gone.
 BindingRefusal ConventionsCheckName(ScriptingStringPtr name)

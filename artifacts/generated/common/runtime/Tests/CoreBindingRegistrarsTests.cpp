@@ -81,9 +81,9 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     // Textures and their kinds, render textures and custom render textures.
     {"Texture and its kinds", kCoreBindingRowBuilt},
     // Meshes and compute.
-    {"CombineInstanceHelper, StaticBatchingHelper, Mesh", kCoreBindingRowPlaceholder},
-    {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowPlaceholder},
-    {"ComputeShader, ComputeBuffer", kCoreBindingRowPlaceholder},
+    {"CombineInstanceHelper, StaticBatchingHelper, Mesh", kCoreBindingRowBuilt},
+    {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowBuilt},
+    {"ComputeShader, ComputeBuffer", kCoreBindingRowBuilt},
     // LOD groups, culling groups and lights.
     {"LODGroup", kCoreBindingRowPlaceholder},
     {"CullingGroup", kCoreBindingRowPlaceholder},

@@ -63,6 +63,9 @@ struct GraphicsDrawingRun
     }
 };
 
+/// The resource path of the compute fixture's shader in every drawing game.
+inline constexpr const char* kComputeDrawingShaderPath = "checks/compute";
+
 class GraphicsBindingDrawingRunTest : public testing::Test
 {
 protected:
@@ -105,6 +108,8 @@ protected:
         options.companyName = "Quelt Checks";
         options.productName = "Drawing Checks";
         options.runInBackground = true;
+        // The compute fixture's shader, whose doubling kernel the compute check dispatches.
+        options.resources.push_back({kComputeDrawingShaderPath, "", false, 0, true});
         if (adjust)
             adjust(options);
         std::string error;

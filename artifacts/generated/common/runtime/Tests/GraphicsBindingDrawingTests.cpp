@@ -16,6 +16,8 @@ TEST_F(GraphicsBindingDrawing, EveryDrawingCheckPassesAndThePlayerQuitsOnEachDev
         SCOPED_TRACE(device == kGraphicsDrawingOnVulkan ? "vulkan" : "glcore");
         const GraphicsDrawingRun run = RunDrawingChecks(device == kGraphicsDrawingOnVulkan ? "vulkan" : "glcore", device);
         ExpectEveryDrawingCheckPassed(run);
+        // The compute check runs on every device (the game always carries its shader).
+        EXPECT_NE(run.log.find("\nPASS ComputeDouble\n"), std::string::npos) << run.Report();
     }
 }
 } // namespace
