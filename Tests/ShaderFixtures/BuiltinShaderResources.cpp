@@ -156,42 +156,10 @@ void main()
 #endif
 )";
 
-// Position (0), colour (2) and uv0 (3).
-constexpr uint32_t kBuiltinGUITextureChannels = 0xDu;
-// A 2D texture binding without a sampler of its own.
-constexpr uint32_t kBuiltinGUITextureTextureExtra = 0xFFFFFF02u;
-
 bool MakeGUITextureShaderSlices(std::vector<FixtureSlice>& slices, std::string& error)
 {
-    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
-    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
-    for (const bool vertexStage : {true, false})
-    {
-        SubProgramBlobDescription entry =
-            MakeFixtureGLSLEntry(kBuiltinGUITextureGLSL, nullptr, vertexStage ? kBuiltinGUITextureChannels : 0u, matrices);
-        entry.bindings.push_back({"_MainTex", 0, 0, kBuiltinGUITextureTextureExtra});
-        gl.second.push_back(entry);
-    }
-    slices.push_back(gl);
-
-    FixtureVulkanBlock block;
-    block.group.name = "GUITextureVertex";
-    block.group.size = 128;
-    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
-    block.bindWord = FixtureVulkanBlockWord(0, true);
-    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    for (const bool vertexStage : {true, false})
-    {
-        SubProgramBlobDescription entry;
-        if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
-                std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), nullptr,
-                vertexStage ? kBuiltinGUITextureChannels : 0u, {block}, entry, error))
-            return false;
-        entry.bindings.push_back({"_MainTex", 0, MakeBindingWord(1, 0, kBindingStageFragment), kBuiltinGUITextureTextureExtra});
-        vulkan.second.push_back(entry);
-    }
-    slices.push_back(vulkan);
-    return true;
+    return MakeFixtureTexturedColorSlices(slices, kBuiltinGUITextureGLSL, std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
+        std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), "_MainTex", error);
 }
 
 // One pass blending the texture over what is there, without depth test or write, both faces.

@@ -40,42 +40,12 @@ void main()
 #endif
 )";
 
-// Position (0), colour (2) and uv0 (3): the flares' static vertex layout.
-constexpr uint32_t kFlareShaderChannels = 0xDu;
-// A 2D texture binding without a sampler of its own.
-constexpr uint32_t kFlareShaderTextureExtra = 0xFFFFFF02u;
 constexpr float kFlareBlendOne = 1.0f;
 
 bool MakeFlareShaderSlices(std::vector<FixtureSlice>& slices, std::string& error)
 {
-    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
-    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
-    for (const bool vertexStage : {true, false})
-    {
-        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(kFlareShaderGLSL, nullptr, vertexStage ? kFlareShaderChannels : 0u, matrices);
-        entry.bindings.push_back({"_FlareTexture", 0, 0, kFlareShaderTextureExtra});
-        gl.second.push_back(entry);
-    }
-    slices.push_back(gl);
-
-    FixtureVulkanBlock block;
-    block.group.name = "GUITextureVertex";
-    block.group.size = 128;
-    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
-    block.bindWord = FixtureVulkanBlockWord(0, true);
-    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    for (const bool vertexStage : {true, false})
-    {
-        SubProgramBlobDescription entry;
-        if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
-                std::vector<uint32_t>(std::begin(kFlare_frag), std::end(kFlare_frag)), nullptr,
-                vertexStage ? kFlareShaderChannels : 0u, {block}, entry, error))
-            return false;
-        entry.bindings.push_back({"_FlareTexture", 0, MakeBindingWord(1, 0, kBindingStageFragment), kFlareShaderTextureExtra});
-        vulkan.second.push_back(entry);
-    }
-    slices.push_back(vulkan);
-    return true;
+    return MakeFixtureTexturedColorSlices(slices, kFlareShaderGLSL, std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
+        std::vector<uint32_t>(std::begin(kFlare_frag), std::end(kFlare_frag)), "_FlareTexture", error);
 }
 
 SerializedShader* MakeFlareShaderForm()

@@ -124,6 +124,41 @@ bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std
     return true;
 }
 
+bool MakeFixtureTexturedColorSlices(std::vector<FixtureSlice>& slices, const std::string& glsl,
+    const std::vector<uint32_t>& vertexModule, const std::vector<uint32_t>& fragmentModule, const char* textureName,
+    std::string& error)
+{
+    // Position (0), colour (2) and uv0 (3); the texture is a 2D binding without a sampler of its own.
+    constexpr uint32_t kChannels = 0xDu;
+    constexpr uint32_t kTextureExtra = 0xFFFFFF02u;
+    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(glsl, nullptr, vertexStage ? kChannels : 0u, matrices);
+        entry.bindings.push_back({textureName, 0, 0, kTextureExtra});
+        gl.second.push_back(entry);
+    }
+    slices.push_back(gl);
+
+    FixtureVulkanBlock block;
+    block.group.name = "GUITextureVertex";
+    block.group.size = 128;
+    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
+    block.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry;
+        if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, vertexStage ? kChannels : 0u, {block}, entry, error))
+            return false;
+        entry.bindings.push_back({textureName, 0, MakeBindingWord(1, 0, kBindingStageFragment), kTextureExtra});
+        vulkan.second.push_back(entry);
+    }
+    slices.push_back(vulkan);
+    return true;
+}
+
 void AddFixtureShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, SerializedShader* parsedForm,
     const std::vector<FixtureSlice>& slices, const std::vector<int64_t>& dependencyPathIDs)
 {

@@ -60,6 +60,14 @@ bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std
 /// The blob of one platform: its entries in order.
 using FixtureSlice = std::pair<uint32_t, std::vector<SubProgramBlobDescription>>;
 
+/// The slices of a shader that draws position, colour and uv0 (channels 0xD) through the object-
+/// to-world and view-projection matrices and samples one 2D texture, `textureName`: `glsl` (both
+/// stages) on GL, `vertexModule` and `fragmentModule` on Vulkan, the matrices in one uniform block
+/// of the vertex stage. False with `error` set when a module does not encode.
+bool MakeFixtureTexturedColorSlices(std::vector<FixtureSlice>& slices, const std::string& glsl,
+    const std::vector<uint32_t>& vertexModule, const std::vector<uint32_t>& fragmentModule, const char* textureName,
+    std::string& error);
+
 /// Stores a shader object named `name` at `pathID`: `parsedForm` (made by SerializedShader::Create,
 /// taken over), the slices compressed, the baked flag set, and a dependency reference to each
 /// path ID of `dependencyPathIDs` (shaders of the same file).

@@ -4,6 +4,7 @@
 // fall-back to the planes when the query cannot be completed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -100,6 +101,60 @@ protected:
     int64_t m_TempJobBytes = 0;
 };
 
+/// The project's back end, except that one chosen visibility object cannot be made and one chosen
+/// job's share of the camera query fails; counts what the scheduling makes, splits and frees.
+class SceneOcclusionFlakyBackEnd final : public OcclusionCullingInterface
+{
+public:
+    explicit SceneOcclusionFlakyBackEnd(OcclusionCullingInterface& real)
+        : m_Real(real)
+    {
+    }
+    bool IsModulePresent() const override { return true; }
+    int32_t GetObjectCount(const void* data) const override { return m_Real.GetObjectCount(data); }
+    const void* GetOcclusionBuffer(const void* visibility) const override { return m_Real.GetOcclusionBuffer(visibility); }
+    void* CreateVisibility(const void* data, int32_t* objectBuffer, MemLabelIdentifier label) override
+    {
+        if (++m_Created == m_FailCreate)
+            return nullptr;
+        void* visibility = m_Real.CreateVisibility(data, objectBuffer, label);
+        if (objectBuffer == nullptr && visibility != nullptr)
+            ++m_OwnBuffers;
+        return visibility;
+    }
+    void DestroyVisibility(void* visibility, bool freeObjectBuffer, MemLabelIdentifier label) override
+    {
+        if (visibility != nullptr && freeObjectBuffer)
+            --m_OwnBuffers;
+        m_Real.DestroyVisibility(visibility, freeObjectBuffer, label);
+    }
+    void MergeVisibility(CullingOutput& output, const void* data, void* const* visibilities, int32_t count) override
+    {
+        m_Real.MergeVisibility(output, data, visibilities, count);
+    }
+    bool QueryCameraVisibility(void* visibility, const CullingParameters& parameters, int32_t flags, int32_t jobIndex,
+        int32_t jobCount) override
+    {
+        m_JobCount.store(jobCount);
+        const bool failed = m_Real.QueryCameraVisibility(visibility, parameters, flags, jobIndex, jobCount);
+        return failed || jobIndex == m_FailJob;
+    }
+    void TestBoundsVisibility(const AABB* bounds, const void* occlusionBuffer, int32_t* indices,
+        int32_t& count) const override
+    {
+        m_Real.TestBoundsVisibility(bounds, occlusionBuffer, indices, count);
+    }
+
+    OcclusionCullingInterface& m_Real;
+    /// The n-th visibility object asked for (from 1; the view's own is the first) is refused.
+    int32_t m_FailCreate = 0;
+    int32_t m_FailJob = -1;
+    int32_t m_Created = 0;
+    /// Visibility objects made with a buffer of their own and not yet freed with it.
+    int32_t m_OwnBuffers = 0;
+    std::atomic<int32_t> m_JobCount{0};
+};
+
 struct SceneOcclusionStaticCase
 {
     const char* name;
@@ -188,4 +243,41 @@ TEST_F(SceneCullingOcclusionTest, AViewWithoutDataOrVisibilityClearsItsOcclusion
     ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
     EXPECT_EQ(results.m_Output.m_UseOcclusion, 0);
     EXPECT_TRUE(results.m_OcclusionFence.IsEmpty());
+}
+
+TEST_F(SceneCullingOcclusionTest, AnExtraVisibilityThatCannotBeMadeOrAFailedJobLeavesNothingBehind)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t failCreate;
+        int32_t failJob;
+        int32_t jobCount;
+        std::vector<int32_t> expected;
+        bool useOcclusion;
+    };
+    // Object 0 behind the open door and 2 in the camera's cell are seen; 1 only by the planes.
+    const Row rows[] = {
+        {"every part made", 0, -1, 6, {0, 2}, true},
+        {"the first extra refused", 2, -1, 1, {0, 2}, true},
+        {"the fourth extra refused after three were made", 5, -1, 1, {0, 2}, true},
+        {"one of six parts fails", 0, 3, 6, {0, 1, 2}, false},
+        {"the only part fails", 3, 0, 1, {0, 1, 2}, false},
+    };
+    GetOcclusionCullingInterface().SetPortalOpen(m_Data, m_PortalState, 0, true);
+    OcclusionCullingInterface& real = GetOcclusionCullingInterface();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SceneOcclusionFlakyBackEnd flaky(real);
+        flaky.m_FailCreate = row.failCreate;
+        flaky.m_FailJob = row.failJob;
+        SetOcclusionCullingInterface(&flaky);
+        const SceneOcclusionCullResult result = Cull(kSceneOcclusionEye, 7);
+        SetOcclusionCullingInterface(&real);
+        EXPECT_EQ(flaky.m_JobCount.load(), row.jobCount);
+        EXPECT_EQ(result.visible[kSceneNodeListStatic], row.expected);
+        EXPECT_EQ(result.useOcclusion, row.useOcclusion);
+        EXPECT_EQ(flaky.m_OwnBuffers, 0) << "every extra visibility object is freed with its buffer";
+    }
 }

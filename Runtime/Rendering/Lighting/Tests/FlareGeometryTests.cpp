@@ -341,3 +341,74 @@ TEST(FlareGeometry, TheJobFindsItsRecordThroughTheRootAndSkipsAnInstructionWitho
     GenerateFlareGeometryJob(block.jobs, 1);
     EXPECT_NEAR((written[0].position[0] + written[2].position[0]) * 0.5f, 2.0f, 1e-5f) << "the second record's flare";
 }
+
+namespace
+{
+/// A camera-to-world rotation with these world axes for the camera's x, y and z.
+Matrix4x4f FlareStereoCameraToWorld(const Vector3f& x, const Vector3f& y, const Vector3f& z)
+{
+    Matrix4x4f m = Matrix4x4f::identity;
+    for (int r = 0; r < 3; ++r)
+    {
+        m.Get(r, 0) = x[r];
+        m.Get(r, 1) = y[r];
+        m.Get(r, 2) = z[r];
+    }
+    return m;
+}
+} // namespace
+
+TEST(FlareGeometry, StereoQuadsAreInWorldSpaceFacingTheCameraAlongTheUpAxisTheElementAsksFor)
+{
+    struct Row
+    {
+        const char* what;
+        Vector3f cameraX, cameraY, cameraZ;
+        /// The flare's world position; its camera-space depth is -10 in every row.
+        Vector3f position;
+        bool rotate;
+        /// The quad's axes across and up, and the corner offsets a and b.
+        Vector3f r0, r1;
+        float a, b;
+    };
+    const float across = 10.0f / std::sqrt(104.0f);
+    const float lean = 2.0f / std::sqrt(104.0f);
+    const Row rows[] = {
+        {"off the axis, the camera's up", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {2, 0, -10}, false, {across, 0, lean}, {0, 1, 0},
+            -0.1f, -0.1f},
+        {"a rolled camera without rotation keeps its own up", {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -10}, false,
+            {0, 1, 0}, {-1, 0, 0}, -0.1f, -0.1f},
+        {"a rolled camera with rotation takes the world's up", {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -10}, true,
+            {1, 0, 0}, {0, 1, 0}, 0.0f, -0.14f},
+        {"straight up the world's up is refused and the x axis asked", {1, 0, 0}, {0, 0, 1}, {0, -1, 0}, {0, 10, 0}, true,
+            {0, 0, -1}, {1, 0, 0}, 0.0f, -0.14f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        FlareElement element = FlarePlainElement(0.0f);
+        element.m_Rotate = row.rotate;
+        FlareGeometryRecordBlock block({element});
+        const Matrix4x4f cameraToWorld = FlareStereoCameraToWorld(row.cameraX, row.cameraY, row.cameraZ);
+        block.Record().cameraToWorld = cameraToWorld;
+        cameraToWorld.Invert(block.Record().worldToCamera);
+        block.Record().position = row.position;
+        block.Record().textureLayout = 2;
+        block.Record().stereo = true;
+        ASSERT_NEAR(block.Record().worldToCamera.MultiplyPoint3(row.position).z, -10.0f, 1e-5f);
+        const std::vector<FlareVertex> v = block.Write();
+        const Vector3f& w = row.position;
+        const Vector3f expected[4] = {w - row.r0 * row.b - row.r1 * row.a, w + row.r0 * row.a - row.r1 * row.b,
+            w + row.r0 * row.b + row.r1 * row.a, w - row.r0 * row.a + row.r1 * row.b};
+        // Stereo corners take the cell's left edge first, the mirror of the camera-space order.
+        const float uv[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(i);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(v[size_t(i)].position[c], expected[i][c], 1e-5f);
+            EXPECT_NEAR(v[size_t(i)].uv[0], uv[i][0], 1e-6f);
+            EXPECT_NEAR(v[size_t(i)].uv[1], uv[i][1], 1e-6f);
+        }
+    }
+}
