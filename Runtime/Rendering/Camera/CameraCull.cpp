@@ -1,6 +1,7 @@
 // The culling entries of a camera: the request (culling flags, replacement shader), the guards
 // (no culling from inside the camera's own culling, none for a camera that cannot render or that
 // its "OnPreCull" took out of rendering) and the culling sequence.
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -77,6 +78,10 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     if (results.m_Output.m_UseOcclusion != 0)
         ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
     const int32_t id = GetInstanceID();
+    // The groups' events run scripts, which may open or close portals or unload the occlusion data
+    // that the query jobs read: the query finishes first.
+    if (!GetCullingGroups().GetGroups().empty())
+        SyncFence(results.m_OcclusionFence);
     GetCullingGroups().CullForCamera(results.m_Parameters, id, results.m_Output, results);
     // The groups' events run scripts, which may destroy this camera: its culling ends unfinished.
     if (!IsStillRegistered(id, *this))
