@@ -71,7 +71,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Cache, Caching", &RegisterCachingBindings, kBuilt},
     {"CrashReport", &RegisterCrashReportBindings, kBuilt},
     {"Gradient", &RegisterGradientBindings, kBuilt},
-    {"CullingGroup", &RegisterNoBindings, kPlaceholder},
+    {"CullingGroup", &RegisterCullingGroupBindings, kBuilt},
     {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
         &RegisterGraphicsComponentsRowBindings, kPartial},
     {"Rendering.SplashScreen", &RegisterSplashScreenBindings, kBuilt},

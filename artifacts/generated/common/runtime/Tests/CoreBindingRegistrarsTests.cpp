@@ -86,7 +86,7 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"ComputeShader, ComputeBuffer", kCoreBindingRowPlaceholder},
     // LOD groups, culling groups and lights.
     {"LODGroup", kCoreBindingRowPlaceholder},
-    {"CullingGroup", kCoreBindingRowPlaceholder},
+    {"CullingGroup", kCoreBindingRowBuilt},
     {"Light", kCoreBindingRowPlaceholder},
 };
 
