@@ -95,7 +95,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"GameObject", &RegisterGameObjectBindings, kBuilt},
     {"MonoBehaviour", &RegisterMonoBehaviourBindings, kBuilt},
     {"Transform", &RegisterTransformBindings, kBuilt},
-    {"LODGroup", &RegisterNoBindings, kPlaceholder},
+    {"LODGroup", &RegisterLODGroupBindings, kBuilt},
     {"Shader, Material, ShaderVariantCollection", &RegisterShaderRowBindings, kBuilt},
     {"Time", &RegisterTimeBindings, kBuilt},
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},

@@ -85,7 +85,7 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowPlaceholder},
     {"ComputeShader, ComputeBuffer", kCoreBindingRowPlaceholder},
     // LOD groups, culling groups and lights.
-    {"LODGroup", kCoreBindingRowPlaceholder},
+    {"LODGroup", kCoreBindingRowBuilt},
     {"CullingGroup", kCoreBindingRowBuilt},
     {"Light", kCoreBindingRowPlaceholder},
 };
