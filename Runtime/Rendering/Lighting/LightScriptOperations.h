@@ -29,6 +29,8 @@ public:
     virtual void SetShadows(Object& light, int32_t shadows) = 0;
     virtual void SetCookie(Object& light, Texture* cookie) = 0;
     virtual void SetFlare(Object& light, Object* flare) = 0;
+    /// The instance ID of the light's flare; 0 for none.
+    virtual int32_t GetFlare(const Object& light) = 0;
     virtual void SetAlreadyLightmapped(Object& light, bool lightmapped) = 0;
     /// Re-resolves the cookie and recomputes the derived values after a setting changed.
     virtual void OnSettingChanged(Object& light) = 0;

@@ -101,7 +101,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Behaviour", &RegisterBehaviourBindings, kBuilt},
     {"DebugLogHandler, Debug", &RegisterDebugBindings, kBuilt},
     {"Display", &RegisterDisplayBindings, kBuilt},
-    {"Light", &RegisterNoBindings, kPlaceholder},
+    {"Light", &RegisterLightBindings, kBuilt},
     {"LineUtility", &RegisterLineUtilityBindings, kBuilt},
     {"DynamicGI", &RegisterDynamicGIBindings, kBuilt},
     {"QueltEngineInternal.GIDebugVisualisation", &RegisterGIDebugVisualisationBindings, kBuilt},

@@ -87,7 +87,7 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     // LOD groups, culling groups and lights.
     {"LODGroup", kCoreBindingRowBuilt},
     {"CullingGroup", kCoreBindingRowBuilt},
-    {"Light", kCoreBindingRowPlaceholder},
+    {"Light", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
