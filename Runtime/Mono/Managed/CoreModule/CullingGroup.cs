@@ -3,9 +3,13 @@
 // without Dispose is handed to the main thread by its finaliser (with an error: it should have been
 // disposed). The engine reports each culling's state changes through SendEvents.
 using System;
+using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
+    // Sequential: the engine writes the group's address into the first field, which the runtime's
+    // own layout would give to the callback's reference.
+    [StructLayout(LayoutKind.Sequential)]
     public partial class CullingGroup : IDisposable
     {
         internal IntPtr m_Ptr;
