@@ -85,8 +85,7 @@ struct IntersectSoASphere
 
     explicit IntersectSoASphere(const Sphere& sphere)
     {
-        // Unaligned: script arrays of spheres are only 8-byte aligned.
-        const __m128 packed = _mm_loadu_ps(&sphere.m_Center.x);
+        const __m128 packed = _mm_load_ps(&sphere.m_Center.x);
         m_CenterX = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(0, 0, 0, 0));
         m_CenterY = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(1, 1, 1, 1));
         m_CenterZ = _mm_shuffle_ps(packed, packed, _MM_SHUFFLE(2, 2, 2, 2));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -172,7 +173,9 @@ void CullingGroup::EraseSwapBack(uint32_t index)
     m_SphereCount = last;
     if (index == last)
         return;
-    m_Spheres[index] = m_Spheres[last];
+    // Copied as bytes: a script's array is only 8-byte aligned.
+    std::memcpy(reinterpret_cast<char*>(m_Spheres) + size_t(index) * sizeof(Sphere),
+        reinterpret_cast<const char*>(m_Spheres) + size_t(last) * sizeof(Sphere), sizeof(Sphere));
     m_States[index] = m_States[last];
     m_PreviousStates[index] = m_PreviousStates[last];
 }
@@ -318,8 +321,14 @@ void CullingGroup::UpdateStates(const CullingParameters& parameters)
     ConvertPlanesToSoA(parameters.m_CullingPlanes, planeCount, blocks);
     const Vector3f reference = GetReferencePoint();
     const size_t count = m_SphereCount < m_States.size() ? m_SphereCount : m_States.size();
+    const char* spheres = reinterpret_cast<const char*>(m_Spheres);
     for (size_t i = 0; i < count; ++i)
-        m_States[i] = ComputeState(blocks, planeCount, m_Spheres[i], reference);
+    {
+        // Copied into an aligned sphere: a script's array is only 8-byte aligned.
+        Sphere sphere;
+        std::memcpy(&sphere, spheres + i * sizeof(Sphere), sizeof(Sphere));
+        m_States[i] = ComputeState(blocks, planeCount, sphere, reference);
+    }
 }
 
 void CullingGroup::SendChangedStates(bool visibleOnly)
