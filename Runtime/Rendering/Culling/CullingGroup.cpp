@@ -1,9 +1,12 @@
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Geometry/Sphere.h"
@@ -19,6 +22,7 @@ CullingGroups* s_CullingGroups = nullptr;
 
 void DestroyCullingGroups(void*)
 {
+    CullingGroup::DisposeQueued();
     if (s_CullingGroups == nullptr)
         return;
     s_CullingGroups->~CullingGroups();
@@ -30,6 +34,22 @@ RegisterRuntimeInitializeAndCleanup s_CullingGroupsRegistration(nullptr, &Destro
 
 // The largest finite float: a last distance above it can only be infinite.
 constexpr float kCullingGroupLargestDistance = 3.4028235e38f;
+
+// Groups whose script objects were finalised without Dispose, waiting for the main thread.
+struct CullingGroupDisposalQueue
+{
+    Mutex mutex;
+    dynamic_array<CullingGroup*> groups{kMemCulling};
+    // Read without the lock by every cull, so that an empty queue costs one load.
+    std::atomic<size_t> pending{0};
+};
+
+CullingGroupDisposalQueue& CullingGroupDisposals()
+{
+    // Never freed: finalisers may queue until the process ends.
+    static CullingGroupDisposalQueue* queue = new CullingGroupDisposalQueue();
+    return *queue;
+}
 
 void ReportCullingGroupIndexOutOfBounds()
 {
@@ -55,15 +75,52 @@ CullingGroup::~CullingGroup()
 
 CullingGroup* CullingGroup::Init(ScriptingObjectPtr scriptObject)
 {
-    return new (AllocateMemory(sizeof(CullingGroup), alignof(CullingGroup), kMemRenderer)) CullingGroup(scriptObject);
+    DisposeQueued();
+    return new (AllocateMemory(sizeof(CullingGroup), alignof(CullingGroup), kMemCulling)) CullingGroup(scriptObject);
 }
 
 void CullingGroup::Dispose(CullingGroup* group)
 {
+    DisposeQueued();
+    Destroy(group);
+}
+
+void CullingGroup::Destroy(CullingGroup* group)
+{
     if (group == nullptr)
         return;
     group->~CullingGroup();
-    FreeMemory(group, kMemRenderer);
+    FreeMemory(group, kMemCulling);
+}
+
+void CullingGroup::QueueDisposal(CullingGroup* group)
+{
+    if (group == nullptr)
+        return;
+    CullingGroupDisposalQueue& queue = CullingGroupDisposals();
+    MutexAutoLock lock(queue.mutex);
+    queue.groups.push_back(group);
+    queue.pending.store(queue.groups.size(), std::memory_order_release);
+}
+
+void CullingGroup::DisposeQueued()
+{
+    CullingGroupDisposalQueue& queue = CullingGroupDisposals();
+    if (queue.pending.load(std::memory_order_acquire) == 0)
+        return;
+    dynamic_array<CullingGroup*> groups(kMemCulling);
+    {
+        MutexAutoLock lock(queue.mutex);
+        groups.swap(queue.groups);
+        queue.pending.store(0, std::memory_order_release);
+    }
+    for (CullingGroup* group : groups)
+        Destroy(group);
+}
+
+size_t CullingGroup::GetQueuedDisposalCount()
+{
+    return CullingGroupDisposals().pending.load(std::memory_order_acquire);
 }
 
 void CullingGroup::SetEnabled(bool enabled)
@@ -116,7 +173,9 @@ void CullingGroup::EraseSwapBack(uint32_t index)
     m_SphereCount = last;
     if (index == last)
         return;
-    m_Spheres[index] = m_Spheres[last];
+    // Copied as bytes: a script's array is only 8-byte aligned.
+    std::memcpy(reinterpret_cast<char*>(m_Spheres) + size_t(index) * sizeof(Sphere),
+        reinterpret_cast<const char*>(m_Spheres) + size_t(last) * sizeof(Sphere), sizeof(Sphere));
     m_States[index] = m_States[last];
     m_PreviousStates[index] = m_PreviousStates[last];
 }
@@ -262,8 +321,14 @@ void CullingGroup::UpdateStates(const CullingParameters& parameters)
     ConvertPlanesToSoA(parameters.m_CullingPlanes, planeCount, blocks);
     const Vector3f reference = GetReferencePoint();
     const size_t count = m_SphereCount < m_States.size() ? m_SphereCount : m_States.size();
+    const char* spheres = reinterpret_cast<const char*>(m_Spheres);
     for (size_t i = 0; i < count; ++i)
-        m_States[i] = ComputeState(blocks, planeCount, m_Spheres[i], reference);
+    {
+        // Copied into an aligned sphere: a script's array is only 8-byte aligned.
+        Sphere sphere;
+        std::memcpy(&sphere, spheres + i * sizeof(Sphere), sizeof(Sphere));
+        m_States[i] = ComputeState(blocks, planeCount, sphere, reference);
+    }
 }
 
 void CullingGroup::SendChangedStates(bool visibleOnly)
@@ -348,6 +413,7 @@ void CullingGroups::CullForCamera(const CullingParameters& parameters, int32_t c
     // Without an occlusion back end that tests spheres, visibility comes from the planes alone.
     (void)output;
     (void)results;
+    CullingGroup::DisposeQueued();
     if (m_Groups.empty())
         return;
     for (CullingGroup* group : m_Groups)

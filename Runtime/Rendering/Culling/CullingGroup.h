@@ -8,6 +8,7 @@
 // The sphere array belongs to the script (its handle keeps it alive and in place); the group
 // only reads it. The manager keeps the enabled groups; CullForCamera updates their states on the
 // main thread once the camera's culling parameters are filled. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
@@ -51,10 +52,19 @@ public:
     static constexpr int32_t kQueryIgnoreDistance = 2;
 
     /// A new disabled group (target camera 0, no spheres, no distances) whose events go to the
-    /// managed object (null: none). Allocated under "Renderer".
+    /// managed object (null: none). Allocated under "Culling".
     static CullingGroup* Init(ScriptingObjectPtr scriptObject);
     /// Disables the group, releases both handles, frees its arrays and itself. Null does nothing.
     static void Dispose(CullingGroup* group);
+    /// Hands a group to the main thread to be disposed there: a group whose script object is
+    /// finalised without Dispose may still be culled, so the finaliser never frees it itself. Any
+    /// thread; null does nothing.
+    static void QueueDisposal(CullingGroup* group);
+    /// Disposes the queued groups: before every camera's culling of the groups, in Init and
+    /// Dispose, and when the manager is destroyed. Main thread.
+    static void DisposeQueued();
+    /// How many groups wait in the queue.
+    static size_t GetQueuedDisposalCount();
 
     bool GetEnabled() const { return m_ManagerIndex != -1; }
     /// Enabling appends the group to the manager's list; disabling swaps the last group into its
@@ -119,6 +129,7 @@ private:
     ~CullingGroup();
     CullingGroup(const CullingGroup&) = delete;
     CullingGroup& operator=(const CullingGroup&) = delete;
+    static void Destroy(CullingGroup* group);
 
     /// Collects the changed spheres (visible only, or all), marks them reported and delivers them.
     void SendChangedStates(bool visibleOnly);

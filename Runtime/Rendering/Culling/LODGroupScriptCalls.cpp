@@ -93,7 +93,7 @@ void LODGroup_GetLODs(const LODGroup& group, dynamic_array<LOD>& out)
         out[size_t(i)] = group.GetLOD(i);
 }
 
-bool LODGroup_SetLODs(LODGroup& group, const LOD* lods, int32_t count)
+bool LODGroup_PrepareLODs(const LOD* lods, int32_t count, dynamic_array<LOD>& levels)
 {
     if (lods == nullptr || count < 0)
         count = 0;
@@ -104,7 +104,7 @@ bool LODGroup_SetLODs(LODGroup& group, const LOD* lods, int32_t count)
         ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning);
         count = kMaximumLODLevels;
     }
-    dynamic_array<LOD> levels(kMemTempAlloc);
+    levels.clear();
     levels.resize_initialized(size_t(count));
     for (int32_t i = 0; i < count; ++i)
     {
@@ -120,11 +120,25 @@ bool LODGroup_SetLODs(LODGroup& group, const LOD* lods, int32_t count)
                 "SetLODs: Attempting to set LOD where the screen relative size is greater then or equal to a higher "
                 "detail LOD level.",
                 0, __FILE__, __LINE__, kLogModeError);
+            levels.clear();
             return false;
         }
     }
-    group.SetLODs(levels.data(), count);
+    return true;
+}
+
+void LODGroup_SetPreparedLODs(LODGroup& group, const dynamic_array<LOD>& levels)
+{
+    group.SetLODs(levels.data(), int32_t(levels.size()));
     group.RecalculateBounds();
+}
+
+bool LODGroup_SetLODs(LODGroup& group, const LOD* lods, int32_t count)
+{
+    dynamic_array<LOD> levels(kMemTempAlloc);
+    if (!LODGroup_PrepareLODs(lods, count, levels))
+        return false;
+    LODGroup_SetPreparedLODs(group, levels);
     return true;
 }
 

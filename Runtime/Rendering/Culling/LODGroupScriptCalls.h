@@ -26,10 +26,15 @@ void LODGroup_set_enabled(LODGroup& group, bool value);
 void LODGroup_RecalculateBounds(LODGroup& group);
 /// Every level, in order, into `out`.
 void LODGroup_GetLODs(const LODGroup& group, dynamic_array<LOD>& out);
-/// At most eight levels are taken (more are warned about and dropped); heights and fade widths are
-/// clamped to 0 ... 1, and a height that is not below the one before refuses the whole call with
-/// an error (false). Then the levels are set and the bounds recalculated.
+/// The levels a script hands over, as they will be set, into `levels`: at most eight are taken
+/// (more are warned about and dropped); heights and fade widths are clamped to 0 ... 1, and a
+/// height that is not below the one before refuses the whole list with an error (false, `levels`
+/// emptied). Needs no group, so the script's mistakes are reported before the group is looked at.
+bool LODGroup_PrepareLODs(const LOD* lods, int32_t count, dynamic_array<LOD>& levels);
+/// LODGroup_PrepareLODs, then the levels are set and the bounds recalculated.
 bool LODGroup_SetLODs(LODGroup& group, const LOD* lods, int32_t count);
+/// Sets levels LODGroup_PrepareLODs accepted and recalculates the bounds.
+void LODGroup_SetPreparedLODs(LODGroup& group, const dynamic_array<LOD>& levels);
 void LODGroup_ForceLOD(LODGroup& group, int32_t index);
 /// The global manager's cross-fade duration (0.5 without a manager).
 float LODGroup_get_crossFadeAnimationDuration();

@@ -35,11 +35,6 @@ namespace QueltEngine
 
     public sealed class ContextMenu : Attribute {}
 
-    public partial class CullingGroup
-    {
-        static void SendEvents() {}
-    }
-
     public partial struct CustomRenderTextureUpdateZone {}
 
     public class DiagnosticSwitch

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -498,4 +499,27 @@ TEST_F(CullingGroupCameraTest, ACameraDestroyedByItsGroupsEventsStopsCullingUnto
     EXPECT_EQ(destroyer.calls, 2);
     m_Cameras.erase(std::find(m_Cameras.begin(), m_Cameras.end(), &camera));
     CullingGroup::Dispose(group);
+}
+
+// A script's array of spheres starts 8 bytes into a 16-byte boundary: culling and erasing read and
+// move its spheres where they lie.
+TEST_F(CullingGroupTest, SpheresOfAnArrayAlignedTo8BytesAreCulledAndMoved)
+{
+    alignas(16) unsigned char storage[8 + 3 * sizeof(Sphere)] = {};
+    unsigned char* first = storage + 8;
+    const float xs[3] = {0.0f, 30.0f, 2.0f};
+    for (int i = 0; i < 3; ++i)
+    {
+        const Sphere sphere(Vector3f(xs[i], 0.0f, 0.0f), 1.0f);
+        std::memcpy(first + i * sizeof(Sphere), &sphere, sizeof(Sphere));
+    }
+    m_Group->SetBoundingSpheres(reinterpret_cast<Sphere*>(first), 3, nullptr);
+    Cull();
+    EXPECT_EQ(m_Group->GetStates()[0], kCullingGroupVisible);
+    EXPECT_EQ(m_Group->GetStates()[1], 0);
+    EXPECT_EQ(m_Group->GetStates()[2], kCullingGroupVisible);
+    m_Group->EraseSwapBack(0);
+    float movedX = 0.0f;
+    std::memcpy(&movedX, first, sizeof(float));
+    EXPECT_EQ(movedX, 2.0f);
 }

@@ -101,8 +101,13 @@ const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {
     {"Failed getting topology. Submesh index is out of bounds.", 1}, {"subMeshCount can't be set to negative value", 1},
     {"Kernel 'NoSuchKernel' not found", 1}};
 // The LOD groups, culling groups and lights.
-const std::vector<std::string> kCullingLightCheckGroups = {};
-const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {};
+const std::vector<std::string> kCullingLightCheckGroups = {"CullingGroup", "LODGroup", "Light"};
+const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {
+    {"SetLODs: Attempting to set more then the maximum number of LODS (8) clamping", 1},
+    {"SetLODs: Attempting to set LOD where the screen relative size is greater then or equal to a higher detail LOD level.", 1},
+    {"Shadow strength 1.500000 was clamped to 0..1 range.", 1},
+    {"Shadow strength 0.500000", 0},
+};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";

@@ -85,9 +85,9 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowBuilt},
     {"ComputeShader, ComputeBuffer", kCoreBindingRowBuilt},
     // LOD groups, culling groups and lights.
-    {"LODGroup", kCoreBindingRowPlaceholder},
-    {"CullingGroup", kCoreBindingRowPlaceholder},
-    {"Light", kCoreBindingRowPlaceholder},
+    {"LODGroup", kCoreBindingRowBuilt},
+    {"CullingGroup", kCoreBindingRowBuilt},
+    {"Light", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)

@@ -89,6 +89,7 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     {"QueltEngine.Rendering", "RenderTargetIdentifier", 40}, {"QueltEngine", "RenderBuffer", 16},
     {"QueltEngine", "RenderTextureDescriptor", 44}, {"QueltEngine", "CustomRenderTextureUpdateZone", 36},
     {"QueltEngine", "CombineInstance", 104}, {"QueltEngine", "BoundingSphere", 16}, {"QueltEngine", "CullingGroupEvent", 8},
+    {"QueltEngine", "LOD", 16},
 };
 
 // The engine's wrapper classes with their bases, bases first.

@@ -1,0 +1,66 @@
+// A set of bounding spheres a script has culled with a camera. The wrapper owns the native group
+// through the address in its first field; Dispose frees it on the main thread. A group dropped
+// without Dispose is handed to the main thread by its finaliser (with an error: it should have been
+// disposed). The engine reports each culling's state changes through SendEvents.
+using System;
+using System.Runtime.InteropServices;
+
+namespace QueltEngine
+{
+    // Sequential: the engine writes the group's address into the first field, which the runtime's
+    // own layout would give to the callback's reference.
+    [StructLayout(LayoutKind.Sequential)]
+    public partial class CullingGroup : IDisposable
+    {
+        internal IntPtr m_Ptr;
+        StateChanged m_OnStateChanged;
+
+        public delegate void StateChanged(CullingGroupEvent sphere);
+
+        public CullingGroup()
+        {
+            Init();
+        }
+
+        ~CullingGroup()
+        {
+            if (m_Ptr != IntPtr.Zero)
+                FinalizerFailure();
+        }
+
+        public StateChanged onStateChanged
+        {
+            get { return m_OnStateChanged; }
+            set { m_OnStateChanged = value; }
+        }
+
+        public int QueryIndices(bool visible, int[] result, int firstIndex)
+        {
+            return QueryIndices(visible, 0, 2, result, firstIndex);
+        }
+
+        public int QueryIndices(int distanceIndex, int[] result, int firstIndex)
+        {
+            return QueryIndices(false, distanceIndex, 1, result, firstIndex);
+        }
+
+        public int QueryIndices(bool visible, int distanceIndex, int[] result, int firstIndex)
+        {
+            return QueryIndices(visible, distanceIndex, 0, result, firstIndex);
+        }
+
+        public void SetDistanceReferencePoint(Vector3 point)
+        {
+            INTERNAL_CALL_SetDistanceReferencePoint(this, ref point);
+        }
+
+        unsafe void SendEvents(IntPtr eventsPtr, int count)
+        {
+            CullingGroupEvent* events = (CullingGroupEvent*)eventsPtr.ToPointer();
+            if (m_OnStateChanged == null)
+                return;
+            for (int i = 0; i < count; ++i)
+                m_OnStateChanged(events[i]);
+        }
+    }
+}
