@@ -107,6 +107,17 @@ void SetEveryStoredGUITextureField(GUITexture& gui, int32_t textureID)
     gui.SetPixelInset(Rectf(-8.0f, 4.5f, 32.0f, -16.0f));
     gui.SetBorders(1, 2, 3, -4);
 }
+
+// The _MainTex_ST vector of the GUI texture's sheet; false without a sheet or the vector.
+bool GUITextureMainTexScaleOffset(const GUITexture& gui, Vector4f& st)
+{
+    const ShaderParameterSheet* sheet = gui.GetPropertySheet();
+    const int32_t index = sheet != nullptr ? sheet->Find(kShaderParamVector, PropertyNameToId("_MainTex_ST")) : -1;
+    if (index < 0)
+        return false;
+    st = Vector4f(reinterpret_cast<const float*>(sheet->GetValueData(index)));
+    return true;
+}
 } // namespace
 
 TEST_F(GUITextureComponentTest, TheClassesAreRegisteredUnderTheirIDsWithTheElementAsBase)
@@ -337,11 +348,8 @@ TEST_F(GUITextureComponentTest, ATextureStoredPaddedIsScaledToItsUsedPart)
         GUITexture& gui = MakeGUITexture();
         gui.SetTextureID(texture.GetInstanceID());
         gui.RefreshPropertySheet();
-        const ShaderParameterSheet* sheet = gui.GetPropertySheet();
-        ASSERT_NE(sheet, nullptr);
-        const int32_t index = sheet->Find(kShaderParamVector, PropertyNameToId("_MainTex_ST"));
-        ASSERT_GE(index, 0);
-        const Vector4f st(reinterpret_cast<const float*>(sheet->GetValueData(index)));
+        Vector4f st;
+        ASSERT_TRUE(GUITextureMainTexScaleOffset(gui, st));
         EXPECT_FLOAT_EQ(st.x, c.scaleX);
         EXPECT_FLOAT_EQ(st.y, c.scaleY);
         EXPECT_EQ(st.z, 0.0f);
@@ -376,11 +384,8 @@ TEST_F(GUITextureComponentTest, APaddedTextureWithMipsIsScaledAtTheLevelTheLimit
         Texture::SetMasterTextureLimit(c.limit, false);
         gui.RefreshPropertySheet();
         Texture::SetMasterTextureLimit(0, false);
-        const ShaderParameterSheet* sheet = gui.GetPropertySheet();
-        ASSERT_NE(sheet, nullptr);
-        const int32_t index = sheet->Find(kShaderParamVector, PropertyNameToId("_MainTex_ST"));
-        ASSERT_GE(index, 0);
-        const Vector4f st(reinterpret_cast<const float*>(sheet->GetValueData(index)));
+        Vector4f st;
+        ASSERT_TRUE(GUITextureMainTexScaleOffset(gui, st));
         EXPECT_FLOAT_EQ(st.x, c.scale);
         EXPECT_FLOAT_EQ(st.y, c.scale);
     }
