@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/GUI/GUITexture.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderParameterSheet.h"
@@ -35,10 +37,13 @@ bool GUITextureSideIsPowerOfTwo(int32_t side)
 // The region of the padded pixel data that the texture's own size covers, at the mip level drawn.
 float GUITexturePaddedScale(int32_t side, int32_t dataSide, int32_t mipSkip)
 {
-    const int32_t divisor = dataSide >> mipSkip;
+    // The skip is the master texture limit a script sets: a negative one skips nothing, and no
+    // shift reaches 32 bits (past 30 every side is below a texel anyway).
+    const int32_t shift = std::clamp(mipSkip, 0, 31);
+    const int32_t divisor = dataSide >> shift;
     if (divisor < 1)
         return 1.0f;
-    return float(side >> mipSkip) / float(divisor);
+    return float(side >> shift) / float(divisor);
 }
 } // namespace
 

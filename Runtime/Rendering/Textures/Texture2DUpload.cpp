@@ -208,10 +208,11 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipS
     const int32_t format = m_TextureFormat;
     if (mipSkip != 0 && GetDimension() != kTexDimCube)
     {
-        int32_t skip = mipSkip;
+        // Within the chain before any shift: the limit is a script's value, and a shift by 32 or
+        // more is undefined (on this machine it wraps, and the whole chain was skipped).
+        int32_t skip = std::min(mipSkip, mipCount - 1);
         while (skip > 0 && ((w >> skip) <= 7 || (h >> skip) <= 7))
             --skip;
-        skip = std::min(skip, mipCount - 1);
         auto dropLevel = [&] {
             offset += ComputeImageByteSize(w, h, format);
             w = std::max(1, w / 2);

@@ -3,6 +3,7 @@
 // the reference remap), the sheet built after loading and its release.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +106,17 @@ void SetEveryStoredGUITextureField(GUITexture& gui, int32_t textureID)
     gui.SetColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
     gui.SetPixelInset(Rectf(-8.0f, 4.5f, 32.0f, -16.0f));
     gui.SetBorders(1, 2, 3, -4);
+}
+
+// The _MainTex_ST vector of the GUI texture's sheet; false without a sheet or the vector.
+bool GUITextureMainTexScaleOffset(const GUITexture& gui, Vector4f& st)
+{
+    const ShaderParameterSheet* sheet = gui.GetPropertySheet();
+    const int32_t index = sheet != nullptr ? sheet->Find(kShaderParamVector, PropertyNameToId("_MainTex_ST")) : -1;
+    if (index < 0)
+        return false;
+    st = Vector4f(reinterpret_cast<const float*>(sheet->GetValueData(index)));
+    return true;
 }
 } // namespace
 
@@ -336,15 +348,46 @@ TEST_F(GUITextureComponentTest, ATextureStoredPaddedIsScaledToItsUsedPart)
         GUITexture& gui = MakeGUITexture();
         gui.SetTextureID(texture.GetInstanceID());
         gui.RefreshPropertySheet();
-        const ShaderParameterSheet* sheet = gui.GetPropertySheet();
-        ASSERT_NE(sheet, nullptr);
-        const int32_t index = sheet->Find(kShaderParamVector, PropertyNameToId("_MainTex_ST"));
-        ASSERT_GE(index, 0);
-        const Vector4f st(reinterpret_cast<const float*>(sheet->GetValueData(index)));
+        Vector4f st;
+        ASSERT_TRUE(GUITextureMainTexScaleOffset(gui, st));
         EXPECT_FLOAT_EQ(st.x, c.scaleX);
         EXPECT_FLOAT_EQ(st.y, c.scaleY);
         EXPECT_EQ(st.z, 0.0f);
         EXPECT_EQ(st.w, 0.0f);
+    }
+    caps.npotSupport = savedSupport;
+}
+
+// The mip limit is a script's value: a level past every texel of the padding covers all of it, and
+// a negative limit skips nothing.
+TEST_F(GUITextureComponentTest, APaddedTextureWithMipsIsScaledAtTheLevelTheLimitSkipsTo)
+{
+    struct Case
+    {
+        int32_t limit;
+        float scale;
+    };
+    const Case cases[] = {{0, 0.75f}, {2, 0.75f}, {3, 0.5f}, {5, 1.0f}, {33, 1.0f}, {INT32_MAX, 1.0f}, {-1, 0.75f}};
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const int32_t savedSupport = caps.npotSupport;
+    caps.npotSupport = 0;
+    Texture2D* mipped = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    m_Objects.insert(m_Objects.begin(), mipped);
+    ASSERT_TRUE(mipped->CreatePixelStorage(12, 12, 4, 0x1, 1, -1, 0));
+    mipped->Apply(false, false);
+    ASSERT_EQ(mipped->GetPixelDataWidth(), 16);
+    GUITexture& gui = MakeGUITexture();
+    gui.SetTextureID(mipped->GetInstanceID());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit);
+        Texture::SetMasterTextureLimit(c.limit, false);
+        gui.RefreshPropertySheet();
+        Texture::SetMasterTextureLimit(0, false);
+        Vector4f st;
+        ASSERT_TRUE(GUITextureMainTexScaleOffset(gui, st));
+        EXPECT_FLOAT_EQ(st.x, c.scale);
+        EXPECT_FLOAT_EQ(st.y, c.scale);
     }
     caps.npotSupport = savedSupport;
 }

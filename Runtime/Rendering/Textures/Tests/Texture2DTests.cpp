@@ -1,6 +1,7 @@
 // Texture2D storage, device sizes and uploads on the recording device.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Rendering/Textures/AsyncUploadRequest.h"
 #include "Runtime/Rendering/Textures/Compression/Texture2DUploadRequest.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
@@ -261,6 +263,37 @@ TEST_F(Texture2DUpload, MipSkipsKeepEightTexelsASideAndTheDeviceLimitDropsMore)
         EXPECT_EQ(upload.height, row.uploadedHeight);
         EXPECT_EQ(upload.mipCount, row.uploadedMips);
         EXPECT_EQ(upload.bytes.size(), bytes.size() - ComputeMipLevelOffset(row.width, row.height, 1, row.mips - row.uploadedMips));
+    }
+}
+
+// The skip of a streamed read is the script's master texture limit, any 32-bit value: a skip past
+// the chain keeps eight texels a side as a small one does, and a negative one skips nothing.
+TEST_F(Texture2DUpload, AStreamedReadSkipsLevelsDownToEightTexelsWhateverTheLimit)
+{
+    struct Row
+    {
+        int32_t skip, width, height, fileOffset;
+    };
+    const Row rows[] = {
+        {0, 256, 128, 0},
+        {2, 64, 32, 256 * 128 * 4 + 128 * 64 * 4},
+        {4, 16, 8, 256 * 128 * 4 + 128 * 64 * 4 + 64 * 32 * 4 + 32 * 16 * 4},
+        {5, 16, 8, 256 * 128 * 4 + 128 * 64 * 4 + 64 * 32 * 4 + 32 * 16 * 4},
+        {33, 16, 8, 256 * 128 * 4 + 128 * 64 * 4 + 64 * 32 * 4 + 32 * 16 * 4},
+        {40, 16, 8, 256 * 128 * 4 + 128 * 64 * 4 + 64 * 32 * 4 + 32 * 16 * 4},
+        {INT32_MAX, 16, 8, 256 * 128 * 4 + 128 * 64 * 4 + 64 * 32 * 4 + 32 * 16 * 4},
+        {-3, 256, 128, 0},
+    };
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(texture->CreatePixelStorage(256, 128, 4, kTexCreateMipMaps, 1, -1, 0));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "skip " << row.skip);
+        AsyncUploadRequest request;
+        texture->FillAsyncUploadRequest(request, row.skip);
+        EXPECT_EQ(request.width, row.width);
+        EXPECT_EQ(request.height, row.height);
+        EXPECT_EQ(request.fileOffset, uint64_t(row.fileOffset));
     }
 }
 

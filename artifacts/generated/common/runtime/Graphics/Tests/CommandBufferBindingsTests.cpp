@@ -362,6 +362,29 @@ TEST_F(CommandBufferBindings, DepthBitsBecomeDepthKindsForTemporariesAndArrays)
     }
 }
 
+// The managed descriptor crosses by reference as its eleven fields; the request keeps them in order.
+TEST_F(CommandBufferBindings, ADescriptorTemporaryRecordsTheDescriptorsFieldsAndTheFilter)
+{
+    using DescriptorTemporary = void(ScriptingObjectPtr, int32_t, const RenderTextureDescriptorRecord*, int32_t);
+    RenderTextureDescriptorRecord descriptor;
+    descriptor.width = 48;
+    descriptor.height = 24;
+    descriptor.antiAliasing = 4;
+    descriptor.volumeDepth = 3;
+    descriptor.colorFormat = 9;
+    descriptor.depthFormat = 2;
+    descriptor.dimension = 5;
+    descriptor.shadowSamplingMode = 1;
+    descriptor.vrUsage = 2;
+    descriptor.flags = 0x15;
+    descriptor.memorylessMode = 4;
+    CommandBufferBinding<DescriptorTemporary>("INTERNAL_CALL_GetTemporaryRT")(m_Buffer, 11, &descriptor, 2);
+    const RenderCommandGetTemporaryRT& request = Only<RenderCommandGetTemporaryRT>(kRenderCommandGetTemporaryRT);
+    EXPECT_EQ(request.nameID, 11);
+    EXPECT_EQ(std::memcmp(&request.descriptor, &descriptor, sizeof(descriptor)), 0);
+    EXPECT_EQ(request.filterMode, 2);
+}
+
 TEST_F(CommandBufferBindings, ClearFlagsAreOneForColourAndSixForDepthAndStencil)
 {
     using Clear = void(ScriptingObjectPtr, bool, bool, const ColorRGBAf*, float);

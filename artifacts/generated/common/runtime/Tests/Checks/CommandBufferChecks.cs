@@ -1,7 +1,7 @@
 // The command buffer bindings as scripts call them: a new buffer's name, releasing twice, the
 // calls of a released buffer raising "GetRef", colour target lists of a refused length (the
-// harness counts the two logged errors), temporaries of every depth, empty and null global arrays
-// and lists, and the managed identifier's 40 bytes.
+// harness counts the two logged errors), temporaries of every depth and from descriptors, empty
+// and null global arrays and lists, and the managed identifier's 40 bytes.
 using System;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
@@ -38,6 +38,10 @@ public class CommandBufferChecks : GraphicsCheckGroup
         foreach (int depth in new int[] { 0, 16, 24, -5 })
             buffer.GetTemporaryRT(nameID, 16, 16, depth);
         Check.True(buffer.sizeInBytes > recorded, "temporaries of every depth are recorded");
+        recorded = buffer.sizeInBytes;
+        buffer.GetTemporaryRT(nameID, new RenderTextureDescriptor(32, 16, RenderTextureFormat.Default, 24), FilterMode.Bilinear);
+        buffer.GetTemporaryRT(nameID, new RenderTextureDescriptor(8, 8));
+        Check.True(buffer.sizeInBytes > recorded, "temporaries from descriptors are recorded");
         buffer.ReleaseTemporaryRT(nameID);
 
         Check.Throws<ArgumentException>(() => buffer.SetGlobalFloatArray(nameID, new float[0]), "Zero-sized array is not allowed.",
