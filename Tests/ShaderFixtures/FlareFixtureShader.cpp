@@ -3,14 +3,11 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/Flare.frag.h"
-#include "Tests/ShaderFixtures/Shaders/GUITexture.vert.h"
 
 namespace
 {
@@ -40,72 +37,20 @@ void main()
 #endif
 )";
 
-// Position (0), colour (2) and uv0 (3): the flares' static vertex layout.
-constexpr uint32_t kFlareShaderChannels = 0xDu;
-// A 2D texture binding without a sampler of its own.
-constexpr uint32_t kFlareShaderTextureExtra = 0xFFFFFF02u;
+// Blend factor one for source and destination: the flares add up.
 constexpr float kFlareBlendOne = 1.0f;
-
-bool MakeFlareShaderSlices(std::vector<FixtureSlice>& slices, std::string& error)
-{
-    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
-    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
-    for (const bool vertexStage : {true, false})
-    {
-        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(kFlareShaderGLSL, nullptr, vertexStage ? kFlareShaderChannels : 0u, matrices);
-        entry.bindings.push_back({"_FlareTexture", 0, 0, kFlareShaderTextureExtra});
-        gl.second.push_back(entry);
-    }
-    slices.push_back(gl);
-
-    FixtureVulkanBlock block;
-    block.group.name = "GUITextureVertex";
-    block.group.size = 128;
-    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
-    block.bindWord = FixtureVulkanBlockWord(0, true);
-    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    for (const bool vertexStage : {true, false})
-    {
-        SubProgramBlobDescription entry;
-        if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
-                std::vector<uint32_t>(std::begin(kFlare_frag), std::end(kFlare_frag)), nullptr,
-                vertexStage ? kFlareShaderChannels : 0u, {block}, entry, error))
-            return false;
-        entry.bindings.push_back({"_FlareTexture", 0, MakeBindingWord(1, 0, kBindingStageFragment), kFlareShaderTextureExtra});
-        vulkan.second.push_back(entry);
-    }
-    slices.push_back(vulkan);
-    return true;
-}
-
-SerializedShader* MakeFlareShaderForm()
-{
-    SerializedShader* shader = SerializedShader::Create();
-    shader->m_Name = "Hidden/Internal-Flare";
-    SerializedProperty texture;
-    texture.m_Name = "_FlareTexture";
-    texture.m_Description = "Texture";
-    texture.m_Type = kSerializedPropertyTexture;
-    texture.m_DefTexture.m_DefaultName = "black";
-    texture.m_DefTexture.m_TexDim = 2;
-    shader->m_PropInfo.m_Props.push_back(texture);
-    SerializedSubShader subShader;
-    SerializedPass pass = MakeFixtureAlwaysPass();
-    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
-    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(kFlareBlendOne);
-    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(kFlareBlendOne);
-    subShader.m_Passes.push_back(pass);
-    shader->m_SubShaders.push_back(subShader);
-    return shader;
-}
 } // namespace
 
 bool AddBuiltinFlareShader(SerializedFileFixture& fixture, std::string& error)
 {
     const int64_t localIdentifier = BuiltinTableLocalIdentifier(kBuiltinFlareShaderName, error);
     std::vector<FixtureSlice> slices;
-    if (localIdentifier == 0 || !MakeFlareShaderSlices(slices, error))
+    if (localIdentifier == 0
+        || !MakeFixtureGUITextureStageSlices(kFlareShaderGLSL, std::vector<uint32_t>(std::begin(kFlare_frag), std::end(kFlare_frag)),
+            "_FlareTexture", slices, error))
         return false;
-    AddFixtureShader(fixture, localIdentifier, "Hidden/Internal-Flare", MakeFlareShaderForm(), slices);
+    SerializedShader* form = MakeFixtureTexturedPassForm("_FlareTexture", "black", kFlareBlendOne, kFlareBlendOne);
+    form->m_Name = "Hidden/Internal-Flare";
+    AddFixtureShader(fixture, localIdentifier, "Hidden/Internal-Flare", form, slices);
     return true;
 }

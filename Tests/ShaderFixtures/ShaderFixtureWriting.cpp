@@ -1,6 +1,7 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/Shaders/GUITexture.vert.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -122,6 +124,63 @@ bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std
         entry.bindings.push_back({block.group.name, 1, block.bindWord, 0});
     }
     return true;
+}
+
+bool MakeFixtureGUITextureStageSlices(const char* glsl, const std::vector<uint32_t>& fragmentModule, const char* textureName,
+    std::vector<FixtureSlice>& slices, std::string& error)
+{
+    // Position (0), colour (2) and uv0 (3): the GUI texture's static vertex layout.
+    constexpr uint32_t kChannels = 0xDu;
+    // A 2D texture binding without a sampler of its own.
+    constexpr uint32_t kTextureExtra = 0xFFFFFF02u;
+    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(glsl, nullptr, vertexStage ? kChannels : 0u, matrices);
+        entry.bindings.push_back({textureName, 0, 0, kTextureExtra});
+        gl.second.push_back(entry);
+    }
+    slices.push_back(gl);
+
+    FixtureVulkanBlock block;
+    block.group.name = "GUITextureVertex";
+    block.group.size = 128;
+    block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
+    block.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry;
+        if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
+                fragmentModule, nullptr, vertexStage ? kChannels : 0u, {block}, entry, error))
+            return false;
+        entry.bindings.push_back({textureName, 0, MakeBindingWord(1, 0, kBindingStageFragment), kTextureExtra});
+        vulkan.second.push_back(entry);
+    }
+    slices.push_back(vulkan);
+    return true;
+}
+
+SerializedShader* MakeFixtureTexturedPassForm(const char* textureName, const char* defaultTexture, float sourceBlend,
+    float destinationBlend)
+{
+    SerializedShader* shader = SerializedShader::Create();
+    SerializedProperty texture;
+    texture.m_Name = textureName;
+    texture.m_Description = "Texture";
+    texture.m_Type = kSerializedPropertyTexture;
+    texture.m_DefTexture.m_DefaultName = defaultTexture;
+    texture.m_DefTexture.m_TexDim = 2;
+    shader->m_PropInfo.m_Props.push_back(texture);
+    SerializedSubShader subShader;
+    SerializedPass pass = MakeFixtureAlwaysPass();
+    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(sourceBlend);
+    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(destinationBlend);
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    return shader;
 }
 
 void AddFixtureShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, SerializedShader* parsedForm,
