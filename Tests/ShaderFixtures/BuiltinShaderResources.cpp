@@ -127,21 +127,9 @@ SerializedShader* MakeClearShaderForm()
     return shader;
 }
 
-// The GUI texture shader: the texture "_MainTex" at uv0 times twice the vertex colour.
-constexpr const char* kBuiltinGUITextureGLSL = R"(#ifdef VERTEX
-#version 330
-)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 vs_COLOR0;
-out vec2 vs_TEXCOORD0;
-void main()
-{
-)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_COLOR0 = in_COLOR0;
-    vs_TEXCOORD0 = in_TEXCOORD0;
-}
-#endif
-#ifdef FRAGMENT
+// The GUI texture shader's fragment stage: the texture "_MainTex" at uv0 times twice the vertex
+// colour.
+constexpr const char* kBuiltinGUITextureFragmentGLSL = R"(#ifdef FRAGMENT
 #version 330
 uniform sampler2D _MainTex;
 in vec4 vs_COLOR0;
@@ -184,7 +172,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     if (guiTextureIdentifier == 0)
         return false;
     std::vector<FixtureSlice> guiTextureSlices;
-    if (!MakeFixtureGUITextureStageSlices(kBuiltinGUITextureGLSL,
+    if (!MakeFixtureGUITextureStageSlices(kBuiltinGUITextureFragmentGLSL,
             std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), "_MainTex", guiTextureSlices, error))
         return false;
     // One pass blending the texture over what is there (source alpha, one minus source alpha),

@@ -11,20 +11,8 @@
 
 namespace
 {
-constexpr const char* kFlareShaderGLSL = R"(#ifdef VERTEX
-#version 330
-)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 vs_COLOR0;
-out vec2 vs_TEXCOORD0;
-void main()
-{
-)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_COLOR0 = in_COLOR0;
-    vs_TEXCOORD0 = in_TEXCOORD0;
-}
-#endif
-#ifdef FRAGMENT
+// The fragment stage: the texture at uv0 times the vertex colour.
+constexpr const char* kFlareFragmentGLSL = R"(#ifdef FRAGMENT
 #version 330
 uniform sampler2D _FlareTexture;
 in vec4 vs_COLOR0;
@@ -46,7 +34,7 @@ bool AddBuiltinFlareShader(SerializedFileFixture& fixture, std::string& error)
     const int64_t localIdentifier = BuiltinTableLocalIdentifier(kBuiltinFlareShaderName, error);
     std::vector<FixtureSlice> slices;
     if (localIdentifier == 0
-        || !MakeFixtureGUITextureStageSlices(kFlareShaderGLSL, std::vector<uint32_t>(std::begin(kFlare_frag), std::end(kFlare_frag)),
+        || !MakeFixtureGUITextureStageSlices(kFlareFragmentGLSL, std::vector<uint32_t>(std::begin(kFlare_frag), std::end(kFlare_frag)),
             "_FlareTexture", slices, error))
         return false;
     SerializedShader* form = MakeFixtureTexturedPassForm("_FlareTexture", "black", kFlareBlendOne, kFlareBlendOne);

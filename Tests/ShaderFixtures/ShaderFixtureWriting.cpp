@@ -126,7 +126,26 @@ bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std
     return true;
 }
 
-bool MakeFixtureGUITextureStageSlices(const char* glsl, const std::vector<uint32_t>& fragmentModule, const char* textureName,
+namespace
+{
+// The GUI texture's vertex stage: position, colour and uv0 through the built-in matrices.
+constexpr const char* kFixtureGUITextureVertexGLSL = R"(#ifdef VERTEX
+#version 330
+)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 vs_COLOR0;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_COLOR0 = in_COLOR0;
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+)";
+} // namespace
+
+bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vector<uint32_t>& fragmentModule, const char* textureName,
     std::vector<FixtureSlice>& slices, std::string& error)
 {
     // Position (0), colour (2) and uv0 (3): the GUI texture's static vertex layout.
@@ -137,7 +156,8 @@ bool MakeFixtureGUITextureStageSlices(const char* glsl, const std::vector<uint32
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     for (const bool vertexStage : {true, false})
     {
-        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(glsl, nullptr, vertexStage ? kChannels : 0u, matrices);
+        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(std::string(kFixtureGUITextureVertexGLSL) + fragmentGLSL, nullptr,
+            vertexStage ? kChannels : 0u, matrices);
         entry.bindings.push_back({textureName, 0, 0, kTextureExtra});
         gl.second.push_back(entry);
     }

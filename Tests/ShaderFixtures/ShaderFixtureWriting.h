@@ -62,10 +62,10 @@ using FixtureSlice = std::pair<uint32_t, std::vector<SubProgramBlobDescription>>
 
 /// The GLSL and Vulkan slices of a shader drawn through the GUI texture's vertex stage (position,
 /// colour and uv0 through the object-to-world and view-projection matrices) whose fragment stage
-/// samples the one 2D texture `textureName` (no sampler of its own): `glsl` holds both stages,
-/// `fragmentModule` is the SPIR-V fragment stage. False with `error` set when a module does not
+/// samples the one 2D texture `textureName` (no sampler of its own): `fragmentGLSL` is the GLSL
+/// fragment stage ("#ifdef FRAGMENT" .. "#endif"), `fragmentModule` the SPIR-V one. False with `error` set when a module does not
 /// encode.
-bool MakeFixtureGUITextureStageSlices(const char* glsl, const std::vector<uint32_t>& fragmentModule, const char* textureName,
+bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vector<uint32_t>& fragmentModule, const char* textureName,
     std::vector<FixtureSlice>& slices, std::string& error);
 /// A form of one pass drawn always without depth write, blending source times `sourceBlend` with
 /// destination times `destinationBlend` (the stored blend factors), with the 2D texture property
