@@ -32,7 +32,7 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-#include "Runtime/Rendering/Core/Benchmarks/RendererBenchCullTarget.h"
+#include "Runtime/Rendering/Core/Benchmarks/RendererBenchCulling.h"
 #include "Runtime/Rendering/Core/Benchmarks/RendererBenchQuad.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -79,16 +79,8 @@ CullBenchNodes& GetCullBenchNodes(int64_t count)
 
 void FillCullBenchResults(CullResults& results, CullBenchNodes& nodes)
 {
-    CullingParameters& parameters = results.m_Parameters;
-    InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, nodes.planes, 6);
-    for (SceneNodeList& list : parameters.m_SceneNodeLists)
-        list = SceneNodeList();
-    parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {nodes.bounds.data(), nodes.nodes.data(), nodes.nodes.size()};
-    parameters.m_Output = &results.m_Output;
-    parameters.m_LODDataArrays = nullptr;
-    parameters.m_LODDataArrayCount = 0;
-    parameters.m_NodeFilter = nullptr;
-    results.AllocateCullingOutput(parameters.m_SceneNodeLists);
+    SetRendererBenchCulling(results, nodes.planes, kSceneNodeListDynamic, nodes.bounds, nodes.nodes);
+    results.AllocateCullingOutput(results.m_Parameters.m_SceneNodeLists);
 }
 
 void ReportNanosecondsPerNode(benchmark::State& state, int64_t count)

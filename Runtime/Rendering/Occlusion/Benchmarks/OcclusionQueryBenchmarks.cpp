@@ -17,7 +17,7 @@
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Rendering/Core/Benchmarks/RendererBenchCullTarget.h"
+#include "Runtime/Rendering/Core/Benchmarks/RendererBenchCulling.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
@@ -102,15 +102,8 @@ OcclusionBenchScene& GetOcclusionBenchScene()
 
 void FillOcclusionBenchView(CullResults& results, OcclusionBenchScene& scene, bool occlusion)
 {
+    SetRendererBenchCulling(results, scene.planes, kSceneNodeListStatic, scene.bounds, scene.nodes);
     CullingParameters& parameters = results.m_Parameters;
-    InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, scene.planes, 6);
-    for (SceneNodeList& list : parameters.m_SceneNodeLists)
-        list = SceneNodeList();
-    parameters.m_SceneNodeLists[kSceneNodeListStatic] = {scene.bounds.data(), scene.nodes.data(), scene.nodes.size()};
-    parameters.m_Output = &results.m_Output;
-    parameters.m_LODDataArrays = nullptr;
-    parameters.m_LODDataArrayCount = 0;
-    parameters.m_NodeFilter = nullptr;
     parameters.m_CullingMatrix = scene.worldToClip;
     parameters.m_Position = kOcclusionBenchEye;
     parameters.m_OcclusionData = occlusion ? scene.data : nullptr;
