@@ -4,13 +4,16 @@
 #include <string>
 
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -33,6 +36,28 @@ Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, Scene
         return nullptr;
     }
     return shader;
+}
+
+Shader* StartGfxSceneCubeScene(GfxSceneContext& context, const char* tag, SceneShaderData& data,
+    SceneRendererObjectModel& objectModel)
+{
+    if (context.deviceName != "vulkan" && context.deviceName != "glcore")
+    {
+        context.Log("%s: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n", tag);
+        return nullptr;
+    }
+    Shader* shader = StartGfxSceneCubeShader(context, tag, data);
+    if (shader != nullptr)
+        StartGfxSceneRenderer(context, objectModel);
+    return shader;
+}
+
+Material* MakeGfxSceneColorMaterial(Shader& shader, const float color[4])
+{
+    Material* material = Material::CreateMaterial(&shader, 0);
+    if (material != nullptr)
+        material->SetColor(PropertyNameToId("_Color"), Vector4f(color[0], color[1], color[2], color[3]));
+    return material;
 }
 
 void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& objectModel)
@@ -59,6 +84,14 @@ void DestroyGfxSceneCubes(GfxSceneContext& context, std::span<GameObject*> cubes
         DestroyObjectInstance(mesh);
         mesh = nullptr;
     }
+}
+
+void DestroyGfxSceneBlitMaterials(std::initializer_list<int32_t> kinds)
+{
+    for (int32_t kind : kinds)
+        if (Material* material = GetBlitMaterial(kind))
+            DestroyObjectInstance(material);
+    ForgetBlitMaterials();
 }
 
 void StopGfxSceneRenderer(std::span<RenderTexture* const> targets, SceneRendererObjectModel& objectModel,

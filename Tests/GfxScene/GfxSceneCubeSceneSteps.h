@@ -3,6 +3,7 @@
 // cube shader's load, and the reference loop that writes the expected picture and "edges.png".
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 
 class GameObject;
@@ -19,6 +20,14 @@ struct GfxSceneContext;
 /// `tag`) when the data did not start or the shader is not supported.
 Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, SceneShaderData& data);
 
+/// The cube scenes' start: refuses a device other than glcore and vulkan (logged under `tag`),
+/// then StartGfxSceneCubeShader and StartGfxSceneRenderer. Null when the scene cannot run.
+Shader* StartGfxSceneCubeScene(GfxSceneContext& context, const char* tag, SceneShaderData& data,
+    SceneRendererObjectModel& objectModel);
+
+/// A material of `shader` whose "_Color" is `color`; null when it could not be made.
+Material* MakeGfxSceneColorMaterial(Shader& shader, const float color[4]);
+
 /// The renderer's start-up at the context's size: vertex layouts, the render surface registry,
 /// the temporary render texture pool, the screen-size override, the object model and the render
 /// manager.
@@ -28,6 +37,9 @@ void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& o
 /// nulls the objects and the mesh. Null entries are skipped.
 void DestroyGfxSceneCubes(GfxSceneContext& context, std::span<GameObject*> cubes, std::span<Material* const> materials,
     Mesh*& mesh);
+
+/// Destroys the blit materials of `kinds` the scene's blits made, then forgets them all.
+void DestroyGfxSceneBlitMaterials(std::initializer_list<int32_t> kinds);
 
 /// Undoes the start-up: the temporary render textures and every render texture's surfaces, then
 /// the scene's own `targets`, the screen-size override, the object model and the fixture data.

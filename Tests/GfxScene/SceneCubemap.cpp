@@ -66,21 +66,16 @@
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneSixBoxes.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
 {
 constexpr int32_t kSceneCubemapSide = 64;
 constexpr int32_t kSceneCubemapFilterSide = 128;
-constexpr int32_t kSceneCubemapFaces = 6;
+constexpr int32_t kSceneCubemapFaces = kGfxSceneSixBoxFaces;
 constexpr float kSceneCubemapBackground[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 constexpr uint32_t kSceneCubemapSolidColor = 2;
-// Boxes of side 4 centred 3 from the origin: their near sides, 1 away, fill each face's view.
-constexpr double kSceneCubemapBoxDistance = 3.0;
-constexpr double kSceneCubemapBoxScale = 4.0;
-const double kSceneCubemapAxes[kSceneCubemapFaces][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-const float kSceneCubemapColors[kSceneCubemapFaces][4] = {
-    {1, 0, 0, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
 // The white box: x 0.7 to 0.9, y and z 0.3 to 0.5 (a unit cube scaled by 0.2).
 constexpr double kSceneCubemapMarkerCentre[3] = {0.8, 0.4, 0.4};
 constexpr double kSceneCubemapMarkerScale = 0.2;
@@ -95,7 +90,8 @@ struct SceneCubemapState
     Shader* boxShader = nullptr;
     Mesh* box = nullptr;
     Material* materials[kSceneCubemapFaces] = {};
-    GameObject* boxes[kSceneCubemapFaces + 1] = {};
+    GameObject* boxes[kSceneCubemapFaces] = {};
+    GameObject* marker = nullptr;
     Material* markerMaterial = nullptr;
     Camera* camera = nullptr;
     std::vector<Object*> objects;
@@ -144,28 +140,12 @@ Cubemap* MakeSceneCubemapTexture(int32_t side, const uint8_t color[4], bool read
 
 RenderTexture* MakeSceneCubeTarget(int32_t side, bool mips)
 {
-    RenderTextureDescriptor desc;
-    desc.width = desc.height = side;
-    desc.dimension = kRTDimensionCube;
-    desc.depthFormat = 0;
-    desc.flags = mips ? kRTFlagUseMipMap : 0u;
-    RenderTexture* texture = MakeSceneRenderTextureObject(desc, s_SceneCubemap.targets);
-    return texture != nullptr && texture->Create() ? texture : nullptr;
+    return MakeGfxSceneCubeTarget(side, mips, 0, s_SceneCubemap.targets);
 }
 
-// Mip `mip` of face `face` of `texture`, read back through a texture of that size; rows bottom first.
 bool ReadSceneCubeFace(RenderTexture& texture, int32_t mip, int32_t face, std::vector<uint8_t>& out)
 {
-    const int32_t side = std::max(texture.GetWidth() >> mip, 1);
-    Texture2D* read = MakeSceneCubemapObject<Texture2D>();
-    if (read == nullptr || !read->CreatePixelStorage(side, side, kTexFormatRGBA32, 0, 1, -1, 0))
-        return false;
-    RenderTexture::SetActive(&texture, mip, face);
-    read->ReadPixels(0, 0, 0, side, side, 0, 0, false, false);
-    RenderTexture::SetActive(nullptr);
-    const uint8_t* bytes = read->GetPixelData()->GetBytes();
-    out.assign(bytes, bytes + size_t(side) * side * 4);
-    return true;
+    return ReadGfxSceneCubeFace(texture, mip, face, s_SceneCubemap.objects, out);
 }
 
 int32_t LargestSceneCubemapDifference(const std::vector<uint8_t>& texels, const uint8_t color[4])
@@ -179,39 +159,18 @@ int32_t LargestSceneCubemapDifference(const std::vector<uint8_t>& texels, const 
 
 bool MakeSceneCubemapBoxes(GfxSceneContext& context)
 {
-    s_SceneCubemap.box = MakeGfxSceneCubeMesh();
-    const int32_t colorName = PropertyNameToId("_Color");
-    static const char* const kNames[kSceneCubemapFaces] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
-    for (int32_t face = 0; face < kSceneCubemapFaces; ++face)
-    {
-        Material* material = Material::CreateMaterial(s_SceneCubemap.boxShader, 0);
-        if (material == nullptr)
-            return false;
-        const float* color = kSceneCubemapColors[face];
-        material->SetColor(colorName, Vector4f(color[0], color[1], color[2], color[3]));
-        s_SceneCubemap.materials[face] = material;
-        const double* axis = kSceneCubemapAxes[face];
-        const GfxSceneCubePose pose = {{axis[0] * kSceneCubemapBoxDistance, axis[1] * kSceneCubemapBoxDistance,
-                                           axis[2] * kSceneCubemapBoxDistance},
-            {1.0, 0.0, 0.0}, 0.0, kSceneCubemapBoxScale};
-        core::string error;
-        s_SceneCubemap.boxes[face] = MakeGfxSceneCubeObject(kNames[face], 0, pose, *s_SceneCubemap.box, *material, error);
-        if (s_SceneCubemap.boxes[face] == nullptr)
-        {
-            context.Log("cubemap: a component did not attach: %s\n", error.c_str());
-            return false;
-        }
-    }
-    Material* marker = Material::CreateMaterial(s_SceneCubemap.boxShader, 0);
+    SceneCubemapState& scene = s_SceneCubemap;
+    if (!MakeGfxSceneSixBoxes(context, "cubemap", *scene.boxShader, scene.box, scene.materials, scene.boxes))
+        return false;
+    Material* marker = MakeGfxSceneColorMaterial(*scene.boxShader, kSceneCubemapMarkerColor);
     if (marker == nullptr)
         return false;
-    marker->SetColor(colorName, Vector4f(kSceneCubemapMarkerColor[0], kSceneCubemapMarkerColor[1], kSceneCubemapMarkerColor[2], 1.0f));
-    s_SceneCubemap.markerMaterial = marker;
+    scene.markerMaterial = marker;
     const GfxSceneCubePose markerPose = {{kSceneCubemapMarkerCentre[0], kSceneCubemapMarkerCentre[1], kSceneCubemapMarkerCentre[2]},
         {1.0, 0.0, 0.0}, 0.0, kSceneCubemapMarkerScale};
     core::string error;
-    s_SceneCubemap.boxes[kSceneCubemapFaces] = MakeGfxSceneCubeObject("marker", 0, markerPose, *s_SceneCubemap.box, *marker, error);
-    if (s_SceneCubemap.boxes[kSceneCubemapFaces] == nullptr)
+    scene.marker = MakeGfxSceneCubeObject("marker", 0, markerPose, *scene.box, *marker, error);
+    if (scene.marker == nullptr)
     {
         context.Log("cubemap: a component did not attach: %s\n", error.c_str());
         return false;
@@ -348,17 +307,10 @@ void RunSceneCubemapFilters(GfxSceneContext& context)
 
 bool RunSceneCubemap(GfxSceneContext& context)
 {
-    const bool vulkan = context.deviceName == "vulkan";
-    if (!vulkan && context.deviceName != "glcore")
-    {
-        context.Log("cubemap: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
-        return false;
-    }
     SceneCubemapState& scene = s_SceneCubemap;
-    scene.boxShader = StartGfxSceneCubeShader(context, "cubemap", scene.data);
+    scene.boxShader = StartGfxSceneCubeScene(context, "cubemap", scene.data, scene.objectModel);
     if (scene.boxShader == nullptr)
         return false;
-    StartGfxSceneRenderer(context, scene.objectModel);
     if (!MakeSceneCubemapBoxes(context))
         return false;
     const GfxSceneCubeView view = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0}, 60.0f};
@@ -374,7 +326,7 @@ bool RunSceneCubemap(GfxSceneContext& context)
     GetCallbackRegistry().cameraRender.Unregister(&SceneCubemapHeardRender);
     RenderTexture::SetActive(nullptr);
     std::vector<uint8_t> window;
-    EndSceneFrame(context, device, vulkan, "cubemap", window);
+    EndSceneFrame(context, device, context.deviceName == "vulkan", "cubemap", window);
     return true;
 }
 
@@ -382,23 +334,7 @@ bool RunSceneCubemap(GfxSceneContext& context)
 bool ReadSceneCubemapResult(GfxSceneContext& context, ComparedImage& image)
 {
     (void)context;
-    const int32_t side = kSceneCubemapSide;
-    image.width = uint32_t(side * kSceneCubemapFaces);
-    image.height = uint32_t(side * 2);
-    image.rgba.assign(size_t(image.width) * image.height * 4, 0);
-    for (int32_t row = 0; row < 2; ++row)
-        for (int32_t face = 0; face < kSceneCubemapFaces; ++face)
-        {
-            const std::vector<uint8_t>& texels = s_SceneCubemap.faces[row][face];
-            if (texels.size() != size_t(side) * side * 4)
-                continue;
-            for (int32_t y = 0; y < side; ++y)
-                std::memcpy(&image.rgba[((size_t(row) * side + size_t(side - 1 - y)) * image.width + size_t(face) * side) * 4],
-                    &texels[size_t(y) * side * 4], size_t(side) * 4);
-        }
-    // Alpha is what the shader wrote; only the colour is compared.
-    for (size_t i = 3; i < image.rgba.size(); i += 4)
-        image.rgba[i] = 255;
+    ShowGfxSceneCubeFaces(image, kSceneCubemapSide, std::span(&s_SceneCubemap.faces[0][0], 2 * kSceneCubemapFaces));
     return true;
 }
 
@@ -406,21 +342,18 @@ bool DrawSceneCubemapReference(GfxSceneContext& context, ComparedImage& image)
 {
     (void)context;
     const int32_t side = kSceneCubemapSide;
-    image.width = uint32_t(side * kSceneCubemapFaces);
-    image.height = uint32_t(side * 2);
-    image.rgba.resize(size_t(image.width) * image.height * 4);
+    DrawGfxSceneSixBoxFaces(image, side, 2);
+    // The white box on face +X (the first `side` columns) of both rows.
     for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x)
+        for (int32_t x = 0; x < side; ++x)
         {
-            const uint32_t face = x / uint32_t(side);
             // Rows top first; each row of faces holds its rows from t = 0 at the bottom.
             const int32_t row = side - 1 - int32_t(y % uint32_t(side));
-            const bool marker = face == 0 && SceneCubemapMarkerHit(int32_t(x % uint32_t(side)), row);
-            const float* color = marker ? kSceneCubemapMarkerColor : kSceneCubemapColors[face];
-            uint8_t* pixel = &image.rgba[(size_t(y) * image.width + x) * 4];
+            if (!SceneCubemapMarkerHit(x, row))
+                continue;
+            uint8_t* pixel = &image.rgba[(size_t(y) * image.width + size_t(x)) * 4];
             for (int32_t channel = 0; channel < 3; ++channel)
-                pixel[channel] = uint8_t(color[channel] * 255.0f);
-            pixel[3] = 255;
+                pixel[channel] = uint8_t(kSceneCubemapMarkerColor[channel] * 255.0f);
         }
     return true;
 }
@@ -430,16 +363,11 @@ void FinishSceneCubemap(GfxSceneContext& context)
     SceneCubemapState& scene = s_SceneCubemap;
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    DestroyGfxSceneCubeObject(scene.marker);
     DestroyGfxSceneCubes(context, scene.boxes, scene.materials, scene.box);
     if (scene.markerMaterial != nullptr)
         DestroyObjectInstance(scene.markerMaterial);
-    DestroyCubemapFilterMaterials();
-    if (Material* material = GetBlitMaterial(kBlitMaterialCopy))
-        DestroyObjectInstance(material);
-    ForgetBlitMaterials();
-    for (auto it = scene.objects.rbegin(); it != scene.objects.rend(); ++it)
-        DestroyObjectInstance(*it);
-    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
+    StopGfxSceneCubeFaceScene(scene.objects, scene.targets, scene.objectModel, scene.data);
     s_SceneCubemap = SceneCubemapState();
 }
 } // namespace

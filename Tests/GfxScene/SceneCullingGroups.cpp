@@ -202,14 +202,11 @@ bool MakeSceneCullingGroupsCubes(GfxSceneContext& context)
 {
     SceneCullingGroupsState& scene = s_SceneCullingGroups;
     scene.cube = MakeGfxSceneCubeMesh();
-    const int32_t colorName = PropertyNameToId("_Color");
     for (int32_t i = 0; i < kSceneCullingGroupsSpheres; ++i)
     {
-        Material* material = Material::CreateMaterial(scene.cubeShader, 0);
+        Material* material = MakeGfxSceneColorMaterial(*scene.cubeShader, SceneCullingGroupsColor(0));
         if (material == nullptr)
             return false;
-        const float* color = SceneCullingGroupsColor(0);
-        material->SetColor(colorName, Vector4f(color[0], color[1], color[2], color[3]));
         scene.materials[i] = material;
         core::string error;
         const std::string name = "Sphere" + std::to_string(i);
@@ -227,16 +224,9 @@ bool MakeSceneCullingGroupsCubes(GfxSceneContext& context)
 bool RunSceneCullingGroups(GfxSceneContext& context)
 {
     SceneCullingGroupsState& scene = s_SceneCullingGroups;
-    const bool vulkan = context.deviceName == "vulkan";
-    if (!vulkan && context.deviceName != "glcore")
-    {
-        context.Log("culling-groups: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
-        return false;
-    }
-    scene.cubeShader = StartGfxSceneCubeShader(context, "culling-groups", scene.data);
+    scene.cubeShader = StartGfxSceneCubeScene(context, "culling-groups", scene.data, scene.objectModel);
     if (scene.cubeShader == nullptr)
         return false;
-    StartGfxSceneRenderer(context, scene.objectModel);
     if (!MakeSceneCullingGroupsCubes(context))
         return false;
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kSceneCullingGroupsSolidColor, kSceneCullingGroupsLayer,
@@ -271,7 +261,7 @@ bool RunSceneCullingGroups(GfxSceneContext& context)
         context.Log("culling-groups: pass %d harness %s %s\n", pass, expected[0].c_str(), expected[1].c_str());
     }
     device.SetViewport(RectInt {0, 0, context.width, context.height});
-    return EndSceneFrame(context, device, vulkan, "culling-groups", scene.frame);
+    return EndSceneFrame(context, device, context.deviceName == "vulkan", "culling-groups", scene.frame);
 }
 
 bool ReadSceneCullingGroupsResult(GfxSceneContext& context, ComparedImage& image)
@@ -322,10 +312,7 @@ void FinishSceneCullingGroups(GfxSceneContext& context)
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     DestroyGfxSceneCubes(context, scene.cubes, scene.materials, scene.cube);
-    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
-        if (Material* material = GetBlitMaterial(kind))
-            DestroyObjectInstance(material);
-    ForgetBlitMaterials();
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneCullingGroups = SceneCullingGroupsState();
 }

@@ -40,17 +40,13 @@
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneSixBoxes.h"
 
 namespace
 {
 constexpr int32_t kSceneProbesSide = 64;
-constexpr int32_t kSceneProbesFaces = 6;
-constexpr double kSceneProbesBoxDistance = 3.0;
-constexpr double kSceneProbesBoxScale = 4.0;
+constexpr int32_t kSceneProbesFaces = kGfxSceneSixBoxFaces;
 constexpr int32_t kSceneProbesBlurredMip = 6;
-const double kSceneProbesAxes[kSceneProbesFaces][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-const float kSceneProbesColors[kSceneProbesFaces][4] = {
-    {1, 0, 0, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
 constexpr float kSceneProbesQualityShadowDistance = 35.0f;
 
 struct SceneProbesState
@@ -75,57 +71,12 @@ void SceneProbesHeardRender(Camera&)
 
 RenderTexture* MakeSceneProbesCube(int32_t side, bool mips)
 {
-    RenderTextureDescriptor desc;
-    desc.width = desc.height = side;
-    desc.dimension = kRTDimensionCube;
-    desc.flags = mips ? kRTFlagUseMipMap : 0u;
-    RenderTexture* texture = MakeSceneRenderTextureObject(desc, s_SceneProbes.targets);
-    return texture != nullptr && texture->Create() ? texture : nullptr;
+    return MakeGfxSceneCubeTarget(side, mips, kDepthFormat24, s_SceneProbes.targets);
 }
 
-// Mip `mip` of face `face`, read back through a texture of that size.
 bool ReadSceneProbesFace(RenderTexture& texture, int32_t mip, int32_t face, std::vector<uint8_t>& out)
 {
-    const int32_t side = std::max(texture.GetWidth() >> mip, 1);
-    auto* read = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
-    if (read == nullptr)
-        return false;
-    s_SceneProbes.objects.push_back(read);
-    if (!read->CreatePixelStorage(side, side, kTexFormatRGBA32, 0, 1, -1, 0))
-        return false;
-    RenderTexture::SetActive(&texture, mip, face);
-    read->ReadPixels(0, 0, 0, side, side, 0, 0, false, false);
-    RenderTexture::SetActive(nullptr);
-    const uint8_t* bytes = read->GetPixelData()->GetBytes();
-    out.assign(bytes, bytes + size_t(side) * side * 4);
-    return true;
-}
-
-bool MakeSceneProbesBoxes(GfxSceneContext& context)
-{
-    s_SceneProbes.box = MakeGfxSceneCubeMesh();
-    const int32_t colorName = PropertyNameToId("_Color");
-    for (int32_t face = 0; face < kSceneProbesFaces; ++face)
-    {
-        Material* material = Material::CreateMaterial(s_SceneProbes.boxShader, 0);
-        if (material == nullptr)
-            return false;
-        const float* color = kSceneProbesColors[face];
-        material->SetColor(colorName, Vector4f(color[0], color[1], color[2], color[3]));
-        s_SceneProbes.materials[face] = material;
-        const double* axis = kSceneProbesAxes[face];
-        const GfxSceneCubePose pose = {{axis[0] * kSceneProbesBoxDistance, axis[1] * kSceneProbesBoxDistance,
-                                           axis[2] * kSceneProbesBoxDistance},
-            {1.0, 0.0, 0.0}, 0.0, kSceneProbesBoxScale};
-        core::string error;
-        s_SceneProbes.boxes[face] = MakeGfxSceneCubeObject("box", 0, pose, *s_SceneProbes.box, *material, error);
-        if (s_SceneProbes.boxes[face] == nullptr)
-        {
-            context.Log("probes: a component did not attach: %s\n", error.c_str());
-            return false;
-        }
-    }
-    return true;
+    return ReadGfxSceneCubeFace(texture, mip, face, s_SceneProbes.objects, out);
 }
 
 void RunSceneProbesCaptures(GfxSceneContext& context)
@@ -186,20 +137,13 @@ void RunSceneProbesCaptures(GfxSceneContext& context)
 
 bool RunSceneProbes(GfxSceneContext& context)
 {
-    const bool vulkan = context.deviceName == "vulkan";
-    if (!vulkan && context.deviceName != "glcore")
-    {
-        context.Log("probes: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
-        return false;
-    }
     SceneProbesState& scene = s_SceneProbes;
-    scene.boxShader = StartGfxSceneCubeShader(context, "probes", scene.data);
+    scene.boxShader = StartGfxSceneCubeScene(context, "probes", scene.data, scene.objectModel);
     if (scene.boxShader == nullptr)
         return false;
-    StartGfxSceneRenderer(context, scene.objectModel);
     scene.madeProbes = GetReflectionProbes() == nullptr;
     CreateReflectionProbes();
-    if (!MakeSceneProbesBoxes(context))
+    if (!MakeGfxSceneSixBoxes(context, "probes", *scene.boxShader, scene.box, scene.materials, scene.boxes))
         return false;
     GetCallbackRegistry().cameraRender.Register(&SceneProbesHeardRender);
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
@@ -210,7 +154,7 @@ bool RunSceneProbes(GfxSceneContext& context)
     GetCallbackRegistry().cameraRender.Unregister(&SceneProbesHeardRender);
     RenderTexture::SetActive(nullptr);
     std::vector<uint8_t> window;
-    EndSceneFrame(context, device, vulkan, "probes", window);
+    EndSceneFrame(context, device, context.deviceName == "vulkan", "probes", window);
     return true;
 }
 
@@ -218,40 +162,14 @@ bool RunSceneProbes(GfxSceneContext& context)
 bool ReadSceneProbesResult(GfxSceneContext& context, ComparedImage& image)
 {
     (void)context;
-    const int32_t side = kSceneProbesSide;
-    image.width = uint32_t(side * kSceneProbesFaces);
-    image.height = uint32_t(side);
-    image.rgba.assign(size_t(image.width) * image.height * 4, 0);
-    for (int32_t face = 0; face < kSceneProbesFaces; ++face)
-    {
-        const std::vector<uint8_t>& texels = s_SceneProbes.faces[face];
-        if (texels.size() != size_t(side) * side * 4)
-            continue;
-        for (int32_t y = 0; y < side; ++y)
-            std::memcpy(&image.rgba[(size_t(side - 1 - y) * image.width + size_t(face) * side) * 4], &texels[size_t(y) * side * 4],
-                size_t(side) * 4);
-    }
-    for (size_t i = 3; i < image.rgba.size(); i += 4)
-        image.rgba[i] = 255;
+    ShowGfxSceneCubeFaces(image, kSceneProbesSide, s_SceneProbes.faces);
     return true;
 }
 
 bool DrawSceneProbesReference(GfxSceneContext& context, ComparedImage& image)
 {
     (void)context;
-    const int32_t side = kSceneProbesSide;
-    image.width = uint32_t(side * kSceneProbesFaces);
-    image.height = uint32_t(side);
-    image.rgba.resize(size_t(image.width) * image.height * 4);
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x)
-        {
-            const float* color = kSceneProbesColors[x / uint32_t(side)];
-            uint8_t* pixel = &image.rgba[(size_t(y) * image.width + x) * 4];
-            for (int32_t channel = 0; channel < 3; ++channel)
-                pixel[channel] = uint8_t(color[channel] * 255.0f);
-            pixel[3] = 255;
-        }
+    DrawGfxSceneSixBoxFaces(image, kSceneProbesSide, 1);
     return true;
 }
 
@@ -267,13 +185,7 @@ void FinishSceneProbes(GfxSceneContext& context)
             DestroyGameObject(*camera->GetGameObjectPtr());
     }
     DestroyGfxSceneCubes(context, scene.boxes, scene.materials, scene.box);
-    DestroyCubemapFilterMaterials();
-    if (Material* material = GetBlitMaterial(kBlitMaterialCopy))
-        DestroyObjectInstance(material);
-    ForgetBlitMaterials();
-    for (auto it = scene.objects.rbegin(); it != scene.objects.rend(); ++it)
-        DestroyObjectInstance(*it);
-    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
+    StopGfxSceneCubeFaceScene(scene.objects, scene.targets, scene.objectModel, scene.data);
     s_SceneProbes = SceneProbesState();
 }
 } // namespace

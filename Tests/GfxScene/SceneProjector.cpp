@@ -97,11 +97,8 @@ const float* SceneProjectorExpectedColor(int32_t index)
 
 Material* MakeSceneProjectorMaterial(const float color[4], int32_t queue)
 {
-    Material* material = Material::CreateMaterial(s_SceneProjector.cubeShader, 0);
-    if (material == nullptr)
-        return nullptr;
-    material->SetColor(PropertyNameToId("_Color"), Vector4f(color[0], color[1], color[2], color[3]));
-    if (queue >= 0)
+    Material* material = MakeGfxSceneColorMaterial(*s_SceneProjector.cubeShader, color);
+    if (material != nullptr && queue >= 0)
         material->SetCustomRenderQueue(queue);
     return material;
 }
@@ -153,16 +150,9 @@ bool MakeSceneProjectorObjects(GfxSceneContext& context)
 bool RunSceneProjector(GfxSceneContext& context)
 {
     SceneProjectorState& scene = s_SceneProjector;
-    const bool vulkan = context.deviceName == "vulkan";
-    if (!vulkan && context.deviceName != "glcore")
-    {
-        context.Log("projector: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
-        return false;
-    }
-    scene.cubeShader = StartGfxSceneCubeShader(context, "projector", scene.data);
+    scene.cubeShader = StartGfxSceneCubeScene(context, "projector", scene.data, scene.objectModel);
     if (scene.cubeShader == nullptr)
         return false;
-    StartGfxSceneRenderer(context, scene.objectModel);
     if (!MakeSceneProjectorObjects(context))
         return false;
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kSceneProjectorSolidColor, 0, kSceneProjectorBackground,
@@ -178,7 +168,7 @@ bool RunSceneProjector(GfxSceneContext& context)
     manager.RenderCameras(0);
     context.Log("projector: key %d, %zu projector(s) registered\n", key, manager.GetProjectors().size());
     device.SetViewport(RectInt {0, 0, context.width, context.height});
-    return EndSceneFrame(context, device, vulkan, "projector", scene.frame);
+    return EndSceneFrame(context, device, context.deviceName == "vulkan", "projector", scene.frame);
 }
 
 bool ReadSceneProjectorResult(GfxSceneContext& context, ComparedImage& image)
@@ -218,10 +208,7 @@ void FinishSceneProjector(GfxSceneContext& context)
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     DestroyGfxSceneCubes(context, scene.cubes, scene.materials, scene.cube);
-    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
-        if (Material* material = GetBlitMaterial(kind))
-            DestroyObjectInstance(material);
-    ForgetBlitMaterials();
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneProjector = SceneProjectorState();
 }

@@ -1,6 +1,5 @@
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -20,7 +19,6 @@
 #include "Tests/ShaderFixtures/Shaders/Clear.vert.h"
 #include "Tests/ShaderFixtures/Shaders/ErrorShader.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUITexture.frag.h"
-#include "Tests/ShaderFixtures/Shaders/GUITexture.vert.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -129,21 +127,9 @@ SerializedShader* MakeClearShaderForm()
     return shader;
 }
 
-// The GUI texture shader: the texture "_MainTex" at uv0 times twice the vertex colour.
-constexpr const char* kBuiltinGUITextureGLSL = R"(#ifdef VERTEX
-#version 330
-)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-in vec2 in_TEXCOORD0;
-out vec4 vs_COLOR0;
-out vec2 vs_TEXCOORD0;
-void main()
-{
-)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_COLOR0 = in_COLOR0;
-    vs_TEXCOORD0 = in_TEXCOORD0;
-}
-#endif
-#ifdef FRAGMENT
+// The GUI texture shader's fragment stage: the texture "_MainTex" at uv0 times twice the vertex
+// colour.
+constexpr const char* kBuiltinGUITextureFragmentGLSL = R"(#ifdef FRAGMENT
 #version 330
 uniform sampler2D _MainTex;
 in vec4 vs_COLOR0;
@@ -156,45 +142,6 @@ void main()
 #endif
 )";
 
-bool MakeGUITextureShaderSlices(std::vector<FixtureSlice>& slices, std::string& error)
-{
-    return MakeFixtureTexturedColorSlices(slices, kBuiltinGUITextureGLSL, std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
-        std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), "_MainTex", error);
-}
-
-// One pass blending the texture over what is there, without depth test or write, both faces.
-SerializedShader* MakeGUITextureShaderForm()
-{
-    SerializedShader* shader = SerializedShader::Create();
-    SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Description = "Texture";
-    texture.m_Type = kSerializedPropertyTexture;
-    texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = 2;
-    shader->m_PropInfo.m_Props.push_back(texture);
-    SerializedSubShader subShader;
-    SerializedPass pass = MakeFixtureAlwaysPass();
-    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
-    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(5.0f); // source alpha
-    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(10.0f); // one minus source alpha
-    subShader.m_Passes.push_back(pass);
-    shader->m_SubShaders.push_back(subShader);
-    return shader;
-}
-
-// The local identifier of the built-in table's row of `name`.
-int64_t BuiltinShaderLocalIdentifier(const char* name)
-{
-    BuiltinResourceRegistry table;
-    table.RegisterAll();
-    for (const BuiltinResourceEntry& entry : table.GetEntries())
-    {
-        if (std::strcmp(entry.name, name) == 0)
-            return entry.localIdentifier;
-    }
-    return 0;
-}
 } // namespace
 
 bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& error)
@@ -211,12 +158,9 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     for (const BuiltinShader& builtin : {BuiltinShader {kBuiltinErrorShaderName, "Hidden/InternalErrorShader", false},
              BuiltinShader {kBuiltinClearShaderName, "Hidden/InternalClear", true}})
     {
-        const int64_t localIdentifier = BuiltinShaderLocalIdentifier(builtin.name);
+        const int64_t localIdentifier = BuiltinTableLocalIdentifier(builtin.name, error);
         if (localIdentifier == 0)
-        {
-            error = std::string("the built-in table has no row for ") + builtin.name;
             return false;
-        }
         std::vector<FixtureSlice> slices;
         if (!MakeBuiltinShaderSlices(builtin.vertexColor, slices, error))
             return false;
@@ -224,16 +168,16 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         form->m_Name = builtin.shaderName;
         AddFixtureShader(fixture, localIdentifier, builtin.shaderName, form, slices);
     }
-    const int64_t guiTextureIdentifier = BuiltinShaderLocalIdentifier(kBuiltinGUITextureShaderName);
+    const int64_t guiTextureIdentifier = BuiltinTableLocalIdentifier(kBuiltinGUITextureShaderName, error);
     if (guiTextureIdentifier == 0)
-    {
-        error = std::string("the built-in table has no row for ") + kBuiltinGUITextureShaderName;
         return false;
-    }
     std::vector<FixtureSlice> guiTextureSlices;
-    if (!MakeGUITextureShaderSlices(guiTextureSlices, error))
+    if (!MakeFixtureGUITextureStageSlices(kBuiltinGUITextureFragmentGLSL,
+            std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), "_MainTex", guiTextureSlices, error))
         return false;
-    SerializedShader* guiTexture = MakeGUITextureShaderForm();
+    // One pass blending the texture over what is there (source alpha, one minus source alpha),
+    // without depth test or write, both faces.
+    SerializedShader* guiTexture = MakeFixtureTexturedPassForm("_MainTex", "white", 5.0f, 10.0f);
     guiTexture->m_Name = "Hidden/Internal-GUITexture";
     AddFixtureShader(fixture, guiTextureIdentifier, "Hidden/Internal-GUITexture", guiTexture, guiTextureSlices);
     return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)

@@ -64,15 +64,8 @@ bool WriteLightProbesFuzzSeeds(const std::string& folder, std::string& error)
     }
     // One cell, its neighbours none.
     LightProbes* single = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
-    LightProbeTestGrid grid;
-    grid.positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-    Tetrahedron cell;
-    cell.indices[0] = 1;
-    cell.indices[1] = 2;
-    cell.indices[2] = 3;
-    cell.indices[3] = 0;
-    LightProbeTestCellMatrix(grid.positions, cell);
-    single->SetProbeData(grid.positions.data(), 4, &cell, 1, nullptr, 0);
+    const LightProbeTestGrid grid = MakeLightProbeTestUnitCell();
+    single->SetProbeData(grid.positions.data(), 4, grid.tetrahedra.data(), 1, nullptr, 0);
     const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*single);
     DestroyObjectInstance(single);
     return WriteFixtureFuzzSeedPair(folder, "lightprobes-single-cell", 0, kLightProbesSeedTypeChecked, bytes, error);

@@ -1,6 +1,7 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 
 #include <fstream>
+#include <iterator>
 
 #include "Runtime/GfxDevice/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/Shaders/GUITexture.vert.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -124,18 +126,38 @@ bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std
     return true;
 }
 
-bool MakeFixtureTexturedColorSlices(std::vector<FixtureSlice>& slices, const std::string& glsl,
-    const std::vector<uint32_t>& vertexModule, const std::vector<uint32_t>& fragmentModule, const char* textureName,
-    std::string& error)
+namespace
 {
-    // Position (0), colour (2) and uv0 (3); the texture is a 2D binding without a sampler of its own.
+// The GUI texture's vertex stage: position, colour and uv0 through the built-in matrices.
+constexpr const char* kFixtureGUITextureVertexGLSL = R"(#ifdef VERTEX
+#version 330
+)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 vs_COLOR0;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_COLOR0 = in_COLOR0;
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+)";
+} // namespace
+
+bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vector<uint32_t>& fragmentModule, const char* textureName,
+    std::vector<FixtureSlice>& slices, std::string& error)
+{
+    // Position (0), colour (2) and uv0 (3): the GUI texture's static vertex layout.
     constexpr uint32_t kChannels = 0xDu;
+    // A 2D texture binding without a sampler of its own.
     constexpr uint32_t kTextureExtra = 0xFFFFFF02u;
     const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     for (const bool vertexStage : {true, false})
     {
-        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(glsl, nullptr, vertexStage ? kChannels : 0u, matrices);
+        SubProgramBlobDescription entry = MakeFixtureGLSLEntry(std::string(kFixtureGUITextureVertexGLSL) + fragmentGLSL, nullptr,
+            vertexStage ? kChannels : 0u, matrices);
         entry.bindings.push_back({textureName, 0, 0, kTextureExtra});
         gl.second.push_back(entry);
     }
@@ -150,13 +172,35 @@ bool MakeFixtureTexturedColorSlices(std::vector<FixtureSlice>& slices, const std
     for (const bool vertexStage : {true, false})
     {
         SubProgramBlobDescription entry;
-        if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, vertexStage ? kChannels : 0u, {block}, entry, error))
+        if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
+                fragmentModule, nullptr, vertexStage ? kChannels : 0u, {block}, entry, error))
             return false;
         entry.bindings.push_back({textureName, 0, MakeBindingWord(1, 0, kBindingStageFragment), kTextureExtra});
         vulkan.second.push_back(entry);
     }
     slices.push_back(vulkan);
     return true;
+}
+
+SerializedShader* MakeFixtureTexturedPassForm(const char* textureName, const char* defaultTexture, float sourceBlend,
+    float destinationBlend)
+{
+    SerializedShader* shader = SerializedShader::Create();
+    SerializedProperty texture;
+    texture.m_Name = textureName;
+    texture.m_Description = "Texture";
+    texture.m_Type = kSerializedPropertyTexture;
+    texture.m_DefTexture.m_DefaultName = defaultTexture;
+    texture.m_DefTexture.m_TexDim = 2;
+    shader->m_PropInfo.m_Props.push_back(texture);
+    SerializedSubShader subShader;
+    SerializedPass pass = MakeFixtureAlwaysPass();
+    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(sourceBlend);
+    pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(destinationBlend);
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    return shader;
 }
 
 void AddFixtureShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, SerializedShader* parsedForm,

@@ -60,13 +60,18 @@ bool MakeFixtureVulkanEntry(const std::vector<uint32_t>& vertexModule, const std
 /// The blob of one platform: its entries in order.
 using FixtureSlice = std::pair<uint32_t, std::vector<SubProgramBlobDescription>>;
 
-/// The slices of a shader that draws position, colour and uv0 (channels 0xD) through the object-
-/// to-world and view-projection matrices and samples one 2D texture, `textureName`: `glsl` (both
-/// stages) on GL, `vertexModule` and `fragmentModule` on Vulkan, the matrices in one uniform block
-/// of the vertex stage. False with `error` set when a module does not encode.
-bool MakeFixtureTexturedColorSlices(std::vector<FixtureSlice>& slices, const std::string& glsl,
-    const std::vector<uint32_t>& vertexModule, const std::vector<uint32_t>& fragmentModule, const char* textureName,
-    std::string& error);
+/// The GLSL and Vulkan slices of a shader drawn through the GUI texture's vertex stage (position,
+/// colour and uv0 through the object-to-world and view-projection matrices) whose fragment stage
+/// samples the one 2D texture `textureName` (no sampler of its own): `fragmentGLSL` is the GLSL
+/// fragment stage ("#ifdef FRAGMENT" .. "#endif"), `fragmentModule` the SPIR-V one. False with `error` set when a module does not
+/// encode.
+bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vector<uint32_t>& fragmentModule, const char* textureName,
+    std::vector<FixtureSlice>& slices, std::string& error);
+/// A form of one pass drawn always without depth write, blending source times `sourceBlend` with
+/// destination times `destinationBlend` (the stored blend factors), with the 2D texture property
+/// `textureName` ("Texture", default `defaultTexture`). Unnamed; made by SerializedShader::Create.
+SerializedShader* MakeFixtureTexturedPassForm(const char* textureName, const char* defaultTexture, float sourceBlend,
+    float destinationBlend);
 
 /// Stores a shader object named `name` at `pathID`: `parsedForm` (made by SerializedShader::Create,
 /// taken over), the slices compressed, the baked flag set, and a dependency reference to each

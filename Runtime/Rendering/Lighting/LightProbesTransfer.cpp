@@ -6,16 +6,11 @@
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Meshes/MeshTransferTypes.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Hash128Transfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/MathTypes/SphericalHarmonicsL2Transfer.h"
-
-namespace
-{
-constexpr const char* kLightProbeTransferMatrixNames[12] = {
-    "e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20", "e21", "e22", "e23"};
-} // namespace
 
 template<>
 struct SerializeTraits<Tetrahedron>
@@ -35,7 +30,7 @@ struct SerializeTraits<Tetrahedron>
         transfer.Transfer(matrix, "matrix");
     }
 
-    /// The twelve matrix floats as a "Matrix3x4f".
+    /// The twelve matrix floats as a "Matrix3x4f", named as a stored matrix's first three rows.
     struct LightProbeTransferMatrix
     {
         float* values;
@@ -46,7 +41,7 @@ struct SerializeTraits<Tetrahedron>
         void Transfer(TransferFunction& transfer)
         {
             for (int i = 0; i < 12; ++i)
-                transfer.Transfer(values[i], kLightProbeTransferMatrixNames[i]);
+                transfer.Transfer(values[i], kMatrixTransferElementNames[i]);
         }
     };
 };

@@ -22,6 +22,11 @@ inline constexpr size_t kTransferMinimumBytes<AABB> = 24;
 template<>
 inline constexpr bool kTransferMayHoldReferences<AABB> = false;
 
+/// A stored matrix's element names row by row, four columns a row; a matrix of fewer rows stores
+/// the first of them.
+inline constexpr const char* kMatrixTransferElementNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+    "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+
 template<>
 struct SerializeTraits<Matrix4x4f>
 {
@@ -29,11 +34,9 @@ struct SerializeTraits<Matrix4x4f>
     template<class TransferFunction>
     static void Transfer(Matrix4x4f& data, TransferFunction& transfer)
     {
-        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20", "e21",
-            "e22", "e23", "e30", "e31", "e32", "e33"};
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
-                transfer.Transfer(data.Get(row, column), kNames[row * 4 + column]);
+                transfer.Transfer(data.Get(row, column), kMatrixTransferElementNames[row * 4 + column]);
     }
 };
 template<>

@@ -9,6 +9,7 @@
 
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
+#include "Runtime/Objects/Tags/Tests/StoredVersionOneBitField.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/TransferOptions.h"
@@ -50,21 +51,10 @@ void SetEveryStoredCameraField(Camera& camera)
 }
 
 /// A stored camera of older data: the orthographic flag under its old name and a version-1 mask.
-struct StoredOldCameraMask
-{
-    uint32_t m_Bits = 0;
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(m_Bits, "m_Bits");
-    }
-};
 struct StoredOldCamera
 {
     bool orthographic = false;
-    StoredOldCameraMask mask;
+    StoredVersionOneBitField mask;
     static const char* GetTypeString() { return "Camera"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -32,6 +32,7 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Core/Benchmarks/RendererBenchCulling.h"
 #include "Runtime/Rendering/Core/Benchmarks/RendererBenchQuad.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -46,16 +47,6 @@ namespace
 {
 constexpr int kQueueBenchRenderers = 100000;
 
-/// A culling target and nothing else: node culling never calls it.
-class CullBenchRenderer : public RendererInterface
-{
-public:
-    CullBenchRenderer() : RendererInterface(1) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
-
 struct CullBenchNodes
 {
     std::vector<CullingNode> nodes;
@@ -66,7 +57,7 @@ struct CullBenchNodes
 // Nodes spread around a camera that looks down +z: about a fifth of them in its frustum.
 CullBenchNodes& GetCullBenchNodes(int64_t count)
 {
-    static CullBenchRenderer s_Renderer;
+    static RendererBenchCullTarget s_Renderer;
     static CullBenchNodes s_Small;
     static CullBenchNodes s_Large;
     CullBenchNodes& nodes = count <= 100000 ? s_Small : s_Large;
@@ -88,16 +79,8 @@ CullBenchNodes& GetCullBenchNodes(int64_t count)
 
 void FillCullBenchResults(CullResults& results, CullBenchNodes& nodes)
 {
-    CullingParameters& parameters = results.m_Parameters;
-    InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, nodes.planes, 6);
-    for (SceneNodeList& list : parameters.m_SceneNodeLists)
-        list = SceneNodeList();
-    parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {nodes.bounds.data(), nodes.nodes.data(), nodes.nodes.size()};
-    parameters.m_Output = &results.m_Output;
-    parameters.m_LODDataArrays = nullptr;
-    parameters.m_LODDataArrayCount = 0;
-    parameters.m_NodeFilter = nullptr;
-    results.AllocateCullingOutput(parameters.m_SceneNodeLists);
+    SetRendererBenchCulling(results, nodes.planes, kSceneNodeListDynamic, nodes.bounds, nodes.nodes);
+    results.AllocateCullingOutput(results.m_Parameters.m_SceneNodeLists);
 }
 
 void ReportNanosecondsPerNode(benchmark::State& state, int64_t count)

@@ -20,6 +20,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
+#include "Runtime/Objects/Tags/Tests/StoredVersionOneBitField.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -74,18 +75,7 @@ protected:
     {
         m_Queue.Cleanup();
         GetRenderManager()->SetCurrentCameraOnly(nullptr);
-        for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
-        {
-            if ((*object)->IsDerivedFrom(*Transform::GetClassTypeRecord()))
-            {
-                Transform* transform = static_cast<Transform*>(*object);
-                if (transform->GetParent() == nullptr && transform->GetHierarchy() != nullptr)
-                    ReleaseTransformHierarchy(*transform);
-            }
-        }
-        for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
-            DestroyObjectInstance(*object);
-        m_Objects.clear();
+        DestroyObjectsMadeForTest(m_Objects);
         DestroyObjectInstance(m_Camera);
         m_ManagerScope.End();
         TearDownObjectModelForTest();
@@ -476,22 +466,11 @@ TEST_F(ProjectorStoredFormTest, FieldsAreStoredWithTheMaterialBeforeTheIgnoredLa
 namespace
 {
 /// A stored projector of older data: the two renamed fields and a version-1 mask.
-struct ProjectorStoredOldMask
-{
-    uint32_t m_Bits = 0;
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(m_Bits, "m_Bits");
-    }
-};
 struct ProjectorStoredOld
 {
     bool orthographic = true;
     float orthographicSize = 4.5f;
-    ProjectorStoredOldMask mask;
+    StoredVersionOneBitField mask;
     static const char* GetTypeString() { return "Projector"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -71,16 +71,13 @@ void BM_ProbeVolumeBruteForce(benchmark::State& state)
     const AABB bounds = ProbeVolumeBenchBounds();
     const int32_t n = kProbeVolumeBenchResolution;
     std::vector<float> texels(size_t(4 * n) * size_t(n) * size_t(n) * 4);
-    const Vector3f minimum = bounds.GetMin();
     for (auto _ : state)
     {
         for (int32_t z = 0; z < n; ++z)
             for (int32_t y = 0; y < n; ++y)
                 for (int32_t x = 0; x < n; ++x)
                 {
-                    const Vector3f p(minimum.x + (float(x) + 0.5f) * 2.0f * bounds.m_Extent.x / float(n),
-                        minimum.y + (float(y) + 0.5f) * 2.0f * bounds.m_Extent.y / float(n),
-                        minimum.z + (float(z) + 0.5f) * 2.0f * bounds.m_Extent.z / float(n));
+                    const Vector3f p = LightProbeTestVolumeCellCentre(bounds, x, y, z, n, n, n);
                     float sh[27];
                     LightProbeTestBruteForceSH(grid, p, sh);
                     const uint32_t b = uint32_t(x + 4 * n * y + 4 * n * n * z);

@@ -241,14 +241,11 @@ TEST_F(ProbeVolumeTest, TexelsEqualABruteForceInterpolationOnZeroAndSevenWorkers
         if (workers != 0)
             DestroyJobQueue();
         EXPECT_EQ(stats.jobCount, (X * Y * Z + 63) / 64);
-        const Vector3f minimum = bounds.GetMin();
         for (int32_t z = 0; z < Z; ++z)
             for (int32_t y = 0; y < Y; ++y)
                 for (int32_t x = 0; x < X; ++x)
                 {
-                    const Vector3f p(minimum.x + (float(x) + 0.5f) * 2.0f * bounds.m_Extent.x / float(X),
-                        minimum.y + (float(y) + 0.5f) * 2.0f * bounds.m_Extent.y / float(Y),
-                        minimum.z + (float(z) + 0.5f) * 2.0f * bounds.m_Extent.z / float(Z));
+                    const Vector3f p = LightProbeTestVolumeCellCentre(bounds, x, y, z, X, Y, Z);
                     float sh[27];
                     LightProbeTestBruteForceSH(grid, p, sh);
                     const uint32_t b = uint32_t(x + 4 * X * y + 4 * X * Y * z);

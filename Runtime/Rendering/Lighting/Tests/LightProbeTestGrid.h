@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
@@ -39,6 +40,22 @@ inline void LightProbeTestCellMatrix(const std::vector<Vector3f>& positions, Tet
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             cell.matrix[column * 3 + row] = rows[row][column];
+}
+
+/// The four corners of the unit cell at the origin and that one inner cell (the origin its last
+/// vertex), its neighbours none.
+inline LightProbeTestGrid MakeLightProbeTestUnitCell()
+{
+    LightProbeTestGrid grid;
+    grid.positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    Tetrahedron cell;
+    cell.indices[0] = 1;
+    cell.indices[1] = 2;
+    cell.indices[2] = 3;
+    cell.indices[3] = 0;
+    LightProbeTestCellMatrix(grid.positions, cell);
+    grid.tetrahedra = {cell};
+    return grid;
 }
 
 /// nx x ny x nz probes (each at least 2), `spacing` apart from `origin`.
@@ -196,6 +213,17 @@ inline int32_t LightProbeTestBruteForceCell(const LightProbeTestGrid& grid, cons
         }
     }
     return -1;
+}
+
+/// The centre of cell (x, y, z) of a proxy volume of nx x ny x nz cells over `bounds`: where the
+/// fill samples the probes for that cell.
+inline Vector3f LightProbeTestVolumeCellCentre(const AABB& bounds, int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny,
+    int32_t nz)
+{
+    const Vector3f minimum = bounds.GetMin();
+    return Vector3f(minimum.x + (float(x) + 0.5f) * 2.0f * bounds.m_Extent.x / float(nx),
+        minimum.y + (float(y) + 0.5f) * 2.0f * bounds.m_Extent.y / float(ny),
+        minimum.z + (float(z) + 0.5f) * 2.0f * bounds.m_Extent.z / float(nz));
 }
 
 /// The 27 coefficients at `p` (inside the grid) blended from the brute-force cell.

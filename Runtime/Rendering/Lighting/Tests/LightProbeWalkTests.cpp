@@ -154,14 +154,8 @@ TEST(LightProbeWalk, OuterCellSolverSendsAPointInsideTheHullBackAcrossItsFace)
 TEST(LightProbeWalk, ABouncingWalkStopsAndABadNeighbourEndsIt)
 {
     // Cells 0 and 1 send the walk to each other; cell 2 makes room for a third move.
-    LightProbeTestGrid grid;
-    grid.positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-    Tetrahedron cell;
-    cell.indices[0] = 1;
-    cell.indices[1] = 2;
-    cell.indices[2] = 3;
-    cell.indices[3] = 0;
-    LightProbeTestCellMatrix(grid.positions, cell);
+    LightProbeTestGrid grid = MakeLightProbeTestUnitCell();
+    const Tetrahedron cell = grid.tetrahedra[0];
     grid.tetrahedra = {cell, cell, cell};
     for (int k = 0; k < 4; ++k)
     {

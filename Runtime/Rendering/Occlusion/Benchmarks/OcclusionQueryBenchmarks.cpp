@@ -17,7 +17,7 @@
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Core/Benchmarks/RendererBenchCulling.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
@@ -31,16 +31,6 @@ constexpr int32_t kOcclusionBenchRooms = 10;
 constexpr int32_t kOcclusionBenchObjectsPerRoom = 100;
 constexpr float kOcclusionBenchRoomSize = 10.0f;
 const Vector3f kOcclusionBenchEye(5.0f, 1.0f, 1.0f);
-
-/// A culling target only: node culling never calls it.
-class OcclusionBenchRenderer : public RendererInterface
-{
-public:
-    OcclusionBenchRenderer() : RendererInterface(1) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
 
 struct OcclusionBenchScene
 {
@@ -56,7 +46,7 @@ struct OcclusionBenchScene
 // down +z, so the frustum holds about half the scene and the doors hide most of that.
 OcclusionBenchScene& GetOcclusionBenchScene()
 {
-    static OcclusionBenchRenderer s_Renderer;
+    static RendererBenchCullTarget s_Renderer;
     static OcclusionBenchScene s_Scene;
     if (s_Scene.data != nullptr)
         return s_Scene;
@@ -112,15 +102,8 @@ OcclusionBenchScene& GetOcclusionBenchScene()
 
 void FillOcclusionBenchView(CullResults& results, OcclusionBenchScene& scene, bool occlusion)
 {
+    SetRendererBenchCulling(results, scene.planes, kSceneNodeListStatic, scene.bounds, scene.nodes);
     CullingParameters& parameters = results.m_Parameters;
-    InitCullingParameters(parameters, LODParameters{}, 0xFFFFFFFFu, scene.planes, 6);
-    for (SceneNodeList& list : parameters.m_SceneNodeLists)
-        list = SceneNodeList();
-    parameters.m_SceneNodeLists[kSceneNodeListStatic] = {scene.bounds.data(), scene.nodes.data(), scene.nodes.size()};
-    parameters.m_Output = &results.m_Output;
-    parameters.m_LODDataArrays = nullptr;
-    parameters.m_LODDataArrayCount = 0;
-    parameters.m_NodeFilter = nullptr;
     parameters.m_CullingMatrix = scene.worldToClip;
     parameters.m_Position = kOcclusionBenchEye;
     parameters.m_OcclusionData = occlusion ? scene.data : nullptr;

@@ -78,19 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        // Newest first, so that components go before their GameObjects and children before roots.
-        for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
-        {
-            if ((*object)->IsDerivedFrom(*Transform::GetClassTypeRecord()))
-            {
-                Transform* transform = static_cast<Transform*>(*object);
-                if (transform->GetParent() == nullptr && transform->GetHierarchy() != nullptr)
-                    ReleaseTransformHierarchy(*transform);
-            }
-        }
-        for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
-            DestroyObjectInstance(*object);
-        m_Objects.clear();
+        DestroyObjectsMadeForTest(m_Objects);
         EXPECT_EQ(GetRendererRegistry().GetNodeCount(), 0) << "a renderer left its culling node behind";
         Renderer::CleanupClass();
         TearDownObjectModelForTest();
