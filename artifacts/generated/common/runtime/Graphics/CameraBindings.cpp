@@ -773,6 +773,10 @@ int32_t Camera_GetAllCameras(ScriptingArrayPtr cameras)
     if (GetScriptingArrayLength(cameras) < count)
         RaiseArgumentException("Passed in array to fill with cameras is to small to hold the number of cameras. Use "
                                "Camera.allCamerasCount to get the needed size.");
+    // An array of a script class derived from Camera passes as a Camera array, but the Camera
+    // wrappers stored here bypass the runtime's store check and would be read as that class.
+    if (GetScriptingArrayElementClass(cameras) != FindQueltEngineClass("Camera"))
+        RaiseSystemException("ArrayTypeMismatchException", "Attempted to access an element as a type incompatible with the array.");
     CameraListWrappers(cameras);
     return count;
 }

@@ -127,6 +127,14 @@ TEST_F(CameraRenderBindings, TheListsGiveScreenCamerasThenTargetCamerasAndFillOn
         "an array of 2");
     EXPECT_EQ(GetScriptingArrayElementObject(two, 0), nullptr) << "nothing written before the refusal";
     ExpectCameraRenderRaise(CatchManaged([&] { fill(nullptr); }), "NullReferenceException", "(null)", "a null array");
+
+    // A script's array of a class derived from Camera passes as a Camera array; a Camera stored in
+    // it would be read as the derived class, so it is refused with nothing written.
+    ScriptingArrayPtr derived = m_Runtime.NewArray(m_Runtime.Class("", "ScriptDerivedCamera"), sizeof(ScriptingObjectPtr), 5);
+    ExpectCameraRenderRaise(CatchManaged([&] { fill(derived); }), "ArrayTypeMismatchException",
+        "Attempted to access an element as a type incompatible with the array.", "an array of a derived class");
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(GetScriptingArrayElementObject(derived, i), nullptr) << "element " << i;
     CameraComponentTestAccess::SetTargetTextureID(*offScreen, 0);
 }
 

@@ -1,7 +1,8 @@
 // Camera rendering, lists, command buffers and picking as scripts call them: two new screen
-// cameras counted and listed in depth order, GetAllCameras into an array too short and one long
-// enough, a command buffer added twice and removed once, fresh wrappers from GetCommandBuffers,
-// a null cubemap and a refused colour-buffer count logged (the harness counts them), rendering on
+// cameras counted and listed in depth order, a camera with a target listed after every screen
+// camera though its depth is lower, GetAllCameras into an array too short and one long enough, a
+// command buffer added twice and removed once, fresh wrappers from GetCommandBuffers, a null
+// cubemap and a refused colour-buffer count logged (the harness counts them), rendering on
 // demand, and picking without physics.
 using System;
 using QueltEngine;
@@ -22,14 +23,30 @@ public class CameraRenderChecks : GraphicsCheckGroup
         GameObject nearHolder = new GameObject("CameraRender near");
         Camera near = nearHolder.AddComponent<Camera>();
         near.depth = 40.0f;
+        // Below every screen camera's depth, yet listed after them all: it renders into a texture.
+        GameObject targetHolder = new GameObject("CameraRender target");
+        Camera targetCamera = targetHolder.AddComponent<Camera>();
+        targetCamera.depth = -100.0f;
+        RenderTexture target = new RenderTexture(16, 16, 0);
+        targetCamera.targetTexture = target;
 
         int count = Camera.allCamerasCount;
-        Check.Equal(before + 2, count, "two screen cameras more");
+        Check.Equal(before + 3, count, "two screen cameras and one with a target more");
         Camera[] all = Camera.allCameras;
-        Check.Equal(count, all.Length, "allCameras after adding two");
+        Check.Equal(count, all.Length, "allCameras after adding three");
         int nearIndex = Array.IndexOf(all, near);
         int farIndex = Array.IndexOf(all, far);
         Check.True(nearIndex >= 0 && farIndex == nearIndex + 1, "the new cameras listed in depth order: " + nearIndex + ", " + farIndex);
+        int targetIndex = Array.IndexOf(all, targetCamera);
+        Check.True(targetIndex >= 0, "the camera with a target listed");
+        for (int i = 0; i < all.Length; ++i)
+            if (all[i] != null && all[i].targetTexture == null)
+                Check.True(i < targetIndex, "screen camera " + i + " listed before the camera with a target at " + targetIndex);
+        targetCamera.targetTexture = null;
+        Object.DestroyImmediate(targetHolder);
+        Object.DestroyImmediate(target);
+        Check.Equal(before + 2, Camera.allCamerasCount, "the camera with a target left the lists");
+        count = before + 2;
 
         Camera[] small = new Camera[count - 1];
         Check.Throws<ArgumentException>(() => Camera.GetAllCameras(small),
