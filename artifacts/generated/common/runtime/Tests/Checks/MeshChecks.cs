@@ -61,6 +61,11 @@ public class MeshChecks : GraphicsCheckGroup
         List<int> triangles = new List<int>(1);
         mesh.GetTriangles(triangles, 0);
         Check.Equal(6, triangles.Count, "the triangle list grows to its count");
+        // Reached by reflection, the list call takes any object: a list of bytes has no room for
+        // the indices and is left as it was.
+        List<byte> bytes = new List<byte>(3);
+        CallOn(mesh, "GetTrianglesNonAllocImpl", bytes, 0);
+        Check.Equal(0, bytes.Count, "a list of another element type is left alone");
 
         BoneWeight weight = new BoneWeight();
         weight.weight0 = 1f;
