@@ -264,6 +264,13 @@ TEST_F(MeshBindings, AChannelIsSetFromNoMoreElementsThanItsArrayHolds)
     ExpectRefused([&] { getInto(m_Self, 0, 0, 3, shortArray); },
         "Mesh.GetArrayFromChannelImpl: the array holds 2 elements but the mesh has 4 vertices", "short array");
     EXPECT_EQ(Floats(shortArray), (std::vector<float>(8, 7.0f)));
+    // An array of references has room for four positions in bytes, but its slots hold no floats:
+    // it holds no elements of the channel, and nothing is written into it.
+    ScriptingArrayPtr strings = m_Runtime.NewArray(m_Runtime.Class("System", "String"), 8, 6);
+    ExpectRefused([&] { getInto(m_Self, 0, 0, 3, strings); },
+        "Mesh.GetArrayFromChannelImpl: the array holds 0 elements but the mesh has 4 vertices", "array of references");
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(GetScriptingArrayElementObject(strings, i), nullptr) << i;
 }
 
 TEST_F(MeshBindings, ChannelsAreReportedAndAnUnknownOneIsNot)
