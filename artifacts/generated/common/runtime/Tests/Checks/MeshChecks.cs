@@ -73,6 +73,17 @@ public class MeshChecks : GraphicsCheckGroup
         mesh.boneWeights = new BoneWeight[] { weight, weight, weight, weight };
         Check.Equal(4, mesh.boneWeights.Length, "one bone weight per vertex");
         Check.Equal(2, mesh.boneWeights[1].boneIndex0, "the stored bone index");
+        List<BoneWeight> listedWeights = new List<BoneWeight>(1);
+        mesh.GetBoneWeights(listedWeights);
+        Check.Equal(4, listedWeights.Count, "the bone weight list grows to one per vertex");
+        Check.Equal(2, listedWeights[3].boneIndex0, "the listed bone index");
+        Matrix4x4 pose = new Matrix4x4();
+        pose.m00 = 3f;
+        mesh.bindposes = new Matrix4x4[] { pose, pose };
+        List<Matrix4x4> listedPoses = new List<Matrix4x4>();
+        mesh.GetBindposes(listedPoses);
+        Check.Equal(2, listedPoses.Count, "the bind pose list holds the stored poses");
+        Check.Equal(3f, listedPoses[1].m00, "the listed bind pose");
 
         mesh.subMeshCount = -1;
         Check.Equal(1, mesh.subMeshCount, "a negative sub-mesh count is refused");
