@@ -33,6 +33,9 @@ ManagedListFill::ManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elem
     // own elements, not these (narrower ones, or references where raw values would go).
     if (items != nullptr && GetScriptingArrayElementClass(items) != elementClass)
         return;
+    // A list made without its constructor has no array yet: the one given must be of its own type.
+    if (items == nullptr && GetScriptingFieldClass(itemsField) != GetScriptingArrayClass(elementClass, 1))
+        return;
     if (items == nullptr || static_cast<uint32_t>(GetScriptingArrayLength(items)) < count)
     {
         items = NewScriptingArray(elementClass, elementSize, count);

@@ -4,6 +4,7 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Runtime.Serialization;
 using QueltEngine;
 using Object = QueltEngine.Object;
 
@@ -66,6 +67,13 @@ public class MeshChecks : GraphicsCheckGroup
         List<byte> bytes = new List<byte>(3);
         CallOn(mesh, "GetTrianglesNonAllocImpl", bytes, 0);
         Check.Equal(0, bytes.Count, "a list of another element type is left alone");
+        // Lists made without their constructor have no backing array: one of their own type is given.
+        List<int> bare = (List<int>)FormatterServices.GetUninitializedObject(typeof(List<int>));
+        mesh.GetTriangles(bare, 0);
+        Check.Equal(6, bare.Count, "a list without a backing array is given one");
+        List<string> bareStrings = (List<string>)FormatterServices.GetUninitializedObject(typeof(List<string>));
+        CallOn(mesh, "GetTrianglesNonAllocImpl", bareStrings, 0);
+        Check.Equal(0, bareStrings.Count, "a list of references without a backing array is left alone");
 
         BoneWeight weight = new BoneWeight();
         weight.weight0 = 1f;
