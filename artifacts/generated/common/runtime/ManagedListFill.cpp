@@ -29,6 +29,13 @@ ManagedListFill::ManagedListFill(ScriptingObjectPtr list, ScriptingClassPtr elem
         return;
     ScriptingArrayPtr items;
     std::memcpy(&items, reinterpret_cast<char*>(list) + GetScriptingFieldOffset(itemsField), sizeof(items));
+    // The calls taking a list take any object: a List of another element type has room for its
+    // own elements, not these (narrower ones, or references where raw values would go).
+    if (items != nullptr && GetScriptingArrayElementClass(items) != elementClass)
+        return;
+    // A list made without its constructor has no array yet: the one given must be of its own type.
+    if (items == nullptr && GetScriptingFieldClass(itemsField) != GetScriptingArrayClass(elementClass, 1))
+        return;
     if (items == nullptr || static_cast<uint32_t>(GetScriptingArrayLength(items)) < count)
     {
         items = NewScriptingArray(elementClass, elementSize, count);

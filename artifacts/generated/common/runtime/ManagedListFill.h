@@ -2,7 +2,9 @@
 // Writing a result into a script's List<T> in place: the list's backing array is replaced by a
 // new one of exactly the needed length when it is shorter, then the caller writes elements
 // 0..count-1, and Finish sets the size and bumps the list's version so enumerators notice.
-// A null list, or an object that is no List<T>, is left alone (IsValid false). Main thread.
+// A null list, an object that is no List<T>, or a list of another element class than the one
+// filled (by its backing array, or its declared one when it has none) is left alone (IsValid
+// false). Main thread.
 #include <cstdint>
 
 #include "Runtime/Mono/ScriptingTypes.h"

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Player/Shaders/ScriptingStringToPropertyName.h"
 #include "Runtime/Rendering/Compute/ComputeBuffer.h"
@@ -210,6 +211,9 @@ void ComputeDataRangeFits(const char* call, ScriptingArrayPtr array, int32_t man
     if (count < 0 || elemSize <= 0)
         RaiseArgumentException("ComputeBuffer.%s: count (%d) and element size (%d) must not be negative, and the element size must be greater than 0",
             call, count, elemSize);
+    // Raw bytes never go into (or come out of) the slots of an array of references.
+    if (array != nullptr && !IsScriptingClassValueType(GetScriptingArrayElementClass(array)))
+        RaiseArgumentException("Array passed to ComputeBuffer must be an array of value types");
     if (!ManagedArrayRangeFits(array, managedStart, count, elemSize))
         RaiseArgumentException("ComputeBuffer.%s: elements %d to %lld of %d bytes lie outside the array", call, managedStart,
             static_cast<long long>(int64_t(managedStart) + count), elemSize);

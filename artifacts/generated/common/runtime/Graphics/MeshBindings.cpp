@@ -23,6 +23,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Geometry/BoneWeights4.h"
@@ -89,10 +90,11 @@ int32_t MeshChannelWriteElementSize(int32_t channel, int32_t format, int32_t dim
     return MeshChannelElementClass(channel, format, dimension).size;
 }
 
-/// How many elements of `elementSize` bytes the array holds, by its own length and element size.
+/// How many elements of `elementSize` bytes the array holds, by its own length and element size;
+/// none for an array of references, whose slots hold no values to read or overwrite.
 int32_t MeshArrayLengthIn(ScriptingArrayPtr array, int32_t elementSize)
 {
-    if (array == nullptr || elementSize <= 0)
+    if (array == nullptr || elementSize <= 0 || !IsScriptingClassValueType(GetScriptingArrayElementClass(array)))
         return 0;
     const int64_t length = GetScriptingArrayLength(array);
     const int64_t ownSize = GetScriptingArrayElementSizeOfArray(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(array)));

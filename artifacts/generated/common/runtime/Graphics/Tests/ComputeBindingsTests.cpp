@@ -427,6 +427,19 @@ TEST_F(ComputeBindings, DataRangesAreCheckedAgainstTheManagedArrayBeforeTheBuffe
     uint32_t read = 0;
     std::memcpy(&read, GetScriptingArrayElementPtr(floats, 7, 4), 4);
     EXPECT_EQ(read, 0x5A5A5A5Au);
+
+    // An array of references holds no data to move: its slots are never written with raw bytes,
+    // nor sent to the device.
+    ScriptingArrayPtr strings = m_Runtime.NewArray(m_Runtime.Class("System", "String"), 8, 4);
+    for (const char* call : {"InternalSetData", "InternalGetData"})
+    {
+        m_BufferDevice->m_Transfers.clear();
+        ExpectRaised(CatchManaged([&] { ComputeBufferCall<ComputeDataCall>(call)(buffer, strings, 0, 0, 4, 8); }),
+            "ArgumentException", "Array passed to ComputeBuffer must be an array of value types", call);
+        EXPECT_TRUE(m_BufferDevice->m_Transfers.empty()) << call;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(GetScriptingArrayElementObject(strings, i), nullptr) << call << " " << i;
+    }
 }
 
 TEST_F(ComputeBindings, CountersAreSetAndCopiedOnlyForCounterBuffers)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
@@ -263,6 +264,13 @@ TEST_F(MeshBindings, AChannelIsSetFromNoMoreElementsThanItsArrayHolds)
     ExpectRefused([&] { getInto(m_Self, 0, 0, 3, shortArray); },
         "Mesh.GetArrayFromChannelImpl: the array holds 2 elements but the mesh has 4 vertices", "short array");
     EXPECT_EQ(Floats(shortArray), (std::vector<float>(8, 7.0f)));
+    // An array of references has room for four positions in bytes, but its slots hold no floats:
+    // it holds no elements of the channel, and nothing is written into it.
+    ScriptingArrayPtr strings = m_Runtime.NewArray(m_Runtime.Class("System", "String"), 8, 6);
+    ExpectRefused([&] { getInto(m_Self, 0, 0, 3, strings); },
+        "Mesh.GetArrayFromChannelImpl: the array holds 0 elements but the mesh has 4 vertices", "array of references");
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(GetScriptingArrayElementObject(strings, i), nullptr) << i;
 }
 
 TEST_F(MeshBindings, ChannelsAreReportedAndAnUnknownOneIsNot)
@@ -306,6 +314,38 @@ TEST_F(MeshBindings, AListIsResizedWithinItsItemsAndFilledToExactlyItsCount)
         EXPECT_EQ(GetScriptingArrayLength(m_Runtime.ListItems(into)), capacity < 3 ? 3 : capacity) << capacity;
         EXPECT_EQ(m_Runtime.ListItems(into) == before, capacity >= 3) << capacity;
         EXPECT_EQ(Ints(m_Runtime.ListItems(into), 3), (std::vector<int32_t> {0, 1, 2})) << capacity;
+    }
+}
+
+// The list calls take any object: a list of another element type holds room for its own elements,
+// not the mesh's (bytes too narrow, references where values would go), and is left as it was.
+TEST_F(MeshBindings, AListOfAnotherElementTypeIsLeftAsItWas)
+{
+    struct ForeignList
+    {
+        const char* nameSpace;
+        const char* name;
+        int32_t elementSize;
+    };
+    const ForeignList lists[] = {{"System", "Byte", 1}, {"System", "String", 8}, {"QueltEngine", "Vector3", 12}};
+    auto triangles = MeshTableCall<MeshListCall>("GetTrianglesNonAllocImpl");
+    auto indices = MeshTableCall<MeshListCall>("GetIndicesNonAllocImpl");
+    for (const ForeignList& foreign : lists)
+    {
+        for (const auto& [call, fill] : {std::pair {"triangles", triangles}, std::pair {"indices", indices}})
+        {
+            const std::string what = std::string(call) + " into a List<" + foreign.name + ">";
+            ScriptingObjectPtr into = m_Runtime.NewList(m_Runtime.Class(foreign.nameSpace, foreign.name), foreign.elementSize, 3, 0);
+            ScriptingArrayPtr before = m_Runtime.ListItems(into);
+            const int32_t version = m_Runtime.ListVersion(into);
+            std::vector<uint8_t> bytes(size_t(3 * foreign.elementSize));
+            std::memcpy(bytes.data(), GetScriptingArrayElementPtr(before, 0, 1), bytes.size());
+            fill(m_Self, into, 0);
+            EXPECT_EQ(m_Runtime.ListSize(into), 0) << what;
+            EXPECT_EQ(m_Runtime.ListVersion(into), version) << what;
+            EXPECT_EQ(m_Runtime.ListItems(into), before) << what;
+            EXPECT_EQ(std::memcmp(bytes.data(), GetScriptingArrayElementPtr(before, 0, 1), bytes.size()), 0) << what;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Runtime.Serialization;
 using QueltEngine;
 using Object = QueltEngine.Object;
 
@@ -61,6 +62,18 @@ public class MeshChecks : GraphicsCheckGroup
         List<int> triangles = new List<int>(1);
         mesh.GetTriangles(triangles, 0);
         Check.Equal(6, triangles.Count, "the triangle list grows to its count");
+        // Reached by reflection, the list call takes any object: a list of bytes has no room for
+        // the indices and is left as it was.
+        List<byte> bytes = new List<byte>(3);
+        CallOn(mesh, "GetTrianglesNonAllocImpl", bytes, 0);
+        Check.Equal(0, bytes.Count, "a list of another element type is left alone");
+        // Lists made without their constructor have no backing array: one of their own type is given.
+        List<int> bare = (List<int>)FormatterServices.GetUninitializedObject(typeof(List<int>));
+        mesh.GetTriangles(bare, 0);
+        Check.Equal(6, bare.Count, "a list without a backing array is given one");
+        List<string> bareStrings = (List<string>)FormatterServices.GetUninitializedObject(typeof(List<string>));
+        CallOn(mesh, "GetTrianglesNonAllocImpl", bareStrings, 0);
+        Check.Equal(0, bareStrings.Count, "a list of references without a backing array is left alone");
 
         BoneWeight weight = new BoneWeight();
         weight.weight0 = 1f;
@@ -68,6 +81,17 @@ public class MeshChecks : GraphicsCheckGroup
         mesh.boneWeights = new BoneWeight[] { weight, weight, weight, weight };
         Check.Equal(4, mesh.boneWeights.Length, "one bone weight per vertex");
         Check.Equal(2, mesh.boneWeights[1].boneIndex0, "the stored bone index");
+        List<BoneWeight> listedWeights = new List<BoneWeight>(1);
+        mesh.GetBoneWeights(listedWeights);
+        Check.Equal(4, listedWeights.Count, "the bone weight list grows to one per vertex");
+        Check.Equal(2, listedWeights[3].boneIndex0, "the listed bone index");
+        Matrix4x4 pose = new Matrix4x4();
+        pose.m00 = 3f;
+        mesh.bindposes = new Matrix4x4[] { pose, pose };
+        List<Matrix4x4> listedPoses = new List<Matrix4x4>();
+        mesh.GetBindposes(listedPoses);
+        Check.Equal(2, listedPoses.Count, "the bind pose list holds the stored poses");
+        Check.Equal(3f, listedPoses[1].m00, "the listed bind pose");
 
         mesh.subMeshCount = -1;
         Check.Equal(1, mesh.subMeshCount, "a negative sub-mesh count is refused");
