@@ -102,6 +102,11 @@ namespace QueltEngine.Rendering
             GetTemporaryRT(nameID, width, height, depthBuffer, 0, 7, 0, 1, false, 0);
         }
 
+        public void GetTemporaryRT(int nameID, RenderTextureDescriptor desc, FilterMode filter = FilterMode.Point)
+        {
+            INTERNAL_CALL_GetTemporaryRT(this, nameID, ref desc, (int)filter);
+        }
+
         public void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth = 1.0f)
         {
             INTERNAL_CALL_ClearRenderTarget(this, clearDepth, clearColor, ref backgroundColor, depth);
