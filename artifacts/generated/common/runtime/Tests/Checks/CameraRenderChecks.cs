@@ -1,7 +1,8 @@
 // Camera rendering, lists, command buffers and picking as scripts call them: two new screen
-// cameras counted and listed in depth order, GetAllCameras into an array too short and one long
+// cameras and one with a target texture counted and listed, the screen ones first in depth
+// order, GetAllCameras into an array too short and one long
 // enough, a command buffer added twice and removed once, fresh wrappers from GetCommandBuffers,
-// a null cubemap and a refused colour-buffer count logged (the harness counts them), rendering on
+// a null cubemap of each kind and a refused colour-buffer count logged, a cubemap rendered (the harness counts them), rendering on
 // demand, and picking without physics.
 using System;
 using QueltEngine;
@@ -22,14 +23,30 @@ public class CameraRenderChecks : GraphicsCheckGroup
         GameObject nearHolder = new GameObject("CameraRender near");
         Camera near = nearHolder.AddComponent<Camera>();
         near.depth = 40.0f;
+        // The lowest depth of the three: listed after the screen cameras all the same.
+        GameObject targetHolder = new GameObject("CameraRender target");
+        Camera targeted = targetHolder.AddComponent<Camera>();
+        targeted.depth = -10.0f;
+        RenderTexture target = new RenderTexture(16, 16, 0);
+        targeted.targetTexture = target;
 
         int count = Camera.allCamerasCount;
-        Check.Equal(before + 2, count, "two screen cameras more");
+        Check.Equal(before + 3, count, "two screen cameras and a target camera more");
         Camera[] all = Camera.allCameras;
-        Check.Equal(count, all.Length, "allCameras after adding two");
+        Check.Equal(count, all.Length, "allCameras after adding three");
         int nearIndex = Array.IndexOf(all, near);
         int farIndex = Array.IndexOf(all, far);
+        int targetIndex = Array.IndexOf(all, targeted);
         Check.True(nearIndex >= 0 && farIndex == nearIndex + 1, "the new cameras listed in depth order: " + nearIndex + ", " + farIndex);
+        bool listedTarget = false;
+        for (int i = 0; i < count; ++i)
+        {
+            if (all[i].targetTexture != null)
+                listedTarget = true;
+            else
+                Check.True(!listedTarget, "a screen camera listed after a target camera: camera " + i);
+        }
+        Check.True(targetIndex > farIndex, "the target camera after the screen cameras: " + targetIndex);
 
         Camera[] small = new Camera[count - 1];
         Check.Throws<ArgumentException>(() => Camera.GetAllCameras(small),
@@ -65,8 +82,12 @@ public class CameraRenderChecks : GraphicsCheckGroup
         Check.Equal(0, near.commandBufferCount, "every event emptied");
         buffer.Release();
 
-        // Logs "Cubemap must not be null" and "Invalid color buffer count for SetTargetBuffers".
-        Check.True(!near.RenderToCubemap(null, 63), "rendering to a null cubemap");
+        // Logs "Cubemap must not be null" twice and "Invalid color buffer count for SetTargetBuffers".
+        Check.True(!near.RenderToCubemap((RenderTexture)null, 63), "rendering to a null cube render texture");
+        Check.True(!near.RenderToCubemap((Cubemap)null), "rendering to a null cubemap");
+        Cubemap cube = new Cubemap(8, TextureFormat.RGBA32, false);
+        Check.True(near.RenderToCubemap(cube), "rendering into a cubemap");
+        Object.DestroyImmediate(cube);
         near.SetTargetBuffers(new RenderBuffer[9], Graphics.activeDepthBuffer);
 
         near.Render();
@@ -81,6 +102,8 @@ public class CameraRenderChecks : GraphicsCheckGroup
 
         Object.DestroyImmediate(farHolder);
         Object.DestroyImmediate(nearHolder);
+        Object.DestroyImmediate(targetHolder);
+        Object.DestroyImmediate(target);
         Check.Equal(before, Camera.allCamerasCount, "the destroyed cameras leave the lists");
     }
 }
