@@ -272,5 +272,13 @@ namespace QueltEngine
         {
             return Internal_RenderToCubemapRT(cubemap, 63);
         }
+        public bool RenderToCubemap(Cubemap cubemap, int faceMask)
+        {
+            return Internal_RenderToCubemapTexture(cubemap, faceMask);
+        }
+        public bool RenderToCubemap(Cubemap cubemap)
+        {
+            return Internal_RenderToCubemapTexture(cubemap, 63);
+        }
     }
 }

@@ -1,7 +1,9 @@
 // The managed compute buffer: it owns an engine compute buffer through the address in its first
 // field, made by the constructor and given up by Release, Dispose or the finaliser. Data moves in
-// and out as elements of the array's own type.
+// and out as elements of the array's own type; a list gives the elements it holds, never the spare
+// room of its backing array.
 using System;
+using System.Collections.Generic;
 using System.Runtime.InteropServices;
 
 namespace QueltEngine
@@ -62,6 +64,24 @@ namespace QueltEngine
                 throw new ArgumentNullException("data");
             InternalSetData(data, managedBufferStartIndex, computeBufferStartIndex, count,
                 ElementSizeOf(data.GetType().GetElementType()));
+        }
+
+        public void SetData<T>(List<T> data) where T : struct
+        {
+            if (data == null)
+                throw new ArgumentNullException("data");
+            InternalSetData(Graphics.ExtractArrayFromList(data), 0, 0, data.Count, Marshal.SizeOf(typeof(T)));
+        }
+
+        public void SetData<T>(List<T> data, int managedBufferStartIndex, int computeBufferStartIndex, int count) where T : struct
+        {
+            if (data == null)
+                throw new ArgumentNullException("data");
+            if (managedBufferStartIndex < 0 || count < 0 || (long)managedBufferStartIndex + count > data.Count)
+                throw new ArgumentException("ComputeBuffer.SetData: elements " + managedBufferStartIndex + " to " +
+                    ((long)managedBufferStartIndex + count) + " lie outside the list of " + data.Count);
+            InternalSetData(Graphics.ExtractArrayFromList(data), managedBufferStartIndex, computeBufferStartIndex, count,
+                Marshal.SizeOf(typeof(T)));
         }
 
         public void GetData(Array data)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
@@ -266,12 +267,21 @@ void MeshBinding_GetBlendShapeFrameVertices(ScriptingObjectPtr self, int32_t sha
         MeshArrayLengthIn(deltaTangents, 12));
 }
 
+/// The shape name as UTF-8 text. The mesh raises its refusals itself, and a raise unwinds past the
+/// binding's frame without running its destructors: so the text lives in storage kept from call to
+/// call (main thread), and the converted string is gone before the mesh sees the name.
+const char* MeshBlendShapeNameText(ScriptingStringPtr shapeName)
+{
+    static std::string s_MeshBlendShapeName;
+    s_MeshBlendShapeName = ScriptingStringToUTF8(shapeName).c_str();
+    return s_MeshBlendShapeName.c_str();
+}
+
 void MeshBinding_AddBlendShapeFrame(ScriptingObjectPtr self, ScriptingStringPtr shapeName, float frameWeight,
     ScriptingArrayPtr deltaVertices, ScriptingArrayPtr deltaNormals, ScriptingArrayPtr deltaTangents)
 {
     Mesh& mesh = MeshOrRaise(self);
-    const core::string name = ScriptingStringToUTF8(shapeName);
-    Mesh_AddBlendShapeFrame(mesh, name.c_str(), frameWeight, static_cast<const Vector3f*>(MeshArrayStart(deltaVertices)),
+    Mesh_AddBlendShapeFrame(mesh, MeshBlendShapeNameText(shapeName), frameWeight, static_cast<const Vector3f*>(MeshArrayStart(deltaVertices)),
         MeshArrayLengthIn(deltaVertices, 12), static_cast<const Vector3f*>(MeshArrayStart(deltaNormals)),
         MeshArrayLengthIn(deltaNormals, 12), static_cast<const Vector3f*>(MeshArrayStart(deltaTangents)),
         MeshArrayLengthIn(deltaTangents, 12));

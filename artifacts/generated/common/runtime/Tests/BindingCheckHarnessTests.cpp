@@ -82,7 +82,7 @@ const std::vector<GraphicsLoggedMessage> kCommandBufferLoggedMessages = {{"Inval
 // The Graphics, render buffers and camera rendering.
 const std::vector<std::string> kGraphicsCameraCheckGroups = {"Graphics", "CameraRender"};
 const std::vector<GraphicsLoggedMessage> kGraphicsCameraLoggedMessages = {{"Graphics.DrawProceduralIndirect with null buffer", 1},
-    {"Cubemap must not be null", 1}, {"Invalid color buffer count for SetTargetBuffers", 1}};
+    {"Cubemap must not be null", 2}, {"Invalid color buffer count for SetTargetBuffers", 1}};
 // The textures and their kinds.
 const std::vector<std::string> kTextureCheckGroups = {"Texture", "TextureKinds"};
 const std::vector<GraphicsLoggedMessage> kTextureLoggedMessages = {

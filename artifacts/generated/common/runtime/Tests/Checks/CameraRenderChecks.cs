@@ -1,8 +1,8 @@
 // Camera rendering, lists, command buffers and picking as scripts call them: two new screen
-// cameras counted and listed in depth order, a camera with a target listed after every screen
-// camera though its depth is lower, GetAllCameras into an array too short and one long enough, a
-// command buffer added twice and removed once, fresh wrappers from GetCommandBuffers, a null
-// cubemap and a refused colour-buffer count logged (the harness counts them), rendering on
+// cameras and one with a target texture counted and listed, the screen ones first in depth
+// order, GetAllCameras into an array too short and one long
+// enough, a command buffer added twice and removed once, fresh wrappers from GetCommandBuffers,
+// a null cubemap of each kind and a refused colour-buffer count logged, a cubemap rendered (the harness counts them), rendering on
 // demand, and picking without physics.
 using System;
 using QueltEngine;
@@ -23,30 +23,30 @@ public class CameraRenderChecks : GraphicsCheckGroup
         GameObject nearHolder = new GameObject("CameraRender near");
         Camera near = nearHolder.AddComponent<Camera>();
         near.depth = 40.0f;
-        // Below every screen camera's depth, yet listed after them all: it renders into a texture.
+        // The lowest depth of the three: listed after the screen cameras all the same.
         GameObject targetHolder = new GameObject("CameraRender target");
-        Camera targetCamera = targetHolder.AddComponent<Camera>();
-        targetCamera.depth = -100.0f;
+        Camera targeted = targetHolder.AddComponent<Camera>();
+        targeted.depth = -10.0f;
         RenderTexture target = new RenderTexture(16, 16, 0);
-        targetCamera.targetTexture = target;
+        targeted.targetTexture = target;
 
         int count = Camera.allCamerasCount;
-        Check.Equal(before + 3, count, "two screen cameras and one with a target more");
+        Check.Equal(before + 3, count, "two screen cameras and a target camera more");
         Camera[] all = Camera.allCameras;
         Check.Equal(count, all.Length, "allCameras after adding three");
         int nearIndex = Array.IndexOf(all, near);
         int farIndex = Array.IndexOf(all, far);
+        int targetIndex = Array.IndexOf(all, targeted);
         Check.True(nearIndex >= 0 && farIndex == nearIndex + 1, "the new cameras listed in depth order: " + nearIndex + ", " + farIndex);
-        int targetIndex = Array.IndexOf(all, targetCamera);
-        Check.True(targetIndex >= 0, "the camera with a target listed");
-        for (int i = 0; i < all.Length; ++i)
-            if (all[i] != null && all[i].targetTexture == null)
-                Check.True(i < targetIndex, "screen camera " + i + " listed before the camera with a target at " + targetIndex);
-        targetCamera.targetTexture = null;
-        Object.DestroyImmediate(targetHolder);
-        Object.DestroyImmediate(target);
-        Check.Equal(before + 2, Camera.allCamerasCount, "the camera with a target left the lists");
-        count = before + 2;
+        bool listedTarget = false;
+        for (int i = 0; i < count; ++i)
+        {
+            if (all[i].targetTexture != null)
+                listedTarget = true;
+            else
+                Check.True(!listedTarget, "a screen camera listed after a target camera: camera " + i);
+        }
+        Check.True(targetIndex > farIndex, "the target camera after the screen cameras: " + targetIndex);
 
         Camera[] small = new Camera[count - 1];
         Check.Throws<ArgumentException>(() => Camera.GetAllCameras(small),
@@ -82,8 +82,12 @@ public class CameraRenderChecks : GraphicsCheckGroup
         Check.Equal(0, near.commandBufferCount, "every event emptied");
         buffer.Release();
 
-        // Logs "Cubemap must not be null" and "Invalid color buffer count for SetTargetBuffers".
-        Check.True(!near.RenderToCubemap(null, 63), "rendering to a null cubemap");
+        // Logs "Cubemap must not be null" twice and "Invalid color buffer count for SetTargetBuffers".
+        Check.True(!near.RenderToCubemap((RenderTexture)null, 63), "rendering to a null cube render texture");
+        Check.True(!near.RenderToCubemap((Cubemap)null), "rendering to a null cubemap");
+        Cubemap cube = new Cubemap(8, TextureFormat.RGBA32, false);
+        Check.True(near.RenderToCubemap(cube), "rendering into a cubemap");
+        Object.DestroyImmediate(cube);
         near.SetTargetBuffers(new RenderBuffer[9], Graphics.activeDepthBuffer);
 
         near.Render();
@@ -98,6 +102,8 @@ public class CameraRenderChecks : GraphicsCheckGroup
 
         Object.DestroyImmediate(farHolder);
         Object.DestroyImmediate(nearHolder);
+        Object.DestroyImmediate(targetHolder);
+        Object.DestroyImmediate(target);
         Check.Equal(before, Camera.allCamerasCount, "the destroyed cameras leave the lists");
     }
 }

@@ -75,5 +75,36 @@ public class CommandBufferChecks : GraphicsCheckGroup
 
         using (CommandBuffer disposed = new CommandBuffer())
             disposed.SetGlobalFloat(nameID, 1.0f);
+
+        // Executed, a temporary is the global texture of its name: its depth shows the kind its
+        // depth bits became, and a script-made descriptor arrives field for field.
+        foreach (int[] depths in new int[][] { new int[] { 0, 0 }, new int[] { 16, 16 }, new int[] { 24, 24 }, new int[] { -5, 0 } })
+        {
+            RenderTexture temporary = CommandBufferExecutedTemporary(nameID, executed => executed.GetTemporaryRT(nameID, 16, 16, depths[0]));
+            Check.Equal(depths[1], temporary.depth, "the executed temporary of depth bits " + depths[0]);
+        }
+        RenderTextureDescriptor descriptor = new RenderTextureDescriptor(24, 8, RenderTextureFormat.ARGB32, 16);
+        RenderTexture described = CommandBufferExecutedTemporary(nameID, executed => executed.GetTemporaryRT(nameID, descriptor, FilterMode.Bilinear));
+        Check.Equal(24, described.width, "the descriptor's width");
+        Check.Equal(8, described.height, "the descriptor's height");
+        Check.Equal(16, described.depth, "the descriptor's depth");
+        Check.Equal(FilterMode.Bilinear, described.filterMode, "the temporary's filter");
+    }
+
+    // Records one temporary request, executes it, reads the temporary back from the global
+    // texture of its name and gives it back to the pool.
+    static RenderTexture CommandBufferExecutedTemporary(int nameID, Action<CommandBuffer> record)
+    {
+        using (CommandBuffer executed = new CommandBuffer())
+        {
+            record(executed);
+            Graphics.ExecuteCommandBuffer(executed);
+            RenderTexture temporary = Shader.GetGlobalTexture(nameID) as RenderTexture;
+            Check.True(temporary != null, "the executed temporary is the global texture of its name");
+            executed.Clear();
+            executed.ReleaseTemporaryRT(nameID);
+            Graphics.ExecuteCommandBuffer(executed);
+            return temporary;
+        }
     }
 }

@@ -1,7 +1,8 @@
 // ComputeShader and ComputeBuffer: kernels found by name (an unknown one logs, then raises), layouts
-// refused before anything is made, data ranges checked against the managed array, counts and the
-// released buffer's "GetRef".
+// refused before anything is made, data ranges checked against the managed array, lists giving the
+// elements they hold, counts and the released buffer's "GetRef".
 using System;
+using System.Collections.Generic;
 using QueltEngine;
 
 public class ComputeChecks : GraphicsCheckGroup
@@ -36,6 +37,25 @@ public class ComputeChecks : GraphicsCheckGroup
         Check.Throws<ArgumentException>(() => buffer.SetData(data, 0, -1, 1), null, "a negative buffer start");
         Check.Throws<ArgumentException>(() => buffer.SetData(new string[2]), null, "an array of references");
         buffer.GetData(data, 2, 0, 6);
+
+        // A list's range is measured against its count, not the room of its backing array.
+        List<float> values = new List<float>(32);
+        for (int i = 0; i < 6; ++i)
+            values.Add(i + 1.5f);
+        buffer.SetData(new float[16]);
+        buffer.SetData(values);
+        buffer.SetData(values, 2, 10, 4);
+        float[] read = new float[16];
+        buffer.GetData(read);
+        for (int i = 0; i < 16; ++i)
+        {
+            float expected = i < 6 ? i + 1.5f : i >= 10 && i < 14 ? i - 8 + 1.5f : 0.0f;
+            Check.Equal(expected, read[i], "element " + i + " after the list uploads");
+        }
+        Check.Throws<ArgumentException>(() => buffer.SetData(values, 4, 0, 3), null, "a list range past the list's count");
+        Check.Throws<ArgumentException>(() => buffer.SetData(values, -1, 0, 1), null, "a negative list start");
+        Check.Throws<ArgumentNullException>(() => buffer.SetData((List<float>)null), null, "a null list");
+        buffer.SetData(new List<float>());
 
         buffer.Release();
         buffer.Release();

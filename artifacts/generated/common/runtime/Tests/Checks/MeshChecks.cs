@@ -1,6 +1,6 @@
 // Mesh: a mesh built from script, its channels allocated by format and dimension, triangles, the
-// logged topology refusal, lists resized only within their backing array, bone weights and the
-// generated family's missing receiver.
+// logged topology refusal, lists resized only within their backing array, bone weights, the mesh's
+// own refusals of blend shape frames and the generated family's missing receiver.
 using System;
 using System.Collections.Generic;
 using System.Reflection;
@@ -95,6 +95,24 @@ public class MeshChecks : GraphicsCheckGroup
 
         mesh.subMeshCount = -1;
         Check.Equal(1, mesh.subMeshCount, "a negative sub-mesh count is refused");
+
+        // The mesh refuses these frames itself, raising past the binding, whatever the name's length.
+        Vector3[] deltas = new Vector3[] { Vector3.up, Vector3.up, Vector3.up, Vector3.up };
+        foreach (string shape in new string[] { "Smile", new string('w', 600) })
+        {
+            mesh.ClearBlendShapes();
+            mesh.AddBlendShapeFrame(shape, 100f, deltas, null, null);
+            mesh.AddBlendShapeFrame("Frown", 100f, deltas, null, null);
+            Check.Throws<ArgumentException>(() => mesh.AddBlendShapeFrame(shape, 200f, deltas, null, null),
+                "Blend shape name already exists", "an earlier shape's name");
+            Check.Throws<ArgumentException>(() => mesh.AddBlendShapeFrame("Frown", 50f, deltas, null, null),
+                "Blend shape frame weight must be greather than previous frame weight", "a lighter frame");
+            Check.Throws<ArgumentException>(() => mesh.AddBlendShapeFrame(shape + "2", 1f, new Vector3[3], null, null),
+                "AddBlendShape() input arrays size must match mesh vertex count", "deltas for fewer vertices");
+            Check.Equal(2, mesh.blendShapeCount, "refused frames add no shape");
+            Check.Equal(0, mesh.GetBlendShapeIndex(shape), "the first shape's index");
+        }
+        mesh.ClearBlendShapes();
 
         Object.DestroyImmediate(mesh);
         Check.Throws<ArgumentNullException>(() => { int count = mesh.vertexCount; }, null, "vertexCount of a destroyed mesh");
