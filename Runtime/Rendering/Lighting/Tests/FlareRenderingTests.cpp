@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
@@ -338,4 +339,41 @@ TEST_F(FlareRenderingTest, WhenNo3DColliderIsHitThe2DCollidersAreAskedWithTheSam
     EXPECT_EQ(m_Rays.GetAutoSyncCallCount2D(), 1);
     EXPECT_EQ(m_Rays.GetRaycastCountWithAutoSyncOn(), 0);
     EXPECT_TRUE(m_Rays.GetAutoSyncTransforms2D()) << "restored";
+}
+
+TEST_F(FlareRenderingTest, WhilePlayingTheFadesStepByTheFramesDeltaTime)
+{
+    const int32_t flare = MakeFlare(MakeTexture());
+    const int32_t visible = AddSlot(flare, Vector3f(-1.0f, 0.0f, 10.0f), 2.0f, 0);
+    const int32_t hidden = AddSlot(flare, Vector3f(1.0f, 0.0f, 10.0f), 2.0f, 0);
+    (*FlareManager::Get().GetFadeValues(m_Camera))[size_t(hidden)] = 1.0f;
+    // A box in front of the second flare only.
+    const float min[3] = {0.25f, -1.0f, 4.5f};
+    const float max[3] = {1.5f, 1.0f, 5.5f};
+    m_Rays.AddBox(min, max, 0);
+
+    // Playing without a time manager: no time passes, so no fade moves.
+    GameManager* previousTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr));
+    SetWorldPlaying(true);
+    Render();
+    EXPECT_EQ(Fade(visible), 0.0f);
+    EXPECT_EQ(Fade(hidden), 1.0f);
+
+    auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    ASSERT_NE(time, nullptr);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, time));
+    time->SetFrameTime(time->GetCurTime() + 0.125);
+    ASSERT_FLOAT_EQ(time->GetDeltaTime(), 0.125f);
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Render();
+        // Speed 2 over 0.125 s: in by 0.25 a frame, out at half that.
+        EXPECT_FLOAT_EQ(Fade(visible), 0.25f * float(frame));
+        EXPECT_FLOAT_EQ(Fade(hidden), 1.0f - 0.125f * float(frame));
+    }
+    SetWorldPlaying(false);
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, previousTime);
+    DestroyObjectInstance(time);
 }

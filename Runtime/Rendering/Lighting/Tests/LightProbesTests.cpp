@@ -214,7 +214,12 @@ TEST_F(LightProbesTest, CellsNamingProbesOrCellsOutsideTheSetClearTheTetrahedral
             grid.hullRays.data(), row.dropRays ? 0 : 8));
         EXPECT_EQ(probes->GetTetrahedronCount(), 0);
         EXPECT_EQ(probes->GetProbeCount(), 8) << "the probes themselves stay";
-        EXPECT_TRUE(capture.Contains("tetrahedralization"));
+        ASSERT_EQ(capture.CountContaining("tetrahedralization"), 1u);
+        for (const CapturedLogEntry& entry : capture.Entries())
+            if (entry.message.find("tetrahedralization") != std::string::npos)
+            {
+                EXPECT_EQ(entry.type, kLogTypeError) << "a set cleared for bad cells is an error";
+            }
     }
 
     LightProbes* valid = Make<LightProbes>();

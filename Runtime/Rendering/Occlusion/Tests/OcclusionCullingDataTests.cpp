@@ -129,6 +129,8 @@ TEST_F(OcclusionAssetDataTest, EntriesWithRangesThatCannotBeTrustedAreSkippedWit
         {"negative renderer index", {OcclusionAssetEntry(-1, 2, 0, 0, 1), OcclusionAssetEntry(0, 1, 0, 0, 2)}, 3,
             {false, true}},
         {"negative portal index", {OcclusionAssetEntry(0, 2, -3, 1, 1)}, 2, {false}},
+        {"negative portal size", {OcclusionAssetEntry(0, 2, 0, -1, 1), OcclusionAssetEntry(2, 1, 0, 1, 2)}, 3,
+            {false, true}},
         {"renderers past the total", {OcclusionAssetEntry(0, 2, 0, 0, 1), OcclusionAssetEntry(3, 2, 0, 0, 2)}, 4,
             {true, false}},
         {"overlapping renderers", {OcclusionAssetEntry(0, 3, 0, 0, 1), OcclusionAssetEntry(2, 3, 0, 0, 2),
