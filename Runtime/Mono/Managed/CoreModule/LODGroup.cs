@@ -2,11 +2,12 @@
 // screen; the levels cross as LOD structs.
 namespace QueltEngine
 {
+    // Mode 2 fades each level by position and cross-fades the last mesh level into a billboard.
     public enum LODFadeMode
     {
         None = 0,
         CrossFade = 1,
-        SpeedTree = 2,
+        BillboardCrossFade = 2,
     }
 
     public partial class LODGroup : Component
