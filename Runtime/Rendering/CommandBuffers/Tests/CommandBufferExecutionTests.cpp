@@ -508,6 +508,34 @@ TEST_F(CommandBufferExecutionTest, ViewportsAndClearsStayButTargetsComeBackOnlyA
     EXPECT_EQ(bias, 0.0f);
 }
 
+// A view matrix recorded alone leaves the device's projection as it was, and a projection alone
+// the view (the state kept with flags bit 0, so that what the command set is what is read).
+TEST_F(CommandBufferExecutionTest, AViewOrProjectionMatrixAloneLeavesTheOtherAsItWas)
+{
+    const Matrix4x4f view = ExecTranslation(0, 0, -9);
+    const Matrix4x4f projection = ExecTranslation(0.25f, 0.5f, 2);
+    const Matrix4x4f earlierView = ExecTranslation(1, 1, 1);
+    const Matrix4x4f earlierProjection = ExecTranslation(3, 4, 5);
+    struct MatrixCase
+    {
+        const char* name;
+        const Matrix4x4f* view;
+        const Matrix4x4f* projection;
+    };
+    for (const MatrixCase& c : {MatrixCase {"view alone", &view, nullptr}, MatrixCase {"projection alone", nullptr, &projection}})
+    {
+        SCOPED_TRACE(c.name);
+        m_Buffer->Clear();
+        m_Device->SetViewMatrix(earlierView);
+        m_Device->SetProjectionMatrix(earlierProjection);
+        m_Buffer->SetViewProjectionMatrices(c.view, c.projection);
+        Run(1);
+        EXPECT_TRUE(ExecSameMatrix(m_Device->GetViewMatrix(), c.view != nullptr ? view : earlierView));
+        EXPECT_TRUE(ExecSameMatrix(m_Device->GetProjectionMatrix(), c.projection != nullptr ? projection : earlierProjection));
+        m_Buffer->CleanupAfterExecution();
+    }
+}
+
 TEST_F(CommandBufferExecutionTest, AShadowMapsSamplingModeIsPutBackUnlessTheStateIsKept)
 {
     RenderTexture& shadow = MakeRenderTexture(32, 32, kRTFormatShadowMap);

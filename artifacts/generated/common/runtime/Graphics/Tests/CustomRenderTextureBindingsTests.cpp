@@ -17,6 +17,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
@@ -38,6 +39,38 @@ using CustomRenderTextureObjectCall = void(ScriptingObjectPtr, ScriptingObjectPt
 using CustomRenderTextureArrayCall = void(ScriptingObjectPtr, ScriptingArrayPtr);
 using CustomRenderTextureIntSetter = void(ScriptingObjectPtr, int32_t);
 using CustomRenderTextureIntGetter = int32_t(ScriptingObjectPtr);
+
+/// The stored-object loader the reference tests install: records the IDs asked for and answers
+/// one object, as if read back from its file.
+struct CustomRenderTextureStoredMaterials
+{
+    static inline std::vector<int32_t> asked;
+    static inline Object* answer = nullptr;
+
+    static Object* Load(int32_t id)
+    {
+        asked.push_back(id);
+        return answer;
+    }
+    static constexpr StoredObjectServices kServices{&Load, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+
+/// Installs the loader above for one test and puts back the one it found.
+struct CustomRenderTextureStoredMaterialsScope
+{
+    explicit CustomRenderTextureStoredMaterialsScope(Object& answer) : m_Saved(GetStoredObjectServices())
+    {
+        CustomRenderTextureStoredMaterials::answer = &answer;
+        CustomRenderTextureStoredMaterials::asked.clear();
+        SetStoredObjectServices(&CustomRenderTextureStoredMaterials::kServices);
+    }
+    ~CustomRenderTextureStoredMaterialsScope()
+    {
+        SetStoredObjectServices(m_Saved);
+        CustomRenderTextureStoredMaterials::answer = nullptr;
+    }
+    const StoredObjectServices* m_Saved;
+};
 
 class CustomRenderTextureBindings : public testing::Test
 {
@@ -218,6 +251,39 @@ TEST_F(CustomRenderTextureBindings, RequestsAndSettingsReachTheTextureAndReferen
     EXPECT_TRUE(texture.GetDoubleBuffered());
     CustomRenderTextureCall<void(ScriptingObjectPtr, uint8_t)>("set_wrapUpdateZones")(self, 1);
     EXPECT_TRUE(CustomRenderTextureCall<bool(ScriptingObjectPtr)>("get_wrapUpdateZones")(self));
+}
+
+// A material unloaded since it was set is read back by its stored (positive) ID; a negative ID,
+// which no file holds, is never asked for and reads as null.
+TEST_F(CustomRenderTextureBindings, AnUnloadedMaterialIsLoadedAgainByItsPositiveID)
+{
+    constexpr int32_t kCustomRenderTextureUnloadedID = 1987654321;
+    ASSERT_EQ(FindRegisteredObject(kCustomRenderTextureUnloadedID), nullptr);
+    CustomRenderTexture& texture = Make<CustomRenderTexture>();
+    ScriptingObjectPtr self = m_Runtime.WrapperOf(texture);
+    Material& reloaded = Make<Material>();
+    CustomRenderTextureStoredMaterialsScope loader(reloaded);
+
+    const struct
+    {
+        const char* getter;
+        void (CustomRenderTexture::*set)(int32_t);
+    } references[] = {{"get_material", &CustomRenderTexture::SetMaterial},
+        {"get_initializationMaterial", &CustomRenderTexture::SetInitializationMaterial}};
+    for (const auto& reference : references)
+    {
+        auto get = CustomRenderTextureCall<ScriptingObjectPtr(ScriptingObjectPtr)>(reference.getter);
+        CustomRenderTextureStoredMaterials::asked.clear();
+        (texture.*reference.set)(kCustomRenderTextureUnloadedID);
+        EXPECT_EQ(get(self), m_Runtime.WrapperOf(reloaded)) << reference.getter;
+        EXPECT_EQ(CustomRenderTextureStoredMaterials::asked, std::vector<int32_t>{kCustomRenderTextureUnloadedID})
+            << reference.getter;
+
+        CustomRenderTextureStoredMaterials::asked.clear();
+        (texture.*reference.set)(-kCustomRenderTextureUnloadedID);
+        EXPECT_EQ(get(self), nullptr) << reference.getter;
+        EXPECT_TRUE(CustomRenderTextureStoredMaterials::asked.empty()) << reference.getter;
+    }
 }
 
 TEST_F(CustomRenderTextureBindings, APassTheMaterialLacksIsReportedAndPassZeroUsed)
