@@ -97,25 +97,16 @@ inline ScriptingArrayPtr Levels(GraphicsFuzzInput& in)
     return array;
 }
 
-template<ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
-void IntSetter(const void* function, GraphicsFuzzInput& in)
+inline float FuzzFloat(GraphicsFuzzInput& in)
 {
-    ScriptingObjectPtr self = Receiver(in);
-    As<void(ScriptingObjectPtr, int32_t)>(function)(self, in.Int());
+    return in.Float();
 }
 
 template<ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
-void FloatSetter(const void* function, GraphicsFuzzInput& in)
-{
-    ScriptingObjectPtr self = Receiver(in);
-    As<void(ScriptingObjectPtr, float)>(function)(self, in.Float());
-}
+constexpr auto IntSetter = &RendererFuzzSetter<int32_t, Receiver, &RendererFuzzInt>;
 
-template<class Result, ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
-void Getter(const void* function, GraphicsFuzzInput& in)
-{
-    As<Result(ScriptingObjectPtr)>(function)(Receiver(in));
-}
+template<ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
+constexpr auto FloatSetter = &RendererFuzzSetter<float, Receiver, &FuzzFloat>;
 
 template<ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
 void FloatArraySetter(const void* function, GraphicsFuzzInput& in)
@@ -147,8 +138,8 @@ inline void AddCullingLightFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
                     self, visible ? 1 : 0, distance, options, result, in.Int());
             }},
         {"QueltEngine.CullingGroup::SetBoundingDistances", &F::FloatArraySetter<F::Group>},
-        {"QueltEngine.CullingGroup::SetBoundingSphereCount", &F::IntSetter<F::Group>},
-        {"QueltEngine.CullingGroup::EraseSwapBack", &F::IntSetter<F::Group>},
+        {"QueltEngine.CullingGroup::SetBoundingSphereCount", F::IntSetter<F::Group>},
+        {"QueltEngine.CullingGroup::EraseSwapBack", F::IntSetter<F::Group>},
         {"QueltEngine.CullingGroup::IsVisible",
             [](const void* f, GraphicsFuzzInput& in) {
                 Object self = F::Group(in);
@@ -176,17 +167,17 @@ inline void AddCullingLightFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
                 Object self = F::LODGroupReceiver(in);
                 F::As<void(Object, ScriptingArrayPtr)>(f)(self, F::Levels(in));
             }},
-        {"QueltEngine.LODGroup::GetLODs", &F::Getter<ScriptingArrayPtr, F::LODGroupReceiver>},
-        {"QueltEngine.LODGroup::ForceLOD", &F::IntSetter<F::LODGroupReceiver>},
-        {"QueltEngine.LODGroup::set_fadeMode", &F::IntSetter<F::LODGroupReceiver>},
-        {"QueltEngine.LODGroup::set_size", &F::FloatSetter<F::LODGroupReceiver>},
+        {"QueltEngine.LODGroup::GetLODs", &RendererFuzzGetter<ScriptingArrayPtr, F::LODGroupReceiver>},
+        {"QueltEngine.LODGroup::ForceLOD", F::IntSetter<F::LODGroupReceiver>},
+        {"QueltEngine.LODGroup::set_fadeMode", F::IntSetter<F::LODGroupReceiver>},
+        {"QueltEngine.LODGroup::set_size", F::FloatSetter<F::LODGroupReceiver>},
         {"QueltEngine.LODGroup::set_crossFadeAnimationDuration",
             [](const void* f, GraphicsFuzzInput& in) { F::As<void(float)>(f)(in.Float()); }},
         {"QueltEngine.Light::SetFalloffTable", &F::FloatArraySetter<F::Light>},
-        {"QueltEngine.Light::set_shadowStrength", &F::FloatSetter<F::Light>},
-        {"QueltEngine.Light::set_renderMode", &F::IntSetter<F::Light>},
-        {"QueltEngine.Light::set_shadows", &F::IntSetter<F::Light>},
-        {"QueltEngine.Light::set_shadowResolution", &F::IntSetter<F::Light>},
+        {"QueltEngine.Light::set_shadowStrength", F::FloatSetter<F::Light>},
+        {"QueltEngine.Light::set_renderMode", F::IntSetter<F::Light>},
+        {"QueltEngine.Light::set_shadows", F::IntSetter<F::Light>},
+        {"QueltEngine.Light::set_shadowResolution", F::IntSetter<F::Light>},
         {"QueltEngine.Light::GetLights",
             [](const void* f, GraphicsFuzzInput& in) {
                 const int32_t type = in.Int();

@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/HandOverQueue.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -32,17 +32,9 @@ constexpr uint32_t kCoroutineNextFrameMode = kDelayedCallFrameUpdate | kDelayedC
 
 // The records the managed finalizer handed over, waiting for the main thread. The finalizer
 // thread only appends; every count and list change stays on the main thread.
-struct CoroutineReleaseQueue
+HandOverQueue<Coroutine>& CoroutineReleases()
 {
-    Mutex mutex;
-    dynamic_array<Coroutine*> records{kMemMono};
-    // Read without the lock by every step, so that an empty queue costs one load.
-    std::atomic<size_t> pending{0};
-};
-
-CoroutineReleaseQueue& CoroutineReleases()
-{
-    static CoroutineReleaseQueue* queue = new CoroutineReleaseQueue();
+    static HandOverQueue<Coroutine>* queue = new HandOverQueue<Coroutine>(kMemMono);
     return *queue;
 }
 
@@ -536,27 +528,12 @@ void ReleaseCoroutine(Coroutine* coroutine)
 
 void QueueCoroutineRelease(Coroutine* coroutine)
 {
-    if (coroutine == nullptr)
-        return;
-    CoroutineReleaseQueue& queue = CoroutineReleases();
-    MutexAutoLock lock(queue.mutex);
-    queue.records.push_back(coroutine);
-    queue.pending.store(queue.records.size(), std::memory_order_release);
+    CoroutineReleases().Push(coroutine);
 }
 
 void ProcessQueuedCoroutineReleases()
 {
-    CoroutineReleaseQueue& queue = CoroutineReleases();
-    if (queue.pending.load(std::memory_order_acquire) == 0)
-        return;
-    dynamic_array<Coroutine*> records(kMemMono);
-    {
-        MutexAutoLock lock(queue.mutex);
-        records.swap(queue.records);
-        queue.pending.store(0, std::memory_order_release);
-    }
-    for (Coroutine* coroutine : records)
-        ReleaseCoroutine(coroutine);
+    CoroutineReleases().Drain([](Coroutine* coroutine) { ReleaseCoroutine(coroutine); });
 }
 
 void RunDelayedCallPassReleasingCoroutines(int32_t phaseMask)
@@ -567,9 +544,7 @@ void RunDelayedCallPassReleasingCoroutines(int32_t phaseMask)
 
 size_t GetQueuedCoroutineReleaseCount()
 {
-    CoroutineReleaseQueue& queue = CoroutineReleases();
-    MutexAutoLock lock(queue.mutex);
-    return queue.records.size();
+    return CoroutineReleases().GetPendingCount();
 }
 
 size_t GetLiveCoroutineRecordCount()

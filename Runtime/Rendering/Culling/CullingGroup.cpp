@@ -1,12 +1,11 @@
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/HandOverQueue.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Geometry/Sphere.h"
@@ -36,18 +35,10 @@ RegisterRuntimeInitializeAndCleanup s_CullingGroupsRegistration(nullptr, &Destro
 constexpr float kCullingGroupLargestDistance = 3.4028235e38f;
 
 // Groups whose script objects were finalised without Dispose, waiting for the main thread.
-struct CullingGroupDisposalQueue
-{
-    Mutex mutex;
-    dynamic_array<CullingGroup*> groups{kMemCulling};
-    // Read without the lock by every cull, so that an empty queue costs one load.
-    std::atomic<size_t> pending{0};
-};
-
-CullingGroupDisposalQueue& CullingGroupDisposals()
+HandOverQueue<CullingGroup>& CullingGroupDisposals()
 {
     // Never freed: finalisers may queue until the process ends.
-    static CullingGroupDisposalQueue* queue = new CullingGroupDisposalQueue();
+    static HandOverQueue<CullingGroup>* queue = new HandOverQueue<CullingGroup>(kMemCulling);
     return *queue;
 }
 
@@ -95,32 +86,17 @@ void CullingGroup::Destroy(CullingGroup* group)
 
 void CullingGroup::QueueDisposal(CullingGroup* group)
 {
-    if (group == nullptr)
-        return;
-    CullingGroupDisposalQueue& queue = CullingGroupDisposals();
-    MutexAutoLock lock(queue.mutex);
-    queue.groups.push_back(group);
-    queue.pending.store(queue.groups.size(), std::memory_order_release);
+    CullingGroupDisposals().Push(group);
 }
 
 void CullingGroup::DisposeQueued()
 {
-    CullingGroupDisposalQueue& queue = CullingGroupDisposals();
-    if (queue.pending.load(std::memory_order_acquire) == 0)
-        return;
-    dynamic_array<CullingGroup*> groups(kMemCulling);
-    {
-        MutexAutoLock lock(queue.mutex);
-        groups.swap(queue.groups);
-        queue.pending.store(0, std::memory_order_release);
-    }
-    for (CullingGroup* group : groups)
-        Destroy(group);
+    CullingGroupDisposals().Drain([](CullingGroup* group) { Destroy(group); });
 }
 
 size_t CullingGroup::GetQueuedDisposalCount()
 {
-    return CullingGroupDisposals().pending.load(std::memory_order_acquire);
+    return CullingGroupDisposals().GetPendingCount();
 }
 
 void CullingGroup::SetEnabled(bool enabled)

@@ -28,6 +28,11 @@ namespace QueltTests
             return s_Result;
         }
 
+        public static BoundingSphere[] Spheres()
+        {
+            return s_Spheres;
+        }
+
         public static int QueryInvisible(int calls)
         {
             int found = 0;

@@ -4,10 +4,15 @@
 // with the object model's script seam.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
@@ -36,3 +41,38 @@ TEST(CullingGroupScriptTest, EventsReachTheScriptObjectsSendEvents)
     CullingGroup::Dispose(group);
 }
 
+
+// A script's sphere array is young, so a collection would move it unless the group holds it in
+// place: after full collections the group still reads the very array the script holds.
+TEST(CullingGroupScriptTest, AScriptsSphereArrayStaysWhereTheGroupReadsItAcrossCollections)
+{
+    BehaviourTestScene scene;
+    ASSERT_TRUE(scene.Start());
+    constexpr const char* kScripts = "QueltMonoTestScripts.dll";
+    ScriptingMethodPtr prepare = FindScriptingClassMethod(kScripts, "QueltTests", "CullingQueryLoops", "PrepareGroup");
+    ScriptingMethodPtr spheres = FindScriptingClassMethod(kScripts, "QueltTests", "CullingQueryLoops", "Spheres");
+    ASSERT_NE(prepare, nullptr);
+    ASSERT_NE(spheres, nullptr);
+    int32_t count = 8;
+    void* arguments[] = {&count};
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr wrapper = InvokeScriptingMethod(prepare, nullptr, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(wrapper, nullptr);
+    CullingGroup* group = static_cast<CullingGroup*>(GetWrapperNativePointer(wrapper));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSphereCount(), 8u);
+    for (int round = 0; round < 3; ++round)
+    {
+        GetManagedRuntimeApi().mono_gc_collect(0);
+        GetManagedRuntimeApi().mono_gc_collect(GetManagedRuntimeApi().mono_gc_max_generation());
+    }
+    ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(InvokeScriptingMethod(spheres, nullptr, nullptr, &exception));
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(static_cast<const void*>(group->GetSpheres()), GetScriptingArrayElementPtr(array, 0, sizeof(Sphere)));
+    Sphere last;
+    std::memcpy(&last, reinterpret_cast<const char*>(group->GetSpheres()) + 7 * sizeof(Sphere), sizeof(Sphere));
+    EXPECT_EQ(last.m_Center.x, 7.0f);
+    EXPECT_EQ(last.m_Radius, 1.0f);
+}

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -52,6 +53,8 @@ class CullingGroupTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // Some cases follow a Transform: its class must exist however the tests are filtered.
+        EnsureAllClassesRegistered();
         m_Group = CullingGroup::Init(nullptr);
         m_Group->SetEventReceiver(&CullingGroupRecordEvents, &m_Calls);
         m_Group->SetEnabled(true);
