@@ -1,12 +1,11 @@
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Geometry/Sphere.h"
@@ -35,20 +34,9 @@ RegisterRuntimeInitializeAndCleanup s_CullingGroupsRegistration(nullptr, &Destro
 // The largest finite float: a last distance above it can only be infinite.
 constexpr float kCullingGroupLargestDistance = 3.4028235e38f;
 
-// Groups whose script objects were finalised without Dispose, waiting for the main thread.
-struct CullingGroupDisposalQueue
+void DisposeQueuedCullingGroup(void* group)
 {
-    Mutex mutex;
-    dynamic_array<CullingGroup*> groups{kMemCulling};
-    // Read without the lock by every cull, so that an empty queue costs one load.
-    std::atomic<size_t> pending{0};
-};
-
-CullingGroupDisposalQueue& CullingGroupDisposals()
-{
-    // Never freed: finalisers may queue until the process ends.
-    static CullingGroupDisposalQueue* queue = new CullingGroupDisposalQueue();
-    return *queue;
+    CullingGroup::Dispose(static_cast<CullingGroup*>(group));
 }
 
 void ReportCullingGroupIndexOutOfBounds()
@@ -95,32 +83,17 @@ void CullingGroup::Destroy(CullingGroup* group)
 
 void CullingGroup::QueueDisposal(CullingGroup* group)
 {
-    if (group == nullptr)
-        return;
-    CullingGroupDisposalQueue& queue = CullingGroupDisposals();
-    MutexAutoLock lock(queue.mutex);
-    queue.groups.push_back(group);
-    queue.pending.store(queue.groups.size(), std::memory_order_release);
+    QueueMainThreadDisposal(&DisposeQueuedCullingGroup, group);
 }
 
 void CullingGroup::DisposeQueued()
 {
-    CullingGroupDisposalQueue& queue = CullingGroupDisposals();
-    if (queue.pending.load(std::memory_order_acquire) == 0)
-        return;
-    dynamic_array<CullingGroup*> groups(kMemCulling);
-    {
-        MutexAutoLock lock(queue.mutex);
-        groups.swap(queue.groups);
-        queue.pending.store(0, std::memory_order_release);
-    }
-    for (CullingGroup* group : groups)
-        Destroy(group);
+    DisposeQueuedOnMainThread();
 }
 
 size_t CullingGroup::GetQueuedDisposalCount()
 {
-    return CullingGroupDisposals().pending.load(std::memory_order_acquire);
+    return GetQueuedMainThreadDisposalCount(&DisposeQueuedCullingGroup);
 }
 
 void CullingGroup::SetEnabled(bool enabled)
