@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/Core/Threads/HandOverQueue.h"
+#include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -29,14 +29,6 @@
 namespace
 {
 constexpr uint32_t kCoroutineNextFrameMode = kDelayedCallFrameUpdate | kDelayedCallNextFrame;
-
-// The records the managed finalizer handed over, waiting for the main thread. The finalizer
-// thread only appends; every count and list change stays on the main thread.
-HandOverQueue<Coroutine>& CoroutineReleases()
-{
-    static HandOverQueue<Coroutine>* queue = new HandOverQueue<Coroutine>(kMemMono);
-    return *queue;
-}
 
 Coroutine* CoroutineFromListNode(CoroutineListNode* node)
 {
@@ -526,14 +518,24 @@ void ReleaseCoroutine(Coroutine* coroutine)
     coroutine->wrapped = false;
 }
 
+namespace
+{
+void ReleaseHandedOverCoroutine(void* coroutine)
+{
+    ReleaseCoroutine(static_cast<Coroutine*>(coroutine));
+}
+} // namespace
+
+// The finalizer thread only appends to the main thread's disposal queue; every count and list
+// change stays on the main thread.
 void QueueCoroutineRelease(Coroutine* coroutine)
 {
-    CoroutineReleases().Push(coroutine);
+    QueueMainThreadDisposal(&ReleaseHandedOverCoroutine, coroutine);
 }
 
 void ProcessQueuedCoroutineReleases()
 {
-    CoroutineReleases().Drain([](Coroutine* coroutine) { ReleaseCoroutine(coroutine); });
+    DisposeQueuedOnMainThread();
 }
 
 void RunDelayedCallPassReleasingCoroutines(int32_t phaseMask)
@@ -544,7 +546,7 @@ void RunDelayedCallPassReleasingCoroutines(int32_t phaseMask)
 
 size_t GetQueuedCoroutineReleaseCount()
 {
-    return CoroutineReleases().GetPendingCount();
+    return GetQueuedMainThreadDisposalCount(&ReleaseHandedOverCoroutine);
 }
 
 size_t GetLiveCoroutineRecordCount()

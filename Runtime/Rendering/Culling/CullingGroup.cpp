@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Threads/HandOverQueue.h"
+#include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Geometry/Sphere.h"
@@ -34,12 +34,9 @@ RegisterRuntimeInitializeAndCleanup s_CullingGroupsRegistration(nullptr, &Destro
 // The largest finite float: a last distance above it can only be infinite.
 constexpr float kCullingGroupLargestDistance = 3.4028235e38f;
 
-// Groups whose script objects were finalised without Dispose, waiting for the main thread.
-HandOverQueue<CullingGroup>& CullingGroupDisposals()
+void DisposeQueuedCullingGroup(void* group)
 {
-    // Never freed: finalisers may queue until the process ends.
-    static HandOverQueue<CullingGroup>* queue = new HandOverQueue<CullingGroup>(kMemCulling);
-    return *queue;
+    CullingGroup::Dispose(static_cast<CullingGroup*>(group));
 }
 
 void ReportCullingGroupIndexOutOfBounds()
@@ -86,17 +83,17 @@ void CullingGroup::Destroy(CullingGroup* group)
 
 void CullingGroup::QueueDisposal(CullingGroup* group)
 {
-    CullingGroupDisposals().Push(group);
+    QueueMainThreadDisposal(&DisposeQueuedCullingGroup, group);
 }
 
 void CullingGroup::DisposeQueued()
 {
-    CullingGroupDisposals().Drain([](CullingGroup* group) { Destroy(group); });
+    DisposeQueuedOnMainThread();
 }
 
 size_t CullingGroup::GetQueuedDisposalCount()
 {
-    return CullingGroupDisposals().GetPendingCount();
+    return GetQueuedMainThreadDisposalCount(&DisposeQueuedCullingGroup);
 }
 
 void CullingGroup::SetEnabled(bool enabled)

@@ -60,8 +60,9 @@ public:
     /// finalised without Dispose may still be culled, so the finaliser never frees it itself. Any
     /// thread; null does nothing.
     static void QueueDisposal(CullingGroup* group);
-    /// Disposes the queued groups: before every camera's culling of the groups, in Init and
-    /// Dispose, and when the manager is destroyed. Main thread.
+    /// Disposes the queued groups, with everything else handed to the main thread: before every
+    /// camera's culling of the groups, in Init and Dispose, and when the manager is destroyed. Main
+    /// thread.
     static void DisposeQueued();
     /// How many groups wait in the queue.
     static size_t GetQueuedDisposalCount();

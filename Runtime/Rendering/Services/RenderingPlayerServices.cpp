@@ -5,13 +5,15 @@
 // quit, the built-in time values once the device exists and in every frame's time slot, the
 // meshes' static vertex layouts at graphics initialisation; the temporary render-texture pool
 // (creation, per-frame upkeep, scene activation, release and deletion at quit; its upkeep and
-// release first destroy the command buffers released off the main thread), making the back
+// release first dispose what finalisers handed to the main thread and destroy the command
+// buffers released off the main thread), making the back
 // buffer active, and the surface registry that lives as long as the device; the built-in default
 // material that primitives are made with; the start-up splash sequence and the frame's splash
 // overlay; the renderer registry's pending changes, end-of-frame visibility and the frame's
 // intermediate renderers; the render manager with its camera passes, motion-vector frames, the
 // batch mode's drop of the draws queued for cameras and the culling scene's update. Installed
 // while the engine core starts; removed at its shutdown.
+#include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderTextureServices.h"
@@ -49,7 +51,9 @@ namespace
 {
 void ReleaseUnusedTempRenderTextures(int32_t frames)
 {
-    // Their temporaries go back first, so that they age with this frame's returns.
+    // Their temporaries go back first, so that they age with this frame's returns; what finalisers
+    // handed to the main thread goes with them.
+    DisposeQueuedOnMainThread();
     RenderingCommandBuffer::DestroyBuffersReleasedOffMainThread();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->ReleaseUnused(frames);
@@ -162,6 +166,7 @@ void SetBackBufferActiveForDevice()
 
 void ReleaseAllTempRenderTextures()
 {
+    DisposeQueuedOnMainThread();
     RenderingCommandBuffer::DestroyBuffersReleasedOffMainThread();
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->DestroyAll();

@@ -14,6 +14,7 @@
 #include "artifacts/generated/common/runtime/Graphics/CommandBufferWrappers.h"
 #include "artifacts/generated/common/runtime/Graphics/ComputeBufferWrappers.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
@@ -122,6 +123,11 @@ void CommandBufferRecordComputeValue(ScriptingObjectPtr self, ScriptingObjectPtr
     CommandBufferRecordOrRaise(self).SetComputeValueParam(shaderID, nameID, byteCount, bytes);
 }
 
+void CommandBufferReleaseReference(void* buffer)
+{
+    static_cast<RenderingCommandBuffer*>(buffer)->Release();
+}
+
 void CommandBuffer_InitBuffer(ScriptingObjectPtr wrapper)
 {
     ConnectWrapperToNative(wrapper, RenderingCommandBuffer::Create(kMemRenderer));
@@ -136,7 +142,9 @@ void CommandBuffer_ReleaseBuffer(ScriptingObjectPtr self)
         return;
     // The field is cleared first, so that no second release reaches the buffer through it.
     ConnectWrapperToNative(self, static_cast<void*>(nullptr));
-    buffer->Release();
+    // The last reference frees recorded sheets and temporaries that are the main thread's: a
+    // finaliser hands its reference over.
+    DisposeOnMainThread(&CommandBufferReleaseReference, buffer);
 }
 
 void CommandBuffer_SetComputeFloatParam(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr name, float value)

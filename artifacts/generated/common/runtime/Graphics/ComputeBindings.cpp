@@ -11,6 +11,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/ComputeBufferWrappers.h"
+#include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/GlobalShaderState.h"
@@ -163,6 +164,13 @@ BindingRefusal ComputeBufferLayoutRefusal(int32_t count, int32_t stride)
     return MakeBindingRefusal(BindingRefusalKind::kArgument, "%s", error.c_str());
 }
 
+void ComputeBufferDelete(void* object)
+{
+    ComputeBuffer* buffer = static_cast<ComputeBuffer*>(object);
+    buffer->DestroyBuffer();
+    delete buffer;
+}
+
 void ComputeBufferDestroyNative(ScriptingObjectPtr wrapper)
 {
     ComputeBuffer* buffer = ComputeBufferOrNull(wrapper);
@@ -170,8 +178,8 @@ void ComputeBufferDestroyNative(ScriptingObjectPtr wrapper)
         return;
     // The field is cleared first, so that no second release reaches the buffer through it.
     ConnectWrapperToNative(wrapper, static_cast<void*>(nullptr));
-    buffer->DestroyBuffer();
-    delete buffer;
+    // The registry and the device buffer are the main thread's: a finaliser hands the buffer over.
+    DisposeOnMainThread(&ComputeBufferDelete, buffer);
 }
 
 void ComputeBuffer_InitBuffer(ScriptingObjectPtr wrapper, int32_t count, int32_t stride, int32_t type)
