@@ -46,6 +46,12 @@ TEST(CullingGroupFinalizerConcurrency, GroupsHandedOverWhileCullingAreDisposedOn
         }
     ASSERT_EQ(GetCullingGroups().GetGroups().size(), size_t(kCullingGroupFinalizerThreads * kCullingGroupFinalizerGroupsPerThread));
 
+    // One cull before any hand-over, so that the groups are seen culled while they live however the
+    // threads are scheduled.
+    CullResults results;
+    GetCullingGroups().CullForCamera(CullingGroupSlabParameters(), kCullingGroupFinalizerCamera, results.m_Output, results);
+    ASSERT_GT(events.load(), 0) << "the groups were culled while they lived";
+
     std::atomic<int> started{0};
     std::atomic<bool> done{false};
     std::vector<std::thread> finalizers;
@@ -65,7 +71,6 @@ TEST(CullingGroupFinalizerConcurrency, GroupsHandedOverWhileCullingAreDisposedOn
         done.store(true);
     });
 
-    CullResults results;
     int culls = 0;
     while (!done.load() || CullingGroup::GetQueuedDisposalCount() != 0 || !GetCullingGroups().GetGroups().empty())
     {
@@ -78,7 +83,6 @@ TEST(CullingGroupFinalizerConcurrency, GroupsHandedOverWhileCullingAreDisposedOn
     EXPECT_EQ(started.load(), kCullingGroupFinalizerThreads);
     EXPECT_TRUE(GetCullingGroups().GetGroups().empty());
     EXPECT_EQ(CullingGroup::GetQueuedDisposalCount(), 0u);
-    EXPECT_GT(events.load(), 0) << "the groups were culled while they lived";
     EXPECT_EQ(capture.CountContaining("Culling group was not disposed."),
         size_t(kCullingGroupFinalizerThreads * kCullingGroupFinalizerGroupsPerThread)) << "each group's error once";
 }
