@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 namespace
@@ -23,6 +24,8 @@ constexpr const char* kCameraTargetsMixedColorDepthError =
     "You're trying to mix color and depth buffers from RenderTexture and from screen.";
 constexpr const char* kCameraTargetsSizeError = "Camera.SetTargetBuffers can only accept RenderBuffers with same size.";
 constexpr const char* kCameraTargetsReleasedError = "Releasing render texture that is set as Camera.targetTexture!";
+constexpr const char* kCameraTargetsStaleBufferError =
+    "Camera.SetTargetBuffers called with a RenderBuffer of a released or destroyed RenderTexture.";
 
 void ReportCameraTargetsError(const char* message, const Camera& camera)
 {
@@ -74,12 +77,20 @@ void Camera::SetTargetBuffers(int32_t count, const RenderSurfaceBinding* colors,
     count = colors != nullptr ? std::clamp(count, 0, kMaxTargetColorBuffers) : 0;
     if (count == 0)
         return;
+    // A buffer kept past its texture's release points at freed surfaces: refuse it before any is read.
     RenderSurface* surfaces[kMaxTargetColorBuffers] = {};
     RenderTexture* owners[kMaxTargetColorBuffers] = {};
+    RenderSurface* depthSurface = nullptr;
+    bool live = ResolveLiveRenderBufferSurface(depth.renderTextureID, depth.surface, &depthSurface);
     for (int32_t i = 0; i < count; ++i)
     {
-        surfaces[i] = colors[i].surface;
+        live = ResolveLiveRenderBufferSurface(colors[i].renderTextureID, colors[i].surface, &surfaces[i]) && live;
         owners[i] = ResolveCameraTargetsTexture(colors[i].renderTextureID);
+    }
+    if (!live)
+    {
+        ReportCameraTargetsError(kCameraTargetsStaleBufferError, *this);
+        return;
     }
     RenderTexture* depthOwner = ResolveCameraTargetsTexture(depth.renderTextureID);
 
@@ -96,7 +107,7 @@ void Camera::SetTargetBuffers(int32_t count, const RenderSurfaceBinding* colors,
         return;
     }
     const RenderSurface* first = CameraTargetsSizedSurface(surfaces[0], true);
-    bool sameSize = CameraTargetsSameSize(first, CameraTargetsSizedSurface(depth.surface, false));
+    bool sameSize = CameraTargetsSameSize(first, CameraTargetsSizedSurface(depthSurface, false));
     for (int32_t i = 1; i < count && sameSize; ++i)
         sameSize = CameraTargetsSameSize(first, CameraTargetsSizedSurface(surfaces[i], true));
     if (!sameSize)
@@ -104,7 +115,7 @@ void Camera::SetTargetBuffers(int32_t count, const RenderSurfaceBinding* colors,
         ReportCameraTargetsError(kCameraTargetsSizeError, *this);
         return;
     }
-    SetTargetBuffersInternal(nullptr, count, surfaces, depth.surface, owners);
+    SetTargetBuffersInternal(nullptr, count, surfaces, depthSurface, owners);
     m_KeepExplicitTargetBuffers = true;
 }
 

@@ -22,6 +22,8 @@ constexpr const char* kCameraTargetsMixedColorMessage =
 constexpr const char* kCameraTargetsMixedDepthMessage =
     "You're trying to mix color and depth buffers from RenderTexture and from screen.";
 constexpr const char* kCameraTargetsReleasedMessage = "Releasing render texture that is set as Camera.targetTexture!";
+constexpr const char* kCameraTargetsStaleBufferMessage =
+    "Camera.SetTargetBuffers called with a RenderBuffer of a released or destroyed RenderTexture.";
 
 class CameraTargetsTest : public CameraStackTest
 {
@@ -196,6 +198,60 @@ TEST_F(CameraTargetsTest, ExplicitBuffersAreStoredOrRefusedWithTheirMessageKeepi
         }
         camera.SetTargetTexture(nullptr);
     }
+}
+
+// A buffer kept past its texture's Release or destruction points at freed surfaces: it is refused
+// before any is read (their sizes included), and the camera keeps its target.
+TEST_F(CameraTargetsTest, BuffersOfAReleasedOrDestroyedTextureAreRefusedBeforeTheirSurfacesAreRead)
+{
+    RenderTexture* live = MakeCreatedTexture(32, 32);
+    const RenderSurfaceBinding liveColor{live->GetInstanceID(), live->GetColorSurface()};
+    const RenderSurfaceBinding liveDepth{live->GetInstanceID(), live->GetDepthSurface()};
+    for (bool destroy : {false, true})
+    {
+        RenderTexture* gone = MakeCreatedTexture(32, 32);
+        const RenderSurfaceBinding staleColor{gone->GetInstanceID(), gone->GetColorSurface()};
+        const RenderSurfaceBinding staleDepth{gone->GetInstanceID(), gone->GetDepthSurface()};
+        if (destroy)
+            DestroyObjectInstance(gone);
+        else
+            RenderTexture::Release(gone);
+        // Likely to reuse the freed memory for live surfaces of another texture.
+        MakeCreatedTexture(32, 32);
+        const struct
+        {
+            const char* name;
+            std::vector<RenderSurfaceBinding> colors;
+            RenderSurfaceBinding depth;
+        } cases[] = {
+            {"a stale colour", {staleColor}, liveDepth},
+            {"a stale second colour", {liveColor, staleColor}, liveDepth},
+            {"a stale depth", {liveColor}, staleDepth},
+        };
+        for (const auto& row : cases)
+        {
+            SCOPED_TRACE(std::string(row.name) + (destroy ? ", destroyed" : ", released"));
+            Camera& camera = MakeSceneCamera(0.0f);
+            camera.SetTargetTexture(live);
+            LogCapture capture;
+            camera.SetTargetBuffers(int32_t(row.colors.size()), row.colors.data(), row.depth);
+            EXPECT_EQ(CountFor(capture, kCameraTargetsStaleBufferMessage, camera.GetInstanceID()), 1u);
+            EXPECT_EQ(capture.Entries().size(), 1u);
+            EXPECT_EQ(camera.GetTargetTextureID(), live->GetInstanceID());
+            EXPECT_EQ(camera.GetTargetColorBuffer(0), live->GetColorSurface());
+            EXPECT_FALSE(camera.GetKeepExplicitTargetBuffers());
+            camera.SetTargetTexture(nullptr);
+        }
+    }
+    // A released texture created again hands out new buffers that are accepted.
+    RenderTexture::Release(live);
+    ASSERT_TRUE(live->Create());
+    Camera& camera = MakeSceneCamera(0.0f);
+    const RenderSurfaceBinding colors[] = {{live->GetInstanceID(), live->GetColorSurface()}};
+    camera.SetTargetBuffers(1, colors, RenderSurfaceBinding{live->GetInstanceID(), live->GetDepthSurface()});
+    EXPECT_EQ(camera.GetTargetColorBuffer(0), live->GetColorSurface());
+    EXPECT_TRUE(camera.GetKeepExplicitTargetBuffers());
+    camera.SetTargetTexture(nullptr);
 }
 
 TEST_F(CameraTargetsTest, TheSameExplicitBuffersAgainChangeNothing)

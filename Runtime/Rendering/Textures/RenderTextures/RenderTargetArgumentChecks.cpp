@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
@@ -24,12 +25,67 @@ bool RTCheckIsMemorylessNeedingContents(const RenderSurface* surface, uint32_t l
     return surface != nullptr && (surface->m_Flags & kRenderSurfaceMemoryless) != 0 && (loadAction == 0 || storeAction == 0);
 }
 
+bool RTCheckIsSurfaceOf(const RenderTexture& texture, const RenderSurface* surface)
+{
+    return surface == texture.GetColorSurface() || surface == texture.GetResolvedColorSurface()
+        || surface == texture.GetDepthSurface();
+}
+
+bool RTCheckResolved(bool live, RenderSurface* surface, RenderSurface** out)
+{
+    if (out != nullptr)
+        *out = live ? surface : nullptr;
+    return live;
+}
+
+/// The buffers with every released one turned into a missing (null) surface, so the checks refuse
+/// it as a bad buffer without reading it.
+void RTCheckLiveBuffers(int32_t count, const RenderBuffer* colors, const RenderBuffer& depth, RenderBuffer* liveColors,
+    RenderBuffer& liveDepth)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        liveColors[i] = colors[i];
+        ResolveLiveRenderBufferSurface(colors[i].instanceID, colors[i].surface, &liveColors[i].surface);
+    }
+    liveDepth = depth;
+    ResolveLiveRenderBufferSurface(depth.instanceID, depth.surface, &liveDepth.surface);
+}
+
 bool RTCheckRefuse(const char* message)
 {
     RaiseArgumentException(message);
     return false;
 }
 } // namespace
+
+bool ResolveLiveRenderBufferSurface(int32_t instanceID, RenderSurface* surface, RenderSurface** out)
+{
+    if (instanceID == 0)
+        return RTCheckResolved(true, surface, out);
+    const auto* texture =
+        static_cast<const RenderTexture*>(ResolveReferenceOfClass(instanceID, RenderTexture::GetClassTypeRecord()));
+    return RTCheckResolved(texture != nullptr && RTCheckIsSurfaceOf(*texture, surface), surface, out);
+}
+
+bool ResolveLiveRenderBufferSurface(RenderSurface* surface, RenderSurface** out)
+{
+    if (surface == nullptr)
+        return RTCheckResolved(true, nullptr, out);
+    for (const RenderTexture* texture = RenderTexture::GetFirstInList(); texture != nullptr;
+         texture = texture->GetNextInList())
+        if (RTCheckIsSurfaceOf(*texture, surface))
+            return RTCheckResolved(true, surface, out);
+    bool live = false;
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        live = surface == device->GetBackBufferColorSurface() || surface == device->GetBackBufferDepthSurface()
+            || surface == device->GetActiveRenderDepthSurface();
+        for (int32_t i = 0, n = device->GetActiveRenderColorSurfaceCount(); i < n && !live; ++i)
+            live = surface == device->GetActiveRenderColorSurface(i);
+    }
+    return RTCheckResolved(live, surface, out);
+}
 
 bool CheckSetRenderTargetBuffers(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer* depth)
 {
@@ -136,15 +192,33 @@ void SetRenderTargetsWithActions(int32_t colorCount, const RenderBuffer* colors,
 void SetRenderTargetBuffersSimple(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
     int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice)
 {
-    if (CheckSetRenderTargetBuffers(colorCount, colors, &depth))
-        ApplyPendingLoadStoreActions(colorCount, colors, depth, mipLevel, cubemapFace, depthSlice);
+    if (colorCount <= 0 || colors == nullptr)
+    {
+        CheckSetRenderTargetBuffers(colorCount, colors, &depth);
+        return;
+    }
+    const int32_t count = RTCheckBoundColorCount(colorCount);
+    RenderBuffer liveColors[kMaxColorRenderTargets];
+    RenderBuffer liveDepth;
+    RTCheckLiveBuffers(count, colors, depth, liveColors, liveDepth);
+    if (CheckSetRenderTargetBuffers(count, liveColors, &liveDepth))
+        ApplyPendingLoadStoreActions(count, liveColors, liveDepth, mipLevel, cubemapFace, depthSlice);
 }
 
 void SetRenderTargetBuffersFullSetup(int32_t colorCount, const RenderBuffer* colors, const RenderBuffer& depth,
     int32_t mipLevel, int32_t cubemapFace, int32_t depthSlice, const uint32_t* colorLoadActions,
     const uint32_t* colorStoreActions, uint32_t depthLoadAction, uint32_t depthStoreAction)
 {
-    if (CheckSetRenderTargetBuffers(colorCount, colors, &depth))
-        SetRenderTargetsWithActions(colorCount, colors, depth, mipLevel, cubemapFace, depthSlice, colorLoadActions,
+    if (colorCount <= 0 || colors == nullptr)
+    {
+        CheckSetRenderTargetBuffers(colorCount, colors, &depth);
+        return;
+    }
+    const int32_t count = RTCheckBoundColorCount(colorCount);
+    RenderBuffer liveColors[kMaxColorRenderTargets];
+    RenderBuffer liveDepth;
+    RTCheckLiveBuffers(count, colors, depth, liveColors, liveDepth);
+    if (CheckSetRenderTargetBuffers(count, liveColors, &liveDepth))
+        SetRenderTargetsWithActions(count, liveColors, liveDepth, mipLevel, cubemapFace, depthSlice, colorLoadActions,
             colorStoreActions, depthLoadAction, depthStoreAction);
 }

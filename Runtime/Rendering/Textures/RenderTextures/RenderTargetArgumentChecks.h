@@ -17,6 +17,16 @@ struct RenderBuffer
     RenderSurface* surface = nullptr;
 };
 
+/// The surface a script render buffer names while it is still live. A buffer of a render texture
+/// (non-zero ID) is live while that ID names a live RenderTexture whose current colour, resolved
+/// colour or depth surface is `surface`; after the texture is released or destroyed its pointer
+/// is freed memory, so it yields false and `out` is null. A screen buffer (ID 0) passes its
+/// surface through. `out` may be null.
+bool ResolveLiveRenderBufferSurface(int32_t instanceID, RenderSurface* surface, RenderSurface** out);
+/// The same for a buffer known only by its surface pointer: live when it is a current surface of a
+/// loaded render texture or the current device's back-buffer or active surface.
+bool ResolveLiveRenderBufferSurface(RenderSurface* surface, RenderSurface** out);
+
 /// False, after raising the ArgumentException, when the buffers do not fit together (no colour
 /// buffer, a bad depth or colour buffer, screen and render-texture buffers mixed). `colors` holds
 /// `colorCount` buffers (null counts as missing), `depth` may be null.

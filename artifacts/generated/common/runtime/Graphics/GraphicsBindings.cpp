@@ -335,34 +335,47 @@ void Graphics_ExecuteCommandBuffer(ScriptingObjectPtr buffer)
     Graphics::ExecuteCommandBuffer(CommandBufferOrRaise(buffer));
 }
 
-// The render buffer's surface keeps its pending actions; a buffer without one reads 0 and keeps nothing.
+// The render buffer's surface keeps its pending actions; a buffer without one, or one of a released
+// render texture, reads 0 and keeps nothing.
+
+RenderSurface* GraphicsLiveSurface(const RenderBuffer* buffer)
+{
+    RenderSurface* surface = nullptr;
+    ResolveLiveRenderBufferSurface(buffer->instanceID, buffer->surface, &surface);
+    return surface;
+}
 
 int32_t RenderBufferHelper_GetLoadAction(const RenderBuffer* buffer)
 {
-    return buffer->surface != nullptr ? buffer->surface->m_LoadAction : 0;
+    const RenderSurface* surface = GraphicsLiveSurface(buffer);
+    return surface != nullptr ? surface->m_LoadAction : 0;
 }
 
 void RenderBufferHelper_SetLoadAction(const RenderBuffer* buffer, int32_t action)
 {
-    if (buffer->surface != nullptr)
-        buffer->surface->m_LoadAction = static_cast<uint8_t>(action);
+    if (RenderSurface* surface = GraphicsLiveSurface(buffer))
+        surface->m_LoadAction = static_cast<uint8_t>(action);
 }
 
 int32_t RenderBufferHelper_GetStoreAction(const RenderBuffer* buffer)
 {
-    return buffer->surface != nullptr ? buffer->surface->m_StoreAction : 0;
+    const RenderSurface* surface = GraphicsLiveSurface(buffer);
+    return surface != nullptr ? surface->m_StoreAction : 0;
 }
 
 void RenderBufferHelper_SetStoreAction(const RenderBuffer* buffer, int32_t action)
 {
-    if (buffer->surface != nullptr)
-        buffer->surface->m_StoreAction = static_cast<uint8_t>(action);
+    if (RenderSurface* surface = GraphicsLiveSurface(buffer))
+        surface->m_StoreAction = static_cast<uint8_t>(action);
 }
 
+// Only the pointer comes in, so it must be a surface something still owns; a stale one reads null.
 void RenderBufferHelper_INTERNAL_CALL_GetNativeRenderBufferPtr(RenderSurface* surface, void** value)
 {
     GfxDevice* device = GetGfxDevice();
-    *value = device != nullptr && surface != nullptr ? device->GetNativeRenderBufferPtr(surface) : nullptr;
+    RenderSurface* live = nullptr;
+    ResolveLiveRenderBufferSurface(surface, &live);
+    *value = device != nullptr && live != nullptr ? device->GetNativeRenderBufferPtr(live) : nullptr;
 }
 } // namespace
 

@@ -1,7 +1,8 @@
 // Graphics and RenderBufferHelper as scripts call them: the random-write slots with both messages
 // (the device's maximum found by probing the slots that unbind without error), a load and a store
 // action kept as their low byte on the back buffer's surface, the instance maximum, the blits'
-// refusals and the indirect procedural draw's null buffer (the harness counts its logged error).
+// refusals and the indirect procedural draw's null buffer (the harness counts its logged error);
+// buffers kept past their texture's Release are refused as bad ones and keep no actions.
 using System;
 using QueltEngine;
 
@@ -58,6 +59,17 @@ public class GraphicsChecks : GraphicsCheckGroup
         Check.Equal(1, StoreAction(back), "store action 257 stores 1");
         PrivateCalls.Call(typeof(RenderBufferHelper), "SetLoadAction", back, savedLoad);
         PrivateCalls.Call(typeof(RenderBufferHelper), "SetStoreAction", back, savedStore);
+
+        RenderTexture released = new RenderTexture(16, 16, 24);
+        released.Create();
+        RenderBuffer keptColor = released.colorBuffer;
+        RenderBuffer keptDepth = released.depthBuffer;
+        released.Release();
+        Check.Throws<ArgumentException>(() => Graphics.SetRenderTarget(keptColor, keptDepth),
+            "Graphics.SetRenderTarget called with bad depth RenderBuffer.", "a released texture's buffers as the target");
+        PrivateCalls.Call(typeof(RenderBufferHelper), "SetLoadAction", keptColor, 1);
+        Check.Equal(0, LoadAction(keptColor), "a released texture's colour buffer keeps no load action");
+        QueltEngine.Object.DestroyImmediate(released);
 
         Check.Throws<ArgumentException>(() => Graphics.Blit(null, null, (Material)null), "material is null", "a blit without a material");
         Check.Throws<ArgumentException>(() => Graphics.BlitMultiTap(null, null, null, new Vector2[1]), "material is null",
