@@ -284,7 +284,10 @@ bool GfxDeviceVK::IsValidState()
 {
     if (m_IsJobDevice)
         return true;
-    return m_RenderPassSwitcher != nullptr && m_RenderPassSwitcher->HasSetup();
+    // Between frames (after a present, before the next acquire) the switcher holds no setup; the
+    // next clear or draw sets the default pass up, so that is no lost device: an on-demand render
+    // there must still draw.
+    return m_RenderPassSwitcher != nullptr;
 }
 
 int32_t GfxDeviceVK::GetDefaultRTFormat()

@@ -694,6 +694,157 @@ TEST_F(VulkanCoreDeviceTest, BackBufferReadBacksGiveTheBottomRowFirst)
     m_Device->PresentFrame();
     m_Device->FinishRendering();
 }
+
+// The pixels of DepthQuads.vert on row 32 of a 64 x 64 target (inside both quads whichever way
+// the rows run): the near quad alone, where it covers the far one, the far one alone, neither.
+struct DepthQuadsPixel
+{
+    const char* where;
+    int32_t x;
+    std::vector<int> color;
+};
+const DepthQuadsPixel kDepthQuadsPixels[] = {
+    {"the near quad alone", 16, {255, 0, 0, 255}},
+    {"the near quad over the far one", 36, {255, 0, 0, 255}},
+    {"the far quad alone", 48, {0, 0, 255, 255}},
+    {"no quad", 60, {0, 0, 0, 255}},
+};
+
+// Clears the bound target and draws both quads under the default depth test, with culling off.
+void DrawDepthQuads(GfxDeviceVK& device, GraphicsProgramVK& program)
+{
+    GfxRasterState bothFaces;
+    bothFaces.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(bothFaces));
+    device.SetDepthState(device.CreateDepthState(GfxDepthState()));
+    ShaderStagePrograms programs;
+    programs.programs[0] = &program;
+    device.SetShadersThreadable(programs, PreparedShaderValues());
+    device.SetViewport(RectInt(0, 0, 64, 64));
+    device.Clear(kClearEverything, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    device.DrawNullGeometry(0, 12, 1);
+}
+
+void ExpectDepthQuadsRow(GfxDeviceVK& device)
+{
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(device.ReadbackImage(0, 0, 64, 64, pixels.data(), GetGraphicsFormatDesc(kFormatR8G8B8A8_UNorm).textureFormat));
+    for (const DepthQuadsPixel& pixel : kDepthQuadsPixels)
+    {
+        const size_t at = (size_t(32) * 64 + size_t(pixel.x)) * 4;
+        EXPECT_EQ(std::vector<int>(pixels.begin() + at, pixels.begin() + at + 4), pixel.color) << pixel.where;
+    }
+}
+
+// A clear and two overlapping quads drawn nearer first: the depth buffer of each kind of target
+// keeps the nearer one where they overlap and lets the farther one through where it is alone.
+TEST_F(VulkanCoreDeviceTest, TheFartherOfTwoOverlappingQuadsShowsWhereItIsAloneInEveryKindOfTarget)
+{
+    MakeDevice();
+    ASSERT_TRUE(MakeSwapChain());
+    std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "DepthQuads.vert", "VertexColor.frag");
+    ASSERT_NE(program, nullptr);
+    const struct
+    {
+        const char* name;
+        bool texture;
+        TextureID depthTexture;
+        int32_t depthFormat;
+    } targets[] = {
+        {"the back buffer", false, 0, 0},
+        {"a render texture with a 16-bit depth buffer", true, 0, 1},
+        {"a render texture with a depth and stencil buffer", true, 0, 2},
+        {"a render texture with a depth texture", true, 42, 2},
+    };
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE(target.name);
+        m_Device->BeginFrame();
+        RenderSurface* color = nullptr;
+        RenderSurface* depth = nullptr;
+        const TextureID colorTexture = target.texture ? m_Device->CreateTextureID() : TextureID(0);
+        if (target.texture)
+        {
+            color = m_Device->CreateRenderColorSurface(colorTexture, 64, 64, 1, 1, 2, 0, 0);
+            depth = m_Device->CreateRenderDepthSurface(target.depthTexture, 64, 64, 1, 2, target.depthFormat, 0);
+            ASSERT_NE(color, nullptr);
+            ASSERT_NE(depth, nullptr);
+            RenderTargetSetup setup;
+            setup.color[0] = color;
+            setup.colorCount = 1;
+            setup.depth = depth;
+            m_Device->SetRenderTargets(setup);
+        }
+        else
+            BindBackBuffer();
+        DrawDepthQuads(*m_Device, *program);
+        ExpectDepthQuadsRow(*m_Device);
+        BindBackBuffer();
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+        m_Device->FinishRendering();
+        if (color != nullptr)
+            m_Device->DestroyRenderSurface(color);
+        if (depth != nullptr)
+            m_Device->DestroyRenderSurface(depth);
+        if (colorTexture != 0)
+            m_Device->DeleteTexture(colorTexture);
+        if (target.depthTexture != 0)
+            m_Device->DeleteTexture(target.depthTexture);
+    }
+    ShaderStagePrograms none;
+    m_Device->SetShadersThreadable(none, PreparedShaderValues());
+    m_Device->FinishRendering();
+}
+
+// A script's camera rendered on demand between two frames of the loop: after a present and before
+// the next frame's first clear or draw the device still reports it can render, and a frame begun
+// for the render draws into the camera's texture, which reads back at once.
+TEST_F(VulkanCoreDeviceTest, ARenderOnDemandBetweenPresentsDrawsIntoItsTextureAndReadsBack)
+{
+    SetVulkanProcessorCountQuery(&EightProcessors);
+    for (const bool graphicsJobs : {false, true})
+    {
+        SCOPED_TRACE(graphicsJobs ? "with graphics jobs" : "without graphics jobs");
+        MakeDevice(graphicsJobs);
+        ASSERT_TRUE(MakeSwapChain());
+        std::unique_ptr<GraphicsProgramVK> program = MakeTestGraphicsProgram(Device(), "DepthQuads.vert", "VertexColor.frag");
+        ASSERT_NE(program, nullptr);
+        m_Device->BeginFrame();
+        BindBackBuffer();
+        m_Device->Clear(kClearEverything, ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), 1.0f, 0);
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+
+        EXPECT_TRUE(m_Device->IsValidState()) << "between frames nothing is lost";
+        const TextureID colorTexture = m_Device->CreateTextureID();
+        RenderSurface* color = m_Device->CreateRenderColorSurface(colorTexture, 64, 64, 1, 1, 2, 0, 0);
+        RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, 64, 64, 1, 2, 2, 0);
+        ASSERT_NE(color, nullptr);
+        ASSERT_NE(depth, nullptr);
+        m_Device->BeginFrame();
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        m_Device->SetRenderTargets(setup);
+        DrawDepthQuads(*m_Device, *program);
+        m_Device->EndFrame();
+        m_Device->SetRenderTargets(setup);
+        ExpectDepthQuadsRow(*m_Device);
+
+        BindBackBuffer();
+        m_Device->PresentFrame();
+        m_Device->FinishRendering();
+        m_Device->DestroyRenderSurface(color);
+        m_Device->DestroyRenderSurface(depth);
+        m_Device->DeleteTexture(colorTexture);
+        ShaderStagePrograms none;
+        m_Device->SetShadersThreadable(none, PreparedShaderValues());
+        program.reset();
+        DestroyDevice();
+    }
+}
 } // namespace
 
 namespace
