@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
+#include "artifacts/generated/common/runtime/Tests/GraphicsDrawingShotCompare.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/TestPaths.h"
@@ -144,29 +145,8 @@ TEST_F(CameraViewDrawing, TheChangedCameraDrawsTheSampleSceneAsTheHarnessReferen
 
         const GraphicsDrawingRun run = RunDrawingChecks(std::string("camera-view-") + device.name, device.device);
         ExpectEveryDrawingCheckPassed(run);
-        ComparedImage shot;
-        ASSERT_TRUE(run.ReadScreenshot("CameraView.png", shot)) << run.Report();
-        ASSERT_EQ(shot.width, 640u);
-        ASSERT_EQ(shot.height, 480u);
-        std::string shotPath;
-        for (const std::string& path : run.screenshots)
-            if (std::filesystem::path(path).filename() == "CameraView.png")
-                shotPath = path;
-
-        ImageCompareOptions outsideEdges;
-        outsideEdges.tolerance = 1;
-        outsideEdges.maskPath = reference.folder + "/edges.png";
-        const ImageCompareResult compared = CompareImageFiles(shotPath, reference.FramePath(), outsideEdges);
-        EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
         // Most of the rect is compared: the mask holds the outside and the edges, not the inside.
-        EXPECT_LT(compared.maskedPixels, 640u * 480u - 320u * 240u / 2u);
-        for (const GfxSceneCheckPixel& check : checks)
-        {
-            SCOPED_TRACE(check.node);
-            const uint8_t* pixel = shot.Pixel(check.x, check.y);
-            for (int channel = 0; channel < 3; ++channel)
-                EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], 1) << "channel " << channel;
-        }
+        ExpectScreenshotMatchesGfxSceneFrame(run, "CameraView.png", 640u, 480u, reference, checks, 640u * 480u - 320u * 240u / 2u);
         if (!HasFailure())
             RemoveGfxSceneRun(reference);
     }

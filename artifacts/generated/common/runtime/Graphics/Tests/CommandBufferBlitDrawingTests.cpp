@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
+#include "artifacts/generated/common/runtime/Tests/GraphicsDrawingShotCompare.h"
 #include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
@@ -108,29 +109,9 @@ TEST_F(CommandBufferBlitDrawing, TheQuadsCopiedThroughATemporaryMatchTheHarnessR
         EXPECT_NE(run.log.find("\nPASS CommandBufferBlit\n"), std::string::npos) << run.Report();
         EXPECT_NE(run.log.find("CommandBufferBlit: the copy through the temporary shows the quads"), std::string::npos)
             << run.Report();
-        ComparedImage shot;
-        ASSERT_TRUE(run.ReadScreenshot("CommandBufferBlit.png", shot)) << run.Report();
-        ASSERT_EQ(shot.width, uint32_t(kBlitDrawingSide));
-        ASSERT_EQ(shot.height, uint32_t(kBlitDrawingSide));
-        std::string shotPath;
-        for (const std::string& path : run.screenshots)
-            if (std::filesystem::path(path).filename() == "CommandBufferBlit.png")
-                shotPath = path;
-
-        ImageCompareOptions outsideEdges;
-        outsideEdges.tolerance = 1;
-        outsideEdges.maskPath = reference.folder + "/edges.png";
-        const ImageCompareResult compared = CompareImageFiles(shotPath, reference.FramePath(), outsideEdges);
-        EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
         // The edges are a thin part of the picture: most of it is compared.
-        EXPECT_LT(compared.maskedPixels, uint32_t(kBlitDrawingSide * kBlitDrawingSide / 2));
-        for (const GfxSceneCheckPixel& check : checks)
-        {
-            SCOPED_TRACE(check.node);
-            const uint8_t* pixel = shot.Pixel(check.x, check.y);
-            for (int channel = 0; channel < 3; ++channel)
-                EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], 1) << "channel " << channel;
-        }
+        ExpectScreenshotMatchesGfxSceneFrame(run, "CommandBufferBlit.png", uint32_t(kBlitDrawingSide),
+            uint32_t(kBlitDrawingSide), reference, checks, uint32_t(kBlitDrawingSide * kBlitDrawingSide / 2));
         if (!HasFailure())
             RemoveGfxSceneRun(reference);
     }
