@@ -14,7 +14,7 @@ struct SphereCullingContext
     int32_t sphereCount;
     /// One byte per sphere: non-zero when its object may also be tested against the visible clusters.
     const uint8_t* flags;
-    /// The caller's sphere indices; a job range names the part one job narrows.
+    /// The caller's sphere indices; each job narrows the slice of them its job range names.
     int32_t* indices;
 };
 
