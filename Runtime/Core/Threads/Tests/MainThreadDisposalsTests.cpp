@@ -35,9 +35,14 @@ protected:
     }
     void TearDown() override { DisposeQueuedOnMainThread(); }
 };
+
+// Queues from another thread: the thread sanitizer runs it too.
+class MainThreadDisposalsConcurrency : public MainThreadDisposals
+{
+};
 } // namespace
 
-TEST_F(MainThreadDisposals, TheMainThreadDisposesAtOnceAndOtherThreadsQueueInOrder)
+TEST_F(MainThreadDisposalsConcurrency, TheMainThreadDisposesAtOnceAndOtherThreadsQueueInOrder)
 {
     char first = 'a';
     char second = 'b';

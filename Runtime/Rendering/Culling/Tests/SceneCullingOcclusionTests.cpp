@@ -35,7 +35,7 @@ struct SceneOcclusionCullResult
     bool useOcclusion = false;
 };
 
-class SceneCullingOcclusionTest : public RendererTest
+class SceneCullingOcclusionConcurrency : public RendererTest
 {
 protected:
     void SetUp() override
@@ -168,7 +168,7 @@ struct SceneOcclusionStaticCase
 };
 } // namespace
 
-TEST_F(SceneCullingOcclusionTest, TheStaticListHoldsTheQuerysObjectsThatPassTheNodeTestsOnEveryWorkerCount)
+TEST_F(SceneCullingOcclusionConcurrency, TheStaticListHoldsTheQuerysObjectsThatPassTheNodeTestsOnEveryWorkerCount)
 {
     // Object 0 stands behind the door, 1 in the room beside it, 2 in the camera's own cell; node 2
     // is on layer 5 in the masked case.
@@ -198,7 +198,7 @@ TEST_F(SceneCullingOcclusionTest, TheStaticListHoldsTheQuerysObjectsThatPassTheN
     }
 }
 
-TEST_F(SceneCullingOcclusionTest, OtherListsMeetThePlanesAndThenTheOcclusionBufferUnlessExemptInAscendingOrder)
+TEST_F(SceneCullingOcclusionConcurrency, OtherListsMeetThePlanesAndThenTheOcclusionBufferUnlessExemptInAscendingOrder)
 {
     // 0 behind the door (seen), 1 in the room beside it (hidden), 2 there too but exempt from
     // occlusion, 3 behind the camera and exempt (the planes still cull it), 4 in the camera's cell.
@@ -236,7 +236,7 @@ TEST_F(SceneCullingOcclusionTest, OtherListsMeetThePlanesAndThenTheOcclusionBuff
     }
 }
 
-TEST_F(SceneCullingOcclusionTest, AViewWithoutDataOrVisibilityClearsItsOcclusionAndCullsByPlanes)
+TEST_F(SceneCullingOcclusionConcurrency, AViewWithoutDataOrVisibilityClearsItsOcclusionAndCullsByPlanes)
 {
     CullResults results;
     results.m_Output.m_UseOcclusion = 1;
@@ -245,7 +245,7 @@ TEST_F(SceneCullingOcclusionTest, AViewWithoutDataOrVisibilityClearsItsOcclusion
     EXPECT_TRUE(results.m_OcclusionFence.IsEmpty());
 }
 
-TEST_F(SceneCullingOcclusionTest, AnExtraVisibilityThatCannotBeMadeOrAFailedJobLeavesNothingBehind)
+TEST_F(SceneCullingOcclusionConcurrency, AnExtraVisibilityThatCannotBeMadeOrAFailedJobLeavesNothingBehind)
 {
     struct Row
     {

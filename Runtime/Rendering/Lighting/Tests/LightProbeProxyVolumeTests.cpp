@@ -221,7 +221,12 @@ TEST_F(ProbeVolumeTest, TextureSizeAndJobSplitFollowTheResolution)
     EXPECT_EQ(stats.lastJobCells, 64);
 }
 
-TEST_F(ProbeVolumeTest, TexelsEqualABruteForceInterpolationOnZeroAndSevenWorkers)
+// Fills on workers: the thread sanitizer runs it too.
+class ProbeVolumeFillConcurrency : public ProbeVolumeTest
+{
+};
+
+TEST_F(ProbeVolumeFillConcurrency, TexelsEqualABruteForceInterpolationOnZeroAndSevenWorkers)
 {
     const LightProbeTestGrid grid = MakeLightProbeTestGrid(4, 3, 3, 2.0f, Vector3f(-3.0f, -2.0f, -2.0f));
     LightProbes* probes = Make<LightProbes>();

@@ -74,7 +74,7 @@ public:
     std::atomic<bool> m_Open{false};
 };
 
-class SkinnedSkinningLifetimeTest : public SkinnedSkinningTestFixture
+class SkinnedSkinningLifetimeConcurrency : public SkinnedSkinningTestFixture
 {
 protected:
     void SetUp() override
@@ -178,15 +178,26 @@ TEST_P(SkinnedSkinningSetupTest, AReplacedSkinnedBufferIsDeletedOnlyAfterItsPend
     EXPECT_TRUE(deleted);
 }
 
+namespace
+{
+std::string SkinnedSkinningSetupName(const testing::TestParamInfo<SkinnedSkinningTestSetup>& info)
+{
+    return std::string(info.param.name);
+}
+} // namespace
+
 INSTANTIATE_TEST_SUITE_P(SkinnedSkinningSetups, SkinnedSkinningSetupTest,
-    testing::Values(SkinnedSkinningTestSetup{"DirectNoWorkers", -1, 0}, SkinnedSkinningTestSetup{"DirectSevenWorkers", -1, 7},
-        SkinnedSkinningTestSetup{"ClientNoWorkers", 0, 0},
+    testing::Values(SkinnedSkinningTestSetup{"DirectNoWorkers", -1, 0}, SkinnedSkinningTestSetup{"ClientNoWorkers", 0, 0}),
+    SkinnedSkinningSetupName);
+// The set-ups with workers or a threaded client: the thread sanitizer runs them too.
+INSTANTIATE_TEST_SUITE_P(SkinnedSkinningConcurrency, SkinnedSkinningSetupTest,
+    testing::Values(SkinnedSkinningTestSetup{"DirectSevenWorkers", -1, 7},
         SkinnedSkinningTestSetup{"ThreadedSevenWorkers", int32_t(kRecordingGfxDeviceThreadedFlag), 7}),
-    [](const testing::TestParamInfo<SkinnedSkinningTestSetup>& info) { return std::string(info.param.name); });
+    SkinnedSkinningSetupName);
 
 // The frame's skinning is only queued behind a threaded client; the mesh (with or without its
 // renderer) goes before the worker runs the job, which still deforms the blend shapes it was given.
-TEST_F(SkinnedSkinningLifetimeTest, AQueuedCpuSkinningJobOutlivesItsMeshAndRenderer)
+TEST_F(SkinnedSkinningLifetimeConcurrency, AQueuedCpuSkinningJobOutlivesItsMeshAndRenderer)
 {
     for (const bool destroyRenderer : {false, true})
     {
