@@ -24,12 +24,17 @@ void RegisterSystemInfoRowBindings()
 void RegisterGraphicsComponentsRowBindings()
 {
     // OcclusionArea, OcclusionPortal, RenderSettings.
+    RegisterOcclusionAreaBindings();
+    RegisterOcclusionPortalBindings();
     RegisterQualitySettingsBindings();
     RegisterMeshFilterBindings();
     RegisterSkinnedMeshRendererBindings();
     // LensFlare.
+    RegisterLensFlareBindings();
     RegisterRendererBindings();
     // Projector, Skybox, TrailRenderer, LineRenderer.
+    RegisterProjectorBindings();
+    RegisterSkyboxBindings();
     RegisterMaterialPropertyBlockBindings();
     RegisterGraphicsBindings();
     // LightProbes, LightmapSettings, GeometryUtility.
@@ -78,7 +83,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Rendering.SplashScreen", &RegisterSplashScreenBindings, kBuilt},
     {"CombineInstanceHelper, StaticBatchingHelper, Mesh", &RegisterMeshBindings, kBuilt},
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterMeshGeneratedBindings, kBuilt},
-    {"ReflectionProbe", &RegisterNoBindings, kPlaceholder},
+    {"ReflectionProbe", &RegisterReflectionProbeBindings, kBuilt},
     {"Rendering.GraphicsSettings", &RegisterGraphicsSettingsBindings, kBuilt},
     {"Texture and its kinds", &RegisterTextureRowBindings, kBuilt},
     {"RectOffset, GUIElement, GUITexture, GUILayer", &RegisterGUIElementBindings, kBuilt},
@@ -113,7 +118,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Sprite, SpriteRenderer, Sprites.DataUtility", &RegisterNoBindings, kPlaceholder},
     {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", &RegisterNoBindings, kPlaceholder},
     {"LightProbeGroup", &RegisterLightProbeGroupBindings, kBuilt},
-    {"LightProbeProxyVolume", &RegisterNoBindings, kPlaceholder},
+    {"LightProbeProxyVolume", &RegisterLightProbeProxyVolumeBindings, kBuilt},
     {"Cursor", &RegisterCursorBindings, kBuilt},
     {"BootConfigData", &RegisterBootConfigBindings, kBuilt},
     {"PlayerPrefs", &RegisterPlayerPrefsBindings, kBuilt},

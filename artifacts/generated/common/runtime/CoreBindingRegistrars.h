@@ -133,3 +133,12 @@ void RegisterComputeBindings();
 void RegisterLODGroupBindings();
 void RegisterCullingGroupBindings();
 void RegisterLightBindings();
+
+// Reflection probes and proxy volumes; projectors, lens flares, skyboxes and occlusion components.
+void RegisterReflectionProbeBindings();
+void RegisterLightProbeProxyVolumeBindings();
+void RegisterOcclusionAreaBindings();
+void RegisterOcclusionPortalBindings();
+void RegisterLensFlareBindings();
+void RegisterProjectorBindings();
+void RegisterSkyboxBindings();

@@ -88,6 +88,9 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"LODGroup", kCoreBindingRowBuilt},
     {"CullingGroup", kCoreBindingRowBuilt},
     {"Light", kCoreBindingRowBuilt},
+    // Reflection probes and proxy volumes.
+    {"ReflectionProbe", kCoreBindingRowBuilt},
+    {"LightProbeProxyVolume", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
@@ -109,10 +112,10 @@ TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftTh
 
 TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesNeverBuilt)
 {
-    const std::set<std::string> later = {"ReflectionProbe",
+    const std::set<std::string> later = {
         "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
-        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer",
+        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "BillboardAsset, BillboardRenderer",
         "ProceduralMaterial, ProceduralTexture"};
     const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest"};
     const CoreBindingRow* rows = GetCoreBindingRows();

@@ -135,6 +135,15 @@ constexpr FakeWrapperClass kFakeWrapperClasses[] = {
     {"QueltEngine", "LODGroup", "Component"},
     {"QueltEngine", "Light", "Behaviour"},
     {"QueltEngine.Experimental.Rendering", "RenderPassAttachment", "Object"},
+    // Probes and proxy volumes, projectors, lens flares, skyboxes and occlusion components.
+    {"QueltEngine", "ReflectionProbe", "Behaviour"},
+    {"QueltEngine", "LightProbeProxyVolume", "Behaviour"},
+    {"QueltEngine", "Projector", "Behaviour"},
+    {"QueltEngine", "Flare", "Object"},
+    {"QueltEngine", "LensFlare", "Behaviour"},
+    {"QueltEngine", "Skybox", "Behaviour"},
+    {"QueltEngine", "OcclusionArea", "Component"},
+    {"QueltEngine", "OcclusionPortal", "Component"},
     // Classes that own a plain native value in another namespace (no engine base).
     {"QueltEngine.Rendering", "CommandBuffer", nullptr},
 };

@@ -1,0 +1,32 @@
+// ReflectionProbe and Skybox, whose components this player does not have: every instance call on
+// a component-less wrapper raises, the 16-bit importance included, and the static reads answer
+// without a probe subsystem (no limits, no default texture, zero decode values); blending nothing
+// into nothing is refused without an exception.
+using System;
+using QueltEngine;
+using QueltEngine.Rendering;
+
+public class ReflectionProbeSkyboxChecks : GraphicsCheckGroup
+{
+    public override string Name { get { return "ReflectionProbeSkybox"; } }
+
+    public override void Run()
+    {
+        ReflectionProbe probe = new ReflectionProbe();
+        Check.Throws<NullReferenceException>(() => probe.importance = 40000, null, "importance on a probe-less wrapper");
+        Check.Throws<NullReferenceException>(() => { int importance = probe.importance; }, null, "importance read");
+        Check.Throws<NullReferenceException>(() => probe.size = Vector3.one, null, "the box size");
+        Check.Throws<NullReferenceException>(() => probe.mode = ReflectionProbeMode.Realtime, null, "the mode");
+        Check.Throws<NullReferenceException>(() => probe.RenderProbe(null), null, "RenderProbe");
+        Check.Throws<NullReferenceException>(() => { Texture texture = probe.texture; }, null, "the current texture");
+        Check.Equal(0, ReflectionProbe.minBakedCubemapResolution, "no minimum without probes");
+        Check.Equal(0, ReflectionProbe.maxBakedCubemapResolution, "no maximum without probes");
+        Check.Equal(null, ReflectionProbe.defaultTexture, "no default texture without probes");
+        Check.Equal(0f, ReflectionProbe.defaultTextureHDRDecodeValues.w, "zero decode values");
+        Check.Equal(false, ReflectionProbe.BlendCubemap(null, null, 0.5f, null), "blending into no target");
+
+        Skybox skybox = new Skybox();
+        Check.Throws<NullReferenceException>(() => skybox.material = null, null, "a skybox-less wrapper");
+        Check.Throws<NullReferenceException>(() => { Material material = skybox.material; }, null, "its material");
+    }
+}
