@@ -88,6 +88,10 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"LODGroup", kCoreBindingRowBuilt},
     {"CullingGroup", kCoreBindingRowBuilt},
     {"Light", kCoreBindingRowBuilt},
+    // Billboard assets and renderers.
+    {"BillboardAsset, BillboardRenderer", kCoreBindingRowBuilt},
+    // Procedural materials and textures.
+    {"ProceduralMaterial, ProceduralTexture", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
@@ -112,8 +116,7 @@ TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesN
     const std::set<std::string> later = {"ReflectionProbe",
         "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
-        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer",
-        "ProceduralMaterial, ProceduralTexture"};
+        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume"};
     const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest"};
     const CoreBindingRow* rows = GetCoreBindingRows();
     size_t seenLater = 0;
