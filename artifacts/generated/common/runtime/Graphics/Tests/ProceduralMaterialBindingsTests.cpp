@@ -16,6 +16,7 @@
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object/WorldState.h"
 
 namespace
 {
@@ -515,4 +516,20 @@ TEST_F(ProceduralMaterialBindings, ReadabilityAndTheAnimationRateAreStored)
     EXPECT_EQ(MaterialCall<int32_t(ScriptingObjectPtr)>("get_animationUpdateRate")(m_Self), 42);
     m_Material.cachedDataAvailable = true;
     EXPECT_TRUE(MaterialCall<bool(ScriptingObjectPtr)>("get_isCachedDataAvailable")(m_Self));
+}
+
+TEST_F(ProceduralMaterialBindings, AMaterialThatBakesAndDiscardsKeepsItsInputsWhileTheWorldPlaysAndTheEnumSetterWarns)
+{
+    ASSERT_TRUE(IsWorldPlaying());
+    m_Material.loadingBehavior = kProceduralLoadingBakeAndDiscard;
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, float)>("SetProceduralFloat")(m_Self, Text("roughness"), 0.9f);
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, ScriptingStringPtr)>("SetProceduralString")(
+        m_Self, Text("label"), Text("kept"));
+    EXPECT_TRUE(m_Runtime.TakeLoggedErrors().empty());
+    MaterialCall<void(ScriptingObjectPtr, ScriptingStringPtr, int32_t)>("SetProceduralEnum")(m_Self, Text("pattern"), 0);
+    EXPECT_EQ(m_Runtime.TakeLoggedErrors(),
+        std::vector<std::string>{"ProceduralMaterial Bricks is in 'BakeAndDiscard' mode and its inputs cannot be set."});
+    EXPECT_EQ(m_Material.inputs[0].value.x, 0.25f);
+    EXPECT_EQ(m_Material.inputs[5].stringValue, "");
+    EXPECT_EQ(m_Material.inputs[4].value.x, 20.0f);
 }
