@@ -22,6 +22,7 @@
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/GraphicsBindingArgs/BillboardProceduralFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/CommandBufferFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/CullingLightFuzzCalls.h"
@@ -71,6 +72,7 @@ struct GraphicsBindingArgsState
         PrepareRenderTextureSkinFuzzObjects(*runtime);
         PrepareMeshComputeFuzzObjects(*runtime);
         PrepareCullingLightFuzzObjects(*runtime);
+        PrepareBillboardProceduralFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -87,6 +89,7 @@ struct GraphicsBindingArgsState
         AddRenderTextureSkinFuzzCalls(calls);
         AddMeshComputeFuzzCalls(calls);
         AddCullingLightFuzzCalls(calls);
+        AddBillboardProceduralFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))
