@@ -22,6 +22,7 @@
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/GraphicsBindingArgs/BillboardProceduralFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/CommandBufferFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/CullingLightFuzzCalls.h"
@@ -73,6 +74,7 @@ struct GraphicsBindingArgsState
         PrepareMeshComputeFuzzObjects(*runtime);
         PrepareCullingLightFuzzObjects(*runtime);
         PrepareProbeProjectorFuzzObjects(*runtime);
+        PrepareBillboardProceduralFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -90,6 +92,7 @@ struct GraphicsBindingArgsState
         AddMeshComputeFuzzCalls(calls);
         AddCullingLightFuzzCalls(calls);
         AddProbeProjectorFuzzCalls(calls);
+        AddBillboardProceduralFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

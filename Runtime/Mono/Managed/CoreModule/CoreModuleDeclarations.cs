@@ -83,8 +83,6 @@ namespace QueltEngine
 
     public sealed class PreferBinarySerialization : Attribute {}
 
-    public class ProceduralPropertyDescription {}
-
     public partial class RectTransform : Transform
     {
         static void SendReapplyDrivenProperties(RectTransform driven) {}

@@ -19,6 +19,9 @@ namespace QueltEngine
 
     public partial class Material
     {
+        // For the kinds of material the engine alone makes (procedural materials).
+        internal Material() {}
+
         public Material(Shader shader) { Internal_CreateWithShader(this, shader); }
 
         public Material(Material source) { Internal_CreateWithMaterial(this, source); }

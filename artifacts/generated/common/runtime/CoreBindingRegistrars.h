@@ -142,3 +142,5 @@ void RegisterOcclusionPortalBindings();
 void RegisterLensFlareBindings();
 void RegisterProjectorBindings();
 void RegisterSkyboxBindings();
+void RegisterBillboardBindings();
+void RegisterProceduralMaterialBindings();

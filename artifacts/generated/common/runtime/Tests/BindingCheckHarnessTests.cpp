@@ -112,6 +112,9 @@ const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {
 const std::vector<std::string> kProbeProjectorCheckGroups = {"LensFlare", "LightProbeProxyVolume", "Occlusion", "Projector",
     "ReflectionProbeSkybox"};
 const std::vector<GraphicsLoggedMessage> kProbeProjectorLoggedMessages = {};
+// The billboard assets and renderers, and procedural materials.
+const std::vector<std::string> kBillboardProceduralCheckGroups = {"BillboardProcedural"};
+const std::vector<GraphicsLoggedMessage> kBillboardProceduralLoggedMessages = {};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -349,7 +352,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kRenderTextureSkinCheckGroups,
              &kMeshComputeCheckGroups,
              &kCullingLightCheckGroups,
-             &kProbeProjectorCheckGroups})
+             &kProbeProjectorCheckGroups,
+             &kBillboardProceduralCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -360,7 +364,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kRenderTextureSkinLoggedMessages,
              &kMeshComputeLoggedMessages,
              &kCullingLightLoggedMessages,
-             &kProbeProjectorLoggedMessages})
+             &kProbeProjectorLoggedMessages,
+             &kBillboardProceduralLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.

@@ -91,6 +91,10 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     // Reflection probes and proxy volumes.
     {"ReflectionProbe", kCoreBindingRowBuilt},
     {"LightProbeProxyVolume", kCoreBindingRowBuilt},
+    // Billboard assets and renderers.
+    {"BillboardAsset, BillboardRenderer", kCoreBindingRowBuilt},
+    // Procedural materials and textures.
+    {"ProceduralMaterial, ProceduralTexture", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
@@ -115,8 +119,7 @@ TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesN
     const std::set<std::string> later = {
         "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
-        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "BillboardAsset, BillboardRenderer",
-        "ProceduralMaterial, ProceduralTexture"};
+        "U2D.SpriteAtlasManager, U2D.SpriteAtlas"};
     const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest"};
     const CoreBindingRow* rows = GetCoreBindingRows();
     size_t seenLater = 0;

@@ -144,6 +144,11 @@ constexpr FakeWrapperClass kFakeWrapperClasses[] = {
     {"QueltEngine", "Skybox", "Behaviour"},
     {"QueltEngine", "OcclusionArea", "Component"},
     {"QueltEngine", "OcclusionPortal", "Component"},
+    // The third part of the graphics families.
+    {"QueltEngine", "BillboardAsset", "Object"},
+    {"QueltEngine", "BillboardRenderer", "Renderer"},
+    {"QueltEngine", "ProceduralMaterial", "Material"},
+    {"QueltEngine", "ProceduralTexture", "Texture"},
     // Classes that own a plain native value in another namespace (no engine base).
     {"QueltEngine.Rendering", "CommandBuffer", nullptr},
 };
@@ -809,6 +814,10 @@ void MakeFakeClasses(FakeScriptingRuntime::State& state)
         klass->parent = systemObject;
         klass->instanceSize = static_cast<int32_t>(kFakeHeaderSize) + 16;
     }
+    // A class the bindings fill field by field: its fields after the header (64 bytes).
+    FakeClass* description = state.Make("QueltEngine", "ProceduralPropertyDescription");
+    description->parent = systemObject;
+    description->instanceSize = static_cast<int32_t>(kFakeHeaderSize) + 64;
     FakeClass* list = state.Make("System.Collections.Generic", "List`1");
     list->parent = systemObject;
     list->instanceSize = static_cast<int32_t>(kFakeListVersionOffset) + 4;
