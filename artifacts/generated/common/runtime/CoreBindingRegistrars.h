@@ -133,3 +133,8 @@ void RegisterComputeBindings();
 void RegisterLODGroupBindings();
 void RegisterCullingGroupBindings();
 void RegisterLightBindings();
+
+// The sorting group, sprite and sprite atlas rows.
+void RegisterSortingGroupBindings();
+void RegisterSpriteBindings();
+void RegisterSpriteAtlasBindings();

@@ -88,6 +88,10 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"LODGroup", kCoreBindingRowBuilt},
     {"CullingGroup", kCoreBindingRowBuilt},
     {"Light", kCoreBindingRowBuilt},
+    // Sorting groups, sprites and sprite atlases.
+    {"Rendering.SortingGroup", kCoreBindingRowBuilt},
+    {"Sprite, SpriteRenderer, Sprites.DataUtility", kCoreBindingRowBuilt},
+    {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
@@ -111,8 +115,7 @@ TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesN
 {
     const std::set<std::string> later = {"ReflectionProbe",
         "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
-        "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
-        "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer",
+        "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer",
         "ProceduralMaterial, ProceduralTexture"};
     const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest"};
     const CoreBindingRow* rows = GetCoreBindingRows();
