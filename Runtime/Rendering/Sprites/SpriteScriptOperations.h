@@ -55,8 +55,9 @@ public:
 
     /// Fills `values` and answers true when `object` is a sprite.
     virtual bool GetSpriteValues(const Object& object, SpriteScriptValues& values) = 0;
-    /// A new empty sprite allocated under "BaseObject" (alignment 16) and constructed, with no
-    /// instance ID yet; null when none can be made.
+    /// A new empty sprite made as any object from code is (`CreateObjectOfType` of the sprite
+    /// class: allocated under "BaseObject", constructed, given a run-time instance ID), not yet
+    /// reset; null when none can be made.
     virtual Object* NewSprite() = 0;
     /// Builds the sprite and its mesh from the texture's pixels; no physics shape, no outlines.
     virtual void Initialize(Object& sprite, Texture2D& texture, const Rectf& rect, const Vector2f& pivot, uint32_t extrude,

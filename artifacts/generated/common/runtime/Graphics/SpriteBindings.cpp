@@ -25,7 +25,6 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object/Object.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
@@ -107,7 +106,6 @@ ScriptingObjectPtr Sprite_INTERNAL_CALL_Create(ScriptingObjectPtr texture, const
     Object* sprite = operations != nullptr ? operations->NewSprite() : nullptr;
     if (sprite == nullptr)
         return nullptr;
-    AssignNewInstanceID(sprite);
     sprite->Reset();
     sprite->ApplyLoadedState(kSpriteCreatedFromScript);
     operations->Initialize(*sprite, *source, *rect, *pivot, extrude, meshType, pixelsPerUnit, kSpriteDefaultOutlineDetail,
