@@ -36,6 +36,7 @@
 #include "Fuzz/GraphicsBindingArgs/SafetyFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SettingsFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ShaderFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/SpriteFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/TextureFuzzCalls.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -71,6 +72,7 @@ struct GraphicsBindingArgsState
         PrepareRenderTextureSkinFuzzObjects(*runtime);
         PrepareMeshComputeFuzzObjects(*runtime);
         PrepareCullingLightFuzzObjects(*runtime);
+        PrepareSpriteFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -87,6 +89,7 @@ struct GraphicsBindingArgsState
         AddRenderTextureSkinFuzzCalls(calls);
         AddMeshComputeFuzzCalls(calls);
         AddCullingLightFuzzCalls(calls);
+        AddSpriteFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))
