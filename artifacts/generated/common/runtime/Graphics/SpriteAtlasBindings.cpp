@@ -114,11 +114,9 @@ ScriptingObjectPtr SpriteAtlas_GetSprite(ScriptingObjectPtr self, ScriptingStrin
     SpriteAtlasBindingTarget target = SpriteAtlasOrRaise(self);
     dynamic_array<int32_t> ids(kMemDynamicArray);
     target.operations.FindSpritesByName(target.atlas, ids, ScriptingStringToUTF8(name), true);
-    if (ids.empty())
-        return nullptr;
     const int32_t atlasID = target.atlas.GetInstanceID();
     target.operations.SetAtlasRequestHandling(false);
-    ScriptingObjectPtr sprite = SpriteAtlasHandOutCopy(target.operations, atlasID, ids[0]);
+    ScriptingObjectPtr sprite = ids.empty() ? nullptr : SpriteAtlasHandOutCopy(target.operations, atlasID, ids[0]);
     target.operations.SetAtlasRequestHandling(true);
     return sprite;
 }

@@ -238,7 +238,7 @@ TEST_F(SpriteAtlasBindings, GetSpriteTwiceAnswersTwoDifferentCopiesOfTheFirstOfT
                                       "find 'Leaf' first", "requests off", bind, "requests on"}));
     m_Operations.calls.clear();
     EXPECT_EQ(getSprite(m_Self, m_Runtime.NewString("Bark")), nullptr);
-    EXPECT_EQ(m_Operations.calls, std::vector<std::string>{"find 'Bark' first"});
+    EXPECT_EQ(m_Operations.calls, (std::vector<std::string>{"find 'Bark' first", "requests off", "requests on"}));
 }
 
 TEST_F(SpriteAtlasBindings, TheAtlasPropertiesAndTheReceiverLookup)

@@ -114,9 +114,12 @@ public:
             physicsShape});
     }
     AABB GetBounds(Object&) override { return AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(4.0f, 5.0f, 6.0f)); }
-    bool UpdateRenderDataUV(Object&) override
+    bool UpdateRenderDataUV(Object& sprite) override
     {
         calls.push_back("UpdateRenderDataUV");
+        // As a sprite that the update destroyed: it is no sprite any more.
+        if (forgetOnUVUpdate)
+            sprites.erase(&sprite);
         return true;
     }
     SharedMeshGeometry* AcquireSharedGeometry(Object& sprite) override
@@ -199,6 +202,7 @@ public:
     std::vector<Initialization> initializations;
     std::vector<Override> overrides;
     std::vector<std::string> calls;
+    bool forgetOnUVUpdate = false;
 };
 
 /// A geometry of `count` vertices whose positions (three floats) and first texture coordinates
@@ -700,4 +704,12 @@ TEST_F(SpriteBindings, TheRendererTakesItsSpriteByInstanceIDAndAnswersItsWrapper
     setSprite(renderer, m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("Sprite")));
     EXPECT_EQ(m_Operations.calls, (std::vector<std::string>{"SetSprite " + std::to_string(Native(m_Self).GetInstanceID()),
                                       "SetSprite 0", "SetSprite 0"}));
+}
+
+TEST_F(SpriteBindings, UVsLookTheSpriteUpAgainAfterTheUpdate)
+{
+    auto uv = SpriteCall<ScriptingArrayPtr(ScriptingObjectPtr)>("Sprite", "get_uv");
+    m_Operations.forgetOnUVUpdate = true;
+    EXPECT_EQ(SpriteRaised([&] { uv(m_Self); }), "System.NullReferenceException: ");
+    EXPECT_EQ(m_Operations.calls, std::vector<std::string>{"UpdateRenderDataUV"});
 }
