@@ -38,6 +38,7 @@
 #include "Fuzz/GraphicsBindingArgs/SafetyFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SettingsFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ShaderFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/SpriteFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/TextureFuzzCalls.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -75,6 +76,7 @@ struct GraphicsBindingArgsState
         PrepareCullingLightFuzzObjects(*runtime);
         PrepareProbeProjectorFuzzObjects(*runtime);
         PrepareBillboardProceduralFuzzObjects(*runtime);
+        PrepareSpriteFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -93,6 +95,7 @@ struct GraphicsBindingArgsState
         AddCullingLightFuzzCalls(calls);
         AddProbeProjectorFuzzCalls(calls);
         AddBillboardProceduralFuzzCalls(calls);
+        AddSpriteFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

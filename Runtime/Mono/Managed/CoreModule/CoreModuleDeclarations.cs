@@ -238,14 +238,6 @@ namespace QueltEngine.Serialization
     public sealed class FormerlySerializedAsAttribute : Attribute {}
 }
 
-namespace QueltEngine.U2D
-{
-    public class SpriteAtlasManager
-    {
-        static void RequestAtlas() {}
-    }
-}
-
 namespace QueltEngine.Windows.Speech
 {
     public partial class DictationRecognizer

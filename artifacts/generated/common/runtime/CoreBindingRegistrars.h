@@ -144,3 +144,7 @@ void RegisterProjectorBindings();
 void RegisterSkyboxBindings();
 void RegisterBillboardBindings();
 void RegisterProceduralMaterialBindings();
+// The sorting group, sprite and sprite atlas rows.
+void RegisterSortingGroupBindings();
+void RegisterSpriteBindings();
+void RegisterSpriteAtlasBindings();

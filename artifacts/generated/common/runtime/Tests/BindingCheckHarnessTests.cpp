@@ -115,6 +115,9 @@ const std::vector<GraphicsLoggedMessage> kProbeProjectorLoggedMessages = {};
 // The billboard assets and renderers, and procedural materials.
 const std::vector<std::string> kBillboardProceduralCheckGroups = {"BillboardProcedural"};
 const std::vector<GraphicsLoggedMessage> kBillboardProceduralLoggedMessages = {};
+// The sprites, sprite atlases and sorting groups.
+const std::vector<std::string> kSpriteCheckGroups = {"Sprite"};
+const std::vector<GraphicsLoggedMessage> kSpriteLoggedMessages = {};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -353,7 +356,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kMeshComputeCheckGroups,
              &kCullingLightCheckGroups,
              &kProbeProjectorCheckGroups,
-             &kBillboardProceduralCheckGroups})
+             &kBillboardProceduralCheckGroups,
+             &kSpriteCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -365,7 +369,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kMeshComputeLoggedMessages,
              &kCullingLightLoggedMessages,
              &kProbeProjectorLoggedMessages,
-             &kBillboardProceduralLoggedMessages})
+             &kBillboardProceduralLoggedMessages,
+             &kSpriteLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.

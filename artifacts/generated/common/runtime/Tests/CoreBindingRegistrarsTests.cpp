@@ -95,6 +95,10 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"BillboardAsset, BillboardRenderer", kCoreBindingRowBuilt},
     // Procedural materials and textures.
     {"ProceduralMaterial, ProceduralTexture", kCoreBindingRowBuilt},
+    // Sorting groups, sprites and sprite atlases.
+    {"Rendering.SortingGroup", kCoreBindingRowBuilt},
+    {"Sprite, SpriteRenderer, Sprites.DataUtility", kCoreBindingRowBuilt},
+    {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
@@ -117,9 +121,7 @@ TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftTh
 TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesNeverBuilt)
 {
     const std::set<std::string> later = {
-        "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
-        "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
-        "U2D.SpriteAtlasManager, U2D.SpriteAtlas"};
+        "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults"};
     const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest"};
     const CoreBindingRow* rows = GetCoreBindingRows();
     size_t seenLater = 0;

@@ -1,0 +1,61 @@
+// Sprite: what runs without the sprites subsystem (none exists in this player, so no object is a
+// sprite, sprite renderer, atlas or sorting group): creation's own refusals of the rectangle and
+// pixels per unit with their messages, creation answering null for no texture and for a rectangle
+// that fits, and the packing queries, minimum size, renderer colour, atlas and sorting group calls
+// raising the empty NullReferenceException on wrappers without a native object.
+using System;
+using QueltEngine;
+using QueltEngine.Rendering;
+using QueltEngine.Sprites;
+using QueltEngine.U2D;
+using Object = QueltEngine.Object;
+
+public class SpriteChecks : GraphicsCheckGroup
+{
+    public override string Name { get { return "Sprite"; } }
+
+    public override void Run()
+    {
+        Texture2D texture = new Texture2D(64, 64);
+        Vector2 pivot = new Vector2(0.5f, 0.5f);
+        Check.Throws<ArgumentException>(() => Sprite.Create(texture, new Rect(32f, 0f, 64f, 64f), pivot),
+            "Could not create sprite (32.000000, 0.000000, 64.000000, 64.000000) from a 64x64 texture.",
+            "rect (32, 0, 64, 64) on a 64 x 64 texture");
+        Check.Throws<ArgumentException>(() => Sprite.Create(texture, new Rect(-1f, 0f, 8f, 8f), pivot),
+            "Could not create sprite (-1.000000, 0.000000, 8.000000, 8.000000) from a 64x64 texture.", "a negative x");
+        Check.Throws<ArgumentException>(() => Sprite.Create(texture, new Rect(0f, -2f, 8f, 8f), pivot),
+            "Could not create sprite (0.000000, -2.000000, 8.000000, 8.000000) from a 64x64 texture.", "a negative y");
+        Check.Throws<ArgumentException>(() => Sprite.Create(texture, new Rect(0f, 0f, 0f, 8f), pivot),
+            "Could not create sprite (0.000000, 0.000000, 0.000000, 8.000000) from a 64x64 texture.", "no width");
+        Check.Throws<ArgumentException>(() => Sprite.Create(texture, new Rect(0f, 0f, 64f, 64f), pivot, 0f),
+            "PixelToUnits must be set to a positive non-zero value.", "pixels per unit 0");
+        Check.True(Sprite.Create(null, new Rect(32f, 0f, 64f, 64f), pivot, 0f) == null, "no texture gives null before any check");
+        Check.True(Sprite.Create(texture, new Rect(0f, 0f, 64f, 64f), pivot) == null,
+            "a rectangle that fits makes no sprite without the sprites subsystem");
+
+        Sprite spriteless = new Sprite();
+        Check.Throws<NullReferenceException>(() => { SpritePackingMode mode = spriteless.packingMode; }, "",
+            "packingMode of a sprite-less wrapper");
+        Check.Throws<NullReferenceException>(() => { SpritePackingRotation rotation = spriteless.packingRotation; }, "",
+            "packingRotation of a sprite-less wrapper");
+        Check.Throws<NullReferenceException>(() => { Rect rect = spriteless.textureRect; }, "", "textureRect of a sprite-less wrapper");
+        Check.Throws<NullReferenceException>(() => DataUtility.GetMinSize(spriteless), "", "the minimum size of a sprite-less wrapper");
+        Check.Throws<NullReferenceException>(() => DataUtility.GetMinSize(null), "", "the minimum size of no sprite");
+        Check.Throws<NullReferenceException>(() => spriteless.OverrideGeometry(new Vector2[3], new ushort[3]), "",
+            "OverrideGeometry on a sprite-less wrapper");
+
+        SpriteRenderer rendererless = new SpriteRenderer();
+        Check.Throws<NullReferenceException>(() => rendererless.color = Color.red, "", "the colour of a renderer-less wrapper");
+        Check.Throws<NullReferenceException>(() => rendererless.sprite = null, "", "the sprite of a renderer-less wrapper");
+
+        SpriteAtlas atlasless = new SpriteAtlas();
+        Check.Throws<NullReferenceException>(() => atlasless.GetSprites(new Sprite[1]), "", "GetSprites of an atlas-less wrapper");
+        Check.Throws<NullReferenceException>(() => atlasless.GetSprite("Leaf"), "", "GetSprite of an atlas-less wrapper");
+        PrivateCalls.Call(typeof(SpriteAtlasManager), "Register", new object[] { null });
+
+        SortingGroup groupless = new SortingGroup();
+        Check.Throws<NullReferenceException>(() => groupless.sortingOrder = 40000, "", "the order of a group-less wrapper");
+        Check.Throws<NullReferenceException>(() => groupless.sortingLayerID = 3, "", "the layer of a group-less wrapper");
+        Object.Destroy(texture);
+    }
+}
