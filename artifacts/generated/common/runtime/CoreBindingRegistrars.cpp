@@ -30,6 +30,8 @@ void RegisterGraphicsComponentsRowBindings()
     // LensFlare.
     RegisterRendererBindings();
     // Projector, Skybox, TrailRenderer, LineRenderer.
+    RegisterTrailRendererBindings();
+    RegisterLineRendererBindings();
     RegisterMaterialPropertyBlockBindings();
     RegisterGraphicsBindings();
     // LightProbes, LightmapSettings, GeometryUtility.

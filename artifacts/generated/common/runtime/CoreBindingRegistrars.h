@@ -133,3 +133,5 @@ void RegisterComputeBindings();
 void RegisterLODGroupBindings();
 void RegisterCullingGroupBindings();
 void RegisterLightBindings();
+void RegisterTrailRendererBindings();
+void RegisterLineRendererBindings();
