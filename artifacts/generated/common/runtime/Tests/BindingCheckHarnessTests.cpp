@@ -108,6 +108,8 @@ const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {
     {"Shadow strength 1.500000 was clamped to 0..1 range.", 1},
     {"Shadow strength 0.500000", 0},
 };
+// The line and trail renderers: no component exists here, so they log nothing.
+const std::vector<std::string> kLineTrailCheckGroups = {"LineTrailRenderer"};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -344,7 +346,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kTextureCheckGroups,
              &kRenderTextureSkinCheckGroups,
              &kMeshComputeCheckGroups,
-             &kCullingLightCheckGroups})
+             &kCullingLightCheckGroups,
+             &kLineTrailCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
