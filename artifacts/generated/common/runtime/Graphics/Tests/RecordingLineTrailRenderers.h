@@ -49,6 +49,8 @@ public:
     Renderer& AddTrail(Object& object, LineParameters* parameters) { return Add(object, parameters, true); }
     Renderer& Of(Object& object) { return m_Renderers.at(&object); }
 
+    /// Whether calls are recorded (a long fuzzing run keeps none).
+    void SetRecording(bool recording) { m_Recording = recording; }
     /// The operations called since the last take, in order.
     std::vector<std::string> TakeCalls()
     {
@@ -207,8 +209,13 @@ private:
         return text;
     }
     static std::string Text(const Vector3f& value) { return Text(value.x) + " " + Text(value.y) + " " + Text(value.z); }
-    void Record(std::string call) { m_Calls.push_back(std::move(call)); }
+    void Record(std::string call)
+    {
+        if (m_Recording)
+            m_Calls.push_back(std::move(call));
+    }
 
     std::map<const Object*, Renderer> m_Renderers;
     std::vector<std::string> m_Calls;
+    bool m_Recording = true;
 };
