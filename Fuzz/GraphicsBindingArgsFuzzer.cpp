@@ -75,6 +75,9 @@ struct GraphicsBindingArgsState
         PrepareLineTrailFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
+        // The third part's families stand first: the first input byte picks the call, so only the
+        // first 256 calls can be reached.
+        AddLineTrailFuzzCalls(calls);
         AddMaterialFuzzCalls(calls);
         AddShaderFuzzCalls(calls);
         AddCameraFuzzCalls(calls);
@@ -89,7 +92,6 @@ struct GraphicsBindingArgsState
         AddRenderTextureSkinFuzzCalls(calls);
         AddMeshComputeFuzzCalls(calls);
         AddCullingLightFuzzCalls(calls);
-        AddLineTrailFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

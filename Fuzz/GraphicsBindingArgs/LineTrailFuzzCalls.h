@@ -198,6 +198,13 @@ void GetColor(const void* function, GraphicsFuzzInput& in)
     As<void(ScriptingObjectPtr, ColorRGBAf*)>(function)(self, &color);
 }
 
+/// A getter answering a scalar (or nothing, for a call without arguments).
+template<class Result, ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
+void Scalar(const void* function, GraphicsFuzzInput& in)
+{
+    As<Result(ScriptingObjectPtr)>(function)(Receiver(in));
+}
+
 inline float FuzzFloat(GraphicsFuzzInput& in)
 {
     return in.Float();
@@ -223,8 +230,8 @@ void AddShared(std::vector<GraphicsFuzzCall>& calls, const char* klass)
         {"set_startWidth", FloatSetter<Receiver>},
         {"set_endWidth", FloatSetter<Receiver>},
         {"set_widthMultiplier", FloatSetter<Receiver>},
-        {"get_startWidth", &RendererFuzzGetter<float, Receiver>},
-        {"get_endWidth", &RendererFuzzGetter<float, Receiver>},
+        {"get_startWidth", &Scalar<float, Receiver>},
+        {"get_endWidth", &Scalar<float, Receiver>},
         {"get_widthCurve", &GetWidthCurve<Receiver>},
         {"get_colorGradient", &GetColorGradient<Receiver>},
         {"INTERNAL_set_startColor", &SetColor<Receiver>},
@@ -232,7 +239,7 @@ void AddShared(std::vector<GraphicsFuzzCall>& calls, const char* klass)
         {"INTERNAL_get_startColor", &GetColor<Receiver>},
         {"INTERNAL_get_endColor", &GetColor<Receiver>},
         {"set_numCornerVertices", IntSetter<Receiver>},
-        {"get_positionCount", &RendererFuzzGetter<int32_t, Receiver>},
+        {"get_positionCount", &Scalar<int32_t, Receiver>},
     };
     s_Names.reserve(s_Names.size() + std::size(shared));
     for (const auto& [member, call] : shared)
@@ -268,7 +275,7 @@ inline void AddLineTrailFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
     calls.insert(calls.end(), std::begin(lineOnly), std::end(lineOnly));
     F::AddShared<F::Line>(calls, "LineRenderer");
     F::AddShared<F::Trail>(calls, "TrailRenderer");
-    calls.push_back({"QueltEngine.TrailRenderer::Clear", &RendererFuzzGetter<void, F::Trail>});
+    calls.push_back({"QueltEngine.TrailRenderer::Clear", &F::Scalar<void, F::Trail>});
 }
 
 /// Installs the recording renderers and makes the two lines (sharing one record) and the trail;

@@ -566,6 +566,25 @@ TEST_P(LineTrailRendererClasses, TheEndColourWritesTheLastKeys)
     EXPECT_EQ(gradient.m_Keys[0].r, 1.0f);
 }
 
+// Key counts past the eight slots (stored data the gradient's own edits never make) write and
+// read the last slot, and nothing after the gradient.
+TEST_P(LineTrailRendererClasses, KeyCountsPastTheSlotsStayInTheSlots)
+{
+    const Self self = Live(Class());
+    LineParameters& record = *Slot(Class());
+    record.numCornerVertices = 11;
+    record.colorGradient.m_NumColorKeys = 200;
+    record.colorGradient.m_NumAlphaKeys = 9;
+    const ColorRGBAf green(0.0f, 1.0f, 0.0f, 0.0f);
+    Call<void(Self, const ColorRGBAf*)>("INTERNAL_set_endColor")(self, &green);
+    EXPECT_EQ(record.colorGradient.m_Keys[Gradient::kMaxKeys - 1].g, 1.0f);
+    EXPECT_EQ(record.colorGradient.m_Keys[Gradient::kMaxKeys - 1].a, 0.0f);
+    EXPECT_EQ(record.numCornerVertices, 11);
+    // The evaluation searches the eight slots only (the sanitizer build sees a read past them).
+    ColorRGBAf read;
+    Call<void(Self, ColorRGBAf*)>("INTERNAL_get_endColor")(self, &read);
+}
+
 // The end colour is the gradient at its end time clamped into its keys: in blend mode a last key
 // before the end holds, in fixed mode too, each quantised.
 TEST_P(LineTrailRendererClasses, TheEndColourIsTheGradientAtItsEnd)
