@@ -90,8 +90,8 @@ uint8_t LineTrailQuantizeChannel(float value)
 /// The colour as scripts read it back: each channel's byte divided by 255.
 ColorRGBAf LineTrailQuantize(const ColorRGBAf& color)
 {
-    return ColorRGBAf(float(LineTrailQuantizeChannel(color.r)) / 255.0f, float(LineTrailQuantizeChannel(color.g)) / 255.0f,
-        float(LineTrailQuantizeChannel(color.b)) / 255.0f, float(LineTrailQuantizeChannel(color.a)) / 255.0f);
+    const auto channel = [](float value) { return float(LineTrailQuantizeChannel(value)) / 255.0f; };
+    return ColorRGBAf(channel(color.r), channel(color.g), channel(color.b), channel(color.a));
 }
 
 /// The index of a gradient's last colour or alpha key; a count past the slots reads the last slot.
@@ -211,7 +211,8 @@ template<LineTrailKind kind>
 void LineTrailGetEndColor(ScriptingObjectPtr self, ColorRGBAf* value)
 {
     RaiseArgumentNullIfNull(value, "value");
-    *value = LineTrailQuantize(LineTrailRecordForRead<kind>(self).colorGradient.EvaluateAtStoredTime(float(Gradient::kTimeScale)));
+    const Gradient& gradient = LineTrailRecordForRead<kind>(self).colorGradient;
+    *value = LineTrailQuantize(gradient.EvaluateAtStoredTime(float(Gradient::kTimeScale)));
 }
 
 template<LineTrailKind kind>
@@ -323,61 +324,115 @@ LineTrailTarget TrailOrRaise(ScriptingObjectPtr self)
 }
 
 // The calls both classes share, named for the registration of each class.
-#define QUELT_LINE_TRAIL_SHARED_BINDINGS(Class, kind)                                                                   \
-    float Class##_get_widthMultiplier(ScriptingObjectPtr self) { return LineTrailGetWidthMultiplier<kind>(self); }     \
-    void Class##_set_widthMultiplier(ScriptingObjectPtr self, float value) { LineTrailSetWidthMultiplier<kind>(self, value); } \
-    float Class##_get_startWidth(ScriptingObjectPtr self) { return LineTrailGetStartWidth<kind>(self); }                 \
-    float Class##_get_endWidth(ScriptingObjectPtr self) { return LineTrailGetEndWidth<kind>(self); }                     \
-    void Class##_set_startWidth(ScriptingObjectPtr self, float width) { LineTrailSetStartWidth<kind>(self, width); }     \
-    void Class##_set_endWidth(ScriptingObjectPtr self, float width) { LineTrailSetEndWidth<kind>(self, width); }         \
-    ScriptingObjectPtr Class##_get_widthCurve(ScriptingObjectPtr self) { return LineTrailGetWidthCurve<kind>(self); }    \
-    void Class##_set_widthCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve) { LineTrailSetWidthCurve<kind>(self, curve); } \
-    void Class##_INTERNAL_get_startColor(ScriptingObjectPtr self, ColorRGBAf* value) { LineTrailGetStartColor<kind>(self, value); } \
-    void Class##_INTERNAL_get_endColor(ScriptingObjectPtr self, ColorRGBAf* value) { LineTrailGetEndColor<kind>(self, value); } \
-    void Class##_INTERNAL_set_startColor(ScriptingObjectPtr self, const ColorRGBAf* value) { LineTrailSetStartColor<kind>(self, value); } \
-    void Class##_INTERNAL_set_endColor(ScriptingObjectPtr self, const ColorRGBAf* value) { LineTrailSetEndColor<kind>(self, value); } \
-    ScriptingObjectPtr Class##_get_colorGradient(ScriptingObjectPtr self) { return LineTrailGetColorGradient<kind>(self); } \
-    void Class##_set_colorGradient(ScriptingObjectPtr self, ScriptingObjectPtr gradient) { LineTrailSetColorGradient<kind>(self, gradient); } \
-    int32_t Class##_get_numCornerVertices(ScriptingObjectPtr self)                                                       \
-    {                                                                                                                   \
-        return LineTrailGetField<kind, int32_t, &LineParameters::numCornerVertices>(self);                              \
-    }                                                                                                                   \
-    void Class##_set_numCornerVertices(ScriptingObjectPtr self, int32_t value)                                          \
-    {                                                                                                                   \
-        LineTrailSetField<kind, int32_t, &LineParameters::numCornerVertices>(self, value);                              \
-    }                                                                                                                   \
-    int32_t Class##_get_numCapVertices(ScriptingObjectPtr self)                                                          \
-    {                                                                                                                   \
-        return LineTrailGetField<kind, int32_t, &LineParameters::numCapVertices>(self);                                 \
-    }                                                                                                                   \
-    void Class##_set_numCapVertices(ScriptingObjectPtr self, int32_t value)                                             \
-    {                                                                                                                   \
-        LineTrailSetField<kind, int32_t, &LineParameters::numCapVertices>(self, value);                                 \
-    }                                                                                                                   \
-    int32_t Class##_get_alignment(ScriptingObjectPtr self) { return LineTrailGetField<kind, int32_t, &LineParameters::alignment>(self); } \
-    void Class##_set_alignment(ScriptingObjectPtr self, int32_t value)                                                  \
-    {                                                                                                                   \
-        LineTrailSetField<kind, int32_t, &LineParameters::alignment>(self, value);                                      \
-    }                                                                                                                   \
-    int32_t Class##_get_textureMode(ScriptingObjectPtr self) { return LineTrailGetField<kind, int32_t, &LineParameters::textureMode>(self); } \
-    void Class##_set_textureMode(ScriptingObjectPtr self, int32_t value)                                                \
-    {                                                                                                                   \
-        LineTrailSetField<kind, int32_t, &LineParameters::textureMode>(self, value);                                    \
-    }                                                                                                                   \
-    bool Class##_get_generateLightingData(ScriptingObjectPtr self)                                                      \
-    {                                                                                                                   \
-        return LineTrailGetField<kind, bool, &LineParameters::generateLightingData>(self);                              \
-    }                                                                                                                   \
-    void Class##_set_generateLightingData(ScriptingObjectPtr self, uint8_t value)                                       \
-    {                                                                                                                   \
-        LineTrailSetField<kind, bool, &LineParameters::generateLightingData>(self, value != 0);                         \
-    }                                                                                                                   \
-    int32_t Class##_GetPositions(ScriptingObjectPtr self, ScriptingArrayPtr positions) { return LineTrailGetPositions<kind>(self, positions); } \
-    void Class##_INTERNAL_CALL_GetPosition(ScriptingObjectPtr self, int32_t index, Vector3f* value)                     \
-    {                                                                                                                   \
-        LineTrailGetPosition<kind>(self, index, value);                                                                 \
-    }                                                                                                                   \
-    int32_t Class##_get_positionCount(ScriptingObjectPtr self) { return LineTrailGetPositionCount<kind>(self); }
+#define QUELT_LINE_TRAIL_SHARED_BINDINGS(Class, kind)                                               \
+    float Class##_get_widthMultiplier(ScriptingObjectPtr self)                                      \
+    {                                                                                               \
+        return LineTrailGetWidthMultiplier<kind>(self);                                             \
+    }                                                                                               \
+    void Class##_set_widthMultiplier(ScriptingObjectPtr self, float value)                          \
+    {                                                                                               \
+        LineTrailSetWidthMultiplier<kind>(self, value);                                             \
+    }                                                                                               \
+    float Class##_get_startWidth(ScriptingObjectPtr self)                                           \
+    {                                                                                               \
+        return LineTrailGetStartWidth<kind>(self);                                                  \
+    }                                                                                               \
+    float Class##_get_endWidth(ScriptingObjectPtr self)                                             \
+    {                                                                                               \
+        return LineTrailGetEndWidth<kind>(self);                                                    \
+    }                                                                                               \
+    void Class##_set_startWidth(ScriptingObjectPtr self, float width)                               \
+    {                                                                                               \
+        LineTrailSetStartWidth<kind>(self, width);                                                  \
+    }                                                                                               \
+    void Class##_set_endWidth(ScriptingObjectPtr self, float width)                                 \
+    {                                                                                               \
+        LineTrailSetEndWidth<kind>(self, width);                                                    \
+    }                                                                                               \
+    ScriptingObjectPtr Class##_get_widthCurve(ScriptingObjectPtr self)                              \
+    {                                                                                               \
+        return LineTrailGetWidthCurve<kind>(self);                                                  \
+    }                                                                                               \
+    void Class##_set_widthCurve(ScriptingObjectPtr self, ScriptingObjectPtr curve)                  \
+    {                                                                                               \
+        LineTrailSetWidthCurve<kind>(self, curve);                                                  \
+    }                                                                                               \
+    void Class##_INTERNAL_get_startColor(ScriptingObjectPtr self, ColorRGBAf* value)                \
+    {                                                                                               \
+        LineTrailGetStartColor<kind>(self, value);                                                  \
+    }                                                                                               \
+    void Class##_INTERNAL_get_endColor(ScriptingObjectPtr self, ColorRGBAf* value)                  \
+    {                                                                                               \
+        LineTrailGetEndColor<kind>(self, value);                                                    \
+    }                                                                                               \
+    void Class##_INTERNAL_set_startColor(ScriptingObjectPtr self, const ColorRGBAf* value)          \
+    {                                                                                               \
+        LineTrailSetStartColor<kind>(self, value);                                                  \
+    }                                                                                               \
+    void Class##_INTERNAL_set_endColor(ScriptingObjectPtr self, const ColorRGBAf* value)            \
+    {                                                                                               \
+        LineTrailSetEndColor<kind>(self, value);                                                    \
+    }                                                                                               \
+    ScriptingObjectPtr Class##_get_colorGradient(ScriptingObjectPtr self)                           \
+    {                                                                                               \
+        return LineTrailGetColorGradient<kind>(self);                                               \
+    }                                                                                               \
+    void Class##_set_colorGradient(ScriptingObjectPtr self, ScriptingObjectPtr gradient)            \
+    {                                                                                               \
+        LineTrailSetColorGradient<kind>(self, gradient);                                            \
+    }                                                                                               \
+    int32_t Class##_get_numCornerVertices(ScriptingObjectPtr self)                                  \
+    {                                                                                               \
+        return LineTrailGetField<kind, int32_t, &LineParameters::numCornerVertices>(self);          \
+    }                                                                                               \
+    void Class##_set_numCornerVertices(ScriptingObjectPtr self, int32_t value)                      \
+    {                                                                                               \
+        LineTrailSetField<kind, int32_t, &LineParameters::numCornerVertices>(self, value);          \
+    }                                                                                               \
+    int32_t Class##_get_numCapVertices(ScriptingObjectPtr self)                                     \
+    {                                                                                               \
+        return LineTrailGetField<kind, int32_t, &LineParameters::numCapVertices>(self);             \
+    }                                                                                               \
+    void Class##_set_numCapVertices(ScriptingObjectPtr self, int32_t value)                         \
+    {                                                                                               \
+        LineTrailSetField<kind, int32_t, &LineParameters::numCapVertices>(self, value);             \
+    }                                                                                               \
+    int32_t Class##_get_alignment(ScriptingObjectPtr self)                                          \
+    {                                                                                               \
+        return LineTrailGetField<kind, int32_t, &LineParameters::alignment>(self);                  \
+    }                                                                                               \
+    void Class##_set_alignment(ScriptingObjectPtr self, int32_t value)                              \
+    {                                                                                               \
+        LineTrailSetField<kind, int32_t, &LineParameters::alignment>(self, value);                  \
+    }                                                                                               \
+    int32_t Class##_get_textureMode(ScriptingObjectPtr self)                                        \
+    {                                                                                               \
+        return LineTrailGetField<kind, int32_t, &LineParameters::textureMode>(self);                \
+    }                                                                                               \
+    void Class##_set_textureMode(ScriptingObjectPtr self, int32_t value)                            \
+    {                                                                                               \
+        LineTrailSetField<kind, int32_t, &LineParameters::textureMode>(self, value);                \
+    }                                                                                               \
+    bool Class##_get_generateLightingData(ScriptingObjectPtr self)                                  \
+    {                                                                                               \
+        return LineTrailGetField<kind, bool, &LineParameters::generateLightingData>(self);          \
+    }                                                                                               \
+    void Class##_set_generateLightingData(ScriptingObjectPtr self, uint8_t value)                   \
+    {                                                                                               \
+        LineTrailSetField<kind, bool, &LineParameters::generateLightingData>(self, value != 0);     \
+    }                                                                                               \
+    int32_t Class##_GetPositions(ScriptingObjectPtr self, ScriptingArrayPtr positions)              \
+    {                                                                                               \
+        return LineTrailGetPositions<kind>(self, positions);                                        \
+    }                                                                                               \
+    void Class##_INTERNAL_CALL_GetPosition(ScriptingObjectPtr self, int32_t index, Vector3f* value) \
+    {                                                                                               \
+        LineTrailGetPosition<kind>(self, index, value);                                             \
+    }                                                                                               \
+    int32_t Class##_get_positionCount(ScriptingObjectPtr self)                                      \
+    {                                                                                               \
+        return LineTrailGetPositionCount<kind>(self);                                               \
+    }
 
 QUELT_LINE_TRAIL_SHARED_BINDINGS(TrailRenderer, LineTrailKind::kTrail)
 QUELT_LINE_TRAIL_SHARED_BINDINGS(LineRenderer, LineTrailKind::kLine)
