@@ -1,4 +1,4 @@
-// The graphics script bindings with untrusted arguments: byte 0 picks one binding of the graphics
+// The graphics script bindings with untrusted arguments: bytes 0 and 1 pick one binding of the graphics
 // families (the array-taking ones first in each family), and the rest of the input gives its
 // integers, floats, array lengths and contents, strings, and receivers that are null, destroyed
 // or live. The bindings run on the fake managed runtime, whose arrays are blocks of exactly their
@@ -30,6 +30,7 @@
 #include "Fuzz/GraphicsBindingArgs/GUIFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsCameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
+#include "Fuzz/GraphicsBindingArgs/LineTrailFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MaterialFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ProbeProjectorFuzzCalls.h"
@@ -77,6 +78,7 @@ struct GraphicsBindingArgsState
         PrepareProbeProjectorFuzzObjects(*runtime);
         PrepareBillboardProceduralFuzzObjects(*runtime);
         PrepareSpriteFuzzObjects(*runtime);
+        PrepareLineTrailFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -96,6 +98,7 @@ struct GraphicsBindingArgsState
         AddProbeProjectorFuzzCalls(calls);
         AddBillboardProceduralFuzzCalls(calls);
         AddSpriteFuzzCalls(calls);
+        AddLineTrailFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))
@@ -125,7 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0 || state.entries.empty())
         return 0;
     FuzzByteReader reader(data, size);
-    const GraphicsFuzzEntry& entry = state.entries[reader.Byte() % state.entries.size()];
+    // Two bytes: the families together have more than 256 calls, and one byte would leave the last
+    // of them unreachable.
+    const size_t pick = size_t{reader.Byte()} << 8 | reader.Byte();
+    const GraphicsFuzzEntry& entry = state.entries[pick % state.entries.size()];
     GraphicsFuzzInput input{reader, *state.runtime};
     CatchManaged([&] { entry.call.call(entry.function, input); });
     QUELT_FUZZ_CHECK(LiveBindingTemporaries() == 0, "a binding temporary outlived its call");

@@ -35,6 +35,8 @@ void RegisterGraphicsComponentsRowBindings()
     // Projector, Skybox, TrailRenderer, LineRenderer.
     RegisterProjectorBindings();
     RegisterSkyboxBindings();
+    RegisterTrailRendererBindings();
+    RegisterLineRendererBindings();
     RegisterMaterialPropertyBlockBindings();
     RegisterGraphicsBindings();
     // LightProbes, LightmapSettings, GeometryUtility.

@@ -148,3 +148,5 @@ void RegisterProceduralMaterialBindings();
 void RegisterSortingGroupBindings();
 void RegisterSpriteBindings();
 void RegisterSpriteAtlasBindings();
+void RegisterTrailRendererBindings();
+void RegisterLineRendererBindings();

@@ -118,6 +118,8 @@ const std::vector<GraphicsLoggedMessage> kBillboardProceduralLoggedMessages = {}
 // The sprites, sprite atlases and sorting groups.
 const std::vector<std::string> kSpriteCheckGroups = {"Sprite"};
 const std::vector<GraphicsLoggedMessage> kSpriteLoggedMessages = {};
+// The line and trail renderers: no component exists here, so they log nothing.
+const std::vector<std::string> kLineTrailCheckGroups = {"LineTrailRenderer"};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -357,7 +359,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kCullingLightCheckGroups,
              &kProbeProjectorCheckGroups,
              &kBillboardProceduralCheckGroups,
-             &kSpriteCheckGroups})
+             &kSpriteCheckGroups,
+             &kLineTrailCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
