@@ -108,6 +108,9 @@ const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {
     {"Shadow strength 1.500000 was clamped to 0..1 range.", 1},
     {"Shadow strength 0.500000", 0},
 };
+// The analytics session, AR device and CSS layout families.
+const std::vector<std::string> kModuleFamilyCheckGroups = {"AnalyticsSession", "CSSLayout", "Tango"};
+const std::vector<GraphicsLoggedMessage> kModuleFamilyLoggedMessages = {};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -344,7 +347,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kTextureCheckGroups,
              &kRenderTextureSkinCheckGroups,
              &kMeshComputeCheckGroups,
-             &kCullingLightCheckGroups})
+             &kCullingLightCheckGroups,
+             &kModuleFamilyCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -354,7 +358,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kTextureLoggedMessages,
              &kRenderTextureSkinLoggedMessages,
              &kMeshComputeLoggedMessages,
-             &kCullingLightLoggedMessages})
+             &kCullingLightLoggedMessages,
+             &kModuleFamilyLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.
