@@ -33,6 +33,7 @@
 #include "Fuzz/GraphicsBindingArgs/LineTrailFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MaterialFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/ModuleFamilyFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ProbeProjectorFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RenderTextureSkinFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RendererFuzzCalls.h"
@@ -99,6 +100,7 @@ struct GraphicsBindingArgsState
         AddBillboardProceduralFuzzCalls(calls);
         AddSpriteFuzzCalls(calls);
         AddLineTrailFuzzCalls(calls);
+        AddModuleFamilyFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

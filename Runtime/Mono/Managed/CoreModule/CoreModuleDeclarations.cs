@@ -135,14 +135,6 @@ namespace QueltEngine.Collections
     public sealed class WriteOnlyAttribute : Attribute {}
 }
 
-namespace QueltEngine.CSSLayout
-{
-    public class Native
-    {
-        static void CSSNodeMeasureInvoke() {}
-    }
-}
-
 namespace QueltEngine.Events
 {
     public class QueltEventBase {}

@@ -120,6 +120,9 @@ const std::vector<std::string> kSpriteCheckGroups = {"Sprite"};
 const std::vector<GraphicsLoggedMessage> kSpriteLoggedMessages = {};
 // The line and trail renderers: no component exists here, so they log nothing.
 const std::vector<std::string> kLineTrailCheckGroups = {"LineTrailRenderer"};
+// The analytics session, AR device and CSS layout families.
+const std::vector<std::string> kModuleFamilyCheckGroups = {"AnalyticsSession", "CSSLayout", "Tango"};
+const std::vector<GraphicsLoggedMessage> kModuleFamilyLoggedMessages = {};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -360,7 +363,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kProbeProjectorCheckGroups,
              &kBillboardProceduralCheckGroups,
              &kSpriteCheckGroups,
-             &kLineTrailCheckGroups})
+             &kLineTrailCheckGroups,
+             &kModuleFamilyCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -373,7 +377,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kCullingLightLoggedMessages,
              &kProbeProjectorLoggedMessages,
              &kBillboardProceduralLoggedMessages,
-             &kSpriteLoggedMessages})
+             &kSpriteLoggedMessages,
+             &kModuleFamilyLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.

@@ -40,11 +40,13 @@ std::multiset<std::string> DeclaredInternalCalls(const std::string& assembly, st
 }
 
 // The classes of services this player does not offer: their internal calls are declared and
-// deliberately left unbound, so that calling one fails in the runtime.
+// deliberately left unbound, so that calling one fails in the runtime. The layout engine's family
+// has no layout engine here, the terrain family no terrain module yet.
 const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.AndroidJNIHelper::",
     "QueltEngine.CSSLayoutCallbacks::", "QueltEngine.ExposedPropertyResolver::",
     "QueltEngine.Windows.Speech.PhraseRecognitionSystem::", "QueltEngine.Windows.Speech.PhraseRecognizer::",
-    "QueltEngine.Windows.Speech.DictationRecognizer::"};
+    "QueltEngine.Windows.Speech.DictationRecognizer::",
+    "QueltEngine.CSSLayout.Native::", "QueltEngine.Terrain::"};
 
 bool IsOfUnboundClass(const std::string& name)
 {

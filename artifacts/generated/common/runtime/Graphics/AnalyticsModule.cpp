@@ -1,0 +1,29 @@
+// The analytics module's registration among the optional modules and its binding entry.
+#include "artifacts/generated/common/runtime/Graphics/AnalyticsModule.h"
+
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+
+namespace
+{
+struct AnalyticsModuleInstallation
+{
+    AnalyticsModuleInstallation() { SetModuleRegistrationHook(kModuleSlotAnalytics1, &RegisterAnalyticsModule); }
+};
+AnalyticsModuleInstallation s_AnalyticsModuleInstallation;
+} // namespace
+
+void RegisterAnalyticsModule()
+{
+    // Module registration runs with the class registration and again with the engine's module
+    // start; the entry goes into the list once, so each name is registered once.
+    CallbackArray<>& bindings = GetModuleCallbacks().registerScriptBindings;
+    if (!bindings.Contains(&RegisterAnalyticsInternalCalls))
+        bindings.Register(&RegisterAnalyticsInternalCalls);
+}
+
+void RegisterAnalyticsInternalCalls()
+{
+    // The session family comes after the module's other binding families; it has no others yet.
+    RegisterAnalyticsSessionInfoBindings();
+}
