@@ -24,6 +24,7 @@ void RegisterSystemInfoRowBindings()
 void RegisterGraphicsComponentsRowBindings()
 {
     // OcclusionArea, OcclusionPortal, RenderSettings.
+    RegisterRenderSettingsBindings();
     RegisterQualitySettingsBindings();
     RegisterMeshFilterBindings();
     RegisterSkinnedMeshRendererBindings();
@@ -33,6 +34,9 @@ void RegisterGraphicsComponentsRowBindings()
     RegisterMaterialPropertyBlockBindings();
     RegisterGraphicsBindings();
     // LightProbes, LightmapSettings, GeometryUtility.
+    RegisterLightProbesBindings();
+    RegisterLightmapSettingsBindings();
+    RegisterGeometryUtilityBindings();
     RegisterScreenBindings();
     RegisterGLBindings();
     RegisterMeshRendererBindings();

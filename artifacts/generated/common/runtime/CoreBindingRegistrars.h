@@ -133,3 +133,8 @@ void RegisterComputeBindings();
 void RegisterLODGroupBindings();
 void RegisterCullingGroupBindings();
 void RegisterLightBindings();
+// The render settings, light probes, lightmap settings and geometry utilities.
+void RegisterRenderSettingsBindings();
+void RegisterLightProbesBindings();
+void RegisterLightmapSettingsBindings();
+void RegisterGeometryUtilityBindings();
