@@ -29,6 +29,7 @@
 #include "Fuzz/GraphicsBindingArgs/GUIFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsCameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
+#include "Fuzz/GraphicsBindingArgs/LightingGeometryFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MaterialFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RenderTextureSkinFuzzCalls.h"
@@ -71,6 +72,7 @@ struct GraphicsBindingArgsState
         PrepareRenderTextureSkinFuzzObjects(*runtime);
         PrepareMeshComputeFuzzObjects(*runtime);
         PrepareCullingLightFuzzObjects(*runtime);
+        PrepareLightingGeometryFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -87,6 +89,7 @@ struct GraphicsBindingArgsState
         AddRenderTextureSkinFuzzCalls(calls);
         AddMeshComputeFuzzCalls(calls);
         AddCullingLightFuzzCalls(calls);
+        AddLightingGeometryFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))
