@@ -70,10 +70,15 @@ ScriptingArrayPtr LightmapSettings_get_lightmaps()
     ScriptingClassPtr klass = LightmapDataClass();
     const LightmapSettings* settings = GetLightmapSettings();
     LightmapScriptServices* services = GetLightmapScriptServices();
-    std::span<const LightmapEntryIDs> entries;
+    // Copied first: resolving a texture may load it, which could change the list under the loop.
+    dynamic_array<LightmapEntryIDs> entries(kMemTempAlloc);
     ScriptingFieldPtr fields[3] = {};
     if (settings != nullptr && services != nullptr && LightmapDataFields(klass, fields))
-        entries = services->GetLightmaps(*settings);
+    {
+        const std::span<const LightmapEntryIDs> listed = services->GetLightmaps(*settings);
+        for (const LightmapEntryIDs& entry : listed)
+            entries.push_back(entry);
+    }
     ScriptingArrayPtr lightmaps = NewScriptingArray(klass, sizeof(ScriptingObjectPtr), uint32_t(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i)
     {
