@@ -181,11 +181,15 @@ void BM_RenderSettingsReflectionIntensitySet_Binding(benchmark::State& state)
     RunLoop(state, fixture->setReflectionIntensities, arguments, kRenderSettingsWrites);
 }
 
-const bool s_TestPlanesRatio = BenchmarkTimesReporter::RegisterRatio("BM_GeometryTestPlanesAABB_Script", "BM_GeometryTestPlanesAABB_Native");
-const bool s_FrustumPlanesRatio = BenchmarkTimesReporter::RegisterRatio("BM_CalculateFrustumPlanes_Script", "BM_CalculateFrustumPlanes_Native");
-const bool s_FogDensityRatio = BenchmarkTimesReporter::RegisterRatio("BM_RenderSettingsFogDensitySet_Binding", "BM_GraphicsBinding_EmptyCall");
-const bool s_ReflectionIntensityRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_RenderSettingsReflectionIntensitySet_Binding", "BM_GraphicsBinding_EmptyCall");
+// The reporter matches whole run names, repetitions included.
+const bool s_TestPlanesRatio =
+    BenchmarkTimesReporter::RegisterRatio("BM_GeometryTestPlanesAABB_Script/repeats:5", "BM_GeometryTestPlanesAABB_Native/repeats:5");
+const bool s_FrustumPlanesRatio =
+    BenchmarkTimesReporter::RegisterRatio("BM_CalculateFrustumPlanes_Script/repeats:5", "BM_CalculateFrustumPlanes_Native/repeats:5");
+const bool s_FogDensityRatio = BenchmarkTimesReporter::RegisterRatio(
+    "BM_RenderSettingsFogDensitySet_Binding/iterations:1/repeats:5", "BM_GraphicsBinding_EmptyCall/iterations:1/repeats:5");
+const bool s_ReflectionIntensityRatio = BenchmarkTimesReporter::RegisterRatio(
+    "BM_RenderSettingsReflectionIntensitySet_Binding/iterations:1/repeats:5", "BM_GraphicsBinding_EmptyCall/iterations:1/repeats:5");
 } // namespace
 
 BENCHMARK(BM_GeometryTestPlanesAABB_Script)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
