@@ -30,6 +30,7 @@
 #include "Fuzz/GraphicsBindingArgs/GUIFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsCameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
+#include "Fuzz/GraphicsBindingArgs/LightingGeometryFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/LineTrailFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MaterialFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
@@ -80,6 +81,7 @@ struct GraphicsBindingArgsState
         PrepareBillboardProceduralFuzzObjects(*runtime);
         PrepareSpriteFuzzObjects(*runtime);
         PrepareLineTrailFuzzObjects(*runtime);
+        PrepareLightingGeometryFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -101,6 +103,7 @@ struct GraphicsBindingArgsState
         AddSpriteFuzzCalls(calls);
         AddLineTrailFuzzCalls(calls);
         AddModuleFamilyFuzzCalls(calls);
+        AddLightingGeometryFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

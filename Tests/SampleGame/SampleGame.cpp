@@ -50,6 +50,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -323,6 +324,21 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
             fixture.MapReference(shader->GetInstanceID(), 0, pathID);
             objects.emplace_back(shader, pathID);
             entry = shader;
+            pathID += 1;
+        }
+        else if (resource.lightProbeCount > 0)
+        {
+            auto* probes = MakeSampleGameObject<LightProbes>(made);
+            probes->SetName(resource.path.substr(resource.path.rfind('/') + 1).c_str());
+            std::vector<Vector3f> positions;
+            for (int32_t i = 0; i < resource.lightProbeCount; ++i)
+                positions.emplace_back(float(i), 0.0f, 0.0f);
+            probes->SetProbeData(positions.data(), resource.lightProbeCount, nullptr, 0, nullptr, 0);
+            const std::vector<SphericalHarmonicsL2> coefficients(size_t(resource.lightProbeCount), SphericalHarmonicsL2{});
+            probes->SetBakedProbes(coefficients.data(), resource.lightProbeCount);
+            fixture.MapReference(probes->GetInstanceID(), 0, pathID);
+            objects.emplace_back(probes, pathID);
+            entry = probes;
             pathID += 1;
         }
         else if (resource.renderTextureSize > 0)

@@ -67,7 +67,9 @@ struct SampleGameOptions
     /// with the text, or, without one, a GameObject of that name with its Transform (a prefab),
     /// or, with a render texture side, a square render texture of that side (8-bit RGBA colour,
     /// 24-bit depth, no anti-aliasing or mips) that a script can draw into and sample, or, marked
-    /// compute, the compute fixture's shader (its kernels "CSMain" and "CSDouble").
+    /// compute, the compute fixture's shader (its kernels "CSMain" and "CSDouble"), or, with a
+    /// light probe count, a light probes asset of that many probes one unit apart along x, with
+    /// zero coefficients and no cells.
     /// The path is the index key (lower case, "/" separated, no extension).
     struct Resource
     {
@@ -76,6 +78,7 @@ struct SampleGameOptions
         bool prefab = false;
         int32_t renderTextureSize = 0;
         bool computeShader = false;
+        int32_t lightProbeCount = 0;
     };
     std::vector<Resource> resources;
 };

@@ -42,6 +42,7 @@
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -433,6 +434,33 @@ TEST_F(SampleGameTest, AManagerWithoutFieldsIsStoredWithABareRoot)
     }
     manager.Unlock();
     EXPECT_EQ(found, 1) << "the class has a record in the file";
+    DestroyStoredObjectManager();
+}
+
+TEST_F(SampleGameTest, ALightProbesResourceLoadsFromTheIndexWithItsProbesAndCoefficients)
+{
+    SampleGameOptions options;
+    SampleGameOptions::Resource probes;
+    probes.path = "checks/lightprobes";
+    probes.lightProbeCount = 3;
+    options.resources = {probes};
+    const std::string folder = Write("lightprobes", options);
+    CreateStoredObjectManager();
+    const std::string loaded = LoadManagers(folder);
+    ASSERT_NE(loaded.find("rest: \n"), std::string::npos) << loaded;
+    ResourceManager* index = GetResourceManager();
+    ASSERT_NE(index, nullptr);
+    const ResourceManager::Range range = index->GetResourcesByPath(core::string("checks/lightprobes"));
+    ASSERT_NE(range.first, range.second);
+    auto* asset = dynamic_cast<LightProbes*>(ResolveInstanceID(range.first->second.m_InstanceID));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->GetName(), "lightprobes");
+    ASSERT_EQ(asset->GetProbeCount(), 3);
+    EXPECT_EQ(asset->GetData().m_Positions[2].x, 2.0f);
+    EXPECT_EQ(asset->GetBakedCoefficients().size(), 3u);
+    EXPECT_EQ(asset->GetTetrahedronCount(), 0);
+    DestroyObjectInstance(asset);
+    DestroyLoaded();
     DestroyStoredObjectManager();
 }
 

@@ -69,8 +69,6 @@ namespace QueltEngine
         void OnBeforeSerialize();
     }
 
-    public class LightmapData {}
-
     public partial struct LOD {}
 
     public struct NetworkMessageInfo {}
@@ -78,8 +76,6 @@ namespace QueltEngine
     public struct NetworkPlayer {}
 
     public struct NetworkViewID {}
-
-    public struct Plane {}
 
     public sealed class PreferBinarySerialization : Attribute {}
 

@@ -26,6 +26,7 @@ void RegisterGraphicsComponentsRowBindings()
     // OcclusionArea, OcclusionPortal, RenderSettings.
     RegisterOcclusionAreaBindings();
     RegisterOcclusionPortalBindings();
+    RegisterRenderSettingsBindings();
     RegisterQualitySettingsBindings();
     RegisterMeshFilterBindings();
     RegisterSkinnedMeshRendererBindings();
@@ -40,6 +41,9 @@ void RegisterGraphicsComponentsRowBindings()
     RegisterMaterialPropertyBlockBindings();
     RegisterGraphicsBindings();
     // LightProbes, LightmapSettings, GeometryUtility.
+    RegisterLightProbesBindings();
+    RegisterLightmapSettingsBindings();
+    RegisterGeometryUtilityBindings();
     RegisterScreenBindings();
     RegisterGLBindings();
     RegisterMeshRendererBindings();

@@ -150,3 +150,8 @@ void RegisterSpriteBindings();
 void RegisterSpriteAtlasBindings();
 void RegisterTrailRendererBindings();
 void RegisterLineRendererBindings();
+// The render settings, light probes, lightmap settings and geometry utilities.
+void RegisterRenderSettingsBindings();
+void RegisterLightProbesBindings();
+void RegisterLightmapSettingsBindings();
+void RegisterGeometryUtilityBindings();

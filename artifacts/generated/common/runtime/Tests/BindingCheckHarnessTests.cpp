@@ -123,6 +123,9 @@ const std::vector<std::string> kLineTrailCheckGroups = {"LineTrailRenderer"};
 // The analytics session, AR device and CSS layout families.
 const std::vector<std::string> kModuleFamilyCheckGroups = {"AnalyticsSession", "CSSLayout", "Tango"};
 const std::vector<GraphicsLoggedMessage> kModuleFamilyLoggedMessages = {};
+// The render and lightmap settings, light probes and geometry utilities.
+const std::vector<std::string> kRenderSettingsCheckGroups = {"LightProbesGeometry", "RenderSettings"};
+const std::vector<GraphicsLoggedMessage> kRenderSettingsLoggedMessages = {};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -244,6 +247,8 @@ protected:
             {"checks/sub/other", "below a folder"}, {"checksextra/outside", "beside the folder"}};
         // The compute checks' shader: the compute fixture's.
         options.resources.push_back({"computechecks/fill", "", false, 0, true});
+        // The light probes checks' asset: four probes, no cells.
+        options.resources.push_back({"checks/lightprobes", "", false, 0, false, 4});
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         // The manifest of three bundles: a variant depending on the base, and one on the variant.
@@ -364,7 +369,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kBillboardProceduralCheckGroups,
              &kSpriteCheckGroups,
              &kLineTrailCheckGroups,
-             &kModuleFamilyCheckGroups})
+             &kModuleFamilyCheckGroups,
+             &kRenderSettingsCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -378,7 +384,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kProbeProjectorLoggedMessages,
              &kBillboardProceduralLoggedMessages,
              &kSpriteLoggedMessages,
-             &kModuleFamilyLoggedMessages})
+             &kModuleFamilyLoggedMessages,
+             &kRenderSettingsLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.

@@ -149,6 +149,10 @@ constexpr FakeWrapperClass kFakeWrapperClasses[] = {
     {"QueltEngine", "BillboardRenderer", "Renderer"},
     {"QueltEngine", "ProceduralMaterial", "Material"},
     {"QueltEngine", "ProceduralTexture", "Texture"},
+    // The render and lightmap settings and light probes.
+    {"QueltEngine", "RenderSettings", "Object"},
+    {"QueltEngine", "LightmapSettings", "Object"},
+    {"QueltEngine", "LightProbes", "Object"},
     // Classes that own a plain native value in another namespace (no engine base).
     {"QueltEngine.Rendering", "CommandBuffer", nullptr},
 };
@@ -824,6 +828,13 @@ void MakeFakeClasses(FakeScriptingRuntime::State& state)
     list->fields.push_back(std::make_unique<FakeField>(FakeField{"_items", kFakeListItemsOffset}));
     list->fields.push_back(std::make_unique<FakeField>(FakeField{"_size", kFakeListSizeOffset}));
     list->fields.push_back(std::make_unique<FakeField>(FakeField{"_version", kFakeListVersionOffset}));
+    // A lightmap entry: three texture references.
+    FakeClass* lightmapData = state.Make("QueltEngine", "LightmapData");
+    lightmapData->parent = systemObject;
+    lightmapData->instanceSize = static_cast<int32_t>(kFakeHeaderSize) + 24;
+    for (const char* field : {"m_Lightmap", "m_DirLightmap", "m_ShadowMask"})
+        lightmapData->fields.push_back(std::make_unique<FakeField>(
+            FakeField{field, static_cast<uint32_t>(kFakeHeaderSize) + 8u * static_cast<uint32_t>(lightmapData->fields.size())}));
 }
 } // namespace
 

@@ -1,0 +1,124 @@
+// Render and lightmap settings in the windowed player, on the scene's own render settings: the
+// fog setters re-applying the fog keyword, ambient light read back as the sky colour and re-applied
+// into the ambient probe in use (which the probe interpolation answers without scene probes), the
+// ambient probe's 0.00001 tolerance, the reflection clamps, and the lightmaps mode and lightmap
+// list refused before anything changes. Every setting is restored, so later groups render as before.
+using System;
+using QueltEngine;
+using QueltEngine.Rendering;
+
+public class RenderSettingsChecks : GraphicsCheckGroup
+{
+    public override string Name { get { return "RenderSettings"; } }
+
+    static SphericalHarmonicsL2 ProbeAtOrigin()
+    {
+        SphericalHarmonicsL2 probe;
+        LightProbes.GetInterpolatedProbe(Vector3.zero, null, out probe);
+        return probe;
+    }
+
+    public override void Run()
+    {
+        bool fog = RenderSettings.fog;
+        FogMode fogMode = RenderSettings.fogMode;
+        float fogDensity = RenderSettings.fogDensity;
+        AmbientMode ambientMode = RenderSettings.ambientMode;
+        Color ambientSky = RenderSettings.ambientSkyColor;
+        SphericalHarmonicsL2 ambientProbe = RenderSettings.ambientProbe;
+        int bounces = RenderSettings.reflectionBounces;
+        int resolution = RenderSettings.defaultReflectionResolution;
+        float reflectionIntensity = RenderSettings.reflectionIntensity;
+        try
+        {
+            CheckFog();
+            CheckAmbient();
+            CheckReflections();
+            CheckLightmaps();
+        }
+        finally
+        {
+            RenderSettings.fog = fog;
+            RenderSettings.fogMode = fogMode;
+            RenderSettings.fogDensity = fogDensity;
+            RenderSettings.ambientMode = ambientMode;
+            RenderSettings.ambientSkyColor = ambientSky;
+            RenderSettings.ambientProbe = ambientProbe;
+            RenderSettings.reflectionBounces = bounces;
+            RenderSettings.defaultReflectionResolution = resolution;
+            RenderSettings.reflectionIntensity = reflectionIntensity;
+        }
+    }
+
+    static void CheckFog()
+    {
+        RenderSettings.fog = true;
+        RenderSettings.fogMode = FogMode.Linear;
+        Check.True(Shader.IsKeywordEnabled("FOG_LINEAR"), "linear fog sets its keyword");
+        RenderSettings.fogMode = FogMode.ExponentialSquared;
+        Check.True(Shader.IsKeywordEnabled("FOG_EXP2") && !Shader.IsKeywordEnabled("FOG_LINEAR"), "the mode's keyword replaces the other");
+        RenderSettings.fogDensity = 0.125f;
+        Check.Equal(0.125f, RenderSettings.fogDensity, "the fog density is stored");
+        RenderSettings.fogColor = new Color(0.25f, 0.5f, 0.75f, 1f);
+        Check.Equal(new Color(0.25f, 0.5f, 0.75f, 1f), RenderSettings.fogColor, "the fog colour is stored");
+        RenderSettings.fog = false;
+        Check.True(!Shader.IsKeywordEnabled("FOG_EXP2"), "fog off clears the keyword");
+    }
+
+    static void CheckAmbient()
+    {
+        Color light = new Color(0.75f, 0.125f, 0.25f, 1f);
+        RenderSettings.ambientLight = light;
+        Check.Equal(light, RenderSettings.ambientSkyColor, "the ambient light is the sky colour");
+        Check.Equal(light, RenderSettings.ambientLight, "and reads back");
+        RenderSettings.ambientMode = AmbientMode.Flat;
+        SphericalHarmonicsL2 reddish = ProbeAtOrigin();
+        Check.True(reddish[0, 0] > reddish[1, 0] && reddish[0, 0] > reddish[2, 0], "a flat red ambient lights the probe in use red");
+        RenderSettings.ambientSkyColor = new Color(0.125f, 0.125f, 0.75f, 1f);
+        SphericalHarmonicsL2 bluish = ProbeAtOrigin();
+        Check.True(bluish[2, 0] > bluish[0, 0], "a new sky colour re-applies the probe in use");
+
+        SphericalHarmonicsL2 probe = new SphericalHarmonicsL2();
+        for (int rgb = 0; rgb < 3; ++rgb)
+            for (int coefficient = 0; coefficient < 9; ++coefficient)
+                probe[rgb, coefficient] = 0.05f * (rgb * 9 + coefficient + 1);
+        RenderSettings.ambientProbe = probe;
+        Check.True(RenderSettings.ambientProbe == probe, "the ambient probe is stored");
+        SphericalHarmonicsL2 nudged = probe;
+        for (int rgb = 0; rgb < 3; ++rgb)
+            for (int coefficient = 0; coefficient < 9; ++coefficient)
+                nudged[rgb, coefficient] += 0.000001f;
+        RenderSettings.ambientProbe = nudged;
+        Check.True(RenderSettings.ambientProbe == probe, "a probe within 0.00001 changes nothing");
+        nudged[1, 4] += 0.001f;
+        RenderSettings.ambientProbe = nudged;
+        Check.True(RenderSettings.ambientProbe == nudged, "a probe beyond 0.00001 is stored");
+    }
+
+    static void CheckReflections()
+    {
+        RenderSettings.reflectionBounces = 9;
+        Check.Equal(5, RenderSettings.reflectionBounces, "the bounces are clamped to 5");
+        RenderSettings.defaultReflectionResolution = 1;
+        Check.Equal(2, RenderSettings.defaultReflectionResolution, "the resolution is at least 2");
+        RenderSettings.reflectionIntensity = 0.5f;
+        RenderSettings.reflectionIntensity = 0.5f;
+        Check.Equal(0.5f, RenderSettings.reflectionIntensity, "the reflection intensity is stored");
+    }
+
+    static void CheckLightmaps()
+    {
+        Check.Throws<ArgumentException>(() => LightmapSettings.lightmapsMode = (LightmapsMode)2, "Invalid value for lightmaps mode",
+            "lightmaps mode 2");
+        Check.Throws<ArgumentException>(() => LightmapSettings.lightmapsMode = (LightmapsMode)(-1), "Invalid value for lightmaps mode",
+            "lightmaps mode -1");
+        LightmapSettings.lightmapsMode = LightmapsMode.CombinedDirectional;
+
+        int before = LightmapSettings.lightmaps.Length;
+        Check.Throws<NullReferenceException>(() => LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), null },
+            "Element 1 is null", "a null second lightmap");
+        Check.Equal(before, LightmapSettings.lightmaps.Length, "the refused lightmaps change nothing");
+        LightmapSettings.lightmaps = null;
+        Check.Equal(0, LightmapSettings.lightmaps.Length, "no lightmaps after null");
+    }
+}
