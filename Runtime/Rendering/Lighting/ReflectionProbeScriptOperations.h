@@ -1,10 +1,9 @@
 #pragma once
 // What the script bindings of reflection probes ask of the probe component. It belongs to the
 // lights subsystem, which installs these operations when it starts; until then none are
-// installed, every instance binding finds no probe (the script sees a probe-less wrapper) and the
-// baked cubemap limits read 0. The stored
-// settings live in the probe's settings record, which plain setters write directly; the settings
-// with side effects go through the operations. Main thread only.
+// installed and every instance binding finds no probe (the script sees a probe-less wrapper). The
+// stored settings live in the probe's settings record, which plain setters write directly; the
+// settings with side effects go through the operations. Main thread only.
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
@@ -67,10 +66,6 @@ public:
     /// own); answers the render's ID.
     virtual int32_t RenderProbe(Object& probe, int32_t timeSlicingMode, int32_t targetID, int32_t flags) = 0;
     virtual bool IsFinishedRendering(Object& probe, int32_t renderID) = 0;
-
-    /// The fixed limits of baked cubemaps.
-    virtual int32_t GetMinBakedCubemapResolution() = 0;
-    virtual int32_t GetMaxBakedCubemapResolution() = 0;
 };
 
 /// The installed operations, or null.

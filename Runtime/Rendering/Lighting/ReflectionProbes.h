@@ -16,6 +16,10 @@ struct Vector4f;
 class Camera;
 class Texture;
 
+/// The sizes a baked reflection cubemap may have (a face's edge in texels).
+inline constexpr int32_t kMinBakedCubemapResolution = 16;
+inline constexpr int32_t kMaxBakedCubemapResolution = 2048;
+
 class ReflectionProbes
 {
 public:

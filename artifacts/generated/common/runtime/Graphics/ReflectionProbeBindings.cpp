@@ -1,7 +1,7 @@
 // The internal calls of ReflectionProbe. The probe component reaches the bindings through the
 // probe operations its subsystem installs; without them every instance call finds no probe and
-// raises the table style's NullReferenceException, and the baked cubemap limits read 0. The
-// default reflection and its decode values are the probe manager's own. The plain settings are
+// raises the table style's NullReferenceException. The baked cubemap limits, the default
+// reflection and its decode values are the probe manager's own. The plain settings are
 // written into the probe's settings record; mode, refresh mode, time slicing, resolution,
 // importance and the baked textures go through the probe, which reacts to them. The
 // importance crosses as the probe stores it: the script's integer cut to its low 16 bits, sign
@@ -234,17 +234,9 @@ bool ReflectionProbe_BlendCubemap(
         NativeOrNull<Texture>(source), NativeOrNull<Texture>(destination), NativeOrNull<RenderTexture>(target), blend);
 }
 
-int32_t ReflectionProbe_get_minBakedCubemapResolution()
-{
-    ReflectionProbeScriptOperations* operations = GetReflectionProbeScriptOperations();
-    return operations != nullptr ? operations->GetMinBakedCubemapResolution() : 0;
-}
+int32_t ReflectionProbe_get_minBakedCubemapResolution() { return kMinBakedCubemapResolution; }
 
-int32_t ReflectionProbe_get_maxBakedCubemapResolution()
-{
-    ReflectionProbeScriptOperations* operations = GetReflectionProbeScriptOperations();
-    return operations != nullptr ? operations->GetMaxBakedCubemapResolution() : 0;
-}
+int32_t ReflectionProbe_get_maxBakedCubemapResolution() { return kMaxBakedCubemapResolution; }
 
 void ReflectionProbe_INTERNAL_get_defaultTextureHDRDecodeValues(Vector4f* value)
 {

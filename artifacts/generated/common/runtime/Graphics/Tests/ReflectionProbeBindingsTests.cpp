@@ -1,8 +1,8 @@
 // The reflection probe family's native side on the fake runtime, against recording probe
 // operations over stand-in probe objects (no probe component exists in this player): the names in
 // order, the plain settings, the 16-bit importance, textures resolved by instance ID, rendering
-// with the probe's own time slicing, the baked limits with and without operations, the probe
-// manager's default reflection and its decode values, and a missing or probe-less receiver.
+// with the probe's own time slicing, the fixed baked limits, the probe manager's default
+// reflection and its decode values, and a missing or probe-less receiver.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -131,8 +131,6 @@ public:
         calls.push_back("IsFinishedRendering " + std::to_string(renderID));
         return renderID == 41;
     }
-    int32_t GetMinBakedCubemapResolution() override { return 16; }
-    int32_t GetMaxBakedCubemapResolution() override { return 2048; }
 
     std::vector<std::string> calls;
     int32_t realtimeTexture = 0;
@@ -345,13 +343,15 @@ TEST_F(ReflectionProbeBindings, RenderingUsesTheProbesOwnTimeSlicingAndTheTarget
     EXPECT_EQ(decode.w, 0.25f);
 }
 
-TEST_F(ReflectionProbeBindings, TheBakedLimitsAskTheOperationsAndReadZeroWithoutThem)
+TEST_F(ReflectionProbeBindings, TheBakedLimitsAreFixedWithOrWithoutProbeOperations)
 {
-    EXPECT_EQ(ProbeCall<int32_t()>("get_minBakedCubemapResolution")(), 16);
-    EXPECT_EQ(ProbeCall<int32_t()>("get_maxBakedCubemapResolution")(), 2048);
-    SetReflectionProbeScriptOperations(nullptr);
-    EXPECT_EQ(ProbeCall<int32_t()>("get_minBakedCubemapResolution")(), 0);
-    EXPECT_EQ(ProbeCall<int32_t()>("get_maxBakedCubemapResolution")(), 0);
+    for (const bool installed : {true, false})
+    {
+        SCOPED_TRACE(installed ? "operations installed" : "no operations");
+        SetReflectionProbeScriptOperations(installed ? &m_Operations : nullptr);
+        EXPECT_EQ(ProbeCall<int32_t()>("get_minBakedCubemapResolution")(), 16);
+        EXPECT_EQ(ProbeCall<int32_t()>("get_maxBakedCubemapResolution")(), 2048);
+    }
     // Nulls are passed on: no target to blend into.
     auto blend = ProbeCall<bool(ObjectPtr, ObjectPtr, float, ObjectPtr)>("BlendCubemap");
     std::optional<FakeManagedException> raised = CatchManaged([&] { EXPECT_FALSE(blend(nullptr, nullptr, 0.5f, nullptr)); });
