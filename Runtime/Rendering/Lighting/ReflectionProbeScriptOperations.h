@@ -1,10 +1,9 @@
 #pragma once
-// What the script bindings of reflection probes ask of the probe component and of the probe
-// manager's default reflection. Both belong to the lights subsystem, which installs these
-// operations when it starts; until then none are installed, every instance binding finds no probe
-// (the script sees a probe-less wrapper) and the static reads answer neutral values. The stored
-// settings live in the probe's settings record, which plain setters write directly; the settings
-// with side effects go through the operations. Main thread only.
+// What the script bindings of reflection probes ask of the probe component. It belongs to the
+// lights subsystem, which installs these operations when it starts; until then none are
+// installed and every instance binding finds no probe (the script sees a probe-less wrapper). The
+// stored settings live in the probe's settings record, which plain setters write directly; the
+// settings with side effects go through the operations. Main thread only.
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
@@ -67,14 +66,6 @@ public:
     /// own); answers the render's ID.
     virtual int32_t RenderProbe(Object& probe, int32_t timeSlicingMode, int32_t targetID, int32_t flags) = 0;
     virtual bool IsFinishedRendering(Object& probe, int32_t renderID) = 0;
-
-    /// The fixed limits of baked cubemaps.
-    virtual int32_t GetMinBakedCubemapResolution() = 0;
-    virtual int32_t GetMaxBakedCubemapResolution() = 0;
-    /// The manager's default reflection texture (the skybox's cubemap or the built-in fallback) by
-    /// instance ID, and a texture's HDR decode values.
-    virtual int32_t GetDefaultReflectionTexture() = 0;
-    virtual Vector4f GetTextureHDRDecodeValuesOf(int32_t textureID) = 0;
 };
 
 /// The installed operations, or null.

@@ -2,12 +2,18 @@
 
 #include <new>
 
+#include "Runtime/GfxDevice/HDRDecodeValues.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace
 {
@@ -49,6 +55,28 @@ void ReflectionProbes::SetDefaultTexture(int32_t textureInstanceID, float intens
 {
     m_DefaultTextureID = textureInstanceID;
     m_DefaultIntensity = intensity;
+}
+
+Texture* ReflectionProbes::GetDefaultReflectionTexture() const
+{
+    if (Texture* texture = static_cast<Texture*>(ResolveReferenceOfClass(m_DefaultTextureID, Texture::GetClassTypeRecord())))
+        return texture;
+    return GetBuiltinBlackCubeTexture();
+}
+
+Vector4f ReflectionProbes::GetTextureHDRDecodeValues(const Texture* texture) const
+{
+    Vector4f decode;
+    if (texture == nullptr)
+    {
+        GetHDRDecodeValues(decode, kHDREncodingNone, false);
+        return decode;
+    }
+    const int32_t colorSpace = GetActiveColorSpace();
+    // Gamma-encoded data decode with a linearised range only when the project renders linear.
+    const bool linearise = colorSpace == 1 && texture->GetStoredColorSpace() != 0;
+    GetHDRDecodeValuesWithIntensity(decode, texture->GetLightmapFormat(), linearise, colorSpace, m_DefaultIntensity);
+    return decode;
 }
 
 ReflectionProbes* GetReflectionProbes()

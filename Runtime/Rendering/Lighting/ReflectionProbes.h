@@ -12,7 +12,13 @@
 
 struct AABB;
 struct Vector3f;
+struct Vector4f;
 class Camera;
+class Texture;
+
+/// The sizes a baked reflection cubemap may have (a face's edge in texels).
+inline constexpr int32_t kMinBakedCubemapResolution = 16;
+inline constexpr int32_t kMaxBakedCubemapResolution = 2048;
 
 class ReflectionProbes
 {
@@ -27,6 +33,12 @@ public:
     void SetDefaultTexture(int32_t textureInstanceID, float intensity);
     int32_t GetDefaultTextureID() const { return m_DefaultTextureID; }
     float GetDefaultIntensity() const { return m_DefaultIntensity; }
+    /// The default reflection's cubemap when its ID resolves to a texture, else the built-in black
+    /// cube (null only while the built-in textures do not exist).
+    Texture* GetDefaultReflectionTexture() const;
+    /// The decode values of `texture` scaled by the default intensity; those of an unencoded
+    /// texture without a texture.
+    Vector4f GetTextureHDRDecodeValues(const Texture* texture) const;
 
     /// The camera captures render with: a disabled camera on the hidden GameObject "Reflection
     /// Probes Camera", made on first use (and again when a script destroyed it). It keeps the

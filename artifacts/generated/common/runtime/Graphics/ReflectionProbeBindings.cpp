@@ -1,8 +1,9 @@
 // The internal calls of ReflectionProbe. The probe component reaches the bindings through the
 // probe operations its subsystem installs; without them every instance call finds no probe and
-// raises the table style's NullReferenceException, and the static reads answer 0 or null. The
-// plain settings are written into the probe's settings record; mode, refresh mode, time slicing,
-// resolution, importance and the baked textures go through the probe, which reacts to them. The
+// raises the table style's NullReferenceException. The baked cubemap limits, the default
+// reflection and its decode values are the probe manager's own. The plain settings are
+// written into the probe's settings record; mode, refresh mode, time slicing, resolution,
+// importance and the baked textures go through the probe, which reacts to them. The
 // importance crosses as the probe stores it: the script's integer cut to its low 16 bits, sign
 // kept, so 40000 reaches the probe as -25536.
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/GfxDevice/HDRDecodeValues.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Rendering/Lighting/CubemapFiltering.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeScriptOperations.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -231,30 +234,27 @@ bool ReflectionProbe_BlendCubemap(
         NativeOrNull<Texture>(source), NativeOrNull<Texture>(destination), NativeOrNull<RenderTexture>(target), blend);
 }
 
-int32_t ReflectionProbe_get_minBakedCubemapResolution()
-{
-    ReflectionProbeScriptOperations* operations = GetReflectionProbeScriptOperations();
-    return operations != nullptr ? operations->GetMinBakedCubemapResolution() : 0;
-}
+int32_t ReflectionProbe_get_minBakedCubemapResolution() { return kMinBakedCubemapResolution; }
 
-int32_t ReflectionProbe_get_maxBakedCubemapResolution()
-{
-    ReflectionProbeScriptOperations* operations = GetReflectionProbeScriptOperations();
-    return operations != nullptr ? operations->GetMaxBakedCubemapResolution() : 0;
-}
+int32_t ReflectionProbe_get_maxBakedCubemapResolution() { return kMaxBakedCubemapResolution; }
 
 void ReflectionProbe_INTERNAL_get_defaultTextureHDRDecodeValues(Vector4f* value)
 {
     RaiseArgumentNullIfNull(value, "value");
-    ReflectionProbeScriptOperations* operations = GetReflectionProbeScriptOperations();
-    *value = operations != nullptr ? operations->GetTextureHDRDecodeValuesOf(operations->GetDefaultReflectionTexture())
-                                   : Vector4f();
+    const ReflectionProbes* probes = GetReflectionProbes();
+    if (probes == nullptr)
+    {
+        // No manager (outside the render settings' life): the values of no texture.
+        GetHDRDecodeValues(*value, kHDREncodingNone, false);
+        return;
+    }
+    *value = probes->GetTextureHDRDecodeValues(probes->GetDefaultReflectionTexture());
 }
 
 ScriptingObjectPtr ReflectionProbe_get_defaultTexture()
 {
-    ReflectionProbeScriptOperations* operations = GetReflectionProbeScriptOperations();
-    return operations != nullptr ? GetManagedWrapperForInstanceID(operations->GetDefaultReflectionTexture()) : nullptr;
+    const ReflectionProbes* probes = GetReflectionProbes();
+    return probes != nullptr ? GetOrCreateManagedWrapper(probes->GetDefaultReflectionTexture()) : nullptr;
 }
 } // namespace
 

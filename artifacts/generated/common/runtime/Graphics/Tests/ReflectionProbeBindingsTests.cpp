@@ -1,8 +1,8 @@
 // The reflection probe family's native side on the fake runtime, against recording probe
 // operations over stand-in probe objects (no probe component exists in this player): the names in
 // order, the plain settings, the 16-bit importance, textures resolved by instance ID, rendering
-// with the probe's own time slicing, the static reads with and without operations, and a missing
-// or probe-less receiver.
+// with the probe's own time slicing, the fixed baked limits, the probe manager's default
+// reflection and its decode values, and a missing or probe-less receiver.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,6 +28,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeScriptOperations.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -129,18 +131,9 @@ public:
         calls.push_back("IsFinishedRendering " + std::to_string(renderID));
         return renderID == 41;
     }
-    int32_t GetMinBakedCubemapResolution() override { return 16; }
-    int32_t GetMaxBakedCubemapResolution() override { return 2048; }
-    int32_t GetDefaultReflectionTexture() override { return defaultTexture; }
-    Vector4f GetTextureHDRDecodeValuesOf(int32_t textureID) override
-    {
-        calls.push_back("DecodeValuesOf " + std::to_string(textureID));
-        return Vector4f(float(textureID), 0.0f, 0.0f, 1.0f);
-    }
 
     std::vector<std::string> calls;
     int32_t realtimeTexture = 0;
-    int32_t defaultTexture = 0;
 
 private:
     std::map<Object*, ReflectionProbeSettings> m_Probes;
@@ -350,29 +343,87 @@ TEST_F(ReflectionProbeBindings, RenderingUsesTheProbesOwnTimeSlicingAndTheTarget
     EXPECT_EQ(decode.w, 0.25f);
 }
 
-TEST_F(ReflectionProbeBindings, StaticReadsAskTheOperationsAndAnswerNeutralValuesWithoutThem)
+TEST_F(ReflectionProbeBindings, TheBakedLimitsAreFixedWithOrWithoutProbeOperations)
 {
-    m_Operations.defaultTexture = m_Textures[1]->GetInstanceID();
-    EXPECT_EQ(ProbeCall<int32_t()>("get_minBakedCubemapResolution")(), 16);
-    EXPECT_EQ(ProbeCall<int32_t()>("get_maxBakedCubemapResolution")(), 2048);
-    EXPECT_EQ(ProbeCall<ObjectPtr()>("get_defaultTexture")(), m_Runtime.WrapperOf(*m_Textures[1]));
-    Vector4f decode;
-    ProbeCall<void(Vector4f*)>("INTERNAL_get_defaultTextureHDRDecodeValues")(&decode);
-    EXPECT_EQ(decode.x, float(m_Textures[1]->GetInstanceID()));
-    EXPECT_EQ(m_Operations.calls.back(), "DecodeValuesOf " + std::to_string(m_Textures[1]->GetInstanceID()));
-
-    SetReflectionProbeScriptOperations(nullptr);
-    EXPECT_EQ(ProbeCall<int32_t()>("get_minBakedCubemapResolution")(), 0);
-    EXPECT_EQ(ProbeCall<int32_t()>("get_maxBakedCubemapResolution")(), 0);
-    EXPECT_EQ(ProbeCall<ObjectPtr()>("get_defaultTexture")(), nullptr);
-    decode = Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
-    ProbeCall<void(Vector4f*)>("INTERNAL_get_defaultTextureHDRDecodeValues")(&decode);
-    EXPECT_EQ(decode.x, 0.0f);
-    EXPECT_EQ(decode.w, 0.0f);
+    for (const bool installed : {true, false})
+    {
+        SCOPED_TRACE(installed ? "operations installed" : "no operations");
+        SetReflectionProbeScriptOperations(installed ? &m_Operations : nullptr);
+        EXPECT_EQ(ProbeCall<int32_t()>("get_minBakedCubemapResolution")(), 16);
+        EXPECT_EQ(ProbeCall<int32_t()>("get_maxBakedCubemapResolution")(), 2048);
+    }
     // Nulls are passed on: no target to blend into.
     auto blend = ProbeCall<bool(ObjectPtr, ObjectPtr, float, ObjectPtr)>("BlendCubemap");
     std::optional<FakeManagedException> raised = CatchManaged([&] { EXPECT_FALSE(blend(nullptr, nullptr, 0.5f, nullptr)); });
     EXPECT_FALSE(raised.has_value());
+}
+
+TEST_F(ReflectionProbeBindings, TheDefaultReflectionIsTheManagersCubemapOrTheBlackCubeWithItsIntensity)
+{
+    auto defaultTexture = ProbeCall<ObjectPtr()>("get_defaultTexture");
+    auto defaultDecode = ProbeCall<void(Vector4f*)>("INTERNAL_get_defaultTextureHDRDecodeValues");
+    const bool madeBuiltins = GetBuiltinBlackCubeTexture() == nullptr;
+    if (madeBuiltins)
+        CreateBuiltinTextures();
+    ASSERT_NE(GetBuiltinBlackCubeTexture(), nullptr);
+    const bool hadManager = GetReflectionProbes() != nullptr;
+    ReflectionProbes* saved = nullptr;
+    int32_t savedID = 0;
+    float savedIntensity = 1.0f;
+    if (hadManager)
+    {
+        saved = GetReflectionProbes();
+        savedID = saved->GetDefaultTextureID();
+        savedIntensity = saved->GetDefaultIntensity();
+        DestroyReflectionProbes();
+    }
+
+    Vector4f decode(9.0f, 9.0f, 9.0f, 9.0f);
+    EXPECT_EQ(defaultTexture(), nullptr) << "no manager";
+    defaultDecode(&decode);
+    EXPECT_EQ(decode, Vector4f(1.0f, 1.0f, 0.0f, 0.0f)) << "no manager: the values of an unencoded texture";
+
+    CreateReflectionProbes();
+    ReflectionProbes& probes = *GetReflectionProbes();
+    // Gamma colour space (no player settings), so the intensity scales the range unconverted.
+    struct Row
+    {
+        int32_t textureID;
+        int32_t lightmapFormat;
+        float intensity;
+        Texture* expected;
+        Vector4f decode;
+    };
+    Texture* cube = GetBuiltinBlackCubeTexture();
+    const int32_t rgbm = m_Textures[1]->GetInstanceID();
+    const Row rows[] = {
+        {m_Textures[0]->GetInstanceID(), 0, 0.5f, m_Textures[0], Vector4f(0.5f, 1.0f, 0.0f, 0.0f)},
+        {rgbm, 2, 0.5f, m_Textures[1], Vector4f(2.5f, 1.0f, 0.0f, 1.0f)},
+        {rgbm, 1, 2.0f, m_Textures[1], Vector4f(4.0f, 1.0f, 0.0f, 0.0f)},
+        {0, 0, 0.75f, cube, Vector4f(0.75f, 1.0f, 0.0f, 0.0f)},
+        {m_Holder->GetInstanceID(), 0, 1.0f, cube, Vector4f(1.0f, 1.0f, 0.0f, 0.0f)},
+        {987654, 0, 1.0f, cube, Vector4f(1.0f, 1.0f, 0.0f, 0.0f)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE("texture " + std::to_string(row.textureID) + ", intensity " + std::to_string(row.intensity));
+        if (row.expected != cube)
+            row.expected->SetLightmapFormat(row.lightmapFormat);
+        probes.SetDefaultTexture(row.textureID, row.intensity);
+        EXPECT_EQ(defaultTexture(), m_Runtime.WrapperOf(*row.expected));
+        defaultDecode(&decode);
+        EXPECT_EQ(decode, row.decode);
+    }
+    EXPECT_TRUE(m_Operations.calls.empty()) << "the default reflection never asks the probe operations";
+
+    DestroyReflectionProbes();
+    if (hadManager)
+    {
+        CreateReflectionProbes();
+        GetReflectionProbes()->SetDefaultTexture(savedID, savedIntensity);
+    }
+    if (madeBuiltins)
+        DestroyBuiltinTextures();
 }
 
 TEST_F(ReflectionProbeBindings, AReceiverThatIsNoProbeRaisesAnEmptyNullReference)

@@ -1,7 +1,8 @@
 // ReflectionProbe and Skybox, whose components this player does not have: every instance call on
-// a component-less wrapper raises, the 16-bit importance included, and the static reads answer
-// without a probe subsystem (no limits, no default texture, zero decode values); blending nothing
-// into nothing is refused without an exception.
+// a component-less wrapper raises, the 16-bit importance included; the baked limits are fixed and
+// the default reflection is the probe manager's (the check scene has no sky cubemap, so the
+// built-in black cube at intensity 1); blending nothing into nothing is refused without an
+// exception.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
@@ -19,10 +20,13 @@ public class ReflectionProbeSkyboxChecks : GraphicsCheckGroup
         Check.Throws<NullReferenceException>(() => probe.mode = ReflectionProbeMode.Realtime, null, "the mode");
         Check.Throws<NullReferenceException>(() => probe.RenderProbe(null), null, "RenderProbe");
         Check.Throws<NullReferenceException>(() => { Texture texture = probe.texture; }, null, "the current texture");
-        Check.Equal(0, ReflectionProbe.minBakedCubemapResolution, "no minimum without probes");
-        Check.Equal(0, ReflectionProbe.maxBakedCubemapResolution, "no maximum without probes");
-        Check.Equal(null, ReflectionProbe.defaultTexture, "no default texture without probes");
-        Check.Equal(0f, ReflectionProbe.defaultTextureHDRDecodeValues.w, "zero decode values");
+        Check.Equal(16, ReflectionProbe.minBakedCubemapResolution, "the smallest baked cubemap");
+        Check.Equal(2048, ReflectionProbe.maxBakedCubemapResolution, "the largest baked cubemap");
+        Texture fallback = ReflectionProbe.defaultTexture;
+        Check.True(fallback != null, "a default reflection");
+        Check.Equal("QueltBlackCube", fallback.name, "the built-in black cube in place of a sky cubemap");
+        Vector4 decode = ReflectionProbe.defaultTextureHDRDecodeValues;
+        Check.True(decode.x == 1f && decode.y == 1f && decode.z == 0f && decode.w == 0f, "the black cube's decode values at intensity 1");
         Check.Equal(false, ReflectionProbe.BlendCubemap(null, null, 0.5f, null), "blending into no target");
 
         Skybox skybox = new Skybox();
