@@ -196,6 +196,8 @@ TEST_F(ProceduralMaterialBindings, AFrozenMaterialRefusesEveryChangeNamingItself
     EXPECT_EQ(m_Material.flags & kProceduralFlagReadable, 0u);
     EXPECT_EQ(m_Material.queuedForProcessing, 0);
     EXPECT_EQ(m_Material.inputs[5].stringValue, "");
+    EXPECT_FALSE(m_Material.inputs[2].cached);
+    EXPECT_EQ(m_Material.pendingRebuilds, 0);
 
     // Readers still answer; freezing again changes nothing.
     EXPECT_FLOAT_EQ(MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat")(m_Self, Text("roughness")), 0.25f);
