@@ -12,6 +12,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/ProceduralMaterialRecord.h"
+#include "artifacts/generated/common/runtime/Graphics/TextureBindingHelpers.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
@@ -24,8 +25,7 @@
 
 namespace
 {
-/// Rows of the core class table the family makes arrays and objects of.
-constexpr int kProceduralCoreRowColor32 = 37;
+/// The row of the core class table the family makes descriptions of.
 constexpr int kProceduralCoreRowPropertyDescription = 106;
 
 /// The cache size a material without a cache object reports (the managed enumeration's None).
@@ -439,7 +439,7 @@ ScriptingArrayPtr ProceduralTexture_GetPixels32_Binding(ScriptingObjectPtr self,
     const int64_t width = texture.width > 1 ? texture.width : 1;
     const int64_t height = texture.height > 1 ? texture.height : 1;
     const int64_t count = width * height;
-    ScriptingArrayPtr pixels = NewScriptingArray(GetCoreScriptingClasses().Class(kProceduralCoreRowColor32), sizeof(ColorRGBA32),
+    ScriptingArrayPtr pixels = NewScriptingArray(TextureColor32Class(), sizeof(ColorRGBA32),
         uint32_t(count < INT32_MAX ? count : INT32_MAX));
     // As many pixels as the array the runtime made holds.
     const int32_t made = GetScriptingArrayLength(pixels);

@@ -275,6 +275,36 @@ TEST_F(BillboardBindings, ArraysGoInWholeAndComeOutAtTheirExactLength)
     EXPECT_EQ(GetScriptingArrayLength(AssetCall<ScriptingArrayPtr(ScriptingObjectPtr)>("GetIndices")(m_Self)), 0);
 }
 
+TEST_F(BillboardBindings, ArraysOutAndReplacedBackingArraysAreOfTheirOwnElementClass)
+{
+    Recorded(*m_Asset).images = {Vector4f{1, 2, 3, 4}};
+    Recorded(*m_Asset).vertices = {Vector2f(1, 2), Vector2f(3, 4)};
+    Recorded(*m_Asset).indices = {1, 2, 3};
+    const struct
+    {
+        const char* getter;
+        const char* filler;
+        const char* nameSpace;
+        const char* elementClass;
+        int32_t elementSize;
+        int32_t length;
+    } forms[] = {{"GetImageTexCoords", "GetImageTexCoordsInternal", "QueltEngine", "Vector4", 16, 1},
+        {"GetVertices", "GetVerticesInternal", "QueltEngine", "Vector2", 8, 2},
+        {"GetIndices", "GetIndicesInternal", "System", "UInt16", 2, 3}};
+    for (const auto& form : forms)
+    {
+        ScriptingClassPtr element = m_Runtime.Class(form.nameSpace, form.elementClass);
+        ScriptingArrayPtr out = AssetCall<ScriptingArrayPtr(ScriptingObjectPtr)>(form.getter)(m_Self);
+        ASSERT_EQ(GetScriptingArrayLength(out), form.length) << form.getter;
+        EXPECT_EQ(GetScriptingArrayElementClass(out), element) << form.getter;
+        // An empty list of the right element class gets a backing array of that class.
+        ScriptingObjectPtr list = m_Runtime.NewList(element, form.elementSize, 0, 0);
+        AssetCall<ObjectCall>(form.filler)(m_Self, list);
+        ASSERT_EQ(m_Runtime.ListSize(list), form.length) << form.filler;
+        EXPECT_EQ(GetScriptingArrayElementClass(m_Runtime.ListItems(list)), element) << form.filler;
+    }
+}
+
 TEST_F(BillboardBindings, AListHandsOverItsCountedElementsAndNeverMoreThanItsBackingArrayHolds)
 {
     const struct

@@ -196,6 +196,8 @@ TEST_F(ProceduralMaterialBindings, AFrozenMaterialRefusesEveryChangeNamingItself
     EXPECT_EQ(m_Material.flags & kProceduralFlagReadable, 0u);
     EXPECT_EQ(m_Material.queuedForProcessing, 0);
     EXPECT_EQ(m_Material.inputs[5].stringValue, "");
+    EXPECT_FALSE(m_Material.inputs[2].cached);
+    EXPECT_EQ(m_Material.pendingRebuilds, 0);
 
     // Readers still answer; freezing again changes nothing.
     EXPECT_FLOAT_EQ(MaterialCall<float(ScriptingObjectPtr, ScriptingStringPtr)>("GetProceduralFloat")(m_Self, Text("roughness")), 0.25f);
@@ -406,6 +408,7 @@ TEST_F(ProceduralMaterialBindings, DescriptionsCarryEveryFieldOfEachInputInOrder
     ScriptingArrayPtr descriptions =
         MaterialCall<ScriptingArrayPtr(ScriptingObjectPtr)>("GetProceduralPropertyDescriptions")(m_Self);
     ASSERT_EQ(GetScriptingArrayLength(descriptions), int32_t(m_Material.inputs.size()));
+    EXPECT_EQ(GetScriptingArrayElementClass(descriptions), m_Runtime.EngineClass("ProceduralPropertyDescription"));
     auto fields = [&](int index) {
         ScriptingObjectPtr description = GetScriptingArrayElementObject(descriptions, index);
         return reinterpret_cast<const ManagedDescription*>(reinterpret_cast<const char*>(description) + 16);
@@ -432,6 +435,7 @@ TEST_F(ProceduralMaterialBindings, GeneratedTexturesAnswerTheirWrappersAndTheirM
 {
     ScriptingArrayPtr textures = MaterialCall<ScriptingArrayPtr(ScriptingObjectPtr)>("GetGeneratedTextures")(m_Self);
     ASSERT_EQ(GetScriptingArrayLength(textures), 2);
+    EXPECT_EQ(GetScriptingArrayElementClass(textures), m_Runtime.EngineClass("ProceduralTexture"));
     EXPECT_EQ(GetScriptingArrayElementObject(textures, 0), m_DiffuseWrapper);
     EXPECT_EQ(GetScriptingArrayElementObject(textures, 1), m_NormalWrapper);
     auto byName = MaterialCall<ScriptingObjectPtr(ScriptingObjectPtr, ScriptingStringPtr)>("GetGeneratedTexture");
@@ -489,6 +493,7 @@ TEST_F(ProceduralMaterialBindings, PixelsAreTheWholeTextureWhateverBlockIsAskedA
     m_Normal.pixels[5] = ColorRGBA32{1, 2, 3, 4};
     ScriptingArrayPtr all = pixels(m_NormalWrapper, 1, 1, 1, 1);
     ASSERT_EQ(GetScriptingArrayLength(all), 6);
+    EXPECT_EQ(GetScriptingArrayElementClass(all), m_Runtime.EngineClass("Color32"));
     EXPECT_EQ(static_cast<ColorRGBA32*>(GetScriptingArrayElementPtr(all, 5, 4))->a, 4);
 }
 

@@ -11,20 +11,6 @@ public class BillboardProceduralChecks : GraphicsCheckGroup
 {
     public override string Name { get { return "BillboardProcedural"; } }
 
-    static void ThrowsArgumentNull(Action action, string parameter, string what)
-    {
-        try
-        {
-            action();
-        }
-        catch (ArgumentNullException exception)
-        {
-            Check.Equal(parameter, exception.ParamName, what + ": the parameter");
-            return;
-        }
-        throw new CheckFailure(what + ": no ArgumentNullException");
-    }
-
     public override void Run()
     {
         BillboardAsset asset = new BillboardAsset();
@@ -32,10 +18,10 @@ public class BillboardProceduralChecks : GraphicsCheckGroup
         Check.Throws<NullReferenceException>(() => { float width = asset.width; }, null, "width of an asset without native object");
         Check.Throws<NullReferenceException>(() => asset.GetIndices(new List<ushort>(100)), null,
             "filling a list from an asset without native object");
-        ThrowsArgumentNull(() => asset.SetVertices((Vector2[])null), "vertices", "a null vertex array");
-        ThrowsArgumentNull(() => asset.SetImageTexCoords((Vector4[])null), "imageTexCoords", "a null texture-coordinate array");
-        ThrowsArgumentNull(() => asset.SetIndices((List<ushort>)null), "indices", "a null index list");
-        ThrowsArgumentNull(() => asset.GetVertices((List<Vector2>)null), "vertices", "a null list to fill");
+        Check.ThrowsArgumentNull(() => asset.SetVertices((Vector2[])null), "vertices", "a null vertex array");
+        Check.ThrowsArgumentNull(() => asset.SetImageTexCoords((Vector4[])null), "imageTexCoords", "a null texture-coordinate array");
+        Check.ThrowsArgumentNull(() => asset.SetIndices((List<ushort>)null), "indices", "a null index list");
+        Check.ThrowsArgumentNull(() => asset.GetVertices((List<Vector2>)null), "vertices", "a null list to fill");
 
         GameObject owner = new GameObject("BillboardProceduralChecks");
         BillboardRenderer renderer = owner.AddComponent<BillboardRenderer>();

@@ -89,6 +89,21 @@ public static class Check
         }
         throw new CheckFailure(what + ": threw nothing, expected " + typeof(TException).FullName);
     }
+
+    /// The action must throw ArgumentNullException naming the parameter.
+    public static void ThrowsArgumentNull(Action action, string parameter, string what)
+    {
+        try
+        {
+            action();
+        }
+        catch (ArgumentNullException exception)
+        {
+            Equal(parameter, exception.ParamName, what + ": the parameter");
+            return;
+        }
+        throw new CheckFailure(what + ": no ArgumentNullException");
+    }
 }
 
 public class BindingCheckRunner : MonoBehaviour

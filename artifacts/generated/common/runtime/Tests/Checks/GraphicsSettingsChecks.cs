@@ -11,20 +11,6 @@ public class GraphicsSettingsChecks : GraphicsCheckGroup
 {
     public override string Name { get { return "GraphicsSettings"; } }
 
-    static void ThrowsArgumentNull(Action action, string parameter, string what)
-    {
-        try
-        {
-            action();
-        }
-        catch (ArgumentNullException exception)
-        {
-            Check.Equal(parameter, exception.ParamName, what + ": the parameter");
-            return;
-        }
-        throw new CheckFailure(what + ": no ArgumentNullException");
-    }
-
     public override void Run()
     {
         float indirectScale = DynamicGI.indirectScale;
@@ -69,8 +55,8 @@ public class GraphicsSettingsChecks : GraphicsCheckGroup
         sh.Evaluate(new Vector3[0], new Color[3]);
         Check.Throws<ArgumentException>(() => sh.Evaluate(two, new Color[3]),
             "Length of the directions array and the results array must match.", "2 directions and 3 results");
-        ThrowsArgumentNull(() => sh.Evaluate(null, results), "directions", "null directions");
-        ThrowsArgumentNull(() => sh.Evaluate(two, null), "results", "null results");
+        Check.ThrowsArgumentNull(() => sh.Evaluate(null, results), "directions", "null directions");
+        Check.ThrowsArgumentNull(() => sh.Evaluate(two, null), "results", "null results");
         sh.Clear();
         Check.True(sh == new SphericalHarmonicsL2(), "a cleared value is all zero");
 
