@@ -144,7 +144,7 @@ constexpr FakeWrapperClass kFakeWrapperClasses[] = {
     {"QueltEngine", "Skybox", "Behaviour"},
     {"QueltEngine", "OcclusionArea", "Component"},
     {"QueltEngine", "OcclusionPortal", "Component"},
-    // The third part of the graphics families.
+    // Billboard assets and renderers, procedural materials and textures.
     {"QueltEngine", "BillboardAsset", "Object"},
     {"QueltEngine", "BillboardRenderer", "Renderer"},
     {"QueltEngine", "ProceduralMaterial", "Material"},
