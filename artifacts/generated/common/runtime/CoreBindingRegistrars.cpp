@@ -90,7 +90,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Object", &RegisterObjectBindings, kBuilt},
     {"Camera", &RegisterCameraBindings, kBuilt},
     {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
-        &RegisterNoBindings, kPlaceholder},
+        &RegisterRenderPipelineBindings, kBuilt},
     {"Component", &RegisterComponentBindings, kBuilt},
     {"ComputeShader, ComputeBuffer", &RegisterComputeBindings, kBuilt},
     {"GameObject", &RegisterGameObjectBindings, kBuilt},

@@ -88,6 +88,8 @@ const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
     {"LODGroup", kCoreBindingRowBuilt},
     {"CullingGroup", kCoreBindingRowBuilt},
     {"Light", kCoreBindingRowBuilt},
+    // The scriptable render pipeline.
+    {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults", kCoreBindingRowBuilt},
 };
 
 TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
@@ -110,7 +112,6 @@ TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftTh
 TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesNeverBuilt)
 {
     const std::set<std::string> later = {"ReflectionProbe",
-        "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
         "Rendering.SortingGroup", "Sprite, SpriteRenderer, Sprites.DataUtility",
         "U2D.SpriteAtlasManager, U2D.SpriteAtlas", "LightProbeProxyVolume", "BillboardAsset, BillboardRenderer",
         "ProceduralMaterial, ProceduralTexture"};
