@@ -31,6 +31,7 @@
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Fuzz/GraphicsBindingArgs/MaterialFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/RenderPipelineFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RenderTextureSkinFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RendererFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SafetyFuzzCalls.h"
@@ -71,6 +72,7 @@ struct GraphicsBindingArgsState
         PrepareRenderTextureSkinFuzzObjects(*runtime);
         PrepareMeshComputeFuzzObjects(*runtime);
         PrepareCullingLightFuzzObjects(*runtime);
+        PrepareRenderPipelineFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -87,6 +89,7 @@ struct GraphicsBindingArgsState
         AddRenderTextureSkinFuzzCalls(calls);
         AddMeshComputeFuzzCalls(calls);
         AddCullingLightFuzzCalls(calls);
+        AddRenderPipelineFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

@@ -24,7 +24,27 @@ namespace QueltTests
         public static Camera MakeCamera()
         {
             GameObject holder = new GameObject("RenderPipelineLoops camera");
-            return holder.AddComponent<Camera>();
+            Camera camera = holder.AddComponent<Camera>();
+            // Without a screen the implicit aspect is the test window's; the grid below wants a square view.
+            camera.aspect = 1f;
+            return camera;
+        }
+
+        /// `count` quads with mesh renderers on a grid in front of a camera at the origin looking
+        /// down +z, all of them inside its view.
+        public static void MakeRenderers(int count)
+        {
+            Mesh quad = new Mesh();
+            quad.vertices = new Vector3[] { new Vector3(-0.5f, -0.5f, 0f), new Vector3(0.5f, -0.5f, 0f), new Vector3(0.5f, 0.5f, 0f),
+                new Vector3(-0.5f, 0.5f, 0f) };
+            quad.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject holder = new GameObject("RenderPipelineLoops renderer");
+                holder.AddComponent<MeshFilter>().sharedMesh = quad;
+                holder.AddComponent<MeshRenderer>();
+                holder.transform.position = new Vector3((i % 100) * 0.02f - 1f, (i / 100 % 100) * 0.02f - 1f, 20f + i / 10000);
+            }
         }
 
         /// The camera's culling record, every one of its bytes; null when it gives none.
