@@ -218,6 +218,10 @@ TEST(RenderPipelineBindingNames, TheRegistrarBindsEveryNameOnceInOrder)
         names.push_back(RenderPipelineFullName(name.klass, name.method));
     EXPECT_EQ(names.size(), 24u);
     EXPECT_TRUE(RegistersExactlyOnce(&RegisterRenderPipelineBindings, names));
+    std::vector<std::string> registered;
+    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterRenderPipelineBindings))
+        registered.push_back(registration.name);
+    EXPECT_EQ(registered, names) << "registered in this order";
 }
 
 TEST_F(RenderPipelineBindings, TheRecordingCallsReachTheContextInCallOrderWithTheScriptsBytes)
