@@ -38,6 +38,12 @@ public class RenderPipelineChecks : GraphicsCheckGroup
         Check.Equal(camera.worldToCameraMatrix, settings.sorting.worldToCameraMatrix, "the sort settings' world-to-camera matrix");
         Check.Equal(camera.transform.position, settings.sorting.cameraPosition, "the sort settings' camera position");
         Check.Equal(0, settings.sorting.flags, "the sort settings' flags");
+        // The non-jittered projection in this device's convention, as a render into a texture takes it.
+        Matrix4x4 expected = GL.GetGPUProjectionMatrix(camera.nonJitteredProjectionMatrix, true) * camera.worldToCameraMatrix;
+        for (int i = 0; i < 16; ++i)
+            Check.True(Mathf.Abs(expected[i] - settings.sorting.nonJitteredVPMatrix[i]) <= 1e-5f * (1f + Mathf.Abs(expected[i])),
+                "the non-jittered view-projection's element " + i + ": expected " + expected[i] + ", got " + settings.sorting.nonJitteredVPMatrix[i]);
+        Check.Equal(camera.previousViewProjectionMatrix, settings.sorting.previousVPMatrix, "the previous view-projection");
         Check.Throws<NullReferenceException>(() => new DrawRendererSettings(new CullResults(), null, new ShaderPassName("x")), null,
             "sort settings of no camera");
     }
