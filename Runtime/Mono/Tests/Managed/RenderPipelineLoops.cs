@@ -13,6 +13,8 @@ namespace QueltTests
     {
         // Kept alive while the caller reads what its context recorded.
         static CommandBuffer s_Buffer;
+        // What MakeRenderers made, for DestroyRenderers.
+        static System.Collections.Generic.List<QueltEngine.Object> s_Made = new System.Collections.Generic.List<QueltEngine.Object>();
 
         static ScriptableRenderContext ContextOf(IntPtr native)
         {
@@ -38,13 +40,23 @@ namespace QueltTests
             quad.vertices = new Vector3[] { new Vector3(-0.5f, -0.5f, 0f), new Vector3(0.5f, -0.5f, 0f), new Vector3(0.5f, 0.5f, 0f),
                 new Vector3(-0.5f, 0.5f, 0f) };
             quad.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            s_Made.Add(quad);
             for (int i = 0; i < count; ++i)
             {
                 GameObject holder = new GameObject("RenderPipelineLoops renderer");
+                s_Made.Add(holder);
                 holder.AddComponent<MeshFilter>().sharedMesh = quad;
                 holder.AddComponent<MeshRenderer>();
                 holder.transform.position = new Vector3((i % 100) * 0.02f - 1f, (i / 100 % 100) * 0.02f - 1f, 20f + i / 10000);
             }
+        }
+
+        /// Destroys what MakeRenderers made, the mesh last.
+        public static void DestroyRenderers()
+        {
+            for (int i = s_Made.Count - 1; i >= 0; --i)
+                QueltEngine.Object.DestroyImmediate(s_Made[i]);
+            s_Made.Clear();
         }
 
         /// The camera's culling record, every one of its bytes; null when it gives none.

@@ -1,6 +1,6 @@
 // A render pipeline script on the real managed runtime, handed a recording context's address as a
 // pipeline hands its scripts their context: its culling record is the camera's own to the byte, its
-// cull gives the counts the camera's own cull gives, and the context holds what the script recorded
+// cull of twenty quads in view gives the counts the camera's own cull gives, and the context holds what the script recorded
 // in the order it recorded it. What a managed struct's layout gets wrong shows here and nowhere on
 // the fake runtime.
 #include <gtest/gtest.h>
@@ -16,10 +16,13 @@
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
 namespace
 {
@@ -70,6 +73,13 @@ TEST(ScriptedRenderPipeline, TheRecordCullAndRecordingOfAScriptMatchTheCamerasOw
 {
     BehaviourTestScene scene;
     ASSERT_TRUE(scene.Start());
+    // Twenty quads in view, with their bounds current.
+    MeshRenderer::InitializeClass();
+    int32_t rendererCount = 20;
+    void* rendererArguments[] = {&rendererCount};
+    CallPipelineScript("MakeRenderers", rendererArguments);
+    DispatchTransformChanges(GetRendererRegistry());
+    UpdateAllRendererTypes(GetRendererRegistry());
     ScriptingObjectPtr cameraWrapper = CallPipelineScript("MakeCamera", nullptr);
     ASSERT_NE(cameraWrapper, nullptr);
     Camera* camera = static_cast<Camera*>(static_cast<Object*>(GetWrapperNativePointer(cameraWrapper)));
@@ -108,8 +118,13 @@ TEST(ScriptedRenderPipeline, TheRecordCullAndRecordingOfAScriptMatchTheCamerasOw
         EXPECT_EQ(context.entries[i].what, order[i]) << i;
     CullResults* culled = context.entries[0].results;
     ASSERT_NE(culled, nullptr);
+    int32_t visible = 0;
     for (int32_t list = 0; list < kSceneNodeListCount; ++list)
+    {
         EXPECT_EQ(culled->m_Output.m_Visible[list].m_Size, cameraCull.m_Output.m_Visible[list].m_Size) << list;
+        visible += culled->m_Output.m_Visible[list].m_Size;
+    }
+    EXPECT_EQ(visible, rendererCount);
 
     // The draw carries the results it draws from and the camera's sort settings.
     const std::vector<uint8_t>& draw = context.entries[1].data;
@@ -127,4 +142,5 @@ TEST(ScriptedRenderPipeline, TheRecordCullAndRecordingOfAScriptMatchTheCamerasOw
     ASSERT_EQ(context.entries[3].data.size(), sizeof(skybox));
     std::memcpy(&skybox, context.entries[3].data.data(), sizeof(skybox));
     EXPECT_EQ(skybox.camera, camera);
+    CallPipelineScript("DestroyRenderers", nullptr);
 }
