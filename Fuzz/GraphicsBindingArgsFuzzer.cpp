@@ -36,6 +36,7 @@
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ModuleFamilyFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ProbeProjectorFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/RenderPipelineFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RenderTextureSkinFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/RendererFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SafetyFuzzCalls.h"
@@ -82,6 +83,7 @@ struct GraphicsBindingArgsState
         PrepareSpriteFuzzObjects(*runtime);
         PrepareLineTrailFuzzObjects(*runtime);
         PrepareLightingGeometryFuzzObjects(*runtime);
+        PrepareRenderPipelineFuzzObjects(*runtime);
 
         std::vector<GraphicsFuzzCall> calls;
         AddMaterialFuzzCalls(calls);
@@ -104,6 +106,7 @@ struct GraphicsBindingArgsState
         AddLineTrailFuzzCalls(calls);
         AddModuleFamilyFuzzCalls(calls);
         AddLightingGeometryFuzzCalls(calls);
+        AddRenderPipelineFuzzCalls(calls);
         // Every binding as the runtime would get it: the whole registration, once.
         std::map<std::string, const void*> registered;
         for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))

@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/CommandBuffers/CommandBufferCommands.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
 
 class FakeScriptingRuntime;
 
@@ -65,6 +66,8 @@ public:
         for (size_t i = 0; i < size; ++i)
             checksum += bytes[i];
     }
+    void AddCullResults(CullResults* results) override { DestroyScriptableCullResults(results); }
+    void Submit() override { ++checksum; }
     uint32_t checksum = 0;
 };
 

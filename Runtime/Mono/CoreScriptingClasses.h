@@ -59,6 +59,8 @@ enum CoreScriptingClassRow : int
     kCoreRowColor = 36,
     kCoreRowCustomRenderTextureUpdateZone = 45,
     kCoreRowMatrix4x4 = 85,
+    kCoreRowVisibleLight = 62,
+    kCoreRowVisibleReflectionProbe = 63,
     kCoreRowAssetBundleCreateRequest = 7,
     kCoreRowAssetBundleRequest = 8,
     kCoreRowCacheIndex = 22,

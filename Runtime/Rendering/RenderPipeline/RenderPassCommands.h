@@ -1,15 +1,79 @@
 #pragma once
-// The commands a script's explicit render pass records into a scriptable render context: begin a
-// pass, begin a sub-pass, end the pass. Each is a code and a block of data laid out as below,
-// handed to the context's command sink; the pipeline that owns the context plays them back. The
-// attachment pointers are the engine attachments alive while the script runs. Main thread.
+// The commands a script records into a scriptable render context: draws of the visible renderers
+// (plain, with one render-state block, with a state map), shadow-caster draws, command-buffer
+// executions, camera set-ups and skybox draws, and an explicit render pass's begin, sub-pass and end.
+// Each is a code and a block of data laid out as below, handed to the context's command sink; the
+// pipeline that owns the context plays them back when the script submits. The sink also keeps the
+// culling results made for the context, which go with it. The attachment pointers are the engine
+// attachments alive while the script runs. Main thread.
 #include <cstddef>
 #include <cstdint>
+
+class Camera;
+class RenderingCommandBuffer;
+struct CullResults;
 
 namespace Experimental::Rendering
 {
 class RenderPassAttachment;
 }
+
+inline constexpr int32_t kRenderContextDrawRenderers = 0;
+inline constexpr int32_t kRenderContextDrawRenderersWithState = 1;
+inline constexpr int32_t kRenderContextDrawRenderersWithStateMap = 2;
+inline constexpr int32_t kRenderContextDrawShadows = 3;
+inline constexpr int32_t kRenderContextExecuteCommandBuffer = 4;
+inline constexpr int32_t kRenderContextSetupCameraProperties = 8;
+inline constexpr int32_t kRenderContextDrawSkybox = 9;
+
+/// The bytes of a script's renderer draw settings (the sort settings, the pass names, the
+/// configuration, the filter and the culling results they draw from), as the script laid them out.
+inline constexpr size_t kDrawRendererSettingsSize = 304;
+/// The bytes of a script's render-state block, and of one state-map entry (a tag and a block).
+inline constexpr size_t kRenderStateBlockSize = 108;
+inline constexpr size_t kRenderStateMappingSize = 112;
+/// The bytes of a script's shadow-caster draw settings.
+inline constexpr size_t kDrawShadowsSettingsSize = 192;
+
+/// DrawRenderers: the settings alone.
+struct RenderContextDrawRenderersData
+{
+    uint8_t settings[kDrawRendererSettingsSize];
+};
+
+/// DrawRenderersWithState: the settings and the one block.
+struct RenderContextDrawRenderersWithStateData
+{
+    uint8_t settings[kDrawRendererSettingsSize];
+    uint8_t stateBlock[kRenderStateBlockSize];
+};
+
+/// DrawRenderersWithStateMap: the settings and the script's map entries in place
+/// (kRenderStateMappingSize bytes each); the entries are valid only while AddCommand runs.
+struct RenderContextDrawRenderersWithStateMapData
+{
+    uint8_t settings[kDrawRendererSettingsSize];
+    const void* stateMappings;
+    int32_t stateMappingCount;
+};
+
+struct RenderContextDrawShadowsData
+{
+    uint8_t settings[kDrawShadowsSettingsSize];
+};
+
+/// ExecuteCommandBuffer: the buffer whose commands run at this point; a sink that keeps it past
+/// AddCommand takes a reference of its own.
+struct RenderContextExecuteCommandBufferData
+{
+    RenderingCommandBuffer* buffer;
+};
+
+/// SetupCameraProperties and DrawSkybox: the camera, alive while AddCommand runs.
+struct RenderContextCameraData
+{
+    Camera* camera;
+};
 
 /// The most colour attachments of a pass, and of input attachments of a sub-pass.
 inline constexpr int32_t kRenderPassMaxAttachments = 8;
@@ -63,4 +127,9 @@ class ScriptableRenderContextCommandSink
 public:
     virtual ~ScriptableRenderContextCommandSink();
     virtual void AddCommand(int32_t code, const void* data, size_t size) = 0;
+    /// Keeps culling results made for this context; the context destroys them
+    /// (DestroyScriptableCullResults) when it goes, not before.
+    virtual void AddCullResults(CullResults* results) = 0;
+    /// Plays back the commands recorded so far.
+    virtual void Submit() = 0;
 };

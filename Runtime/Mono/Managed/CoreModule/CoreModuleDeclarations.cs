@@ -142,23 +142,11 @@ namespace QueltEngine.Experimental.Rendering
 
     public struct CoreCameraValues {}
 
-    public struct CullResults {}
-
-    public struct DrawShadowsSettings {}
-
     public class RenderPipelineManager
     {
         static void CleanupRenderPipeline() {}
         static void DoRenderLoop_Internal() {}
     }
-
-    public struct ScriptableCullingParameters {}
-
-    public struct ShadowSplitData {}
-
-    public struct VisibleLight {}
-
-    public struct VisibleReflectionProbe {}
 }
 
 namespace QueltEngine.Networking.PlayerConnection

@@ -19,8 +19,7 @@ void RegisterSystemInfoRowBindings()
     RegisterCoroutineScriptableObjectBindings();
 }
 
-// The scene's graphics components, in the row's class order. The classes of later issues join
-// where the comments stand.
+// The scene's graphics components, in the row's class order.
 void RegisterGraphicsComponentsRowBindings()
 {
     // OcclusionArea, OcclusionPortal, RenderSettings.
@@ -85,7 +84,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Gradient", &RegisterGradientBindings, kBuilt},
     {"CullingGroup", &RegisterCullingGroupBindings, kBuilt},
     {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
-        &RegisterGraphicsComponentsRowBindings, kPartial},
+        &RegisterGraphicsComponentsRowBindings, kBuilt},
     {"Rendering.SplashScreen", &RegisterSplashScreenBindings, kBuilt},
     {"CombineInstanceHelper, StaticBatchingHelper, Mesh", &RegisterMeshBindings, kBuilt},
     {"Mesh (sub-meshes, indices, blend shapes, native buffers)", &RegisterMeshGeneratedBindings, kBuilt},
@@ -101,7 +100,7 @@ const CoreBindingRow kCoreBindingRegistrars[] = {
     {"Object", &RegisterObjectBindings, kBuilt},
     {"Camera", &RegisterCameraBindings, kBuilt},
     {"Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
-        &RegisterNoBindings, kPlaceholder},
+        &RegisterRenderPipelineBindings, kBuilt},
     {"Component", &RegisterComponentBindings, kBuilt},
     {"ComputeShader, ComputeBuffer", &RegisterComputeBindings, kBuilt},
     {"GameObject", &RegisterGameObjectBindings, kBuilt},

@@ -121,6 +121,8 @@ void RegisterAtomicSafetyHandleBindings();
 void RegisterCommandBufferBindings();
 void RegisterRenderPassAttachmentBindings();
 void RegisterRenderPassContextBindings();
+// The scriptable render pipeline.
+void RegisterRenderPipelineBindings();
 void RegisterGraphicsBindings();
 void RegisterSkinnedMeshRendererBindings();
 void RegisterTextureBindings();

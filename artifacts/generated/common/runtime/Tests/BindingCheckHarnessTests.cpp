@@ -126,6 +126,9 @@ const std::vector<GraphicsLoggedMessage> kModuleFamilyLoggedMessages = {};
 // The render and lightmap settings, light probes and geometry utilities.
 const std::vector<std::string> kRenderSettingsCheckGroups = {"LightProbesGeometry", "RenderSettings"};
 const std::vector<GraphicsLoggedMessage> kRenderSettingsLoggedMessages = {};
+// The scriptable render pipeline, run on OpenGL with the others and on Vulkan alone.
+const std::vector<std::string> kRenderPipelineCheckGroups = {"RenderPipeline"};
+const std::vector<GraphicsLoggedMessage> kRenderPipelineLoggedMessages = {};
 
 // How the windowed graphics runs start the player.
 constexpr const char* kGraphicsCheckPlayerOptions = "-force-glcore45 -screen-width 640 -screen-height 480 -checkGraphics";
@@ -210,7 +213,8 @@ protected:
         if (HasFatalFailure())
             return;
         // A windowed run draws with the software rasteriser of the test X server.
-        const std::string windowed = playerOptions.find("-nographics") == std::string::npos ? "LIBGL_ALWAYS_SOFTWARE=1 " : "";
+        const std::string windowed =
+            (playerOptions.find("-nographics") == std::string::npos ? "LIBGL_ALWAYS_SOFTWARE=1 " : "") + m_PlayerEnvironment;
         const ProgramRun player = RunProgram("cd '" + folder + "' && " + windowed + "PATH='" + folder + "/bin':\"$PATH\" HOME='" +
             folder + "/home' XDG_CONFIG_HOME='" +
             run->configHome + "' XDG_CACHE_HOME='" + run->cacheHome + "' timeout 120 ./QueltPlayer " + playerOptions +
@@ -281,6 +285,8 @@ protected:
     }
 
     bool m_MadeFileSystem = false;
+    /// Variables put before the player's command ("NAME=value ", each with its blank).
+    std::string m_PlayerEnvironment;
 };
 
 // What every run of the check game must show in its log, whatever its options.
@@ -370,7 +376,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kSpriteCheckGroups,
              &kLineTrailCheckGroups,
              &kModuleFamilyCheckGroups,
-             &kRenderSettingsCheckGroups})
+             &kRenderSettingsCheckGroups,
+             &kRenderPipelineCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     for (const std::vector<GraphicsLoggedMessage>* messages : {&kCameraLoggedMessages, &kGLLoggedMessages, &kMaterialLoggedMessages,
@@ -385,7 +392,8 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kBillboardProceduralLoggedMessages,
              &kSpriteLoggedMessages,
              &kModuleFamilyLoggedMessages,
-             &kRenderSettingsLoggedMessages})
+             &kRenderSettingsLoggedMessages,
+             &kRenderPipelineLoggedMessages})
         for (const GraphicsLoggedMessage& message : *messages)
             EXPECT_EQ(LinesStartingWith(log, message.text).size(), message.count) << message.text << "\n" << log;
     // No headless group ran alongside.
@@ -415,6 +423,48 @@ TEST_F(BindingCheckHarness, EveryGraphicsGroupPassesInTheWindowedPlayerOnOpenGL)
         ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
         ExpectEveryGraphicsGroupPassed(run);
     }
+}
+
+// The groups that must pass on Vulkan too, each alone in a window of the test X server on lavapipe
+// with the validation layer (synchronisation validation on): one PASS line, its logged messages,
+// and no message of the layer.
+TEST_F(BindingCheckHarness, TheGroupsCheckedOnVulkanPassThereWithoutValidationMessages)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0')
+        << "The graphics checks need an X server: DISPLAY is not set. Run them through scripts/with-xserver.sh (make test does).";
+    struct VulkanGroup
+    {
+        const std::vector<std::string>* groups;
+        const std::vector<GraphicsLoggedMessage>* messages;
+    };
+    const VulkanGroup rows[] = {{&kRenderPipelineCheckGroups, &kRenderPipelineLoggedMessages}};
+    m_PlayerEnvironment = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation "
+                          "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT ";
+    for (const VulkanGroup& row : rows)
+        for (const std::string& group : *row.groups)
+        {
+            SCOPED_TRACE(group);
+            ScratchFolder scratch("QueltVulkanChecks");
+            CheckGameRun run;
+            RunCheckGame(scratch, "-checkGroup " + group, &run, {"BindingCheckRunner", "QuitRefuser"},
+                "-force-vulkan -screen-width 640 -screen-height 480 -checkGraphics");
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
+            EXPECT_NE(run.log.find("Vulkan"), std::string::npos) << "the player ran on Vulkan\n" << run.log;
+            const std::vector<std::string> passed = LinesStartingWith(run.log, "PASS ");
+            EXPECT_EQ(passed, std::vector<std::string>{"PASS " + group}) << run.log;
+            EXPECT_EQ(LinesStartingWith(run.log, "FAIL "), std::vector<std::string>()) << run.log;
+            for (const GraphicsLoggedMessage& message : *row.messages)
+                EXPECT_EQ(LinesStartingWith(run.log, message.text).size(), message.count) << message.text << "\n" << run.log;
+            // The layer prints what it finds to the output when no messenger listens.
+            for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
+            {
+                EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+                EXPECT_EQ(run.log.find(message), std::string::npos) << message << "\n" << run.log;
+            }
+        }
 }
 
 TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsThroughTheScript)

@@ -63,84 +63,57 @@ TEST(CoreBindingRegistrars, EveryBuiltRowRegistersItsClassesCallsAndPlaceholders
     }
 }
 
-// The graphics rows whose classes belong to later work register nothing yet; the two rows that
-// this work fills only in part (their other classes come later) are never complete.
-// The rows of the second part of the graphics families, each in the state its family left it.
-struct GraphicsRowExpectation
-{
-    const char* classes;
-    CoreBindingRowState state;
-};
-const GraphicsRowExpectation kSecondGraphicsPartRows[] = {
-    // Command buffers and render passes.
-    {"Rendering.CommandBuffer", kCoreBindingRowBuilt},
-    {"Experimental.Rendering.RenderPassAttachment", kCoreBindingRowBuilt},
-    {"Experimental.Rendering.ScriptableRenderContext (render passes)", kCoreBindingRowBuilt},
-    // Camera rendering, enumeration, command buffers and picking.
-    {"Camera", kCoreBindingRowBuilt},
-    // Textures and their kinds, render textures and custom render textures.
-    {"Texture and its kinds", kCoreBindingRowBuilt},
-    // Meshes and compute.
-    {"CombineInstanceHelper, StaticBatchingHelper, Mesh", kCoreBindingRowBuilt},
-    {"Mesh (sub-meshes, indices, blend shapes, native buffers)", kCoreBindingRowBuilt},
-    {"ComputeShader, ComputeBuffer", kCoreBindingRowBuilt},
-    // LOD groups, culling groups and lights.
-    {"LODGroup", kCoreBindingRowBuilt},
-    {"CullingGroup", kCoreBindingRowBuilt},
-    {"Light", kCoreBindingRowBuilt},
-    // Reflection probes and proxy volumes.
-    {"ReflectionProbe", kCoreBindingRowBuilt},
-    {"LightProbeProxyVolume", kCoreBindingRowBuilt},
-    // Billboard assets and renderers.
-    {"BillboardAsset, BillboardRenderer", kCoreBindingRowBuilt},
-    // Procedural materials and textures.
-    {"ProceduralMaterial, ProceduralTexture", kCoreBindingRowBuilt},
-    // Sorting groups, sprites and sprite atlases.
-    {"Rendering.SortingGroup", kCoreBindingRowBuilt},
-    {"Sprite, SpriteRenderer, Sprites.DataUtility", kCoreBindingRowBuilt},
-    {"U2D.SpriteAtlasManager, U2D.SpriteAtlas", kCoreBindingRowBuilt},
+// Every row of the graphics families, each registering all of its classes' calls: no graphics
+// row is left a placeholder or partial.
+const char* const kGraphicsRows[] = {
+    "CullingGroup",
+    "OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest",
+    "Rendering.SplashScreen",
+    "CombineInstanceHelper, StaticBatchingHelper, Mesh",
+    "Mesh (sub-meshes, indices, blend shapes, native buffers)",
+    "ReflectionProbe",
+    "Rendering.GraphicsSettings",
+    "Texture and its kinds",
+    "RectOffset, GUIElement, GUITexture, GUILayer",
+    "Gizmos",
+    "Camera",
+    "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults",
+    "ComputeShader, ComputeBuffer",
+    "LODGroup",
+    "Shader, Material, ShaderVariantCollection",
+    "Light",
+    "DynamicGI",
+    "QueltEngineInternal.GIDebugVisualisation",
+    "Rendering.SortingGroup",
+    "Sprite, SpriteRenderer, Sprites.DataUtility",
+    "U2D.SpriteAtlasManager, U2D.SpriteAtlas",
+    "LightProbeGroup",
+    "LightProbeProxyVolume",
+    "BillboardAsset, BillboardRenderer",
+    "Rendering.CommandBuffer",
+    "Rendering.SphericalHarmonicsL2",
+    "ProceduralMaterial, ProceduralTexture",
+    "UnsafeUtility",
+    "AtomicSafetyHandle",
+    "Experimental.Rendering.RenderPassAttachment",
+    "Experimental.Rendering.ScriptableRenderContext (render passes)",
 };
 
-TEST(CoreBindingRegistrars, TheSecondGraphicsPartsRowsStandAsTheirFamiliesLeftThem)
+TEST(CoreBindingRegistrars, EveryGraphicsRowIsBuilt)
 {
     const CoreBindingRow* rows = GetCoreBindingRows();
-    for (const GraphicsRowExpectation& expected : kSecondGraphicsPartRows)
+    for (const char* classes : kGraphicsRows)
     {
         size_t seen = 0;
         for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
         {
-            if (std::string(rows[i].classes) != expected.classes)
+            if (std::string(rows[i].classes) != classes)
                 continue;
             ++seen;
-            EXPECT_EQ(rows[i].state, expected.state) << expected.classes;
+            EXPECT_EQ(rows[i].state, kCoreBindingRowBuilt) << classes;
         }
-        EXPECT_EQ(seen, 1u) << expected.classes;
+        EXPECT_EQ(seen, 1u) << classes;
     }
-}
-
-TEST(CoreBindingRegistrars, TheLaterGraphicsRowsArePlaceholdersAndTheSharedOnesNeverBuilt)
-{
-    const std::set<std::string> later = {
-        "Experimental.Rendering: ShaderPassName, DrawRendererSettings, ScriptableRenderContext, CullResults"};
-    const std::set<std::string> shared = {"OcclusionArea, RenderSettings, QualitySettings, Renderer, Graphics, Screen, GL and the rest"};
-    const CoreBindingRow* rows = GetCoreBindingRows();
-    size_t seenLater = 0;
-    size_t seenShared = 0;
-    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
-    {
-        if (later.count(rows[i].classes) != 0)
-        {
-            ++seenLater;
-            EXPECT_EQ(rows[i].state, kCoreBindingRowPlaceholder) << rows[i].classes;
-        }
-        if (shared.count(rows[i].classes) != 0)
-        {
-            ++seenShared;
-            EXPECT_NE(rows[i].state, kCoreBindingRowBuilt) << rows[i].classes;
-        }
-    }
-    EXPECT_EQ(seenLater, later.size());
-    EXPECT_EQ(seenShared, shared.size());
 }
 
 TEST(CoreBindingRegistrars, TheCrashReportRegistrarStandsTwice)

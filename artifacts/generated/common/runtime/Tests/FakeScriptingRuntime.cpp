@@ -90,6 +90,9 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     {"QueltEngine", "RenderTextureDescriptor", 44}, {"QueltEngine", "CustomRenderTextureUpdateZone", 36},
     {"QueltEngine", "CombineInstance", 104}, {"QueltEngine", "BoundingSphere", 16}, {"QueltEngine", "CullingGroupEvent", 8},
     {"QueltEngine", "LOD", 16},
+    // The scriptable render pipeline.
+    {"QueltEngine.Experimental.Rendering", "VisibleLight", 116}, {"QueltEngine.Experimental.Rendering", "VisibleReflectionProbe", 136},
+    {"QueltEngine.Experimental.Rendering", "RenderStateMapping", 112},
 };
 
 // The engine's wrapper classes with their bases, bases first.

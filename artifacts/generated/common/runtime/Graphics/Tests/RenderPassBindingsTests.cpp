@@ -64,6 +64,9 @@ public:
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         entries.push_back(Entry{code, -1, std::vector<uint8_t>(bytes, bytes + size)});
     }
+    // Render passes make no culling results and never submit.
+    void AddCullResults(CullResults*) override { ADD_FAILURE() << "a render pass call added culling results"; }
+    void Submit() override { ADD_FAILURE() << "a render pass call submitted"; }
     template<class Data>
     Data As(size_t index) const
     {

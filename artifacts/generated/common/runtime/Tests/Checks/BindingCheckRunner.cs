@@ -45,6 +45,14 @@ public static class Check
         return gameObject;
     }
 
+    /// The argument after `option` on the player's command line, or null.
+    public static string CommandLineValue(string option)
+    {
+        string[] arguments = Environment.GetCommandLineArgs();
+        int at = Array.IndexOf(arguments, option);
+        return at >= 0 && at + 1 < arguments.Length ? arguments[at + 1] : null;
+    }
+
     /// True when the player's command line holds the argument.
     public static bool CommandLineHas(string argument)
     {
@@ -111,11 +119,17 @@ public class BindingCheckRunner : MonoBehaviour
     void Start()
     {
         bool graphics = Check.CommandLineHas("-checkGraphics");
+        // "-checkGroup NAME" runs that one group alone (a run on another device, say).
+        string only = Check.CommandLineValue("-checkGroup");
         List<CheckGroup> groups = new List<CheckGroup>();
         foreach (Type type in typeof(BindingCheckRunner).Assembly.GetTypes())
         {
             if (type.IsSubclassOf(typeof(CheckGroup)) && !type.IsAbstract && type.IsSubclassOf(typeof(GraphicsCheckGroup)) == graphics)
-                groups.Add((CheckGroup)Activator.CreateInstance(type));
+            {
+                CheckGroup group = (CheckGroup)Activator.CreateInstance(type);
+                if (only == null || group.Name == only)
+                    groups.Add(group);
+            }
         }
         groups.Sort((a, b) => string.CompareOrdinal(a.Name, b.Name));
         foreach (CheckGroup group in groups)
