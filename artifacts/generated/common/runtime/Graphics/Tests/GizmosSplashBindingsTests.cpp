@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Rendering/Core/SplashScreen.h"
 
