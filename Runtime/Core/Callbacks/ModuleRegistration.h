@@ -60,5 +60,7 @@ using ModuleRegistrationHook = void (*)();
 void SetModuleRegistrationHook(ModuleRegistrationSlot slot, ModuleRegistrationHook hook);
 /// The function in a slot; null for an empty slot or one outside the table. Main thread.
 ModuleRegistrationHook GetModuleRegistrationHook(ModuleRegistrationSlot slot);
-/// Calls every filled slot once, in slot order; empty slots are skipped. Main thread.
+/// Calls every filled slot once, in slot order; empty slots are skipped. The engine reaches it only
+/// through ModuleCallbacks::RegisterModules, whose flag keeps a module from registering twice.
+/// Main thread.
 void RegisterAllModules();

@@ -124,6 +124,7 @@ bool InitializeEngine()
     GetEngineGraphicsServices().CreateTemporaryRenderTexturePool();
 
     ModuleCallbacks& modules = GetModuleCallbacks();
+    // The modules registered with the classes already; this registers them where that was skipped.
     modules.RegisterModules();
     modules.initialize.Invoke();
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -115,6 +118,17 @@ void EngineInitializationModuleInitialize()
 void EngineInitializationGraphicsInitialized()
 {
     RecordPlayerLifecycle("graphics initialised callback");
+}
+
+// The module a slot held before the test's counting module took it; still registered, after the count.
+ModuleRegistrationHook s_ModuleBeforeTheCountedOne = nullptr;
+
+void EngineInitializationCountedModule()
+{
+    RecordPlayerLifecycle("module registered");
+    GetModuleCallbacks().initialize.Register(&EngineInitializationModuleInitialize);
+    if (s_ModuleBeforeTheCountedOne != nullptr)
+        s_ModuleBeforeTheCountedOne();
 }
 
 std::string EngineInitializationJournalText()
@@ -346,6 +360,40 @@ TEST_F(EngineInitializationTest, TheCoreInitialisationRunsItsStepsInOrder)
     }
 }
 
+
+TEST_F(EngineInitializationTest, EveryModuleRegistersOnceWithTheClassesAndIsStartedOnce)
+{
+    // A forked child would inherit the classes and modules an earlier test of this runner may
+    // have registered; the re-executed runner starts without them, as the player does.
+    const std::string savedStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto startAndCompare = [] {
+        s_ModuleBeforeTheCountedOne = GetModuleRegistrationHook(kModuleSlotOcclusionCulling);
+        SetModuleRegistrationHook(kModuleSlotOcclusionCulling, &EngineInitializationCountedModule);
+        GetGfxDeviceOptions().forcedRenderer = kGfxRendererNull;
+        std::string text = std::string("result ") + PlayerLifecycleFlag(InitializeEngine()) + "\n";
+        // The registration of all internal calls asks for the modules once more.
+        GetModuleCallbacks().RegisterModules();
+        text += EngineInitializationJournalText();
+        // Registered with the classes, before any other start-up step; its initialisation is
+        // listed once and run once, with the engine's module start.
+        const std::string expected = "result true\n"
+                                     "module registered\n"
+                                     "scripting services created\n"
+                                     "render texture pool created\n"
+                                     "module initialised\n"
+                                     "screen manager created\n"
+                                     "mouse accumulators reset\n";
+        if (text == expected)
+            std::fprintf(stderr, "verdict: as expected\n");
+        else
+            std::fprintf(stderr, "verdict: expected\n%sactual\n%s", expected.c_str(), text.c_str());
+        std::fflush(stderr);
+        _exit(0);
+    };
+    EXPECT_EXIT(startAndCompare(), testing::ExitedWithCode(0), "verdict: as expected");
+    GTEST_FLAG_SET(death_test_style, savedStyle);
+}
 
 TEST_F(EngineInitializationTest, TheGraphicsInitialisationCreatesTheDeviceThenEverythingThatNeedsIt)
 {

@@ -15,11 +15,7 @@ ARModuleInstallation s_ARModuleInstallation;
 
 void RegisterARModule()
 {
-    // Module registration runs with the class registration and again with the engine's module
-    // start; the entry goes into the list once, so each name is registered once.
-    CallbackArray<>& bindings = GetModuleCallbacks().registerScriptBindings;
-    if (!bindings.Contains(&RegisterARInternalCalls))
-        bindings.Register(&RegisterARInternalCalls);
+    GetModuleCallbacks().registerScriptBindings.Register(&RegisterARInternalCalls);
 }
 
 void RegisterARInternalCalls()

@@ -15,11 +15,7 @@ AnalyticsModuleInstallation s_AnalyticsModuleInstallation;
 
 void RegisterAnalyticsModule()
 {
-    // Module registration runs with the class registration and again with the engine's module
-    // start; the entry goes into the list once, so each name is registered once.
-    CallbackArray<>& bindings = GetModuleCallbacks().registerScriptBindings;
-    if (!bindings.Contains(&RegisterAnalyticsInternalCalls))
-        bindings.Register(&RegisterAnalyticsInternalCalls);
+    GetModuleCallbacks().registerScriptBindings.Register(&RegisterAnalyticsInternalCalls);
 }
 
 void RegisterAnalyticsInternalCalls()

@@ -19,6 +19,7 @@
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 
 namespace
@@ -54,8 +55,9 @@ TEST(AnalyticsSessionInfoRegistration, OnlyTheAnalyticsModulesEntryRegistersTheF
     for (const std::string& name : kAnalyticsSessionInfoNames)
         EXPECT_EQ(std::count(core.begin(), core.end(), name), 0) << "no core row binds " << name;
 
-    // Modules register with the classes and again when the engine starts them: still one entry.
-    RegisterAnalyticsModule();
+    // Classes first, as at start-up: the modules registered with them are not registered again
+    // when all internal calls are.
+    EnsureAllClassesRegistered();
     const std::vector<std::string> all = NamesOf(CaptureRegistrations(&RegisterAllInternalCalls));
     const auto first = std::search(all.begin(), all.end(), kAnalyticsSessionInfoNames.begin(), kAnalyticsSessionInfoNames.end());
     ASSERT_NE(first, all.end()) << "the module's entry runs with the whole registration";

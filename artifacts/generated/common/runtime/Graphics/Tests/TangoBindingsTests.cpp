@@ -17,6 +17,7 @@
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
 {
@@ -71,8 +72,9 @@ TEST(TangoRegistration, OnlyTheARUnitsEntryRegistersThe31NamesInOrderAfterTheCor
     for (const std::string& name : core)
         EXPECT_NE(name.rfind("QueltEngine.XR.Tango.", 0), 0u) << "a core row binds " << name;
 
-    // Modules register with the classes and again when the engine starts them: still one entry.
-    RegisterARModule();
+    // Classes first, as at start-up: the modules registered with them are not registered again
+    // when all internal calls are.
+    EnsureAllClassesRegistered();
     const std::vector<std::string> all = NamesOf(CaptureRegistrations(&RegisterAllInternalCalls));
     const auto first = std::search(all.begin(), all.end(), kTangoNames.begin(), kTangoNames.end());
     ASSERT_NE(first, all.end()) << "the unit's entry runs with the whole registration";
