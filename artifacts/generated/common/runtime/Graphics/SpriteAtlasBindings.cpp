@@ -13,6 +13,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Cloning/CloneObject.h"
 #include "Runtime/Objects/Object/Object.h"
@@ -34,6 +35,14 @@ SpriteAtlasBindingTarget SpriteAtlasOrRaise(ScriptingObjectPtr self)
     if (atlas == nullptr || operations == nullptr || !operations->IsSpriteAtlas(*atlas))
         RaiseNullReferenceException();
     return {*atlas, *operations};
+}
+
+/// Refuses an array of a script class derived from Sprite, which passes as a Sprite array: the
+/// sprite wrappers stored here bypass the runtime's store check and would be read as that class.
+void SpriteArrayOfSpritesOrRaise(ScriptingArrayPtr sprites)
+{
+    if (sprites != nullptr && GetScriptingArrayElementClass(sprites) != FindQueltEngineClass("Sprite"))
+        RaiseSystemException("ArrayTypeMismatchException", "Attempted to access an element as a type incompatible with the array.");
 }
 
 /// A copy of the packed sprite of that ID bound to the atlas, as its wrapper; null when the ID
@@ -96,6 +105,7 @@ int32_t SpriteAtlas_get_spriteCount(ScriptingObjectPtr self)
 int32_t SpriteAtlas_GetSprites(ScriptingObjectPtr self, ScriptingArrayPtr sprites)
 {
     SpriteAtlasBindingTarget target = SpriteAtlasOrRaise(self);
+    SpriteArrayOfSpritesOrRaise(sprites);
     dynamic_array<int32_t> ids(kMemDynamicArray);
     target.operations.GetPackedSprites(target.atlas, ids);
     return SpriteAtlasFillArray(target, ids, sprites);
@@ -104,6 +114,7 @@ int32_t SpriteAtlas_GetSprites(ScriptingObjectPtr self, ScriptingArrayPtr sprite
 int32_t SpriteAtlas_GetSpritesByName(ScriptingObjectPtr self, ScriptingArrayPtr sprites, ScriptingStringPtr name)
 {
     SpriteAtlasBindingTarget target = SpriteAtlasOrRaise(self);
+    SpriteArrayOfSpritesOrRaise(sprites);
     dynamic_array<int32_t> ids(kMemDynamicArray);
     target.operations.FindSpritesByName(target.atlas, ids, ScriptingStringToUTF8(name), false);
     return SpriteAtlasFillArray(target, ids, sprites);

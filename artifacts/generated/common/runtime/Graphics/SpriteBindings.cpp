@@ -95,9 +95,11 @@ ScriptingObjectPtr Sprite_INTERNAL_CALL_Create(ScriptingObjectPtr texture, const
     const int32_t width = source->GetWidth();
     const int32_t height = source->GetHeight();
     // A rectangle starting left of or below the texture, or of no area, is refused as one that
-    // reaches past it: the sprite's mesh would read pixels outside the texture either way.
-    if (rect->x + rect->width > float(width) || rect->y + rect->height > float(height) || rect->x < 0.0f || rect->y < 0.0f
-        || rect->width <= 0.0f || rect->height <= 0.0f)
+    // reaches past it: the sprite's mesh would read pixels outside the texture either way. Written
+    // as what a fitting rectangle is, so that a NaN anywhere in it is refused too.
+    const bool fits = rect->x >= 0.0f && rect->y >= 0.0f && rect->width > 0.0f && rect->height > 0.0f
+        && rect->x + rect->width <= float(width) && rect->y + rect->height <= float(height);
+    if (!fits)
         RaiseArgumentException("Could not create sprite (%f, %f, %f, %f) from a %dx%d texture.", double(rect->x),
             double(rect->y), double(rect->width), double(rect->height), width, height);
     if (pixelsPerUnit <= 0.0f)

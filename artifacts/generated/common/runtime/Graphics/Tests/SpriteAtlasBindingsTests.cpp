@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -207,6 +208,29 @@ TEST_F(SpriteAtlasBindings, APackedIDThatNamesNothingLeavesItsElementNull)
     EXPECT_EQ(getSprites(m_Self, sprites), 2);
     EXPECT_EQ(GetScriptingArrayElementObject(sprites, 0), nullptr);
     EXPECT_NE(GetScriptingArrayElementObject(sprites, 1), nullptr);
+}
+
+TEST_F(SpriteAtlasBindings, AnArrayOfAClassDerivedFromSpriteIsRefusedWithNothingWrittenOrCopied)
+{
+    // A script's array of a class derived from Sprite passes as a Sprite array; a sprite stored in
+    // it would be read as the derived class.
+    auto getSprites = AtlasCall<AtlasGetSprites>("SpriteAtlas", "GetSprites");
+    auto byName = AtlasCall<AtlasGetSpritesByName>("SpriteAtlas", "GetSpritesByName");
+    const std::function<int32_t(ScriptingArrayPtr)> calls[] = {
+        [&](ScriptingArrayPtr sprites) { return getSprites(m_Self, sprites); },
+        [&](ScriptingArrayPtr sprites) { return byName(m_Self, sprites, m_Runtime.NewString("Leaf")); },
+    };
+    for (const auto& call : calls)
+    {
+        ScriptingArrayPtr derived = m_Runtime.NewArray(m_Runtime.Class("", "ScriptDerivedSprite"), sizeof(ScriptingObjectPtr), 3);
+        m_Operations.calls.clear();
+        EXPECT_EQ(AtlasRaised([&] { call(derived); }),
+            "System.ArrayTypeMismatchException: Attempted to access an element as a type incompatible with the array.");
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(GetScriptingArrayElementObject(derived, i), nullptr) << "element " << i;
+        EXPECT_TRUE(m_Operations.calls.empty());
+        EXPECT_TRUE(m_Operations.bound.empty());
+    }
 }
 
 TEST_F(SpriteAtlasBindings, SpritesByNameAreCopiesOfThoseOfThatName)
