@@ -1,14 +1,15 @@
 #pragma once
 // What the script bindings of line and trail renderers ask of the two components, which belong to
-// the line subsystem: the slot that holds a renderer's line settings (the bindings read the record
-// and write it through a private copy themselves), the operations on a line's list of points and a
+// the line subsystem: whether an object is one of them, answered with the holder of its line
+// settings (the slot the trail's animated width also reaches; the bindings read the record and
+// write it through a private copy themselves), the operations on a line's list of points and a
 // trail's ring of points, and the few flags and values each component keeps. The subsystem
 // installs its object when it starts; until it does, no object is a line or a trail renderer and
 // every instance binding of those classes raises the missing-component exception. Main thread.
 #include <cstdint>
 
+class LineParametersHolder;
 class Object;
-struct LineParameters;
 struct Vector3f;
 
 class LineTrailRendererServices
@@ -16,14 +17,12 @@ class LineTrailRendererServices
 public:
     virtual ~LineTrailRendererServices();
 
-    /// The slot of a line renderer's settings; null when `object` is no line renderer (or holds no
-    /// record).
-    virtual LineParameters** GetLineRendererParameters(Object& object) = 0;
-    /// The slot of a trail renderer's settings; null when `object` is no trail renderer (or holds no
-    /// record).
-    virtual LineParameters** GetTrailRendererParameters(Object& object) = 0;
+    /// `object` as a line renderer, through the holder of its line settings; null when it is none.
+    virtual LineParametersHolder* FindLineRenderer(Object& object) = 0;
+    /// `object` as a trail renderer, through the holder of its line settings; null when it is none.
+    virtual LineParametersHolder* FindTrailRenderer(Object& object) = 0;
 
-    // A line renderer, given only after GetLineRendererParameters accepted it.
+    // A line renderer, given only after FindLineRenderer accepted it.
     virtual int32_t LineGetPositionCount(Object& line) = 0;
     /// Logs "LineRenderer.SetPositionsCount: Vertex count can't be set to negative value!" for a
     /// negative count.
@@ -45,7 +44,7 @@ public:
     virtual bool LineGetLoop(Object& line) = 0;
     virtual void LineSetLoop(Object& line, bool loop) = 0;
 
-    // A trail renderer, given only after GetTrailRendererParameters accepted it.
+    // A trail renderer, given only after FindTrailRenderer accepted it.
     /// The trail's current number of points.
     virtual int32_t TrailGetPositionCount(Object& trail) = 0;
     /// Logs "TrailRenderer.GetPosition index out of bounds!" and answers (0, 0, 0) outside the points.

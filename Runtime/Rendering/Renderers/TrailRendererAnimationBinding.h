@@ -14,7 +14,8 @@ constexpr int32_t kTrailRendererWidthBinding = 30;
 /// The property path curves name.
 inline constexpr const char* kTrailRendererWidthPath = "m_Parameters.widthMultiplier";
 
-/// What a trail renderer gives the binding: the slot that holds its line settings.
+/// What a line or trail renderer gives the bindings that reach its line settings: the slot that
+/// holds them.
 class LineParametersHolder
 {
 public:

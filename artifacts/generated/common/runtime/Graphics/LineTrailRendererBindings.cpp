@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
 #include "Runtime/Rendering/Renderers/LineTrailRendererServices.h"
+#include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
 
 namespace
 {
@@ -53,16 +54,16 @@ LineTrailTarget LineTrailTargetOrRaise(ScriptingObjectPtr self)
 {
     Object* renderer = NativeOrNull<Object>(self);
     LineTrailRendererServices* services = GetLineTrailRendererServices();
-    LineParameters** slot = nullptr;
+    LineParametersHolder* holder = nullptr;
     if (renderer != nullptr && services != nullptr)
     {
-        slot = kind == LineTrailKind::kLine ? services->GetLineRendererParameters(*renderer)
-                                            : services->GetTrailRendererParameters(*renderer);
+        holder = kind == LineTrailKind::kLine ? services->FindLineRenderer(*renderer)
+                                              : services->FindTrailRenderer(*renderer);
     }
     // A renderer without a record cannot be read: it counts as missing.
-    if (slot == nullptr || *slot == nullptr)
+    if (holder == nullptr || holder->GetLineParametersSlot() == nullptr)
         RaiseNullReferenceException();
-    return {*renderer, *services, *slot};
+    return {*renderer, *services, holder->GetLineParametersSlot()};
 }
 
 template<LineTrailKind kind>

@@ -77,6 +77,7 @@ protected:
         m_LineObject = &CreateGameObject("Line Binding");
         m_TrailObject = &CreateGameObject("Trail Binding");
         m_OtherObject = &CreateGameObject("Second Line Binding");
+        m_RecordlessObject = &CreateGameObject("Record-less Binding");
         m_Renderers.AddLine(*m_LineObject, NewLineRecord());
         m_Renderers.AddTrail(*m_TrailObject, NewLineRecord());
         SetLineTrailRendererServices(&m_Renderers);
@@ -86,7 +87,7 @@ protected:
     void TearDown() override
     {
         SetLineTrailRendererServices(nullptr);
-        for (GameObject* object : {m_LineObject, m_TrailObject, m_OtherObject})
+        for (GameObject* object : {m_LineObject, m_TrailObject, m_OtherObject, m_RecordlessObject})
             DestroyObject(object);
     }
 
@@ -121,6 +122,7 @@ protected:
     GameObject* m_LineObject = nullptr;
     GameObject* m_TrailObject = nullptr;
     GameObject* m_OtherObject = nullptr;
+    GameObject* m_RecordlessObject = nullptr;
     Self m_Line = nullptr;
     Self m_Trail = nullptr;
     std::deque<AnimationCurveFloat> m_Curves;
@@ -178,8 +180,9 @@ TEST(LineTrailRendererBindingNames, EachClassRegistersItsNamesOnceInOrder)
 }
 
 // Every instance call with valid arguments: a null wrapper, a wrapper without an object, an
-// object the services do not know as this class, and no services at all each raise the empty
-// NullReferenceException, and no component operation runs.
+// object the services do not know as this class, a renderer of this class whose slot holds no
+// record, and no services at all each raise the empty NullReferenceException, and no component
+// operation runs.
 TEST_P(LineTrailRendererClasses, EveryCallRaisesForAMissingRenderer)
 {
     const std::string klass = Class();
@@ -247,10 +250,15 @@ TEST_P(LineTrailRendererClasses, EveryCallRaisesForAMissingRenderer)
     const Self otherClass = Live(klass == "LineRenderer" ? "TrailRenderer" : "LineRenderer");
     const Self unknown = m_Runtime.NewWrapper(m_Runtime.EngineClass(klass.c_str()), m_OtherObject);
     const Self gone = m_Runtime.DestroyedWrapper(m_Runtime.EngineClass(klass.c_str()));
+    if (klass == "LineRenderer")
+        m_Renderers.AddLine(*m_RecordlessObject, nullptr);
+    else
+        m_Renderers.AddTrail(*m_RecordlessObject, nullptr);
+    const Self recordless = m_Runtime.NewWrapper(m_Runtime.EngineClass(klass.c_str()), m_RecordlessObject);
     LineParameters* const record = Slot(klass);
     for (const auto& [member, call] : calls)
     {
-        for (Self self : {Self(nullptr), gone, unknown, otherClass})
+        for (Self self : {Self(nullptr), gone, unknown, otherClass, recordless})
         {
             const std::optional<FakeManagedException> raised = CatchManaged([&] { call(self); });
             ASSERT_TRUE(raised.has_value()) << member;

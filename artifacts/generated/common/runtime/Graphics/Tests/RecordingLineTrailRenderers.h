@@ -15,14 +15,17 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
 #include "Runtime/Rendering/Renderers/LineTrailRendererServices.h"
+#include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
 
 class RecordingLineTrailRenderers final : public LineTrailRendererServices
 {
 public:
     static constexpr int32_t kMaxPoints = 1024;
 
-    struct Renderer
+    struct Renderer final : LineParametersHolder
     {
+        LineParameters*& GetLineParametersSlot() override { return parameters; }
+
         bool trail = false;
         LineParameters* parameters = nullptr;
         std::vector<Vector3f> points;
@@ -59,8 +62,8 @@ public:
         return calls;
     }
 
-    LineParameters** GetLineRendererParameters(Object& object) override { return Slot(object, false); }
-    LineParameters** GetTrailRendererParameters(Object& object) override { return Slot(object, true); }
+    LineParametersHolder* FindLineRenderer(Object& object) override { return Find(object, false); }
+    LineParametersHolder* FindTrailRenderer(Object& object) override { return Find(object, true); }
 
     int32_t LineGetPositionCount(Object& line) override
     {
@@ -183,12 +186,12 @@ private:
         renderer.parameters = parameters;
         return renderer;
     }
-    LineParameters** Slot(Object& object, bool trail)
+    Renderer* Find(Object& object, bool trail)
     {
         auto found = m_Renderers.find(&object);
         if (found == m_Renderers.end() || found->second.trail != trail)
             return nullptr;
-        return &found->second.parameters;
+        return &found->second;
     }
     static Vector3f PointAt(const Renderer& renderer, int32_t index)
     {
