@@ -86,16 +86,6 @@ inline ScriptingArrayPtr AttachmentArray(GraphicsFuzzInput& in)
     return in.runtime.NewArray(in.runtime.Class("QueltEngine.Experimental.Rendering", "RenderPassAttachment"), 8, length);
 }
 
-/// A list of 0 to 64 value elements whose size is any value up to its capacity, or null.
-inline ScriptingObjectPtr List(GraphicsFuzzInput& in, ScriptingClassPtr element, int32_t elementSize)
-{
-    if ((in.reader.Byte() & 7) == 0)
-        return nullptr;
-    const int32_t capacity = static_cast<int32_t>(in.reader.Below(kGraphicsFuzzMaxArrayLength + 1));
-    const int32_t size = static_cast<int32_t>(in.reader.Below(static_cast<uint32_t>(capacity) + 1));
-    return in.runtime.NewList(element, elementSize, capacity, size);
-}
-
 inline void SetRenderTargetMultiple(const void* function, GraphicsFuzzInput& in)
 {
     CallBuffer self(in);
@@ -120,7 +110,7 @@ void GlobalList(const void* function, GraphicsFuzzInput& in)
     CallBuffer self(in);
     const int32_t nameID = in.Int();
     const char* name = kElementSize == 4 ? "Single" : kElementSize == 16 ? "Vector4" : "Matrix4x4";
-    ScriptingObjectPtr values = List(in, in.runtime.Class(kElementSize == 4 ? "System" : "QueltEngine", name), kElementSize);
+    ScriptingObjectPtr values = in.List(in.runtime.Class(kElementSize == 4 ? "System" : "QueltEngine", name), kElementSize);
     As<void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr)>(function)(self.wrapper, nameID, values);
 }
 

@@ -44,6 +44,16 @@ struct GraphicsFuzzInput
             reader.Fill(GetScriptingArrayElementPtr(array, 0, elementSize), static_cast<size_t>(length) * static_cast<size_t>(elementSize));
         return array;
     }
+    /// A list of 0 to 64 value elements whose size is any value up to its capacity, or null (one
+    /// in eight).
+    ScriptingObjectPtr List(ScriptingClassPtr element, int32_t elementSize)
+    {
+        if ((reader.Byte() & 7) == 0)
+            return nullptr;
+        const int32_t capacity = static_cast<int32_t>(reader.Below(kGraphicsFuzzMaxArrayLength + 1));
+        const int32_t size = static_cast<int32_t>(reader.Below(static_cast<uint32_t>(capacity) + 1));
+        return runtime.NewList(element, elementSize, capacity, size);
+    }
     /// A string of up to 32 fuzzed bytes, or null (one in eight).
     ScriptingStringPtr String()
     {

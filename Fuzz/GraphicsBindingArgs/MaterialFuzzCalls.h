@@ -35,16 +35,6 @@ inline ScriptingObjectPtr MaterialFuzzReceiver(GraphicsFuzzInput& in)
     return in.Receiver(MaterialFuzzClass(in), MaterialFuzzLive());
 }
 
-/// A List of the element class with a fuzzed capacity and size, or null (one in eight).
-inline ScriptingObjectPtr MaterialFuzzList(GraphicsFuzzInput& in, ScriptingClassPtr element, int32_t elementSize)
-{
-    if ((in.reader.Byte() & 7) == 0)
-        return nullptr;
-    const int32_t capacity = static_cast<int32_t>(in.reader.Below(kGraphicsFuzzMaxArrayLength + 1));
-    const int32_t size = static_cast<int32_t>(in.reader.Below(static_cast<uint32_t>(capacity) + 1));
-    return in.runtime.NewList(element, elementSize, capacity, size);
-}
-
 /// The element class and size of each array form: float, vector, colour, matrix.
 struct MaterialFuzzArrayForm
 {
@@ -73,7 +63,7 @@ void MaterialFuzzGetList(const void* function, GraphicsFuzzInput& in)
     using Call = void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr);
     ScriptingObjectPtr self = MaterialFuzzReceiver(in);
     const int32_t nameID = in.Int();
-    MaterialFuzzAs<Call>(function)(self, nameID, MaterialFuzzList(in, in.runtime.Class(form.nameSpace, form.className), form.elementSize));
+    MaterialFuzzAs<Call>(function)(self, nameID, in.List(in.runtime.Class(form.nameSpace, form.className), form.elementSize));
 }
 
 inline void MaterialFuzzGetArray(const void* function, GraphicsFuzzInput& in)

@@ -25,16 +25,6 @@ inline ScriptingArrayPtr Texts(GraphicsFuzzInput& in)
     return array;
 }
 
-/// A list of 0 to 64 elements whose size is any value up to its capacity, or null.
-inline ScriptingObjectPtr List(GraphicsFuzzInput& in, ScriptingClassPtr element, int32_t elementSize)
-{
-    if ((in.reader.Byte() & 7) == 0)
-        return nullptr;
-    const int32_t capacity = static_cast<int32_t>(in.reader.Below(kGraphicsFuzzMaxArrayLength + 1));
-    const int32_t size = static_cast<int32_t>(in.reader.Below(static_cast<uint32_t>(capacity) + 1));
-    return in.runtime.NewList(element, elementSize, capacity, size);
-}
-
 /// The out values a query is handed, filled with fuzzed bytes that must stay as they are.
 struct OutValues
 {
@@ -52,7 +42,7 @@ struct OutValues
 template<class Call>
 void ListQuery(GraphicsFuzzInput& in, ScriptingClassPtr element, int32_t elementSize, Call&& call)
 {
-    ScriptingObjectPtr list = List(in, element, elementSize);
+    ScriptingObjectPtr list = in.List(element, elementSize);
     const int32_t size = list != nullptr ? in.runtime.ListSize(list) : 0;
     const int32_t version = list != nullptr ? in.runtime.ListVersion(list) : 0;
     OutValues out(in);

@@ -69,17 +69,6 @@ inline ScriptingArrayPtr ShaderFuzzKeywords(GraphicsFuzzInput& in)
     return array;
 }
 
-/// A list of fuzzed capacity and size (within it), or null.
-inline ScriptingObjectPtr ShaderFuzzList(GraphicsFuzzInput& in, ScriptingClassPtr element, int32_t elementSize)
-{
-    const uint8_t choice = in.reader.Byte();
-    if ((choice & 7) == 0)
-        return nullptr;
-    const int32_t capacity = int32_t(in.reader.Below(kGraphicsFuzzMaxArrayLength + 1));
-    const int32_t size = int32_t(in.reader.Below(uint32_t(capacity) + 1));
-    return in.runtime.NewList(element, elementSize, capacity, size);
-}
-
 template<class Function>
 Function* ShaderFuzzFunction(const void* function)
 {
@@ -105,7 +94,7 @@ template<int Kind>
 void ShaderFuzzGetGlobalList(const void* function, GraphicsFuzzInput& in)
 {
     const int32_t nameID = ShaderFuzzPropertyID(in);
-    ScriptingObjectPtr list = ShaderFuzzList(in, ShaderFuzzElementClass(in, Kind), kShaderFuzzElementSizes[Kind]);
+    ScriptingObjectPtr list = in.List(ShaderFuzzElementClass(in, Kind), kShaderFuzzElementSizes[Kind]);
     ShaderFuzzFunction<void(int32_t, ScriptingObjectPtr)>(function)(nameID, list);
 }
 
@@ -123,7 +112,7 @@ void ShaderFuzzGetBlockList(const void* function, GraphicsFuzzInput& in)
 {
     ScriptingObjectPtr self = ShaderFuzzBlockReceiver(in);
     const int32_t nameID = ShaderFuzzPropertyID(in);
-    ScriptingObjectPtr list = ShaderFuzzList(in, ShaderFuzzElementClass(in, Kind), kShaderFuzzElementSizes[Kind]);
+    ScriptingObjectPtr list = in.List(ShaderFuzzElementClass(in, Kind), kShaderFuzzElementSizes[Kind]);
     ShaderFuzzFunction<void(ScriptingObjectPtr, int32_t, ScriptingObjectPtr)>(function)(self, nameID, list);
 }
 
@@ -205,7 +194,7 @@ inline void AddShaderFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
             }},
         {"QueltEngine.Shader::ExtractArrayFromList",
             [](const void* function, GraphicsFuzzInput& in) {
-                ScriptingObjectPtr list = ShaderFuzzList(in, in.runtime.Class("System", "Single"), 4);
+                ScriptingObjectPtr list = in.List(in.runtime.Class("System", "Single"), 4);
                 ShaderFuzzFunction<ScriptingArrayPtr(ScriptingObjectPtr)>(function)(list);
             }},
         {"QueltEngine.Shader::PropertyToID", &ShaderFuzzStringCall<int32_t>},

@@ -1,17 +1,19 @@
 // The installed layout engine of the CSSLayout.Native bindings.
 #include "artifacts/generated/common/runtime/Graphics/CSSLayoutEngine.h"
 
+#include "Runtime/Core/Services/SeamSlot.h"
+
 namespace
 {
-const CSSLayoutEngine* s_CSSLayoutEngine = nullptr;
+constinit SeamSlot<const CSSLayoutEngine*> s_CSSLayoutEngine;
 }
 
 void SetCSSLayoutEngine(const CSSLayoutEngine* engine)
 {
-    s_CSSLayoutEngine = engine;
+    s_CSSLayoutEngine.Set(engine);
 }
 
 const CSSLayoutEngine* GetCSSLayoutEngine()
 {
-    return s_CSSLayoutEngine;
+    return s_CSSLayoutEngine.Get();
 }

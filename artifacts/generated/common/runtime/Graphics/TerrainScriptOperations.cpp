@@ -1,19 +1,21 @@
 // The installed terrain operations of the Terrain script calls.
 #include "artifacts/generated/common/runtime/Graphics/TerrainScriptOperations.h"
 
+#include "Runtime/Core/Services/SeamSlot.h"
+
 namespace
 {
-TerrainScriptOperations* s_TerrainScriptOperations = nullptr;
+constinit SeamSlot<TerrainScriptOperations*> s_TerrainScriptOperations;
 }
 
 TerrainScriptOperations::~TerrainScriptOperations() = default;
 
 TerrainScriptOperations* GetTerrainScriptOperations()
 {
-    return s_TerrainScriptOperations;
+    return s_TerrainScriptOperations.Get();
 }
 
 void SetTerrainScriptOperations(TerrainScriptOperations* operations)
 {
-    s_TerrainScriptOperations = operations;
+    s_TerrainScriptOperations.Set(operations);
 }

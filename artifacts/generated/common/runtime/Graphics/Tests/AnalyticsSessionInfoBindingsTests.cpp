@@ -1,71 +1,23 @@
 // The AnalyticsSessionInfo calls on a session record the tests set, called the way the runtime
-// calls them: only the analytics module's entry registers the four names, in order, after the core
-// rows; state and the 64-bit identifier come back as stored; the elapsed time grows while the
-// session is started or resumed and stands still while stopped or paused; the user identifier is
-// the preference under "quelt.cloud_userid".
+// calls them (their registration: ModuleFamilyRegistrationTests): state and the 64-bit identifier
+// come back as stored; the elapsed time grows while the session is started or resumed and stands
+// still while stopped or paused; the user identifier is the preference under "quelt.cloud_userid".
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/AnalyticsModule.h"
 #include "artifacts/generated/common/runtime/Graphics/CloudConnectSession.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
-#include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 
 namespace
 {
-const std::vector<std::string> kAnalyticsSessionInfoNames = {
-    "QueltEngine.Analytics.AnalyticsSessionInfo::get_sessionState",
-    "QueltEngine.Analytics.AnalyticsSessionInfo::get_sessionId",
-    "QueltEngine.Analytics.AnalyticsSessionInfo::get_sessionElapsedTime",
-    "QueltEngine.Analytics.AnalyticsSessionInfo::get_userId",
-};
-
-std::vector<std::string> NamesOf(const std::vector<CapturedRegistration>& registrations)
-{
-    std::vector<std::string> names;
-    for (const CapturedRegistration& registration : registrations)
-        names.push_back(registration.name);
-    return names;
-}
-
-void RegisterCoreRowsOnly()
-{
-    const CoreBindingRow* rows = GetCoreBindingRows();
-    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
-        rows[i].registrar();
-}
-
-TEST(AnalyticsSessionInfoRegistration, OnlyTheAnalyticsModulesEntryRegistersTheFourNamesInOrderAfterTheCoreRows)
-{
-    EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotAnalytics1), &RegisterAnalyticsModule);
-    EXPECT_EQ(NamesOf(CaptureRegistrations(&RegisterAnalyticsInternalCalls)), kAnalyticsSessionInfoNames);
-
-    const std::vector<std::string> core = NamesOf(CaptureRegistrations(&RegisterCoreRowsOnly));
-    for (const std::string& name : kAnalyticsSessionInfoNames)
-        EXPECT_EQ(std::count(core.begin(), core.end(), name), 0) << "no core row binds " << name;
-
-    // Classes first, as at start-up: the modules registered with them are not registered again
-    // when all internal calls are.
-    EnsureAllClassesRegistered();
-    const std::vector<std::string> all = NamesOf(CaptureRegistrations(&RegisterAllInternalCalls));
-    const auto first = std::search(all.begin(), all.end(), kAnalyticsSessionInfoNames.begin(), kAnalyticsSessionInfoNames.end());
-    ASSERT_NE(first, all.end()) << "the module's entry runs with the whole registration";
-    EXPECT_GE(size_t(first - all.begin()), core.size());
-    for (const std::string& name : kAnalyticsSessionInfoNames)
-        EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
-}
-
 class AnalyticsSessionInfoBindings : public testing::Test
 {
 protected:

@@ -1,7 +1,6 @@
-// The XR.Tango calls, called the way the runtime calls them: only the AR unit's entry registers the
-// 31 names, in order, after the core rows; every query reports failure, 0, false or null without
-// writing any out value; the commands touch nothing they are given; the base frame reads 11 even
-// after a script set another.
+// The XR.Tango calls, called the way the runtime calls them: every query reports failure, 0, false
+// or null without writing any out value; the commands touch nothing they are given; the base frame
+// reads 11 even after a script set another. (Their registration: ModuleFamilyRegistrationTests.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +8,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <vector>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/ARModule.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
-#include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
 {
@@ -28,59 +23,6 @@ constexpr const char* kTracking = "QueltEngine.XR.Tango.TangoInputTracking::";
 std::string TangoName(const char* klass, const char* member)
 {
     return std::string(klass) + member;
-}
-
-// Registration order: the commands, the failing queries, then the base frame.
-const std::vector<std::string> kTangoNames = {TangoName(kServer, "Internal_ClearMeshes"),
-    TangoName(kServer, "Internal_SetEnabled"), TangoName(kServer, "Destroy"), TangoName(kServer, "DestroyThreaded"),
-    TangoName(kServer, "Internal_GetChangedSegments"), TangoName(kServer, "Internal_GenerateSegmentAsync_Injected"),
-    TangoName(kDevice, "set_baseCoordinateFrame"), TangoName(kDevice, "Disconnect"), TangoName(kDevice, "SetRenderMode"),
-    TangoName(kDevice, "set_depthCameraRate"), TangoName(kDevice, "set_synchronizeFramerateWithColorCamera"),
-    TangoName(kDevice, "SetBackgroundMaterial"), TangoName(kDevice, "Internal_ReleasePointCloud"),
-    TangoName(kDevice, "Internal_ReleaseImageBuffer"), TangoName(kServer, "Internal_GetEnabled"),
-    TangoName(kServer, "Internal_GetNativeReconstructionContextPtr"), TangoName(kServer, "Internal_GetNumGenerationRequests"),
-    TangoName(kServer, "Internal_Create_Injected"), TangoName(kTracking, "Internal_TryGetPoseAtTime"),
-    TangoName(kDevice, "Connect"), TangoName(kDevice, "TryGetHorizontalFov"), TangoName(kDevice, "TryGetVerticalFov"),
-    TangoName(kDevice, "get_depthCameraRate"), TangoName(kDevice, "get_synchronizeFramerateWithColorCamera"),
-    TangoName(kDevice, "TryGetLatestPointCloudInternal"), TangoName(kDevice, "TryGetLatestImageDataInternal"),
-    TangoName(kDevice, "get_isServiceConnected"), TangoName(kDevice, "get_isServiceAvailable"),
-    TangoName(kDevice, "Internal_TryAcquireLatestImageBuffer"), TangoName(kDevice, "Internal_TryAcquireLatestPointCloud"),
-    TangoName(kDevice, "get_baseCoordinateFrame")};
-
-std::vector<std::string> NamesOf(const std::vector<CapturedRegistration>& registrations)
-{
-    std::vector<std::string> names;
-    for (const CapturedRegistration& registration : registrations)
-        names.push_back(registration.name);
-    return names;
-}
-
-void RegisterCoreRowsOnly()
-{
-    const CoreBindingRow* rows = GetCoreBindingRows();
-    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
-        rows[i].registrar();
-}
-
-TEST(TangoRegistration, OnlyTheARUnitsEntryRegistersThe31NamesInOrderAfterTheCoreRows)
-{
-    ASSERT_EQ(kTangoNames.size(), 31u);
-    EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotVR2), &RegisterARModule);
-    EXPECT_EQ(NamesOf(CaptureRegistrations(&RegisterARInternalCalls)), kTangoNames);
-
-    const std::vector<std::string> core = NamesOf(CaptureRegistrations(&RegisterCoreRowsOnly));
-    for (const std::string& name : core)
-        EXPECT_NE(name.rfind("QueltEngine.XR.Tango.", 0), 0u) << "a core row binds " << name;
-
-    // Classes first, as at start-up: the modules registered with them are not registered again
-    // when all internal calls are.
-    EnsureAllClassesRegistered();
-    const std::vector<std::string> all = NamesOf(CaptureRegistrations(&RegisterAllInternalCalls));
-    const auto first = std::search(all.begin(), all.end(), kTangoNames.begin(), kTangoNames.end());
-    ASSERT_NE(first, all.end()) << "the unit's entry runs with the whole registration";
-    EXPECT_GE(size_t(first - all.begin()), core.size());
-    for (const std::string& name : kTangoNames)
-        EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
 }
 
 // Memory handed to the calls as their out values and structs: every byte must stay as it was.
