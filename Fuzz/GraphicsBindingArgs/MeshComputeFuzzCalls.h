@@ -174,7 +174,7 @@ inline void AddMeshComputeFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
                 const int32_t subMesh = in.Int();
                 Array values = F::AnyValueArray(in);
                 const int32_t count = in.Int();
-                F::As<void(Object, int32_t, Array, int32_t, uint8_t)>(f)(self, subMesh, values, count, in.Bool() ? 1 : 0);
+                F::As<void(Object, int32_t, Array, int32_t, bool)>(f)(self, subMesh, values, count, in.Bool());
             }},
         {"QueltEngine.Mesh::SetIndicesImpl",
             [](const void* f, GraphicsFuzzInput& in) {
@@ -183,7 +183,7 @@ inline void AddMeshComputeFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
                 const int32_t topology = in.Int();
                 Array values = F::AnyValueArray(in);
                 const int32_t count = in.Int();
-                F::As<void(Object, int32_t, int32_t, Array, int32_t, uint8_t)>(f)(self, subMesh, topology, values, count, in.Bool() ? 1 : 0);
+                F::As<void(Object, int32_t, int32_t, Array, int32_t, bool)>(f)(self, subMesh, topology, values, count, in.Bool());
             }},
         {"QueltEngine.Mesh::GetTrianglesNonAllocImpl", &F::MeshIndexedListFiller},
         {"QueltEngine.Mesh::GetIndicesNonAllocImpl", &F::MeshIndexedListFiller},
@@ -198,7 +198,7 @@ inline void AddMeshComputeFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
                 Array combine = F::AnyValueArray(in);
                 const bool merge = in.Bool();
                 const bool matrices = in.Bool();
-                F::As<void(Object, Array, uint8_t, uint8_t, uint8_t)>(f)(self, combine, merge ? 1 : 0, matrices ? 1 : 0, in.Bool() ? 1 : 0);
+                F::As<void(Object, Array, bool, bool, bool)>(f)(self, combine, merge, matrices, in.Bool());
             }},
         {"QueltEngine.Mesh::GetTopology",
             [](const void* f, GraphicsFuzzInput& in) {
