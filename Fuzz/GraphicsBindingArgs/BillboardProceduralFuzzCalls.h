@@ -234,7 +234,7 @@ inline void AddBillboardProceduralFuzzCalls(std::vector<GraphicsFuzzCall>& calls
                 Object self = F::Asset(in);
                 F::As<void(Object, float)>(f)(self, in.Float());
             }},
-        {"QueltEngine.BillboardAsset::get_indexCount", &RendererFuzzGetter<int32_t, F::Asset>},
+        {"QueltEngine.BillboardAsset::get_indexCount", &RendererFuzzValueGetter<int32_t, F::Asset>},
         {"QueltEngine.BillboardAsset::MakeMaterialProperties",
             [](const void* f, GraphicsFuzzInput& in) {
                 Object self = F::Asset(in);

@@ -117,6 +117,14 @@ void RendererFuzzGetter(const void* function, GraphicsFuzzInput& in)
     }
 }
 
+/// A call of a binding that takes the receiver alone and returns its value (not through an out
+/// pointer).
+template<class Result, ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
+void RendererFuzzValueGetter(const void* function, GraphicsFuzzInput& in)
+{
+    RendererFuzzFunction<Result(ScriptingObjectPtr)>(function)(Receiver(in));
+}
+
 inline int32_t RendererFuzzInt(GraphicsFuzzInput& in)
 {
     return in.Int();

@@ -329,8 +329,8 @@ inline void AddSpriteFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
         {"QueltEngine.Sprite::INTERNAL_get_textureRect", &F::StructGetter<Rectf, F::Sprite>},
         {"QueltEngine.Sprite::Internal_GetTextureRectOffset", &F::StructGetter<Vector2f, F::Sprite>},
         {"QueltEngine.Sprite::Internal_GetPivot", &F::StructGetter<Vector2f, F::Sprite>},
-        {"QueltEngine.Sprite::get_packingMode", &RendererFuzzGetter<int32_t, F::Sprite>},
-        {"QueltEngine.Sprite::get_packingRotation", &RendererFuzzGetter<int32_t, F::Sprite>},
+        {"QueltEngine.Sprite::get_packingMode", &RendererFuzzValueGetter<int32_t, F::Sprite>},
+        {"QueltEngine.Sprite::get_packingRotation", &RendererFuzzValueGetter<int32_t, F::Sprite>},
         {"QueltEngine.Sprites.DataUtility::Internal_GetMinSize", &F::StructGetter<Vector2f, F::Sprite>},
         {"QueltEngine.SpriteRenderer::INTERNAL_set_size",
             [](const void* f, GraphicsFuzzInput& in) {
