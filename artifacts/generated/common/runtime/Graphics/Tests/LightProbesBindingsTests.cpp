@@ -47,14 +47,7 @@ Function* LightProbesCall(const char* member)
 
 TEST(LightProbesBindingNames, RegistersItsSixNamesOnceInOrder)
 {
-    std::vector<std::string> fullNames;
-    for (const std::string& name : kLightProbesCallOrder)
-        fullNames.push_back("QueltEngine.LightProbes::" + name);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterLightProbesBindings, fullNames));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterLightProbesBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, fullNames);
+    EXPECT_TRUE(RegistersExactlyOnceInOrder(&RegisterLightProbesBindings, "QueltEngine.LightProbes", kLightProbesCallOrder));
 }
 
 class LightProbesBindings : public testing::Test

@@ -43,14 +43,7 @@ Function* LightmapCall(const char* member)
 
 TEST(LightmapSettingsBindingNames, RegistersItsSevenNamesOnceInOrder)
 {
-    std::vector<std::string> fullNames;
-    for (const std::string& name : kLightmapSettingsCallOrder)
-        fullNames.push_back("QueltEngine.LightmapSettings::" + name);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterLightmapSettingsBindings, fullNames));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterLightmapSettingsBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, fullNames);
+    EXPECT_TRUE(RegistersExactlyOnceInOrder(&RegisterLightmapSettingsBindings, "QueltEngine.LightmapSettings", kLightmapSettingsCallOrder));
 }
 
 /// Lightmap services keeping one list and one mode, recording every call ("mode 1", "lightmaps 2").

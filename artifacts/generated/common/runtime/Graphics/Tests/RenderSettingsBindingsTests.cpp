@@ -63,14 +63,7 @@ Function* RenderSettingsCall(const char* member)
 
 TEST(RenderSettingsBindingNames, RegistersItsFiftyNamesOnceInOrder)
 {
-    std::vector<std::string> fullNames;
-    for (const std::string& name : kRenderSettingsCallOrder)
-        fullNames.push_back("QueltEngine.RenderSettings::" + name);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterRenderSettingsBindings, fullNames));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterRenderSettingsBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, fullNames);
+    EXPECT_TRUE(RegistersExactlyOnceInOrder(&RegisterRenderSettingsBindings, "QueltEngine.RenderSettings", kRenderSettingsCallOrder));
 }
 
 class RenderSettingsBindings : public testing::Test
