@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/Tests/MadeTestObjects.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -84,8 +85,7 @@ protected:
     void TearDown() override
     {
         SetGlobalManagerByIndex(kGlobalManagerRenderSettings, m_Saved);
-        for (Object* object : m_Made)
-            DestroyObjectInstance(object);
+        m_Made.DestroyAll();
         if (settings != nullptr)
             DestroyObjectInstance(settings);
         GetGlobalShaderState().GetKeywords() = m_PreviousKeywords;
@@ -95,10 +95,7 @@ protected:
     template<class Class>
     Class* Make()
     {
-        Object* object = CreateObjectOfType(Class::GetClassTypeRecord());
-        EXPECT_NE(object, nullptr);
-        m_Made.push_back(object);
-        return static_cast<Class*>(object);
+        return m_Made.Make<Class>();
     }
 
     static bool Keyword(int32_t index) { return GetGlobalShaderState().GetKeywords().IsEnabled(index); }
@@ -134,7 +131,7 @@ protected:
 private:
     Object* m_Saved = nullptr;
     ShaderKeywordBits m_PreviousKeywords;
-    std::vector<Object*> m_Made;
+    MadeTestObjects m_Made;
 };
 
 bool SameColor(const ColorRGBAf& a, const ColorRGBAf& b)
