@@ -40,11 +40,13 @@ public:
         ConsoleReporter::Finalize();
         PrintRatios();
         for (const auto& [engine, peer] : RegisteredRatios())
-            PrintRatio(engine, Time(engine), peer, Time(peer));
+            PrintRatio(engine, RegisteredTime(engine), peer, RegisteredTime(peer));
     }
 
     /// A further ratio the reporter prints after PrintRatios: for benchmark files that share a
-    /// program whose main another file owns. Register from a static initialiser.
+    /// program whose main another file owns. Register from a static initialiser. A name is the
+    /// whole run name or the name the benchmark was registered under: the run options the library
+    /// appends ("/iterations:1/repeats:5") need not be repeated.
     static bool RegisterRatio(const std::string& engine, const std::string& peer)
     {
         RegisteredRatios().emplace_back(engine, peer);
@@ -73,6 +75,14 @@ protected:
                 return time;
         }
         return 0.0;
+    }
+
+    /// The time of the run with exactly this name, else of the first run (in name order) whose
+    /// name continues it after a '/'; 0 when none ran.
+    double RegisteredTime(const std::string& name) const
+    {
+        const auto found = m_Times.find(name);
+        return found != m_Times.end() ? found->second : TimeByPrefix(name + "/");
     }
 
     /// Prints "ratio ENGINE / PEER: R" when both times are known.

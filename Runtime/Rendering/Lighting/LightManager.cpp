@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Lighting/LightScriptOperations.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
@@ -33,6 +34,30 @@ void LightManager::RemoveLight(SharedLightData* light)
     std::copy(found + 1, m_Lights.end(), found);
     m_Lights.pop_back();
     light->Release();
+}
+
+Object* LightManager::FindBrightestDirectionalLight() const
+{
+    LightScriptOperations* operations = GetLightScriptOperations();
+    if (operations == nullptr)
+        return nullptr;
+    Object* brightest = nullptr;
+    float brightestValue = 0.0f;
+    for (const SharedLightData* light : m_Lights)
+    {
+        if (light->m_Type != kLightDirectional || light->m_Lightmapping == kLightmappingBaked)
+            continue;
+        const ColorRGBAf& color = light->m_Color;
+        const float value = (0.3f * color.r + 0.59f * color.g + 0.11f * color.b) * light->m_Intensity;
+        if (brightest != nullptr && value <= brightestValue)
+            continue;
+        if (Object* owner = operations->GetLightOfData(*light))
+        {
+            brightest = owner;
+            brightestValue = value;
+        }
+    }
+    return brightest;
 }
 
 LightManager* GetLightManager()

@@ -4,15 +4,15 @@
 // destroyed by the render settings' class hooks (GetLightManager is null outside them).
 //
 // The list holds the lights' shared records, one counted reference each, in the order they were
-// added. No light class exists yet, so the brightest-light query answers null; the lights
-// subsystem fills it in place.
+// added. The records lead back to their lights through the lights subsystem's operations
+// (LightScriptOperations): while none are installed the brightest-light query answers null.
 //
 // Main thread only.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
-class Light;
+class Object;
 struct SharedLightData;
 
 class LightManager
@@ -35,9 +35,10 @@ public:
 
     /// The number of active lights.
     int32_t GetLightCount() const { return static_cast<int32_t>(m_Lights.size()); }
-    /// Among the active directional lights, the one with the highest luminance times intensity
-    /// (the first on ties); null when there is none.
-    Light* FindBrightestDirectionalLight() const { return nullptr; }
+    /// Among the active directional lights that are not baked only, the one with the highest
+    /// (0.3 red + 0.59 green + 0.11 blue) times intensity (the first on ties); null when there is
+    /// none or no light operations are installed to name the light of a record.
+    Object* FindBrightestDirectionalLight() const;
 
 private:
     dynamic_array<SharedLightData*> m_Lights{kMemRenderer};

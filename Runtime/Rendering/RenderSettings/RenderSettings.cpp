@@ -6,10 +6,12 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/LightScriptOperations.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
@@ -145,10 +147,12 @@ Material* RenderSettings::GetSkyboxMaterial() const
     return static_cast<Material*>(ResolveReferenceOfClass(m_SkyboxMaterial, Material::GetClassTypeRecord()));
 }
 
-Light* RenderSettings::GetSun() const
+Object* RenderSettings::GetSun() const
 {
-    // No light class exists yet, so a stored sun cannot resolve; the light manager's query
-    // answers for a scene without one.
+    LightScriptOperations* operations = GetLightScriptOperations();
+    Object* sun = operations != nullptr ? ResolveInstanceID(m_Sun) : nullptr;
+    if (sun != nullptr && operations->GetLightData(*sun) != nullptr)
+        return sun;
     const LightManager* lights = GetLightManager();
     return lights != nullptr ? lights->FindBrightestDirectionalLight() : nullptr;
 }

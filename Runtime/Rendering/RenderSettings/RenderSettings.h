@@ -35,7 +35,6 @@
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
-class Light;
 class Material;
 class Texture;
 class Texture2D;
@@ -190,9 +189,10 @@ public:
 
     /// The skybox material, or null when there is none or it does not resolve.
     Material* GetSkyboxMaterial() const;
-    /// The sun when it resolves, else the light manager's brightest directional light; null while
-    /// there are no lights.
-    Light* GetSun() const;
+    /// The stored sun when it resolves (loaded on demand) to a light, else the light manager's
+    /// brightest directional light; null while there are no lights. Lights are known through the
+    /// lights subsystem's operations (LightScriptOperations).
+    Object* GetSun() const;
     /// The default spot-light cookie, or null.
     Texture2D* GetSpotCookie() const;
     /// The halo falloff texture, or null.

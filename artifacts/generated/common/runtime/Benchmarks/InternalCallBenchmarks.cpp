@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/Benchmarks/BindingBenchmarkScene.h"
+#include "artifacts/generated/common/runtime/Benchmarks/BindingCallLoop.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
@@ -80,19 +81,6 @@ BindingCallFixture* BindingCalls()
 {
     static BindingCallFixture* fixture = StartBindingCallFixture();
     return fixture;
-}
-
-// Runs the static script method once per iteration; `callsPerRun` internal calls each time.
-void RunBindingCallLoop(benchmark::State& state, ScriptingMethodPtr method, void** arguments, int64_t callsPerRun)
-{
-    for (auto _ : state)
-    {
-        ScriptingObjectPtr exception = nullptr;
-        benchmark::DoNotOptimize(InvokeScriptingMethod(method, nullptr, arguments, &exception));
-        if (exception != nullptr)
-            return state.SkipWithError("the script loop threw");
-    }
-    state.SetItemsProcessed(state.iterations() * callsPerRun);
 }
 
 void BM_TransformPosition_Binding(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/Benchmarks/BindingBenchmarkScene.h"
+#include "artifacts/generated/common/runtime/Benchmarks/BindingCallLoop.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Frustum.h"
@@ -96,24 +97,12 @@ LightingGeometryFixture* LightingGeometry()
     return fixture;
 }
 
-void RunLoop(benchmark::State& state, ScriptingMethodPtr method, void** arguments, int64_t callsPerRun)
-{
-    for (auto _ : state)
-    {
-        ScriptingObjectPtr exception = nullptr;
-        benchmark::DoNotOptimize(InvokeScriptingMethod(method, nullptr, arguments, &exception));
-        if (exception != nullptr)
-            return state.SkipWithError("the script loop threw");
-    }
-    state.SetItemsProcessed(state.iterations() * callsPerRun);
-}
-
 void BM_GeometryTestPlanesAABB_Script(benchmark::State& state)
 {
     LightingGeometryFixture* fixture = LightingGeometry();
     if (fixture == nullptr)
         return state.SkipWithError("the test runtime, its render settings or the geometry loops could not be made");
-    RunLoop(state, fixture->testBoxes, nullptr, kGeometryBoxCount);
+    RunBindingCallLoop(state, fixture->testBoxes, nullptr, kGeometryBoxCount);
 }
 
 void BM_GeometryTestPlanesAABB_Native(benchmark::State& state)
@@ -138,7 +127,7 @@ void BM_CalculateFrustumPlanes_Script(benchmark::State& state)
         return state.SkipWithError("the test runtime, its render settings or the geometry loops could not be made");
     int32_t count = kFrustumExtractions;
     void* arguments[] = {&count};
-    RunLoop(state, fixture->extractPlanes, arguments, kFrustumExtractions);
+    RunBindingCallLoop(state, fixture->extractPlanes, arguments, kFrustumExtractions);
 }
 
 void BM_CalculateFrustumPlanes_Native(benchmark::State& state)
@@ -168,7 +157,7 @@ void BM_RenderSettingsFogDensitySet_Binding(benchmark::State& state)
         return state.SkipWithError("the test runtime, its render settings or the geometry loops could not be made");
     int32_t count = kRenderSettingsWrites;
     void* arguments[] = {&count};
-    RunLoop(state, fixture->setFogDensities, arguments, kRenderSettingsWrites);
+    RunBindingCallLoop(state, fixture->setFogDensities, arguments, kRenderSettingsWrites);
 }
 
 void BM_RenderSettingsReflectionIntensitySet_Binding(benchmark::State& state)
@@ -178,7 +167,7 @@ void BM_RenderSettingsReflectionIntensitySet_Binding(benchmark::State& state)
         return state.SkipWithError("the test runtime, its render settings or the geometry loops could not be made");
     int32_t count = kRenderSettingsWrites;
     void* arguments[] = {&count};
-    RunLoop(state, fixture->setReflectionIntensities, arguments, kRenderSettingsWrites);
+    RunBindingCallLoop(state, fixture->setReflectionIntensities, arguments, kRenderSettingsWrites);
 }
 
 // The reporter matches whole run names, repetitions included.

@@ -313,13 +313,10 @@ void RenderSettings_set_skybox(ScriptingObjectPtr material)
     RenderSettingsWrite([&](RenderSettings& settings) { settings.SetSkybox(NativeOrNull<Material>(material)); });
 }
 
-// The light class is the lights subsystem's; every engine class has Object as its first base, so a
-// light's address is its Object's.
 ScriptingObjectPtr RenderSettings_get_sun()
 {
     const RenderSettings* settings = GetRenderSettings();
-    Light* sun = settings != nullptr ? settings->GetSun() : nullptr;
-    return GetOrCreateManagedWrapper(static_cast<Object*>(static_cast<void*>(sun)));
+    return settings != nullptr ? GetOrCreateManagedWrapper(settings->GetSun()) : nullptr;
 }
 
 void RenderSettings_set_sun(ScriptingObjectPtr light)

@@ -34,3 +34,8 @@ std::vector<CapturedRegistration> CaptureRegistrations(void (*registrar)());
 /// Success when `registrar` registers exactly `names` (in any order), each once, each with a
 /// function; the failure lists the missing, unexpected, repeated and function-less names.
 testing::AssertionResult RegistersExactlyOnce(void (*registrar)(), const std::vector<std::string>& names);
+
+/// Success when `registrar` registers exactly "`className`::member" for each of `members`, each
+/// once, each with a function, in the order given; the failure says what differs.
+testing::AssertionResult RegistersExactlyOnceInOrder(void (*registrar)(), const std::string& className,
+    const std::vector<std::string>& members);

@@ -1,5 +1,5 @@
-// The check that a registrar binds exactly the names a test lists (the test's own list, written
-// independently of the family's table).
+// The checks that a registrar binds exactly the names a test lists (the test's own list, written
+// independently of the family's table), and in the listed order.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -35,4 +35,20 @@ testing::AssertionResult RegistersExactlyOnce(void (*registrar)(), const std::ve
     if (problems.empty())
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the registrar's names differ:" << problems;
+}
+
+testing::AssertionResult RegistersExactlyOnceInOrder(void (*registrar)(), const std::string& className,
+    const std::vector<std::string>& members)
+{
+    std::vector<std::string> names;
+    for (const std::string& member : members)
+        names.push_back(className + "::" + member);
+    testing::AssertionResult once = RegistersExactlyOnce(registrar, names);
+    if (!once)
+        return once;
+    const std::vector<CapturedRegistration> registered = CaptureRegistrations(registrar);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (registered[i].name != names[i])
+            return testing::AssertionFailure() << "registration " << i << " is " << registered[i].name << ", not " << names[i];
+    return testing::AssertionSuccess();
 }

@@ -37,14 +37,7 @@ Function* GeometryCall(const char* member)
 
 TEST(GeometryUtilityBindingNames, RegistersItsThreeNamesOnceInOrder)
 {
-    std::vector<std::string> fullNames;
-    for (const std::string& name : kGeometryUtilityCallOrder)
-        fullNames.push_back("QueltEngine.GeometryUtility::" + name);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterGeometryUtilityBindings, fullNames));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterGeometryUtilityBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, fullNames);
+    EXPECT_TRUE(RegistersExactlyOnceInOrder(&RegisterGeometryUtilityBindings, "QueltEngine.GeometryUtility", kGeometryUtilityCallOrder));
 }
 
 class GeometryUtilityBindings : public testing::Test

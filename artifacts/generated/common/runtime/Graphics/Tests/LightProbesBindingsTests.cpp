@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/Tests/MadeTestObjects.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
@@ -47,14 +48,7 @@ Function* LightProbesCall(const char* member)
 
 TEST(LightProbesBindingNames, RegistersItsSixNamesOnceInOrder)
 {
-    std::vector<std::string> fullNames;
-    for (const std::string& name : kLightProbesCallOrder)
-        fullNames.push_back("QueltEngine.LightProbes::" + name);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterLightProbesBindings, fullNames));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterLightProbesBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, fullNames);
+    EXPECT_TRUE(RegistersExactlyOnceInOrder(&RegisterLightProbesBindings, "QueltEngine.LightProbes", kLightProbesCallOrder));
 }
 
 class LightProbesBindings : public testing::Test
@@ -76,18 +70,14 @@ protected:
     {
         SetGlobalManagerByIndex(kGlobalManagerRenderSettings, m_SavedRender);
         SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_SavedLightmaps);
-        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
-            DestroyObjectInstance(*it);
+        m_Made.DestroyAll();
         RenderSettings::CleanupClass();
     }
 
     template<class Class>
     Class* Make()
     {
-        Object* object = CreateObjectOfType(Class::GetClassTypeRecord());
-        EXPECT_NE(object, nullptr);
-        m_Made.push_back(object);
-        return static_cast<Class*>(object);
+        return m_Made.Make<Class>();
     }
     ScriptingArrayPtr Coefficients(int32_t length, float value)
     {
@@ -119,7 +109,7 @@ protected:
 private:
     Object* m_SavedRender = nullptr;
     Object* m_SavedLightmaps = nullptr;
-    std::vector<Object*> m_Made;
+    MadeTestObjects m_Made;
 };
 
 TEST_F(LightProbesBindings, AMissingAssetRaisesAnEmptyNullReferenceException)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/Tests/MadeTestObjects.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -43,14 +44,7 @@ Function* LightmapCall(const char* member)
 
 TEST(LightmapSettingsBindingNames, RegistersItsSevenNamesOnceInOrder)
 {
-    std::vector<std::string> fullNames;
-    for (const std::string& name : kLightmapSettingsCallOrder)
-        fullNames.push_back("QueltEngine.LightmapSettings::" + name);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterLightmapSettingsBindings, fullNames));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterLightmapSettingsBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, fullNames);
+    EXPECT_TRUE(RegistersExactlyOnceInOrder(&RegisterLightmapSettingsBindings, "QueltEngine.LightmapSettings", kLightmapSettingsCallOrder));
 }
 
 /// Lightmap services keeping one list and one mode, recording every call ("mode 1", "lightmaps 2").
@@ -93,8 +87,7 @@ protected:
     {
         SetLightmapScriptServices(nullptr);
         SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Saved);
-        for (Object* object : m_Made)
-            DestroyObjectInstance(object);
+        m_Made.DestroyAll();
         if (settings != nullptr)
             DestroyObjectInstance(settings);
     }
@@ -102,10 +95,7 @@ protected:
     template<class Class>
     Class* Make()
     {
-        Object* object = CreateObjectOfType(Class::GetClassTypeRecord());
-        EXPECT_NE(object, nullptr);
-        m_Made.push_back(object);
-        return static_cast<Class*>(object);
+        return m_Made.Make<Class>();
     }
 
     ScriptingClassPtr DataClass() { return runtime.EngineClass("LightmapData"); }
@@ -144,7 +134,7 @@ protected:
 
 private:
     Object* m_Saved = nullptr;
-    std::vector<Object*> m_Made;
+    MadeTestObjects m_Made;
 };
 
 TEST_F(LightmapSettingsBindings, TheModeIsStoredForZeroAndOneAndRefusedOtherwiseBeforeTheServices)

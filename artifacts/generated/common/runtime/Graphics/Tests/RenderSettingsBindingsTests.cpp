@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/Tests/MadeTestObjects.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -23,7 +25,10 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/LightScriptOperations.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
@@ -59,14 +64,7 @@ Function* RenderSettingsCall(const char* member)
 
 TEST(RenderSettingsBindingNames, RegistersItsFiftyNamesOnceInOrder)
 {
-    std::vector<std::string> fullNames;
-    for (const std::string& name : kRenderSettingsCallOrder)
-        fullNames.push_back("QueltEngine.RenderSettings::" + name);
-    EXPECT_TRUE(RegistersExactlyOnce(&RegisterRenderSettingsBindings, fullNames));
-    std::vector<std::string> registered;
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterRenderSettingsBindings))
-        registered.push_back(registration.name);
-    EXPECT_EQ(registered, fullNames);
+    EXPECT_TRUE(RegistersExactlyOnceInOrder(&RegisterRenderSettingsBindings, "QueltEngine.RenderSettings", kRenderSettingsCallOrder));
 }
 
 class RenderSettingsBindings : public testing::Test
@@ -87,8 +85,7 @@ protected:
     void TearDown() override
     {
         SetGlobalManagerByIndex(kGlobalManagerRenderSettings, m_Saved);
-        for (Object* object : m_Made)
-            DestroyObjectInstance(object);
+        m_Made.DestroyAll();
         if (settings != nullptr)
             DestroyObjectInstance(settings);
         GetGlobalShaderState().GetKeywords() = m_PreviousKeywords;
@@ -98,10 +95,7 @@ protected:
     template<class Class>
     Class* Make()
     {
-        Object* object = CreateObjectOfType(Class::GetClassTypeRecord());
-        EXPECT_NE(object, nullptr);
-        m_Made.push_back(object);
-        return static_cast<Class*>(object);
+        return m_Made.Make<Class>();
     }
 
     static bool Keyword(int32_t index) { return GetGlobalShaderState().GetKeywords().IsEnabled(index); }
@@ -137,7 +131,7 @@ protected:
 private:
     Object* m_Saved = nullptr;
     ShaderKeywordBits m_PreviousKeywords;
-    std::vector<Object*> m_Made;
+    MadeTestObjects m_Made;
 };
 
 bool SameColor(const ColorRGBAf& a, const ColorRGBAf& b)
@@ -329,6 +323,111 @@ TEST_F(RenderSettingsBindings, SkyboxAndSunCrossAsWrappers)
     EXPECT_EQ(RenderSettingsCall<ScriptingObjectPtr()>("get_sun")(), nullptr);
     RenderSettingsCall<void(ScriptingObjectPtr)>("set_sun")(nullptr);
     EXPECT_EQ(settings->GetSunID(), 0);
+}
+
+/// Light operations that know which objects are lights and their records, for the sun; the
+/// settings setters are not reached from here.
+class SunLightOperations : public LightScriptOperations
+{
+public:
+    ~SunLightOperations() override
+    {
+        for (const auto& [light, data] : records)
+            data->Release();
+    }
+    /// Makes `light` a light with the record's type, colour, intensity and lightmapping.
+    SharedLightData& Add(Object& light, int32_t type, float intensity, const ColorRGBAf& color, int32_t lightmapping)
+    {
+        SharedLightData* data = SharedLightData::Create(kMemRenderer);
+        data->m_Type = type;
+        data->m_Intensity = intensity;
+        data->m_Color = color;
+        data->m_Lightmapping = lightmapping;
+        records[&light] = data;
+        return *data;
+    }
+
+    SharedLightData* GetLightData(Object& light) override
+    {
+        const auto found = records.find(&light);
+        return found != records.end() ? found->second : nullptr;
+    }
+    SharedLightData& MakeLightDataUnique(Object& light) override { return *GetLightData(light); }
+    Object* GetLightOfData(const SharedLightData& data) override
+    {
+        for (const auto& [light, record] : records)
+            if (record == &data)
+                return light;
+        return nullptr;
+    }
+    void SetType(Object&, int32_t) override {}
+    void SetColor(Object&, const ColorRGBAf&) override {}
+    void SetIntensity(Object&, float) override {}
+    void SetShadows(Object&, int32_t) override {}
+    void SetCookie(Object&, Texture*) override {}
+    void SetFlare(Object&, Object*) override {}
+    int32_t GetFlare(const Object&) override { return 0; }
+    void SetAlreadyLightmapped(Object&, bool) override {}
+    void OnSettingChanged(Object&) override {}
+    bool SetFalloffTable(Object&, const float*, int32_t) override { return false; }
+    float GetAreaRange(const Object&) override { return 0.0f; }
+
+    std::map<Object*, SharedLightData*> records;
+};
+
+TEST_F(RenderSettingsBindings, TheSunIsTheStoredLightElseTheBrightestDirectionalLight)
+{
+    SunLightOperations lights;
+    SetLightScriptOperations(&lights);
+    const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    // Listed in this order: "green" weighs 0.59 x 2 = 1.18, above "dim" (1.0) and "red" (0.9) and
+    // level with the later "tie"; the point and baked-only lights do not count.
+    const struct
+    {
+        const char* name;
+        int32_t type;
+        float intensity;
+        ColorRGBAf color;
+        int32_t lightmapping;
+    } rows[] = {
+        {"dim", kLightDirectional, 1.0f, white, kLightmappingRealtime},
+        {"point", kLightPoint, 50.0f, white, kLightmappingRealtime},
+        {"baked", kLightDirectional, 50.0f, white, kLightmappingBaked},
+        {"green", kLightDirectional, 2.0f, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), kLightmappingMixed},
+        {"tie", kLightDirectional, 2.0f, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), kLightmappingRealtime},
+        {"red", kLightDirectional, 3.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), kLightmappingRealtime},
+    };
+    std::map<std::string, Object*> byName;
+    for (const auto& row : rows)
+    {
+        Object* light = Make<Material>();
+        GetLightManager()->AddLight(&lights.Add(*light, row.type, row.intensity, row.color, row.lightmapping));
+        byName[row.name] = light;
+    }
+    auto sun = [] { return RenderSettingsCall<ScriptingObjectPtr()>("get_sun")(); };
+    auto setSun = [](ScriptingObjectPtr light) { RenderSettingsCall<void(ScriptingObjectPtr)>("set_sun")(light); };
+
+    EXPECT_EQ(sun(), runtime.WrapperOf(*byName["green"]));
+    setSun(runtime.WrapperOf(*byName["dim"]));
+    EXPECT_EQ(sun(), runtime.WrapperOf(*byName["dim"]));
+    // A stored object that is no light, and a light gone, give way to the brightest one.
+    Material* notALight = Make<Material>();
+    setSun(runtime.WrapperOf(*notALight));
+    EXPECT_EQ(sun(), runtime.WrapperOf(*byName["green"]));
+    Material* gone = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    setSun(runtime.WrapperOf(*gone));
+    DestroyObjectInstance(gone);
+    EXPECT_EQ(sun(), runtime.WrapperOf(*byName["green"]));
+    setSun(nullptr);
+    EXPECT_EQ(sun(), runtime.WrapperOf(*byName["green"]));
+
+    for (const auto& [name, light] : byName)
+        GetLightManager()->RemoveLight(lights.records[light]);
+    EXPECT_EQ(sun(), nullptr);
+    // Without the light operations nothing is known as a light, whatever is stored.
+    setSun(runtime.WrapperOf(*byName["dim"]));
+    SetLightScriptOperations(nullptr);
+    EXPECT_EQ(sun(), nullptr);
 }
 
 TEST_F(RenderSettingsBindings, ResetRestoresTheDefaultsAndReappliesThem)

@@ -23,6 +23,7 @@ public class RenderSettingsChecks : GraphicsCheckGroup
         bool fog = RenderSettings.fog;
         FogMode fogMode = RenderSettings.fogMode;
         float fogDensity = RenderSettings.fogDensity;
+        Color fogColor = RenderSettings.fogColor;
         AmbientMode ambientMode = RenderSettings.ambientMode;
         Color ambientSky = RenderSettings.ambientSkyColor;
         SphericalHarmonicsL2 ambientProbe = RenderSettings.ambientProbe;
@@ -41,6 +42,7 @@ public class RenderSettingsChecks : GraphicsCheckGroup
             RenderSettings.fog = fog;
             RenderSettings.fogMode = fogMode;
             RenderSettings.fogDensity = fogDensity;
+            RenderSettings.fogColor = fogColor;
             RenderSettings.ambientMode = ambientMode;
             RenderSettings.ambientSkyColor = ambientSky;
             RenderSettings.ambientProbe = ambientProbe;
@@ -114,6 +116,8 @@ public class RenderSettingsChecks : GraphicsCheckGroup
             "lightmaps mode -1");
         LightmapSettings.lightmapsMode = LightmapsMode.CombinedDirectional;
 
+        // The player has no lightmaps subsystem to keep a lightmap list, so the list reads empty
+        // here whatever is set; the bindings' unit tests check it is left as it was.
         int before = LightmapSettings.lightmaps.Length;
         Check.Throws<NullReferenceException>(() => LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), null },
             "Element 1 is null", "a null second lightmap");
