@@ -15,12 +15,12 @@
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "artifacts/generated/common/runtime/Tests/RecordingStoredObjectLoader.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
@@ -149,20 +149,6 @@ using ObjectCall = void(ScriptContext*, ScriptingObjectPtr);
 using CullCall = void(const ScriptableCullingParameters*, ScriptContext*, ScriptCullResults*);
 using ParametersCall = bool(ScriptingObjectPtr, ScriptableCullingParameters*);
 using LookupCall = ScriptingObjectPtr(int32_t);
-
-/// The loader that a lookup which loads would reach: records what it was asked and answers an
-/// object, as a stored file would.
-struct RenderPipelineLoads
-{
-    static inline std::vector<int32_t> asked;
-    static inline Object* answer = nullptr;
-    static Object* Load(int32_t id)
-    {
-        asked.push_back(id);
-        return answer;
-    }
-    static constexpr StoredObjectServices kServices{&Load, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-};
 
 class RenderPipelineBindings : public CameraTest
 {
@@ -528,10 +514,7 @@ TEST_F(RenderPipelineBindings, ObjectLookupsAnswerLoadedObjectsOfTheirClassAndNe
 {
     Texture2D* texture = Make<Texture2D>();
     Camera* camera = MakeCamera();
-    const StoredObjectServices* saved = GetStoredObjectServices();
-    RenderPipelineLoads::asked.clear();
-    RenderPipelineLoads::answer = texture;
-    SetStoredObjectServices(&RenderPipelineLoads::kServices);
+    RecordingStoredObjectLoaderScope loader(*texture);
     auto textureLookup = RenderPipelineBinding<LookupCall>("VisibleReflectionProbe", "GetTextureObject");
     auto lightLookup = RenderPipelineBinding<LookupCall>("VisibleLight", "GetLightObject");
     auto probeLookup = RenderPipelineBinding<LookupCall>("VisibleReflectionProbe", "GetReflectionProbeObject");
@@ -548,7 +531,5 @@ TEST_F(RenderPipelineBindings, ObjectLookupsAnswerLoadedObjectsOfTheirClassAndNe
         EXPECT_EQ(lookup(0), nullptr);
     }
     EXPECT_EQ(lightLookup(texture->GetInstanceID()), nullptr);
-    EXPECT_TRUE(RenderPipelineLoads::asked.empty()) << "a lookup asked the loader";
-    SetStoredObjectServices(saved);
-    RenderPipelineLoads::answer = nullptr;
+    EXPECT_TRUE(RecordingStoredObjectLoader::asked.empty()) << "a lookup asked the loader";
 }
