@@ -3,8 +3,9 @@
 // anything is recorded (no context, a null or released command buffer, a missing camera, a state
 // map count outside its array); the sort settings by transparency sort mode; the culling record
 // and the cull against the camera's own; culling results that the context owns and that no call
-// reaches once it has freed them; the backing array of a list; and object lookups that answer
-// loaded objects of their class only and never load one.
+// reaches once it has freed them; a visible light's caster bounds from its shadow record; the
+// backing array of a list; and object lookups that answer loaded objects of their class only and
+// never load one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -484,6 +485,43 @@ TEST_F(RenderPipelineBindings, ResultsCallsReachOnlyResultsTheirContextStillHold
                 "The culling results are not alive: they were never made by a cull or their render context is gone.")
                 << pointerCase.what;
         }
+    }
+}
+
+TEST_F(RenderPipelineBindings, CasterBoundsComeFromTheVisibleLightsShadowRecordAsCentreAndExtents)
+{
+    const ScriptCullResults results = CullThroughBinding(MakeCameraObject());
+    ASSERT_NE(results.native, nullptr);
+    // As light culling would leave them: light 0 casts into record 1, light 1 into record 0 (no
+    // casters found), light 2 has no record, light 3 names a record past the list.
+    CullResults& native = *results.native;
+    for (int32_t shadow : {1, 0, -1, 7})
+    {
+        VisibleLight light;
+        light.m_ShadowCullingIndex = shadow;
+        ASSERT_TRUE(native.m_VisibleLights.m_Lights.push_back(light));
+    }
+    native.m_ShadowCullingData.resize_initialized(2);
+    native.m_ShadowCullingData[1].m_CasterBounds = MinMaxAABB(Vector3f(-1.0f, 2.0f, 4.0f), Vector3f(3.0f, 6.0f, 5.0f));
+
+    auto casters = RenderPipelineBinding<bool(void*, int32_t, AABB*)>("CullResults", "GetShadowCasterBounds");
+    struct CasterCase
+    {
+        int32_t light;
+        bool found;
+    };
+    const CasterCase cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false}, {-1, false}};
+    for (const CasterCase& casterCase : cases)
+    {
+        AABB bounds(Vector3f(9.0f, 9.0f, 9.0f), Vector3f(9.0f, 9.0f, 9.0f));
+        EXPECT_EQ(casters(results.native, casterCase.light, &bounds), casterCase.found) << casterCase.light;
+        if (casterCase.found)
+        {
+            EXPECT_EQ(bounds.m_Center, Vector3f(1.0f, 4.0f, 4.5f));
+            EXPECT_EQ(bounds.m_Extent, Vector3f(2.0f, 2.0f, 0.5f));
+        }
+        else
+            EXPECT_EQ(bounds.m_Center, Vector3f(9.0f, 9.0f, 9.0f)) << "nothing written for light " << casterCase.light;
     }
 }
 
