@@ -13,6 +13,7 @@
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
+#include "artifacts/generated/common/runtime/Graphics/RenderPipelineScriptTypes.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -80,10 +81,7 @@ inline Objects& Get()
 }
 
 /// The script's context struct: the sink's address in its first field, or none.
-struct ScriptContext
-{
-    ScriptableRenderContextCommandSink* sink;
-};
+using ScriptContext = ScriptRenderContext;
 
 inline ScriptContext Context(GraphicsFuzzInput& in)
 {
@@ -195,12 +193,8 @@ inline void AddRenderPipelineFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
             ScriptableCullingParameters parameters;
             Parameters(in, parameters);
             ScriptContext context = Context(in);
-            struct
-            {
-                ScriptingArrayPtr arrays[3];
-                void* native;
-            } results{};
-            As<void(const ScriptableCullingParameters*, ScriptContext*, void*)>(function)(&parameters, &context, &results);
+            ScriptCullResults results{};
+            As<void(const ScriptableCullingParameters*, ScriptContext*, ScriptCullResults*)>(function)(&parameters, &context, &results);
         }});
     calls.push_back({"QueltEngine.Experimental.Rendering.CullResults::GetCullingParameters_Internal",
         [](const void* function, GraphicsFuzzInput& in) {
@@ -293,8 +287,8 @@ inline void AddRenderPipelineFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
         }});
     calls.push_back({"QueltEngine.Experimental.Rendering.DrawRendererSettings::InitializeSortSettings",
         [](const void* function, GraphicsFuzzInput& in) {
-            uint8_t sort[212];
-            As<void(ScriptingObjectPtr, uint8_t*)>(function)(FuzzCamera(in), sort);
+            ScriptDrawRendererSortSettings sort;
+            As<void(ScriptingObjectPtr, ScriptDrawRendererSortSettings*)>(function)(FuzzCamera(in), &sort);
         }});
     calls.push_back({"QueltEngine.Experimental.Rendering.ShaderPassName::Init", [](const void* function, GraphicsFuzzInput& in) {
         As<int32_t(ScriptingStringPtr)>(function)(in.String());

@@ -15,6 +15,7 @@
 #include "artifacts/generated/common/runtime/Graphics/CommandBufferWrappers.h"
 #include "artifacts/generated/common/runtime/Graphics/ComputeBufferWrappers.h"
 #include "artifacts/generated/common/runtime/Graphics/RenderContextSink.h"
+#include "artifacts/generated/common/runtime/Graphics/RenderPipelineScriptTypes.h"
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"
@@ -45,24 +46,6 @@
 
 namespace
 {
-/// The script's render context: its first field is the context's sink.
-struct ScriptRenderContext
-{
-    ScriptableRenderContextCommandSink* sink;
-};
-
-/// The sort settings a script's renderer draw settings start with, as scripts lay them out.
-struct ScriptDrawRendererSortSettings
-{
-    Matrix4x4f worldToCamera;
-    Vector3f cameraPosition;
-    int32_t flags;
-    int32_t sortOrthographic;
-    Matrix4x4f previousViewProjection;
-    Matrix4x4f nonJitteredViewProjection;
-};
-static_assert(sizeof(ScriptDrawRendererSortSettings) == 212, "scripts pass sort settings as 212-byte records");
-
 /// One visible light as scripts read it.
 struct ScriptVisibleLight
 {
@@ -80,15 +63,6 @@ static_assert(sizeof(ScriptVisibleLight) == 116, "scripts read visible lights as
 /// One visible reflection probe as scripts read it; no culling finds probes yet, so only its size
 /// is used (the arrays are empty).
 constexpr int kScriptVisibleReflectionProbeSize = 136;
-
-/// The script's CullResults as the cull fills it.
-struct ScriptCullResults
-{
-    ScriptingArrayPtr visibleLights;
-    ScriptingArrayPtr visibleOffscreenVertexLights;
-    ScriptingArrayPtr visibleReflectionProbes;
-    CullResults* native;
-};
 
 /// Split data as scripts read it: the plane count, ten planes, the culling sphere.
 constexpr size_t kScriptShadowSplitDataSize = 180;
