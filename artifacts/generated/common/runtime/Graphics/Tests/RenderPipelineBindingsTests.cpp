@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/RenderPipelineScriptTypes.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RecordingStoredObjectLoader.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
@@ -117,30 +118,10 @@ public:
     std::vector<Entry> entries;
 };
 
-/// The script's context struct: the sink's address in its first field.
-struct ScriptContext
-{
-    ScriptableRenderContextCommandSink* sink;
-};
-
-struct ScriptCullResults
-{
-    ScriptingArrayPtr visibleLights;
-    ScriptingArrayPtr visibleOffscreenVertexLights;
-    ScriptingArrayPtr visibleReflectionProbes;
-    CullResults* native;
-};
-
-struct ScriptSortSettings
-{
-    Matrix4x4f worldToCamera;
-    Vector3f cameraPosition;
-    int32_t flags;
-    int32_t sortOrthographic;
-    Matrix4x4f previousViewProjection;
-    Matrix4x4f nonJitteredViewProjection;
-};
-static_assert(sizeof(ScriptSortSettings) == 212);
+/// The records as scripts hand them over: the bindings' own types, so that every call below goes
+/// through the function type it was registered with.
+using ScriptContext = ScriptRenderContext;
+using ScriptSortSettings = ScriptDrawRendererSortSettings;
 
 using ContextCall = void(ScriptContext*);
 using SettingsCall = void(ScriptContext*, const uint8_t*);
