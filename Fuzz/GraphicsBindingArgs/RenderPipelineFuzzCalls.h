@@ -1,15 +1,18 @@
 #pragma once
-// The fuzzer's scriptable render pipeline bindings, the array-taking ones first: state maps of
-// fuzzed length and bytes with fuzzed counts, light index maps of fuzzed length into live culling
-// results, then the other results calls with a null pointer, one no cull made, a live one or one
-// whose context let it go; the recording calls with fuzzed settings into a context or none; culls
-// of fuzzed culling records, some naming the live camera; and object lookups of fuzzed IDs.
+// The fuzzer's scriptable render pipeline bindings, the array- and list-taking ones first: state
+// maps of fuzzed length and bytes with fuzzed counts, light index maps of fuzzed length into live
+// culling results, the backing arrays of lists of fuzzed capacity and size (or of no list at all),
+// then the other results calls with a null pointer, one no cull made, a live one or one whose
+// context let it go (light indices into no buffer, a released one or a live one; shadow matrices
+// of every light kind); the recording calls with fuzzed settings into a context or none; culls of
+// fuzzed culling records, some naming the live camera; and object lookups of fuzzed IDs.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
+#include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
 #include "artifacts/generated/common/runtime/Graphics/RenderPipelineScriptTypes.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -119,6 +122,35 @@ struct Settings
 {
     uint8_t bytes[kDrawRendererSettingsSize];
 };
+
+/// Null, a list of state-map entries of fuzzed capacity and size, a list of another element type,
+/// or an object that is no list at all.
+inline ScriptingObjectPtr AnyListObject(GraphicsFuzzInput& in)
+{
+    switch (in.reader.Byte() % 4)
+    {
+    case 0:
+        return nullptr;
+    case 1:
+    {
+        const int32_t capacity = static_cast<int32_t>(in.reader.Below(kGraphicsFuzzMaxArrayLength + 1));
+        const int32_t size = static_cast<int32_t>(in.reader.Below(static_cast<uint32_t>(capacity) + 1));
+        return in.runtime.NewList(in.runtime.Class("QueltEngine.Experimental.Rendering", "RenderStateMapping"), 112, capacity, size);
+    }
+    case 2:
+        return MeshComputeFuzzCalls::AnyList(in);
+    default:
+        return reinterpret_cast<ScriptingObjectPtr>(in.Array(in.runtime.Class("System", "Int32"), 4));
+    }
+}
+
+/// The outputs of a shadow matrix call, as a script's locals.
+struct ShadowOutputs
+{
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    uint8_t split[180];
+};
 } // namespace RenderPipelineFuzzCalls
 
 inline void AddRenderPipelineFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
@@ -141,6 +173,21 @@ inline void AddRenderPipelineFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
     calls.push_back({"QueltEngine.Experimental.Rendering.CullResults::GetLightIndexMap", [](const void* function, GraphicsFuzzInput& in) {
         As<ScriptingArrayPtr(void*)>(function)(Results(in));
     }});
+    calls.push_back({"QueltEngine.Experimental.Rendering.ScriptableRenderContext::ExtractArrayFromList",
+        [](const void* function, GraphicsFuzzInput& in) {
+            ScriptingArrayPtr items = As<ScriptingArrayPtr(ScriptingObjectPtr)>(function)(AnyListObject(in));
+            // What comes back is read whole, as the state-map draw reads it.
+            const int32_t length = GetScriptingArrayLength(items);
+            if (length > 0)
+            {
+                const int32_t size = GetScriptingArrayElementSizeOfArray(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(items)));
+                const uint8_t* bytes = static_cast<const uint8_t*>(GetScriptingArrayElementPtr(items, 0, size));
+                uint32_t sum = 0;
+                for (size_t i = 0; i < size_t(length) * size_t(size); ++i)
+                    sum += bytes[i];
+                Get().context.checksum += sum;
+            }
+        }});
     calls.push_back({"QueltEngine.Experimental.Rendering.CullResults::INTERNAL_CALL_Internal_Cull",
         [](const void* function, GraphicsFuzzInput& in) {
             ScriptableCullingParameters parameters;
@@ -168,10 +215,31 @@ inline void AddRenderPipelineFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
     calls.push_back({"QueltEngine.Experimental.Rendering.CullResults::ComputeSpotShadowMatricesAndCullingPrimitives",
         [](const void* function, GraphicsFuzzInput& in) {
             void* results = Results(in);
-            Matrix4x4f view;
-            Matrix4x4f projection;
-            uint8_t split[180];
-            As<bool(void*, int32_t, Matrix4x4f*, Matrix4x4f*, uint8_t*)>(function)(results, in.Int(), &view, &projection, split);
+            ShadowOutputs out;
+            As<bool(void*, int32_t, Matrix4x4f*, Matrix4x4f*, uint8_t*)>(function)(results, in.Int(), &out.view, &out.projection,
+                out.split);
+        }});
+    calls.push_back({"QueltEngine.Experimental.Rendering.CullResults::ComputePointShadowMatricesAndCullingPrimitives",
+        [](const void* function, GraphicsFuzzInput& in) {
+            void* results = Results(in);
+            const int32_t light = in.Int();
+            const int32_t face = in.Int();
+            ShadowOutputs out;
+            As<bool(void*, int32_t, int32_t, float, Matrix4x4f*, Matrix4x4f*, uint8_t*)>(function)(results, light, face, in.Float(),
+                &out.view, &out.projection, out.split);
+        }});
+    calls.push_back({"QueltEngine.Experimental.Rendering.CullResults::INTERNAL_CALL_ComputeDirectionalShadowMatricesAndCullingPrimitives",
+        [](const void* function, GraphicsFuzzInput& in) {
+            void* results = Results(in);
+            const int32_t light = in.Int();
+            const int32_t split = in.Int();
+            const int32_t splits = in.Int();
+            Vector3f ratio;
+            in.reader.Fill(&ratio, sizeof(ratio));
+            const int32_t resolution = in.Int();
+            ShadowOutputs out;
+            As<bool(void*, int32_t, int32_t, int32_t, const Vector3f*, int32_t, float, Matrix4x4f*, Matrix4x4f*, uint8_t*)>(function)(
+                results, light, split, splits, &ratio, resolution, in.Float(), &out.view, &out.projection, out.split);
         }});
     calls.push_back({"QueltEngine.Experimental.Rendering.ScriptableRenderContext::DrawRenderers_Internal",
         [](const void* function, GraphicsFuzzInput& in) {
@@ -201,6 +269,11 @@ inline void AddRenderPipelineFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
             ScriptContext context = Context(in);
             ScriptingObjectPtr buffer = in.Bool() ? nullptr : in.runtime.NewWrapper(in.runtime.Class("QueltEngine.Rendering", "CommandBuffer"), nullptr);
             As<void(ScriptContext*, ScriptingObjectPtr)>(function)(&context, buffer);
+        }});
+    calls.push_back({"QueltEngine.Experimental.Rendering.ScriptableRenderContext::SetupCameraProperties_Internal",
+        [](const void* function, GraphicsFuzzInput& in) {
+            ScriptContext context = Context(in);
+            As<void(ScriptContext*, ScriptingObjectPtr)>(function)(&context, FuzzCamera(in));
         }});
     calls.push_back({"QueltEngine.Experimental.Rendering.ScriptableRenderContext::DrawSkybox_Internal",
         [](const void* function, GraphicsFuzzInput& in) {

@@ -24,8 +24,8 @@ void DestroyScriptableCullResults(CullResults* results);
 /// null): scripts keep the pointer and may use it after its context is gone.
 bool IsLiveScriptableCullResults(const CullResults* results);
 
-/// The part of the view (0 to 1 on both axes) that a light's world box covers through the view's
-/// culling matrix; the whole view when any corner lies behind the camera.
+/// The rectangle of the view (0 to 1 on both axes) that a light's world box covers through the
+/// view's culling matrix; the whole view when any corner lies behind the camera.
 Rectf ScriptableLightScreenRect(const AABB& worldBounds, const Matrix4x4f& cullingMatrix);
 
 /// The visible lights of the results whose off-screen flag equals `offscreen`, in list order;

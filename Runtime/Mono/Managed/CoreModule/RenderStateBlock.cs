@@ -1,5 +1,5 @@
 // Render state that a draw of the visible renderers overrides: blending per target, rasterisation,
-// depth and stencil, the stencil reference and the mask of which parts override. A state map pairs
+// depth and stencil, the stencil reference and the mask of which states override. A state map pairs
 // a render type tag with a block (112 bytes an entry).
 using System.Runtime.InteropServices;
 
@@ -76,7 +76,7 @@ namespace QueltEngine.Experimental.Rendering
         public DepthState depthState;
         public StencilState stencilState;
         public int stencilReference;
-        /// Which of the parts above override: 1 blend, 2 raster, 4 depth, 8 stencil.
+        /// Which of the states above override: 1 blend, 2 raster, 4 depth, 8 stencil.
         public int mask;
     }
 

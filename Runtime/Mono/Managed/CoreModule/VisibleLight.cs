@@ -1,5 +1,5 @@
 // A light that a cull found visible, as the culling results list it: its type, final colour, the
-// part of the view it covers, its matrix and range; the light itself is looked up by instance ID
+// share of the view it covers, its matrix and range; the light itself is looked up by instance ID
 // among the loaded objects only.
 using System.Runtime.InteropServices;
 

@@ -3,14 +3,6 @@
 // only.
 using System.Runtime.InteropServices;
 
-namespace QueltEngine
-{
-    // The probe component's own members come with its family.
-    public partial class ReflectionProbe : Behaviour
-    {
-    }
-}
-
 namespace QueltEngine.Experimental.Rendering
 {
     [StructLayout(LayoutKind.Sequential)]

@@ -92,7 +92,7 @@ namespace QueltTests
                 cull.GetLightIndicesCount() };
         }
 
-        /// Culls the camera `calls` times into the context; answers the light index count of the last.
+        /// Culls the camera `calls` times into the context; answers the visible light count of the last.
         public static int Cull(IntPtr native, Camera camera, int calls)
         {
             ScriptableRenderContext context = ContextOf(native);

@@ -1,6 +1,6 @@
-// The part of a view that a light's box covers, as scripts read it from a visible light: the box's
-// corners through the culling matrix into 0..1 view units, clamped to the view, and the whole view
-// once any corner lies behind the camera.
+// The rectangle of a view that a light's box covers, as scripts read it from a visible light: the
+// box's corners through the culling matrix into 0..1 view units, clamped to the view, and the whole
+// view once any corner lies behind the camera.
 #include <gtest/gtest.h>
 
 #include "Runtime/Math/Geometry/AABB.h"

@@ -1,7 +1,8 @@
 // A render pipeline script on the real managed runtime, handed a recording context's address as a
 // pipeline hands its scripts their context: its culling record is the camera's own to the byte, its
 // cull of twenty quads in view gives the counts the camera's own cull gives, and the context holds what the script recorded
-// in the order it recorded it. What a managed struct's layout gets wrong shows here and nowhere on
+// in the order it recorded it; and every record the pipeline's bindings read or write in place has
+// the size they read or write. What a managed struct's layout gets wrong shows here and nowhere on
 // the fake runtime.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -143,4 +145,28 @@ TEST(ScriptedRenderPipeline, TheRecordCullAndRecordingOfAScriptMatchTheCamerasOw
     std::memcpy(&skybox, context.entries[3].data.data(), sizeof(skybox));
     EXPECT_EQ(skybox.camera, camera);
     CallPipelineScript("DestroyRenderers", nullptr);
+}
+
+TEST(ScriptedRenderPipeline, EveryRecordTheBindingsReadOrWriteInPlaceHasTheSizeTheyUse)
+{
+    BehaviourTestScene scene;
+    ASSERT_TRUE(scene.Start());
+    // A managed struct smaller than its record would let a binding read or write past the script's
+    // copy, or past an array's last element.
+    struct RecordSize
+    {
+        const char* name;
+        size_t size;
+    };
+    const RecordSize records[] = {{"DrawRendererSettings", kDrawRendererSettingsSize}, {"DrawRendererSortSettings", 212},
+        {"RenderStateBlock", kRenderStateBlockSize}, {"RenderStateMapping", kRenderStateMappingSize},
+        {"DrawShadowsSettings", kDrawShadowsSettingsSize}, {"ShadowSplitData", 180},
+        {"ScriptableCullingParameters", sizeof(ScriptableCullingParameters)}, {"VisibleLight", 116}, {"VisibleReflectionProbe", 136},
+        {"CullResults", 4 * sizeof(void*)}, {"ScriptableRenderContext", sizeof(void*)}};
+    for (const RecordSize& record : records)
+    {
+        ScriptingClassPtr klass = FindScriptingClass(kCoreModuleAssemblyName, "QueltEngine.Experimental.Rendering", record.name);
+        ASSERT_NE(klass, nullptr) << record.name;
+        EXPECT_EQ(size_t(GetScriptingArrayElementSize(klass)), record.size) << record.name;
+    }
 }

@@ -10,6 +10,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/RenderContextSink.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -28,10 +29,7 @@ RenderPassBindingAttachment& RenderPassAttachmentOrRaise(ScriptingObjectPtr self
 
 ScriptableRenderContextCommandSink& RenderPassContextOrRaise(void* context)
 {
-    // A context a script made itself has no command list behind it.
-    if (context == nullptr)
-        RaiseScriptingExceptionObject(CreateArgumentNullException("context"));
-    return *static_cast<ScriptableRenderContextCommandSink*>(context);
+    return RenderContextSinkOrRaise(static_cast<ScriptableRenderContextCommandSink*>(context));
 }
 
 /// The attachments of a script's array, at most kRenderPassMaxAttachments; ArgumentException

@@ -14,6 +14,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/CommandBufferWrappers.h"
 #include "artifacts/generated/common/runtime/Graphics/ComputeBufferWrappers.h"
+#include "artifacts/generated/common/runtime/Graphics/RenderContextSink.h"
 #include "artifacts/generated/common/runtime/Graphics/RenderPipelineScriptTypes.h"
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -72,10 +73,7 @@ constexpr int32_t kReflectionProbeClassID = 215;
 
 ScriptableRenderContextCommandSink& RenderPipelineContextOrRaise(const ScriptRenderContext* context)
 {
-    // A context a script made itself has no command list behind it.
-    if (context == nullptr || context->sink == nullptr)
-        RaiseScriptingExceptionObject(CreateArgumentNullException("context"));
-    return *context->sink;
+    return RenderContextSinkOrRaise(context != nullptr ? context->sink : nullptr);
 }
 
 CullResults& RenderPipelineCullResultsOrRaise(void* results)

@@ -11,13 +11,13 @@
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "artifacts/generated/common/runtime/Tests/RecordingStoredObjectLoader.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
@@ -39,38 +39,6 @@ using CustomRenderTextureObjectCall = void(ScriptingObjectPtr, ScriptingObjectPt
 using CustomRenderTextureArrayCall = void(ScriptingObjectPtr, ScriptingArrayPtr);
 using CustomRenderTextureIntSetter = void(ScriptingObjectPtr, int32_t);
 using CustomRenderTextureIntGetter = int32_t(ScriptingObjectPtr);
-
-/// The stored-object loader the reference tests install: records the IDs asked for and answers
-/// one object, as if read back from its file.
-struct CustomRenderTextureStoredMaterials
-{
-    static inline std::vector<int32_t> asked;
-    static inline Object* answer = nullptr;
-
-    static Object* Load(int32_t id)
-    {
-        asked.push_back(id);
-        return answer;
-    }
-    static constexpr StoredObjectServices kServices{&Load, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-};
-
-/// Installs the loader above for one test and puts back the one it found.
-struct CustomRenderTextureStoredMaterialsScope
-{
-    explicit CustomRenderTextureStoredMaterialsScope(Object& answer) : m_Saved(GetStoredObjectServices())
-    {
-        CustomRenderTextureStoredMaterials::answer = &answer;
-        CustomRenderTextureStoredMaterials::asked.clear();
-        SetStoredObjectServices(&CustomRenderTextureStoredMaterials::kServices);
-    }
-    ~CustomRenderTextureStoredMaterialsScope()
-    {
-        SetStoredObjectServices(m_Saved);
-        CustomRenderTextureStoredMaterials::answer = nullptr;
-    }
-    const StoredObjectServices* m_Saved;
-};
 
 class CustomRenderTextureBindings : public testing::Test
 {
@@ -262,7 +230,7 @@ TEST_F(CustomRenderTextureBindings, AnUnloadedMaterialIsLoadedAgainByItsPositive
     CustomRenderTexture& texture = Make<CustomRenderTexture>();
     ScriptingObjectPtr self = m_Runtime.WrapperOf(texture);
     Material& reloaded = Make<Material>();
-    CustomRenderTextureStoredMaterialsScope loader(reloaded);
+    RecordingStoredObjectLoaderScope loader(reloaded);
 
     const struct
     {
@@ -273,16 +241,16 @@ TEST_F(CustomRenderTextureBindings, AnUnloadedMaterialIsLoadedAgainByItsPositive
     for (const auto& reference : references)
     {
         auto get = CustomRenderTextureCall<ScriptingObjectPtr(ScriptingObjectPtr)>(reference.getter);
-        CustomRenderTextureStoredMaterials::asked.clear();
+        RecordingStoredObjectLoader::asked.clear();
         (texture.*reference.set)(kCustomRenderTextureUnloadedID);
         EXPECT_EQ(get(self), m_Runtime.WrapperOf(reloaded)) << reference.getter;
-        EXPECT_EQ(CustomRenderTextureStoredMaterials::asked, std::vector<int32_t>{kCustomRenderTextureUnloadedID})
+        EXPECT_EQ(RecordingStoredObjectLoader::asked, std::vector<int32_t>{kCustomRenderTextureUnloadedID})
             << reference.getter;
 
-        CustomRenderTextureStoredMaterials::asked.clear();
+        RecordingStoredObjectLoader::asked.clear();
         (texture.*reference.set)(-kCustomRenderTextureUnloadedID);
         EXPECT_EQ(get(self), nullptr) << reference.getter;
-        EXPECT_TRUE(CustomRenderTextureStoredMaterials::asked.empty()) << reference.getter;
+        EXPECT_TRUE(RecordingStoredObjectLoader::asked.empty()) << reference.getter;
     }
 }
 

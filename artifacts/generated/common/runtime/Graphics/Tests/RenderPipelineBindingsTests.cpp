@@ -3,8 +3,9 @@
 // anything is recorded (no context, a null or released command buffer, a missing camera, a state
 // map count outside its array); the sort settings by transparency sort mode; the culling record
 // and the cull against the camera's own; culling results that the context owns and that no call
-// reaches once it has freed them; the backing array of a list; and object lookups that answer
-// loaded objects of their class only and never load one.
+// reaches once it has freed them; a visible light's caster bounds from its shadow record; the
+// backing array of a list; and object lookups that answer loaded objects of their class only and
+// never load one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,13 +15,14 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/RenderPipelineScriptTypes.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
+#include "artifacts/generated/common/runtime/Tests/RecordingStoredObjectLoader.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
@@ -116,30 +118,10 @@ public:
     std::vector<Entry> entries;
 };
 
-/// The script's context struct: the sink's address in its first field.
-struct ScriptContext
-{
-    ScriptableRenderContextCommandSink* sink;
-};
-
-struct ScriptCullResults
-{
-    ScriptingArrayPtr visibleLights;
-    ScriptingArrayPtr visibleOffscreenVertexLights;
-    ScriptingArrayPtr visibleReflectionProbes;
-    CullResults* native;
-};
-
-struct ScriptSortSettings
-{
-    Matrix4x4f worldToCamera;
-    Vector3f cameraPosition;
-    int32_t flags;
-    int32_t sortOrthographic;
-    Matrix4x4f previousViewProjection;
-    Matrix4x4f nonJitteredViewProjection;
-};
-static_assert(sizeof(ScriptSortSettings) == 212);
+/// The records as scripts hand them over: the bindings' own types, so that every call below goes
+/// through the function type it was registered with.
+using ScriptContext = ScriptRenderContext;
+using ScriptSortSettings = ScriptDrawRendererSortSettings;
 
 using ContextCall = void(ScriptContext*);
 using SettingsCall = void(ScriptContext*, const uint8_t*);
@@ -149,20 +131,6 @@ using ObjectCall = void(ScriptContext*, ScriptingObjectPtr);
 using CullCall = void(const ScriptableCullingParameters*, ScriptContext*, ScriptCullResults*);
 using ParametersCall = bool(ScriptingObjectPtr, ScriptableCullingParameters*);
 using LookupCall = ScriptingObjectPtr(int32_t);
-
-/// The loader that a lookup which loads would reach: records what it was asked and answers an
-/// object, as a stored file would.
-struct RenderPipelineLoads
-{
-    static inline std::vector<int32_t> asked;
-    static inline Object* answer = nullptr;
-    static Object* Load(int32_t id)
-    {
-        asked.push_back(id);
-        return answer;
-    }
-    static constexpr StoredObjectServices kServices{&Load, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-};
 
 class RenderPipelineBindings : public CameraTest
 {
@@ -501,6 +469,43 @@ TEST_F(RenderPipelineBindings, ResultsCallsReachOnlyResultsTheirContextStillHold
     }
 }
 
+TEST_F(RenderPipelineBindings, CasterBoundsComeFromTheVisibleLightsShadowRecordAsCentreAndExtents)
+{
+    const ScriptCullResults results = CullThroughBinding(MakeCameraObject());
+    ASSERT_NE(results.native, nullptr);
+    // As light culling would leave them: light 0 casts into record 1, light 1 into record 0 (no
+    // casters found), light 2 has no record, light 3 names a record past the list.
+    CullResults& native = *results.native;
+    for (int32_t shadow : {1, 0, -1, 7})
+    {
+        VisibleLight light;
+        light.m_ShadowCullingIndex = shadow;
+        ASSERT_TRUE(native.m_VisibleLights.m_Lights.push_back(light));
+    }
+    native.m_ShadowCullingData.resize_initialized(2);
+    native.m_ShadowCullingData[1].m_CasterBounds = MinMaxAABB(Vector3f(-1.0f, 2.0f, 4.0f), Vector3f(3.0f, 6.0f, 5.0f));
+
+    auto casters = RenderPipelineBinding<bool(void*, int32_t, AABB*)>("CullResults", "GetShadowCasterBounds");
+    struct CasterCase
+    {
+        int32_t light;
+        bool found;
+    };
+    const CasterCase cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4, false}, {-1, false}};
+    for (const CasterCase& casterCase : cases)
+    {
+        AABB bounds(Vector3f(9.0f, 9.0f, 9.0f), Vector3f(9.0f, 9.0f, 9.0f));
+        EXPECT_EQ(casters(results.native, casterCase.light, &bounds), casterCase.found) << casterCase.light;
+        if (casterCase.found)
+        {
+            EXPECT_EQ(bounds.m_Center, Vector3f(1.0f, 4.0f, 4.5f));
+            EXPECT_EQ(bounds.m_Extent, Vector3f(2.0f, 2.0f, 0.5f));
+        }
+        else
+            EXPECT_EQ(bounds.m_Center, Vector3f(9.0f, 9.0f, 9.0f)) << "nothing written for light " << casterCase.light;
+    }
+}
+
 TEST_F(RenderPipelineBindings, TheListsBackingArrayComesBackWholeAndANullListGivesNull)
 {
     auto extract = RenderPipelineBinding<ScriptingArrayPtr(ScriptingObjectPtr)>("ScriptableRenderContext", "ExtractArrayFromList");
@@ -528,10 +533,7 @@ TEST_F(RenderPipelineBindings, ObjectLookupsAnswerLoadedObjectsOfTheirClassAndNe
 {
     Texture2D* texture = Make<Texture2D>();
     Camera* camera = MakeCamera();
-    const StoredObjectServices* saved = GetStoredObjectServices();
-    RenderPipelineLoads::asked.clear();
-    RenderPipelineLoads::answer = texture;
-    SetStoredObjectServices(&RenderPipelineLoads::kServices);
+    RecordingStoredObjectLoaderScope loader(*texture);
     auto textureLookup = RenderPipelineBinding<LookupCall>("VisibleReflectionProbe", "GetTextureObject");
     auto lightLookup = RenderPipelineBinding<LookupCall>("VisibleLight", "GetLightObject");
     auto probeLookup = RenderPipelineBinding<LookupCall>("VisibleReflectionProbe", "GetReflectionProbeObject");
@@ -548,7 +550,5 @@ TEST_F(RenderPipelineBindings, ObjectLookupsAnswerLoadedObjectsOfTheirClassAndNe
         EXPECT_EQ(lookup(0), nullptr);
     }
     EXPECT_EQ(lightLookup(texture->GetInstanceID()), nullptr);
-    EXPECT_TRUE(RenderPipelineLoads::asked.empty()) << "a lookup asked the loader";
-    SetStoredObjectServices(saved);
-    RenderPipelineLoads::answer = nullptr;
+    EXPECT_TRUE(RecordingStoredObjectLoader::asked.empty()) << "a lookup asked the loader";
 }
