@@ -88,6 +88,13 @@ void IntSetter(const void* function, GraphicsFuzzInput& in)
 }
 
 template<ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
+void UIntSetter(const void* function, GraphicsFuzzInput& in)
+{
+    ScriptingObjectPtr self = Receiver(in);
+    As<void(ScriptingObjectPtr, uint32_t)>(function)(self, static_cast<uint32_t>(in.Int()));
+}
+
+template<ScriptingObjectPtr (*Receiver)(GraphicsFuzzInput&)>
 void BoolSetter(const void* function, GraphicsFuzzInput& in)
 {
     ScriptingObjectPtr self = Receiver(in);
@@ -182,7 +189,7 @@ inline void AddRenderTextureSkinFuzzCalls(std::vector<GraphicsFuzzCall>& calls)
         {"QueltEngine.RenderTexture::SupportsStencil", [](const void* f, GraphicsFuzzInput& in) { F::As<bool(Object)>(f)(F::Texture(in)); }},
         {"QueltEngine.CustomRenderTexture::set_shaderPass", &F::IntSetter<F::Custom>},
         {"QueltEngine.CustomRenderTexture::Update", &F::IntSetter<F::Custom>},
-        {"QueltEngine.CustomRenderTexture::set_cubemapFaceMask", &F::IntSetter<F::Custom>},
+        {"QueltEngine.CustomRenderTexture::set_cubemapFaceMask", &F::UIntSetter<F::Custom>},
     };
     calls.insert(calls.end(), std::begin(added), std::end(added));
 }
