@@ -587,12 +587,13 @@ function(quelt_folder module runner)
 endfunction()
 
 # quelt_binding_tables(OUTPUTS FLAG EXTENSION FOLDER): one generated file per binding family's table
-# (artifacts/generated/common/runtime/*.bindings and one folder below), written by the generator with FLAG (--cpp for
+# (artifacts/generated/common/runtime/*.bindings and up to two folders below), written by the generator with FLAG (--cpp for
 # the native registrars, --cs for the core assembly's declarations) into FOLDER as
 # FAMILY.EXTENSION; OUTPUTS receives the files. The caller has found Python3.
 function(quelt_binding_tables outputs flag extension folder)
   set(bindingsFolder ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime)
-  file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings ${bindingsFolder}/*/*.bindings)
+  file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings ${bindingsFolder}/*/*.bindings
+    ${bindingsFolder}/*/*/*.bindings)
   set(generated "")
   set(families "")
   foreach(table ${tables})

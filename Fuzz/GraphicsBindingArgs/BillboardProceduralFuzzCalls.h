@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "artifacts/generated/common/runtime/Graphics/ProceduralMaterialRecord.h"
+#include "artifacts/generated/common/runtime/Graphics/Materials/ProceduralMaterialRecord.h"
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Fuzz/GraphicsBindingArgs/RendererFuzzCalls.h"

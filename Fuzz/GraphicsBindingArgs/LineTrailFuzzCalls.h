@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "artifacts/generated/common/runtime/Graphics/Tests/RecordingLineTrailRenderers.h"
+#include "artifacts/generated/common/runtime/Graphics/Renderers/Tests/RecordingLineTrailRenderers.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Fuzz/GraphicsBindingArgs/RendererFuzzCalls.h"
 #include "Runtime/Math/Color.h"

@@ -13,7 +13,7 @@
 #include "Fuzz/GraphicsBindingArgs/CameraFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Fuzz/GraphicsBindingArgs/MeshComputeFuzzCalls.h"
-#include "artifacts/generated/common/runtime/Graphics/RenderPipelineScriptTypes.h"
+#include "artifacts/generated/common/runtime/Graphics/CommandBuffers/RenderPipelineScriptTypes.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"

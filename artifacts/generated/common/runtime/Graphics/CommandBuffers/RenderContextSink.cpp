@@ -1,0 +1,11 @@
+#include "artifacts/generated/common/runtime/Graphics/CommandBuffers/RenderContextSink.h"
+
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
+
+ScriptableRenderContextCommandSink& RenderContextSinkOrRaise(ScriptableRenderContextCommandSink* sink)
+{
+    if (sink == nullptr)
+        RaiseScriptingExceptionObject(CreateArgumentNullException("context"));
+    return *sink;
+}

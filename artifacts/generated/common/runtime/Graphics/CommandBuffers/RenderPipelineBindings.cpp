@@ -1,0 +1,354 @@
+// The internal calls of the scriptable render pipeline. The render context crosses as a pointer to
+// the script's struct, whose first field is the context's command sink; its recording calls copy
+// the script's settings into one command each, in call order, after their own argument checks.
+// Culling results cross as the native pointer the script's CullResults keeps: the cull hands new
+// results to the context, which frees them with itself, so every call that takes a pointer first
+// makes sure it names results that are still alive (a script may keep one past its context). The
+// three object lookups answer only loaded objects of their class and never load one.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/CommandBuffers/CommandBufferWrappers.h"
+#include "artifacts/generated/common/runtime/Graphics/Meshes/ComputeBufferWrappers.h"
+#include "artifacts/generated/common/runtime/Graphics/CommandBuffers/RenderContextSink.h"
+#include "artifacts/generated/common/runtime/Graphics/CommandBuffers/RenderPipelineScriptTypes.h"
+#include "artifacts/generated/common/runtime/ManagedListFill.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object/Object.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/Textures/Texture.h"
+
+namespace
+{
+/// One visible light as scripts read it.
+struct ScriptVisibleLight
+{
+    int32_t lightType;
+    ColorRGBAf finalColor;
+    Rectf screenRect;
+    Matrix4x4f localToWorld;
+    float range;
+    float spotAngle;
+    int32_t instanceID;
+    int32_t flags;
+};
+static_assert(sizeof(ScriptVisibleLight) == 116, "scripts read visible lights as 116-byte records");
+
+/// One visible reflection probe as scripts read it; no culling finds probes yet, so only its size
+/// is used (the arrays are empty).
+constexpr int kScriptVisibleReflectionProbeSize = 136;
+
+/// Split data as scripts read it: the plane count, ten planes, the culling sphere.
+constexpr size_t kScriptShadowSplitDataSize = 180;
+
+/// The persistent class IDs of the lookups' classes.
+constexpr int32_t kLightClassID = 108;
+constexpr int32_t kReflectionProbeClassID = 215;
+
+ScriptableRenderContextCommandSink& RenderPipelineContextOrRaise(const ScriptRenderContext* context)
+{
+    return RenderContextSinkOrRaise(context != nullptr ? context->sink : nullptr);
+}
+
+CullResults& RenderPipelineCullResultsOrRaise(void* results)
+{
+    CullResults* live = static_cast<CullResults*>(results);
+    if (!IsLiveScriptableCullResults(live))
+        RaiseArgumentException("The culling results are not alive: they were never made by a cull or their render context is gone.");
+    return *live;
+}
+
+ScriptingArrayPtr RenderPipelineVisibleLights(const CullResults& results, bool offscreen)
+{
+    const dynamic_array<VisibleLight>& lights = results.m_VisibleLights.m_Lights;
+    dynamic_array<int32_t> chosen(kMemTempAlloc);
+    chosen.resize_uninitialized(lights.size());
+    const size_t count = CollectScriptableVisibleLights(results, offscreen, chosen.data());
+    const Matrix4x4f& cullingMatrix = results.m_Parameters.m_CullingMatrix;
+    ScriptingArrayPtr array = NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleLight), sizeof(ScriptVisibleLight),
+        static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i)
+    {
+        const VisibleLight& light = lights[static_cast<size_t>(chosen[i])];
+        ScriptVisibleLight out{};
+        out.screenRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        out.localToWorld = Matrix4x4f::identity;
+        if (const SharedLightData* data = light.m_LightData)
+        {
+            out.lightType = data->m_Type;
+            out.finalColor = data->finalColor;
+            out.localToWorld = data->localToWorld;
+            out.range = data->m_Range;
+            out.spotAngle = data->m_SpotAngle;
+            out.instanceID = data->ownerInstanceID;
+            if (data->m_Type != kLightDirectional)
+                out.screenRect = ScriptableLightScreenRect(light.m_WorldBounds, cullingMatrix);
+        }
+        std::memcpy(GetScriptingArrayElementPtr(array, static_cast<int>(i), sizeof(ScriptVisibleLight)), &out, sizeof(out));
+    }
+    return array;
+}
+
+/// The loaded object of the instance ID when it is of the class (or derives from it); null for
+/// any other, and nothing is ever loaded.
+ScriptingObjectPtr RenderPipelineLoadedObjectOfClass(int32_t instanceID, const TypeRecord* type)
+{
+    if (instanceID == 0 || type == nullptr)
+        return nullptr;
+    Object* object = FindRegisteredObject(instanceID);
+    if (object == nullptr || !object->IsDerivedFrom(*type))
+        return nullptr;
+    return GetOrCreateManagedWrapper(object);
+}
+
+int32_t RenderPipeline_ShaderPassName_Init(ScriptingStringPtr name)
+{
+    // A null name converts to "", the empty tag.
+    const core::string text = ScriptingStringToUTF8(name);
+    return GetShaderTagID(text.c_str());
+}
+
+void RenderPipeline_DrawRendererSettings_InitializeSortSettings(ScriptingObjectPtr cameraWrapper, ScriptDrawRendererSortSettings* sort)
+{
+    Camera& camera = NativeOrRaise<Camera>(cameraWrapper);
+    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    Matrix4x4f projection = camera.GetNonJitteredProjectionMatrix();
+    const bool openGLClipSpace = GetGpuCapabilities().usesOpenGLClipSpace;
+    // The convention is the executing device's: behind a threaded client that is the real one.
+    GfxDevice* device = GetExecutingGfxDevice();
+    if (device == nullptr)
+        device = GetGfxDevice();
+    if (device != nullptr)
+        device->GetGPUProjectionMatrix(projection, openGLClipSpace, !openGLClipSpace);
+
+    ScriptDrawRendererSortSettings settings{};
+    settings.worldToCamera = worldToCamera;
+    settings.cameraPosition = camera.GetPosition();
+    settings.flags = 0;
+    const int32_t mode = camera.GetTransparencySortMode();
+    settings.sortOrthographic = mode == 1 ? 0 : mode == 2 ? 1 : (camera.GetOrthographic() ? 1 : 0);
+    settings.previousViewProjection = camera.GetPreviousViewProjectionMatrix();
+    settings.nonJitteredViewProjection = projection * worldToCamera;
+    *sort = settings;
+}
+
+void RenderPipeline_Submit_Internal(ScriptRenderContext* self)
+{
+    RenderPipelineContextOrRaise(self).Submit();
+}
+
+void RenderPipeline_DrawRenderers_Internal(ScriptRenderContext* self, const uint8_t* settings)
+{
+    ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
+    RenderContextDrawRenderersData data;
+    std::memcpy(data.settings, settings, sizeof(data.settings));
+    sink.AddCommand(kRenderContextDrawRenderers, &data, sizeof(data));
+}
+
+ScriptingArrayPtr RenderPipeline_ExtractArrayFromList(ScriptingObjectPtr list)
+{
+    return ExtractArrayFromList(list);
+}
+
+void RenderPipeline_INTERNAL_CALL_DrawRenderersWithState_Internal(ScriptRenderContext* self, const uint8_t* settings,
+    const uint8_t* stateBlock)
+{
+    ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
+    RenderContextDrawRenderersWithStateData data;
+    std::memcpy(data.settings, settings, sizeof(data.settings));
+    std::memcpy(data.stateBlock, stateBlock, sizeof(data.stateBlock));
+    sink.AddCommand(kRenderContextDrawRenderersWithState, &data, sizeof(data));
+}
+
+void RenderPipeline_DrawRenderersWithStateMap_Internal(ScriptRenderContext* self, const uint8_t* settings, ScriptingArrayPtr stateMap,
+    int32_t stateMapLength)
+{
+    const int32_t length = GetScriptingArrayLength(stateMap);
+    if (stateMapLength < 0 || stateMapLength > length)
+        RaiseArgumentException("The state map count (%d) is outside the state map's %d entries.", stateMapLength, length);
+    ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
+    RenderContextDrawRenderersWithStateMapData data{};
+    std::memcpy(data.settings, settings, sizeof(data.settings));
+    data.stateMappings = stateMapLength > 0 ? GetScriptingArrayElementPtr(stateMap, 0, kRenderStateMappingSize) : nullptr;
+    data.stateMappingCount = stateMapLength;
+    sink.AddCommand(kRenderContextDrawRenderersWithStateMap, &data, sizeof(data));
+}
+
+void RenderPipeline_DrawShadows_Internal(ScriptRenderContext* self, const uint8_t* settings)
+{
+    ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(self);
+    RenderContextDrawShadowsData data;
+    std::memcpy(data.settings, settings, sizeof(data.settings));
+    sink.AddCommand(kRenderContextDrawShadows, &data, sizeof(data));
+}
+
+void RenderPipeline_ExecuteCommandBuffer_Internal(ScriptRenderContext* self, ScriptingObjectPtr commandBuffer)
+{
+    RenderingCommandBuffer& buffer = CommandBufferOrRaise(commandBuffer);
+    const RenderContextExecuteCommandBufferData data{&buffer};
+    RenderPipelineContextOrRaise(self).AddCommand(kRenderContextExecuteCommandBuffer, &data, sizeof(data));
+}
+
+void RenderPipeline_SetupCameraProperties_Internal(ScriptRenderContext* self, ScriptingObjectPtr camera)
+{
+    const RenderContextCameraData data{&NativeOrRaise<Camera>(camera)};
+    RenderPipelineContextOrRaise(self).AddCommand(kRenderContextSetupCameraProperties, &data, sizeof(data));
+}
+
+void RenderPipeline_DrawSkybox_Internal(ScriptRenderContext* self, ScriptingObjectPtr camera)
+{
+    const RenderContextCameraData data{&NativeOrRaise<Camera>(camera)};
+    RenderPipelineContextOrRaise(self).AddCommand(kRenderContextDrawSkybox, &data, sizeof(data));
+}
+
+ScriptingObjectPtr RenderPipeline_GetLightObject(int32_t instanceID)
+{
+    return RenderPipelineLoadedObjectOfClass(instanceID, FindTypeByPersistentID(kLightClassID));
+}
+
+ScriptingObjectPtr RenderPipeline_GetTextureObject(int32_t instanceID)
+{
+    return RenderPipelineLoadedObjectOfClass(instanceID, Texture::GetClassTypeRecord());
+}
+
+ScriptingObjectPtr RenderPipeline_GetReflectionProbeObject(int32_t instanceID)
+{
+    return RenderPipelineLoadedObjectOfClass(instanceID, FindTypeByPersistentID(kReflectionProbeClassID));
+}
+
+bool RenderPipeline_GetCullingParameters_Internal(ScriptingObjectPtr camera, ScriptableCullingParameters* parameters)
+{
+    return NativeOrRaise<Camera>(camera).GetCullingParameters(*parameters);
+}
+
+void RenderPipeline_INTERNAL_CALL_Internal_Cull(const ScriptableCullingParameters* parameters, ScriptRenderContext* context,
+    ScriptCullResults* results)
+{
+    ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(context);
+    CullResults* culled = CullScriptableView(*parameters);
+    if (culled == nullptr)
+    {
+        // Nothing to cull for: empty arrays and no native results.
+        ScriptCullResults none{};
+        none.visibleLights = NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleLight), sizeof(ScriptVisibleLight), 0);
+        none.visibleOffscreenVertexLights =
+            NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleLight), sizeof(ScriptVisibleLight), 0);
+        none.visibleReflectionProbes =
+            NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleReflectionProbe), kScriptVisibleReflectionProbeSize, 0);
+        *results = none;
+        return;
+    }
+    // The context owns the results from here on, so an exception of an array allocation below
+    // leaves nothing behind.
+    sink.AddCullResults(culled);
+    ScriptCullResults filled{};
+    filled.visibleLights = RenderPipelineVisibleLights(*culled, false);
+    filled.visibleOffscreenVertexLights = RenderPipelineVisibleLights(*culled, true);
+    // No culling finds reflection probes yet.
+    filled.visibleReflectionProbes =
+        NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleReflectionProbe), kScriptVisibleReflectionProbeSize, 0);
+    filled.native = culled;
+    *results = filled;
+}
+
+bool RenderPipeline_GetShadowCasterBounds(void* results, int32_t lightIndex, AABB* bounds)
+{
+    MinMaxAABB casters;
+    if (!GetScriptableShadowCasterBounds(RenderPipelineCullResultsOrRaise(results), lightIndex, casters))
+        return false;
+    *bounds = casters.ToAABB();
+    return true;
+}
+
+int32_t RenderPipeline_GetLightIndicesCount(void* results)
+{
+    return GetScriptableLightIndicesCount(RenderPipelineCullResultsOrRaise(results));
+}
+
+void RenderPipeline_FillLightIndices(void* results, ScriptingObjectPtr computeBuffer)
+{
+    CullResults& live = RenderPipelineCullResultsOrRaise(results);
+    FillScriptableLightIndices(live, ComputeBufferOrNull(computeBuffer));
+}
+
+ScriptingArrayPtr RenderPipeline_GetLightIndexMap(void* results)
+{
+    const dynamic_array<int32_t>& map = RenderPipelineCullResultsOrRaise(results).m_VisibleLightIndexMap;
+    return NewScriptingArrayFrom(GetCommonScriptingClasses().int32, map.data(), static_cast<int32_t>(map.size()));
+}
+
+void RenderPipeline_SetLightIndexMap(void* results, ScriptingArrayPtr mapping)
+{
+    CullResults& live = RenderPipelineCullResultsOrRaise(results);
+    int32_t count = 0;
+    const int32_t* entries = ScriptingArrayElements<int32_t>(mapping, count);
+    SetScriptableLightIndexMap(live, entries, count);
+}
+
+/// No shadow subsystem computes light shadow matrices yet: every light answers false with the
+/// outputs cleared, after the results and the light index are checked.
+bool RenderPipelineNoShadowMatrices(void* results, int32_t lightIndex, Matrix4x4f* view, Matrix4x4f* projection, uint8_t* splitData)
+{
+    CullResults& live = RenderPipelineCullResultsOrRaise(results);
+    (void)live;
+    (void)lightIndex;
+    *view = Matrix4x4f::identity;
+    *projection = Matrix4x4f::identity;
+    std::memset(splitData, 0, kScriptShadowSplitDataSize);
+    return false;
+}
+
+bool RenderPipeline_ComputeSpotShadowMatricesAndCullingPrimitives(void* results, int32_t lightIndex, Matrix4x4f* view,
+    Matrix4x4f* projection, uint8_t* splitData)
+{
+    return RenderPipelineNoShadowMatrices(results, lightIndex, view, projection, splitData);
+}
+
+bool RenderPipeline_ComputePointShadowMatricesAndCullingPrimitives(void* results, int32_t lightIndex, int32_t cubeFace, float fovBias,
+    Matrix4x4f* view, Matrix4x4f* projection, uint8_t* splitData)
+{
+    (void)cubeFace;
+    (void)fovBias;
+    return RenderPipelineNoShadowMatrices(results, lightIndex, view, projection, splitData);
+}
+
+bool RenderPipeline_INTERNAL_CALL_ComputeDirectionalShadowMatricesAndCullingPrimitives(void* results, int32_t lightIndex,
+    int32_t splitIndex, int32_t splitCount, const Vector3f* splitRatio, int32_t shadowResolution, float nearPlaneOffset,
+    Matrix4x4f* view, Matrix4x4f* projection, uint8_t* splitData)
+{
+    (void)splitIndex;
+    (void)splitCount;
+    (void)splitRatio;
+    (void)shadowResolution;
+    (void)nearPlaneOffset;
+    return RenderPipelineNoShadowMatrices(results, lightIndex, view, projection, splitData);
+}
+} // namespace
+
+#include "RenderPipelineBindings.gen.h"
