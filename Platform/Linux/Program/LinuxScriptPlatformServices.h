@@ -4,7 +4,7 @@
 // screen state) and the graphics device layer (its capabilities record and the calling thread's
 // device). Without a screen manager the screen answers are the headless ones. The player program
 // installs one at start-up. Main thread, except the machine's texts (any thread).
-#include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+#include "artifacts/generated/common/runtime/Application/ScriptPlatformServices.h"
 
 class LinuxScriptPlatformServices final : public ScriptPlatformServices
 {

@@ -11,7 +11,7 @@
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/InputBindings.h"
+#include "artifacts/generated/common/runtime/Application/InputBindings.h"
 #include "Platform/Linux/LinuxPlayerPlatformServices.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"

@@ -10,7 +10,7 @@
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/Settings/Tests/SettingsBindingNames.h"
-#include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+#include "artifacts/generated/common/runtime/Application/ScriptPlatformServices.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/GfxDevice/GfxDeviceRegistry.h"

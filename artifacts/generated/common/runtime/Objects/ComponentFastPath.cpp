@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/ComponentFastPath.h"
+#include "artifacts/generated/common/runtime/Objects/ComponentFastPath.h"
 
 #include "Runtime/Mono/ComponentQuery.h"
 #include "Runtime/Mono/ManagedExceptions.h"

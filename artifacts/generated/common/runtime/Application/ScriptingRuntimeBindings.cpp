@@ -3,7 +3,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
-#include "artifacts/generated/common/runtime/UserAssemblyNames.h"
+#include "artifacts/generated/common/runtime/Application/UserAssemblyNames.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -4,9 +4,9 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "artifacts/generated/common/runtime/ComponentFastPath.h"
+#include "artifacts/generated/common/runtime/Objects/ComponentFastPath.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/MessageBindings.h"
+#include "artifacts/generated/common/runtime/Objects/MessageBindings.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"

@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/Tests/RandomReference.h"
+#include "artifacts/generated/common/runtime/Math/Tests/RandomReference.h"
 
 #include <math.h>
 #include <string.h>

@@ -7,7 +7,7 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "artifacts/generated/common/runtime/ImageConversionModule.h"
+#include "artifacts/generated/common/runtime/Assets/ImageConversionModule.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"

@@ -4,9 +4,9 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "artifacts/generated/common/runtime/ComponentFastPath.h"
+#include "artifacts/generated/common/runtime/Objects/ComponentFastPath.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/MessageBindings.h"
+#include "artifacts/generated/common/runtime/Objects/MessageBindings.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"

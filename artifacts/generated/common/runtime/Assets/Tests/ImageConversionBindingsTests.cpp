@@ -13,7 +13,7 @@
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/ImageConversionModule.h"
+#include "artifacts/generated/common/runtime/Assets/ImageConversionModule.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/ScriptImageConversionServices.h"

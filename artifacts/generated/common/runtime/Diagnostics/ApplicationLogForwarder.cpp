@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/ApplicationLogForwarder.h"
+#include "artifacts/generated/common/runtime/Diagnostics/ApplicationLogForwarder.h"
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"

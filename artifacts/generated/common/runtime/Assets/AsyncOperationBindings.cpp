@@ -3,7 +3,7 @@
 // operation's own answers.
 #include <cstdint>
 
-#include "artifacts/generated/common/runtime/AsyncOperationWrapper.h"
+#include "artifacts/generated/common/runtime/Assets/AsyncOperationWrapper.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"

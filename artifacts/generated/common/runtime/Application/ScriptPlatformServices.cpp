@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+#include "artifacts/generated/common/runtime/Application/ScriptPlatformServices.h"
 
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"

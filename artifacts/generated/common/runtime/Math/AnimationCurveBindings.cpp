@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "artifacts/generated/common/runtime/AnimationCurveBindings.h"
+#include "artifacts/generated/common/runtime/Math/AnimationCurveBindings.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "Runtime/Math/Curves/AnimationCurve.h"
 #include "Runtime/Memory/Allocation.h"

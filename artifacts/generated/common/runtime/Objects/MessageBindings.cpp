@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/MessageBindings.h"
+#include "artifacts/generated/common/runtime/Objects/MessageBindings.h"
 
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedExceptions.h"

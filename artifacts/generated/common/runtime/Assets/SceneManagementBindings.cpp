@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "artifacts/generated/common/runtime/AsyncOperationWrapper.h"
+#include "artifacts/generated/common/runtime/Assets/AsyncOperationWrapper.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"

@@ -2,7 +2,7 @@
 // absent nothing moves, and a full list refuses it with the list's message.
 #include <gtest/gtest.h>
 
-#include "artifacts/generated/common/runtime/ApplicationLogForwarder.h"
+#include "artifacts/generated/common/runtime/Diagnostics/ApplicationLogForwarder.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 

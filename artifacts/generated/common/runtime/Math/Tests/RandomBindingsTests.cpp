@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/Tests/RandomReference.h"
+#include "artifacts/generated/common/runtime/Math/Tests/RandomReference.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Math/Random.h"
 

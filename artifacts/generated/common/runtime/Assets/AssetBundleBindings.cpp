@@ -4,7 +4,7 @@
 // its finalizer. A null byte array starts no load at all.
 #include <cstdint>
 
-#include "artifacts/generated/common/runtime/AsyncOperationWrapper.h"
+#include "artifacts/generated/common/runtime/Assets/AsyncOperationWrapper.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"

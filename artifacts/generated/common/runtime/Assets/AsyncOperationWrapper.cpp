@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/AsyncOperationWrapper.h"
+#include "artifacts/generated/common/runtime/Assets/AsyncOperationWrapper.h"
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "artifacts/generated/common/runtime/AnimationCurveBindings.h"
+#include "artifacts/generated/common/runtime/Math/AnimationCurveBindings.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Core/Logging/LogEntry.h"

@@ -7,8 +7,8 @@
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/InputBindings.h"
-#include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+#include "artifacts/generated/common/runtime/Application/InputBindings.h"
+#include "artifacts/generated/common/runtime/Application/ScriptPlatformServices.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Math/Quaternion.h"

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "artifacts/generated/common/runtime/ApplicationLogForwarder.h"
+#include "artifacts/generated/common/runtime/Diagnostics/ApplicationLogForwarder.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "artifacts/generated/common/runtime/ScriptPlatformServices.h"
+#include "artifacts/generated/common/runtime/Application/ScriptPlatformServices.h"
 #include "artifacts/generated/common/runtime/ScriptingStringArrays.h"
 #include "Runtime/Core/Application/AdvertisingIdentifierRequests.h"
 #include "Runtime/Core/Application/ApplicationFolders.h"
