@@ -116,3 +116,11 @@ std::optional<FakeManagedException> CatchManaged(Call&& call)
     }
     return std::nullopt;
 }
+
+/// Runs `call`; what it raised as "Namespace.Class: message", or "" when it returned.
+template<class Call>
+std::string CatchManagedText(Call&& call)
+{
+    const std::optional<FakeManagedException> raised = CatchManaged(call);
+    return raised.has_value() ? raised->nameSpace + "." + raised->className + ": " + raised->message : std::string();
+}

@@ -128,13 +128,6 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-template<class Call>
-std::string AtlasRaised(Call&& call)
-{
-    const auto raised = CatchManaged(call);
-    return raised.has_value() ? raised->nameSpace + "." + raised->className + ": " + raised->message : std::string();
-}
-
 using AtlasGetSprites = int32_t(ScriptingObjectPtr, ScriptingArrayPtr);
 using AtlasGetSpritesByName = int32_t(ScriptingObjectPtr, ScriptingArrayPtr, ScriptingStringPtr);
 using AtlasGetSprite = ScriptingObjectPtr(ScriptingObjectPtr, ScriptingStringPtr);
@@ -163,7 +156,7 @@ TEST_F(SpriteAtlasBindings, TheManagerRegistersAnAtlasByItsInstanceIDAndNothingF
     registerAtlas(m_Self);
     EXPECT_EQ(m_Operations.calls, std::vector<std::string>{"register " + std::to_string(m_AtlasID)});
     SetSpriteAtlasScriptOperations(nullptr);
-    EXPECT_EQ(AtlasRaised([&] { registerAtlas(m_Self); }), "");
+    EXPECT_EQ(CatchManagedText([&] { registerAtlas(m_Self); }), "");
 }
 
 TEST_F(SpriteAtlasBindings, GetSpritesFillsAsMuchOfTheArrayAsThereAreSpritesWithNewCopies)
@@ -224,7 +217,7 @@ TEST_F(SpriteAtlasBindings, AnArrayOfAClassDerivedFromSpriteIsRefusedWithNothing
     {
         ScriptingArrayPtr derived = m_Runtime.NewArray(m_Runtime.Class("", "ScriptDerivedSprite"), sizeof(ScriptingObjectPtr), 3);
         m_Operations.calls.clear();
-        EXPECT_EQ(AtlasRaised([&] { call(derived); }),
+        EXPECT_EQ(CatchManagedText([&] { call(derived); }),
             "System.ArrayTypeMismatchException: Attempted to access an element as a type incompatible with the array.");
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_EQ(GetScriptingArrayElementObject(derived, i), nullptr) << "element " << i;
@@ -282,14 +275,14 @@ TEST_F(SpriteAtlasBindings, TheAtlasPropertiesAndTheReceiverLookup)
     for (ScriptingObjectPtr receiver :
         {ScriptingObjectPtr(nullptr), m_Runtime.DestroyedWrapper(m_Runtime.Class("QueltEngine.U2D", "SpriteAtlas")), notAnAtlas})
     {
-        EXPECT_EQ(AtlasRaised([&] { variant(receiver); }), "System.NullReferenceException: ");
-        EXPECT_EQ(AtlasRaised([&] { count(receiver); }), "System.NullReferenceException: ");
-        EXPECT_EQ(AtlasRaised([&] { AtlasCall<AtlasGetSprites>("SpriteAtlas", "GetSprites")(receiver, sprites); }),
+        EXPECT_EQ(CatchManagedText([&] { variant(receiver); }), "System.NullReferenceException: ");
+        EXPECT_EQ(CatchManagedText([&] { count(receiver); }), "System.NullReferenceException: ");
+        EXPECT_EQ(CatchManagedText([&] { AtlasCall<AtlasGetSprites>("SpriteAtlas", "GetSprites")(receiver, sprites); }),
             "System.NullReferenceException: ");
-        EXPECT_EQ(AtlasRaised([&] { AtlasCall<AtlasGetSprite>("SpriteAtlas", "GetSprite")(receiver, nullptr); }),
+        EXPECT_EQ(CatchManagedText([&] { AtlasCall<AtlasGetSprite>("SpriteAtlas", "GetSprite")(receiver, nullptr); }),
             "System.NullReferenceException: ");
     }
     SetSpriteAtlasScriptOperations(nullptr);
-    EXPECT_EQ(AtlasRaised([&] { tag(m_Self); }), "System.NullReferenceException: ");
+    EXPECT_EQ(CatchManagedText([&] { tag(m_Self); }), "System.NullReferenceException: ");
     EXPECT_TRUE(m_Operations.bound.empty());
 }

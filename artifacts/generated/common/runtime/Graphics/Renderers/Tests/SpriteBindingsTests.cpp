@@ -287,14 +287,6 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-/// "Namespace.Class: message" of what a call raised, or "" when it returned.
-template<class Call>
-std::string SpriteRaised(Call&& call)
-{
-    const auto raised = CatchManaged(call);
-    return raised.has_value() ? raised->nameSpace + "." + raised->className + ": " + raised->message : std::string();
-}
-
 using SpriteCreate = ScriptingObjectPtr(ScriptingObjectPtr, const Rectf*, const Vector2f*, float, uint32_t, int32_t, const Vector4f*);
 } // namespace
 
@@ -370,7 +362,7 @@ TEST_F(SpriteBindings, CreationChecksTheRectangleAndPixelsPerUnitBeforeMakingAny
         SCOPED_TRACE(c.name);
         m_Operations.calls.clear();
         ScriptingObjectPtr made = nullptr;
-        EXPECT_EQ(SpriteRaised([&] { made = create(m_TextureWrapper, &c.rect, &pivot, c.pixelsPerUnit, 0, 1, &border); }),
+        EXPECT_EQ(CatchManagedText([&] { made = create(m_TextureWrapper, &c.rect, &pivot, c.pixelsPerUnit, 0, 1, &border); }),
             c.raised);
         if (c.raised[0] != '\0')
             EXPECT_TRUE(m_Operations.calls.empty());
@@ -389,7 +381,7 @@ TEST_F(SpriteBindings, CreationWithoutATextureAnswersNullWhateverTheRectangle)
     for (ScriptingObjectPtr texture : {ScriptingObjectPtr(nullptr), destroyed})
     {
         ScriptingObjectPtr made = m_TextureWrapper;
-        EXPECT_EQ(SpriteRaised([&] { made = create(texture, &outside, &pivot, 0.0f, 0, 1, &border); }), "");
+        EXPECT_EQ(CatchManagedText([&] { made = create(texture, &outside, &pivot, 0.0f, 0, 1, &border); }), "");
         EXPECT_EQ(made, nullptr);
     }
     EXPECT_TRUE(m_Operations.calls.empty());
@@ -429,9 +421,9 @@ TEST_F(SpriteBindings, CreationWithoutTheSpritesSubsystemChecksThenMakesNothing)
     const Vector2f pivot;
     const Vector4f border;
     ScriptingObjectPtr made = m_TextureWrapper;
-    EXPECT_EQ(SpriteRaised([&] { made = create(m_TextureWrapper, &fits, &pivot, 100.0f, 0, 1, &border); }), "");
+    EXPECT_EQ(CatchManagedText([&] { made = create(m_TextureWrapper, &fits, &pivot, 100.0f, 0, 1, &border); }), "");
     EXPECT_EQ(made, nullptr);
-    EXPECT_EQ(SpriteRaised([&] { create(m_TextureWrapper, &outside, &pivot, 100.0f, 0, 1, &border); }),
+    EXPECT_EQ(CatchManagedText([&] { create(m_TextureWrapper, &outside, &pivot, 100.0f, 0, 1, &border); }),
         "System.ArgumentException: Could not create sprite (32.000000, 0.000000, 64.000000, 64.000000) from a 64x64 texture.");
 }
 
@@ -469,14 +461,14 @@ TEST_F(SpriteBindings, EveryInstanceCallWithoutASpriteRaisesAnEmptyNullReference
         for (ScriptingObjectPtr receiver : {ScriptingObjectPtr(nullptr), m_Runtime.DestroyedWrapper(m_Runtime.EngineClass("Sprite")), other})
         {
             SCOPED_TRACE(call.name);
-            EXPECT_EQ(SpriteRaised([&] { call.call(receiver); }), "System.NullReferenceException: ");
+            EXPECT_EQ(CatchManagedText([&] { call.call(receiver); }), "System.NullReferenceException: ");
         }
     // Without operations even a known sprite is none.
     SetSpriteScriptOperations(nullptr);
     for (const Call& call : calls)
     {
         SCOPED_TRACE(std::string(call.name) + " without operations");
-        EXPECT_EQ(SpriteRaised([&] { call.call(m_Self); }), "System.NullReferenceException: ");
+        EXPECT_EQ(CatchManagedText([&] { call.call(m_Self); }), "System.NullReferenceException: ");
     }
     EXPECT_TRUE(m_Operations.calls.empty());
 }
@@ -538,14 +530,14 @@ TEST_F(SpriteBindings, PackingQueriesFollowTheSettingsByte)
         values.textureRectOffset = Vector2f(1.5f, 2.5f);
         EXPECT_EQ(packed(m_Self), c.packed);
         int32_t answer = -1;
-        const std::string modeRaised = SpriteRaised([&] { answer = mode(m_Self); });
+        const std::string modeRaised = CatchManagedText([&] { answer = mode(m_Self); });
         EXPECT_EQ(modeRaised.empty() ? std::to_string(answer) : modeRaised, c.mode);
-        const std::string rotationRaised = SpriteRaised([&] { answer = rotation(m_Self); });
+        const std::string rotationRaised = CatchManagedText([&] { answer = rotation(m_Self); });
         EXPECT_EQ(rotationRaised.empty() ? std::to_string(answer) : rotationRaised, c.rotation);
         Rectf rect;
         Vector2f off;
-        EXPECT_EQ(SpriteRaised([&] { textureRect(m_Self, &rect); }), c.rectangleValid ? "" : rectInvalid);
-        EXPECT_EQ(SpriteRaised([&] { offset(m_Self, &off); }), c.rectangleValid ? "" : offsetInvalid);
+        EXPECT_EQ(CatchManagedText([&] { textureRect(m_Self, &rect); }), c.rectangleValid ? "" : rectInvalid);
+        EXPECT_EQ(CatchManagedText([&] { offset(m_Self, &off); }), c.rectangleValid ? "" : offsetInvalid);
         if (c.rectangleValid)
         {
             EXPECT_EQ(rect, values.textureRect);
@@ -714,6 +706,6 @@ TEST_F(SpriteBindings, UVsLookTheSpriteUpAgainAfterTheUpdate)
 {
     auto uv = SpriteCall<ScriptingArrayPtr(ScriptingObjectPtr)>("Sprite", "get_uv");
     m_Operations.forgetOnUVUpdate = true;
-    EXPECT_EQ(SpriteRaised([&] { uv(m_Self); }), "System.NullReferenceException: ");
+    EXPECT_EQ(CatchManagedText([&] { uv(m_Self); }), "System.NullReferenceException: ");
     EXPECT_EQ(m_Operations.calls, std::vector<std::string>{"UpdateRenderDataUV"});
 }

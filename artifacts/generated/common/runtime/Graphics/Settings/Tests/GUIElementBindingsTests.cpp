@@ -148,13 +148,6 @@ protected:
     FakeScriptingRuntime m_Runtime;
 };
 
-/// The exception a call raised, as "Namespace.Class: message", or "" when it returned.
-template<class Call>
-std::string GUIElementRaised(Call&& call)
-{
-    const auto raised = CatchManaged(call);
-    return raised.has_value() ? raised->nameSpace + "." + raised->className + ": " + raised->message : std::string();
-}
 } // namespace
 
 TEST(GUIElementBindings, RegistersTheOffsetTheElementTheTextureAndTheLayerInOrder)
@@ -348,17 +341,17 @@ TEST_F(GUIElementBindingsOnTheFakeRuntime, AMissingComponentRaisesAnEmptyNullRef
         const std::string empty = "System.NullReferenceException: ";
         ColorRGBAf readColor;
         Rectf readRect;
-        EXPECT_EQ(GUIElementRaised([&] { hitTest(self, &position, nullptr); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { getScreenRect(self, nullptr, &readRect); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { getColor(self, &readColor); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { setColor(self, &color); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { getTexture(self); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { setTexture(self, nullptr); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { getInset(self, &readRect); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { setInset(self, &inset); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { getBorder(self); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { setBorder(self, offsetWrapper); }), empty);
-        EXPECT_EQ(GUIElementRaised([&] { layerHitTest(self, &position); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { hitTest(self, &position, nullptr); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { getScreenRect(self, nullptr, &readRect); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { getColor(self, &readColor); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { setColor(self, &color); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { getTexture(self); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { setTexture(self, nullptr); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { getInset(self, &readRect); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { setInset(self, &inset); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { getBorder(self); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { setBorder(self, offsetWrapper); }), empty);
+        EXPECT_EQ(CatchManagedText([&] { layerHitTest(self, &position); }), empty);
     }
     EXPECT_TRUE(m_Layer.placements.empty());
     EXPECT_TRUE(m_Layer.hits.empty());
@@ -389,7 +382,7 @@ TEST_F(GUIElementBindingsOnTheFakeRuntime, AMissingOffsetRaisesGetRefBeforeTheTe
     {
         for (ScriptingObjectPtr offset : {ScriptingObjectPtr(nullptr), detached})
         {
-            EXPECT_EQ(GUIElementRaised([&] { setBorder(self, offset); }), "System.NullReferenceException: GetRef")
+            EXPECT_EQ(CatchManagedText([&] { setBorder(self, offset); }), "System.NullReferenceException: GetRef")
                 << (self == live ? "live texture, " : "destroyed texture, ") << (offset == nullptr ? "null offset" : "detached offset");
         }
     }
