@@ -10,7 +10,6 @@
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 
 class FakeScriptingRuntime;
@@ -99,10 +98,8 @@ inline void SetTargetBuffersMRT(const void* function, GraphicsFuzzInput& in)
 {
     ScriptingObjectPtr camera = in.Receiver(in.runtime.EngineClass("Camera"), nullptr);
     ScriptingArrayPtr colors = RenderBuffers(in);
-    const RenderBuffer buffer = Buffer(in);
-    // The camera takes its buffers as its own binding record, laid out as a script's RenderBuffer.
-    const RenderSurfaceBinding depth{buffer.instanceID, buffer.surface};
-    As<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderSurfaceBinding*)>(function)(camera, colors, &depth);
+    const RenderBuffer depth = Buffer(in);
+    As<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderBuffer*)>(function)(camera, colors, &depth);
 }
 } // namespace GraphicsCameraFuzz
 

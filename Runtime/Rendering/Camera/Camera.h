@@ -41,6 +41,7 @@ struct Plane;
 class RenderEventCommandBuffers;
 class RenderingCommandBuffer;
 struct RectInt;
+struct RenderBuffer;
 struct RenderSurface;
 struct ScriptImageEffect;
 struct ScriptableCullingParameters;
@@ -75,14 +76,6 @@ struct CameraCullingRequest
     void* occlusionQuery = nullptr;
     int32_t occlusionQueryFlags = 0;
     bool onlyCameraIntermediateRenderers = false;
-};
-
-/// One explicit target buffer as scripts give it: the instance ID of the render texture that owns
-/// the surface (0 for none) and the surface (null: the back buffer's).
-struct RenderSurfaceBinding
-{
-    int32_t renderTextureID = 0;
-    RenderSurface* surface = nullptr;
 };
 
 /// The process-wide list of constructed, not yet released cameras (not in any order).
@@ -469,10 +462,10 @@ public:
     /// Renders into `texture` (null: the screen), created on the device first; explicit target
     /// buffers are no longer kept.
     void SetTargetTexture(RenderTexture* texture);
-    /// Explicit colour buffers (`count` of them, 1 to 8) and a depth buffer, a null surface being
-    /// the back buffer's. Refused with an error, the previous target kept, when textures and the
+    /// Explicit colour buffers (`count` of them, 1 to 8) and a depth buffer as scripts give them
+    /// (the owning render texture's instance ID, 0 for none; a null surface being the back buffer's). Refused with an error, the previous target kept, when textures and the
     /// screen are mixed or the sizes differ.
-    void SetTargetBuffers(int32_t count, const RenderSurfaceBinding* colors, const RenderSurfaceBinding& depth);
+    void SetTargetBuffers(int32_t count, const RenderBuffer* colors, const RenderBuffer& depth);
     /// Stores the target (nothing when it is the same one), refreshes an implicit aspect and moves
     /// a registered camera to the render manager list its target calls for; the camera rendering
     /// right now changes only the stack's target. `owners` are the textures of the colour surfaces.

@@ -71,7 +71,7 @@ void Camera::SetTargetTexture(RenderTexture* texture)
     m_KeepExplicitTargetBuffers = false;
 }
 
-void Camera::SetTargetBuffers(int32_t count, const RenderSurfaceBinding* colors, const RenderSurfaceBinding& depth)
+void Camera::SetTargetBuffers(int32_t count, const RenderBuffer* colors, const RenderBuffer& depth)
 {
     // The script side gives one array of at most 8 buffers; anything else has no buffer to bind.
     count = colors != nullptr ? std::clamp(count, 0, kMaxTargetColorBuffers) : 0;
@@ -81,18 +81,18 @@ void Camera::SetTargetBuffers(int32_t count, const RenderSurfaceBinding* colors,
     RenderSurface* surfaces[kMaxTargetColorBuffers] = {};
     RenderTexture* owners[kMaxTargetColorBuffers] = {};
     RenderSurface* depthSurface = nullptr;
-    bool live = ResolveLiveRenderBufferSurface(depth.renderTextureID, depth.surface, &depthSurface);
+    bool live = ResolveLiveRenderBufferSurface(depth.instanceID, depth.surface, &depthSurface);
     for (int32_t i = 0; i < count; ++i)
     {
-        live = ResolveLiveRenderBufferSurface(colors[i].renderTextureID, colors[i].surface, &surfaces[i]) && live;
-        owners[i] = ResolveCameraTargetsTexture(colors[i].renderTextureID);
+        live = ResolveLiveRenderBufferSurface(colors[i].instanceID, colors[i].surface, &surfaces[i]) && live;
+        owners[i] = ResolveCameraTargetsTexture(colors[i].instanceID);
     }
     if (!live)
     {
         ReportCameraTargetsError(kCameraTargetsStaleBufferError, *this);
         return;
     }
-    RenderTexture* depthOwner = ResolveCameraTargetsTexture(depth.renderTextureID);
+    RenderTexture* depthOwner = ResolveCameraTargetsTexture(depth.instanceID);
 
     if (count > 1)
         for (int32_t i = 1; i < count; ++i)

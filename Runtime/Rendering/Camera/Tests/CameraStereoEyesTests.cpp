@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 
 namespace
 {
@@ -332,8 +333,8 @@ TEST_F(CameraStereoEyesTest, ExplicitTargetBuffersOutliveTheStereoRender)
     struct Case
     {
         const char* name;
-        RenderSurfaceBinding color;
-        RenderSurfaceBinding depth;
+        RenderBuffer color;
+        RenderBuffer depth;
     };
     const Case cases[] = {
         {"a texture's buffers", {texture->GetInstanceID(), texture->GetColorSurface()},
@@ -354,7 +355,7 @@ TEST_F(CameraStereoEyesTest, ExplicitTargetBuffersOutliveTheStereoRender)
         EXPECT_EQ(camera.GetTargetColorBufferCount(), 1);
         EXPECT_EQ(camera.GetTargetColorBuffer(0), row.color.surface);
         EXPECT_EQ(camera.GetTargetDepthBuffer(), row.depth.surface);
-        EXPECT_EQ(InstanceIDOrZero(camera.GetTargetBufferTexture(0)), row.color.renderTextureID);
+        EXPECT_EQ(InstanceIDOrZero(camera.GetTargetBufferTexture(0)), row.color.instanceID);
         camera.SetTargetTexture(nullptr);
     }
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 
 namespace
 {
@@ -140,18 +141,18 @@ TEST_F(CameraTargetsTest, ExplicitBuffersAreStoredOrRefusedWithTheirMessageKeepi
     RenderTexture* a = MakeCreatedTexture(64, 64);
     RenderTexture* b = MakeCreatedTexture(64, 64);
     RenderTexture* small = MakeCreatedTexture(32, 32);
-    const RenderSurfaceBinding screen{0, nullptr};
+    const RenderBuffer screen{0, nullptr};
     const auto color = [](RenderTexture* texture) {
-        return RenderSurfaceBinding{texture->GetInstanceID(), texture->GetColorSurface()};
+        return RenderBuffer{texture->GetInstanceID(), texture->GetColorSurface()};
     };
     const auto depth = [](RenderTexture* texture) {
-        return RenderSurfaceBinding{texture->GetInstanceID(), texture->GetDepthSurface()};
+        return RenderBuffer{texture->GetInstanceID(), texture->GetDepthSurface()};
     };
     struct Case
     {
         const char* name;
-        std::vector<RenderSurfaceBinding> colors;
-        RenderSurfaceBinding depth;
+        std::vector<RenderBuffer> colors;
+        RenderBuffer depth;
         const char* message;
     };
     const Case cases[] = {
@@ -187,7 +188,7 @@ TEST_F(CameraTargetsTest, ExplicitBuffersAreStoredOrRefusedWithTheirMessageKeepi
             for (size_t i = 0; i < row.colors.size(); ++i)
             {
                 EXPECT_EQ(camera.GetTargetColorBuffer(int32_t(i)), row.colors[i].surface);
-                EXPECT_EQ(InstanceIDOrZero(camera.GetTargetBufferTexture(int32_t(i))), row.colors[i].renderTextureID);
+                EXPECT_EQ(InstanceIDOrZero(camera.GetTargetBufferTexture(int32_t(i))), row.colors[i].instanceID);
             }
             EXPECT_EQ(camera.GetTargetColorBuffer(int32_t(row.colors.size())), nullptr);
             EXPECT_EQ(camera.GetTargetDepthBuffer(), row.depth.surface);
@@ -205,13 +206,13 @@ TEST_F(CameraTargetsTest, ExplicitBuffersAreStoredOrRefusedWithTheirMessageKeepi
 TEST_F(CameraTargetsTest, BuffersOfAReleasedOrDestroyedTextureAreRefusedBeforeTheirSurfacesAreRead)
 {
     RenderTexture* live = MakeCreatedTexture(32, 32);
-    const RenderSurfaceBinding liveColor{live->GetInstanceID(), live->GetColorSurface()};
-    const RenderSurfaceBinding liveDepth{live->GetInstanceID(), live->GetDepthSurface()};
+    const RenderBuffer liveColor{live->GetInstanceID(), live->GetColorSurface()};
+    const RenderBuffer liveDepth{live->GetInstanceID(), live->GetDepthSurface()};
     for (bool destroy : {false, true})
     {
         RenderTexture* gone = MakeCreatedTexture(32, 32);
-        const RenderSurfaceBinding staleColor{gone->GetInstanceID(), gone->GetColorSurface()};
-        const RenderSurfaceBinding staleDepth{gone->GetInstanceID(), gone->GetDepthSurface()};
+        const RenderBuffer staleColor{gone->GetInstanceID(), gone->GetColorSurface()};
+        const RenderBuffer staleDepth{gone->GetInstanceID(), gone->GetDepthSurface()};
         if (destroy)
             DestroyObjectInstance(gone);
         else
@@ -221,8 +222,8 @@ TEST_F(CameraTargetsTest, BuffersOfAReleasedOrDestroyedTextureAreRefusedBeforeTh
         const struct
         {
             const char* name;
-            std::vector<RenderSurfaceBinding> colors;
-            RenderSurfaceBinding depth;
+            std::vector<RenderBuffer> colors;
+            RenderBuffer depth;
         } cases[] = {
             {"a stale colour", {staleColor}, liveDepth},
             {"a stale second colour", {liveColor, staleColor}, liveDepth},
@@ -247,8 +248,8 @@ TEST_F(CameraTargetsTest, BuffersOfAReleasedOrDestroyedTextureAreRefusedBeforeTh
     RenderTexture::Release(live);
     ASSERT_TRUE(live->Create());
     Camera& camera = MakeSceneCamera(0.0f);
-    const RenderSurfaceBinding colors[] = {{live->GetInstanceID(), live->GetColorSurface()}};
-    camera.SetTargetBuffers(1, colors, RenderSurfaceBinding{live->GetInstanceID(), live->GetDepthSurface()});
+    const RenderBuffer colors[] = {{live->GetInstanceID(), live->GetColorSurface()}};
+    camera.SetTargetBuffers(1, colors, RenderBuffer{live->GetInstanceID(), live->GetDepthSurface()});
     EXPECT_EQ(camera.GetTargetColorBuffer(0), live->GetColorSurface());
     EXPECT_TRUE(camera.GetKeepExplicitTargetBuffers());
     camera.SetTargetTexture(nullptr);
@@ -259,8 +260,8 @@ TEST_F(CameraTargetsTest, TheSameExplicitBuffersAgainChangeNothing)
     RenderTexture* a = MakeCreatedTexture(64, 64);
     Camera& first = MakeSceneCamera(0.0f);
     Camera& second = MakeSceneCamera(0.0f);
-    const RenderSurfaceBinding colors[] = {{a->GetInstanceID(), a->GetColorSurface()}};
-    const RenderSurfaceBinding depth{a->GetInstanceID(), a->GetDepthSurface()};
+    const RenderBuffer colors[] = {{a->GetInstanceID(), a->GetColorSurface()}};
+    const RenderBuffer depth{a->GetInstanceID(), a->GetDepthSurface()};
     first.SetTargetBuffers(1, colors, depth);
     // The buffers' camera is filed behind its equal: a second identical call must not re-sort it.
     Manager().RemoveCamera(&second);
@@ -270,7 +271,7 @@ TEST_F(CameraTargetsTest, TheSameExplicitBuffersAgainChangeNothing)
     EXPECT_EQ(IDs(Manager().GetOnScreenCameras()), before);
     // Another depth surface is a change.
     RenderTexture* b = MakeCreatedTexture(64, 64);
-    first.SetTargetBuffers(1, colors, RenderSurfaceBinding{b->GetInstanceID(), b->GetDepthSurface()});
+    first.SetTargetBuffers(1, colors, RenderBuffer{b->GetInstanceID(), b->GetDepthSurface()});
     EXPECT_EQ(first.GetTargetDepthBuffer(), b->GetDepthSurface());
     EXPECT_NE(IDs(Manager().GetOnScreenCameras()), before);
     first.SetTargetTexture(nullptr);

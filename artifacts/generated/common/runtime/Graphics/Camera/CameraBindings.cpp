@@ -33,6 +33,7 @@
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/RenderToCubemap.h"
@@ -710,14 +711,14 @@ ScriptingArrayPtr Camera_GetCameraBufferWarnings(ScriptingObjectPtr self)
 
 // Target buffers
 
-void Camera_SetTargetBuffersImpl(ScriptingObjectPtr self, const RenderSurfaceBinding* color, const RenderSurfaceBinding* depth)
+void Camera_SetTargetBuffersImpl(ScriptingObjectPtr self, const RenderBuffer* color, const RenderBuffer* depth)
 {
     CameraOrRaise(self).SetTargetBuffers(1, color, *depth);
 }
-void Camera_SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr colors, const RenderSurfaceBinding* depth)
+void Camera_SetTargetBuffersMRTImpl(ScriptingObjectPtr self, ScriptingArrayPtr colors, const RenderBuffer* depth)
 {
     int32_t count = 0;
-    const RenderSurfaceBinding* buffers = ScriptingArrayElements<RenderSurfaceBinding>(colors, count);
+    const RenderBuffer* buffers = ScriptingArrayElements<RenderBuffer>(colors, count);
     if (count < 1 || count > kCameraMaxTargetBuffers)
     {
         ReportError("Invalid color buffer count for SetTargetBuffers");

@@ -25,6 +25,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 namespace
@@ -216,7 +217,7 @@ TEST_F(CameraRenderBindings, ArgumentsAreCheckedBeforeTheCamera)
     ScriptingObjectPtr destroyed = Destroyed();
     ScriptingObjectPtr releasedBuffer = m_Runtime.NewWrapper(m_Runtime.Class("QueltEngine.Rendering", "CommandBuffer"), nullptr);
     ScriptingClassPtr bufferClass = m_Runtime.EngineClass("RenderBuffer");
-    const RenderSurfaceBinding depth;
+    const RenderBuffer depth;
 
     struct LoggedCase
     {
@@ -235,15 +236,15 @@ TEST_F(CameraRenderBindings, ArgumentsAreCheckedBeforeTheCamera)
             [&] { CameraRenderBinding<void(ScriptingObjectPtr, ScriptingObjectPtr)>("CopyFrom")(destroyed, Destroyed()); },
             "Camera to copy from must not be null"},
         {"no colour buffers",
-            [&] { CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderSurfaceBinding*)>("SetTargetBuffersMRTImpl")(
+            [&] { CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderBuffer*)>("SetTargetBuffersMRTImpl")(
                       destroyed, m_Runtime.NewArray(bufferClass, 16, 0), &depth); },
             "Invalid color buffer count for SetTargetBuffers"},
         {"nine colour buffers",
-            [&] { CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderSurfaceBinding*)>("SetTargetBuffersMRTImpl")(
+            [&] { CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderBuffer*)>("SetTargetBuffersMRTImpl")(
                       destroyed, m_Runtime.NewArray(bufferClass, 16, 9), &depth); },
             "Invalid color buffer count for SetTargetBuffers"},
         {"a null colour array",
-            [&] { CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderSurfaceBinding*)>("SetTargetBuffersMRTImpl")(
+            [&] { CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderBuffer*)>("SetTargetBuffersMRTImpl")(
                       destroyed, nullptr, &depth); },
             "Invalid color buffer count for SetTargetBuffers"},
     };
@@ -285,16 +286,16 @@ TEST_F(CameraRenderBindings, TargetBuffersReachTheCameraForOneToEightColoursOnly
     }
     RenderSurface depthSurface{};
     depthSurface.m_BackBuffer = true;
-    RenderSurfaceBinding depth;
+    RenderBuffer depth;
     depth.surface = &depthSurface;
     const auto colours = [&](int32_t count) {
-        ScriptingArrayPtr array = m_Runtime.NewArray(m_Runtime.EngineClass("RenderBuffer"), sizeof(RenderSurfaceBinding), count);
+        ScriptingArrayPtr array = m_Runtime.NewArray(m_Runtime.EngineClass("RenderBuffer"), sizeof(RenderBuffer), count);
         for (int32_t i = 0; i < count; ++i)
-            static_cast<RenderSurfaceBinding*>(GetScriptingArrayElementPtr(array, i, sizeof(RenderSurfaceBinding)))->surface = &surfaces[i];
+            static_cast<RenderBuffer*>(GetScriptingArrayElementPtr(array, i, sizeof(RenderBuffer)))->surface = &surfaces[i];
         return array;
     };
-    auto setMRT = CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderSurfaceBinding*)>("SetTargetBuffersMRTImpl");
-    auto setOne = CameraRenderBinding<void(ScriptingObjectPtr, const RenderSurfaceBinding*, const RenderSurfaceBinding*)>("SetTargetBuffersImpl");
+    auto setMRT = CameraRenderBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, const RenderBuffer*)>("SetTargetBuffersMRTImpl");
+    auto setOne = CameraRenderBinding<void(ScriptingObjectPtr, const RenderBuffer*, const RenderBuffer*)>("SetTargetBuffersImpl");
 
     setMRT(self, colours(3), &depth);
     ASSERT_EQ(camera->GetTargetColorBufferCount(), 3);
@@ -304,7 +305,7 @@ TEST_F(CameraRenderBindings, TargetBuffersReachTheCameraForOneToEightColoursOnly
     EXPECT_EQ(camera->GetTargetColorBufferCount(), 3) << "nine colours change nothing";
     setMRT(self, colours(8), &depth);
     EXPECT_EQ(camera->GetTargetColorBufferCount(), 8);
-    RenderSurfaceBinding single;
+    RenderBuffer single;
     single.surface = &surfaces[5];
     setOne(self, &single, &depth);
     EXPECT_EQ(camera->GetTargetColorBufferCount(), 1);
