@@ -463,8 +463,9 @@ public:
     /// buffers are no longer kept.
     void SetTargetTexture(RenderTexture* texture);
     /// Explicit colour buffers (`count` of them, 1 to 8) and a depth buffer as scripts give them
-    /// (the owning render texture's instance ID, 0 for none; a null surface being the back buffer's). Refused with an error, the previous target kept, when textures and the
-    /// screen are mixed or the sizes differ.
+    /// (the owning render texture's instance ID, 0 for none; a null surface being the back
+    /// buffer's). Refused with an error, the previous target kept, when textures and the screen
+    /// are mixed or the sizes differ.
     void SetTargetBuffers(int32_t count, const RenderBuffer* colors, const RenderBuffer& depth);
     /// Stores the target (nothing when it is the same one), refreshes an implicit aspect and moves
     /// a registered camera to the render manager list its target calls for; the camera rendering
