@@ -30,7 +30,9 @@ RenderNodeQueue::~RenderNodeQueue()
 int32_t RenderNodeQueue::AddNodes(uint32_t count)
 {
     const size_t first = m_Nodes.size();
-    if (first + count > static_cast<size_t>(INT32_MAX) || !m_Nodes.resize_initialized(first + count, RenderNode()))
+    // Nodes often come one at a time (an intermediate renderer, a projector's receiver).
+    if (first + count > static_cast<size_t>(INT32_MAX) || !m_Nodes.reserve_for_append(first + count) ||
+        !m_Nodes.resize_initialized(first + count, RenderNode()))
         return -1;
     return static_cast<int32_t>(first);
 }

@@ -112,6 +112,19 @@ public:
         m_Capacity = n;
         return true;
     }
+    /// Makes the capacity at least n as appending grows it: when short, to twice the capacity (or n
+    /// if that is more), else to exactly n when the doubled block cannot be had. For callers that
+    /// append through resize: growing to exactly the new size would move every element on each
+    /// append. False (array unchanged) when not even n could be had; `options` as for reserve.
+    bool reserve_for_append(size_t n, AllocateOptions options = kAllocateOptionNone)
+    {
+        if (capacity() >= n)
+            return true;
+        const size_t doubled = capacity() > kMaxElements / 2 ? kMaxElements : capacity() * 2;
+        if (doubled > n && reserve(doubled, static_cast<AllocateOptions>(options | kAllocateOptionReturnNullIfOutOfMemory)))
+            return true;
+        return reserve(n, options);
+    }
     /// The growth step of appending: twice the capacity, or 1 from 0. False when it failed.
     bool grow()
     {

@@ -121,6 +121,7 @@ int32_t RendererRegistry::AddNode(RendererInterface* renderer, int32_t layer)
     const int32_t index = GetNodeCount();
     m_Nodes.push_back(CullingNode(renderer, layer));
     m_Visibility.push_back(0);
+    m_Bounds.reserve_for_append(m_Bounds.size() + 1);
     m_Bounds.resize_uninitialized(m_Bounds.size() + 1);
     return index;
 }

@@ -108,6 +108,53 @@ TEST_F(DynamicArrayStorage, ReserveTakesExactlyWhatIsAskedAndNeverShrinks)
     }
 }
 
+TEST_F(DynamicArrayStorage, ReserveForAppendDoublesLikeAppendingButNeverTakesLessThanAsked)
+{
+    struct Row
+    {
+        size_t capacity;
+        size_t reserve;
+        size_t capacityAfter;
+        int requests;
+    };
+    const Row rows[] = {
+        {16, 10, 16, 0},  // enough already
+        {4, 5, 8, 1},     // one more than the capacity: doubled
+        {4, 20, 20, 1},   // more than double: exactly what is asked
+        {0, 1, 1, 1},     // the first block
+        {0, 0, 0, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.capacity << " reserve " << row.reserve);
+        dynamic_array<int32_t> array(m_Label);
+        array.reserve(row.capacity);
+        if (row.capacity != 0)
+            array.resize_initialized(1, 11);
+        const int requests = m_Allocator.Requests();
+
+        EXPECT_TRUE(array.reserve_for_append(row.reserve));
+
+        EXPECT_EQ(array.capacity(), row.capacityAfter);
+        EXPECT_EQ(m_Allocator.Requests() - requests, row.requests);
+        if (row.capacity != 0)
+        {
+            EXPECT_EQ(array[0], 11);
+        }
+    }
+
+    // Appending one element at a time through resize then takes a logarithmic number of blocks.
+    dynamic_array<int32_t> grown(m_Label);
+    const int requests = m_Allocator.Requests();
+    for (size_t n = 1; n <= 1000; ++n)
+    {
+        ASSERT_TRUE(grown.reserve_for_append(n));
+        grown.resize_initialized(n, static_cast<int32_t>(n));
+    }
+    EXPECT_EQ(m_Allocator.Requests() - requests, 11);  // 1, 2, 4 ... 1024
+    EXPECT_EQ(grown[999], 1000);
+}
+
 TEST_F(DynamicArrayStorage, AViewOfForeignMemoryIsCopiedOutOnGrowthAndNeverFreed)
 {
     int32_t foreign[5] = {1, 2, 3, 4, 5};
@@ -335,6 +382,7 @@ TEST_F(DynamicArrayStorage, EveryGrowingOperationTellsWhetherItGrew)
         {"reserve", [](dynamic_array<int32_t>& a) { return a.reserve(8); }},
         {"resize_uninitialized", [](dynamic_array<int32_t>& a) { return a.resize_uninitialized(8); }},
         {"resize_initialized", [](dynamic_array<int32_t>& a) { return a.resize_initialized(8, 3); }},
+        {"reserve_for_append", [](dynamic_array<int32_t>& a) { return a.reserve_for_append(2); }},
     };
     for (const Row& row : rows)
     {

@@ -107,6 +107,22 @@ TEST_F(RendererRegistryTest, AnActiveRendererHoldsOneNewNodeAtItsHandle)
     EXPECT_EQ(GetRendererRegistry().GetBounds().size(), GetRendererRegistry().GetNodes().size());
 }
 
+TEST_F(RendererRegistryTest, TheBoundsGrowByDoublingAsRenderersJoinOneByOne)
+{
+    // Every joining renderer adds one bounds entry: grown to exactly the new count, the whole
+    // array moved on each of them.
+    std::vector<size_t> capacities;
+    for (int i = 0; i < 64; ++i)
+    {
+        MakeRenderer("Joined");
+        const size_t capacity = GetRendererRegistry().GetBounds().capacity();
+        if (capacities.empty() || capacities.back() != capacity)
+            capacities.push_back(capacity);
+    }
+    EXPECT_LE(capacities.size(), 8u);
+    EXPECT_EQ(GetRendererRegistry().GetBounds().size(), GetRendererRegistry().GetNodes().size());
+}
+
 TEST_F(RendererRegistryTest, ANodeRemovedTwiceWhileBusyIsQueuedOnceAndStaysUntilApplied)
 {
     RendererRegistry& registry = GetRendererRegistry();
