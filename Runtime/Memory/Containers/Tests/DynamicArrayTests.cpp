@@ -68,32 +68,39 @@ TEST_F(DynamicArrayStorage, PushBackDoublesTheCapacityFromOne)
     EXPECT_EQ(m_Allocator.m_LastAlignment, 16u);  // the manager's minimum over the element's 4
 }
 
-TEST_F(DynamicArrayStorage, ReserveTakesExactlyWhatIsAskedAndNeverShrinks)
+TEST_F(DynamicArrayStorage, ReserveTakesExactlyWhatIsAskedReserveForAppendDoublesAndNeitherShrinks)
 {
     struct Row
     {
         size_t capacity;
         size_t reserve;
+        bool forAppend;
         size_t capacityAfter;
         int requests;
     };
     const Row rows[] = {
-        {16, 10, 16, 0},  // enough already
-        {4, 10, 10, 1},   // exactly 10, no doubling
-        {0, 3, 3, 1},     // the first block
-        {7, 7, 7, 0},
-        {0, 0, 0, 0},
+        {16, 10, false, 16, 0},  // enough already
+        {4, 10, false, 10, 1},   // exactly 10, no doubling
+        {0, 3, false, 3, 1},     // the first block
+        {7, 7, false, 7, 0},
+        {0, 0, false, 0, 0},
+        // reserve_for_append doubles as appending does, but never takes less than asked
+        {16, 10, true, 16, 0},
+        {4, 5, true, 8, 1},
+        {4, 20, true, 20, 1},
+        {0, 1, true, 1, 1},
+        {0, 0, true, 0, 0},
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(testing::Message() << row.capacity << " reserve " << row.reserve);
+        SCOPED_TRACE(testing::Message() << row.capacity << (row.forAppend ? " reserve_for_append " : " reserve ") << row.reserve);
         dynamic_array<int32_t> array(m_Label);
         array.reserve(row.capacity);
         if (row.capacity != 0)
             array.resize_initialized(1, 11);
         const int requests = m_Allocator.Requests();
 
-        array.reserve(row.reserve);
+        EXPECT_TRUE(row.forAppend ? array.reserve_for_append(row.reserve) : array.reserve(row.reserve));
 
         EXPECT_EQ(array.capacity(), row.capacityAfter);
         EXPECT_EQ(m_Allocator.Requests() - requests, row.requests);
@@ -108,42 +115,8 @@ TEST_F(DynamicArrayStorage, ReserveTakesExactlyWhatIsAskedAndNeverShrinks)
     }
 }
 
-TEST_F(DynamicArrayStorage, ReserveForAppendDoublesLikeAppendingButNeverTakesLessThanAsked)
+TEST_F(DynamicArrayStorage, AppendingThroughResizeAfterReserveForAppendTakesLogarithmicallyManyBlocks)
 {
-    struct Row
-    {
-        size_t capacity;
-        size_t reserve;
-        size_t capacityAfter;
-        int requests;
-    };
-    const Row rows[] = {
-        {16, 10, 16, 0},  // enough already
-        {4, 5, 8, 1},     // one more than the capacity: doubled
-        {4, 20, 20, 1},   // more than double: exactly what is asked
-        {0, 1, 1, 1},     // the first block
-        {0, 0, 0, 0},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(testing::Message() << row.capacity << " reserve " << row.reserve);
-        dynamic_array<int32_t> array(m_Label);
-        array.reserve(row.capacity);
-        if (row.capacity != 0)
-            array.resize_initialized(1, 11);
-        const int requests = m_Allocator.Requests();
-
-        EXPECT_TRUE(array.reserve_for_append(row.reserve));
-
-        EXPECT_EQ(array.capacity(), row.capacityAfter);
-        EXPECT_EQ(m_Allocator.Requests() - requests, row.requests);
-        if (row.capacity != 0)
-        {
-            EXPECT_EQ(array[0], 11);
-        }
-    }
-
-    // Appending one element at a time through resize then takes a logarithmic number of blocks.
     dynamic_array<int32_t> grown(m_Label);
     const int requests = m_Allocator.Requests();
     for (size_t n = 1; n <= 1000; ++n)
