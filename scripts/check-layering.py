@@ -13,7 +13,9 @@ import sys
 MATRIX = os.path.join("scripts", "layering.txt")
 SOURCE_FOLDERS = ("Runtime", "Platform", "Tests", "Fuzz", "artifacts")
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# Read over a whole file at once (one match call per line was a third of a check): the spaces it
+# allows stay within one line.
+INCLUDE = re.compile(r'^[^\S\n]*#[^\S\n]*include[^\S\n]*"([^"]+)"', re.MULTILINE)
 
 
 class Module:
@@ -95,30 +97,51 @@ def check(tree):
     modules, problems = read_matrix(tree)
     if problems:
         return problems
+    # A file's module is its folder's: each folder is looked up among the modules once, not once
+    # for every source and include in it.
+    folder_modules = {}
+
+    def module_of_file(path):
+        folder = path.rsplit("/", 1)[0] if "/" in path else ""
+        if folder not in folder_modules:
+            folder_modules[folder] = module_of(modules, folder)
+        return folder_modules[folder]
+
+    # Sources of one folder include much the same headers: each is resolved (a stat) once there.
+    resolved = {}
+
+    def resolve_from(source, included):
+        key = (source.rsplit("/", 1)[0], included)
+        if key not in resolved:
+            resolved[key] = resolve(tree, source, included)
+        return resolved[key]
+
     for source in source_files(tree):
-        owner = module_of(modules, source)
+        owner = module_of_file(source)
         if owner is None:
             problems.append(f"{source}: belongs to no module of {MATRIX}; give its folder an entry")
             continue
         allowed = owner.allowed + (owner.tests_allowed if is_test_file(source) else [])
-        with open(os.path.join(tree, source), encoding="utf-8", errors="replace") as text:
-            for number, line in enumerate(text, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                target = resolve(tree, source, match.group(1))
-                if target is None:
-                    continue
-                target_module = module_of(modules, target)
-                if target_module is owner:
-                    continue
-                if any(grants(entry, target, target_module) for entry in allowed):
-                    continue
-                where = target_module.folder if target_module else "no module"
-                rule = ", ".join(allowed) if allowed else "nothing"
-                problems.append(
-                    f"{source}:{number}: includes {target} ({where}), but module {owner.folder} "
-                    f"may include only {rule} ({MATRIX}:{owner.line})")
+        with open(os.path.join(tree, source), encoding="utf-8", errors="replace") as file:
+            text = file.read()
+        number = 1
+        counted = 0
+        for match in INCLUDE.finditer(text):
+            number += text.count("\n", counted, match.start())
+            counted = match.start()
+            target = resolve_from(source, match.group(1))
+            if target is None:
+                continue
+            target_module = module_of_file(target)
+            if target_module is owner:
+                continue
+            if any(grants(entry, target, target_module) for entry in allowed):
+                continue
+            where = target_module.folder if target_module else "no module"
+            rule = ", ".join(allowed) if allowed else "nothing"
+            problems.append(
+                f"{source}:{number}: includes {target} ({where}), but module {owner.folder} "
+                f"may include only {rule} ({MATRIX}:{owner.line})")
     return problems
 
 

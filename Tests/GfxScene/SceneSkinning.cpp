@@ -361,15 +361,22 @@ bool WriteSkinningSceneEdges(const GfxSceneContext& context, const std::vector<s
     edges.width = uint32_t(context.width);
     edges.height = uint32_t(context.height);
     edges.rgba.assign(size_t(context.width) * size_t(context.height) * 4, 0);
+    // Every neighbour is another pixel's centre: each centre (and those of a one-pixel border) is
+    // tested against the triangles once, not once for each of the nine neighbourhoods it is in.
+    const size_t stride = size_t(context.width) + 2;
+    std::vector<uint8_t> covered(stride * (size_t(context.height) + 2));
+    for (int32_t y = -1; y <= context.height; ++y)
+        for (int32_t x = -1; x <= context.width; ++x)
+            covered[size_t(y + 1) * stride + size_t(x + 1)] = SkinningSceneCovers(triangles, x + 0.5, y + 0.5) ? 1 : 0;
     for (int32_t row = 0; row < context.height; ++row)
         for (int32_t x = 0; x < context.width; ++x)
         {
-            const double centreY = double(context.height - 1 - row) + 0.5;
-            const bool centre = SkinningSceneCovers(triangles, x + 0.5, centreY);
+            const int32_t y = context.height - 1 - row;
+            const uint8_t centre = covered[size_t(y + 1) * stride + size_t(x + 1)];
             bool edge = false;
             for (int32_t dy = -1; dy <= 1 && !edge; ++dy)
                 for (int32_t dx = -1; dx <= 1 && !edge; ++dx)
-                    edge = SkinningSceneCovers(triangles, x + 0.5 + dx, centreY + dy) != centre;
+                    edge = covered[size_t(y + 1 + dy) * stride + size_t(x + 1 + dx)] != centre;
             if (edge)
             {
                 uint8_t* pixel = &edges.rgba[(size_t(row) * size_t(context.width) + size_t(x)) * 4];

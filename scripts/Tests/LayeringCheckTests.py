@@ -26,6 +26,11 @@ class LayeringCheckTests(unittest.TestCase):
              "Runtime/Memory/Scratch.cpp:2: includes Runtime/Math/Vector3.h (Runtime/Math), but " + memory_rule),
             ("Runtime/Memory/Scratch.cpp", '#include "../Math/Vector3.h"',
              "includes Runtime/Math/Vector3.h (Runtime/Math)"),
+            # Spaces around the hash count, and the report names the include's own line; a directive
+            # broken over two lines is none.
+            ("Runtime/Memory/Scratch.cpp", '\n\t#  include "Runtime/Math/Vector3.h"',
+             "Runtime/Memory/Scratch.cpp:3: includes Runtime/Math/Vector3.h (Runtime/Math)"),
+            ("Runtime/Memory/Scratch.cpp", '#\ninclude "Runtime/Math/Vector3.h"', None),
             ("Runtime/Math/Scratch.cpp", '#include "Platform/Linux/LaunchApplication.h"',
              "but module Runtime/Math may include only Runtime/Memory, Runtime/Core/Logging/LogEntry.h"),
             ("Runtime/Core/Scratch.cpp", '#include "Runtime/Math/Vector3.h"', "module Runtime/Core may include only"),

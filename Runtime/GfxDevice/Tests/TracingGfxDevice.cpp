@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <tuple>
@@ -26,10 +27,17 @@ bool g_TracingCreationFails = false;
 // The trace of the device being destroyed, for its deleting destructor.
 GfxCallTrace* g_DestroyedDeviceTrace = nullptr;
 
-// A buffer of the tracing device: the head and its contents.
+// A buffer of the tracing device: the head and its contents. The contents come zeroed from calloc,
+// which leaves a large block's fresh pages untouched: a test of the largest buffer a device holds
+// (4 GiB) spent its 4.6 s filling it with zeros under the sanitizers.
 struct TracingBuffer : GfxBuffer
 {
-    std::vector<uint8_t> m_Data;
+    struct FreeContents
+    {
+        void operator()(uint8_t* data) const { std::free(data); }
+    };
+    std::unique_ptr<uint8_t[], FreeContents> m_Data;
+    size_t m_DataSize = 0;
 };
 
 void AppendNumber(std::string& out, double value)
@@ -334,9 +342,18 @@ Result TracingGfxDevice::Answer(Arguments&... arguments)
         const void* initialData = std::get<1>(argumentTuple);
         TracingBuffer* buffer = new TracingBuffer();
         buffer->m_Desc = desc;
-        buffer->m_Data.assign(desc.m_Size, 0);
+        if (desc.m_Size != 0)
+        {
+            buffer->m_Data.reset(static_cast<uint8_t*>(std::calloc(desc.m_Size, 1)));
+            if (buffer->m_Data == nullptr)
+            {
+                delete buffer;
+                throw std::bad_alloc();
+            }
+            buffer->m_DataSize = desc.m_Size;
+        }
         if (initialData != nullptr && desc.m_Size != 0)
-            std::memcpy(buffer->m_Data.data(), initialData, desc.m_Size);
+            std::memcpy(buffer->m_Data.get(), initialData, desc.m_Size);
         RegisterBuffer(buffer);
         ++m_LiveBuffers;
         return buffer;
@@ -345,17 +362,17 @@ Result TracingGfxDevice::Answer(Arguments&... arguments)
     {
         TracingBuffer* buffer = static_cast<TracingBuffer*>(std::get<0>(argumentTuple));
         const void* data = std::get<1>(argumentTuple);
-        if (buffer != nullptr && data != nullptr && !buffer->m_Data.empty())
-            std::memcpy(buffer->m_Data.data(), data, buffer->m_Data.size());
+        if (buffer != nullptr && data != nullptr && buffer->m_DataSize != 0)
+            std::memcpy(buffer->m_Data.get(), data, buffer->m_DataSize);
     }
     else if constexpr (Slot == 69)
     {
         TracingBuffer* buffer = static_cast<TracingBuffer*>(std::get<0>(argumentTuple));
         const size_t offset = std::get<1>(argumentTuple);
         const size_t size = std::get<2>(argumentTuple);
-        if (buffer == nullptr || offset > buffer->m_Data.size() || size > buffer->m_Data.size() - offset)
+        if (buffer == nullptr || offset > buffer->m_DataSize || size > buffer->m_DataSize - offset)
             return static_cast<void*>(nullptr);
-        return static_cast<void*>(buffer->m_Data.data() + offset);
+        return static_cast<void*>(buffer->m_Data.get() + offset);
     }
     else if constexpr (Slot == 71)
     {
