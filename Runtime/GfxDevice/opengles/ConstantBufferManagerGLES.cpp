@@ -50,7 +50,8 @@ int32_t ConstantBufferManagerGLES::FindOrCreate(int32_t nameID, uint32_t size, c
 
     void* memory = AllocateMemory(sizeof(ConstantBufferGLES), alignof(ConstantBufferGLES), kMemGfxDevice);
     uint8_t* shadow = static_cast<uint8_t*>(AllocateMemory(size != 0 ? size : 1, 16, kMemGfxDevice));
-    if (memory == nullptr || shadow == nullptr || !m_Keys.reserve(m_Keys.size() + 1) || !m_Records.reserve(m_Records.size() + 1))
+    if (memory == nullptr || shadow == nullptr || !m_Keys.reserve_for_append(m_Keys.size() + 1) ||
+        !m_Records.reserve_for_append(m_Records.size() + 1))
     {
         FreeMemory(memory, kMemGfxDevice);
         FreeMemory(shadow, kMemGfxDevice);
