@@ -4,15 +4,14 @@
 // still while stopped or paused; the user identifier is the preference under "quelt.cloud_userid".
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "artifacts/generated/common/runtime/Graphics/Modules/AnalyticsModule.h"
 #include "artifacts/generated/common/runtime/Graphics/Modules/CloudConnectSession.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+#include "Runtime/Core/Threads/Tests/PollUntil.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 
@@ -98,8 +97,7 @@ TEST_F(AnalyticsSessionInfoBindings, TheElapsedTimeGrowsWhileRunningAndStaysFixe
         session.m_RunningSince = CloudConnectSessionClock() - 250;
         const int64_t first = m_Elapsed();
         EXPECT_GE(first, 60250);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_GT(m_Elapsed(), first);
+        EXPECT_TRUE(PollUntil([&] { return m_Elapsed() > first; }));
     }
     for (const int32_t stopped : {kCloudSessionPaused, kCloudSessionStopped})
     {
@@ -107,7 +105,8 @@ TEST_F(AnalyticsSessionInfoBindings, TheElapsedTimeGrowsWhileRunningAndStaysFixe
         session.m_State = stopped;
         session.m_RunningSince = CloudConnectSessionClock() - 250;
         EXPECT_EQ(m_Elapsed(), 60000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int64_t reading = CloudConnectSessionClock();
+        ASSERT_TRUE(PollUntil([&] { return CloudConnectSessionClock() > reading; }));
         EXPECT_EQ(m_Elapsed(), 60000);
     }
 }
