@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/ImageConversionServices.h"
+#include "Runtime/GfxDevice/Services/ImageConversionServices.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Rendering/Textures/BlockDecoders.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"

@@ -3,7 +3,7 @@
 // one triangle each (one per winding) over three positions, uploaded to the given device.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"

@@ -11,9 +11,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/GpuProgramSourceSplit.h"
-#include "Runtime/GfxDevice/opengles/GLSLProgramStages.h"
-#include "Runtime/GfxDevice/opengles/GLSLSourcePatching.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramSourceSplit.h"
+#include "Runtime/GfxDevice/opengles/Programs/GLSLProgramStages.h"
+#include "Runtime/GfxDevice/opengles/Programs/GLSLSourcePatching.h"
 #include "Runtime/Memory/Containers/String.h"
 
 namespace

@@ -14,9 +14,9 @@
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Runtime/Core/Threads/ChainedRingBuffer.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
-#include "Runtime/GfxDevice/threaded/Tests/SameCommandBytes.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.h"
+#include "Runtime/GfxDevice/threaded/TestSupport/Tests/SameCommandBytes.h"
 
 namespace
 {
@@ -132,8 +132,8 @@ RenderPassSetup* MakePass(FuzzState& f)
 #define QUELT_GFX_COMMAND(id, name, elements) \
     void Fill(Gfx##name##Payload& p, [[maybe_unused]] FuzzState& f) { QUELT_GFX_UNPAREN elements }
 #define QUELT_GFX_NO_COMMAND(id)
-#include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
-#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.def"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormatElementsEnd.h"
 
 // Need: the bytes the command's blocks take, or UINT64_MAX for a payload no writer sends (a count
 // above the worker's arrays).
@@ -179,9 +179,9 @@ RenderPassSetup* MakePass(FuzzState& f)
         return need; \
     }
 #define QUELT_GFX_NO_COMMAND(id)
-#include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.def"
 #undef QUELT_NEED
-#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormatElementsEnd.h"
 
 // Same: every element as read against what was written (`q` is the read payload).
 #define QUELT_SAME(same) \
@@ -226,9 +226,9 @@ RenderPassSetup* MakePass(FuzzState& f)
         return true; \
     }
 #define QUELT_GFX_NO_COMMAND(id)
-#include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.def"
 #undef QUELT_SAME
-#include "Runtime/GfxDevice/threaded/GfxCommandFormatElementsEnd.h"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormatElementsEnd.h"
 #undef QUELT_GFX_UNPAREN
 
 // Streamed blocks land in their own arrays, kept until the command has been compared.
@@ -308,7 +308,7 @@ std::unique_ptr<WrittenCommand> WriteNextCommand(FuzzState& f, GfxCommandWriter&
         return std::make_unique<WrittenPayload<Gfx##name##Payload>>(p); \
     }
 #define QUELT_GFX_NO_COMMAND(id)
-#include "Runtime/GfxDevice/threaded/GfxCommandFormat.def"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.def"
     return nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/GpuProgramSourceSplit.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramSourceSplit.h"
 #include "Runtime/Memory/Containers/String.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

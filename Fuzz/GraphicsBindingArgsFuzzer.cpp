@@ -45,8 +45,8 @@
 #include "Fuzz/GraphicsBindingArgs/SpriteFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/TextureFuzzCalls.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 
 namespace
 {

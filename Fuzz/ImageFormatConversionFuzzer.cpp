@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/BuiltinImageConversion.h"
-#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
-#include "Runtime/GfxDevice/ImageFormatConversion.h"
+#include "Runtime/GfxDevice/Formats/BuiltinImageConversion.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/Formats/ImageFormatConversion.h"
 
 namespace
 {

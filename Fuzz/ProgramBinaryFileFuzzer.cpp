@@ -17,7 +17,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzScratchFolder.h"
-#include "Runtime/GfxDevice/opengles/ProgramBinaryFileGLES.h"
+#include "Runtime/GfxDevice/opengles/Programs/ProgramBinaryFileGLES.h"
 
 namespace
 {

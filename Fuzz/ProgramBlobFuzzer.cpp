@@ -15,12 +15,12 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzScratchFolder.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/vulkan/GpuProgramsVK.h"
-#include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Programs/GpuProgramsVK.h"
+#include "Runtime/GfxDevice/vulkan/Programs/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKDeviceDescription.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Memory/Compression/CompressionFactory.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Compression/Compressor.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
 
 namespace

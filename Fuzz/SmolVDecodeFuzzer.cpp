@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/vulkan/SmolV.h"
+#include "Runtime/GfxDevice/vulkan/Programs/SmolV.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
-#include "Runtime/GfxDevice/vulkan/SpirvPushConstants.h"
+#include "Runtime/GfxDevice/vulkan/Programs/SpirvPushConstants.h"
 
 namespace
 {

@@ -21,16 +21,16 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzScratchFolder.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
-#include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
-#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
-#include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
-#include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKMappedRangeFlusher.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKRenderStateBlock.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Fuzz/GraphicsBindingArgs/GraphicsFuzzInput.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"

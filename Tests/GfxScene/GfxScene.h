@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 
 class GfxDevice;
 class GLApiWrapper;

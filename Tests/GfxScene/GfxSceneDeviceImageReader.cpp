@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKImage.h"
-#include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
-#include "Runtime/GfxDevice/vulkan/VKTexture.h"
-#include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKSamplerCache.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKTexture.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKTextureTable.h"
 #include "Tests/GfxScene/GfxSceneVulkanColorPass.h"
 #include "Tests/GfxScene/GfxSceneVulkanReadBarrier.h"
 #include "Tests/GfxScene/GfxSceneVulkanTrianglePipeline.h"

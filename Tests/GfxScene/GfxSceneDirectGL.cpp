@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/Textures/TextureGLES.h"
 
 namespace
 {

@@ -3,22 +3,22 @@
 #include <cstring>
 #include <optional>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceStates.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GpuProgramValueStream.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/ShaderStagePrograms.h"
-#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/Interface/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/Context/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Device/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLCallCounter.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -96,7 +96,7 @@ struct SceneGLCallCounters::Counters
         {
 #define QUELT_GL_ENTRY(name, returnType, parameters) m_##name.emplace(api);
 #define QUELT_GL_ALTERNATIVE(name, returnType, parameters) QUELT_GL_ENTRY(name, returnType, parameters)
-#include "Runtime/GfxDevice/opengles/GLEntryPoints.def"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLEntryPoints.def"
 #undef QUELT_GL_ALTERNATIVE
 #undef QUELT_GL_ENTRY
         }
@@ -105,14 +105,14 @@ struct SceneGLCallCounters::Counters
             int64_t sum = 0;
 #define QUELT_GL_ENTRY(name, returnType, parameters) sum += m_##name->Count();
 #define QUELT_GL_ALTERNATIVE(name, returnType, parameters) QUELT_GL_ENTRY(name, returnType, parameters)
-#include "Runtime/GfxDevice/opengles/GLEntryPoints.def"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLEntryPoints.def"
 #undef QUELT_GL_ALTERNATIVE
 #undef QUELT_GL_ENTRY
             return sum;
         }
 #define QUELT_GL_ENTRY(name, returnType, parameters) std::optional<GLCallCounter<&GLApiWrapper::name>> m_##name;
 #define QUELT_GL_ALTERNATIVE(name, returnType, parameters) QUELT_GL_ENTRY(name, returnType, parameters)
-#include "Runtime/GfxDevice/opengles/GLEntryPoints.def"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLEntryPoints.def"
 #undef QUELT_GL_ALTERNATIVE
 #undef QUELT_GL_ENTRY
     } all;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
 #include "Tests/GfxScene/GfxScene.h"
 

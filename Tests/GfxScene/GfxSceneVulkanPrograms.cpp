@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
-#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Tests/GfxScene/Shaders/Instanced.frag.h"
 #include "Tests/GfxScene/Shaders/Instanced.vert.h"

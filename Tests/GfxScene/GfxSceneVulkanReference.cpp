@@ -1,6 +1,6 @@
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 
-#include "Runtime/GfxDevice/vulkan/Tests/ColorImageBarrier.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/ColorImageBarrier.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneVulkanColorPass.h"
 #include "Tests/GfxScene/GfxSceneVulkanReadBarrier.h"

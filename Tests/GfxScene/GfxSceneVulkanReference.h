@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 
 /// One picture: a cleared target with triangles drawn over it, read back.
 struct GfxSceneContext;

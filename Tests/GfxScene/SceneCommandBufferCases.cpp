@@ -11,9 +11,9 @@
 
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"

@@ -28,7 +28,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Values/GUID.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
-#include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/Context/GLContextLevel.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
-#include "Runtime/GfxDevice/opengles/Tests/TextureTestData.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/TextureTestData.h"
 
 namespace
 {

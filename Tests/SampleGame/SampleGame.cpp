@@ -15,7 +15,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveNode.h"
 #include "Runtime/FileSystem/Archive/ArchiveWriter.h"
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"

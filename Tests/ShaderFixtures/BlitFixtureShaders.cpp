@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <utility>
 
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLSLTestVariants.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/Serialized/ShaderStoredForm.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/vulkan/Tests/ProgramBlobWriter.h"
-#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/ProgramBlobWriter.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"

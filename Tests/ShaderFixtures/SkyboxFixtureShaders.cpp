@@ -4,8 +4,8 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLSLTestVariants.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLSLTestVariants.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/GfxScene/Shaders/SkyboxUpperHalf.frag.h"

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/vulkan/VKBindingWord.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"

@@ -9,9 +9,9 @@
 #include "Platform/Linux/Display/WindowSystem.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Buffers/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/Context/GLContextLevel.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // over contexts of SDL2's offscreen driver, which need no X server. Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/opengles/GLDisplayServices.h"
+#include "Runtime/GfxDevice/opengles/Context/GLDisplayServices.h"
 
 struct SDL_Window;
 

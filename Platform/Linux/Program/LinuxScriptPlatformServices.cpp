@@ -6,10 +6,10 @@
 #include "Platform/Linux/Input/GameControllers.h"
 #include "Platform/Linux/LaunchApplication.h"
 #include "Platform/Linux/SystemInfo.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RenderingSupportServices.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Services/RenderingSupportServices.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 core::string LinuxScriptPlatformServices::GetOperatingSystem() const

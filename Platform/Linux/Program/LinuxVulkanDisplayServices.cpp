@@ -4,9 +4,9 @@
 
 #include "Platform/Linux/Display/ScreenDeviceServices.h"
 #include "Platform/Linux/Display/WindowSystem.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKSwapChain.h"
-#include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKSwapChain.h"
+#include "Runtime/GfxDevice/vulkan/Context/VulkanCoreDevice.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
 namespace

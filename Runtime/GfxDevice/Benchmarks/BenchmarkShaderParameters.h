@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 /// Adds the 20 parameters, named `prefix` and their index, to `params` (then made ready) and their

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/BuddyAllocator.h"
+#include "Runtime/GfxDevice/Geometry/BuddyAllocator.h"
 
 namespace
 {

@@ -6,16 +6,16 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/Benchmarks/BenchmarkShaderParameters.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GfxDisplayList.h"
-#include "Runtime/GfxDevice/GfxDeviceStates.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/ShaderStagePrograms.h"
-#include "Runtime/GfxDevice/Tests/CountingGfxDevice.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDisplayList.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/Worker/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Recording/RecordingGfxDevice.h"
 
 namespace
 {

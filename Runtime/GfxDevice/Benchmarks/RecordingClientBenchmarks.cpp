@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/Tests/CountingGfxDevice.h"
-#include "Runtime/GfxDevice/VertexChannelLayout.h"
-#include "Runtime/GfxDevice/VertexStreamSource.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/Geometry/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/Geometry/VertexStreamSource.h"
+#include "Runtime/GfxDevice/threaded/Worker/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Recording/RecordingGfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 

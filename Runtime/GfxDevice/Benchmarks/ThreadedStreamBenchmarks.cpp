@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/VertexStreamSource.h"
-#include "Runtime/GfxDevice/Tests/CountingGfxDevice.h"
-#include "Runtime/GfxDevice/threaded/GfxCommandFormat.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Geometry/VertexStreamSource.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/CountingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.h"
+#include "Runtime/GfxDevice/threaded/Worker/GfxDeviceWorker.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"

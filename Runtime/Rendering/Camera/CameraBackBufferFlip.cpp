@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Camera/CameraBackBufferFlip.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 
 void InvertCameraProjectionIntoBackBuffer(GfxDevice& device)
 {

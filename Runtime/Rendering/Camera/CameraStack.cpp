@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Player/Settings/QualitySettings.h"

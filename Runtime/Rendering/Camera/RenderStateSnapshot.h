@@ -7,7 +7,7 @@
 // renders change. Lives on the caller's stack between the two calls. Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"
 

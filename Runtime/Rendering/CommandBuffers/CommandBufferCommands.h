@@ -6,7 +6,7 @@
 // never as pointers, except the plug-in callbacks and data.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // GfxPluginCallback, GfxPluginEventCallback
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // GfxPluginCallback, GfxPluginEventCallback
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class RenderTexture;

@@ -5,7 +5,7 @@
 // the target it returns is used right away and never kept. Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 
 class CommandBufferComputeTarget
 {

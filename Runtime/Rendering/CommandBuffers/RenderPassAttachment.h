@@ -2,7 +2,7 @@
 // The engine object behind a script's render pass attachment: the description of one attachment
 // of a native render pass (load and store actions, format, targets, clear values). A plain object
 // under the object root with no stored fields of its own; scripts create and configure it. The
-// device layer has its own RenderPassAttachment record (GfxDevice/RenderPassSetup.h), which the
+// device layer has its own RenderPassAttachment record (GfxDevice/RenderPasses/RenderPassSetup.h), which the
 // render pass execution fills from these. Main thread.
 #include <cstdint>
 #include <cstring>

@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
-#include "Runtime/GfxDevice/InstancingProps.h" // ReleaseSharedParameterSheet
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h" // ReleaseSharedParameterSheet
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"

@@ -8,7 +8,7 @@
 // so that the device buffers can be released and re-created together. Main thread only.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 #include "Runtime/Memory/Containers/StringFwd.h"
 
 struct GfxBuffer;

@@ -12,10 +12,10 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/GfxDevice/DeviceComputeShader.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Programs/DeviceComputeShader.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Rendering/Compute/ComputeShaderParamLayout.h"

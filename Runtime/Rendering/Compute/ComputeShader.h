@@ -11,7 +11,7 @@
 // command buffers' view in ComputeShaderCommandTarget.cpp. Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Rendering/Compute/ComputeShaderDeviceFacing.h"

@@ -3,7 +3,7 @@
 // built-in compute shaders the device layer asks for by file name.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/DeviceComputeShader.h"
+#include "Runtime/GfxDevice/Programs/DeviceComputeShader.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"

@@ -3,7 +3,7 @@
 // a compute id cannot be bound at all.
 #include "Runtime/Rendering/Compute/ComputeShaderDeviceFacing.h"
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
 
 void ComputeShaderDeviceFacing::SetValueParam(int32_t nameID, uint32_t value)

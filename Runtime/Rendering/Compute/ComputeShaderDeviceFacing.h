@@ -3,7 +3,7 @@
 // id or by the id a device buffer carries, dispatch. Each compute shader owns one.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/DeviceComputeShader.h"
+#include "Runtime/GfxDevice/Programs/DeviceComputeShader.h"
 
 class ComputeShader;
 

@@ -1,9 +1,9 @@
 // Dispatching a compute kernel: the constant buffers it reads are uploaded when dirty, its slot
 // tables are bound, then the device runs it. Group counts come from scripts and command buffers:
 // a count of 0 or above what the device can run is refused before anything reaches the device.
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
 

@@ -4,7 +4,7 @@
 // Stored counts are any 32-bit values, so neither the size nor the end of a slot may wrap.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ComputeKernelRecords.h"
+#include "Runtime/GfxDevice/Programs/ComputeKernelRecords.h"
 
 /// The slot's size in bytes. An array of matrices can pass 64 bits (2^31 elements of 2^31
 /// columns); such a size comes back as INT64_MAX (or INT64_MIN for a negative column count),

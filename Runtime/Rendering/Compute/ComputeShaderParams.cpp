@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
 #include "Runtime/Rendering/Compute/ComputeShaderParamLayout.h"
 #include "Runtime/Rendering/Textures/Texture.h"

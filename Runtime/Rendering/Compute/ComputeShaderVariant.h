@@ -5,8 +5,8 @@
 // device can rebuild the lists of a variant it inspects. Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ComputeKernelRecords.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Programs/ComputeKernelRecords.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 /// Each table of a kernel state, and the constant buffers a variant can use, hold this many entries.

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 
 namespace

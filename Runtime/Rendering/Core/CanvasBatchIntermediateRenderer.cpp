@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/InstancingProps.h"
-#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/VertexStreamSource.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Geometry/VertexStreamSource.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/IntrusiveList.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"

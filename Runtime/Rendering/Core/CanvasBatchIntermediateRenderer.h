@@ -7,7 +7,7 @@
 // chunks). Main thread; nodes are drawn and released on the thread that renders the pass.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Core/IntermediateRenderer.h"
 

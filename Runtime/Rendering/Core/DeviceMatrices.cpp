@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/MatrixStack.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Transforms/MatrixStack.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "Runtime/GfxDevice/DenseHashMapAllocator.h"
+#include "Runtime/GfxDevice/ShaderState/DenseHashMapAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"

@@ -5,7 +5,7 @@
 // thread that owns the calling thread's device.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/TransientGeometryChunk.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryChunk.h"
 
 class RenderNodeQueue;
 struct RenderNode;

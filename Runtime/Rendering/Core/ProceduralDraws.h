@@ -4,7 +4,7 @@
 // Thread of the calling thread's device.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 
 class Matrix4x4f;
 class Mesh;

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 // material shared states) that the queue's Cleanup drops.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 
 class RenderNodeQueue;
 class ShaderParameterSheet;

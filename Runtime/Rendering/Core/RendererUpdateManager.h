@@ -11,7 +11,7 @@
 // may run on job threads, each with its own batch of transforms.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
 class Renderer;

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Runtime/Core/Application/ApplicationServices.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/ImmediateModeState.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Interface/ImmediateModeState.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"

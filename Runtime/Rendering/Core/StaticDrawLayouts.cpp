@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Core/StaticDrawLayouts.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 
 namespace

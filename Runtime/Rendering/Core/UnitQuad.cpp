@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Rendering/Core/StaticDrawLayouts.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/JobFence.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/GfxDevice/GeometryJobs.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/RotationMatrix.h"

@@ -1,7 +1,7 @@
 // Sampling the scene's light probes for render nodes and proxy volumes: the context views the
 // current probe set, the walk finds the cell, and the cell's probes are blended with its weights
 // (an outer cell blends the three probes of its hull face).
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Rendering/Lighting/LightProbeOuterCell.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Runtime/GfxDevice/HDRDecodeValues.h"
+#include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Vector4.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/GfxDevice/HDRDecodeValues.h"
+#include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"

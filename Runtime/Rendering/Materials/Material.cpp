@@ -3,7 +3,7 @@
 #include <atomic>
 #include <bit>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // ComputeBufferID
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // ComputeBufferID
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Rendering/Shaders/SavedMaterialProperties.h"

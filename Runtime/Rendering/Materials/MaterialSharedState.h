@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class GlobalShaderState;

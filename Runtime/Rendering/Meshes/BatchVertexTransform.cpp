@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"

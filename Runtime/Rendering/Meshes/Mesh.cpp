@@ -12,7 +12,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Objects/GameObject/SendMessageToObject.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Memory/Allocation.h"
 
 MeshBuffers* MeshBuffers::Create(MemLabelIdentifier label)

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <new>
 
-#include "Runtime/GfxDevice/BatchIndices.h"
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
-#include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/Batching/BatchIndices.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Rendering/Meshes/BatchVertexTransform.h"

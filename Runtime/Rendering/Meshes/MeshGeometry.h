@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Rendering/Meshes/BlendShapeData.h"

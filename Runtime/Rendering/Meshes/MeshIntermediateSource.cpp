@@ -1,7 +1,7 @@
 // The mesh as the instanced and indirect draws' renderers see it: the same upload and draw data
 // that mesh renderers use, so their nodes draw from the mesh's shared geometry and buffers.
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/Rendering/Core/TriangleStrips.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 

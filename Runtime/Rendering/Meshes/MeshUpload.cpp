@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"

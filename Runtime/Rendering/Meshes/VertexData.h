@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/Geometry/VertexChannelLayout.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
 

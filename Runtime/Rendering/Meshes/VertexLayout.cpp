@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 

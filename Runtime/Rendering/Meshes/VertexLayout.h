@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/Geometry/VertexChannelLayout.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"

@@ -9,7 +9,7 @@
 // off. Main thread, on the camera's render.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class Camera;

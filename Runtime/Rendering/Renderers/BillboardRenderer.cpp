@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Renderers/BillboardRenderer.h"
 
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(BillboardRenderer, 227)

@@ -2,10 +2,10 @@
 // render-node builder's jobs) and the transform update of moved mesh renderers.
 #include <new>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
-#include "Runtime/GfxDevice/MeshBatching.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Batching/MeshBatching.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"

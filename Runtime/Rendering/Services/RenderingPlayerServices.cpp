@@ -14,9 +14,9 @@
 // batch mode's drop of the draws queued for cameras and the culling scene's update. Installed
 // while the engine core starts; removed at its shutdown.
 #include "Runtime/Core/Threads/MainThreadDisposals.h"
-#include "Runtime/GfxDevice/DeviceIntermediateRenderer.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/RenderTextureServices.h"
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Services/RenderTextureServices.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Shutdown/EngineCleanupServices.h"

@@ -6,7 +6,7 @@
 // Release frees under the map's label. Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class Camera;

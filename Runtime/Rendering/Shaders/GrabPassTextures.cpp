@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"

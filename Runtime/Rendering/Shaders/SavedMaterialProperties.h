@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 
 /// A saved texture: the texture's instance ID (0 for none), its scale and offset.
 struct QueltTexEnv

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 #include "Runtime/Memory/Containers/String.h"
 
 class ShaderKeywordRegistry

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"

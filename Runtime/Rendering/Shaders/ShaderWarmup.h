@@ -5,8 +5,8 @@
 // keyword names into a keyword set. Thread of the device the caller draws on.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
-#include "Runtime/GfxDevice/TransientGeometryChunk.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryChunk.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 
 class GfxDevice;

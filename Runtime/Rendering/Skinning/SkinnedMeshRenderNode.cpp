@@ -4,12 +4,12 @@
 // run wherever the node is drawn.
 #include <new>
 
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
-#include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"

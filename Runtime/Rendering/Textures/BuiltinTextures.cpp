@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/TextureDefaults.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Textures/TextureDefaults.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Lighting/LightAttenuation.h"

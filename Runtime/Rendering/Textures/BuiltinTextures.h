@@ -5,14 +5,14 @@
 // dither masks, a black cubemap, and one default texture per dimension ("QueltDefault2D", ...,
 // those of kinds the device lacks not made). They are bound to the device's built-in texture
 // properties ("white", "bump", "quelt_SpecCube0", ...), a texture property without a texture
-// samples its dimension's default (the hook of GfxDevice/TextureDefaults.h reads the table made
+// samples its dimension's default (the hook of GfxDevice/Textures/TextureDefaults.h reads the table made
 // here), and other code fetches them through the getters. The render settings' class
 // post-initialisation creates them; they live as long as the program.
 //
 // Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
 
 class Texture;
 class Texture2D;

@@ -4,7 +4,7 @@
 // hands the final values to the device. Main thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
 
 struct GfxTextureSamplerSettings;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Math/HalfFloat.h"

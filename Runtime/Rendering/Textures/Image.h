@@ -7,7 +7,7 @@
 // upside-down view on every path. Plain values: any thread, on data the caller owns.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 
 /// Bytes after the last row of every image's storage, zeroed when it is allocated.
 constexpr int32_t kImageAllocationPadding = 16;

@@ -7,7 +7,7 @@
 
 #include <stb_image_resize.h>
 
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Rendering/Textures/Image.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 

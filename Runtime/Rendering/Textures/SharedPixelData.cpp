@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Textures/BlockDecoders.h"
 #include "Runtime/Rendering/Textures/Compression/TextureDecrunch.h"

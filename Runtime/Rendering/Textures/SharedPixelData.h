@@ -10,8 +10,8 @@
 // The count changes atomically on any thread; the bytes are written on the main thread only.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ImageView.h"
-#include "Runtime/GfxDevice/SharedDeviceData.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
+#include "Runtime/GfxDevice/Interface/SharedDeviceData.h"
 
 class SharedPixelData : public SharedTextureData
 {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"

@@ -10,7 +10,7 @@
 // thread that reads the object.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Rendering/Textures/AsyncUploadRequest.h"
 #include "Runtime/Rendering/Textures/GLTextureSettings.h"

@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Math/Packing/AtlasTextureAccess.h"
 #include "Runtime/Math/Packing/PackAtlasRects.h"
 #include "Runtime/Math/Packing/PackTextures.h"

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
-#include "Runtime/GfxDevice/ImageConversionServices.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/Services/ImageConversionServices.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Rendering/Textures/BlockDecoders.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/Textures/TextureSheetProperties.h"
 
-#include "Runtime/GfxDevice/HDRDecodeValues.h"
+#include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"

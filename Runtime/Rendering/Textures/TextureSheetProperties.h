@@ -5,7 +5,7 @@
 // (and, with a scale and offset, name_ST) current. Main thread, like every sheet writer.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 
 class Texture;
 struct Vector2f;

@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/TestPaths.h"
 
 struct GfxSceneRun

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/TestPaths.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "Platform/Linux/Tests/TestXServer.h"
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/GfxSceneWindowGrab.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"

@@ -11,7 +11,7 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/BufferGLES.h"
-#include "Runtime/GfxDevice/opengles/BufferManagerGLES.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
-#include "Runtime/GfxDevice/opengles/Tests/PooledBufferFrames.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Buffers/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/BufferManagerGLES.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/Context/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/PooledBufferFrames.h"
 
 namespace
 {

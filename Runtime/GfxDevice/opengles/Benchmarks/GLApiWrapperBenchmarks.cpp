@@ -9,13 +9,13 @@
 #include <cstdlib>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/GLTranslationTables.h"
-#include "Runtime/GfxDevice/opengles/RenderStateObjectsGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/Context/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLTranslationTables.h"
+#include "Runtime/GfxDevice/opengles/Device/RenderStateObjectsGLES.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLOffscreenContext.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 

@@ -2,9 +2,9 @@
 // The GL device the benchmarks share on the program's offscreen context, made on first use and
 // kept for the rest of the program: its teardown would take the master context with it, which the
 // other benchmarks still use. One device per process, since the device state is process-wide.
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Textures/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/Device/GfxDeviceGLES.h"
 
 inline GfxDeviceGLES* GetGLBenchmarkDevice()
 {

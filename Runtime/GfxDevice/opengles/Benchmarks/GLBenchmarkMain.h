@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLOffscreenContext.h"
+#include "Runtime/GfxDevice/opengles/Context/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLOffscreenContext.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"

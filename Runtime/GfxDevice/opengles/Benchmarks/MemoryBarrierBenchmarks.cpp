@@ -10,17 +10,17 @@
 #include <string>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/ComputeKernelRecords.h"
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GpuProgramValueStream.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/Programs/ComputeKernelRecords.h"
+#include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
-#include "Runtime/GfxDevice/opengles/BufferGLES.h"
-#include "Runtime/GfxDevice/opengles/ComputeBufferGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/Buffers/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/Buffers/ComputeBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLCallCounter.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 namespace

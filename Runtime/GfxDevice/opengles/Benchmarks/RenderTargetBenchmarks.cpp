@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/Textures/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/Device/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkDevice.h"
-#include "Runtime/GfxDevice/opengles/Tests/GLCallCounter.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLCallCounter.h"
 
 namespace
 {

@@ -12,12 +12,12 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
-#include "Runtime/GfxDevice/ImageFormatConversion.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/GLContextLevel.h"
-#include "Runtime/GfxDevice/opengles/TextureGLES.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/Formats/ImageFormatConversion.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/opengles/Context/GLContextLevel.h"
+#include "Runtime/GfxDevice/opengles/Textures/TextureGLES.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanCallSeam.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/VulkanCallSeam.h"
 
 namespace
 {

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
-#include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
-#include "Runtime/GfxDevice/vulkan/RenderPassKey.h"
-#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKRenderSurfaceServices.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/FramebufferCache.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/RenderPassCache.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/RenderPassKey.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKMemoryAllocator.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/VKRenderSurfaceServices.h"
 
 namespace
 {

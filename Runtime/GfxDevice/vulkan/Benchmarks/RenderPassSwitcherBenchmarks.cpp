@@ -6,13 +6,13 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/vulkan/FramebufferCache.h"
-#include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
-#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKDrawState.h"
-#include "Runtime/GfxDevice/vulkan/VKRenderPassSwitcher.h"
-#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/FramebufferCache.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/RenderPassCache.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKDrawState.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/VKRenderPassSwitcher.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/VKRenderSurface.h"
 
 namespace
 {

@@ -11,11 +11,11 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/TransientGeometryBufferVK.h"
-#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
-#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
-#include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Memory/TransientGeometryBufferVK.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKMappedRangeFlusher.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
 
 namespace
 {

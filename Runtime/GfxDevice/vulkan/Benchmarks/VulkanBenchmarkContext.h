@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
 
 namespace benchmarkdevice
 {

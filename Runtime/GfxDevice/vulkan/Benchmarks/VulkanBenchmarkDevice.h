@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkContext.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDeviceDescription.h"
-#include "Runtime/GfxDevice/vulkan/VKMemoryAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKDeviceDescription.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKMemoryAllocator.h"
 
 /// The objects of one benchmark file on the shared context: made by the first call from the
 /// context (any thread; the others wait) and kept until exit. Null, with the benchmark skipped,

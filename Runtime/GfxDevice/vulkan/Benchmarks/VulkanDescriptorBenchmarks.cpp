@@ -11,13 +11,13 @@
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKDescriptorPoolSet.h"
-#include "Runtime/GfxDevice/vulkan/VKDescriptorSetCache.h"
-#include "Runtime/GfxDevice/vulkan/VKDescriptorSetProvider.h"
-#include "Runtime/GfxDevice/vulkan/VKDescriptorState.h"
-#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKDescriptorPoolSet.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKDescriptorSetCache.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKDescriptorSetProvider.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKDescriptorState.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
 
 namespace
 {

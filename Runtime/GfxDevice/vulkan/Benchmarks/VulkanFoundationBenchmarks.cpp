@@ -19,8 +19,8 @@
 #include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Threads/PackedReaderWriterLock.h"
-#include "Runtime/GfxDevice/vulkan/DeviceStateCache.h"
-#include "Runtime/GfxDevice/vulkan/SmolV.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/DeviceStateCache.h"
+#include "Runtime/GfxDevice/vulkan/Programs/SmolV.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKImage.h"
-#include "Runtime/GfxDevice/vulkan/VKImageManager.h"
-#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKImage.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKImageManager.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
 
 namespace
 {

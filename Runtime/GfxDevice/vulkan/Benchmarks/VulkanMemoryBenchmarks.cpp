@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/Semaphore.h"
-#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/VKBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
-#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
-#include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKTaskExecutor.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKMappedRangeFlusher.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKTaskExecutor.h"
 
 namespace
 {

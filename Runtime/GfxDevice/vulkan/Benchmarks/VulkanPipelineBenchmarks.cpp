@@ -14,19 +14,19 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/GraphicsProgramVK.h"
-#include "Runtime/GfxDevice/vulkan/RenderPassCache.h"
-#include "Runtime/GfxDevice/vulkan/VKBufferAllocator.h"
-#include "Runtime/GfxDevice/vulkan/VKConstantBufferSet.h"
-#include "Runtime/GfxDevice/vulkan/VKDrawState.h"
-#include "Runtime/GfxDevice/vulkan/VKMappedRangeFlusher.h"
-#include "Runtime/GfxDevice/vulkan/VKPipelineCreateInfo.h"
-#include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
-#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
-#include "Runtime/GfxDevice/vulkan/VKRenderStateBlock.h"
-#include "Runtime/GfxDevice/vulkan/VKScratchBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Programs/GraphicsProgramVK.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/RenderPassCache.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKBufferAllocator.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKConstantBufferSet.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKDrawState.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKMappedRangeFlusher.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKPipelineCreateInfo.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKPipelineTable.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKRenderStateBlock.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
-#include "Runtime/GfxDevice/vulkan/VKReleaseQueue.h"
-#include "Runtime/GfxDevice/vulkan/VKSamplerCache.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKSamplerCache.h"
 
 namespace
 {

@@ -37,9 +37,9 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceStats.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -71,8 +71,8 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
-#include "Runtime/GfxDevice/vulkan/Tests/ColorRenderPass.h"
-#include "Runtime/GfxDevice/vulkan/Tests/SquareTargetPipelineState.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/ColorRenderPass.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/SquareTargetPipelineState.h"
 #include "DrawBenchShaders/DrawBenchUnlit.frag.h"
 #include "DrawBenchShaders/DrawBenchUnlit.vert.h"
 

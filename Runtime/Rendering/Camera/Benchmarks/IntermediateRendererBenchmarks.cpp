@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Core/Benchmarks/RendererBenchQuad.h"
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"

@@ -3,8 +3,8 @@
 // tracing device that keeps targets.
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"

@@ -8,7 +8,7 @@
 
 #include "Runtime/Math/Vector3.h"
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"

@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkTransferImages.h"

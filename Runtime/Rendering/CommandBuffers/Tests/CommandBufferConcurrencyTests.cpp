@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/threaded/TestSupport/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/CommandBuffers/CommandBufferPluginBlitRecord.h"
 #include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"

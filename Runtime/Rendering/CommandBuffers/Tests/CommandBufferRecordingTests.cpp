@@ -8,8 +8,8 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/InstancingProps.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"

@@ -6,8 +6,8 @@
 // the screen-space mask's events (directional lights) with every bit.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Rendering/CommandBuffers/LightEventCommandBuffers.h"
 #include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/CommandBuffers/Tests/CommandBufferTestLight.h"
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"

@@ -10,12 +10,12 @@
 
 #include "DispatchBench.comp.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Textures/TextureIdMap.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
-#include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKPipelineTable.h"
+#include "Runtime/GfxDevice/vulkan/Context/VulkanCoreDevice.h"
 #include "Runtime/Rendering/Compute/Benchmarks/ComputeDispatchBench.h"
 
 namespace

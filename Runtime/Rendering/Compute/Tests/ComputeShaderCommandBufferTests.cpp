@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Compute/Tests/ComputeShaderTestSupport.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"

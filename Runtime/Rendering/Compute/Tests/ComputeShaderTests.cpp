@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
-#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
+#include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/threaded/Recording/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/TestSupport/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Rendering/Compute/Tests/ComputeShaderTestSupport.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 

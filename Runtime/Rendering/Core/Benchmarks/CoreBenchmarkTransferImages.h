@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/Tests/ColorImageBarrier.h"
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/ColorImageBarrier.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
 

@@ -4,7 +4,7 @@
 // Header only; benchmark programs are the only users. Main thread.
 #include <vulkan/vulkan.h>
 
-#include "Runtime/GfxDevice/vulkan/VKContext.h"
+#include "Runtime/GfxDevice/vulkan/Context/VKContext.h"
 
 /// Leaves `pool` or `commands` VK_NULL_HANDLE where the driver refuses them; the caller checks.
 inline void MakeCoreBenchmarkCommandBuffer(const VKContext& context, VkCommandPool& pool, VkCommandBuffer& commands)

@@ -19,16 +19,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/Textures/TextureIdMap.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanValidationMessages.h"
-#include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
-#include "Runtime/GfxDevice/vulkan/VKRenderSurface.h"
-#include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/VulkanValidationMessages.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKPipelineTable.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/VKRenderSurface.h"
+#include "Runtime/GfxDevice/vulkan/Context/VulkanCoreDevice.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 
 /// The side of the benchmark device's render texture.

@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/opengles/GLApiWrapper.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"

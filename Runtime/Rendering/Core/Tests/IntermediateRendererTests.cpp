@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/InstancingProps.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"

@@ -9,9 +9,9 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/InstancingProps.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"

@@ -11,7 +11,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobRange.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Geometry/Plane.h"

@@ -11,7 +11,7 @@
 #include <png.h>
 #include <tinyexr.h>
 
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Images/ImageEncoding.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"

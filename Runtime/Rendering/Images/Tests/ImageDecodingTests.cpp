@@ -17,7 +17,7 @@
 #include <zlib.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Rendering/Images/JPEGImageDecoder.h"
 #include "Runtime/Rendering/Images/LoadImage.h"
 #include "Runtime/Rendering/Images/PNGImageDecoder.h"

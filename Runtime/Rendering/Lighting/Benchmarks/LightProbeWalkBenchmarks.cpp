@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Lighting/Benchmarks/LightProbeBenchmarkScene.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"

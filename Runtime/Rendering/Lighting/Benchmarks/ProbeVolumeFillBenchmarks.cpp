@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Lighting/Benchmarks/LightProbeBenchmarkScene.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"

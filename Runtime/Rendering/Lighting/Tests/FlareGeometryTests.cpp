@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Rendering/Lighting/FlareGeometry.h"
 

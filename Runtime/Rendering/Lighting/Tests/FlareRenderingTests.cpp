@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Runtime/Core/Services/Tests/FakeRayCaster.h"
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
-#include "Runtime/GfxDevice/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Geometry/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/WorldState.h"

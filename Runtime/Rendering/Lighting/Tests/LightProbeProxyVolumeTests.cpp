@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/GfxDevice/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"

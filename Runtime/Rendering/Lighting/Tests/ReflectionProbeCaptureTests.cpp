@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/threaded/Tests/ClientOverTracingDevice.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/threaded/TestSupport/Tests/ClientOverTracingDevice.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"

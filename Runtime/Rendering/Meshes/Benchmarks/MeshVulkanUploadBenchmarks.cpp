@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Textures/TextureIdMap.h"
 #include "Runtime/GfxDevice/vulkan/Benchmarks/VulkanBenchmarkDevice.h"
-#include "Runtime/GfxDevice/vulkan/VKCommandBuffer.h"
-#include "Runtime/GfxDevice/vulkan/VKPipelineTable.h"
-#include "Runtime/GfxDevice/vulkan/VulkanCoreDevice.h"
+#include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
+#include "Runtime/GfxDevice/vulkan/Pipelines/VKPipelineTable.h"
+#include "Runtime/GfxDevice/vulkan/Context/VulkanCoreDevice.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/Rendering/Meshes/VertexDataConversion.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/BatchIndices.h"
-#include "Runtime/GfxDevice/MeshBatching.h"
-#include "Runtime/GfxDevice/MeshDrawServices.h"
-#include "Runtime/GfxDevice/VertexChannelLayout.h"
+#include "Runtime/GfxDevice/Batching/BatchIndices.h"
+#include "Runtime/GfxDevice/Batching/MeshBatching.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Geometry/VertexChannelLayout.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Meshes/BatchVertexTransform.h"

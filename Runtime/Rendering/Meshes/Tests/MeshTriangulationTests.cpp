@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/DrawBuffersRange.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/Rendering/Meshes/MeshTriangulation.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 

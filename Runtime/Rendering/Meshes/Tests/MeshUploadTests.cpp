@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 

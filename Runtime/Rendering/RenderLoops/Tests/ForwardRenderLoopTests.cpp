@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/RenderNode.h"
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Camera/Camera.h"

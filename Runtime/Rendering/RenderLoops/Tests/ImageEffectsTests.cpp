@@ -14,7 +14,7 @@
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/CameraRenderer.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Rendering/RenderSettings/Tests/RenderSettingsTestSupport.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/RenderSettings/AmbientProbeFromSkybox.h"
 #include "Runtime/Rendering/RenderSettings/DynamicGI.h"

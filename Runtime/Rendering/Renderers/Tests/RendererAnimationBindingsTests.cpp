@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"

@@ -2,7 +2,7 @@
 // back buffer and the surface registry.
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
-#include "Runtime/GfxDevice/RenderTextureServices.h"
+#include "Runtime/GfxDevice/Services/RenderTextureServices.h"
 #include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"

@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Shaders/Benchmarks/DirectPassDeviceCalls.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
-#include "Runtime/GfxDevice/threaded/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/threaded/Worker/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/Recording/RecordingGfxDevice.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramBlob.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderBlobTestWriter.h"
 

@@ -17,8 +17,8 @@
 #include <xxhash.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Programs/KeywordSetProgramCache.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"

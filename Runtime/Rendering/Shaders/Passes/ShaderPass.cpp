@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Shaders/GrabPassMap.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 
-#include "Runtime/GfxDevice/GpuProgramParameters.h" // PropertyNameSet
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h" // PropertyNameSet
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 

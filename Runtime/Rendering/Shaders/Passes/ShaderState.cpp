@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GfxDeviceStates.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/GpuProgramValueStream.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/ShaderStagePrograms.h"
-#include "Runtime/GfxDevice/ShaderValueLookup.h"
-#include "Runtime/GfxDevice/StageParameterBlocks.h"
-#include "Runtime/GfxDevice/ThreadCapableGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderValueLookup.h"
+#include "Runtime/GfxDevice/Programs/StageParameterBlocks.h"
+#include "Runtime/GfxDevice/Interface/ThreadCapableGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Shaders/Passes/DeviceStateSet.h"
 

@@ -3,8 +3,8 @@
 // The program side of a pass state: installing stage sets, choosing variants, and removing the
 // variants the device turned out not to run.
 
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"

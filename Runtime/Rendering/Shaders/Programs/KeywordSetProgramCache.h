@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 
 class ShaderProgram;
 

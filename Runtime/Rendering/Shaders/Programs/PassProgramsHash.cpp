@@ -4,8 +4,8 @@
 
 #include <xxhash.h>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramValueStream.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Shaders/Programs/KeywordSetProgramCache.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"

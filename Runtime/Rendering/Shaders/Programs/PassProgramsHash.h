@@ -5,7 +5,7 @@
 // device programs. Any thread that may apply passes.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 
 class GlobalShaderState;
 class ShaderParameterSheet;

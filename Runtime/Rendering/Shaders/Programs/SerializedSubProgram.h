@@ -9,8 +9,8 @@
 // the order the entry lists them. Plain value record: one writer at a time, any thread.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Shaders/Programs/ParserBindChannels.h"
 

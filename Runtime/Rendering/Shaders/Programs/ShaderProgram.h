@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
-#include "Runtime/GfxDevice/ShaderSubProgram.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/Programs/ShaderSubProgram.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Compression/CompressionFactory.h"
 #include "Runtime/Memory/Compression/CompressionType.h"

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "Runtime/Core/Plugins/ShaderPlugins.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
-#include "Runtime/GfxDevice/ShaderKeywordBits.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Shaders/Programs/KeywordSetProgramCache.h"

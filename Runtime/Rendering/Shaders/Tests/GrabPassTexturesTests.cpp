@@ -5,8 +5,8 @@
 // release of every texture to the pool.
 #include <vector>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Shaders/GrabPassMap.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"

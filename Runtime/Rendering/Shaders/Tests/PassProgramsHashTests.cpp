@@ -2,11 +2,11 @@
 // texture slot falls back to its dimension's default texture.
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/GpuProgramValueStream.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/TextureDefaults.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Textures/TextureDefaults.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Shaders/Programs/PassProgramsHash.h"

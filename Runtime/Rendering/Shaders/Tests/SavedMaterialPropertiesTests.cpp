@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/Tests/SheetVectorTestSupport.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/SheetVectorTestSupport.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Shaders/SavedMaterialProperties.h"
 #include "Runtime/Rendering/Shaders/Shader.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Memory/Compression/CompressionFactory.h"
 #include "Runtime/Memory/Compression/CompressionType.h"
 #include "Runtime/Memory/Compression/Decompressor.h"

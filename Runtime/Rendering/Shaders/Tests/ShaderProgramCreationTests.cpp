@@ -10,8 +10,8 @@
 
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Shaders/Programs/SerializedSubProgram.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Plugins/ShaderPlugins.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"

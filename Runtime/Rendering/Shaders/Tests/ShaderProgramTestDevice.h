@@ -10,12 +10,12 @@
 #include <initializer_list>
 #include <string>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/GfxDevice/GpuProgramFactory.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Programs/GpuProgram.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 
 /// The GLSL program type the test device accepts.

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"

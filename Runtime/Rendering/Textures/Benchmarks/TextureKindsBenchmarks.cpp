@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Textures/Benchmarks/TextureBenchmarkDevices.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"

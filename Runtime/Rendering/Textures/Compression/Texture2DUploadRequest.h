@@ -5,7 +5,7 @@
 // drives `device`.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
 
 class GfxDevice;
 

@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Textures/Compression/CrunchKit.h"
 #include "Runtime/Rendering/Textures/Image.h"

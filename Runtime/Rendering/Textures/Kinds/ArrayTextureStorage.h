@@ -9,7 +9,7 @@
 // make a call touch bytes outside it. Main thread, except the stored-form helpers (reading thread).
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 #include "Runtime/Memory/Containers/String.h"
 
 struct AsyncUploadRequest;

@@ -7,7 +7,7 @@
 // count against the chain it describes, before any pixel memory is sized from them: a record that
 // does not fit loads without pixel data and says what disagreed.
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/Kinds/ArrayTextureStoredForm.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture2DArray.h"

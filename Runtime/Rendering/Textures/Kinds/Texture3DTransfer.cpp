@@ -8,7 +8,7 @@
 // or the size of the chain it describes, before any pixel memory is sized from it: a record that
 // does not fit loads without pixel data and says what disagreed.
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
-#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/Kinds/ArrayTextureStoredForm.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
-#include "Runtime/GfxDevice/DenseHashMapAllocator.h"
+#include "Runtime/GfxDevice/ShaderState/DenseHashMapAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 
 namespace

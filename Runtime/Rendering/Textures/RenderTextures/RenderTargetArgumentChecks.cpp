@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsFormatSizes.h"
-#include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/RenderTargetValidation.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderTargetValidation.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"

@@ -5,7 +5,7 @@
 // textureCoordsStartAtBottom. Any thread once the device is made.
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 
 struct RenderTextureCaps
 {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/GfxDevice/RenderTargetValidation.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderTargetValidation.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"

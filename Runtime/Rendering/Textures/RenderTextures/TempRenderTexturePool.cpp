@@ -4,9 +4,9 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GfxTextureSamplerSettings.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Math/Geometry/RectRounding.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
 
 class GfxDevice;
 

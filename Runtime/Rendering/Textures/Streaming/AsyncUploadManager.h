@@ -17,7 +17,7 @@
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h" // TextureID
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
 #include "Runtime/Rendering/Textures/AsyncUploadRequest.h"
 
 class AtomicQueue;

@@ -2,9 +2,9 @@
 // upload operations, the asynchronous asset loads that wait for texture uploads, the bundle
 // unloading that closes files, and the frame's upload step.
 #include "Runtime/Bundles/AssetBundleUnloading.h"
-#include "Runtime/GfxDevice/AsyncUploadServices.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/AsyncUploadServices.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Loading/TextureUploadServices.h"
 #include "Runtime/Player/Settings/QualitySetting.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/ImageConversionServices.h"
+#include "Runtime/GfxDevice/Services/ImageConversionServices.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Rendering/Textures/TextureImageConversion.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/TextureDefaults.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/Textures/TextureDefaults.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"

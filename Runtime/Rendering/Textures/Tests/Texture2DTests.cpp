@@ -8,7 +8,7 @@
 #include <stb/stb_dxt.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
 #include "Runtime/Rendering/Textures/AsyncUploadRequest.h"
 #include "Runtime/Rendering/Textures/Compression/Texture2DUploadRequest.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/Tests/SheetVectorTestSupport.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/SheetVectorTestSupport.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/ImageConversionServices.h"
-#include "Runtime/GfxDevice/vulkan/Tests/VulkanImageTestSupport.h"
+#include "Runtime/GfxDevice/Services/ImageConversionServices.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/VulkanImageTestSupport.h"
 #include "Runtime/Rendering/Textures/BlockDecoders.h"
 #include "Runtime/Rendering/Textures/TextureImageConversion.h"
 

@@ -10,9 +10,9 @@
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShaderBuilder.h"
 #include "Runtime/Rendering/Shaders/Parsed/Tests/ParsedShaderTestSupport.h"

@@ -7,7 +7,7 @@
 #include <xxhash.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Shaders/Parsed/RenderQueueName.h"
 #include "Runtime/Rendering/Shaders/Parsed/Tests/ParsedShaderTestSupport.h"

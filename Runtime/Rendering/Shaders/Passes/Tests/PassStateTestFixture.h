@@ -4,10 +4,10 @@
 // capabilities and the registry as it found them.
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/GpuCapabilitiesPresets.h"
-#include "Runtime/GfxDevice/Tests/TracingGfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 class PassStateTest : public testing::Test

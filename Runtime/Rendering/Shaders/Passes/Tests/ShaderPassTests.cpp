@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "Runtime/GfxDevice/GfxDeviceStates.h"
-#include "Runtime/GfxDevice/GlobalShaderState.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
-#include "Runtime/GfxDevice/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "Runtime/GfxDevice/GfxDeviceStates.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Passes/Tests/PassStateTestFixture.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/Compression/Texture2DUploadRequest.h"

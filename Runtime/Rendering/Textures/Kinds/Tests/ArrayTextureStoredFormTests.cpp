@@ -14,7 +14,7 @@
 #include "Runtime/FileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"

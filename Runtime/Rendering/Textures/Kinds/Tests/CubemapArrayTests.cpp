@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"

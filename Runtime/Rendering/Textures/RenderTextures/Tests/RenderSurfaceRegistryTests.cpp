@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 
 namespace

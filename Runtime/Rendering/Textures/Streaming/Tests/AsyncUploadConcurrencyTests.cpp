@@ -16,7 +16,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/GfxDevice/ImageView.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Rendering/Textures/Compression/CrunchContainer.h"
 #include "Runtime/Rendering/Textures/Image.h"
 #include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"

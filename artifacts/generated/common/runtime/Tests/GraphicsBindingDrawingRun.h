@@ -24,7 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/SampleGame/SampleGame.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
 /// The screenshot `fileName` of `run`, `width` × `height`, against `reference`'s frame and its

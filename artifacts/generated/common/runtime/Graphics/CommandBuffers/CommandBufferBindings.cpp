@@ -15,7 +15,7 @@
 #include "artifacts/generated/common/runtime/Graphics/Meshes/ComputeBufferWrappers.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Threads/MainThreadDisposals.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"

@@ -11,7 +11,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
-#include "Runtime/GfxDevice/HDRDecodeValues.h"
+#include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"

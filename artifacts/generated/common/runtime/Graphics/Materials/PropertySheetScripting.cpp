@@ -5,7 +5,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/Graphics/Meshes/ComputeBufferWrappers.h"
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"

@@ -2,7 +2,7 @@
 // The managed compute buffer owns an engine ComputeBuffer through the address in its first field;
 // the families that take one (compute, Graphics, command buffers, property sheets) reach it here.
 // Main thread.
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class ComputeBuffer;

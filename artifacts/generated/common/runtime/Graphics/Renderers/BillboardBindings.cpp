@@ -21,7 +21,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Renderers/BillboardAssetServices.h"
 #include "Runtime/Rendering/Renderers/BillboardRenderer.h"
-#include "Runtime/GfxDevice/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "artifacts/generated/common/runtime/Graphics/CommandBuffers/CommandBufferWrappers.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"

@@ -16,7 +16,7 @@
 
 #include "artifacts/generated/common/runtime/Tests/GraphicsBindingDrawingRun.h"
 #include "artifacts/generated/common/runtime/Tests/GraphicsDrawingShotCompare.h"
-#include "Runtime/GfxDevice/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 
 namespace

@@ -16,7 +16,7 @@
 #include "artifacts/generated/common/runtime/Graphics/Lighting/Tests/MadeTestObjects.h"
 #include "artifacts/generated/common/runtime/Tests/FakeScriptingRuntime.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
-#include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingObjects.h"

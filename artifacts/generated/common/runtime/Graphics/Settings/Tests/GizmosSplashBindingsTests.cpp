@@ -8,7 +8,7 @@
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
-#include "Runtime/GfxDevice/Tests/InstalledTracingGfxDevice.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"

@@ -1,0 +1,136 @@
+// The base bodies of the device's incremental dynamic batch: one transient chunk taken at Begin,
+// each mesh's re-based indices and world-space vertices written into it on the calling thread, and
+// the chunk drawn with the identity world matrix at End.
+#include "Runtime/GfxDevice/Batching/DeviceDynamicBatch.h"
+
+#include <chrono>
+
+#include "Runtime/GfxDevice/Batching/BatchIndices.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Batching/MeshBatching.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+namespace
+{
+// Elapsed real time, from a clock that never jumps.
+int64_t GetWallClockNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t CountBatchPrimitives(int32_t topology, uint32_t indices)
+{
+    switch (topology)
+    {
+    case kMeshTopologyTriangles:
+    case kMeshTopologyQuads:
+        return indices / 3;
+    case kMeshTopologyTriangleStrip:
+        return indices >= 2 ? indices - 2 : 0;
+    case kMeshTopologyLines:
+        return indices / 2;
+    case kMeshTopologyLineStrip:
+        return indices >= 1 ? indices - 1 : 0;
+    default:
+        return indices;
+    }
+}
+} // namespace
+
+bool GfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexChannelMask, uint32_t stride,
+    VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices, int32_t topology)
+{
+    DeviceDynamicBatch& batch = m_DynamicBatch;
+    batch = DeviceDynamicBatch();
+    batch.m_StartTime = GetWallClockNanoseconds();
+    batch.m_DrawChannelMask = drawChannelMask;
+    batch.m_VertexChannelMask = vertexChannelMask;
+    batch.m_Stride = stride;
+    batch.m_Declaration = declaration;
+    batch.m_Topology = topology;
+    batch.m_MaxVertices = maxVertices;
+    batch.m_MaxIndices = topology == kMeshTopologyQuads ? maxIndices / 4 * 6 : maxIndices;
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*this);
+    const int32_t chunkTopology = topology == kMeshTopologyQuads ? kMeshTopologyTriangles : topology;
+    if (buffer == nullptr || !buffer->GetChunk(stride, maxVertices, batch.m_MaxIndices, chunkTopology, batch.m_Chunk))
+        return false;
+    batch.m_Active = batch.m_Chunk.m_Vertices != nullptr && (batch.m_MaxIndices == 0 || batch.m_Chunk.m_Indices != nullptr);
+    if (!batch.m_Active)
+    {
+        buffer->ReleaseChunk(batch.m_Chunk, 0, 0);
+        batch.m_Chunk = TransientGeometryChunk();
+        return false;
+    }
+    batch.m_VertexCursor = static_cast<uint8_t*>(batch.m_Chunk.m_Vertices);
+    batch.m_IndexCursor = batch.m_Chunk.m_Indices;
+    return true;
+}
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
+    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t transformColor)
+{
+    DeviceDynamicBatch& batch = m_DynamicBatch;
+    if (!batch.m_Active)
+        return;
+    const bool quads = batch.m_Topology == kMeshTopologyQuads;
+    const bool strips = batch.m_Topology == kMeshTopologyTriangleStrip;
+    // Strips join only onto indices already written, whatever vertices came before them.
+    const bool firstInBatch = batch.m_IndexTotal == 0;
+    const uint32_t batchedIndices = GetBatchedIndexCount(batch.m_Topology, indexCount, firstInBatch);
+    // The chunk holds what Begin asked for; a mesh that would write past it is left out.
+    if (batch.m_VertexTotal + vertexCount > batch.m_MaxVertices || batch.m_IndexTotal + batchedIndices > batch.m_MaxIndices)
+        return;
+    uint32_t written = 0;
+    if (quads)
+    {
+        // Converted straight into the chunk, then re-based where they lie.
+        const uint32_t converted = ConvertQuadIndicesToTriangles(batch.m_IndexCursor, indices, indexCount);
+        written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, batch.m_IndexCursor, 0, converted, firstVertex,
+            batch.m_VertexTotal, false, firstInBatch);
+    }
+    else
+        written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, indices, 0, indexCount, firstVertex, batch.m_VertexTotal,
+            strips, firstInBatch);
+    TransformBatchVertices(batch.m_VertexCursor, matrix, vertexData, firstVertex, vertexCount, batch.m_VertexChannelMask,
+        transformFlags, transformColor, batch.m_Stride);
+    batch.m_IndexCursor += written;
+    batch.m_VertexCursor += static_cast<size_t>(vertexCount) * batch.m_Stride;
+    batch.m_VertexTotal += vertexCount;
+    batch.m_IndexTotal += written;
+    ++batch.m_MeshCount;
+}
+
+void GfxDevice::EndDynamicBatching(int32_t transformType)
+{
+    DeviceDynamicBatch& batch = m_DynamicBatch;
+    if (!batch.m_Active)
+        return;
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*this);
+    buffer->ReleaseChunk(batch.m_Chunk, batch.m_VertexTotal, batch.m_IndexTotal);
+    const int64_t primitives = CountBatchPrimitives(batch.m_Topology, batch.m_IndexTotal);
+    // An empty batch, or one too short for a single primitive (two vertices of a triangle), draws
+    // nothing.
+    if (batch.m_VertexTotal == 0 || primitives == 0)
+    {
+        batch.m_Chunk = TransientGeometryChunk();
+        batch.m_Active = false;
+        return;
+    }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    SetWorldMatrixAndType(identity, transformType);
+    buffer->DrawChunk(batch.m_Chunk, batch.m_DrawChannelMask, batch.m_VertexChannelMask, batch.m_Declaration, nullptr, 0);
+    batch.m_Chunk = TransientGeometryChunk();
+    if (m_FrameStats.IsTiming())
+    {
+        GfxDeviceStatCounters& counters = m_FrameStats.GetCounters();
+        counters.m_Batches += 1;
+        counters.m_DynamicBatchedDrawCalls += static_cast<int32_t>(batch.m_MeshCount);
+        counters.m_BatchedTriangles += primitives;
+        counters.m_BatchedVertices += batch.m_VertexTotal;
+        counters.m_DynamicBatchingTime += GetWallClockNanoseconds() - batch.m_StartTime;
+    }
+    batch.m_Active = false;
+}

@@ -1,8 +1,0 @@
-#include "Runtime/GfxDevice/GfxDeviceTransformContext.h"
-
-GfxDeviceTransformContext::GfxDeviceTransformContext()
-{
-    m_WorldMatrix.SetIdentity();
-    m_ProjectionMatrix.SetIdentity();
-    m_WorldViewMatrix.SetIdentity();
-}

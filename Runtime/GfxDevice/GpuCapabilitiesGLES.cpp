@@ -1,8 +1,0 @@
-#include "Runtime/GfxDevice/GpuCapabilitiesGLES.h"
-
-#include <cstring>
-
-void ResetGpuCapabilitiesGLES(GpuCapabilitiesGLES& caps)
-{
-    std::memset(&caps, 0, sizeof(caps));
-}

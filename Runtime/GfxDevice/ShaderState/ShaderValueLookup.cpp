@@ -1,0 +1,188 @@
+#include "Runtime/GfxDevice/ShaderState/ShaderValueLookup.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/Textures/TextureDefaults.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+// One element of any kind, for names nobody set; a matrix nobody set is the identity.
+alignas(16) constexpr uint8_t kZeroShaderValue[64] = {};
+alignas(16) constexpr float kIdentityShaderMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+const uint8_t* GetDefaultShaderValue(ShaderParamType type)
+{
+    return type == kShaderParamMatrix ? reinterpret_cast<const uint8_t*>(kIdentityShaderMatrix) : kZeroShaderValue;
+}
+
+bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderParamType type, ShaderValueSource source,
+    ShaderValueLookup& result)
+{
+    if (sheet == nullptr)
+        return false;
+    const int32_t index = sheet->Find(type, nameID);
+    if (index < 0)
+        return false;
+    result.data = sheet->GetValueData(index);
+    result.availableCount = sheet->GetArraySize(index);
+    result.source = source;
+    result.sourceOffset = GetShaderParamOffset(sheet->GetPackedWord(index));
+    return true;
+}
+
+uint32_t OffsetInBuiltins(const BuiltinShaderParamValues& builtins, const void* at)
+{
+    return uint32_t(static_cast<const uint8_t*>(at) - reinterpret_cast<const uint8_t*>(&builtins));
+}
+
+bool LookupBuiltinValue(const BuiltinShaderParamValues* builtins, int32_t nameID, ShaderParamType type, ShaderValueLookup& result)
+{
+    if (builtins == nullptr)
+        return false;
+    const BuiltinPropertyKind kind = GetBuiltinPropertyKind(nameID);
+    const int32_t index = GetBuiltinPropertyIndex(nameID);
+    if (kind == kBuiltinPropertyVector && type != kShaderParamMatrix && index < kBuiltinVectorParamCount)
+    {
+        // A float reads the x of the built-in vector; arrays run over the following vectors.
+        result.data = reinterpret_cast<const uint8_t*>(&builtins->m_Vectors[index]);
+        result.availableCount = type == kShaderParamVector ? int32_t(GetBuiltinVectorParamArraySize(index)) : 1;
+    }
+    else if (kind == kBuiltinPropertyMatrix && type == kShaderParamMatrix && index < kBuiltinMatrixParamCount)
+    {
+        result.data = reinterpret_cast<const uint8_t*>(&builtins->m_Matrices[index]);
+        result.availableCount = int32_t(GetBuiltinMatrixParamArraySize(index));
+    }
+    else
+        return false;
+    result.source = kShaderValueFromBuiltin;
+    result.sourceOffset = OffsetInBuiltins(*builtins, result.data);
+    return true;
+}
+
+// One step of the texture search. A value with a texture of a fitting dimension ends the search;
+// the first value without a texture is kept aside (the default texture of its own dimension)
+// and used only when no later source has a fitting texture, so an empty local entry does not
+// hide a global texture.
+struct TextureSearch
+{
+    explicit TextureSearch(int32_t wanted) : dimension(wanted) {}
+
+    int32_t dimension;
+    bool hasFallback = false;
+    ShaderTextureLookup fallback;
+
+    bool Offer(const ShaderTextureValue& found, ShaderValueSource source, uint32_t offset, ShaderTextureLookup& result)
+    {
+        if (found.textureID == 0)
+        {
+            if (!hasFallback)
+            {
+                hasFallback = true;
+                fallback.value = ShaderTextureValue {GetDefaultTextureID(found.dimension), found.dimension};
+                fallback.source = source;
+                fallback.sourceOffset = offset;
+            }
+            return false;
+        }
+        if (dimension != 1 && found.dimension != dimension)
+            return false;
+        result.value = found;
+        result.source = source;
+        result.sourceOffset = offset;
+        return true;
+    }
+};
+
+bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, ShaderValueSource source, TextureSearch& search,
+    ShaderTextureLookup& result)
+{
+    if (sheet == nullptr)
+        return false;
+    const int32_t index = sheet->Find(kShaderParamTexture, nameID);
+    if (index < 0)
+        return false;
+    const ShaderTextureValue found = LoadShaderTextureValue(sheet->GetValueData(index));
+    return search.Offer(found, source, GetShaderParamOffset(sheet->GetPackedWord(index)), result);
+}
+} // namespace
+
+ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
+    const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins)
+{
+    ShaderValueLookup result;
+    if (nameID == kNonInitializedPropertyId)
+    {
+        result.data = GetDefaultShaderValue(type);
+        result.source = kShaderValueNoName;
+        return result;
+    }
+    // A built-in id addresses the device's store whatever the sheets hold; one the store cannot
+    // answer (another kind, an index past its list) goes on to the sheets and the default.
+    if (LookupBuiltinValue(builtins, nameID, type, result) ||
+        LookupInSheet(local, nameID, type, kShaderValueFromLocal, result) ||
+        LookupInSheet(global, nameID, type, kShaderValueFromGlobal, result))
+        return result;
+    result.data = GetDefaultShaderValue(type);
+    result.availableCount = 1;
+    result.source = kShaderValueNotFound;
+    return result;
+}
+
+ShaderTextureLookup LookupShaderTexture(int32_t nameID, int32_t dimension, const ShaderParameterSheet* local,
+    const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins)
+{
+    ShaderTextureLookup result;
+    TextureSearch search(dimension);
+    if (builtins != nullptr && GetBuiltinPropertyKind(nameID) == kBuiltinPropertyTexture)
+    {
+        const int32_t index = GetBuiltinPropertyIndex(nameID);
+        if (index < kBuiltinTexParamCount)
+        {
+            const BuiltinTexParam& param = builtins->GetTexParam(index);
+            if (search.Offer(ShaderTextureValue {param.m_TextureID, param.m_Dimension}, kShaderValueFromBuiltin,
+                    OffsetInBuiltins(*builtins, &param), result))
+                return result;
+        }
+    }
+    if (LookupSheetTexture(local, nameID, kShaderValueFromLocal, search, result) ||
+        LookupSheetTexture(global, nameID, kShaderValueFromGlobal, search, result))
+        return result;
+    if (search.hasFallback)
+        return search.fallback;
+    result.value = GetDefaultTextureValue(dimension);
+    result.source = nameID == kNonInitializedPropertyId ? kShaderValueNoName : kShaderValueNotFound;
+    return result;
+}
+
+ShaderBufferLookup LookupShaderBuffer(int32_t nameID, const ShaderParameterSheet* local, const ShaderParameterSheet* global)
+{
+    ShaderBufferLookup result;
+    if (nameID == kNonInitializedPropertyId)
+    {
+        result.source = kShaderValueNoName;
+        return result;
+    }
+    const ShaderParameterSheet* sheets[2] = {local, global};
+    const ShaderValueSource sources[2] = {kShaderValueFromLocal, kShaderValueFromGlobal};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (sheets[i] == nullptr)
+            continue;
+        const int32_t index = sheets[i]->Find(kShaderParamBuffer, nameID);
+        if (index < 0)
+            continue;
+        // A property holding no buffer lets the next sheet answer.
+        ComputeBufferID buffer = 0;
+        std::memcpy(&buffer, sheets[i]->GetValueData(index), sizeof(buffer));
+        if (buffer == 0)
+            continue;
+        result.buffer = buffer;
+        result.source = sources[i];
+        result.sourceOffset = GetShaderParamOffset(sheets[i]->GetPackedWord(index));
+        return result;
+    }
+    return result;
+}

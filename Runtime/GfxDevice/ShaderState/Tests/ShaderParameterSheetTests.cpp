@@ -1,0 +1,365 @@
+// The property sheet: sections, packed words, the array cap, hashes, the flat image and sharing.
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Services/GlobalShaderSheetServices.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderValueLookup.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+int32_t SheetName(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+
+Vector4f SheetVector(float value)
+{
+    Vector4f vector;
+    vector.x = vector.y = vector.z = vector.w = value;
+    return vector;
+}
+
+// A sheet with one property of each kind, added out of section order.
+void FillMixedSheet(ShaderParameterSheet& sheet)
+{
+    sheet.SetBuffer(SheetName("_SheetTestBuffer"), 9);
+    sheet.SetTextureProperty(SheetName("_SheetTestTexture"), 33, 2);
+    sheet.SetVector(SheetName("_SheetTestVector"), SheetVector(2.0f));
+    sheet.SetFloat(SheetName("_SheetTestFloat"), 1.0f);
+    const float matrices[32] = {};
+    sheet.AddArrayProperty(SheetName("_SheetTestMatrices"), kShaderParamMatrix, matrices, 2);
+}
+} // namespace
+
+TEST(ShaderParameterSheetTest, EachKindHasItsOwnSectionInTheFixedOrder)
+{
+    ShaderParameterSheet sheet;
+    FillMixedSheet(sheet);
+    ASSERT_EQ(sheet.GetCount(), 5);
+    const char* expected[5] = {"_SheetTestFloat", "_SheetTestVector", "_SheetTestMatrices", "_SheetTestTexture", "_SheetTestBuffer"};
+    for (int32_t type = 0; type < kShaderParamTypeCount; ++type)
+    {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(sheet.GetSectionBegin(ShaderParamType(type)), type);
+        EXPECT_EQ(sheet.GetSectionEnd(ShaderParamType(type)), type + 1);
+        EXPECT_EQ(sheet.GetNameID(type), SheetName(expected[type]));
+        EXPECT_EQ(sheet.Find(ShaderParamType(type), SheetName(expected[type])), type);
+    }
+    EXPECT_EQ(sheet.Find(kShaderParamFloat, SheetName("_SheetTestVector")), -1) << "a name is found in its own section only";
+    EXPECT_EQ(sheet.GetArraySize(2), 2);
+    const ShaderTextureValue* texture = sheet.FindTexture(SheetName("_SheetTestTexture"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->textureID, 33u);
+    EXPECT_EQ(texture->dimension, 2);
+}
+
+TEST(ShaderParameterSheetTest, ThePackedWordHoldsOffsetAndCount)
+{
+    EXPECT_EQ(PackShaderParamWord(0x12345, 1023), 0x12345u | (1023u << 20));
+    EXPECT_EQ(GetShaderParamOffset(0x3FF12345u), 0x12345u);
+    EXPECT_EQ(GetShaderParamCount(0x3FF12345u), 1023u);
+    ShaderParameterSheet sheet;
+    sheet.SetFloat(SheetName("_SheetTestFloat"), 4.0f);
+    const float four[4] = {1, 2, 3, 4};
+    ASSERT_EQ(sheet.AddArrayProperty(SheetName("_SheetTestVector"), kShaderParamVector, four, 1), 1);
+    const uint32_t vectorWord = sheet.GetPackedWord(sheet.Find(kShaderParamVector, SheetName("_SheetTestVector")));
+    EXPECT_EQ(GetShaderParamCount(vectorWord), 1u);
+    EXPECT_EQ(GetShaderParamOffset(vectorWord) % 16, 0u);
+    EXPECT_EQ(std::memcmp(sheet.GetValueBytes() + GetShaderParamOffset(vectorWord), four, 16), 0);
+}
+
+TEST(ShaderParameterSheetTest, ArraysPastTheCapAreCappedWithAWarningAndEmptyOrRepeatedOnesRefused)
+{
+    ShaderParameterSheet sheet;
+    LogCapture log;
+    EXPECT_NE(sheet.AddUninitializedArray(SheetName("_SheetTestHuge"), kShaderParamVector, 1500), nullptr);
+    EXPECT_TRUE(log.Contains("Property (_SheetTestHuge) exceeds maximum allowed array size (1500). Cap to (1023)."));
+    EXPECT_EQ(sheet.GetArraySize(0), 1023);
+    EXPECT_NE(sheet.AddUninitializedArray(SheetName("_SheetTestLimit"), kShaderParamFloat, 1023), nullptr);
+    EXPECT_EQ(log.Entries().size(), 1u) << "1023 itself is kept without a word";
+    EXPECT_EQ(sheet.AddUninitializedArray(SheetName("_SheetTestEmpty"), kShaderParamFloat, 0), nullptr);
+    EXPECT_EQ(sheet.AddUninitializedArray(SheetName("_SheetTestHuge"), kShaderParamVector, 2), nullptr);
+    EXPECT_EQ(sheet.GetCount(), 2);
+}
+
+TEST(ShaderParameterSheetTest, TheLayoutHashIgnoresValuesAndTheFullHashDoesNot)
+{
+    ShaderParameterSheet a;
+    ShaderParameterSheet b;
+    FillMixedSheet(a);
+    FillMixedSheet(b);
+    b.SetFloat(SheetName("_SheetTestFloat"), 5.0f);
+    a.ComputeHash();
+    b.ComputeHash();
+    EXPECT_EQ(a.GetLayoutHash(), b.GetLayoutHash());
+    EXPECT_NE(a.GetHash(), b.GetHash());
+    b.SetFloat(SheetName("_SheetTestFloat"), 1.0f);
+    b.ComputeHash();
+    EXPECT_EQ(a.GetHash(), b.GetHash());
+    b.SetFloat(SheetName("_SheetTestOther"), 1.0f);
+    b.ComputeHash();
+    EXPECT_NE(a.GetLayoutHash(), b.GetLayoutHash());
+    ShaderParameterSheet empty;
+    empty.ComputeHash();
+    EXPECT_EQ(empty.GetHash(), 0u);
+}
+
+TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedImagesAreRefused)
+{
+    ShaderParameterSheet sheet;
+    FillMixedSheet(sheet);
+    sheet.ComputeHash();
+    std::vector<uint8_t> image(sheet.GetFlatSize());
+    EXPECT_EQ(image.size(), sheet.GetValueByteSize() + 8u * 5u + 32u);
+    sheet.WriteFlat(image.data());
+    int32_t bounds[6];
+    std::memcpy(bounds, image.data(), sizeof(bounds));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bounds[i], i) << "the image begins with the six section bounds";
+
+    ShaderParameterSheet view;
+    ASSERT_TRUE(view.AttachFlat(image.data(), image.size()));
+    EXPECT_FALSE(view.OwnsArrays());
+    EXPECT_EQ(view.GetValueBytes(), image.data() + 24 + 40);
+    EXPECT_EQ(view.GetValueByteSize(), sheet.GetValueByteSize());
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(view.GetNameID(i), sheet.GetNameID(i));
+        EXPECT_EQ(view.GetPackedWord(i), sheet.GetPackedWord(i));
+    }
+    for (int32_t type = 0; type < kShaderParamTypeCount; ++type)
+        EXPECT_EQ(view.GetSectionEnd(ShaderParamType(type)), sheet.GetSectionEnd(ShaderParamType(type)));
+    EXPECT_EQ(std::memcmp(view.GetValueBytes(), sheet.GetValueBytes(), sheet.GetValueByteSize()), 0);
+    EXPECT_EQ(view.GetHash(), sheet.GetHash());
+    EXPECT_EQ(view.GetLayoutHash(), sheet.GetLayoutHash());
+
+    // A change moves the view into storage of its own and leaves the image as it was.
+    const std::vector<uint8_t> before = image;
+    view.SetFloat(SheetName("_SheetTestFloat"), 7.0f);
+    EXPECT_TRUE(view.OwnsArrays());
+    EXPECT_EQ(image, before);
+    float stored;
+    std::memcpy(&stored, view.GetValueData(0), 4);
+    EXPECT_EQ(stored, 7.0f);
+
+    struct Damage
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        size_t size;
+    };
+    const Damage damages[] = {
+        {"too short", 0, 0, 31},
+        {"first bound not 0", 0, 1, image.size()},
+        {"count past the image", 20, 1000, image.size()},
+        {"section ends out of order", 4, 3, image.size()},
+        {"offset past the values", 24 + 20, PackShaderParamWord(0xFFFF0, 1), image.size()},
+        {"offset not a multiple of 4", 24 + 20, PackShaderParamWord(2, 1), image.size()},
+        {"odd offset of the last property", 24 + 20 + 16, PackShaderParamWord(1, 1), image.size()},
+        {"count too large for the image", 24 + 20 + 8, PackShaderParamWord(0, 1000), image.size()},
+        // Setters write a whole element into a property they find, past the values for this one.
+        {"a property of no elements at the end of the values", 24 + 20 + 4, PackShaderParamWord(sheet.GetValueByteSize(), 0), image.size()},
+    };
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.what);
+        std::vector<uint8_t> bad = image;
+        if (damage.size == image.size())
+            std::memcpy(bad.data() + damage.offset, &damage.value, 4);
+        ShaderParameterSheet refused;
+        EXPECT_FALSE(refused.AttachFlat(bad.data(), damage.size));
+        EXPECT_EQ(refused.GetCount(), 0);
+    }
+}
+
+TEST(ShaderParameterSheetTest, ReferencesAreCountedFromOne)
+{
+    ShaderParameterSheet sheet;
+    EXPECT_EQ(sheet.GetRefCount(), 1);
+    sheet.AddRef();
+    EXPECT_FALSE(sheet.Release());
+    EXPECT_TRUE(sheet.Release());
+}
+
+TEST(GlobalShaderStateTest, TheGlobalSheetIsOneAndMadeAnewAfterDestruction)
+{
+    GlobalShaderState& state = GetGlobalShaderState();
+    EXPECT_EQ(&GetGlobalShaderState(), &state);
+    state.GetGlobalSheet().SetFloat(SheetName("_GlobalStateTestFloat"), 1.0f);
+    EXPECT_GE(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), 0);
+    DestroyGlobalShaderState();
+    EXPECT_EQ(GetGlobalShaderState().GetGlobalSheet().Find(kShaderParamFloat, SheetName("_GlobalStateTestFloat")), -1);
+}
+
+TEST(GlobalShaderStateTest, AFreshStateHasTheCreationValues)
+{
+    DestroyGlobalShaderState();
+    DestroyGlobalShaderState(); // destroying what does not exist is harmless
+    CreateGlobalShaderState();
+    const GlobalShaderState& state = GetGlobalShaderState();
+    EXPECT_TRUE(state.GetKeywords().IsEmpty());
+    EXPECT_TRUE(state.GetApplyPassStencil());
+    EXPECT_EQ(state.GetReserved(), 0);
+    EXPECT_FALSE(state.AreGraphicsJobsEnabled()) << "no player settings: graphics jobs off";
+    EXPECT_EQ(state.GetGlobalSheet().GetLabel(), kMemShader);
+    DestroyGlobalShaderState();
+}
+
+TEST(GlobalShaderStateTest, AChangedWorkingCopyLeavesTheGlobalStateAlone)
+{
+    DestroyGlobalShaderState();
+    GlobalShaderState& global = GetGlobalShaderState();
+    global.GetKeywords().Enable(3);
+    global.SetReserved(7);
+    global.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyFloat"), 1.0f);
+
+    GlobalShaderState copy {GlobalShaderState::WorkingCopy {}};
+    EXPECT_TRUE(copy.GetApplyPassStencil());
+    EXPECT_EQ(copy.GetGlobalSheet().GetCount(), 0);
+    copy.CopyFrom(global);
+    EXPECT_TRUE(copy.GetKeywords() == global.GetKeywords());
+    EXPECT_EQ(copy.GetReserved(), 7);
+    EXPECT_EQ(copy.GetGlobalSheet().GetCount(), global.GetGlobalSheet().GetCount());
+
+    copy.GetKeywords().Enable(200);
+    copy.SetApplyPassStencil(false);
+    copy.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyFloat"), 5.0f);
+    copy.GetGlobalSheet().SetFloat(SheetName("_WorkingCopyOnly"), 5.0f);
+    EXPECT_FALSE(global.GetKeywords().IsEnabled(200));
+    EXPECT_TRUE(global.GetApplyPassStencil());
+    const ShaderParameterSheet& sheet = global.GetGlobalSheet();
+    EXPECT_EQ(sheet.GetFloatAt(sheet.Find(kShaderParamFloat, SheetName("_WorkingCopyFloat"))), 1.0f);
+    EXPECT_EQ(sheet.Find(kShaderParamFloat, SheetName("_WorkingCopyOnly")), -1);
+    DestroyGlobalShaderState();
+}
+
+TEST(GlobalShaderStateTest, TheFramebufferInputsArePresentFromTheStart)
+{
+    DestroyGlobalShaderState();
+    const ShaderParameterSheet& sheet = GetGlobalShaderState().GetGlobalSheet();
+    EXPECT_EQ(sheet.GetSectionEnd(kShaderParamTexture) - sheet.GetSectionBegin(kShaderParamTexture), 8);
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const std::string name = "_QueltFBInput" + std::to_string(slot);
+        const ShaderTextureValue* value = sheet.FindTexture(SheetName(name.c_str()));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->textureID, 0u);
+        EXPECT_EQ(value->dimension, 2);
+        EXPECT_EQ(GetGlobalShaderState().FindFramebufferInput(SheetName(name.c_str())), slot);
+    }
+    EXPECT_EQ(GetGlobalShaderState().FindFramebufferInput(SheetName("_QueltFBInput8")), -1);
+    EXPECT_EQ(GetGlobalShaderState().FindFramebufferInput(-1), -1);
+    DestroyGlobalShaderState();
+}
+
+namespace
+{
+// The dimension a racing writer pairs with each texture, so that a reader can tell a whole
+// value from half of one.
+int32_t PairedDimension(uint32_t textureID)
+{
+    return int32_t(textureID % 7u) + 2;
+}
+} // namespace
+
+// The device thread sets the sub-pass inputs while the main thread grows the global sheet and
+// reads the inputs: every read is a whole value, and no other property is overwritten.
+TEST(GlobalShaderStateConcurrency, FramebufferInputsAreSetInPlaceWhileTheMainThreadGrowsTheSheet)
+{
+    DestroyGlobalShaderState();
+    ShaderParameterSheet& sheet = GetGlobalShaderState().GetGlobalSheet();
+    int32_t inputs[8];
+    for (int slot = 0; slot < 8; ++slot)
+        inputs[slot] = SheetName(("_QueltFBInput" + std::to_string(slot)).c_str());
+    constexpr int kFloats = 400;
+    std::vector<int32_t> floats(kFloats);
+    for (int i = 0; i < kFloats; ++i)
+        floats[size_t(i)] = SheetName(("_GlobalRaceFloat" + std::to_string(i)).c_str());
+
+    constexpr uint32_t kRounds = 4000;
+    std::atomic<bool> start {false};
+    std::atomic<bool> done {false};
+    std::thread device([&] {
+        while (!start.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        GlobalShaderSheetServices& globals = GetGlobalShaderSheetServices();
+        for (uint32_t round = 1; round <= kRounds; ++round)
+            for (int slot = 0; slot < 8; ++slot)
+            {
+                const uint32_t texture = round * 8u + uint32_t(slot);
+                globals.SetTextureProperty(inputs[slot], texture, PairedDimension(texture));
+            }
+        done.store(true, std::memory_order_release);
+    });
+
+    start.store(true, std::memory_order_release);
+    int torn = 0;
+    // Reads go on until the device thread is done, the sheet growing meanwhile.
+    for (int i = 0; i < kFloats || !done.load(std::memory_order_acquire); ++i)
+    {
+        if (i < kFloats)
+            sheet.SetFloat(floats[size_t(i)], float(i));
+        const int slot = i % 8;
+        const ShaderTextureLookup found = LookupShaderTexture(inputs[slot], 1, nullptr, &sheet, nullptr);
+        EXPECT_EQ(found.source, kShaderValueFromGlobal);
+        if (found.value.textureID != 0 && found.value.dimension != PairedDimension(found.value.textureID))
+            ++torn;
+        GlobalShaderTexture viaServices;
+        ASSERT_TRUE(GetGlobalShaderSheetServices().GetTextureProperty(inputs[slot], viaServices));
+        if (viaServices.textureID != 0 && viaServices.dimension != PairedDimension(viaServices.textureID))
+            ++torn;
+    }
+    device.join();
+    EXPECT_EQ(torn, 0);
+
+    for (int slot = 0; slot < 8; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const uint32_t last = kRounds * 8u + uint32_t(slot);
+        const ShaderTextureValue* value = sheet.FindTexture(inputs[slot]);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->textureID, last);
+        EXPECT_EQ(value->dimension, PairedDimension(last));
+    }
+    for (int i = 0; i < kFloats; ++i)
+    {
+        const int32_t index = sheet.Find(kShaderParamFloat, floats[size_t(i)]);
+        ASSERT_GE(index, 0);
+        float stored;
+        std::memcpy(&stored, sheet.GetValueData(index), 4);
+        EXPECT_EQ(stored, float(i));
+    }
+    EXPECT_EQ(sheet.GetSectionEnd(kShaderParamTexture) - sheet.GetSectionBegin(kShaderParamTexture), 8)
+        << "the device thread added no property";
+    DestroyGlobalShaderState();
+}
+
+TEST(ShaderParameterSheetTest, ClearingATextureIdEmptiesEveryPropertyThatHeldItAndNoOther)
+{
+    ShaderParameterSheet sheet;
+    sheet.SetTextureProperty(1, 7, 2);
+    sheet.SetTextureProperty(2, 8, 3);
+    sheet.SetTextureProperty(3, 7, 4);
+    sheet.SetFloat(4, 7.0f);
+    sheet.ClearTextureID(7);
+    EXPECT_EQ(sheet.FindTexture(1)->textureID, 0u);
+    EXPECT_EQ(sheet.FindTexture(1)->dimension, 2);
+    EXPECT_EQ(sheet.FindTexture(2)->textureID, 8u);
+    EXPECT_EQ(sheet.FindTexture(3)->textureID, 0u);
+    EXPECT_EQ(sheet.FindTexture(3)->dimension, 4);
+    EXPECT_TRUE(sheet.HasProperty(4));
+}

@@ -1,0 +1,136 @@
+// Where a parameter's value comes from: the neutral values of misses, built-in ids before the
+// sheets, ids past the built-in lists, and buffers that hold no buffer.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderValueLookup.h"
+#include "Runtime/GfxDevice/Textures/TextureDefaults.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+
+namespace
+{
+int32_t LookupName(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+
+TEST(ShaderValueLookupDefaults, MissesGiveTheNeutralValueOfTheirKind)
+{
+    ShaderParameterSheet local, global;
+    BuiltinShaderParamValues builtins;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float zero[16] = {};
+    struct Row
+    {
+        const char* what;
+        int32_t name;
+        ShaderParamType type;
+        ShaderValueSource source;
+        const float* expected;
+        size_t floats;
+    };
+    const Row rows[] = {
+        {"float of -1", -1, kShaderParamFloat, kShaderValueNoName, zero, 1},
+        {"float nobody holds", LookupName("_LookupMissFloat"), kShaderParamFloat, kShaderValueNotFound, zero, 1},
+        {"vector nobody holds", LookupName("_LookupMissVector"), kShaderParamVector, kShaderValueNotFound, zero, 4},
+        {"matrix nobody holds", LookupName("_LookupMissMatrix"), kShaderParamMatrix, kShaderValueNotFound, identity, 16},
+        {"matrix of -1", -1, kShaderParamMatrix, kShaderValueNoName, identity, 16},
+        {"vector past the built-in list", MakeBuiltinPropertyId(kBuiltinPropertyVector, 114), kShaderParamVector,
+            kShaderValueNotFound, zero, 4},
+        {"matrix past the built-in list", MakeBuiltinPropertyId(kBuiltinPropertyMatrix, 22), kShaderParamMatrix,
+            kShaderValueNotFound, identity, 16},
+        {"any index a script passes", MakeBuiltinPropertyId(kBuiltinPropertyVector, 0x3FFFFFFF), kShaderParamVector,
+            kShaderValueNotFound, zero, 4},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const ShaderValueLookup found = LookupShaderValue(row.name, row.type, &local, &global, &builtins);
+        EXPECT_EQ(found.source, row.source);
+        ASSERT_NE(found.data, nullptr);
+        EXPECT_EQ(std::memcmp(found.data, row.expected, row.floats * 4), 0);
+    }
+}
+
+TEST(ShaderValueLookupDefaults, BuiltinIdsReadTheStoreBeforeAnySheet)
+{
+    BuiltinShaderParamValues builtins;
+    const int32_t time = LookupName("_Time");
+    builtins.GetWritableVectorParam(GetBuiltinPropertyIndex(time)) = Vector4f(1, 2, 3, 4);
+    ShaderParameterSheet local;
+    local.SetVector(time, Vector4f(9, 9, 9, 9));
+    const ShaderValueLookup found = LookupShaderValue(time, kShaderParamVector, &local, nullptr, &builtins);
+    EXPECT_EQ(found.source, kShaderValueFromBuiltin);
+    float x;
+    std::memcpy(&x, found.data, 4);
+    EXPECT_EQ(x, 1.0f);
+
+    // Both sheets: the first answers.
+    const int32_t both = LookupName("_LookupBothSheets");
+    ShaderParameterSheet first, second;
+    first.SetFloat(both, 1.0f);
+    second.SetFloat(both, 2.0f);
+    EXPECT_EQ(LookupShaderValue(both, kShaderParamFloat, &first, &second, &builtins).source, kShaderValueFromLocal);
+}
+
+TEST(ShaderValueLookupDefaults, WritesPastTheBuiltinListsTouchNoNeighbour)
+{
+    BuiltinShaderParamValues builtins;
+    const Vector4f lastVector = builtins.GetVectorParam(kBuiltinVectorParamCount - 1);
+    const Matrix4x4f firstMatrix = builtins.GetMatrixParam(0);
+    builtins.GetWritableVectorParam(kBuiltinVectorParamCount) = Vector4f(5, 5, 5, 5);
+    builtins.GetWritableVectorParam(-1) = Vector4f(5, 5, 5, 5);
+    builtins.GetWritableMatrixParam(kBuiltinMatrixParamCount).SetIdentity();
+    builtins.SetTexParam(kBuiltinTexParamCount, 7, 2);
+    EXPECT_EQ(std::memcmp(&builtins.GetVectorParam(kBuiltinVectorParamCount - 1), &lastVector, sizeof(lastVector)), 0);
+    EXPECT_EQ(std::memcmp(&builtins.GetMatrixParam(0), &firstMatrix, sizeof(firstMatrix)), 0);
+    EXPECT_EQ(builtins.GetTexParam(kBuiltinTexParamCount - 1).m_TextureID, 0u);
+}
+
+TextureID DefaultTextureOfDimension(int32_t dimension)
+{
+    return TextureID(100 + dimension);
+}
+
+// A texture nobody set: the default texture of the wanted dimension, once the textures subsystem
+// names one; a 3D texture is skipped for a 2D request and taken for "any" (1).
+TEST(ShaderValueLookupDefaults, MissingTexturesTakeTheInstalledDefault)
+{
+    const int32_t name = LookupName("_LookupVolume");
+    ShaderParameterSheet local;
+    local.SetTextureProperty(name, 9, 3);
+    EXPECT_EQ(LookupShaderTexture(name, 3, &local, nullptr, nullptr).value.textureID, 9u);
+    EXPECT_EQ(LookupShaderTexture(name, 1, &local, nullptr, nullptr).value.textureID, 9u);
+    EXPECT_EQ(LookupShaderTexture(name, 2, &local, nullptr, nullptr).source, kShaderValueNotFound);
+    EXPECT_EQ(LookupShaderTexture(LookupName("_LookupNoTexture"), 2, &local, nullptr, nullptr).value.textureID, 0u);
+
+    SetDefaultTextureHook(&DefaultTextureOfDimension);
+    const ShaderTextureLookup missing = LookupShaderTexture(LookupName("_LookupNoTexture"), 2, &local, nullptr, nullptr);
+    EXPECT_EQ(missing.value.textureID, 102u);
+    EXPECT_EQ(missing.value.dimension, 2);
+    EXPECT_EQ(missing.source, kShaderValueNotFound);
+    SetDefaultTextureHook(nullptr);
+    EXPECT_EQ(GetDefaultTextureID(2), 0u);
+}
+
+TEST(ShaderValueLookupDefaults, ABufferPropertyHoldingNoBufferFallsThrough)
+{
+    const int32_t name = LookupName("_LookupBuffer");
+    ShaderParameterSheet local, global;
+    local.SetBuffer(name, 0);
+    global.SetBuffer(name, 42);
+    ShaderBufferLookup found = LookupShaderBuffer(name, &local, &global);
+    EXPECT_EQ(found.source, kShaderValueFromGlobal);
+    EXPECT_EQ(found.buffer, 42u);
+    global.SetBuffer(name, 0);
+    found = LookupShaderBuffer(name, &local, &global);
+    EXPECT_EQ(found.source, kShaderValueNotFound);
+    EXPECT_EQ(found.buffer, 0u);
+    EXPECT_EQ(LookupShaderBuffer(-1, &local, &global).source, kShaderValueNoName);
+}
+} // namespace

@@ -1,0 +1,97 @@
+#include "Runtime/GfxDevice/vulkan/Memory/VKConstantBufferSet.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKDescriptorState.h"
+#include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
+
+static uint64_t AlignConstantOffset(uint64_t value, uint32_t alignment)
+{
+    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+VKConstantBufferSet::VKConstantBufferSet(VKScratchBufferAllocator& scratch, uint32_t alignment)
+    : m_Scratch(scratch), m_Alignment(alignment == 0 ? 1 : alignment), m_Entries(kMemGfxDevice)
+{
+}
+
+bool VKConstantBufferSet::Setup(uint64_t fenceValue, const VKConstantBufferDesc* buffers, uint32_t count, uint32_t totalSize)
+{
+    m_Entries.clear();
+    uint64_t needed = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        needed = AlignConstantOffset(needed, m_Alignment) + buffers[i].size;
+    if (needed == 0)
+        return true;
+    const uint64_t size = totalSize > needed ? totalSize : needed;
+    const VKScratchAllocation piece = m_Scratch.AllocateWithCommandBuffer(size, nullptr, fenceValue);
+    if (piece.data == nullptr)
+        return false;
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        offset = AlignConstantOffset(offset, m_Alignment);
+        VKConstantBufferEntry entry;
+        entry.bindingWord = buffers[i].bindingWord;
+        entry.data = static_cast<uint8_t*>(piece.data) + offset;
+        entry.buffer = piece.buffer;
+        entry.offset = uint64_t(piece.offset) + offset;
+        entry.size = buffers[i].size;
+        entry.dirty = true;
+        entry.upload = piece.upload;
+        m_Entries.push_back(entry);
+        offset += buffers[i].size;
+    }
+    return true;
+}
+
+bool VKConstantBufferSet::SetData(uint64_t fenceValue, uint32_t index, const void* source, uint32_t length, uint32_t offset, bool force)
+{
+    if (index >= m_Entries.size())
+        return false;
+    VKConstantBufferEntry& entry = m_Entries[index];
+    if (uint64_t(offset) + length > entry.size || (length != 0 && source == nullptr))
+        return false;
+    // What changed: the whole entry after a move, else the bytes written.
+    uint32_t changedStart = offset;
+    uint32_t changedLength = length;
+    if (!entry.dirty)
+    {
+        if (!force && std::memcmp(entry.data + offset, source, length) == 0)
+            return true;
+        // Earlier draws may still read the old bytes: move to fresh memory before writing.
+        const VKScratchAllocation piece = m_Scratch.AllocateWithCommandBuffer(entry.size, nullptr, fenceValue);
+        if (piece.data == nullptr)
+            return false;
+        std::memcpy(piece.data, entry.data, entry.size);
+        entry.data = static_cast<uint8_t*>(piece.data);
+        entry.buffer = piece.buffer;
+        entry.offset = uint64_t(piece.offset);
+        entry.dirty = true;
+        entry.upload = piece.upload;
+        changedStart = 0;
+        changedLength = entry.size;
+    }
+    if (length != 0)
+        std::memcpy(entry.data + offset, source, length);
+    // On memory that is not coherent the chunk's bulk flush covers only what was allocated by its
+    // time; bytes written into a piece after that reach the GPU through this flush.
+    VKScratchAllocation changed;
+    changed.data = entry.data + changedStart;
+    changed.buffer = entry.buffer;
+    changed.offset = int64_t(entry.offset + changedStart);
+    changed.size = changedLength;
+    changed.upload = entry.upload;
+    m_Scratch.FlushAllocation(changed);
+    return true;
+}
+
+void VKConstantBufferSet::Commit(VKDescriptorState& state)
+{
+    for (VKConstantBufferEntry& entry : m_Entries)
+    {
+        const VkDescriptorBufferInfo info = {entry.buffer, entry.offset, entry.size};
+        state.BindUniformBuffer(entry.bindingWord, info, entry.data);
+        entry.dirty = false;
+    }
+}

@@ -1,7 +1,0 @@
-#include "Runtime/GfxDevice/vulkan/VKTextureTable.h"
-
-void ReserveTexture(uint32_t id)
-{
-    if (id != 0)
-        TextureIdMap::Insert(id, kVKReservedTextureRecord);
-}
