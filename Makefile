@@ -5,8 +5,8 @@
 #   make build          configure and build only
 #   make run            build the player and the sample game beside it and run it until the game's
 #                       script quits it (failing after RUN_LIMIT_SECONDS), its log on the terminal: in a
-#                       640 x 480 window on DEVICE (glcore, the default, or vulkan: make run DEVICE=vulkan)
-#                       when a display is there (a desktop, or xvfb-run -a make run), headless otherwise
+#                       640 x 480 window on DEVICE (glcore, the default, or vulkan: make run DEVICE=vulkan),
+#                       on the display, or in a private X server without one; HEADLESS=1: batch mode
 #   make layering       check every include against the layering matrix (scripts/layering.txt)
 #   make fuzz           build the fuzz targets (Fuzz/, libFuzzer) in the sanitizer build's folder and run
 #                       each for FUZZ_SECONDS seconds, JOBS at once (FUZZ_TARGETS picks some: make fuzz FUZZ_TARGETS=Base64Fuzzer)
@@ -42,28 +42,37 @@ build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The sample game's script takes a screenshot ("SampleFrame.png", in the data folder) and quits the
-# player after a few frames. With a display (DISPLAY names a server that answers) the game draws in
-# a 640 x 480 window on DEVICE; without one it runs headless, as a server or CI job has it. A player
-# still running after RUN_LIMIT_SECONDS is asked to quit (killed 10 s later if it does not) and the
-# run fails, saying so; otherwise the run answers its status.
+# player after a few frames. The game draws in a 640 x 480 window on DEVICE: on the display when
+# DISPLAY names a server that answers, else in a private X server of its own (scripts/with-xserver.sh),
+# as on a server or in a CI job. HEADLESS=1 runs it in batch mode instead (-batchmode -nographics:
+# no window, the null device, which draws nothing), so no screenshot is named. A player still
+# running after RUN_LIMIT_SECONDS is asked to quit (killed 10 s later if it does not) and the run
+# fails, saying so; otherwise the run answers its status.
 run: deps $(BUILD_DIR)/build.ninja
 	@case "$(DEVICE)" in glcore|vulkan) ;; *) echo "make run: DEVICE is glcore or vulkan, not \"$(DEVICE)\"" >&2; exit 2;; esac
+	@case "$(HEADLESS)" in ""|0|1) ;; *) echo "make run: HEADLESS is 1 (batch mode) or 0, not \"$(HEADLESS)\"" >&2; exit 2;; esac
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target QueltPlayer QueltSampleGameData
-	@if [ -n "$$DISPLAY" ] && { ! command -v xdpyinfo >/dev/null || xdpyinfo >/dev/null 2>&1; }; then \
+	@server=""; \
+		if [ "$(HEADLESS)" = 1 ]; then \
+			mode="-batchmode -nographics"; \
+			echo "make run: HEADLESS=1: the sample game runs in batch mode, without a window or graphics device (nothing is drawn: no screenshot)"; \
+		else \
 			if [ "$(DEVICE)" = vulkan ]; then mode="-force-vulkan"; else mode="-force-glcore45"; fi; \
 			mode="$$mode -screen-width 640 -screen-height 480"; \
-			echo "make run: the sample game in a 640 x 480 window on $(DEVICE) (display $$DISPLAY)"; \
-		else \
-			mode="-batchmode -nographics"; \
-			echo "make run: no display (DISPLAY is unset or answers not): the sample game runs headless, without a window or graphics device"; \
+			if [ -n "$$DISPLAY" ] && { ! command -v xdpyinfo >/dev/null || xdpyinfo >/dev/null 2>&1; }; then \
+				echo "make run: the sample game in a 640 x 480 window on $(DEVICE) (display $$DISPLAY)"; \
+			else \
+				server="$(WITH_XSERVER)"; \
+				echo "make run: no display (DISPLAY is unset or answers not): the sample game in a 640 x 480 window on $(DEVICE) in a private X server (scripts/with-xserver.sh)"; \
+			fi; \
 		fi; \
 		rm -f $(BUILD_DIR)/Player/QueltPlayer_Data/SampleFrame.png; \
-		timeout -k 10 $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer $$mode -logfile -; \
+		$$server timeout -k 10 $(RUN_LIMIT_SECONDS) $(BUILD_DIR)/Player/QueltPlayer $$mode -logfile -; \
 		status=$$?; \
 		if [ $$status -eq 124 ] || [ $$status -eq 137 ]; then \
 			status=124; \
 			echo "make run: the player did not quit within $(RUN_LIMIT_SECONDS) s and was stopped" >&2; \
-		elif [ -f $(BUILD_DIR)/Player/QueltPlayer_Data/SampleFrame.png ]; then \
+		elif [ "$(HEADLESS)" != 1 ] && [ -f $(BUILD_DIR)/Player/QueltPlayer_Data/SampleFrame.png ]; then \
 			echo "make run: the game's screenshot is $(BUILD_DIR)/Player/QueltPlayer_Data/SampleFrame.png"; \
 		fi; \
 		exit $$status

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <filesystem>
@@ -12,10 +13,12 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -607,26 +610,142 @@ TEST_F(SampleGameTest, ThePackedGameNeedsTheFileSystemAndSaysSoWithoutIt)
     EXPECT_FALSE(std::filesystem::exists(folder)) << "nothing is written";
 }
 
-// `make run`: the player the build made, on the game the build wrote beside it, with the run
-// target's command line and time limit (its RUN_LIMIT_SECONDS), quits by itself with status 0.
-// The per-user folders are a scratch folder's, so the run leaves nothing in the user's own.
-TEST(SampleGameRun, ThePlayerBesideTheBuiltGameRunsItHeadlessUntilItsScriptQuitsWithStatus0)
+namespace
 {
-    constexpr int kRunLimitSeconds = 120;
+// `make run`'s forms: the arguments its run target gives the player, and whether the player opens
+// a window (in the private X server when no display answers, as scripts/with-xserver.sh gives it).
+struct SampleGameRunForm
+{
+    const char* arguments;
+    bool windowed;
+};
+const SampleGameRunForm kSampleGameRunHeadless = {"-batchmode -nographics", false};
+const SampleGameRunForm kSampleGameRunOpenGL = {"-force-glcore45 -screen-width 640 -screen-height 480", true};
+const SampleGameRunForm kSampleGameRunVulkan = {"-force-vulkan -screen-width 640 -screen-height 480", true};
+
+// The run target's limit (its RUN_LIMIT_SECONDS).
+constexpr int kSampleGameRunLimitSeconds = 120;
+
+// One `make run` replayed: the build's player beside a copy of the build's game (the screenshot
+// lands in the data folder), per-user folders of the scratch folder, so the run leaves nothing in
+// the user's own or in the build; a windowed form without DISPLAY, through the private X server's
+// script (which shares the tests' server when they run in one). Answers the run and, for a
+// windowed form, the screenshot.
+struct SampleGameRunResult
+{
+    ProgramRun run;
+    int status = -1;
+    bool hasScreenshot = false;
+    ComparedImage screenshot;
+    std::string screenshotError;
+};
+
+SampleGameRunResult RunSampleGameAsMakeRunDoes(const ScratchFolder& home, const SampleGameRunForm& form)
+{
+    SampleGameRunResult result;
+    const std::string folder = home.Path() + "/game";
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (link(TestPlayerPath("QueltPlayer").c_str(), (folder + "/QueltPlayer").c_str()) != 0)
+        std::filesystem::copy_file(TestPlayerPath("QueltPlayer"), folder + "/QueltPlayer", failure);
+    EXPECT_FALSE(failure) << failure.message();
+    // A copy (its runtime files stay links).
+    std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
+    EXPECT_FALSE(failure) << failure.message();
+    std::filesystem::remove(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, failure);
+
+    const std::string folders = "HOME='" + home.Path() + "' XDG_CONFIG_HOME='" + home.Path() + "/config' XDG_CACHE_HOME='" +
+        home.Path() + "/cache' XDG_DATA_HOME='" + home.Path() + "/data' ";
+    const std::string server = form.windowed ? "env -u DISPLAY '" + TestSourcePath("scripts/with-xserver.sh") + "' " : "";
+    result.run = RunProgram("cd '" + folder + "' && " + folders + server + "timeout -k 10 " +
+        std::to_string(kSampleGameRunLimitSeconds) + " ./QueltPlayer " + form.arguments + " -logfile -");
+    if (WIFEXITED(result.run.waitStatus))
+        result.status = WEXITSTATUS(result.run.waitStatus);
+    result.hasScreenshot =
+        ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, result.screenshot, result.screenshotError);
+    return result;
+}
+
+// The run's own checks: it ended by itself with status 0 after the script quit the player, and
+// the built-in shaders came from the resources file the build placed in the game's folder.
+void ExpectSampleGameRunQuitByItself(const SampleGameRunResult& result)
+{
+    ASSERT_TRUE(WIFEXITED(result.run.waitStatus)) << result.run.output;
+    EXPECT_NE(result.status, 124) << "the player did not quit within " << kSampleGameRunLimitSeconds << " s\n" << result.run.output;
+    EXPECT_EQ(result.status, 0) << result.run.output;
+    EXPECT_NE(result.run.output.find("Player quits after"), std::string::npos) << result.run.output;
+    EXPECT_EQ(result.run.output.find("could not be loaded from the resource file"), std::string::npos) << result.run.output;
+}
+
+// The screenshot shows the sample scene: the sky, both colours of the ground's checker, the
+// orange Player cube and the yellow Lantern, each on a fair share of the picture's pixels (a
+// blank or one-colour picture has at most one of them).
+void ExpectSampleGameScreenshotShowsTheScene(const SampleGameRunResult& result)
+{
+    ASSERT_TRUE(result.hasScreenshot) << result.screenshotError << "\n" << result.run.output;
+    EXPECT_EQ(result.screenshot.width, 640u);
+    EXPECT_EQ(result.screenshot.height, 480u);
+    struct SceneColour
+    {
+        const char* what;
+        uint8_t rgb[3];
+        size_t leastPixels;
+    };
+    const SceneColour colours[] = {
+        {"the sky (the camera's background)", {16, 32, 96}, 10000},
+        {"the ground's light checker cells", {224, 224, 224}, 5000},
+        {"the ground's dark checker cells", {48, 96, 48}, 5000},
+        {"the orange Player cube", {255, 128, 0}, 2000},
+        {"the yellow Lantern cube", {255, 223, 32}, 200},
+    };
+    for (const SceneColour& colour : colours)
+    {
+        size_t pixels = 0;
+        for (uint32_t y = 0; y < result.screenshot.height; ++y)
+        {
+            for (uint32_t x = 0; x < result.screenshot.width; ++x)
+            {
+                const uint8_t* pixel = result.screenshot.Pixel(x, y);
+                bool near = true;
+                for (int channel = 0; channel < 3; ++channel)
+                    near = near && std::abs(int(pixel[channel]) - int(colour.rgb[channel])) <= 2;
+                pixels += near ? 1 : 0;
+            }
+        }
+        EXPECT_GE(pixels, colour.leastPixels) << colour.what << "\n" << result.run.output;
+    }
+}
+} // namespace
+
+// `make run HEADLESS=1`: batch mode on the null device, no window; the player the build made, on
+// the game the build wrote beside it, quits by itself with status 0.
+TEST(SampleGameRun, HeadlessThePlayerRunsTheBuiltGameInBatchModeUntilItsScriptQuitsWithStatus0)
+{
     ScratchFolder home("QueltSampleGameRun");
     ASSERT_FALSE(home.Path().empty());
     ASSERT_TRUE(std::filesystem::exists(TestPlayerPath("QueltPlayer_Data/globalgamemanagers")));
-    const std::string folders = "HOME='" + home.Path() + "' XDG_CONFIG_HOME='" + home.Path() + "/config' XDG_CACHE_HOME='" +
-        home.Path() + "/cache' XDG_DATA_HOME='" + home.Path() + "/data' ";
-    const ProgramRun run = RunProgram("cd '" + home.Path() + "' && " + folders + "timeout -k 10 " +
-        std::to_string(kRunLimitSeconds) + " '" + TestPlayerPath("QueltPlayer") + "' -batchmode -nographics -logfile -");
-    ASSERT_TRUE(WIFEXITED(run.waitStatus)) << run.output;
-    const int status = WEXITSTATUS(run.waitStatus);
-    EXPECT_NE(status, 124) << "the player did not quit within " << kRunLimitSeconds << " s\n" << run.output;
-    EXPECT_EQ(status, 0) << run.output;
-    EXPECT_NE(run.output.find("Player quits after"), std::string::npos) << run.output;
-    // The built-in shaders come from the resources file the build placed in the game's folder.
-    EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
+    ExpectSampleGameRunQuitByItself(RunSampleGameAsMakeRunDoes(home, kSampleGameRunHeadless));
+}
+
+// `make run` and `make run DEVICE=vulkan` without a display: a 640 x 480 window in the private X
+// server, and the screenshot the script takes shows the scene.
+TEST(SampleGameRunWindow, OnOpenGLInThePrivateXServerTheScreenshotShowsTheScene)
+{
+    ScratchFolder home("QueltSampleGameRun");
+    ASSERT_FALSE(home.Path().empty());
+    const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, kSampleGameRunOpenGL);
+    ExpectSampleGameRunQuitByItself(result);
+    ExpectSampleGameScreenshotShowsTheScene(result);
+}
+
+TEST(SampleGameRunWindow, OnVulkanInThePrivateXServerTheScreenshotShowsTheScene)
+{
+    ScratchFolder home("QueltSampleGameRun");
+    ASSERT_FALSE(home.Path().empty());
+    const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, kSampleGameRunVulkan);
+    ExpectSampleGameRunQuitByItself(result);
+    ExpectSampleGameScreenshotShowsTheScene(result);
 }
 
 namespace
