@@ -11,8 +11,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.dirname(os.path.dirname(HERE))
 
-PAGES = ["README.md", "docs/architecture.md", "docs/layers.md", "docs/building.md", "docs/testing.md",
-         "docs/benchmarks.md", "docs/fuzzing.md"]
+# The README and every page of docs/.
+PAGES = ["README.md"] + sorted("docs/" + name for name in os.listdir(os.path.join(TREE, "docs")) if name.endswith(".md"))
 
 SAMPLE_GAME_TESTS = "Tests/SampleGame/Tests/SampleGameTests.cpp"
 
