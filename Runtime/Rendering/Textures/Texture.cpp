@@ -132,8 +132,10 @@ void Texture::ReleasePendingUpload()
     if (manager == nullptr || manager->CancelRequest(handle))
         return;
     // Past its read: the upload still goes to this texture's id, which is freed only afterwards.
+    // The id is the texture's own: the request may finish at any moment, and its record then goes
+    // back to the pool, where a loading thread can be filling it for another texture.
     if (GfxDevice* device = GetGfxDevice())
-        device->WaitForAsyncUpload(int32_t(handle.request->textureID), handle.request, int32_t(handle.sequenceNumber),
+        device->WaitForAsyncUpload(int32_t(m_TextureID), handle.request, int32_t(handle.sequenceNumber),
             CurrentUploadBufferMegabytes());
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -116,6 +117,43 @@ protected:
     std::vector<uint8_t> m_File;
     std::string m_Path;
 };
+
+// The threaded device as the textures meet it: every pass runs on the thread that owns the device,
+// and a texture's wait on its upload only watches the request finish there.
+class WorkerOwnedUploadDevice : public TextureRecordingDevice
+{
+public:
+    void WaitForAsyncUpload(int32_t, AsyncUploadRequest* upload, int32_t sequenceNumber, int32_t) override
+    {
+        while (!AsyncUploadManager::IsUploadDone({upload, uint32_t(sequenceNumber)}))
+            std::this_thread::yield();
+    }
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+        int32_t height, int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t passThrough) override
+    {
+        const std::lock_guard<std::mutex> lock(m_UploadsMutex);
+        TextureRecordingDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+            uploadFlags, passThrough);
+    }
+    // Both threads delete textures: the device thread the staging copies of a conversion, the main
+    // thread the textures it destroys.
+    void DeleteTexture(TextureID texture) override
+    {
+        const std::lock_guard<std::mutex> lock(m_UploadsMutex);
+        TextureRecordingDevice::DeleteTexture(texture);
+    }
+    size_t CountUploadsOf(TextureID id)
+    {
+        const std::lock_guard<std::mutex> lock(m_UploadsMutex);
+        size_t count = 0;
+        for (const RecordedUpload& upload : uploads)
+            count += upload.texture == id ? 1 : 0;
+        return count;
+    }
+
+private:
+    std::mutex m_UploadsMutex;
+};
 } // namespace
 
 TEST_F(AsyncUploadConcurrency, StreamedLoadsWithJobsWhileTexturesAreDestroyedAndWaitedFor)
@@ -218,6 +256,92 @@ TEST_F(AsyncUploadConcurrency, StreamedLoadsWithJobsWhileTexturesAreDestroyedAnd
         if (ownQueue)
             DestroyJobQueue();
     }
+    if (ownReader)
+        DestroyAsyncReadManager();
+    if (ownFileSystem)
+        DestroyFileSystem();
+}
+
+// A texture destroyed while its read is under way waits for the upload on the device's thread; once
+// that finishes, the record goes back to the pool and the loading thread may already be filling it
+// for another texture, so the wait must not read anything of the record but what the handle holds.
+TEST_F(AsyncUploadConcurrency, TexturesDestroyedWhileTheDeviceThreadFinishesTheirUploadsLeaveReusedRecordsAlone)
+{
+    bool ownFileSystem = false;
+    bool ownReader = false;
+    if (GetFileSystem() == nullptr)
+    {
+        CreateFileSystem();
+        ownFileSystem = true;
+    }
+    if (GetAsyncReadManager() == nullptr)
+    {
+        CreateAsyncReadManager();
+        ownReader = true;
+    }
+    const bool ownQueue = !IsJobQueueCreated();
+    if (ownQueue)
+        CreateJobQueue("AsyncUploadReuseJobs", "AsyncUploadReuseWorker", 3);
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    WorkerOwnedUploadDevice device;
+    SetGfxDevice(&device);
+    SetExecutingGfxDevice(&device);
+
+    std::vector<ConcurrentStreamedTexture> textures(kConcurrentTextureCount);
+    WriteResourceFile(textures);
+    for (int32_t index = 0; index < kConcurrentTextureCount; ++index)
+    {
+        textures[size_t(index)].texture = MakeStreamedTexture(textures[size_t(index)], index);
+        textures[size_t(index)].id = textures[size_t(index)].texture->GetFirstTextureID();
+    }
+    LogCapture log;
+    std::atomic<int32_t> queued {0};
+    std::atomic<bool> stopDevice {false};
+    std::thread deviceThread([&] {
+        while (!stopDevice.load(std::memory_order_acquire))
+        {
+            manager.ProcessUploads(device, 2, 1, 0);
+            manager.WaitForOldestRead();
+            std::this_thread::yield();
+        }
+    });
+    std::thread loader([&] {
+        for (ConcurrentStreamedTexture& entry : textures)
+        {
+            entry.texture->ApplyLoadedStateThreaded();
+            queued.fetch_add(1, std::memory_order_release);
+        }
+    });
+    // Each texture goes a few queued textures after its own, when its read has often started.
+    for (int32_t destroyed = 0; destroyed < kConcurrentTextureCount;)
+    {
+        const int32_t ready = queued.load(std::memory_order_acquire);
+        if (destroyed + 3 > ready && ready < kConcurrentTextureCount)
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        ConcurrentStreamedTexture& entry = textures[size_t(destroyed++)];
+        Forget(entry.texture);
+        DestroyObjectInstance(entry.texture);
+        entry.texture = nullptr;
+        entry.uploadsWhenDestroyed = device.CountUploadsOf(entry.id);
+    }
+    loader.join();
+    while (manager.GetRequestsQueued() != 0)
+        std::this_thread::yield();
+    stopDevice.store(true, std::memory_order_release);
+    deviceThread.join();
+
+    EXPECT_TRUE(log.Empty()) << log.Messages().front();
+    for (size_t index = 0; index < textures.size(); ++index)
+        EXPECT_EQ(device.CountUploadsOf(textures[index].id), textures[index].uploadsWhenDestroyed)
+            << index << ": an upload after the texture was destroyed";
+    SetGfxDevice(&m_Device);
+    SetExecutingGfxDevice(&m_Device);
+    std::remove(m_Path.c_str());
+    if (ownQueue)
+        DestroyJobQueue();
     if (ownReader)
         DestroyAsyncReadManager();
     if (ownFileSystem)
