@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCameraHooks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Textures/TextureSheetProperties.h"
 #include "Runtime/Math/Vector2.h"
 
@@ -137,6 +138,8 @@ void RenderTexture::ReleaseBeforeDestroy()
     ReleaseIfActive();
     DestroySurfacesIfCreated();
     DetachTextureFromCameras(this);
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->ForgetDestroyedTexture(GetInstanceID());
     UnlinkFromList();
     UnregisterTextureID(m_DepthTextureID);
     Super::ReleaseBeforeDestroy();

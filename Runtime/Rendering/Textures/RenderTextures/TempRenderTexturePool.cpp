@@ -245,6 +245,16 @@ void TempRenderTexturePool::DestroyAll()
             DestroyObjectInstance(object);
 }
 
+void TempRenderTexturePool::ForgetDestroyedTexture(int32_t instanceID)
+{
+    const auto used = FindUsed(instanceID);
+    if (used != m_Used.end())
+        m_Used.erase(used);
+    m_Free.erase(std::remove_if(m_Free.begin(), m_Free.end(),
+                     [instanceID](const TempRenderTextureEntry& entry) { return entry.instanceID == instanceID; }),
+        m_Free.end());
+}
+
 TempRenderTexturePool* GetTempRenderTexturePool()
 {
     return s_TempRenderTexturePool;

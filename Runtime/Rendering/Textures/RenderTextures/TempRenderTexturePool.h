@@ -31,6 +31,9 @@ public:
     void ReleaseUnused(int32_t maxAge);
     /// Destroys every pooled texture, handed out or waiting.
     void DestroyAll();
+    /// Drops the entry of a texture being destroyed, handed out or waiting: a texture destroyed
+    /// while in use is never given back, so its entry would otherwise stay for the pool's life.
+    void ForgetDestroyedTexture(int32_t instanceID);
 
     /// The pixel size screen-relative requests take (width or height below 1): the size set here
     /// when one is, else the screen's. The cameras replace it with their own when they exist.

@@ -190,6 +190,23 @@ TEST_F(TempRenderTexturePoolTest, ATextureDestroyedElsewhereIsSkipped)
     EXPECT_EQ(m_Pool->GetCreatedCount(), 2);
 }
 
+TEST_F(TempRenderTexturePoolTest, ATextureDestroyedInUseOrWaitingLeavesThePool)
+{
+    // A hundred frames of a texture destroyed while handed out, as a script or effect that drops
+    // its temporary without giving it back does.
+    for (int32_t frame = 0; frame < 100; ++frame)
+    {
+        DestroyObjectInstance(m_Pool->GetTempBuffer(Desc(16, 16)));
+        m_Pool->ReleaseUnused(15);
+    }
+    EXPECT_EQ(m_Pool->GetUsedCount(), 0u);
+    RenderTexture* waiting = m_Pool->GetTempBuffer(Desc(32, 32));
+    m_Pool->ReleaseTempBuffer(waiting);
+    ASSERT_EQ(m_Pool->GetFreeCount(), 1u);
+    DestroyObjectInstance(waiting);
+    EXPECT_EQ(m_Pool->GetFreeCount(), 0u);
+}
+
 TEST_F(TempRenderTexturePoolTest, AScriptDescriptorCreatesOnFirstUseAndDiscardsOnReuse)
 {
     RenderTextureDescriptor script = Desc(64, 64);
