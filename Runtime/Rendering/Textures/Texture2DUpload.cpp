@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormatSizes.h"
+#include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Rendering/Textures/Compression/Texture2DUploadRequest.h"
 #include "Runtime/Rendering/Textures/Image.h"
@@ -239,7 +240,8 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipS
     if (IsCrunchedTextureFormat(format))
         request.byteSize = GetStreamData().size;
     else
-        request.byteSize = mips ? ComputeMipChainSize(w, h, format) : ComputeImageByteSize(w, h, format);
+        // The levels stored, which may stop short of the full chain.
+        request.byteSize = mips ? ComputeMipLevelOffset(w, h, format, std::max(mipCount, 1)) : ComputeImageByteSize(w, h, format);
     request.imageCount = m_ImageCount;
     request.uploadWidth = w;
     request.uploadHeight = h;

@@ -366,34 +366,43 @@ bool AsyncUploadManager::IssueRead(AtomicNode* node)
         m_PendingNodePool.Push(node);
         return true;
     }
-    const uint64_t reservation = ComputeAsyncUploadReservation(*request);
-    if (m_RingSize <= reservation)
-        m_RequestedRingSize = std::max(m_RequestedRingSize, reservation);
-    uint8_t* block = m_RingBuffer != nullptr ? m_RingBuffer->Allocate(reservation) : nullptr;
-    if (block == nullptr)
+    // The sizes come from the stored texture: one the resource file cannot hold (a damaged or cut
+    // file) fails in its turn like any failed read, before the ring grows to whatever it asks.
+    const uint64_t read = AsyncUploadReadBytes(*request);
+    const uint64_t fileLength = GetFileLength(request->filePath);
+    const bool pastFileEnd = request->fileOffset > fileLength || read > fileLength - request->fileOffset;
+    const uint64_t reservation = pastFileEnd ? 0 : ComputeAsyncUploadReservation(*request);
+    uint8_t* block = nullptr;
+    if (!pastFileEnd)
     {
-        m_HeldRequest = node;
-        return false;
+        if (m_RingSize <= reservation)
+            m_RequestedRingSize = std::max(m_RequestedRingSize, reservation);
+        block = m_RingBuffer != nullptr ? m_RingBuffer->Allocate(reservation) : nullptr;
+        if (block == nullptr)
+        {
+            m_HeldRequest = node;
+            return false;
+        }
     }
     {
         MutexAutoLock lock(m_Lock);
         request->reservedBytes = reservation;
         request->data = block;
-        const uint64_t read = AsyncUploadReadBytes(*request);
-        if (request->needsScaledCopy)
+        if (request->needsScaledCopy && !pastFileEnd)
         {
             request->scaledImage.data = block + read + AsyncUploadFormatPad(request->format);
             request->paddedImage.data = request->scaledImage.data + AsyncUploadImagesBytes(request->scaledImage) +
                 AsyncUploadFormatPad(request->scaledImage.format);
         }
         slot.buffer = block;
-        slot.size = read;
+        slot.size = pastFileEnd ? 0 : read;
         slot.offset = request->fileOffset;
         slot.fileName.assign(request->filePath.c_str());
         slot.userData = request;
         slot.cancelled.store(0);
         slot.waiting = false;
-        if (AsyncReadManager* reader = GetAsyncReadManager())
+        AsyncReadManager* reader = GetAsyncReadManager();
+        if (reader != nullptr && !pastFileEnd)
             reader->Request(slot);
         else
             slot.status.store(kAsyncReadFailed);

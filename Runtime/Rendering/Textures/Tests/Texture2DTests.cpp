@@ -297,6 +297,33 @@ TEST_F(Texture2DUpload, AStreamedReadSkipsLevelsDownToEightTexelsWhateverTheLimi
     }
 }
 
+// A streamed read takes the levels the texture stores, which may stop short of its full chain: a
+// read of the whole chain runs past the end of a resource file whose last texture it is.
+TEST_F(Texture2DUpload, AStreamedReadTakesTheStoredLevelsOnly)
+{
+    struct Row
+    {
+        int32_t storedMips, skip;
+        uint64_t byteSize;
+    };
+    const Row rows[] = {
+        {9, 0, ComputeMipChainSize(256, 128, 4)},
+        {3, 0, 256 * 128 * 4 + 128 * 64 * 4 + 64 * 32 * 4},
+        {3, 1, 128 * 64 * 4 + 64 * 32 * 4},
+        {1, 0, 256 * 128 * 4},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.storedMips << " levels, skip " << row.skip);
+        Texture2D* texture = MakeTexture2D();
+        ASSERT_TRUE(texture->CreatePixelStorage(256, 128, 4, kTexCreateMipMaps, 1, row.storedMips, 0));
+        AsyncUploadRequest request;
+        texture->FillAsyncUploadRequest(request, row.skip);
+        EXPECT_EQ(request.byteSize, row.byteSize);
+        EXPECT_EQ(int32_t(request.mipCount), row.storedMips - row.skip);
+    }
+}
+
 TEST_F(Texture2DUpload, ASingleLevelAboveTheDeviceMaximumUploadsTheFallbackTexel)
 {
     Caps().maxTextureSize = 4096;

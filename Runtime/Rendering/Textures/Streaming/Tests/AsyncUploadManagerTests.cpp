@@ -279,6 +279,45 @@ TEST_F(AsyncUploadManagerTest, AFailedReadPrintsOneLineAndLeavesTheHandleDone)
     ExpectIdle();
 }
 
+// The sizes a request reads come from the stored texture: one the resource file cannot hold fails
+// in its turn with the failed read's line, before the ring grows to what it asks; a read ending
+// exactly at the file's end still uploads.
+TEST_F(AsyncUploadManagerTest, ARequestPastTheFilesEndFailsWithoutGrowingTheRing)
+{
+    UploadTestResource file("quelt-upload-past-end", 4096);
+    struct Row
+    {
+        uint64_t offset;
+        uint64_t byteSize;
+        bool uploads;
+    };
+    const Row rows[] = {
+        {0, uint64_t(1) << 30, false},
+        {4000, 200, false},
+        {8192, 16, false},
+        {UINT64_MAX - 8, 16, false},
+        {4096 - 16, 16, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.offset << " + " << row.byteSize);
+        m_Device.uploads.clear();
+        ConsoleCapture console;
+        LogCapture log;
+        AsyncUploadRequest* request = MakeSizedRequest(file, 7, row.byteSize);
+        request->fileOffset = row.offset;
+        request->name.assign("pastEnd");
+        const AsyncUploadHandle handle = m_Manager.QueueRequest(request);
+        RunUntilDone({handle}, 1);
+        EXPECT_TRUE(handle.IsDone());
+        EXPECT_LE(m_Manager.GetPeakRingSize(), kUploadTestMiB);
+        EXPECT_EQ(m_Device.uploads.size(), row.uploads ? 1u : 0u);
+        EXPECT_EQ(console.Text(), row.uploads ? "" : "async texture load: failed to load pastEnd from " + file.Path() + "\n");
+        EXPECT_TRUE(log.Empty());
+        ExpectIdle();
+    }
+}
+
 // The wait uploads the ready requests in queue order up to its own and no further.
 TEST_F(AsyncUploadManagerTest, WaitingForTheThirdReadyRequestUploadsThreeAndStops)
 {
@@ -530,8 +569,8 @@ TEST_F(AsyncUploadManagerTest, HandlesStaySafeToAskAfterTheManagerIsGone)
     ASSERT_NE(GetAsyncUploadManager(), nullptr);
 }
 
-// A failed read gives its ring bytes back in its turn, after the request read before it is
-// uploaded: given back at once, they would let the next read land on that request's bytes.
+// A read the file cannot hold fails in its turn without taking ring bytes: the request behind it is
+// read at once, into bytes the failed one never held, and the uploads keep their order and bytes.
 TEST_F(AsyncUploadManagerTest, AFailedReadKeepsTheEarlierRequestsBytesUntilItIsUploaded)
 {
     UploadTestResource file("quelt-upload-fail-order", 3 * kUploadTestMiB);
@@ -539,14 +578,11 @@ TEST_F(AsyncUploadManagerTest, AFailedReadKeepsTheEarlierRequestsBytesUntilItIsU
     const AsyncUploadHandle first = m_Manager.QueueRequest(MakeRequest(file, 81, 512, 512)); // 1 MiB at 0
     // 2 MiB from 2.5 MiB of a 3 MiB file: a short read.
     const AsyncUploadHandle failed = m_Manager.QueueRequest(MakeRequest(file, 82, 512, 1024, 4, 5 * kUploadTestMiB / 2));
-    // 1.5 MiB that fits only where the first request's bytes lie.
+    // 1.5 MiB, which fits in the 4 MiB ring only beside the first request's bytes.
     const AsyncUploadHandle next = m_Manager.QueueRequest(MakeRequest(file, 83, 512, 768, 4, kUploadTestMiB));
     Pass(0);
-    EXPECT_EQ(m_Manager.GetReadsIssued(), 2u);
-    WaitForReads(2);
-    Pass(0); // both collected, nothing uploaded
-    if (m_Manager.GetReadsIssued() == 3u)
-        WaitForReads(3);
+    EXPECT_EQ(m_Manager.GetReadsIssued(), 3u);
+    WaitForReads(3);
     RunUntilDone({first, failed, next});
     ASSERT_EQ(UploadedIDs(), (std::vector<TextureID> {81, 83}));
     EXPECT_EQ(m_Device.uploads[0].bytes, std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().begin() + kUploadTestMiB));
