@@ -1,5 +1,6 @@
 // The draw commands of a command buffer: render nodes made from the draw records before the
 // command loop, pass selection with its messages, the material keyword scope, and the six draws.
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -94,11 +95,17 @@ DrawPassRange SelectDrawPasses(int32_t kind, Shader* shader, int32_t pass)
     return range;
 }
 
-int32_t DrawKeywordIndex(const char* name, int32_t& cache)
+// Command buffers execute on the render jobs' threads too; two threads that both look the name up
+// store the same index.
+int32_t DrawKeywordIndex(const char* name, std::atomic<int32_t>& cache)
 {
-    if (cache < 0)
-        cache = GetShaderKeywordIndex(name);
-    return cache;
+    int32_t index = cache.load(std::memory_order_relaxed);
+    if (index < 0)
+    {
+        index = GetShaderKeywordIndex(name);
+        cache.store(index, std::memory_order_relaxed);
+    }
+    return index;
 }
 
 // The context's keywords with the material's ORed in (and the instancing keyword of kinds 4 and
@@ -111,8 +118,8 @@ public:
     {
         for (int32_t word = 0; word < 4; ++word)
             m_Keywords.words[word] |= data.GetKeywordBits().words[word];
-        static int32_t s_Instancing = -1;
-        static int32_t s_ProceduralInstancing = -1;
+        static std::atomic<int32_t> s_Instancing {-1};
+        static std::atomic<int32_t> s_ProceduralInstancing {-1};
         if (kind == kRenderCommandDrawMeshInstanced)
             m_Keywords.Enable(DrawKeywordIndex("INSTANCING_ON", s_Instancing));
         else if (kind == kRenderCommandDrawMeshInstancedIndirect)

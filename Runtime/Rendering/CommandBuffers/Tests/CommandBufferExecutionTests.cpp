@@ -401,7 +401,15 @@ TEST_F(CommandBufferExecutionTest, TheLastReleaseGivesBackWhatAnExecutionWithout
     }
 }
 
-TEST_F(CommandBufferExecutionTest, ALastReleaseOffTheMainThreadLeavesThePoolToTheMainThread)
+namespace
+{
+// Releases on other threads: the thread sanitizer runs these.
+class CommandBufferExecutionConcurrency : public CommandBufferExecutionTest
+{
+};
+} // namespace
+
+TEST_F(CommandBufferExecutionConcurrency, ALastReleaseOffTheMainThreadLeavesThePoolToTheMainThread)
 {
     Mesh& cube = MakeCube();
     Material& material = MakeMaterial(kShaderFixtureColor, "ExecWorkerRelease");
