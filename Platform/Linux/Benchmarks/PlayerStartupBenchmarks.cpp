@@ -1,5 +1,6 @@
 // Start-up of the real player on the sample game the build writes beside it, run headless
-// (-batchmode -nographics, the log on its standard output):
+// (-batchmode -nographics, the log on its standard output, the game's last frame held so that it
+// does not quit before the idle stretch ends):
 // - the time from exec to the first scene's "UnloadTime" line, the manual time of each row;
 // - its thread count at that line, and its peak resident set and processor use (percent of one
 //   processor) over a short idle stretch in the main loop afterwards, as counters;
@@ -219,7 +220,9 @@ StartupRun RunPlayerOnce(const std::string& playerDir, const cpu_set_t& affinity
         return run;
     }
     const std::string program = playerDir + "/QueltPlayer";
-    std::vector<std::string> texts = {program, "-batchmode", "-nographics", "-logfile", "-"};
+    // The sample game quits by itself after a few frames: held, it is still running through the
+    // idle stretch, whose /proc readings need the process.
+    std::vector<std::string> texts = {program, "-batchmode", "-nographics", "-logfile", "-", "-sample-hold-frame"};
     std::vector<char*> argv;
     for (std::string& text : texts)
         argv.push_back(text.data());
