@@ -100,7 +100,8 @@ void BM_TransientGeometryWritesGL(benchmark::State& state)
 
 void BM_GLBufferSubDataRing(benchmark::State& state)
 {
-    if (StartCoreBenchmarkGLDevice() == nullptr)
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    if (device == nullptr)
     {
         state.SkipWithError("no GL device on an offscreen context");
         return;
@@ -139,6 +140,10 @@ void BM_GLBufferSubDataRing(benchmark::State& state)
     state.counters["chunks per frame"] = kTransientBenchChunks;
     gl.glDeleteBuffers(kTransientBenchRingSize, vertexBuffers);
     gl.glDeleteBuffers(kTransientBenchRingSize, indexBuffers);
+    // The raw binds went past the device's record of the array-buffer binding: left as it was,
+    // a later attribute pointer for the buffer the record names is set with no buffer bound,
+    // which a compatibility context takes as a client address and the driver then reads.
+    device->InvalidateState();
 }
 
 constexpr int kNodeDrawBenchDraws = 10000;
