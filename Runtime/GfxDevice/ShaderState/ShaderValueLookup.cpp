@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/ShaderState/ShaderValueLookup.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
@@ -74,14 +75,16 @@ struct TextureSearch
     bool hasFallback = false;
     ShaderTextureLookup fallback;
 
-    bool Offer(const ShaderTextureValue& found, ShaderValueSource source, uint32_t offset, ShaderTextureLookup& result)
+    /// `declared`: the texture to draw when `found` has none, if its entry names one.
+    bool Offer(const ShaderTextureValue& found, ShaderValueSource source, uint32_t offset, ShaderTextureLookup& result,
+        const ShaderTextureValue* declared = nullptr)
     {
         if (found.textureID == 0)
         {
             if (!hasFallback)
             {
                 hasFallback = true;
-                fallback.value = ShaderTextureValue {GetDefaultTextureID(found.dimension), found.dimension};
+                fallback.value = declared != nullptr ? *declared : ShaderTextureValue {GetDefaultTextureID(found.dimension), found.dimension};
                 fallback.source = source;
                 fallback.sourceOffset = offset;
             }
@@ -96,8 +99,26 @@ struct TextureSearch
     }
 };
 
+// The built-in texture a sheet's texture entry names as its shader's default ("white", "bump" ...),
+// when the device's store holds one: what an entry without a texture of its own draws.
+bool DeclaredDefaultTexture(const uint8_t* entryBytes, const BuiltinShaderParamValues* builtins, ShaderTextureValue& declared)
+{
+    int32_t name = -1;
+    std::memcpy(&name, entryBytes + offsetof(SheetTextureEntry, defaultTextureName), sizeof(name));
+    if (builtins == nullptr || name == -1 || GetBuiltinPropertyKind(name) != kBuiltinPropertyTexture)
+        return false;
+    const int32_t index = GetBuiltinPropertyIndex(name);
+    if (index < 0 || index >= kBuiltinTexParamCount)
+        return false;
+    const BuiltinTexParam& param = builtins->GetTexParam(index);
+    if (param.m_TextureID == 0)
+        return false;
+    declared = ShaderTextureValue {param.m_TextureID, param.m_Dimension};
+    return true;
+}
+
 bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, ShaderValueSource source, TextureSearch& search,
-    ShaderTextureLookup& result)
+    ShaderTextureLookup& result, const BuiltinShaderParamValues* builtins)
 {
     if (sheet == nullptr)
         return false;
@@ -105,7 +126,9 @@ bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, Shade
     if (index < 0)
         return false;
     const ShaderTextureValue found = LoadShaderTextureValue(sheet->GetValueData(index));
-    return search.Offer(found, source, GetShaderParamOffset(sheet->GetPackedWord(index)), result);
+    ShaderTextureValue declared;
+    const bool hasDeclared = found.textureID == 0 && DeclaredDefaultTexture(sheet->GetValueData(index), builtins, declared);
+    return search.Offer(found, source, GetShaderParamOffset(sheet->GetPackedWord(index)), result, hasDeclared ? &declared : nullptr);
 }
 } // namespace
 
@@ -147,8 +170,8 @@ ShaderTextureLookup LookupShaderTexture(int32_t nameID, int32_t dimension, const
                 return result;
         }
     }
-    if (LookupSheetTexture(local, nameID, kShaderValueFromLocal, search, result) ||
-        LookupSheetTexture(global, nameID, kShaderValueFromGlobal, search, result))
+    if (LookupSheetTexture(local, nameID, kShaderValueFromLocal, search, result, builtins) ||
+        LookupSheetTexture(global, nameID, kShaderValueFromGlobal, search, result, builtins))
         return result;
     if (search.hasFallback)
         return search.fallback;

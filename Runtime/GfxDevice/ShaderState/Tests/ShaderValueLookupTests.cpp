@@ -118,6 +118,38 @@ TEST(ShaderValueLookupDefaults, MissingTexturesTakeTheInstalledDefault)
     EXPECT_EQ(GetDefaultTextureID(2), 0u);
 }
 
+// A material's texture property left empty draws the built-in texture its shader declared as the
+// default ("white" here) when the device's store holds it; without it, or without a declared
+// default, the installed default of its dimension; a texture set on the entry wins over both.
+TEST(ShaderValueLookupDefaults, AnEmptyTextureTakesTheDefaultItsShaderDeclared)
+{
+    BuiltinShaderParamValues builtins;
+    const int32_t white = LookupName("white");
+    ASSERT_EQ(GetBuiltinPropertyKind(white), kBuiltinPropertyTexture);
+    builtins.SetTexParam(GetBuiltinPropertyIndex(white), 55, 2);
+    const int32_t declared = LookupName("_LookupDeclaredWhite");
+    const int32_t plain = LookupName("_LookupNoDeclaredDefault");
+    ShaderParameterSheet local;
+    const SheetDefaultTexture whiteDefault {"white", 2};
+    local.SetTextureDerivedProperties(TexturePropertyNames(declared), &whiteDefault);
+    local.SetTextureDerivedProperties(TexturePropertyNames(plain), nullptr);
+    SetDefaultTextureHook(&DefaultTextureOfDimension);
+
+    EXPECT_EQ(LookupShaderTexture(declared, 2, &local, nullptr, &builtins).value.textureID, 55u);
+    EXPECT_EQ(LookupShaderTexture(plain, 2, &local, nullptr, &builtins).value.textureID, 100u);
+    // No store, or a store without that texture: the installed default.
+    EXPECT_EQ(LookupShaderTexture(declared, 2, &local, nullptr, nullptr).value.textureID, 100u);
+    BuiltinShaderParamValues empty;
+    EXPECT_EQ(LookupShaderTexture(declared, 2, &local, nullptr, &empty).value.textureID, 100u);
+    // A global texture of the name still comes before the declared default.
+    ShaderParameterSheet global;
+    global.SetTextureProperty(declared, 77, 2);
+    EXPECT_EQ(LookupShaderTexture(declared, 2, &local, &global, &builtins).value.textureID, 77u);
+    local.SetTextureProperty(declared, 9, 2);
+    EXPECT_EQ(LookupShaderTexture(declared, 2, &local, nullptr, &builtins).value.textureID, 9u);
+    SetDefaultTextureHook(nullptr);
+}
+
 TEST(ShaderValueLookupDefaults, ABufferPropertyHoldingNoBufferFallsThrough)
 {
     const int32_t name = LookupName("_LookupBuffer");
