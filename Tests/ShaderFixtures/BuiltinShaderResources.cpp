@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
@@ -11,10 +12,12 @@
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/BuiltinPrimitiveMeshes.h"
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.frag.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.vert.h"
 #include "Tests/ShaderFixtures/Shaders/ErrorShader.frag.h"
@@ -180,8 +183,40 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     SerializedShader* guiTexture = MakeFixtureTexturedPassForm("_MainTex", "white", 5.0f, 10.0f);
     guiTexture->m_Name = "Hidden/Internal-GUITexture";
     AddFixtureShader(fixture, guiTextureIdentifier, "Hidden/Internal-GUITexture", guiTexture, guiTextureSlices);
+    // The default material's shader draws unlit until the engine has lighting.
     return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)
-        && AddBuiltinFlareShader(fixture, error);
+        && AddBuiltinFlareShader(fixture, error)
+        && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
+        && AddBuiltinPrimitiveMeshes(fixture, error);
+}
+
+bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::string& error)
+{
+    // The resource names of the built-in table beside the names the shaders are written with.
+    const std::pair<const char*, const char*> tableShaders[] = {
+        {kBuiltinErrorShaderName, "Hidden/InternalErrorShader"},
+        {kBuiltinClearShaderName, "Hidden/InternalClear"},
+        {kBuiltinGUITextureShaderName, "Hidden/Internal-GUITexture"},
+        {kBuiltinBlitCopyShaderName, "Hidden/BlitCopy"},
+        {kBuiltinBlitCopyDepthShaderName, "Hidden/BlitCopyDepth"},
+        {kBuiltinBlitTexArraySliceShaderName, "Hidden/VR/BlitTexArraySlice"},
+        {kBuiltinConvertTextureShaderName, "Hidden/ConvertTexture"},
+        {kBuiltinDepthNormalsShaderName, "Hidden/Internal-DepthNormalsTexture"},
+        {kBuiltinCubeBlendShaderName, "Hidden/CubeBlend"},
+        {kBuiltinCubeBlurShaderName, "Hidden/CubeBlur"},
+        {kBuiltinCubeCopyShaderName, "Hidden/CubeCopy"},
+        {kBuiltinFlareShaderName, "Hidden/Internal-Flare"},
+    };
+    entries.clear();
+    for (const auto& [resourceName, shaderName] : tableShaders)
+    {
+        const int64_t localIdentifier = BuiltinTableLocalIdentifier(resourceName, error);
+        if (localIdentifier == 0)
+            return false;
+        entries.push_back({shaderName, localIdentifier});
+    }
+    entries.push_back({kBuiltinStandardShaderName, kBuiltinStandardShaderLocalIdentifier});
+    return true;
 }
 
 bool WriteBuiltinResourcesFile(const std::string& dataFolder, std::string& error)

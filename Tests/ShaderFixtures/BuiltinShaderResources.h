@@ -14,20 +14,39 @@
 //                                  (default white) at uv0 times twice the vertex colour, blended
 //                                  with the source alpha over the target; no depth test or write,
 //                                  no culling.
-//   and the blit and depth-normals shaders of BlitFixtureShaders.h.
+//   and the blit and depth-normals shaders of BlitFixtureShaders.h;
+//   "Standard"                     the shader of the built-in default material, outside the
+//                                  table at kBuiltinStandardShaderLocalIdentifier (the shader
+//                                  name registry a game writes finds it): for now the unlit
+//                                  textured pass of UnlitTexturedFixtureShader.h, "_MainTex"
+//                                  (default white) times "_Color" (default white), no culling;
+//   the primitive meshes of BuiltinPrimitiveMeshes.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
 // writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools
 // only; main thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SerializedFileFixture;
 
 constexpr const char* kBuiltinErrorShaderName = "Internal-ErrorShader.shader";
 constexpr const char* kBuiltinClearShaderName = "Internal-Clear.shader";
 constexpr const char* kBuiltinGUITextureShaderName = "Internal-GUITexture.shader";
+/// Where the file keeps the "Standard" shader; no built-in table row names it.
+constexpr int64_t kBuiltinStandardShaderLocalIdentifier = 46;
+constexpr const char* kBuiltinStandardShaderName = "Standard";
 /// The clear shader's pass count: one per combination of the three clear flags.
 constexpr int32_t kBuiltinClearShaderPassCount = 8;
+
+/// A shader of the file under its shader name, as a game's shader name registry lists it.
+struct BuiltinShaderNameEntry
+{
+    std::string shaderName;
+    int64_t localIdentifier;
+};
+/// Every shader the file holds. False with `error` set when a table name has no identifier.
+bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::string& error);
 
 /// Fills `fixture` with the shaders (classes registered, engine core started). False with
 /// `error` set when a program could not be encoded.

@@ -1,0 +1,115 @@
+// The built-in primitive meshes as their definitions give them: sizes, unit normals pointing out of
+// the shape, tangents across the normals, indices in range, every triangle wound clockwise seen
+// from outside, and the shapes' dimensions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "Tests/ShaderFixtures/BuiltinPrimitiveMeshes.h"
+
+namespace
+{
+using Vec3 = std::array<float, 3>;
+
+Vec3 At(const std::vector<float>& values, size_t index, size_t stride = 3)
+{
+    return {values[index * stride], values[index * stride + 1], values[index * stride + 2]};
+}
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Cross(const Vec3& a, const Vec3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+float Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
+
+TEST(BuiltinPrimitiveMeshes, EachShapeHasItsSizeOutwardNormalsAndClockwiseTriangles)
+{
+    struct Row
+    {
+        const char* name;
+        /// 0: not fixed by the definition.
+        size_t vertices;
+        size_t triangles;
+        Vec3 extents;
+        /// Where the outward direction of a point is measured from: the centre, or for the
+        /// capsule and cylinder the nearest point of the y axis within `axisHalf` (the capsule's
+        /// hemisphere centres; half the cylinder's height, inside both caps).
+        float axisHalf;
+    };
+    const Row rows[] = {
+        {"Cube.fbx", 24, 12, {0.5f, 0.5f, 0.5f}, 0.0f},
+        {"New-Sphere.fbx", 0, 0, {0.5f, 0.5f, 0.5f}, 0.0f},
+        {"New-Capsule.fbx", 0, 0, {0.5f, 1.0f, 0.5f}, 0.5f},
+        {"New-Cylinder.fbx", 0, 0, {0.5f, 1.0f, 0.5f}, 0.5f},
+        {"New-Plane.fbx", 121, 200, {5.0f, 0.0f, 5.0f}, 0.0f},
+        {"Quad.fbx", 4, 2, {0.5f, 0.5f, 0.0f}, 0.0f},
+    };
+    ASSERT_EQ(BuiltinPrimitiveMeshNames().size(), std::size(rows));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const BuiltinPrimitiveGeometry geometry = MakeBuiltinPrimitiveGeometry(row.name);
+        const size_t count = geometry.positions.size() / 3;
+        ASSERT_GT(count, 0u);
+        if (row.vertices != 0)
+        {
+            EXPECT_EQ(count, row.vertices);
+            EXPECT_EQ(geometry.indices.size(), row.triangles * 3);
+        }
+        ASSERT_EQ(geometry.normals.size(), count * 3);
+        ASSERT_EQ(geometry.tangents.size(), count * 4);
+        ASSERT_EQ(geometry.uvs.size(), count * 2);
+        ASSERT_EQ(geometry.indices.size() % 3, 0u);
+
+        Vec3 low = At(geometry.positions, 0), high = low;
+        for (size_t v = 0; v < count; ++v)
+        {
+            const Vec3 position = At(geometry.positions, v);
+            const Vec3 normal = At(geometry.normals, v);
+            const Vec3 tangent = At(geometry.tangents, v, 4);
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                low[axis] = std::min(low[axis], position[axis]);
+                high[axis] = std::max(high[axis], position[axis]);
+            }
+            EXPECT_NEAR(Length(normal), 1.0f, 1e-5f) << v;
+            EXPECT_NEAR(Length(tangent), 1.0f, 1e-5f) << v;
+            EXPECT_NEAR(Dot(normal, tangent), 0.0f, 1e-5f) << v;
+            EXPECT_EQ(std::fabs(geometry.tangents[v * 4 + 3]), 1.0f) << v;
+            for (int i = 0; i < 2; ++i)
+            {
+                EXPECT_GE(geometry.uvs[v * 2 + i], 0.0f) << v;
+                EXPECT_LE(geometry.uvs[v * 2 + i], 1.0f) << v;
+            }
+            // Pointing away from the shape's inside (flat shapes: no inside, skipped).
+            if (row.extents[1] > 0.0f && row.extents[2] > 0.0f)
+            {
+                const Vec3 inside = {0.0f, std::clamp(position[1], -row.axisHalf, row.axisHalf), 0.0f};
+                EXPECT_GT(Dot(normal, Sub(position, inside)), 0.0f) << v;
+            }
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(high[axis], row.extents[axis], 1e-5f) << axis;
+            EXPECT_NEAR(low[axis], -row.extents[axis], 1e-5f) << axis;
+        }
+        for (size_t t = 0; t < geometry.indices.size(); t += 3)
+        {
+            SCOPED_TRACE("triangle " + std::to_string(t / 3));
+            for (size_t i = 0; i < 3; ++i)
+                ASSERT_LT(geometry.indices[t + i], count);
+            const Vec3 a = At(geometry.positions, geometry.indices[t]);
+            const Vec3 face = Cross(Sub(At(geometry.positions, geometry.indices[t + 1]), a), Sub(At(geometry.positions, geometry.indices[t + 2]), a));
+            EXPECT_GT(Length(face), 0.0f);
+            // In the engine's left-handed space a clockwise triangle's (b - a) x (c - a) points
+            // out along its vertices' normals.
+            EXPECT_GT(Dot(face, At(geometry.normals, geometry.indices[t])), 0.0f);
+        }
+    }
+    const BuiltinPrimitiveGeometry sphere = MakeBuiltinPrimitiveGeometry("New-Sphere.fbx");
+    for (size_t v = 0; v < sphere.positions.size() / 3; ++v)
+        EXPECT_NEAR(Length(At(sphere.positions, v)), 0.5f, 1e-5f) << v;
+    EXPECT_TRUE(MakeBuiltinPrimitiveGeometry("Sphere.fbx").positions.empty());
+}
+} // namespace
