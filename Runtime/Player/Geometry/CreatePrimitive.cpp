@@ -5,6 +5,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Geometry/PrimitiveServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
@@ -48,6 +49,13 @@ Component* FindPrimitiveComponent(const GameObject& gameObject, int32_t classID)
     const TypeRecord* type = FindTypeByPersistentID(classID);
     return type != nullptr ? FindComponentOfType(gameObject, *type) : nullptr;
 }
+
+// A player built without the physics module still knows the collider classes by name, but cannot
+// make one: the primitive then goes without a collider, quietly, rather than logging a failure.
+bool CanCreateCollider(const PrimitiveRow& row)
+{
+    return IsCreatableType(FindTypeByPersistentID(row.colliderClassID));
+}
 }  // namespace
 
 GameObject* CreatePrimitive(int32_t type)
@@ -57,7 +65,8 @@ GameObject* CreatePrimitive(int32_t type)
     if (index >= std::size(kPrimitiveRows))
         return nullptr;
     const PrimitiveRow& row = kPrimitiveRows[index];
-    GameObject& gameObject = CreateGameObject(row.name, {"MeshFilter", row.colliderClass, "MeshRenderer"});
+    GameObject& gameObject = CanCreateCollider(row) ? CreateGameObject(row.name, {"MeshFilter", row.colliderClass, "MeshRenderer"})
+                                                    : CreateGameObject(row.name, {"MeshFilter", "MeshRenderer"});
     PrimitiveServices& services = GetPrimitiveServices();
 
     Object* mesh = GetBuiltinResourceByPath(FindTypeByPersistentID(kPrimitiveMeshClassID), core::string(row.meshName));

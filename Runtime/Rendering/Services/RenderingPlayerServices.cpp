@@ -38,6 +38,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
@@ -156,6 +157,16 @@ public:
     {
         if (meshFilter.IsDerivedFrom(*MeshFilter::GetClassTypeRecord()))
             static_cast<MeshFilter&>(meshFilter).SetSharedMesh(meshID);
+    }
+    // A fresh renderer has no material slots: the slot is made first.
+    void SetMaterial(Component& renderer, int32_t materialID, int32_t index) override
+    {
+        if (index < 0 || !renderer.IsDerivedFrom(*Renderer::GetClassTypeRecord()))
+            return;
+        Renderer& target = static_cast<Renderer&>(renderer);
+        if (target.GetMaterialCount() <= index)
+            target.SetMaterialCount(index + 1);
+        target.SetMaterial(materialID, index);
     }
 };
 

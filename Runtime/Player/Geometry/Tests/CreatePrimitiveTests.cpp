@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Player/Geometry/CreatePrimitive.h"
 #include "Runtime/Player/Geometry/PrimitiveServices.h"
@@ -190,6 +191,44 @@ TEST_F(CreatePrimitiveTest, AMissingMeshIsReportedAndLeavesTheFilterEmpty)
     EXPECT_TRUE(m_Services.m_MeshIDs.empty());
     // Without a default material the renderer's first material becomes none.
     EXPECT_EQ(m_Services.m_Materials, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+}
+
+// A player without the physics module knows the collider classes but cannot make them: each shape
+// then comes without its collider, with nothing logged, and is otherwise whole.
+TEST_F(CreatePrimitiveTest, AColliderClassThatCannotBeMadeIsLeftOutQuietly)
+{
+    WritePrimitiveMeshes();
+    m_Services.m_DefaultMaterial = 4242;
+    struct SavedFactory
+    {
+        TypeRecord* record;
+        ObjectFactory factory;
+    };
+    std::vector<SavedFactory> saved;
+    for (const char* collider : {"SphereCollider", "CapsuleCollider", "BoxCollider", "MeshCollider"})
+    {
+        auto* record = const_cast<TypeRecord*>(FindTypeByName(collider));
+        ASSERT_NE(record, nullptr) << collider;
+        saved.push_back({record, record->factory});
+        record->factory = &CreateNoObjectInstance;
+    }
+    for (int32_t type = kPrimitiveSphere; type <= kPrimitiveQuad; ++type)
+    {
+        SCOPED_TRACE(type);
+        m_Services = PrimitiveServicesRecorder();
+        m_Services.m_DefaultMaterial = 4242;
+        LogCapture capture;
+        GameObject* made = Create(type);
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(capture.Empty()) << (capture.Messages().empty() ? "" : capture.Messages()[0]);
+        EXPECT_EQ(ComponentNames(*made), (std::vector<std::string>{"Transform", "MeshFilter", "MeshRenderer"}));
+        EXPECT_EQ(m_Services.m_MeshIDs.size(), 1u);
+        EXPECT_TRUE(m_Services.m_CapsuleHeights.empty());
+        EXPECT_EQ(m_Services.m_Renderer, &made->GetComponentAtIndex(2));
+        EXPECT_EQ(m_Services.m_Materials, (std::vector<std::pair<int32_t, int32_t>>{{4242, 0}}));
+    }
+    for (const SavedFactory& entry : saved)
+        entry.record->factory = entry.factory;
 }
 
 TEST_F(CreatePrimitiveTest, WithoutServicesAPrimitiveStillHasItsComponents)
