@@ -58,6 +58,7 @@
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
@@ -66,6 +67,7 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -162,9 +164,15 @@ constexpr float kSampleGameCameraBackground[4] = {0.0625f, 0.125f, 0.375f, 1.0f}
 constexpr float kSampleGameCameraFieldOfView = 60.0f;
 constexpr float kSampleGameCameraNear = 0.3f;
 constexpr float kSampleGameCameraFar = 1000.0f;
+/// The built-in tag "MainCamera".
+constexpr uint32_t kSampleGameMainCameraTag = 5;
 
 // The shader every drawn mesh's material uses: the unlit textured fixture's programs.
 constexpr const char* kSampleGameShaderName = "Sample/Unlit";
+/// The drawn scene's shared-assets file (of the first of kSampleGameScenes), which keeps that
+/// shader: the scene's materials and the shader name registry both refer to it there.
+constexpr const char* kSampleGameDrawnSharedAssets = "sharedassets0.assets";
+constexpr int64_t kSampleGameShaderPathID = 2;
 
 // The textures: a checker of 8-texel cells for the ground, plain white for the tinted cubes.
 struct SampleGameTexture
@@ -390,6 +398,9 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
 
 // Stands for the built-in depth-normals shader while the graphics settings naming it are written.
 constexpr int32_t kSampleGameDepthNormalsShaderStandIn = 0x3d000002;
+// Stand for the shaders the shader name registry lists while it is written: the drawn scene's
+// shader, then the built-in ones in their order.
+constexpr int32_t kSampleGameRegistryShaderStandIn = 0x3d000100;
 
 // Empty with `error` set when the managers could not be written.
 std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, std::string& error)
@@ -453,6 +464,15 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     graphics->PostReset();
     graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID =
         kSampleGameDepthNormalsShaderStandIn;
+    // The shader name registry: every shader of the game's scenes and every built-in shader, so
+    // that a lookup by name finds each.
+    std::vector<BuiltinShaderNameEntry> builtinShaders;
+    if (!ListBuiltinShaderNames(builtinShaders, error))
+        return {};
+    auto* shaderNames = MakeSampleGameObject<ScriptMapper>(made);
+    shaderNames->GetShaders().Add(kSampleGameRegistryShaderStandIn, core::string(kSampleGameShaderName));
+    for (size_t i = 0; i < builtinShaders.size(); ++i)
+        shaderNames->GetShaders().Add(kSampleGameRegistryShaderStandIn + 1 + int32_t(i), core::string(builtinShaders[i].shaderName.c_str()));
     auto* resources = MakeSampleGameObject<ResourceManager>(made);
     auto* methods = MakeSampleGameObject<RuntimeInitializeOnLoadManager>(made);
     MonoManager* scripts = nullptr;
@@ -485,6 +505,12 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     }
     fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
     fixture.MapReference(kSampleGameDepthNormalsShaderStandIn, int32_t(fixture.externals.size()), depthNormalsShader);
+    for (size_t i = 0; i < builtinShaders.size(); ++i)
+        fixture.MapReference(kSampleGameRegistryShaderStandIn + 1 + int32_t(i), int32_t(fixture.externals.size()),
+            builtinShaders[i].localIdentifier);
+    fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
+    fixture.MapReference(kSampleGameRegistryShaderStandIn, int32_t(fixture.externals.size()), kSampleGameShaderPathID);
+    AddGlobalManagerToFile(fixture, *shaderNames, kGlobalManagerScriptMapper);
     AddGlobalManagerToFile(fixture, *graphics, kGlobalManagerGraphicsSettings);
     AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
     AddGlobalManagerToFile(fixture, *delayedCalls, kGlobalManagerDelayedCallManager);
@@ -498,12 +524,15 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     return WriteSerializedFile(fixture);
 }
 
-// A shared-assets file: its preload data at local ID 1. This player has no asset class of its own
-// yet, so the list is empty.
-std::vector<uint8_t> WriteSampleGameAssets()
+// A shared-assets file: its preload data at local ID 1, an empty list (its objects load when a
+// scene refers to them), and for the drawn scene the scene's shader. Empty with `error` set when
+// a program of the shader could not be encoded.
+std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     AddPreloadDataToFile(fixture, 1, "", {});
+    if (withSceneShader && !AddUnlitTexturedFixtureShader(fixture, error, kSampleGameShaderPathID, kSampleGameShaderName))
+        return {};
     return WriteSerializedFile(fixture);
 }
 
@@ -550,7 +579,6 @@ GameObject& SampleGameScriptNode(const SampleGameScene& scene, const std::string
 
 // Path IDs of the drawn scene's objects, after every GameObject, Transform and script component.
 constexpr int64_t kSampleGameRenderSettingsPathID = 1000;
-constexpr int64_t kSampleGameShaderPathID = 1001;
 constexpr int64_t kSampleGameFirstDrawnPathID = 1002;
 
 // Vertex channels of the drawn meshes: the position (0) and uv0 (3).
@@ -622,9 +650,8 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
     auto* settings = MakeSampleGameObject<RenderSettings>(made);
     settings->Reset();
     fixture.AddObject(*settings, kSampleGameRenderSettingsPathID);
-    if (!AddUnlitTexturedFixtureShader(fixture, error, kSampleGameShaderPathID, kSampleGameShaderName))
-        return false;
-    fixture.MapReference(kSampleGameShaderStandIn, 0, kSampleGameShaderPathID);
+    fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
+    fixture.MapReference(kSampleGameShaderStandIn, int32_t(fixture.externals.size()), kSampleGameShaderPathID);
 
     int64_t pathID = kSampleGameFirstDrawnPathID;
     std::vector<std::pair<Object*, int64_t>> objects;
@@ -642,6 +669,8 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
     camera->SetNear(kSampleGameCameraNear);
     camera->SetFar(kSampleGameCameraFar);
     gameObjects[kSampleGameCameraNode]->AppendComponentWithoutAttach(*camera);
+    // So that scripts find it as the main camera.
+    gameObjects[kSampleGameCameraNode]->SetTag(kSampleGameMainCameraTag);
     add(*camera);
 
     std::vector<Texture2D*> textures;
@@ -764,7 +793,8 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
     if (managers.empty())
         return {};
     files.emplace_back("globalgamemanagers", std::move(managers));
-    files.emplace_back(kSampleGameScriptsFile, options.withScripts ? WriteSampleGameScriptAssets(SampleGameScriptClasses(options)) : WriteSampleGameAssets());
+    files.emplace_back(kSampleGameScriptsFile,
+        options.withScripts ? WriteSampleGameScriptAssets(SampleGameScriptClasses(options)) : WriteSampleGameAssets(false, error));
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
@@ -772,7 +802,10 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));
-        files.emplace_back("sharedassets" + std::to_string(i) + ".assets", WriteSampleGameAssets());
+        std::vector<uint8_t> assets = WriteSampleGameAssets(kSampleGameScenes[i].drawn, error);
+        if (assets.empty())
+            return {};
+        files.emplace_back("sharedassets" + std::to_string(i) + ".assets", std::move(assets));
     }
     return files;
 }

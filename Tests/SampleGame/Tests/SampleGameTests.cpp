@@ -192,14 +192,10 @@ protected:
         return text + SampleGameManagersDump();
     }
 
-    // Every object of a level, in stored order: GameObjects with their father, children, local
-    // pose and further components, then the other objects that are no component by path ID.
-    static std::string LoadLevel(const std::string& path)
+    // The local IDs of a loaded file's objects, in stored order.
+    static std::vector<int64_t> StoredLocalIDs(const core::string& storedPath)
     {
         StoredObjectManager& manager = *GetStoredObjectManager();
-        const core::string storedPath(path.c_str());
-        if (manager.LoadAllObjectsOfPath(storedPath))
-            return "cannot open " + path + "\n";
         std::vector<int64_t> localIDs;
         manager.Lock();
         if (SerializedFile* file = manager.GetSerializedFileOfPath(storedPath))
@@ -208,6 +204,18 @@ protected:
                 localIDs.push_back(entry.pathID);
         }
         manager.Unlock();
+        return localIDs;
+    }
+
+    // Every object of a level, in stored order: GameObjects with their father, children, local
+    // pose and further components, then the other objects that are no component by path ID.
+    static std::string LoadLevel(const std::string& path)
+    {
+        StoredObjectManager& manager = *GetStoredObjectManager();
+        const core::string storedPath(path.c_str());
+        if (manager.LoadAllObjectsOfPath(storedPath))
+            return "cannot open " + path + "\n";
+        const std::vector<int64_t> localIDs = StoredLocalIDs(storedPath);
 
         std::string text;
         for (const int64_t localID : localIDs)
@@ -245,7 +253,8 @@ protected:
         return text;
     }
 
-    // What the scene loader finds at local ID 1 of a shared-assets file.
+    // What the scene loader finds at local ID 1 of a shared-assets file, then its other objects by
+    // path ID.
     static std::string LoadSharedAssets(const std::string& path)
     {
         StoredObjectManager& manager = *GetStoredObjectManager();
@@ -256,13 +265,33 @@ protected:
             dynamic_cast<const PreloadData*>(FindRegisteredObject(manager.GetInstanceIDForPathAndLocalID(storedPath, 1)));
         if (preload == nullptr)
             return "no preload data";
-        return "preload data of " + std::to_string(preload->GetAssets().size()) + " assets";
+        std::string text = "preload data of " + std::to_string(preload->GetAssets().size()) + " assets";
+        for (const int64_t localID : StoredLocalIDs(storedPath))
+        {
+            if (localID == 1)
+                continue;
+            const Object* object = FindRegisteredObject(manager.GetInstanceIDForPathAndLocalID(storedPath, localID));
+            text += ", " + std::to_string(localID) + ": " + (object != nullptr ? object->GetTypeRecord()->className : "not loaded");
+        }
+        return text;
+    }
+
+    // A level refers to its shared assets by the file's name within the data folder, as the
+    // player, which runs in that folder, opens it.
+    static void RedirectSharedAssets(const std::string& folder)
+    {
+        for (const char* scene : {"0", "1"})
+        {
+            const std::string name = std::string("sharedassets") + scene + ".assets";
+            GetStoredObjectManager()->SetPathRedirect(core::string(name.c_str()), core::string((folder + "/" + name).c_str()));
+        }
     }
 
     // Reads the whole game with a fresh stored-object manager and destroys what it brought in.
     static std::string ReadGame(const std::string& folder)
     {
         CreateStoredObjectManager();
+        RedirectSharedAssets(folder);
         std::string text = LoadManagers(folder);
         if (text.find("compatibility: \n") != std::string::npos)
         {
@@ -329,7 +358,6 @@ const char* const kSampleGameContents =
     "Sun: father -, children [] at (0, 20, 0) turned (0, 0.6, 0)\n"
     "Walker: father -, children [] at (2, 0, 3) turned (0, 0, 0)\n"
     "1000: RenderSettings\n"
-    "1001: Shader\n"
     "1003: Texture2D\n"
     "1004: Texture2D\n"
     "1005: Mesh\n"
@@ -338,7 +366,7 @@ const char* const kSampleGameContents =
     "1010: Material\n"
     "1013: Mesh\n"
     "1014: Material\n"
-    "sharedassets0: preload data of 0 assets\n"
+    "sharedassets0: preload data of 0 assets, 2: Shader\n"
     "level1:\n"
     "Arena: father -, children [Gate, Tower] at (0, 0, 0) turned (0, 0, 0)\n"
     "Gate: father Arena, children [] at (0, 0, 10) turned (0, 0, 0)\n"
@@ -810,6 +838,7 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
         EXPECT_FALSE(records[kind].empty()) << kind;
 
     CreateStoredObjectManager();
+    RedirectSharedAssets(folder);
     StoredObjectManager& manager = *GetStoredObjectManager();
     ASSERT_FALSE(manager.LoadAllObjectsOfPath(core::string((folder + "/level0").c_str())));
     std::map<std::string, GameObject*> byName;
