@@ -42,6 +42,9 @@ namespace QueltEngine
             SetPixels(colors, face, 0);
         }
 
+        /// Over one pixel of each edge.
+        public void SmoothEdges() { SmoothEdges(1); }
+
         public void Apply()
         {
             Apply(true, false);

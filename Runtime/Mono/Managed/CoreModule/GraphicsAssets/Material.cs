@@ -1,6 +1,7 @@
-// The managed material: constructors over the engine's creation calls, and the public property
+// The managed material: constructors over the engine's creation calls, the public property
 // accessors by interned name ID over the internal calls (structs travel by reference, array
-// setters pass their length beside the array, list getters fill the caller's list in place).
+// setters pass their length beside the array, list getters fill the caller's list in place), and
+// the same accessors by property name and on the conventional colour and main texture names.
 using System;
 using System.Collections.Generic;
 
@@ -102,6 +103,73 @@ namespace QueltEngine
         }
 
         public string GetTag(string tag, bool searchFallbacks) { return GetTag(tag, searchFallbacks, ""); }
+
+        // The properties most shaders share, on their conventional names.
+        public Color color
+        {
+            get { return GetColor(ColorNameID); }
+            set { SetColor(ColorNameID, value); }
+        }
+
+        public Texture mainTexture
+        {
+            get { return GetTexture(MainTexNameID); }
+            set { SetTexture(MainTexNameID, value); }
+        }
+
+        public Vector2 mainTextureOffset
+        {
+            get { return GetTextureOffset(MainTexNameID); }
+            set { SetTextureOffset(MainTexNameID, value); }
+        }
+
+        public Vector2 mainTextureScale
+        {
+            get { return GetTextureScale(MainTexNameID); }
+            set { SetTextureScale(MainTexNameID, value); }
+        }
+
+        // By name: each through the name's interned ID, so a name no shader declares behaves as
+        // its ID does.
+        public bool HasProperty(string name) { return HasProperty(Shader.PropertyToID(name)); }
+        public void SetFloat(string name, float value) { SetFloat(Shader.PropertyToID(name), value); }
+        public void SetInt(string name, int value) { SetInt(Shader.PropertyToID(name), value); }
+        public void SetColor(string name, Color value) { SetColor(Shader.PropertyToID(name), value); }
+        public void SetVector(string name, Vector4 value) { SetVector(Shader.PropertyToID(name), value); }
+        public void SetMatrix(string name, Matrix4x4 value) { SetMatrix(Shader.PropertyToID(name), value); }
+        public void SetTexture(string name, Texture value) { SetTexture(Shader.PropertyToID(name), value); }
+        public void SetBuffer(string name, ComputeBuffer value) { SetBuffer(Shader.PropertyToID(name), value); }
+        public float GetFloat(string name) { return GetFloat(Shader.PropertyToID(name)); }
+        public int GetInt(string name) { return GetInt(Shader.PropertyToID(name)); }
+        public Color GetColor(string name) { return GetColor(Shader.PropertyToID(name)); }
+        public Vector4 GetVector(string name) { return GetVector(Shader.PropertyToID(name)); }
+        public Matrix4x4 GetMatrix(string name) { return GetMatrix(Shader.PropertyToID(name)); }
+        public Texture GetTexture(string name) { return GetTexture(Shader.PropertyToID(name)); }
+
+        public void SetFloatArray(string name, float[] values) { SetFloatArray(Shader.PropertyToID(name), values); }
+        public void SetVectorArray(string name, Vector4[] values) { SetVectorArray(Shader.PropertyToID(name), values); }
+        public void SetColorArray(string name, Color[] values) { SetColorArray(Shader.PropertyToID(name), values); }
+        public void SetMatrixArray(string name, Matrix4x4[] values) { SetMatrixArray(Shader.PropertyToID(name), values); }
+        public void SetFloatArray(string name, List<float> values) { SetFloatArray(Shader.PropertyToID(name), values); }
+        public void SetVectorArray(string name, List<Vector4> values) { SetVectorArray(Shader.PropertyToID(name), values); }
+        public void SetColorArray(string name, List<Color> values) { SetColorArray(Shader.PropertyToID(name), values); }
+        public void SetMatrixArray(string name, List<Matrix4x4> values) { SetMatrixArray(Shader.PropertyToID(name), values); }
+        public float[] GetFloatArray(string name) { return GetFloatArray(Shader.PropertyToID(name)); }
+        public Vector4[] GetVectorArray(string name) { return GetVectorArray(Shader.PropertyToID(name)); }
+        public Color[] GetColorArray(string name) { return GetColorArray(Shader.PropertyToID(name)); }
+        public Matrix4x4[] GetMatrixArray(string name) { return GetMatrixArray(Shader.PropertyToID(name)); }
+        public void GetFloatArray(string name, List<float> values) { GetFloatArray(Shader.PropertyToID(name), values); }
+        public void GetVectorArray(string name, List<Vector4> values) { GetVectorArray(Shader.PropertyToID(name), values); }
+        public void GetColorArray(string name, List<Color> values) { GetColorArray(Shader.PropertyToID(name), values); }
+        public void GetMatrixArray(string name, List<Matrix4x4> values) { GetMatrixArray(Shader.PropertyToID(name), values); }
+
+        public void SetTextureOffset(string name, Vector2 value) { SetTextureOffset(Shader.PropertyToID(name), value); }
+        public void SetTextureScale(string name, Vector2 value) { SetTextureScale(Shader.PropertyToID(name), value); }
+        public Vector2 GetTextureOffset(string name) { return GetTextureOffset(Shader.PropertyToID(name)); }
+        public Vector2 GetTextureScale(string name) { return GetTextureScale(Shader.PropertyToID(name)); }
+
+        static int ColorNameID { get { return Shader.PropertyToID("_Color"); } }
+        static int MainTexNameID { get { return Shader.PropertyToID("_MainTex"); } }
 
         Vector4 GetTextureScaleAndOffset(int nameID)
         {

@@ -30,6 +30,7 @@ namespace QueltEngine
         public void SetBuffer(int nameID, ComputeBuffer value) { SetBufferImpl(nameID, value); }
 
         public void SetFloatArray(string name, float[] values) { SetFloatArray(Shader.PropertyToID(name), values); }
+        public void SetFloatArray(string name, List<float> values) { SetFloatArray(Shader.PropertyToID(name), values); }
         public void SetFloatArray(int nameID, float[] values)
         {
             CheckBlockValues(values);
@@ -41,6 +42,7 @@ namespace QueltEngine
             SetFloatArrayImpl(nameID, (float[])ExtractArrayFromList(values), values.Count);
         }
         public void SetVectorArray(string name, Vector4[] values) { SetVectorArray(Shader.PropertyToID(name), values); }
+        public void SetVectorArray(string name, List<Vector4> values) { SetVectorArray(Shader.PropertyToID(name), values); }
         public void SetVectorArray(int nameID, Vector4[] values)
         {
             CheckBlockValues(values);
@@ -52,6 +54,7 @@ namespace QueltEngine
             SetVectorArrayImpl(nameID, (Vector4[])ExtractArrayFromList(values), values.Count);
         }
         public void SetMatrixArray(string name, Matrix4x4[] values) { SetMatrixArray(Shader.PropertyToID(name), values); }
+        public void SetMatrixArray(string name, List<Matrix4x4> values) { SetMatrixArray(Shader.PropertyToID(name), values); }
         public void SetMatrixArray(int nameID, Matrix4x4[] values)
         {
             CheckBlockValues(values);
@@ -93,12 +96,15 @@ namespace QueltEngine
         public float[] GetFloatArray(string name) { return GetFloatArrayImpl(Shader.PropertyToID(name)); }
         public float[] GetFloatArray(int nameID) { return GetFloatArrayImpl(nameID); }
         public void GetFloatArray(int nameID, List<float> values) { GetFloatArrayImplList(nameID, values); }
+        public void GetFloatArray(string name, List<float> values) { GetFloatArrayImplList(Shader.PropertyToID(name), values); }
         public Vector4[] GetVectorArray(string name) { return GetVectorArrayImpl(Shader.PropertyToID(name)); }
         public Vector4[] GetVectorArray(int nameID) { return GetVectorArrayImpl(nameID); }
         public void GetVectorArray(int nameID, List<Vector4> values) { GetVectorArrayImplList(nameID, values); }
+        public void GetVectorArray(string name, List<Vector4> values) { GetVectorArrayImplList(Shader.PropertyToID(name), values); }
         public Matrix4x4[] GetMatrixArray(string name) { return GetMatrixArrayImpl(Shader.PropertyToID(name)); }
         public Matrix4x4[] GetMatrixArray(int nameID) { return GetMatrixArrayImpl(nameID); }
         public void GetMatrixArray(int nameID, List<Matrix4x4> values) { GetMatrixArrayImplList(nameID, values); }
+        public void GetMatrixArray(string name, List<Matrix4x4> values) { GetMatrixArrayImplList(Shader.PropertyToID(name), values); }
 
         static void CheckBlockValues(object values)
         {

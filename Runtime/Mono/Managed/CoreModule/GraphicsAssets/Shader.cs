@@ -23,6 +23,7 @@ namespace QueltEngine
         public static void SetGlobalBuffer(string name, ComputeBuffer buffer) { SetGlobalBuffer(PropertyToID(name), buffer); }
 
         public static void SetGlobalFloatArray(string name, float[] values) { SetGlobalFloatArray(PropertyToID(name), values); }
+        public static void SetGlobalFloatArray(string name, List<float> values) { SetGlobalFloatArray(PropertyToID(name), values); }
         public static void SetGlobalFloatArray(int nameID, float[] values)
         {
             CheckGlobalValues(values);
@@ -34,6 +35,7 @@ namespace QueltEngine
             SetGlobalFloatArrayImpl(nameID, (float[])ExtractArrayFromList(values), values.Count);
         }
         public static void SetGlobalVectorArray(string name, Vector4[] values) { SetGlobalVectorArray(PropertyToID(name), values); }
+        public static void SetGlobalVectorArray(string name, List<Vector4> values) { SetGlobalVectorArray(PropertyToID(name), values); }
         public static void SetGlobalVectorArray(int nameID, Vector4[] values)
         {
             CheckGlobalValues(values);
@@ -45,6 +47,7 @@ namespace QueltEngine
             SetGlobalVectorArrayImpl(nameID, (Vector4[])ExtractArrayFromList(values), values.Count);
         }
         public static void SetGlobalMatrixArray(string name, Matrix4x4[] values) { SetGlobalMatrixArray(PropertyToID(name), values); }
+        public static void SetGlobalMatrixArray(string name, List<Matrix4x4> values) { SetGlobalMatrixArray(PropertyToID(name), values); }
         public static void SetGlobalMatrixArray(int nameID, Matrix4x4[] values)
         {
             CheckGlobalValues(values);
@@ -87,12 +90,15 @@ namespace QueltEngine
         public static float[] GetGlobalFloatArray(string name) { return GetGlobalFloatArrayImpl(PropertyToID(name)); }
         public static float[] GetGlobalFloatArray(int nameID) { return GetGlobalFloatArrayImpl(nameID); }
         public static void GetGlobalFloatArray(int nameID, List<float> values) { GetGlobalFloatArrayImplList(nameID, values); }
+        public static void GetGlobalFloatArray(string name, List<float> values) { GetGlobalFloatArrayImplList(PropertyToID(name), values); }
         public static Vector4[] GetGlobalVectorArray(string name) { return GetGlobalVectorArrayImpl(PropertyToID(name)); }
         public static Vector4[] GetGlobalVectorArray(int nameID) { return GetGlobalVectorArrayImpl(nameID); }
         public static void GetGlobalVectorArray(int nameID, List<Vector4> values) { GetGlobalVectorArrayImplList(nameID, values); }
+        public static void GetGlobalVectorArray(string name, List<Vector4> values) { GetGlobalVectorArrayImplList(PropertyToID(name), values); }
         public static Matrix4x4[] GetGlobalMatrixArray(string name) { return GetGlobalMatrixArrayImpl(PropertyToID(name)); }
         public static Matrix4x4[] GetGlobalMatrixArray(int nameID) { return GetGlobalMatrixArrayImpl(nameID); }
         public static void GetGlobalMatrixArray(int nameID, List<Matrix4x4> values) { GetGlobalMatrixArrayImplList(nameID, values); }
+        public static void GetGlobalMatrixArray(string name, List<Matrix4x4> values) { GetGlobalMatrixArrayImplList(PropertyToID(name), values); }
 
         static void CheckGlobalValues(object values)
         {

@@ -62,6 +62,26 @@ namespace QueltEngine
             set { INTERNAL_set_localScale(ref value); }
         }
 
+        /// The local axes in world space. Setting forward turns the transform to look along it with
+        /// the world's up; setting right or up turns it by the shortest arc onto that direction.
+        public Vector3 right
+        {
+            get { return rotation * Vector3.right; }
+            set { rotation = Quaternion.FromToRotation(Vector3.right, value); }
+        }
+
+        public Vector3 up
+        {
+            get { return rotation * Vector3.up; }
+            set { rotation = Quaternion.FromToRotation(Vector3.up, value); }
+        }
+
+        public Vector3 forward
+        {
+            get { return rotation * Vector3.forward; }
+            set { rotation = Quaternion.LookRotation(value); }
+        }
+
         public Vector3 lossyScale
         {
             get { Vector3 value; INTERNAL_get_lossyScale(out value); return value; }

@@ -280,5 +280,11 @@ namespace QueltEngine
         {
             return Internal_RenderToCubemapTexture(cubemap, 63);
         }
+
+        // The command buffer lists by their typed event; the integer forms are the bound calls.
+        public void AddCommandBuffer(Rendering.CameraEvent evt, Rendering.CommandBuffer buffer) { AddCommandBuffer((int)evt, buffer); }
+        public void RemoveCommandBuffer(Rendering.CameraEvent evt, Rendering.CommandBuffer buffer) { RemoveCommandBuffer((int)evt, buffer); }
+        public void RemoveCommandBuffers(Rendering.CameraEvent evt) { RemoveCommandBuffers((int)evt); }
+        public Rendering.CommandBuffer[] GetCommandBuffers(Rendering.CameraEvent evt) { return GetCommandBuffers((int)evt); }
     }
 }

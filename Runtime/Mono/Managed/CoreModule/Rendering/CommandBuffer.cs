@@ -161,5 +161,102 @@ namespace QueltEngine.Rendering
         {
             SetGlobalTexture_Impl(nameID, ref value);
         }
+
+        // The typed forms of the recording calls that take their enums as integers.
+        public void GetTemporaryRT(int nameID, int width, int height, int depthBuffer, FilterMode filter,
+            RenderTextureFormat format = RenderTextureFormat.Default, RenderTextureReadWrite readWrite = RenderTextureReadWrite.Default,
+            int antiAliasing = 1, bool enableRandomWrite = false, RenderTextureMemoryless memorylessMode = RenderTextureMemoryless.None)
+        {
+            GetTemporaryRT(nameID, width, height, depthBuffer, (int)filter, (int)format, (int)readWrite, antiAliasing, enableRandomWrite,
+                (int)memorylessMode);
+        }
+
+        public void GetTemporaryRTArray(int nameID, int width, int height, int slices, int depthBuffer = 0, FilterMode filter = FilterMode.Point,
+            RenderTextureFormat format = RenderTextureFormat.Default, RenderTextureReadWrite readWrite = RenderTextureReadWrite.Default,
+            int antiAliasing = 1, bool enableRandomWrite = false)
+        {
+            GetTemporaryRTArray(nameID, width, height, slices, depthBuffer, (int)filter, (int)format, (int)readWrite, antiAliasing,
+                enableRandomWrite);
+        }
+
+        public void DrawProcedural(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology, int vertexCount,
+            int instanceCount = 1, MaterialPropertyBlock properties = null)
+        {
+            INTERNAL_CALL_Internal_DrawProcedural(this, ref matrix, material, shaderPass, (int)topology, vertexCount, instanceCount, properties);
+        }
+
+        public void DrawProceduralIndirect(Matrix4x4 matrix, Material material, int shaderPass, MeshTopology topology, ComputeBuffer bufferWithArgs,
+            int argsOffset = 0, MaterialPropertyBlock properties = null)
+        {
+            INTERNAL_CALL_Internal_DrawProceduralIndirect(this, ref matrix, material, shaderPass, (int)topology, bufferWithArgs, argsOffset,
+                properties);
+        }
+
+        public void SetShadowSamplingMode(RenderTargetIdentifier shadowmap, ShadowSamplingMode mode)
+        {
+            SetShadowSamplingMode_Impl(ref shadowmap, (int)mode);
+        }
+
+        public void DrawMeshInstancedIndirect(Mesh mesh, int submeshIndex, Material material, int shaderPass, ComputeBuffer bufferWithArgs,
+            int argsOffset = 0, MaterialPropertyBlock properties = null)
+        {
+            Internal_DrawMeshInstancedIndirect(mesh, submeshIndex, material, shaderPass, bufferWithArgs, argsOffset, properties);
+        }
+
+        public void DispatchCompute(ComputeShader computeShader, int kernelIndex, int threadGroupsX, int threadGroupsY, int threadGroupsZ)
+        {
+            Internal_DispatchCompute(computeShader, kernelIndex, threadGroupsX, threadGroupsY, threadGroupsZ);
+        }
+
+        public void DispatchCompute(ComputeShader computeShader, int kernelIndex, ComputeBuffer indirectBuffer, uint argsOffset)
+        {
+            Internal_DispatchComputeIndirect(computeShader, kernelIndex, indirectBuffer, argsOffset);
+        }
+
+        public void SetComputeVectorParam(ComputeShader computeShader, string name, Vector4 val)
+        {
+            INTERNAL_CALL_SetComputeVectorParam(this, computeShader, name, ref val);
+        }
+
+        public void SetComputeFloatParams(ComputeShader computeShader, string name, params float[] values)
+        {
+            Internal_SetComputeFloats(computeShader, name, values);
+        }
+
+        public void SetComputeIntParams(ComputeShader computeShader, string name, params int[] values)
+        {
+            Internal_SetComputeInts(computeShader, name, values);
+        }
+
+        public void SetComputeTextureParam(ComputeShader computeShader, int kernelIndex, string name, RenderTargetIdentifier rt)
+        {
+            Internal_SetComputeTextureParam(computeShader, kernelIndex, name, ref rt);
+        }
+
+        public void IssuePluginEvent(IntPtr callback, int eventID) { IssuePluginEventInternal(callback, eventID); }
+
+        public void IssuePluginEventAndData(IntPtr callback, int eventID, IntPtr data)
+        {
+            IssuePluginEventAndDataInternal(callback, eventID, data);
+        }
+
+        // By property name: each through the name's interned ID.
+        public void GetTemporaryRT(string name, int width, int height, int depthBuffer = 0)
+        {
+            GetTemporaryRT(Shader.PropertyToID(name), width, height, depthBuffer);
+        }
+        public void ReleaseTemporaryRT(string name) { ReleaseTemporaryRT(Shader.PropertyToID(name)); }
+        public void SetGlobalFloat(string name, float value) { SetGlobalFloat(Shader.PropertyToID(name), value); }
+        public void SetGlobalVector(string name, Vector4 value) { SetGlobalVector(Shader.PropertyToID(name), value); }
+        public void SetGlobalColor(string name, Color value) { SetGlobalColor(Shader.PropertyToID(name), value); }
+        public void SetGlobalMatrix(string name, Matrix4x4 value) { SetGlobalMatrix(Shader.PropertyToID(name), value); }
+        public void SetGlobalFloatArray(string name, float[] values) { SetGlobalFloatArray(Shader.PropertyToID(name), values); }
+        public void SetGlobalFloatArray(string name, List<float> values) { SetGlobalFloatArray(Shader.PropertyToID(name), values); }
+        public void SetGlobalVectorArray(string name, Vector4[] values) { SetGlobalVectorArray(Shader.PropertyToID(name), values); }
+        public void SetGlobalVectorArray(string name, List<Vector4> values) { SetGlobalVectorArray(Shader.PropertyToID(name), values); }
+        public void SetGlobalMatrixArray(string name, Matrix4x4[] values) { SetGlobalMatrixArray(Shader.PropertyToID(name), values); }
+        public void SetGlobalMatrixArray(string name, List<Matrix4x4> values) { SetGlobalMatrixArray(Shader.PropertyToID(name), values); }
+        public void SetGlobalTexture(string name, RenderTargetIdentifier value) { SetGlobalTexture(Shader.PropertyToID(name), value); }
+        public void SetGlobalBuffer(string name, ComputeBuffer value) { SetGlobalBuffer(Shader.PropertyToID(name), value); }
     }
 }

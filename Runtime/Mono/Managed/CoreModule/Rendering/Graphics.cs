@@ -126,6 +126,49 @@ namespace QueltEngine
             Internal_DrawMeshInstanced(mesh, submeshIndex, material, matrices, Math.Min(count, Math.Min(matrices.Length, maxDrawMeshInstanceCount)),
                 properties, castShadows, receiveShadows, layer, camera);
         }
+
+        // The typed and placed forms of the calls above.
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer, Camera camera = null,
+            int submeshIndex = 0, MaterialPropertyBlock properties = null)
+        {
+            DrawMesh(mesh, Matrix4x4.TRS(position, rotation, Vector3.one), material, layer, camera, submeshIndex, properties);
+        }
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera, int submeshIndex,
+            MaterialPropertyBlock properties, Rendering.ShadowCastingMode castShadows, bool receiveShadows = true)
+        {
+            Internal_DrawMeshMatrixArguments args = new Internal_DrawMeshMatrixArguments();
+            args.layer = layer;
+            args.submeshIndex = submeshIndex;
+            args.matrix = matrix;
+            args.castShadows = (int)castShadows;
+            args.receiveShadows = receiveShadows ? 1 : 0;
+            args.useLightProbes = true;
+            Internal_DrawMeshMatrix(ref args, properties, material, mesh, camera);
+        }
+        public static void DrawMeshInstanced(Mesh mesh, int submeshIndex, Material material, Matrix4x4[] matrices, int count,
+            MaterialPropertyBlock properties, Rendering.ShadowCastingMode castShadows, bool receiveShadows = true, int layer = 0,
+            Camera camera = null)
+        {
+            DrawMeshInstanced(mesh, submeshIndex, material, matrices, count, properties, (int)castShadows, receiveShadows, layer, camera);
+        }
+        public static void DrawMeshInstancedIndirect(Mesh mesh, int submeshIndex, Material material, Bounds bounds, ComputeBuffer bufferWithArgs,
+            int argsOffset = 0, MaterialPropertyBlock properties = null,
+            Rendering.ShadowCastingMode castShadows = Rendering.ShadowCastingMode.On, bool receiveShadows = true, int layer = 0,
+            Camera camera = null)
+        {
+            INTERNAL_CALL_Internal_DrawMeshInstancedIndirect(mesh, submeshIndex, material, ref bounds, bufferWithArgs, argsOffset, properties,
+                (int)castShadows, receiveShadows, layer, camera);
+        }
+        public static void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount = 1)
+        {
+            DrawProcedural((int)topology, vertexCount, instanceCount);
+        }
+        public static void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset = 0)
+        {
+            DrawProceduralIndirect((int)topology, bufferWithArgs, argsOffset);
+        }
+        /// Into the active render target.
+        public static void Blit(Texture source, Material mat, int pass = -1) { Blit(source, null, mat, pass); }
     }
 
     public static partial class RenderBufferHelper

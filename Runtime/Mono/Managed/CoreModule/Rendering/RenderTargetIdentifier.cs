@@ -32,6 +32,8 @@ namespace QueltEngine.Rendering
             m_DepthSlice = 0;
         }
 
+        public RenderTargetIdentifier(BuiltinRenderTextureType type) : this((int)type) {}
+
         // A temporary or global texture named by its shader property name ID.
         public static RenderTargetIdentifier FromNameID(int nameID)
         {
@@ -50,6 +52,7 @@ namespace QueltEngine.Rendering
             m_InstanceID = texture != null ? texture.GetInstanceID() : 0;
         }
 
+        public static implicit operator RenderTargetIdentifier(BuiltinRenderTextureType type) { return new RenderTargetIdentifier(type); }
         public static implicit operator RenderTargetIdentifier(int nameID) { return FromNameID(nameID); }
         public static implicit operator RenderTargetIdentifier(string name) { return new RenderTargetIdentifier(name); }
         public static implicit operator RenderTargetIdentifier(Texture texture) { return new RenderTargetIdentifier(texture); }

@@ -17,9 +17,12 @@ namespace QueltEngine
 
         public delegate void StateChanged(CullingGroupEvent sphere);
 
+        // Enabled from the start: a group that culls nothing until a flag is set would look broken
+        // to a script that never sets it.
         public CullingGroup()
         {
             Init();
+            enabled = true;
         }
 
         ~CullingGroup()

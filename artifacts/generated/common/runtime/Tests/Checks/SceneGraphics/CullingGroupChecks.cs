@@ -14,7 +14,9 @@ public class CullingGroupChecks : GraphicsCheckGroup
         Check.Equal(8, Marshal.SizeOf(typeof(CullingGroupEvent)), "an event crosses as 8 bytes");
 
         CullingGroup group = new CullingGroup();
-        Check.True(!group.enabled, "a new group is disabled");
+        Check.True(group.enabled, "a new group is enabled");
+        group.enabled = false;
+        Check.True(!group.enabled, "a disabled group");
         Check.Equal(null, group.targetCamera, "no target camera");
         group.targetCamera = null;
         Check.Equal(null, group.targetCamera, "a null camera reads back null");
