@@ -18,6 +18,12 @@ TEST_F(GraphicsBindingDrawing, EveryDrawingCheckPassesAndThePlayerQuitsOnEachDev
         ExpectEveryDrawingCheckPassed(run);
         // The compute check runs on every device (the game always carries its shader).
         EXPECT_NE(run.log.find("\nPASS ComputeDouble\n"), std::string::npos) << run.Report();
+        // So do the checks of the graphics members game scripts use; primitives are made quietly
+        // (no collider without the physics module, every mesh in the built-in resources).
+        for (const char* check : {"Primitives", "ScriptGraphics", "CameraEventBuffer", "FreshCullingGroup"})
+            EXPECT_NE(run.log.find(std::string("\nPASS ") + check + "\n"), std::string::npos) << check << "\n" << run.Report();
+        for (const char* quiet : {"Failure to create component", "could not be loaded from the resource file"})
+            EXPECT_EQ(run.log.find(quiet), std::string::npos) << quiet << "\n" << run.Report();
     }
 }
 } // namespace

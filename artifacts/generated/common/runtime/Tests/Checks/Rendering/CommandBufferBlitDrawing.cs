@@ -17,8 +17,6 @@ public class CommandBufferBlitDrawing : DrawingCheck
     public override string Name { get { return "CommandBufferBlit"; } }
 
     public const int Side = 64;
-    // The camera's last event, after everything it draws.
-    const int kAfterEverythingEvent = 20;
     const int kQuadLayer = 9;
     static readonly Color32 kBackground = new Color32(51, 51, 51, 255);
 
@@ -61,8 +59,7 @@ public class CommandBufferBlitDrawing : DrawingCheck
     {
         if (Resources.Load<TextAsset>(MarkerPath) == null)
             yield break;
-        // The sample scene's shader and white texture, from the Lantern's material (the game lists
-        // no shader names for Shader.Find).
+        // The sample scene's shader and white texture, from the Lantern's material.
         GameObject lantern = GameObject.Find("Lantern");
         if (lantern == null)
             throw new CheckFailure("the sample scene's Lantern is missing");
@@ -101,7 +98,7 @@ public class CommandBufferBlitDrawing : DrawingCheck
         blit.Blit(target, temporary);
         blit.Blit(new RenderTargetIdentifier(temporary), new RenderTargetIdentifier(copy));
         blit.ReleaseTemporaryRT(temporary);
-        camera.AddCommandBuffer(kAfterEverythingEvent, blit);
+        camera.AddCommandBuffer(CameraEvent.AfterEverything, blit);
         yield return null;
 
         camera.Render();
