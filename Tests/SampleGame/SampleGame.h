@@ -3,10 +3,12 @@
 // the global managers, two scenes of GameObjects in a Transform hierarchy and their shared assets
 // with preload data, written as loose files or packed into the data archive, and the managed
 // runtime the player loads. The main scene is drawn: its render settings, a camera on "Camera Rig"
-// and three unlit meshes ("Ground" a 10 x 10 plane with a checker, "Player" a unit cube tinted
-// orange, "Lantern" a cube of side 0.3 tinted yellow) on the shader "Sample/Unlit", all stored in
-// the scene's own file. WriteSampleGameSceneTable exports that drawn part as plain text for
-// references that draw it by their own means.
+// (tagged "MainCamera") and three unlit meshes ("Ground" a 10 x 10 plane with a checker, "Player" a
+// unit cube tinted orange, "Lantern" a cube of side 0.3 tinted yellow), all stored in the scene's
+// own file, on the shader "Sample/Unlit", stored in the scene's shared assets. The global managers
+// carry the shader name registry: that shader and every built-in one by name.
+// WriteSampleGameSceneTable exports that drawn part as plain text for references that draw it by
+// their own means.
 //
 //     SampleGameOptions options;
 //     options.packIntoArchive = true;
