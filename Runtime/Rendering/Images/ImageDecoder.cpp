@@ -20,6 +20,11 @@ bool ImageDecoder::Open(void* source, ImageReadCallback read)
 {
     m_Source = source;
     m_Read = read;
+    if (source != &m_Memory)
+    {
+        m_SourceBytes = nullptr;
+        m_SourceSize = 0;
+    }
     ReadHeader();
     return !m_Error;
 }
@@ -28,6 +33,7 @@ bool ImageDecoder::OpenMemory(const uint8_t* data, size_t size)
 {
     m_Memory.data = data;
     m_Memory.remaining = data != nullptr ? size : 0;
+    m_SourceBytes = m_Memory.data;
     m_SourceSize = m_Memory.remaining;
     return Open(&m_Memory, &ReadImageMemorySource);
 }

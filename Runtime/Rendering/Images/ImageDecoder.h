@@ -42,10 +42,11 @@ protected:
     virtual void ReadHeader() = 0;
     /// Sets the error flag and zeroes the size.
     void Fail();
-    /// False when the source is known to hold fewer than `bytes` bytes in all (a memory source);
-    /// a header declaring more pixels than its data can hold is refused before anything is
-    /// allocated for them.
-    bool SourceMayHold(uint64_t bytes) const { return bytes <= m_SourceSize; }
+    /// The whole byte range of a memory source (null for another source, of which nothing is
+    /// known): a decoder counts in it the bytes that can carry pixels, so that a header declaring
+    /// more pixels than they can code is refused before anything is allocated for them.
+    const uint8_t* GetMemorySourceBytes() const { return m_SourceBytes; }
+    size_t GetMemorySourceSize() const { return m_SourceSize; }
     bool m_Error = false;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
@@ -54,5 +55,6 @@ private:
     void* m_Source = nullptr;
     ImageReadCallback m_Read = nullptr;
     ImageMemorySource m_Memory;
-    uint64_t m_SourceSize = UINT64_MAX;
+    const uint8_t* m_SourceBytes = nullptr;
+    size_t m_SourceSize = 0;
 };

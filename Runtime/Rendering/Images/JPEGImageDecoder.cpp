@@ -96,15 +96,55 @@ void InstallJPEGMemorySource(j_decompress_ptr info, ImageDecoder& decoder)
 
 // Huffman-coded scans spend at least one bit on every block of a component (its DC code), so a
 // file holds at least an eighth of a byte per block of its largest component. Arithmetic coding
-// has no such floor.
+// can spend less on a flat picture, but a picture has to bring that much to be decoded all the
+// same: without a floor, a kilobyte declaring 16384 x 16384 would be decoded into 768 MiB.
 uint64_t LeastJPEGScanBytes(const jpeg_decompress_struct& info)
 {
-    if (info.arith_code)
-        return 0;
     uint64_t blocks = 0;
     for (int i = 0; i < info.num_components; ++i)
         blocks = std::max(blocks, uint64_t(info.comp_info[i].width_in_blocks) * uint64_t(info.comp_info[i].height_in_blocks));
     return blocks / 8;
+}
+
+// The bytes of a file that can carry coefficients: those of its entropy-coded segments, each
+// running from the end of a scan header to the next marker other than a restart (a stuffed zero
+// or a restart marker stays inside). Comments, application segments, tables and anything between
+// segments carry none, however long.
+uint64_t CountJPEGEntropyCodedBytes(const uint8_t* data, size_t size)
+{
+    constexpr uint8_t kStartOfScan = 0xDA;
+    uint64_t count = 0;
+    size_t at = 2;  // after the start-of-image marker
+    while (at + 1 < size)
+    {
+        if (data[at] != 0xFF || data[at + 1] == 0xFF || data[at + 1] == 0x00)
+        {
+            ++at;  // stray bytes and fill before a marker, which the library skips as well
+            continue;
+        }
+        const uint8_t marker = data[at + 1];
+        at += 2;
+        if (marker == JPEG_EOI)
+            break;
+        const bool standalone = marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+        if (standalone)
+            continue;
+        if (at + 2 > size)
+            break;
+        const size_t length = (size_t(data[at]) << 8) | data[at + 1];
+        if (length < 2 || length > size - at)
+            break;
+        at += length;
+        if (marker != kStartOfScan)
+            continue;
+        const size_t scan = at;
+        while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0x00 && (data[at + 1] < 0xD0 || data[at + 1] > 0xD7)))
+            ++at;
+        if (at + 1 >= size)
+            at = size;
+        count += at - scan;
+    }
+    return count;
 }
 
 bool ReadJPEGHeader(JPEGImageDecoder::State& state, ImageDecoder& decoder)
@@ -189,7 +229,8 @@ void JPEGImageDecoder::ReadHeader()
         Fail();
         return;
     }
-    if (!SourceMayHold(LeastJPEGScanBytes(m_State->info)))
+    if (GetMemorySourceBytes() != nullptr &&
+        CountJPEGEntropyCodedBytes(GetMemorySourceBytes(), GetMemorySourceSize()) < LeastJPEGScanBytes(m_State->info))
     {
         Release();
         Fail();

@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstring>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -38,6 +40,31 @@ uint64_t LeastPNGImageDataBytes(uint32_t width, uint32_t height, uint32_t bitsPe
 {
     constexpr uint64_t kDeflateLargestRatio = 1032;
     return uint64_t(width) * uint64_t(height) * bitsPerPixel / 8 / kDeflateLargestRatio;
+}
+
+// The bytes of a file that can carry pixels: the data of its IDAT chunks (a chunk cut short
+// counts as far as it goes). Ancillary chunks and text carry none, however many.
+uint64_t CountPNGImageDataBytes(const uint8_t* data, size_t size)
+{
+    constexpr size_t kSignatureBytes = 8;
+    constexpr size_t kChunkFrameBytes = 12;  // length, type and CRC
+    uint64_t count = 0;
+    size_t at = kSignatureBytes;
+    while (at + 8 <= size)
+    {
+        const uint64_t length = (uint64_t(data[at]) << 24) | (uint64_t(data[at + 1]) << 16) |
+                                (uint64_t(data[at + 2]) << 8) | uint64_t(data[at + 3]);
+        const uint8_t* type = data + at + 4;
+        const uint64_t present = std::min<uint64_t>(length, size - at - 8);
+        if (std::memcmp(type, "IDAT", 4) == 0)
+            count += present;
+        else if (std::memcmp(type, "IEND", 4) == 0)
+            break;
+        if (length + kChunkFrameBytes > size - at)
+            break;
+        at += size_t(length) + kChunkFrameBytes;
+    }
+    return count;
 }
 
 bool ReadPNGRows(png_structp png, png_infop info, int32_t textureFormat, bool checkCRC, png_bytep* rows,
@@ -133,7 +160,9 @@ void PNGImageDecoder::ReadHeader()
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     uint32_t bitsPerPixel = 0;
-    if (!ReadPNGInfo(png, info, width, height, bitsPerPixel) || !SourceMayHold(LeastPNGImageDataBytes(width, height, bitsPerPixel)))
+    if (!ReadPNGInfo(png, info, width, height, bitsPerPixel) || (GetMemorySourceBytes() != nullptr &&
+            CountPNGImageDataBytes(GetMemorySourceBytes(), GetMemorySourceSize()) <
+                LeastPNGImageDataBytes(width, height, bitsPerPixel)))
     {
         Release();
         Fail();

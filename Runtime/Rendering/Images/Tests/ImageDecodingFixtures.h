@@ -94,9 +94,10 @@ inline std::vector<uint8_t> WriteDecodingTestPNG8(uint32_t width, uint32_t heigh
     return WriteDecodingTestPNG(file);
 }
 
-/// A JPEG of RGB pixels (top row first) at the given quality, progressive when asked.
+/// A JPEG of RGB pixels (top row first) at the given quality, progressive and arithmetic-coded
+/// when asked.
 inline std::vector<uint8_t> WriteDecodingTestJPEG(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
-    bool progressive, int quality = 95)
+    bool progressive, int quality = 95, bool arithmetic = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -113,6 +114,7 @@ inline std::vector<uint8_t> WriteDecodingTestJPEG(uint32_t width, uint32_t heigh
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {

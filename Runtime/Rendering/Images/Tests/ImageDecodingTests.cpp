@@ -267,11 +267,14 @@ TEST_F(ImageDecodingTest, DecodersRefuseDestinationFormatsTheyDoNotWrite)
     }
 }
 
-TEST_F(ImageDecodingTest, JPEGLoadsAsRGB24StoredBottomRowFirstBaselineAndProgressive)
+TEST_F(ImageDecodingTest, JPEGLoadsAsRGB24StoredBottomRowFirstBaselineProgressiveAndArithmetic)
 {
-    for (bool progressive : {false, true})
+    for (int coding = 0; coding < 3; ++coding)
     {
-        const std::vector<uint8_t> jpeg = WriteDecodingTestJPEG(16, 16, DecodingRedOverBlue(16, 16), progressive);
+        const bool progressive = coding == 1;
+        SCOPED_TRACE(coding == 0 ? "baseline" : progressive ? "progressive" : "arithmetic");
+        const std::vector<uint8_t> jpeg =
+            WriteDecodingTestJPEG(16, 16, DecodingRedOverBlue(16, 16), progressive, 95, coding == 2);
         Texture2D* texture = MakeTexture2D();
         ASSERT_TRUE(texture->CreatePixelStorage(4, 4, kTexFormatRGBA32, 0, 1, -1, 0));
         ASSERT_TRUE(LoadImageIntoTexture2D(*texture, jpeg.data(), jpeg.size(), 0, false));
@@ -479,7 +482,7 @@ std::vector<uint8_t> DecodingFileDeclaring16384Square(std::vector<uint8_t> bytes
     }
     for (size_t i = 2; i + 9 < bytes.size(); ++i)
     {
-        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2))
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2 || bytes[i + 1] == 0xC9))
         {
             // Marker, length, precision, then height and width big-endian.
             std::memcpy(&bytes[i + 5], side + 2, 2);
@@ -490,20 +493,67 @@ std::vector<uint8_t> DecodingFileDeclaring16384Square(std::vector<uint8_t> bytes
     return {};
 }
 
+// The JPEG with its start-of-frame marker made arithmetic-coded (0xC9): the library reads the
+// same header and then decodes whatever the scans hold.
+std::vector<uint8_t> DecodingJPEGMadeArithmetic(std::vector<uint8_t> bytes)
+{
+    for (size_t i = 2; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0)
+        {
+            bytes[i + 1] = 0xC9;
+            return bytes;
+        }
+    return {};
+}
+
+// Nine comment segments of 64 KiB after the start-of-image marker: more bytes than a 16384 x
+// 16384 picture's scans need at least, none of them image data.
+std::vector<uint8_t> DecodingJPEGPaddedWithComments(std::vector<uint8_t> bytes)
+{
+    std::vector<uint8_t> comment = {0xFF, 0xFE, 0xFF, 0xFF};
+    comment.resize(2 + 0xFFFF, 'q');
+    for (int i = 0; i < 9; ++i)
+        bytes.insert(bytes.begin() + 2, comment.begin(), comment.end());
+    return bytes;
+}
+
+// A 1 MiB text chunk after the header chunk: more than the image data of a 16384 x 16384 RGB
+// picture takes at least after deflate, none of it image data.
+std::vector<uint8_t> DecodingPNGPaddedWithText(std::vector<uint8_t> bytes)
+{
+    constexpr uint32_t kLength = 1u << 20;
+    std::vector<uint8_t> chunk = {uint8_t(kLength >> 24), uint8_t(kLength >> 16), uint8_t(kLength >> 8), uint8_t(kLength),
+        't', 'E', 'X', 't', 'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    chunk.resize(8 + kLength, 'q');
+    const uLong crc = crc32(0, &chunk[4], uInt(chunk.size() - 4));
+    chunk.insert(chunk.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    constexpr size_t kAfterHeaderChunk = 33;
+    bytes.insert(bytes.begin() + kAfterHeaderChunk, chunk.begin(), chunk.end());
+    return bytes;
+}
+
 // The data of such a file cannot hold that many pixels: the header is refused before anything is
-// allocated for them (1 GiB and more), and LoadImage keeps the error image.
+// allocated for them (1 GiB and more), and LoadImage keeps the error image. Arithmetic coding
+// gets the same floor as Huffman coding, and only the bytes that can carry pixels count: comments
+// and ancillary chunks buy nothing.
 TEST_F(ImageDecodingTest, AHeaderDeclaringMorePixelsThanItsDataCanHoldIsRefusedBeforeStorage)
 {
     const std::vector<uint8_t> rgb = DecodingGradientRGB(16, 16);
+    const std::vector<uint8_t> png = DecodingFileDeclaring16384Square(WriteDecodingTestPNG8(16, 16, false, rgb));
+    const std::vector<uint8_t> baseline = DecodingFileDeclaring16384Square(WriteDecodingTestJPEG(16, 16, rgb, false));
     struct Case
     {
         const char* name;
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"PNG", DecodingFileDeclaring16384Square(WriteDecodingTestPNG8(16, 16, false, rgb))},
-        {"baseline JPEG", DecodingFileDeclaring16384Square(WriteDecodingTestJPEG(16, 16, rgb, false))},
+        {"PNG", png},
+        {"baseline JPEG", baseline},
         {"progressive JPEG", DecodingFileDeclaring16384Square(WriteDecodingTestJPEG(16, 16, rgb, true))},
+        {"arithmetic JPEG", DecodingJPEGMadeArithmetic(baseline)},
+        {"arithmetic JPEG written so", DecodingFileDeclaring16384Square(WriteDecodingTestJPEG(16, 16, rgb, false, 95, true))},
+        {"JPEG padded with comments", DecodingJPEGPaddedWithComments(baseline)},
+        {"PNG padded with a text chunk", DecodingPNGPaddedWithText(png)},
     };
     for (const Case& c : cases)
     {
@@ -514,7 +564,11 @@ TEST_F(ImageDecodingTest, AHeaderDeclaringMorePixelsThanItsDataCanHoldIsRefusedB
             decoder = std::make_unique<PNGImageDecoder>();
         else
             decoder = std::make_unique<JPEGImageDecoder>();
-        EXPECT_FALSE(decoder->OpenMemory(c.bytes.data(), c.bytes.size()));
+        if (decoder->OpenMemory(c.bytes.data(), c.bytes.size()))
+        {
+            ADD_FAILURE() << "the header was accepted: " << decoder->GetWidth() << " x " << decoder->GetHeight();
+            continue;
+        }
         EXPECT_TRUE(decoder->HasError());
         EXPECT_EQ(decoder->GetWidth(), 0u);
 
