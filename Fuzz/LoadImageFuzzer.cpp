@@ -6,10 +6,15 @@
 //   ARGB32 for a PNG, RGB24 for a JPEG, DXT5 for the DXT texture) or the 8 x 8 RGB24 error image
 //   with its exact pixels;
 // - the pixel storage has exactly the recomputed size, and the PNG re-encode of an uncompressed
-//   result gives bytes.
+//   result gives bytes;
+// - a header a decoder accepts declares at most 8256 pixels per byte of input: deflate codes at
+//   most 1032 bytes of 1-bit samples in one, and a JPEG's scans spend at least a bit on each
+//   block of its largest component (at most 256 pixels under the most lopsided sampling), however
+//   they are coded.
 // The decoders read only the given bytes and write only the rows allocated: the sanitizers watch.
-// Headers of more than a megapixel (within the 16384 limit) are not decoded, to keep each input's
-// memory small; larger ones are still refused by the storage.
+// Every size up to the 16384 limit is tried on the header; pictures of more than 4 megapixels
+// within it are not decoded, to keep each input's memory (tens of MiB over the three textures)
+// and time small. Headers past the limit are loaded, and the storage refuses them.
 #include <cstdint>
 #include <cstring>
 
@@ -31,7 +36,8 @@
 
 namespace
 {
-constexpr uint64_t kLoadImageFuzzMaxPixels = uint64_t(1) << 20;
+constexpr uint64_t kLoadImageFuzzMaxPixels = uint64_t(4) << 20;
+constexpr uint64_t kLoadImageMostPixelsPerByte = 8256;
 
 struct LoadImageFuzzState
 {
@@ -90,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t width = 0;
     uint32_t height = 0;
     const bool header = ReadFuzzHeader(data, size, width, height);
+    QUELT_FUZZ_CHECK(!header || uint64_t(width) * height <= kLoadImageMostPixelsPerByte * (uint64_t(size) + 1),
+        "a header declares more pixels than its bytes can code");
     const bool withinLimit = width <= uint32_t(kTexture2DMaxSide) && height <= uint32_t(kTexture2DMaxSide);
     if (header && withinLimit && uint64_t(width) * height > kLoadImageFuzzMaxPixels)
         return 0;
