@@ -20,6 +20,10 @@ MeshCompressionSettings GetMeshCompressionSettings(uint32_t level)
 
 namespace
 {
+// The meshes' vertex limit (16-bit indices), and two triangles per vertex of such a mesh.
+constexpr uint64_t kCompressedMeshMostVertices = 65535;
+constexpr uint64_t kCompressedMeshMostZeroBitIndices = 6 * kCompressedMeshMostVertices;
+
 template<class Vector>
 bool HoldsItsItems(const Vector& vector)
 {
@@ -97,9 +101,10 @@ bool CompressedMesh::IsValid() const
     if (t % 3 != 0)
         return false;
     const uint64_t n = t / 3;
-    // Constant positions store no bits: a many-vertex record of a few bytes would make the decoder
-    // allocate without bound, and no real mesh has all its vertices in one point.
-    if (n > 1 && m_Vertices.m_BitSize == 0)
+    // Positions all in one point store no bits (the writer packs them so), so their count is not
+    // paid for by stored bytes: the meshes' vertex limit bounds it, or a few bytes could make the
+    // decoder allocate without bound. Every other per-vertex vector is bounded through n.
+    if (m_Vertices.m_BitSize == 0 && n > kCompressedMeshMostVertices)
         return false;
     if (m_Normals.m_NumItems != 0 && (m_Normals.m_NumItems != 2 * n || m_NormalSigns.m_NumItems != n))
         return false;
@@ -129,9 +134,9 @@ bool CompressedMesh::IsValid() const
         if (!WeightWalkFits(weights, m_BoneIndices.m_NumItems, uint32_t(n)))
             return false;
     }
-    // All-zero indices (bit size 0) are degenerate triangles; more of them than three per vertex
-    // would let a few stored bytes ask for an unbounded index buffer.
-    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > 3 * n)
+    // All-zero indices (bit size 0, degenerate triangles as a mesh in one point has) store no bytes
+    // either: a fixed cap keeps a few stored bytes from asking for an unbounded index buffer.
+    if (m_Triangles.m_BitSize == 0 && m_Triangles.m_NumItems > kCompressedMeshMostZeroBitIndices)
         return false;
     if (m_Triangles.m_NumItems != 0)
     {

@@ -172,6 +172,58 @@ TEST_F(MeshCompression, CubeRoundTripsAtEveryLevelWithinHalfAStep)
     }
 }
 
+// Positions that are all one value pack to zero bits, as do indices that are all 0; the writer stores
+// them so, and the reader must take them back, not refuse them as corrupt and clear the mesh.
+TEST_F(MeshCompression, MeshesInOnePointRoundTripWithZeroBitPositionsAndIndices)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertices;
+        float position[3];
+        std::vector<uint16_t> indices;
+        uint8_t indexBits;
+    };
+    const Case cases[] = {
+        {"a quad at the origin", 4, {0, 0, 0}, {0, 1, 2, 0, 2, 3}, 2},
+        {"one vertex under two degenerate triangles", 1, {2, 2, 2}, {0, 0, 0, 0, 0, 0}, 0},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Mesh* source = MakeMesh();
+        source->ResizeVertices(row.vertices, 0x01);
+        float* positions = reinterpret_cast<float*>(source->GetGeometry().m_VertexData.GetDataPtr());
+        for (uint32_t v = 0; v < row.vertices; ++v)
+            std::memcpy(positions + 3 * v, row.position, 12);
+        source->SetSubMeshCount(1, false);
+        ASSERT_TRUE(source->SetIndices16(row.indices.data(), uint32_t(row.indices.size()), 0, 0, true));
+        source->SetMeshCompression(2);
+        CompressedMesh compressed;
+        CompressMesh(compressed, *source, GetMeshCompressionSettings(2));
+        EXPECT_EQ(compressed.m_Vertices.m_BitSize, 0);
+        EXPECT_EQ(compressed.m_Triangles.m_BitSize, row.indexBits);
+
+        const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+        Mesh* read = MakeMesh();
+        LogCapture capture;
+        ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+        EXPECT_TRUE(capture.Empty());
+        if (read->GetVertexCount() != row.vertices)
+        {
+            ADD_FAILURE() << "read back " << read->GetVertexCount() << " vertices";
+            continue;
+        }
+        const std::vector<float> after = ChannelFloats(*read, kVertexChannelVertex);
+        for (uint32_t v = 0; v < row.vertices; ++v)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(after[3 * v + c], row.position[c]) << v;
+        const dynamic_array<uint8_t>& indices = read->GetGeometry().m_IndexBuffer;
+        ASSERT_EQ(indices.size(), 2 * row.indices.size());
+        EXPECT_EQ(std::memcmp(indices.data(), row.indices.data(), indices.size()), 0);
+    }
+}
+
 TEST_F(MeshCompression, InMemoryCopiesStayExactAndUncompressed)
 {
     Mesh* source = MakeMesh();
@@ -233,15 +285,14 @@ TEST_F(MeshCompression, CorruptRecordsAreRefusedAndLeaveTheMesh)
              c.m_Weights.m_BitSize = 0;
              c.m_Weights.m_Data.clear();
          }},
-        {"zero-bit triangles past three per vertex", [](CompressedMesh& c) {
+        {"zero-bit triangles past the cap", [](CompressedMesh& c) {
              c.m_Triangles.m_NumItems = 0xFFFFFFF0u;
              c.m_Triangles.m_BitSize = 0;
              c.m_Triangles.m_Data.clear();
          }},
-        {"many vertices in one stored point", [](CompressedMesh& c) {
-             c.m_Vertices.m_NumItems = 3u * 100000000u;
-             c.m_Vertices.m_BitSize = 0;
-             c.m_Vertices.m_Data.clear();
+        {"more vertices in one stored point than a mesh may have", [](CompressedMesh& c) {
+             c = CompressedMesh();
+             c.m_Vertices.m_NumItems = 3u * 65536u;
          }},
     };
     Mesh* cube = MakeMesh();
