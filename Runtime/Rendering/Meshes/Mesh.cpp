@@ -492,6 +492,9 @@ bool Mesh::ValidateLoadedGeometry()
             fault = "a sub-mesh range passes the index buffer";
         else if (uint64_t(subMesh.firstVertex) + subMesh.vertexCount > vertexCount)
             fault = "a sub-mesh vertex range passes the vertex count";
+        // As SetIndices refuses it: an unknown topology would reach the devices' primitive tables.
+        else if (subMesh.topology < kPrimitiveTriangles || subMesh.topology > kPrimitivePoints)
+            fault = "a sub-mesh topology is not one of triangles, triangle strip, quads, lines, line strip or points";
     }
     if (fault == nullptr && !AreIndicesBelow(vertexCount))
         fault = "an index reaches the vertex count";

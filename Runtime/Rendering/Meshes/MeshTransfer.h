@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshTransferTypes.h"
 #include "Runtime/Rendering/Meshes/PackedBitVector.h"
@@ -202,8 +203,9 @@ void Mesh::Transfer(TransferFunction& transfer)
         if (!raw)
             CompressMesh(compressed, *this, GetMeshCompressionSettings(m_MeshCompression));
     transfer.Transfer(compressed, "m_CompressedMesh", kTransferMetaHidden);
+    // A stored object without the compressed mesh leaves the geometry the mesh had.
     if constexpr (TransferFunction::kIsReading)
-        if (!raw)
+        if (!raw && WasFieldRead(transfer))
             DecompressMesh(compressed, *this);
     // Decompressed byte colours may already stand in the device's order.
     if (colorsSwizzled && (m_Flags & kMeshColorsSwizzled) == 0)

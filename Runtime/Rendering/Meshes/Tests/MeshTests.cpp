@@ -228,6 +228,10 @@ TEST_F(MeshStoredForm, LoadedGeometryThatFailsItsChecksIsReportedOnceAndCleared)
             "the skin count is neither 0 nor the vertex count"},
         {"a sub-mesh vertex range past the vertices", [](SharedMeshGeometry& g) { g.m_SubMeshes[0].vertexCount = 100; },
             "a sub-mesh vertex range passes the vertex count"},
+        {"a sub-mesh topology past points", [](SharedMeshGeometry& g) { g.m_SubMeshes[1].topology = 6; },
+            "a sub-mesh topology is not one of"},
+        {"a negative sub-mesh topology", [](SharedMeshGeometry& g) { g.m_SubMeshes[0].topology = -1; },
+            "a sub-mesh topology is not one of"},
     };
     for (const Case& row : cases)
     {
@@ -398,6 +402,50 @@ TEST_F(MeshStoredForm, TypeCheckedReadsTakeOldSubMeshesAndTheOtherByteOrder)
     ASSERT_EQ(read->GetGeometry().m_IndexBuffer.size(), 72u);
     EXPECT_EQ(std::memcmp(read->GetGeometry().m_IndexBuffer.data(), source->GetGeometry().m_IndexBuffer.data(), 72), 0);
     EXPECT_EQ(read->GetSubMesh(1).firstByte, 36u);
+}
+
+namespace
+{
+// A compressed mesh as stored by a writer that had no compressed record.
+struct CompressedMeshWithoutRecord
+{
+    core::string m_Name{kMemString};
+    uint8_t m_MeshCompression = 2;
+
+    static const char* GetTypeString() { return "Mesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(8);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    }
+};
+}
+
+// Without a stored "m_CompressedMesh" there is nothing to decompress: the mesh keeps the geometry
+// it had instead of taking an empty one.
+TEST_F(MeshStoredForm, ATypeCheckedCompressedMeshWithoutItsRecordKeepsTheGeometry)
+{
+    CompressedMeshWithoutRecord stored;
+    stored.m_Name = "Kept";
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &stored, int32_t(sizeof(stored)));
+    build.TransferRoot(stored, "Mesh");
+
+    Mesh* read = MakeMesh();
+    MakeCube(*read);
+    const std::vector<uint8_t> before = MeshVertexBytes(*read);
+    LogCapture capture;
+    ReadTypeChecked(tree, WriteStoredBytes<BinaryStreamWriteTransfer>(stored), *read, "Mesh", 0);
+    EXPECT_TRUE(capture.Empty());
+    EXPECT_STREQ(read->GetName(), "Kept");
+    EXPECT_EQ(read->GetMeshCompression(), 2);
+    ASSERT_EQ(read->GetVertexCount(), 24u);
+    EXPECT_EQ(MeshVertexBytes(*read), before);
+    EXPECT_EQ(read->GetGeometry().m_IndexBuffer.size(), 72u);
+    EXPECT_EQ(read->GetSubMeshCount(), 2u);
 }
 
 namespace
