@@ -270,7 +270,7 @@ void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntr
             SharedMeshData& mesh = *node.m_Mesh.m_SharedMeshData;
             uint32_t subMeshCount = 0;
             const MeshSubMeshInfo* subMeshes = services->m_GetSubMeshes(mesh, subMeshCount);
-            const MeshSubMeshInfo& subMesh = subMeshes[std::min(entries[position].m_SubMeshIndex, subMeshCount - 1)];
+            const MeshSubMeshInfo& subMesh = subMeshes[ClampSubMeshIndex(static_cast<int32_t>(entries[position].m_SubMeshIndex), subMeshCount)];
             const uint32_t batched = GetBatchedIndexCount(topology, subMesh.m_IndexCount, indexTotal == 0);
             if (open != nullptr && indexTotal + batched >= kDynamicBatchMaxIndices)
                 break;

@@ -34,6 +34,13 @@ constexpr uint32_t kDynamicBatchItemsPerBlock = 88;
 /// Ranges a static-batch draw keeps on the stack.
 constexpr uint32_t kStaticBatchStackRanges = 62;
 
+/// A sub-mesh index from a script, a command buffer or a queue entry clamped into [0, count - 1]
+/// (count above 0): a negative one draws the first sub-mesh on every path, past the end the last.
+inline uint32_t ClampSubMeshIndex(int32_t index, uint32_t count)
+{
+    return index < 0 ? 0u : static_cast<uint32_t>(index) < count ? static_cast<uint32_t>(index) : count - 1;
+}
+
 /// The batched draw callback of mesh renderers and intermediate mesh renderers.
 void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
 /// The mesh set-up RenderInstancedBatches calls for mesh nodes: the node's buffers and its sub-mesh's range.

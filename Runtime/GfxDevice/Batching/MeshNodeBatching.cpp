@@ -44,7 +44,7 @@ bool ReadBatchCandidate(const MeshDrawServices& services, const RenderNode* node
     out.m_SubMeshes = services.m_GetSubMeshes(*out.m_Mesh, out.m_SubMeshCount);
     if (out.m_SubMeshes == nullptr || out.m_SubMeshCount == 0)
         return false;
-    out.m_SubMesh = &out.m_SubMeshes[std::min(entry.m_SubMeshIndex, out.m_SubMeshCount - 1)];
+    out.m_SubMesh = &out.m_SubMeshes[ClampSubMeshIndex(static_cast<int32_t>(entry.m_SubMeshIndex), out.m_SubMeshCount)];
     out.m_VertexData = services.m_GetVertexData(*out.m_Mesh);
     size_t indexBytes = 0;
     out.m_HasCpuIndices = services.m_GetIndexData(*out.m_Mesh, indexBytes) != nullptr && indexBytes != 0;
@@ -87,7 +87,7 @@ bool GetInstancedMeshBuffers(const RenderNode& node, uint32_t channelMask, int32
     const MeshSubMeshInfo* subMeshes = services->m_GetSubMeshes(*node.m_Mesh.m_SharedMeshData, subMeshCount);
     if (subMeshes == nullptr || subMeshCount == 0)
         return false;
-    const MeshSubMeshInfo& subMesh = subMeshes[std::min(static_cast<uint32_t>(subMeshIndex), subMeshCount - 1)];
+    const MeshSubMeshInfo& subMesh = subMeshes[ClampSubMeshIndex(subMeshIndex, subMeshCount)];
     range.m_Topology = subMesh.m_Topology;
     range.m_FirstIndexByte = static_cast<int32_t>(subMesh.m_FirstIndexByte);
     range.m_IndexCount = static_cast<int32_t>(subMesh.m_IndexCount);

@@ -56,7 +56,7 @@ void DrawStaticBatchRanges(const SharedMeshData* mesh, const MeshSubMeshInfo* su
     const MeshSubMeshInfo* previous = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const MeshSubMeshInfo& subMesh = subMeshes[std::min(entries[i].m_SubMeshIndex, subMeshCount - 1)];
+        const MeshSubMeshInfo& subMesh = subMeshes[ClampSubMeshIndex(static_cast<int32_t>(entries[i].m_SubMeshIndex), subMeshCount)];
         if (previous != nullptr && MergesIntoRange(*previous, subMesh))
         {
             DrawBuffersRange& range = ranges[rangeCount - 1];

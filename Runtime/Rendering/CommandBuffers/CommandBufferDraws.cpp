@@ -286,8 +286,8 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
     {
         SetWorldMatrixAndType(node->GetWorldMatrix(), node->GetTransformType());
         const uint32_t batchCount = node->m_RendererData.m_StaticBatchSubMeshCount;
-        if (batchCount != 0 && (subMesh < 0 || static_cast<uint32_t>(subMesh) > batchCount - 1))
-            subMesh = static_cast<int32_t>(batchCount - 1);
+        if (batchCount != 0)
+            subMesh = static_cast<int32_t>(ClampSubMeshIndex(subMesh, batchCount));
         subMesh += node->m_RendererData.m_StaticBatchFirstSubMesh;
     }
     else if (kind == kRenderCommandDrawMesh)

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/Batching/BatchIndices.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Batching/MeshBatching.h"
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
@@ -650,6 +651,64 @@ TEST_F(MeshBatchingTest, StaticBatchMembersAreDrawnAsOneCallJoiningTouchingTrian
     const TracedGfxCall* world = m_Device.GetTrace().FindLastCall(28);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 2 0 0 1}, 0");
+}
+
+// Scripts and command buffers hand in -1 and indices past the end: every path draws the first
+// sub-mesh for a negative one (as a single mesh node's draw does) and the last past the end.
+TEST_F(MeshBatchingTest, SubMeshIndicesOutsideTheMeshAreClampedToTheFirstOrLastOnEveryPath)
+{
+    SharedMeshData mesh;
+    SetTestMeshLayout(mesh, kTestMeshPosition, 7);
+    AddTestSubMesh(mesh, kMeshTopologyTriangles, {0, 1, 2}, 0, 3);
+    AddTestSubMesh(mesh, kMeshTopologyTriangles, {3, 4, 5, 3, 5, 6}, 3, 4);
+    struct Case
+    {
+        int32_t asked;
+        int32_t firstIndexByte;
+        int32_t indexCount;
+    };
+    for (const Case& c : {Case{-1, 0, 3}, Case{-7, 0, 3}, Case{1, 6, 6}, Case{5, 6, 6}})
+    {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(ClampSubMeshIndex(c.asked, 2), c.firstIndexByte == 0 ? 0u : 1u);
+
+        // Instanced and command-buffer draws.
+        RenderNode node;
+        node.m_Mesh.m_SharedMeshData = &mesh;
+        MeshDrawBuffers buffers;
+        DrawBuffersRange range;
+        ASSERT_TRUE(GetInstancedMeshBuffers(node, kTestMeshPosition, c.asked, buffers, range));
+        EXPECT_EQ(range.m_FirstIndexByte, c.firstIndexByte);
+        EXPECT_EQ(range.m_IndexCount, c.indexCount);
+
+        // A dynamic batch of two nodes.
+        m_Nodes.clear();
+        m_Entries.clear();
+        m_Device.m_Draws.clear();
+        m_Device.GetTransientBuffer().m_Released.clear();
+        m_Nodes.reserve(2);
+        AddNode(&mesh);
+        AddNode(&mesh, Vector3f(5.0f, 0.0f, 0.0f));
+        for (RenderNodeQueueEntry& entry : m_Entries)
+            entry.m_SubMeshIndex = static_cast<uint32_t>(c.asked);
+        Draw(kTestMeshPosition);
+        ASSERT_EQ(m_Device.GetTransientBuffer().m_Released.size(), 1u);
+        EXPECT_EQ(m_Device.GetTransientBuffer().m_Released[0].m_IndexCount, 2u * static_cast<uint32_t>(c.indexCount));
+
+        // A static batch member.
+        m_Nodes.clear();
+        m_Entries.clear();
+        m_Device.m_Draws.clear();
+        RenderNode& member = AddNode(&mesh);
+        member.m_RendererData.m_StaticBatchSubMeshCount = 2;
+        member.m_MeshBatchID = 7;
+        m_Entries.back().m_SubMeshIndex = static_cast<uint32_t>(c.asked);
+        Draw(kTestMeshPosition);
+        ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+        ASSERT_EQ(m_Device.m_Draws[0].m_Ranges.size(), 1u);
+        EXPECT_EQ(m_Device.m_Draws[0].m_Ranges[0].m_FirstIndexByte, c.firstIndexByte);
+        EXPECT_EQ(m_Device.m_Draws[0].m_Ranges[0].m_IndexCount, c.indexCount);
+    }
 }
 
 TEST_F(MeshBatchingTest, StaticBatchRangesBeyondTheStackArrayAreAllDrawn)

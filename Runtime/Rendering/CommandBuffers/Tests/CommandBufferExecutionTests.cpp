@@ -306,6 +306,31 @@ TEST_F(CommandBufferExecutionTest, PassSelectionDrawsEveryPassInOrderAndReportsA
     EXPECT_TRUE(m_Device->draws.empty());
 }
 
+// A script's sub-mesh -1 draws the first sub-mesh, as a renderer's draw does; past the end, the
+// last. The cube's sub-mesh 1 starts after sub-mesh 0's 18 indices.
+TEST_F(CommandBufferExecutionTest, DrawMeshClampsItsSubMeshIntoTheMeshsRange)
+{
+    Mesh& cube = MakeCube();
+    Material& material = MakeMaterial(kShaderFixtureColor, "ExecSubMesh");
+    struct Case
+    {
+        int32_t asked;
+        int32_t firstIndexByte;
+    };
+    for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{1, 36}, Case{9, 36}})
+    {
+        SCOPED_TRACE(c.asked);
+        m_Buffer->Clear();
+        m_Device->ClearRecords();
+        m_Buffer->AddDrawMesh(Matrix4x4f::identity, &cube, &material, c.asked, 0, nullptr);
+        Run();
+        ASSERT_EQ(m_Device->draws.size(), 1u);
+        EXPECT_EQ(m_Device->draws[0].range.m_FirstIndexByte, c.firstIndexByte);
+        EXPECT_EQ(m_Device->draws[0].range.m_IndexCount, 18);
+        m_Buffer->CleanupAfterExecution();
+    }
+}
+
 TEST_F(CommandBufferExecutionTest, DrawMeshUsesTheRecordedMatrixAndPropertiesAndPutsTheWorldMatrixBack)
 {
     Mesh& cube = MakeCube();
