@@ -57,6 +57,8 @@ public:
     bool DispatchIndirect(uint32_t kernel, ComputeBufferID arguments, uint32_t argumentsOffset);
     /// The checks and bindings shared by both dispatches.
     bool PrepareDispatch(uint32_t kernel);
+    /// The kernel checks of PrepareDispatch alone (an error names what is wrong).
+    bool CheckDispatchKernel(uint32_t kernel);
 
     /// The view the device layer drives (the built-in skinning shader).
     DeviceComputeShader& GetDeviceFacing() { return m_DeviceFacing; }

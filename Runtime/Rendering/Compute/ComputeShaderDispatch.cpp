@@ -1,6 +1,7 @@
 // Dispatching a compute kernel: the constant buffers it reads are uploaded when dirty, its slot
 // tables are bound, then the device runs it. Group counts come from scripts and command buffers:
-// a count of 0 or above what the device can run is refused before anything reaches the device.
+// a count above what the device can run is refused before anything reaches the device, and a
+// count of 0 (a script's ceil(n / 64) groups for n = 0) is an empty dispatch that runs nothing.
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -24,7 +25,7 @@ bool ComputeGroupCountsFit(const ComputeShader& shader, uint32_t kernel, const u
     const uint32_t* limits = GetGpuCapabilities().maxComputeWorkGroupCount;
     bool fits = true;
     for (int axis = 0; axis < 3; ++axis)
-        fits = fits && groups[axis] != 0 && (limits[axis] == 0 || groups[axis] <= limits[axis]);
+        fits = fits && (limits[axis] == 0 || groups[axis] <= limits[axis]);
     if (fits)
         return true;
     shader.ReportError(FormatString(
@@ -34,18 +35,25 @@ bool ComputeGroupCountsFit(const ComputeShader& shader, uint32_t kernel, const u
 }
 } // namespace
 
-bool ComputeShader::PrepareDispatch(uint32_t kernel)
+bool ComputeShader::CheckDispatchKernel(uint32_t kernel)
 {
     const ComputeShaderVariant& variant = GetCompatibleVariant();
     if (!CheckKernelIndex(kernel, variant))
         return false;
-    ComputeKernelState& state = m_KernelStates[kernel];
-    GfxDevice* device = GetGfxDevice();
-    if (state.m_Program == 0 || device == nullptr)
+    if (m_KernelStates[kernel].m_Program == 0 || GetGfxDevice() == nullptr)
     {
         ReportError(FormatString("Kernel at index (%i) is invalid", int32_t(kernel)).c_str());
         return false;
     }
+    return true;
+}
+
+bool ComputeShader::PrepareDispatch(uint32_t kernel)
+{
+    if (!CheckDispatchKernel(kernel))
+        return false;
+    ComputeKernelState& state = m_KernelStates[kernel];
+    GfxDevice* device = GetGfxDevice();
     device->UpdateComputeConstantBuffers(m_CBCount, m_CBHandles, m_CBDirtyMask, size_t(m_CBDataSize), m_CBData.data(),
         reinterpret_cast<const uint32_t*>(m_CBSizes), reinterpret_cast<const uint32_t*>(m_CBOffsets),
         state.m_CBBindPoints);
@@ -59,6 +67,8 @@ bool ComputeShader::Dispatch(uint32_t kernel, uint32_t groupsX, uint32_t groupsY
         return false;
     if (!ComputeGroupCountsFit(*this, kernel, {groupsX, groupsY, groupsZ}))
         return false;
+    if (groupsX == 0 || groupsY == 0 || groupsZ == 0)
+        return CheckDispatchKernel(kernel);
     if (!PrepareDispatch(kernel))
         return false;
     ComputeKernelState& state = m_KernelStates[kernel];

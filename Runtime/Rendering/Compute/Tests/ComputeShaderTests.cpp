@@ -307,7 +307,6 @@ TEST_F(ComputeShaderTestFixture, ARefusedDispatchSendsNothing)
         {"past the kernels", true, 3, {1, 1, 1}, "Kernel index (3) out of range"},
         {"a kernel without program", true, 2, {1, 1, 1}, "Kernel at index (2) is invalid"},
         {"no compute support, whatever the kernel", false, uint32_t(-1), {1, 1, 1}, "Platform does not support compute shaders"},
-        {"no groups on an axis", true, 0, {4, 0, 1}, "thread group count (4, 0, 1) of kernel 0 is outside"},
         {"above the device limit", true, 0, {65536, 1, 1}, "thread group count (65536, 1, 1) of kernel 0 is outside"},
     };
     for (const RefusedCase& test : cases)
@@ -342,10 +341,38 @@ TEST_F(ComputeShaderTestFixture, ARefusedDispatchSendsNothing)
         DestroyObjectInstance(&shader);
         m_Shaders.pop_back();
     }
-    // Without limits from the device only 0 is refused.
+    // Without limits from the device any count goes.
     GetGpuCapabilities().maxComputeWorkGroupCount[0] = 0;
     ComputeShader& shader = MakeLoadedShader({MakeComputeTwoKernelVariant()});
     EXPECT_TRUE(shader.Dispatch(0, 1000000, 1, 1));
+}
+
+// A script dispatching ceil(n / 64) groups for n = 0 every frame: the empty dispatch is accepted
+// without a message and runs nothing; its kernel is still checked.
+TEST_F(ComputeShaderTestFixture, AnEmptyDispatchIsAcceptedAndRunsNothing)
+{
+    UseDevice(kGfxRendererVulkan, 0, true);
+    GetGpuCapabilities().maxComputeWorkGroupCount[0] = 65535;
+    GetGpuCapabilities().maxComputeWorkGroupCount[1] = 65535;
+    GetGpuCapabilities().maxComputeWorkGroupCount[2] = 65535;
+    ComputeShader& shader = MakeLoadedShader({MakeComputeTwoKernelVariant()});
+    const uint32_t groups[][3] = {{0, 1, 1}, {4, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+    for (const auto& count : groups)
+    {
+        SCOPED_TRACE(std::to_string(count[0]) + " " + std::to_string(count[1]) + " " + std::to_string(count[2]));
+        m_Log.Clear();
+        EXPECT_TRUE(shader.Dispatch(0, count[0], count[1], count[2]));
+        EXPECT_TRUE(m_Log.Entries().empty());
+        EXPECT_TRUE(m_Device->m_Dispatches.empty());
+    }
+    EXPECT_FALSE(shader.Dispatch(uint32_t(-1), 0, 1, 1));
+    EXPECT_EQ(m_Log.CountContaining("Kernel index (-1) out of range"), 1u);
+    m_Log.Clear();
+    EXPECT_FALSE(shader.Dispatch(0, 0, 65536, 1));
+    EXPECT_EQ(m_Log.CountContaining("thread group count (0, 65536, 1) of kernel 0 is outside"), 1u);
+    EXPECT_TRUE(m_Device->m_Dispatches.empty());
+    EXPECT_TRUE(shader.Dispatch(0, 2, 1, 1));
+    EXPECT_EQ(m_Device->m_Dispatches.size(), 1u);
 }
 
 TEST_F(ComputeShaderTestFixture, ApplyingAgainRebuildsEverythingAndForgetsValuesAndBindings)
