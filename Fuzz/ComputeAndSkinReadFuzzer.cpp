@@ -6,9 +6,10 @@
 //   programs), keeps every kernel's slot tables within their 16 entries and every constant buffer
 //   inside its CPU copy, finds each kernel by its name, takes values of any length for every
 //   parameter and uniform name without writing past the copy, binds textures and buffers by name,
-//   dispatches each kernel directly and indirectly, refuses group counts of 0 and kernel indices
-//   past its kernels, hands the device only tables and copy ranges inside their bounds, and keeps
-//   no constant buffer above 64 KiB, so its CPU copy stays within 16 such buffers;
+//   dispatches each kernel directly and indirectly, accepts a group count of 0 without sending it
+//   to the device, refuses counts past the device's limits and kernel indices past its kernels,
+//   hands the device only tables and copy ranges inside their bounds, and keeps no constant
+//   buffer above 64 KiB, so its CPU copy stays within 16 such buffers;
 // - an accepted skinned renderer, given the fuzzed mesh on a GameObject of its own, is prepared for
 //   CPU skinning or refused, and its deformation writes nothing past the output it was given.
 //
@@ -252,8 +253,7 @@ void UseComputeShader(ComputeSkinFuzzState& state, ComputeShader& shader, const 
         }
         CheckComputeShaderState(shader);
         const uint32_t groups = size > k + 1 ? data[k + 1] : 1u;
-        const bool sent = shader.Dispatch(k, groups, 1, 1);
-        QUELT_FUZZ_CHECK(sent == (groups != 0), "a dispatch was refused or a count of 0 was sent");
+        QUELT_FUZZ_CHECK(shader.Dispatch(k, groups, 1, 1), "a dispatch within the limits was refused");
         QUELT_FUZZ_CHECK(shader.DispatchIndirect(k, ComputeBufferID(11), 0), "an indirect dispatch was refused");
         QUELT_FUZZ_CHECK(!shader.Dispatch(k, kComputeSkinFuzzGroupLimit + 1, 1, 1), "a count past the limit was sent");
     }
