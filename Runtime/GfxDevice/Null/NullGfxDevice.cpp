@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 
+#include <limits>
 #include <new>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -313,6 +314,10 @@ void FillNullGpuCapabilities(GpuCapabilities& caps)
     caps.maxTextureSize = 4096;
     caps.maxCubemapSize = 512;
     caps.maxRenderTextureSize = 4096;
+    // Array textures keep their layers in memory and nothing is uploaded: no device bounds their
+    // depth, only their own storage (2 GiB a texture), which the textures check themselves. The
+    // default of one layer would load every deeper stored array without its pixels.
+    caps.maxTextureArraySlices = std::numeric_limits<int32_t>::max();
     caps.deviceValue1 = 0;
     caps.maxTextureParameters = 16;
     for (bool& supported : caps.supportsTextureFormat)

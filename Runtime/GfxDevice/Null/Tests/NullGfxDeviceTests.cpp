@@ -61,6 +61,7 @@ TEST_F(NullGfxDeviceTest, CreationFillsTheCapabilitiesAndLogsTheDeviceLines)
     EXPECT_EQ(caps.maxTextureSize, 4096);
     EXPECT_EQ(caps.maxCubemapSize, 512);
     EXPECT_EQ(caps.maxRenderTextureSize, 4096);
+    EXPECT_EQ(caps.maxTextureArraySlices, 0x7FFFFFFF) << "array depth is bounded by the textures' storage alone";
     EXPECT_EQ(caps.npotSupport, 2);
     EXPECT_EQ(caps.renderTextureSupport, 2);
     EXPECT_FALSE(caps.supports3DTextures);

@@ -15,6 +15,7 @@
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Rendering/Textures/Streaming/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/Formats/ImageView.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Textures/GLTextureSettingsTransfer.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
@@ -256,6 +257,38 @@ TEST_F(ArrayTextureStoredForm, RecordsThatDisagreeLoadWithoutPixelsAndNameWhatDi
         }
     }
     EXPECT_TRUE(m_Device.arrayUploads.empty());
+}
+
+// A run without graphics keeps every layer in memory and uploads nothing: the null device's
+// limits are the storage's, so arrays deeper than any real device allows load with their pixels
+// (a real device's limit still refuses them, as the rows above show).
+TEST_F(ArrayTextureStoredForm, TheNullDeviceLoadsStoredArraysOfAnyDepthWithTheirPixels)
+{
+    for (bool cube : {false, true})
+    {
+        for (int32_t count : {4, 5000})
+        {
+            SCOPED_TRACE(std::string(ArrayKindName(cube)) + " " + std::to_string(count));
+            UseCaps(GpuCapabilitiesPreset::kLlvmpipeLike);
+            Caps().maxTextureArraySlices = 1 << 16;
+            ArrayKindUnderTest source = MakeArrayKind(cube);
+            ASSERT_TRUE(source.Create(4, count, 4, false));
+            ArrayTextureStorage& storage = const_cast<ArrayTextureStorage&>(source.Storage());
+            for (uint64_t i = 0; i < storage.dataSize; ++i)
+                storage.data[i] = uint8_t(i * 13 + 5);
+            const std::vector<uint8_t> stored = source.Write<BinaryStreamWriteTransfer>();
+
+            GpuCapabilities nullCaps;
+            FillNullGpuCapabilities(nullCaps);
+            m_Device.SetCaps(nullCaps);
+            ArrayKindUnderTest read = MakeArrayKind(cube);
+            LogCapture capture;
+            read.Read<BinaryStreamReadTransfer>(stored);
+            EXPECT_TRUE(capture.Empty());
+            EXPECT_EQ(read.texture->GetSliceCount(), source.texture->GetSliceCount());
+            EXPECT_EQ(read.Pixels(), source.Pixels());
+        }
+    }
 }
 
 TEST_F(ArrayTextureStoredForm, AnEmptyBlockIsNeverUploadedNorAddressed)
