@@ -7,10 +7,10 @@
 //   with its exact pixels;
 // - the pixel storage has exactly the recomputed size, and the PNG re-encode of an uncompressed
 //   result gives bytes;
-// - a header a decoder accepts declares at most 8256 pixels per byte of input: deflate codes at
-//   most 1032 bytes of 1-bit samples in one, and a JPEG's scans spend at least a bit on each
-//   block of its largest component (at most 256 pixels under the most lopsided sampling), however
-//   they are coded.
+// - a header a decoder accepts declares at most 8256 pixels per byte of input past a free 4
+//   megapixels: deflate codes at most 1032 bytes of 1-bit samples in one, and a JPEG's scans spend
+//   at least a bit on each block of its largest component past its first 16384 blocks (a block
+//   covers at most 256 pixels, under the most lopsided sampling), however they are coded.
 // The decoders read only the given bytes and write only the rows allocated: the sanitizers watch.
 // Every size up to the 16384 limit is tried on the header; pictures of more than 4 megapixels
 // within it are not decoded, to keep each input's memory (tens of MiB over the three textures)
@@ -38,6 +38,7 @@ namespace
 {
 constexpr uint64_t kLoadImageFuzzMaxPixels = uint64_t(4) << 20;
 constexpr uint64_t kLoadImageMostPixelsPerByte = 8256;
+constexpr uint64_t kLoadImageFreePixels = uint64_t(256) * 16384;
 
 struct LoadImageFuzzState
 {
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t width = 0;
     uint32_t height = 0;
     const bool header = ReadFuzzHeader(data, size, width, height);
-    QUELT_FUZZ_CHECK(!header || uint64_t(width) * height <= kLoadImageMostPixelsPerByte * (uint64_t(size) + 1),
+    QUELT_FUZZ_CHECK(!header || uint64_t(width) * height <= kLoadImageMostPixelsPerByte * (uint64_t(size) + 1) + kLoadImageFreePixels,
         "a header declares more pixels than its bytes can code");
     const bool withinLimit = width <= uint32_t(kTexture2DMaxSide) && height <= uint32_t(kTexture2DMaxSide);
     if (header && withinLimit && uint64_t(width) * height > kLoadImageFuzzMaxPixels)

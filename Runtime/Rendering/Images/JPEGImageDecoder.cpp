@@ -96,14 +96,17 @@ void InstallJPEGMemorySource(j_decompress_ptr info, ImageDecoder& decoder)
 
 // Huffman-coded scans spend at least one bit on every block of a component (its DC code), so a
 // file holds at least an eighth of a byte per block of its largest component. Arithmetic coding
-// can spend less on a flat picture, but a picture has to bring that much to be decoded all the
-// same: without a floor, a kilobyte declaring 16384 x 16384 would be decoded into 768 MiB.
+// can pack a flat picture into a few bytes whatever its size, but a large picture has to bring
+// that much all the same: without a floor, a kilobyte declaring 16384 x 16384 would be decoded
+// into 768 MiB. The first megapixel's worth of blocks is free, so that a small flat
+// arithmetic-coded picture (or a cut one, which decodes as far as its data goes) still loads.
 uint64_t LeastJPEGScanBytes(const jpeg_decompress_struct& info)
 {
+    constexpr uint64_t kFreeBlocks = (1024 / 8) * (1024 / 8);
     uint64_t blocks = 0;
     for (int i = 0; i < info.num_components; ++i)
         blocks = std::max(blocks, uint64_t(info.comp_info[i].width_in_blocks) * uint64_t(info.comp_info[i].height_in_blocks));
-    return blocks / 8;
+    return blocks > kFreeBlocks ? (blocks - kFreeBlocks) / 8 : 0;
 }
 
 // The bytes of a file that can carry coefficients: those of its entropy-coded segments, each

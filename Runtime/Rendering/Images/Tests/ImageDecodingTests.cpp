@@ -580,6 +580,21 @@ TEST_F(ImageDecodingTest, AHeaderDeclaringMorePixelsThanItsDataCanHoldIsRefusedB
     }
 }
 
+// Arithmetic coding packs a flat picture into a few bytes whatever its size: up to a megapixel
+// it loads all the same (only larger pictures must bring a bit a block).
+TEST_F(ImageDecodingTest, AFlatArithmeticCodedPictureOfAMegapixelLoads)
+{
+    const std::vector<uint8_t> grey(size_t(1024) * 1024 * 3, 90);
+    const std::vector<uint8_t> jpeg = WriteDecodingTestJPEG(1024, 1024, grey, false, 95, true);
+    ASSERT_LT(jpeg.size(), 1024u) << "the picture is to be much smaller than a bit a block";
+    Texture2D* texture = MakeTexture2D();
+    ASSERT_TRUE(LoadImageIntoTexture2D(*texture, jpeg.data(), jpeg.size(), 0, false));
+    const SharedPixelData* pixels = texture->GetPixelData();
+    ASSERT_EQ(pixels->m_Width, 1024);
+    ASSERT_EQ(pixels->m_Height, 1024);
+    EXPECT_NEAR(pixels->GetBytes()[(512 * 1024 + 512) * 3], 90, 3);
+}
+
 TEST_F(ImageDecodingTest, TruncatedFilesNeverReadPastTheirBytes)
 {
     const std::vector<uint8_t> picture = DecodingGradientRGB(24, 20);
