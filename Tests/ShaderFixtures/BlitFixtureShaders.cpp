@@ -21,6 +21,7 @@
 #include "Tests/ShaderFixtures/Shaders/DepthNormals.vert.h"
 #include "Tests/ShaderFixtures/Shaders/DepthPackBlit.frag.h"
 #include "Tests/ShaderFixtures/Shaders/InvertBlit.frag.h"
+#include "Tests/ShaderFixtures/Shaders/TintBlit.frag.h"
 
 namespace
 {
@@ -95,6 +96,15 @@ void main()
 {
     vec4 color = texture(_MainTex, vs_TEXCOORD0);
     SV_Target0 = vec4(vec3(1.0) - color.rgb, color.a);
+}
+#endif
+)";
+
+constexpr const char* kTintBlitFragmentGLSL = R"(uniform sampler2D _MainTex;
+void main()
+{
+    vec4 color = texture(_MainTex, vs_TEXCOORD0);
+    SV_Target0 = vec4(color.rgb * vec3(1.0, 0.75, 0.5), color.a);
 }
 #endif
 )";
@@ -194,6 +204,8 @@ struct BlitShaderDescription
     int32_t textureDimension;
     BlitShaderFloat readFloat;
     bool writesDepth;
+    // The pass tests the depth (LEqual) instead of passing everywhere, as a game's own material may.
+    bool testsDepth = false;
 };
 
 uint32_t BlitTextureExtra(int32_t dimension)
@@ -282,7 +294,7 @@ SerializedShader* MakeBlitShaderForm(const BlitShaderDescription& blit)
     }
     SerializedSubShader subShader;
     SerializedPass pass;
-    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    pass.m_State.zTest = SerializedShaderFloatValue(blit.testsDepth ? 4.0f : 8.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(blit.writesDepth ? 1.0f : 0.0f);
     pass.m_State.culling = SerializedShaderFloatValue(0.0f);
     pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
@@ -393,6 +405,8 @@ bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error)
             SpirvWords(std::begin(kInvertBlit_frag), std::end(kInvertBlit_frag)), 2, kBlitNoFloat, false}},
         {kShaderFixtureDepthPackBlit, {nullptr, "Test/DepthPackBlit", kDepthPackBlitFragmentGLSL,
             SpirvWords(std::begin(kDepthPackBlit_frag), std::end(kDepthPackBlit_frag)), 2, kBlitNoFloat, false}},
+        {kShaderFixtureTintBlit, {nullptr, "Test/TintBlit", kTintBlitFragmentGLSL,
+            SpirvWords(std::begin(kTintBlit_frag), std::end(kTintBlit_frag)), 2, kBlitNoFloat, false, true}},
     };
     for (const auto& [pathID, blit] : blits)
     {

@@ -35,7 +35,9 @@ int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error);
 /// Adds the shader fixture file's two blit shaders (the built-ins' quad and state, one pass):
 /// "Test/InvertBlit" (path ID 31), "_MainTex" with its colour inverted and its alpha kept, and
 /// "Test/DepthPackBlit" (path ID 32), the raw depth in the red channel of "_MainTex" as a 24-bit
-/// integer over red (high byte), green and blue, alpha 1. False with `error` set when a program
+/// integer over red (high byte), green and blue, alpha 1, and "Test/TintBlit" (path ID 33),
+/// "_MainTex" times (1, 0.75, 0.5) with its alpha kept, drawn with the depth test on (LEqual) as a
+/// game's own image-effect material may be. False with `error` set when a program
 /// could not be encoded.
 bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error);
 

@@ -30,8 +30,8 @@
 //   path ID 30 "Test/ShadowCaster" "Test/Color"'s pass ("BASE", queue "Geometry") followed by the
 //                                 same pass tagged "LIGHTMODE" "ShadowCaster" ("CASTER"), in one
 //                                 sub-shader, on both platforms;
-//   path IDs 31-32                the blit shaders "Test/InvertBlit" and "Test/DepthPackBlit" of
-//                                 BlitFixtureShaders.h.
+//   path IDs 31-33                the blit shaders "Test/InvertBlit", "Test/DepthPackBlit" and
+//                                 "Test/TintBlit" of BlitFixtureShaders.h.
 // Each program stage has one blob entry per platform and variant, in the order vertex {},
 // vertex {RED_ON} (Test/Pass only), fragment {}, fragment {RED_ON}. A GLSL entry holds both
 // stages in one text and a Vulkan entry both stages in one program blob of the device (SMOL-V per
@@ -65,6 +65,7 @@ constexpr int64_t kShaderFixtureThreePass = 27;
 constexpr int64_t kShaderFixtureShadowCaster = 30;
 constexpr int64_t kShaderFixtureInvertBlit = 31;
 constexpr int64_t kShaderFixtureDepthPackBlit = 32;
+constexpr int64_t kShaderFixtureTintBlit = 33;
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;
 

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStack.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/CameraViewport.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -254,7 +256,7 @@ void BlitForImageEffects(GlobalShaderState& keywords, RenderTexture* source, Ren
 }
 
 void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination,
-    const ImageFilters& filters, int32_t list)
+    const ImageFilters& filters, int32_t list, bool keepDestinationDepth)
 {
     // A callback may enable or disable effects of this camera, which edits the live list: walk a
     // copy of it, and skip an entry that is no longer registered when its turn comes (its behaviour
@@ -262,7 +264,7 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
     const dynamic_array<ImageFilter> chain(filters.GetList(list), kMemTempAlloc);
     const size_t count = chain.size();
     const ImageEffectChainOwner owner(filters);
-    const bool keepDepth = list == ImageFilters::kOpaqueList;
+    const bool keepDepth = list == ImageFilters::kOpaqueList || keepDestinationDepth;
     if (count == 0)
     {
         CopyWithoutEffects(keywords, source, destination, keepDepth);
@@ -336,6 +338,25 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
 
 namespace
 {
+/// The camera drew its picture into a texture of its own (`source`) and the final effects write it
+/// into `destination`, its real target, whose depth the camera never drew: the camera's rect of
+/// that depth is cleared, so that an effect whose material tests the depth and what the camera
+/// draws after the effects (command buffers of events 19 and 20, which find this depth bound with
+/// the colour) meet a defined depth on every device, as they do where the camera drew into its
+/// target directly and cleared it. False when the destination has no depth.
+bool ClearFinalTargetDepth(RenderTexture* destination)
+{
+    GfxDevice* device = GetGfxDevice();
+    Camera* camera = CurrentCamera();
+    if (device == nullptr || camera == nullptr || (destination != nullptr && !RenderTexture::EnsureCreated(destination)))
+        return false;
+    if (destination != nullptr ? destination->GetDepthFormat() == 0 : device->GetBackBufferDepthSurface() == nullptr)
+        return false;
+    RenderTexture::SetActive(destination);
+    ClearCameraTarget(Camera::kClearDepthOnly, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, false, camera->GetPixelRect());
+    return true;
+}
+
 /// Outside a stack render the camera goes on with the target it has.
 RenderTexture* CurrentCameraTarget()
 {
@@ -364,8 +385,12 @@ RenderTexture* RenderImageEffects(const ImageFilters& filters)
         return CurrentCameraTarget();
     const ImageEffectChainOwner owner(filters);
     if (DeviceSupportsImageEffects())
-        RunImageEffectChain(GetGlobalShaderState(), state->GetImageEffectTarget(true),
-            state->GetImageEffectTarget(false), filters, ImageFilters::kFinalList);
+    {
+        RenderTexture* source = state->GetImageEffectTarget(true);
+        RenderTexture* destination = state->GetImageEffectTarget(false);
+        const bool cleared = source != destination && ClearFinalTargetDepth(destination);
+        RunImageEffectChain(GetGlobalShaderState(), source, destination, filters, ImageFilters::kFinalList, cleared);
+    }
     // The final target is the camera's own: a camera an effect destroyed has none left.
     if (owner.IsGone())
         return nullptr;

@@ -46,14 +46,16 @@ private:
 /// Runs list `list` of `filters` from `source` into `destination` (null: the back buffer). The
 /// chain walks a copy of the list taken when it starts and skips an entry that a callback before
 /// it removed from `filters`; an entry added meanwhile waits for the next run. The opaque list
-/// leaves the destination's depth contents in place (the camera draws on against them).
+/// leaves the destination's depth contents in place (the camera draws on against them), and so
+/// does the final list when `keepDestinationDepth` (the camera prepared that depth).
 void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, RenderTexture* destination,
-    const ImageFilters& filters, int32_t list);
+    const ImageFilters& filters, int32_t list, bool keepDestinationDepth = false);
 /// The opaque list of the current camera over the stack's current texture, when the device
 /// supports image effects; returns the texture the camera goes on rendering into.
 RenderTexture* RenderOpaqueImageEffects(const ImageFilters& filters);
 /// The final list of the current camera from the stack's current texture into its output, when
-/// the device supports image effects; returns the texture the camera goes on rendering into
+/// the device supports image effects; an output other than the texture the camera drew into has
+/// its depth cleared in the camera's rect first and kept through the effects; returns the texture the camera goes on rendering into
 /// (null when an effect destroyed the camera).
 RenderTexture* RenderImageEffects(const ImageFilters& filters);
 
