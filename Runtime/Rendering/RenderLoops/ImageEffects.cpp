@@ -352,8 +352,12 @@ bool ClearFinalTargetDepth(RenderTexture* destination)
         return false;
     if (destination != nullptr ? destination->GetDepthFormat() == 0 : device->GetBackBufferDepthSurface() == nullptr)
         return false;
+    // A camera outside its target draws nothing there.
+    const Rectf rect = camera->GetPixelRect();
+    if (rect.width <= 0.0f || rect.height <= 0.0f)
+        return false;
     RenderTexture::SetActive(destination);
-    ClearCameraTarget(Camera::kClearDepthOnly, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, false, camera->GetPixelRect());
+    ClearCameraTarget(Camera::kClearDepthOnly, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false, false, rect);
     return true;
 }
 
