@@ -316,6 +316,9 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
                     PrintConsole("QueltGfxScene: the device made no swap chain for the new size\n");
             }
             context.frame = frame;
+            // Binding the back buffer through the engine (as the device's start does) inverts the
+            // projection there; a scene that drives the device itself starts from its plain one.
+            device->SetInvertProjectionMatrix(false);
             ran = ran && (frame == 0 || scene.repeatable) && scene.run(context);
             if (ran)
                 device->PresentFrame();

@@ -18,7 +18,6 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/CameraBackBufferFlip.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
@@ -232,7 +231,6 @@ bool Camera::BindTargets()
     else if (!m_KeepExplicitTargetBuffers)
         m_CurrentTargetTexture = m_TargetBufferTextures[0];
     RenderTexture::BindRenderTargets(count, colors, depth, textures, 0, -1, 0, 1);
-    InvertCameraProjectionIntoBackBuffer(*device);
     return colors[0] != nullptr && colors[0]->m_BackBuffer;
 }
 

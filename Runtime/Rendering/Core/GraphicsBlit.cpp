@@ -6,6 +6,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/Interface/ImmediateModeState.h"
@@ -44,13 +45,17 @@ constexpr int32_t kBlitTwoEyeVRUsage = 2;
 constexpr uint32_t kBlitGrabPassChannels = 0x9;
 constexpr float kBlitQuadDepth = 0.1f;
 
-// A source marked upside down (negative texel height) holds its top row first. Drawn into a target
-// that also flips the projection, the texture coordinates run the other way to keep the picture's
-// rows; into one that does not (the back buffer), the plain quad already puts its first row at the
-// top, which the present shows at the top of the window.
-bool FlipsBlitSource(const GfxDevice& device, float texelHeight)
+// Textures hold their rows bottom first, as texture coordinates read them, unless marked upside
+// down (a negative texel height). The plain quad puts the source's first row into the target's
+// first row, which a target shows at its bottom; a back buffer that the device presents first row
+// at the top (a clip space other than GL's: Vulkan) shows it at the top, and so does a target drawn
+// through the inverted projection, whose quad already arrives turned over. The texture
+// coordinates run the other way whenever the source's rows and the target's plain rows disagree.
+bool FlipsBlitSource(GfxDevice& device, float texelHeight)
 {
-    return texelHeight < 0.0f && device.GetInvertProjectionMatrix();
+    const bool plainTopFirstTarget =
+        !device.GetInvertProjectionMatrix() && !GetGpuCapabilities().usesOpenGLClipSpace && device.IsRenderingToBackBuffer();
+    return (texelHeight < 0.0f) != plainTopFirstTarget;
 }
 
 struct BlitShaderSource

@@ -2,8 +2,8 @@
 // on GL core and Vulkan (validation layer on), direct and threaded. On both devices the frame
 // equals the harness's own picture outside the pixels next to a projected edge (the quarter drawn
 // through the temporary, the whole frame inverted by the last buffer): on Vulkan the quarter comes
-// out mirrored when a newly made "_Tmp" lacks the top-row-first mark a reused one has, since its
-// blit into the quarter texture then reverses its rows. On both the test plug-in hears its event,
+// out mirrored when the rows of "_Tmp", of the quarter texture or of the quad the buffer draws into
+// the window disagree with one another. On both the test plug-in hears its event,
 // its data and its custom blit with their arguments, on the main thread when the device runs there
 // and on another thread when the device has a worker, no temporary is left in use after the frame
 // and no target goes missing.

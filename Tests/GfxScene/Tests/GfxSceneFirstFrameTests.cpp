@@ -83,17 +83,16 @@ TEST(GfxSceneFirstFrame, CubesThroughTheCameraPathMatchTheHarnessProjectionOnGLA
 }
 
 // Without the filter's final blit the camera draws straight into the window: the Vulkan back buffer
-// shows its first row at the top, so the camera's projection has to be inverted there as in a
-// render texture, or the picture arrives upside down.
+// shows its first row at the top, so the camera's projection has to be inverted there, or the
+// picture arrives upside down.
 TEST(GfxSceneFirstFrame, ACameraDrawingStraightIntoTheBackBufferMatchesTheHarnessProjectionOnGLAndVulkan)
 {
     ExpectFirstFrameSceneOnGLAndVulkan("first-frame-unfiltered", false);
 }
 
-// The second frame draws through the textures the first one gave back to the pool. On Vulkan a
-// reused camera intermediate is marked as stored top row first; a new one has to carry the same
-// mark, or one of the two frames reaches the window upside down. The reference is the first
-// frame's: the scene does not move.
+// The second frame draws through the textures the first one gave back to the pool. A reused camera
+// intermediate has to hold its rows as a new one does, or one of the two frames reaches the window
+// upside down. The reference is the first frame's: the scene does not move.
 TEST(GfxSceneFirstFrame, TheSecondFrameThroughReusedPoolTexturesStillMatchesOnVulkan)
 {
     const char* display = std::getenv("DISPLAY");

@@ -277,7 +277,10 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.videoMemoryMB = static_cast<float>(deviceLocalMB);
 
     // Limits.
-    caps.uvStartsAtBottom = false;
+    // The device draws clip-space y -1 into an image's first row and samples v 0 from it, as GL
+    // does: a texture a camera drew holds its rows bottom first, as texture coordinates read them.
+    // Only the swap chain shows that first row at the top of the window.
+    caps.uvStartsAtBottom = true;
     // Normal, colour, texture coordinate 0 and tangent: what a mesh lacks of these reads the default streams.
     caps.defaultStreamChannels = 0x8E;
     vk.anisotropicFiltering = features.samplerAnisotropy != VK_FALSE;

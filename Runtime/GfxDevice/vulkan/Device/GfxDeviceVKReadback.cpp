@@ -32,6 +32,13 @@ void WaitForRecordedWork(VulkanCoreDevice& core)
 
 // What the read-back reads is what the target is bound at: its level and its face or slice, as
 // the framebuffer's attachment selected them (the whole of layer 0 of a level bound whole).
+// The back buffer holds its top row first, as the present shows it; a render texture its bottom
+// row, as GL does (VKRenderStateBlock.h counts the viewport's rows the same way).
+bool TargetRowsTopFirst(const RenderSurface& target)
+{
+    return target.m_BackBuffer;
+}
+
 VKTargetLevel BoundLevel(const VKImage& image, uint32_t packedTarget)
 {
     const AttachmentTarget bound = UnpackAttachmentTarget(packedTarget);
@@ -50,9 +57,8 @@ VKTargetLevel BoundLevel(const VKImage& image, uint32_t packedTarget)
     return level;
 }
 
-// The back buffer holds its top row first, as the present shows it, and so does a render texture
-// bound with the flipped projection; their read-backs hand the rows over bottom first, as the GL
-// device's do.
+// The back buffer holds its top row first, as the present shows it; its read-backs hand the rows
+// over bottom first, as the GL device's do.
 void ReverseRows(const ImageView& view, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     const uint64_t bytes = RowByteSizeOfFormat(width, view.format);
@@ -77,13 +83,16 @@ bool ReadbackIntoView(VulkanCoreDevice& core, const ImageView& destination, int3
     if (image == nullptr)
         return false;
     VKPendingReadback pending;
+    VKTargetLevel level = BoundLevel(*image, core.GetActiveRenderColorTarget(0));
+    level.rowsTopFirst = TargetRowsTopFirst(*target);
     if (!RecordTargetReadback(*recorder, *core.GetImageManager(), *core.GetBufferAllocator(), *image, x, y, width, height,
-            GetVulkanCapabilities().readBackThroughCopy, pending, BoundLevel(*image, core.GetActiveRenderColorTarget(0))))
+            GetVulkanCapabilities().readBackThroughCopy, pending, level))
         return false;
     WaitForRecordedWork(core);
     if (!FinishTargetReadback(pending, destination, destinationX, destinationY))
         return false;
-    if (target->m_BackBuffer || core.GetInvertProjectionMatrix())
+    // The caller's image holds its rows bottom first.
+    if (level.rowsTopFirst)
         ReverseRows(destination, destinationX, destinationY, width, height);
     return true;
 }
@@ -132,7 +141,8 @@ void GfxDeviceVK::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, in
     if (destination != nullptr && destination->m_Samples >= VK_SAMPLE_COUNT_2_BIT)
         destination = SurfaceResolveImage(static_cast<RenderSurfaceVK&>(*color), *recorder, m_ImageIndex);
     if (source != nullptr && destination != nullptr && source != destination)
-        RecordGrabIntoImage(*recorder, *m_ImageManager, *source, x, y, width, height, *destination);
+        RecordGrabIntoImage(*recorder, *m_ImageManager, *source, x, y, width, height, *destination,
+            TargetRowsTopFirst(*target));
     if (m_IsJobDevice && rememberedMode == kVKRecordingInsidePass)
         EnsureCommandBuffer(kVKRecordingInsidePass);
 }

@@ -71,7 +71,7 @@ void GfxDeviceVK::ApplyRenderPassSetup(const RenderPassSetup& pass)
     if (m_RenderPassSwitcher != nullptr && recorder != nullptr)
         m_RenderPassSwitcher->SetSetup(*recorder, pass);
     if (m_RenderState != nullptr)
-        m_RenderState->UpdateRenderTargetState(pass, kVKEveryAttachmentFlipped);
+        m_RenderState->UpdateRenderTargetState(pass, BackBufferAttachmentMask(pass));
     CountRenderTargetChange(m_FrameStats);
 }
 

@@ -3,21 +3,21 @@
 #include <algorithm>
 
 bool ReadbackRegionInTarget(int32_t x, int32_t y, int32_t width, int32_t height, int32_t targetWidth,
-    int32_t targetHeight, VKImageRegion& out)
+    int32_t targetHeight, VKImageRegion& out, bool rowsTopFirst)
 {
     // 64-bit sums: a script's huge width must not wrap into a rectangle that looks inside.
     if (width <= 0 || height <= 0 || x < 0 || y < 0 || int64_t(x) + width > targetWidth ||
         int64_t(y) + height > targetHeight)
         return false;
     out.x = x;
-    out.y = targetHeight - y - height;
+    out.y = rowsTopFirst ? targetHeight - y - height : y;
     out.width = width;
     out.height = height;
     return true;
 }
 
 bool ClipGrabRegionToTarget(int32_t x, int32_t y, int32_t width, int32_t height, int32_t targetWidth,
-    int32_t targetHeight, int32_t maxWidth, int32_t maxHeight, VKImageRegion& out)
+    int32_t targetHeight, int32_t maxWidth, int32_t maxHeight, VKImageRegion& out, bool rowsTopFirst)
 {
     if (width <= 0 || height <= 0 || targetWidth <= 0 || targetHeight <= 0 || maxWidth <= 0 || maxHeight <= 0)
         return false;
@@ -31,7 +31,7 @@ bool ClipGrabRegionToTarget(int32_t x, int32_t y, int32_t width, int32_t height,
     // The destination's rows are filled from its top: the rectangle's top rows are the ones kept.
     const int64_t keptHeight = std::min<int64_t>(top - bottom, maxHeight);
     out.x = int32_t(left);
-    out.y = int32_t(targetHeight - top);
+    out.y = int32_t(rowsTopFirst ? targetHeight - top : bottom);
     out.width = int32_t(keptWidth);
     out.height = int32_t(keptHeight);
     return true;

@@ -39,7 +39,8 @@ bool RecordTargetReadback(VKCommandBuffer& recorder, VKImageManager& images, VKB
     // The rectangle is inside the bound level, whose rows the bottom-up y counts.
     const VkExtent3D levelExtent = target.GetMipExtent(level.mip);
     if (textureFormat == 0 || level.mip < 0 || level.mip >= target.m_MipCount ||
-        !ReadbackRegionInTarget(x, y, width, height, int32_t(levelExtent.width), int32_t(levelExtent.height), region))
+        !ReadbackRegionInTarget(x, y, width, height, int32_t(levelExtent.width), int32_t(levelExtent.height), region,
+            level.rowsTopFirst))
         return false;
 
     SetFenceValue(&target, recorder.GetFenceValue());
@@ -112,11 +113,11 @@ bool FinishTargetReadback(VKPendingReadback& pending, const ImageView& destinati
 }
 
 bool RecordGrabIntoImage(VKCommandBuffer& recorder, VKImageManager& images, VKImage& target, int32_t x, int32_t y,
-    int32_t width, int32_t height, VKImage& destination)
+    int32_t width, int32_t height, VKImage& destination, bool targetRowsTopFirst)
 {
     VKImageRegion region;
     if (!ClipGrabRegionToTarget(x, y, width, height, int32_t(target.m_Extent.width), int32_t(target.m_Extent.height),
-            int32_t(destination.m_Extent.width), int32_t(destination.m_Extent.height), region))
+            int32_t(destination.m_Extent.width), int32_t(destination.m_Extent.height), region, targetRowsTopFirst))
         return false;
     SetFenceValue(&target, recorder.GetFenceValue());
     SetFenceValue(&destination, recorder.GetFenceValue());
@@ -133,7 +134,15 @@ bool RecordGrabIntoImage(VKCommandBuffer& recorder, VKImageManager& images, VKIm
         source = resolved;
         offset = {0, 0, 0};
     }
-    VKImage::CopyRegionConverting(recorder, *source, 0, 0, offset, extent, destination, 0, 0, {0, 0, 0});
+    if (targetRowsTopFirst)
+    {
+        // One texel to one texel, the rows turned over.
+        const VkOffset3D from[2] = {offset, {offset.x + region.width, offset.y + region.height, 1}};
+        const VkOffset3D to[2] = {{0, region.height, 0}, {region.width, 0, 1}};
+        VKImage::BlitRegion(recorder, *source, 0, 0, from, destination, 0, 0, to);
+    }
+    else
+        VKImage::CopyRegionConverting(recorder, *source, 0, 0, offset, extent, destination, 0, 0, {0, 0, 0});
     ReleaseTemporaryImage(resolved, recorder);
     return true;
 }

@@ -29,6 +29,8 @@ struct VKTargetLevel
     int32_t layer = 0;
     int32_t mip = 0;
     int32_t depthSlice = 0;
+    /// The back buffer holds its top row first; a render texture its bottom row (VKReadbackRegion.h).
+    bool rowsTopFirst = true;
 };
 
 /// A copy into a host-visible buffer that waits for the GPU.
@@ -57,6 +59,8 @@ bool FinishTargetReadback(VKPendingReadback& pending, const ImageView& destinati
     int32_t destinationY);
 
 /// Records the copy of what of the rectangle lies inside the target to (0, 0) of the destination
-/// (a blit when the formats differ). False, with nothing recorded, when nothing of it is left.
+/// (a blit when the formats differ). The destination, a render texture, holds its rows bottom
+/// first: rows of a target that holds them top first (`targetRowsTopFirst`, the back buffer) are
+/// turned over on the way. False, with nothing recorded, when nothing of it is left.
 bool RecordGrabIntoImage(VKCommandBuffer& recorder, VKImageManager& images, VKImage& target, int32_t x, int32_t y,
-    int32_t width, int32_t height, VKImage& destination);
+    int32_t width, int32_t height, VKImage& destination, bool targetRowsTopFirst = true);

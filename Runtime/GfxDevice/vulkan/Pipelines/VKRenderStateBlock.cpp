@@ -103,6 +103,15 @@ uint32_t ConvertedSize(const ValueParameter& parameter, bool matrix, int32_t cou
 }
 } // namespace
 
+uint32_t BackBufferAttachmentMask(const RenderPassSetup& pass)
+{
+    uint32_t mask = 0;
+    for (size_t index = 0; index < pass.attachments.size() && index < 32; ++index)
+        if (pass.attachments[index].surface != nullptr && pass.attachments[index].surface->m_BackBuffer)
+            mask |= 1u << index;
+    return mask;
+}
+
 void SetVKRenderStateBindingServices(const VKRenderStateBindingServices* services) { g_BindingServices.Set(services); }
 
 VKRenderStateBlock::VKRenderStateBlock(VKConstantBufferSet& constantBuffers)

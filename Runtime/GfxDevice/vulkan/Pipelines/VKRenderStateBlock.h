@@ -24,10 +24,14 @@ class GraphicsProgramVK;
 class VKCommandBuffer;
 struct FramebufferSetup;
 class VKConstantBufferSet;
+struct RenderPassSetup;
 /// The device counts viewport and scissor rows from the bottom of every target, as its read-backs
-/// and the GL device do, while Vulkan counts framebuffer rows from the top: every attachment is
-/// flipped.
+/// and the GL device do. A render texture holds its rows as GL does (clip-space y -1 in its first
+/// row), so its rows are counted as given; the back buffer, which the present shows first row at
+/// the top, holds its top row first: its rects are flipped.
 constexpr uint32_t kVKEveryAttachmentFlipped = 0xFFFFFFFFu;
+/// The bits of the pass's attachments that are back-buffer surfaces.
+uint32_t BackBufferAttachmentMask(const RenderPassSetup& pass);
 
 class VKRenderStateBlock;
 

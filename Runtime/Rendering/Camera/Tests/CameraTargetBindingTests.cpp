@@ -59,10 +59,11 @@ TEST_F(CameraTargetBindingTest, ACameraBindsTheBackBufferOrTheTextureItRendersIn
     RenderTexture::Release(texture);
 }
 
-// The camera's projection into the back buffer follows the row order the window is shown in: only
-// a device whose clip space is not GL's and whose rows start at the top (Vulkan) inverts it there,
-// as the binding does for a render texture; a blit's own binding of the back buffer stays plain.
-TEST_F(CameraTargetBindingTest, ACameraInvertsItsProjectionIntoTheBackBufferOnlyWhereTheWindowShowsTheFirstRowAtTheTop)
+// The projection into the back buffer follows the row order the window is shown in: a device whose
+// clip space is not GL's (Vulkan) shows the first row at the top and inverts it there, for a camera
+// and for any other binding of the back buffer; into a render texture only a device whose rows
+// start at the top inverts it.
+TEST_F(CameraTargetBindingTest, TheProjectionIsInvertedIntoTheBackBufferOnlyWhereTheWindowShowsTheFirstRowAtTheTop)
 {
     struct DeviceKind
     {
@@ -74,8 +75,9 @@ TEST_F(CameraTargetBindingTest, ACameraInvertsItsProjectionIntoTheBackBufferOnly
     };
     const DeviceKind kinds[] = {
         {"GL", true, true, false, false},
-        {"Vulkan", false, false, true, true},
+        {"Vulkan", false, true, true, false},
         {"rows from the top in GL's clip space", true, false, false, true},
+        {"rows from the top in another clip space", false, false, true, true},
     };
     GpuCapabilities& caps = GetGpuCapabilities();
     const GpuCapabilities saved = caps;
@@ -89,7 +91,7 @@ TEST_F(CameraTargetBindingTest, ACameraInvertsItsProjectionIntoTheBackBufferOnly
         camera.SetupTargetViewport();
         EXPECT_EQ(m_Device->GetInvertProjectionMatrix(), kind.invertsIntoBackBuffer);
         RenderTexture::SetActive(nullptr);
-        EXPECT_FALSE(m_Device->GetInvertProjectionMatrix()) << "the binding alone keeps the back buffer's projection plain";
+        EXPECT_EQ(m_Device->GetInvertProjectionMatrix(), kind.invertsIntoBackBuffer) << "a plain binding of the back buffer";
 
         camera.SetTargetTexture(texture);
         camera.SetCurrentTargetTexture(texture);

@@ -507,8 +507,56 @@ TEST_F(GraphicsBlitTest, TheDestinationIsBoundWhenAskedForOrWhenTheActiveTargetO
     }
 }
 
+// Textures hold their rows bottom first; a back buffer that the device shows first row at the top
+// (a clip space other than GL's) has to take them the other way round, by the inverted projection
+// or by the texture coordinates (not both), or a texture a camera drew reaches the window upside
+// down.
+TEST_F(GraphicsBlitTest, AnUprightTextureBlittedIntoABackBufferShownTopRowFirstIsTurnedOverOnce)
+{
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const GpuCapabilities saved = caps;
+    RenderTexture& upright = MakeRenderTexture(256, 64);
+    upright.SetTexelSizeFlip(false);
+    RenderTexture& target = MakeRenderTexture(64, 32);
+    const std::vector<float> turned = {0, 0, 0.1f, 0, 1, 0, 1, 0.1f, 0, 0, 1, 1, 0.1f, 1, 0, 1, 0, 0.1f, 1, 1};
+    const struct
+    {
+        const char* name;
+        bool openGLClipSpace;
+        RenderTexture* destination;
+        bool turnedOver;
+    } cases[] = {
+        {"GL's back buffer", true, nullptr, false},
+        {"a back buffer shown top row first", false, nullptr, true},
+        {"a render texture", false, &target, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        caps.usesOpenGLClipSpace = c.openGLClipSpace;
+        caps.uvStartsAtBottom = true;
+        m_Device->ClearRecords();
+        Blit(Keywords(), &upright, c.destination, 0);
+        ASSERT_EQ(m_Device->draws.size(), 1u);
+        const float* q = m_Device->draws[0].quad;
+        const bool quadTurned = std::vector<float>(q, q + 20) == turned;
+        EXPECT_EQ(quadTurned != m_Device->GetInvertProjectionMatrix(), c.turnedOver);
+    }
+    caps = saved;
+}
+
 TEST_F(GraphicsBlitTest, AnUpsideDownSourceIsSampledFromTheTopDownByBothBlitKinds)
 {
+    // A device whose clip space is not GL's: it presents the back buffer's first row at the top.
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const bool openGLClipSpace = caps.usesOpenGLClipSpace;
+    caps.usesOpenGLClipSpace = false;
+    struct Restore
+    {
+        GpuCapabilities& caps;
+        bool value;
+        ~Restore() { caps.usesOpenGLClipSpace = value; }
+    } restore {caps, openGLClipSpace};
     RenderTexture& upsideDown = MakeRenderTexture(256, 64);
     upsideDown.SetTexelSizeFlip(true);
     float texelX = 0.0f, texelY = 0.0f;
@@ -517,7 +565,7 @@ TEST_F(GraphicsBlitTest, AnUpsideDownSourceIsSampledFromTheTopDownByBothBlitKind
     RenderTexture& target = MakeRenderTexture(64, 32);
 
     // Into a target that flips the projection as the source did, v runs the other way; the back
-    // buffer does not flip it, so the plain quad keeps the source's first row at the top.
+    // buffer, shown first row at the top, is drawn through the inverted projection too.
     const struct
     {
         const char* name;
@@ -525,7 +573,7 @@ TEST_F(GraphicsBlitTest, AnUpsideDownSourceIsSampledFromTheTopDownByBothBlitKind
         std::vector<float> quad;
     } destinations[] = {
         {"a render texture", &target, {0, 0, 0.1f, 0, 1, 0, 1, 0.1f, 0, 0, 1, 1, 0.1f, 1, 0, 1, 0, 0.1f, 1, 1}},
-        {"the back buffer", nullptr, {0, 0, 0.1f, 0, 0, 0, 1, 0.1f, 0, 1, 1, 1, 0.1f, 1, 1, 1, 0, 0.1f, 1, 0}},
+        {"the back buffer", nullptr, {0, 0, 0.1f, 0, 1, 0, 1, 0.1f, 0, 0, 1, 1, 0.1f, 1, 0, 1, 0, 0.1f, 1, 1}},
     };
     for (const auto& c : destinations)
     {

@@ -250,8 +250,14 @@ void ApplyRenderTargetSetup(RenderTargetSetup& setup, RenderTexture* const* text
         device.SetViewport(ChooseViewport(setup, textures));
     const RenderSurface* first = setup.color[0];
     RenderTexture* texture = textures != nullptr ? textures[0] : nullptr;
-    const bool invert = first != nullptr && !first->m_BackBuffer && texture != nullptr &&
-        (texture->GetFlags() & kRTFlagFlipProjectionInTexture) != 0 && !GetRenderTextureCaps().textureCoordsStartAtBottom;
+    // Both devices draw clip-space y -1 into a target's first row. A device whose clip space is not
+    // GL's (Vulkan) presents the back buffer's first row at the top of the window: whatever is
+    // drawn there (a camera, a blit, a command buffer's quad) goes through the inverted projection.
+    const bool backBuffer = first != nullptr && first->m_BackBuffer;
+    const bool invert = backBuffer ? !GetGpuCapabilities().usesOpenGLClipSpace
+                                   : first != nullptr && texture != nullptr &&
+                                         (texture->GetFlags() & kRTFlagFlipProjectionInTexture) != 0 &&
+                                         !GetRenderTextureCaps().textureCoordsStartAtBottom;
     device.SetInvertProjectionMatrix(invert);
 }
 

@@ -5,7 +5,8 @@
 #include "Runtime/GfxDevice/vulkan/Memory/VKIndirectArguments.h"
 #include "Runtime/GfxDevice/vulkan/Images/VKReadbackRegion.h"
 
-TEST(VKReadbackRegion, RectanglesInsideTheTargetAreCountedFromTheTop)
+// A back buffer counts its rows from the top; a render texture, drawn as GL draws, from the bottom.
+TEST(VKReadbackRegion, RectanglesInsideTheTargetAreCountedFromTheTopOfABackBufferAndTheBottomOfATexture)
 {
     struct Case
     {
@@ -13,6 +14,7 @@ TEST(VKReadbackRegion, RectanglesInsideTheTargetAreCountedFromTheTop)
         int32_t x, y, width, height;
         bool inside;
         VKImageRegion region;
+        bool rowsTopFirst = true;
     };
     // A 64 x 32 target.
     const Case cases[] = {
@@ -25,12 +27,15 @@ TEST(VKReadbackRegion, RectanglesInsideTheTargetAreCountedFromTheTop)
         {"negative y", 0, -1, 8, 2, false, {}},
         {"empty", 0, 0, 0, 2, false, {}},
         {"a width that wraps in 32 bits", 8, 0, INT_MAX, 2, false, {}},
+        {"bottom rows of a texture", 4, 0, 8, 2, true, {4, 0, 8, 2}, false},
+        {"top rows of a texture", 0, 30, 64, 2, true, {0, 30, 64, 2}, false},
+        {"one row too high in a texture", 0, 31, 8, 2, false, {}, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         VKImageRegion region;
-        ASSERT_EQ(ReadbackRegionInTarget(c.x, c.y, c.width, c.height, 64, 32, region), c.inside);
+        ASSERT_EQ(ReadbackRegionInTarget(c.x, c.y, c.width, c.height, 64, 32, region, c.rowsTopFirst), c.inside);
         if (!c.inside)
             continue;
         EXPECT_EQ(region.x, c.region.x);
@@ -48,6 +53,7 @@ TEST(VKReadbackRegion, GrabsKeepThePartInsideTheTargetAndTheDestination)
         int32_t x, y, width, height, maxWidth, maxHeight;
         bool kept;
         VKImageRegion region;
+        bool rowsTopFirst = true;
     };
     // A 64 x 32 target.
     const Case cases[] = {
@@ -59,12 +65,16 @@ TEST(VKReadbackRegion, GrabsKeepThePartInsideTheTargetAndTheDestination)
         {"wholly above", 0, 40, 8, 8, 64, 64, false, {}},
         {"empty", 0, 0, 8, 0, 64, 64, false, {}},
         {"no destination", 0, 0, 8, 8, 0, 8, false, {}},
+        {"inside a texture", 2, 3, 10, 5, 64, 64, true, {2, 3, 10, 5}, false},
+        {"reaching past a texture's top", 0, 28, 8, 8, 64, 64, true, {0, 28, 8, 4}, false},
+        {"below a texture's bottom", -4, -4, 8, 8, 64, 64, true, {0, 0, 4, 4}, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         VKImageRegion region;
-        ASSERT_EQ(ClipGrabRegionToTarget(c.x, c.y, c.width, c.height, 64, 32, c.maxWidth, c.maxHeight, region), c.kept);
+        ASSERT_EQ(ClipGrabRegionToTarget(c.x, c.y, c.width, c.height, 64, 32, c.maxWidth, c.maxHeight, region, c.rowsTopFirst),
+            c.kept);
         if (!c.kept)
             continue;
         EXPECT_EQ(region.x, c.region.x);

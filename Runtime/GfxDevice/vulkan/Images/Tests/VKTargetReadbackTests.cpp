@@ -137,7 +137,9 @@ TEST_F(VKTargetReadbackTest, RectanglesPastTheTargetAreRefusedWithoutACopy)
     }
 }
 
-TEST_F(VKTargetReadbackTest, GrabsCopyThePartInsideTheTargetToTheDestinationsOrigin)
+// The destination, a render texture, holds its rows bottom first: a back buffer's rows (top first)
+// arrive turned over, a texture's as they are.
+TEST_F(VKTargetReadbackTest, GrabsCopyThePartInsideTheTargetToTheDestinationsOriginTurningTopFirstRowsOver)
 {
     std::vector<uint8_t> texels;
     VKImage* pattern = MakePattern(texels);
@@ -145,14 +147,17 @@ TEST_F(VKTargetReadbackTest, GrabsCopyThePartInsideTheTargetToTheDestinationsOri
     struct Case
     {
         const char* name;
+        bool rowsTopFirst;
         int32_t x, y, width, height;
-        // Top-left texel of the target that lands at the destination's origin; rows and columns kept.
+        // The first image row and column of the part kept, and its rows and columns.
         uint32_t fromX, fromY, rows, columns;
     };
     const Case cases[] = {
-        {"inside", 2, 3, 8, 8, 2, 5, 8, 8},
-        {"reaching past the top keeps the rows inside", 1, 12, 8, 8, 1, 0, 4, 8},
-        {"larger than the destination keeps its top-left part", 0, 0, 16, 16, 0, 0, 8, 8},
+        {"inside", true, 2, 3, 8, 8, 2, 5, 8, 8},
+        {"reaching past the top keeps the rows inside", true, 1, 12, 8, 8, 1, 0, 4, 8},
+        {"larger than the destination keeps its top-left part", true, 0, 0, 16, 16, 0, 0, 8, 8},
+        {"inside a texture", false, 2, 3, 8, 8, 2, 3, 8, 8},
+        {"reaching past a texture's top", false, 1, 12, 8, 8, 1, 12, 4, 8},
     };
     for (const Case& c : cases)
     {
@@ -160,7 +165,8 @@ TEST_F(VKTargetReadbackTest, GrabsCopyThePartInsideTheTargetToTheDestinationsOri
         // A BGRA destination: the copy is a blit across formats.
         VKImage* destination = MakeCleared(VK_FORMAT_B8G8R8A8_UNORM, VK_SAMPLE_COUNT_1_BIT, {{0.0f, 1.0f, 0.0f, 1.0f}});
         ASSERT_NE(destination, nullptr);
-        ASSERT_TRUE(RecordGrabIntoImage(*m_CommandBuffer, *m_Manager, *pattern, c.x, c.y, c.width, c.height, *destination));
+        ASSERT_TRUE(RecordGrabIntoImage(*m_CommandBuffer, *m_Manager, *pattern, c.x, c.y, c.width, c.height, *destination,
+            c.rowsTopFirst));
         const std::vector<uint8_t> grabbed = ReadLevel(*destination, 0, 0);
         ASSERT_EQ(grabbed.size(), 8u * 8u * 4u);
         for (uint32_t y = 0; y < 8; ++y)
@@ -169,7 +175,8 @@ TEST_F(VKTargetReadbackTest, GrabsCopyThePartInsideTheTargetToTheDestinationsOri
                 std::vector<uint8_t> expected = {0, 255, 0, 255};
                 if (y < c.rows && x < c.columns)
                 {
-                    const uint8_t* from = &texels[((c.fromY + y) * kSize + c.fromX + x) * 4];
+                    const uint32_t row = c.rowsTopFirst ? c.fromY + c.rows - 1 - y : c.fromY + y;
+                    const uint8_t* from = &texels[(row * kSize + c.fromX + x) * 4];
                     expected = {from[2], from[1], from[0], from[3]};
                 }
                 ASSERT_EQ(std::vector<uint8_t>(grabbed.begin() + (y * 8 + x) * 4, grabbed.begin() + (y * 8 + x) * 4 + 4),

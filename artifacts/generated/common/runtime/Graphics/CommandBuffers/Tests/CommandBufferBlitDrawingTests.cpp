@@ -3,7 +3,7 @@
 // scene harness's reference of the same quads (a table of its own: the camera at the origin with a
 // field of view of 90 on the script's background, each quad a node of four vertices with a white
 // texture times its colour): within 1 per channel outside the edge mask, and at the pixels the
-// harness names; on OpenGL.
+// harness names; on OpenGL and on Vulkan, where the camera's texture once came back upside down.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,7 +85,8 @@ TEST_F(CommandBufferBlitDrawing, TheQuadsCopiedThroughATemporaryMatchTheHarnessR
         const char* name;
         GraphicsDrawingDevice device;
     };
-    for (const BlitDrawingDevice device : {BlitDrawingDevice{"glcore", kGraphicsDrawingOnOpenGL}})
+    for (const BlitDrawingDevice device :
+        {BlitDrawingDevice{"glcore", kGraphicsDrawingOnOpenGL}, BlitDrawingDevice{"vulkan", kGraphicsDrawingOnVulkan}})
     {
         SCOPED_TRACE(device.name);
         const GfxSceneRun reference = RunGfxScene("sample-game", std::string("--device ") + device.name + " --size " +
