@@ -184,6 +184,60 @@ double GfxSceneCubeRayDepth(const GfxSceneCubePose& cube, const GfxSceneCubeView
     return nearT <= farT && nearT > 0.0 ? nearT : 0.0;
 }
 
+Matrix4x4f GfxSceneCubeEngineMatrix(const GfxSceneCubeMatrix& matrix)
+{
+    Matrix4x4f out;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            out.Get(row, column) = float(matrix[size_t(row * 4 + column)]);
+    return out;
+}
+
+Mesh* MakeGfxSceneQuadMesh(const float corners[4][3], bool bothWindings)
+{
+    constexpr uint32_t kPositionChannel = 0x01;
+    constexpr int32_t kTexCoord0Index = 3;
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->ResizeVertices(4, kPositionChannel | (1u << kTexCoord0Index));
+    VertexData& data = mesh->GetGeometry().m_VertexData;
+    const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    for (int32_t channelIndex : {0, kTexCoord0Index})
+    {
+        const ChannelInfo& channel = data.GetChannel(channelIndex);
+        const StreamInfo& stream = data.GetStream(channel.stream);
+        for (uint32_t v = 0; v < 4; ++v)
+            std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset,
+                channelIndex == 0 ? static_cast<const void*>(corners[v]) : static_cast<const void*>(uvs[v]),
+                channelIndex == 0 ? 12 : 8);
+    }
+    dynamic_array<uint8_t> indices(kMemVertexData);
+    const uint16_t order[12] = {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1};
+    const int32_t indexCount = bothWindings ? 12 : 6;
+    for (int32_t i = 0; i < indexCount; ++i)
+    {
+        indices.push_back(uint8_t(order[i] & 0xFF));
+        indices.push_back(uint8_t(order[i] >> 8));
+    }
+    Vector3f low(corners[0][0], corners[0][1], corners[0][2]);
+    Vector3f high = low;
+    for (int32_t v = 1; v < 4; ++v)
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            low[axis] = std::min(low[axis], corners[v][axis]);
+            high[axis] = std::max(high[axis], corners[v][axis]);
+        }
+    const AABB bounds(0.5f * (low + high), 0.5f * (high - low));
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh subMesh;
+    subMesh.indexCount = uint32_t(indexCount);
+    subMesh.vertexCount = 4;
+    subMesh.localAABB = bounds;
+    subMeshes.push_back(subMesh);
+    mesh->SetIndexData(indices, subMeshes);
+    mesh->SetBounds(bounds);
+    return mesh;
+}
+
 Mesh* MakeGfxSceneCubeMesh()
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));

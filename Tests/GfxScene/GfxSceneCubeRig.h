@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/Containers/String.h"
 
@@ -57,9 +58,16 @@ double GfxSceneCubeSignedDistance(const std::vector<GfxSceneCubePoint>& hull, do
 double GfxSceneCubeRayDepth(const GfxSceneCubePose& cube, const GfxSceneCubeView& view, double x, double y, int32_t width,
     int32_t height);
 
+/// The matrix rounded to the engine's floats.
+Matrix4x4f GfxSceneCubeEngineMatrix(const GfxSceneCubeMatrix& matrix);
+
 /// A unit cube of one sub-mesh (24 positions, two triangles per face), made through the object
 /// registry.
 Mesh* MakeGfxSceneCubeMesh();
+/// A quad of one sub-mesh, made through the object registry: the corners bottom left, bottom right,
+/// top left, top right with uv (0, 0), (1, 0), (0, 1), (1, 1); two triangles, wound both ways too
+/// when `bothWindings`, so that either side faces the camera whatever it culls.
+Mesh* MakeGfxSceneQuadMesh(const float corners[4][3], bool bothWindings);
 /// Sets the Transform of `gameObject` to the pose.
 void PlaceGfxSceneCubeObject(GameObject& gameObject, const GfxSceneCubePose& pose);
 /// An active GameObject `name` on `layer` with a Transform, a MeshFilter showing `mesh` and a

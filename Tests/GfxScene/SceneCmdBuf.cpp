@@ -79,8 +79,6 @@ constexpr uint32_t kCmdBufSolidColor = 2;
 constexpr double kCmdBufEdgeDistance = 1.0;
 constexpr int32_t kCmdBufAfterOpaque = 11;
 constexpr int32_t kCmdBufAfterEverything = 20;
-constexpr int32_t kCmdBufPositionChannel = 0x01;
-constexpr int32_t kCmdBufTexCoord0Index = 3;
 constexpr int32_t kCmdBufPluginEvent = 7;
 constexpr int32_t kCmdBufPluginDataEvent = 8;
 constexpr uint32_t kCmdBufBlitCommand = 3;
@@ -128,48 +126,10 @@ struct CmdBufScene
     std::vector<uint8_t> frame;
 } s_CmdBuf;
 
-Matrix4x4f CmdBufMatrix(const GfxSceneCubeMatrix& m)
-{
-    Matrix4x4f out;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            out.Get(row, column) = float(m[size_t(row * 4 + column)]);
-    return out;
-}
-
-// Two triangles over clip space with uv 0 to 1.
 Mesh* MakeCmdBufQuad()
 {
-    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(4, kCmdBufPositionChannel | (1u << kCmdBufTexCoord0Index));
-    VertexData& data = mesh->GetGeometry().m_VertexData;
-    const float positions[4][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
-    const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    for (int32_t channelIndex : {0, kCmdBufTexCoord0Index})
-    {
-        const ChannelInfo& channel = data.GetChannel(channelIndex);
-        const StreamInfo& stream = data.GetStream(channel.stream);
-        for (uint32_t v = 0; v < 4; ++v)
-            std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset,
-                channelIndex == 0 ? static_cast<const void*>(positions[v]) : static_cast<const void*>(uvs[v]),
-                channelIndex == 0 ? 12 : 8);
-    }
-    dynamic_array<uint8_t> indices(kMemVertexData);
-    for (const uint16_t index : {0, 1, 2, 2, 1, 3})
-    {
-        indices.push_back(uint8_t(index & 0xFF));
-        indices.push_back(uint8_t(index >> 8));
-    }
-    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 0.0f));
-    dynamic_array<SubMesh> subMeshes;
-    SubMesh subMesh;
-    subMesh.indexCount = 6;
-    subMesh.vertexCount = 4;
-    subMesh.localAABB = bounds;
-    subMeshes.push_back(subMesh);
-    mesh->SetIndexData(indices, subMeshes);
-    mesh->SetBounds(bounds);
-    return mesh;
+    const float corners[4][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+    return MakeGfxSceneQuadMesh(corners, false);
 }
 
 RenderTargetIdentifier CmdBufTarget(int32_t type, int32_t nameID, int32_t instanceID)
@@ -191,7 +151,7 @@ RenderingCommandBuffer* RecordCmdBufQuarter(int32_t width, int32_t height)
     buffer->GetTemporaryRTByArgs(tmp, width / 2, height / 2, 0, 2, 0, 0, 1, false, 0);
     buffer->SetRenderTarget_Single(temporary, 0, -1, 0);
     buffer->ClearRenderTarget(7, ColorRGBAf(kCmdBufRed[0], kCmdBufRed[1], kCmdBufRed[2], kCmdBufRed[3]), 0, 1.0f);
-    buffer->AddDrawMesh(CmdBufMatrix(GfxSceneCubeModelMatrix(kCmdBufCubes[kCmdBufQuarterCube].pose)), s_CmdBuf.cube,
+    buffer->AddDrawMesh(GfxSceneCubeEngineMatrix(GfxSceneCubeModelMatrix(kCmdBufCubes[kCmdBufQuarterCube].pose)), s_CmdBuf.cube,
         s_CmdBuf.materials[kCmdBufQuarterCube], 0, 0, nullptr);
     buffer->Blit(temporary, CmdBufTarget(0, -1, s_CmdBuf.quarter->GetInstanceID()), nullptr, 0, Vector2f(1.0f, 1.0f),
         Vector2f(0.0f, 0.0f));

@@ -21,14 +21,12 @@
 // edge or of the texture's cube edge (mapped into the quad), which the test leaves out.
 // Log line: "effects-and-targets: filter ran N times".
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Mono/ScriptRenderServices.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -41,8 +39,6 @@
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/MeshGeometry.h"
-#include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -136,15 +132,6 @@ void EffectsTintFilter(Object*, Object* source, Object* destination)
         *s_Effects.tint, 0, kBlitFlagSetRenderTarget, -1);
 }
 
-Matrix4x4f EffectsMatrix(const GfxSceneCubeMatrix& m)
-{
-    Matrix4x4f out;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            out.Get(row, column) = float(m[size_t(row * 4 + column)]);
-    return out;
-}
-
 // The main view's pixel edge `pixel` (of a side of kEffectsViewSide) at the quad's distance.
 float EffectsQuadCoordinate(int32_t pixel)
 {
@@ -152,54 +139,23 @@ float EffectsQuadCoordinate(int32_t pixel)
     return float(ndc * kEffectsQuadDistance * std::tan(kEffectsFieldOfView * M_PI / 360.0));
 }
 
-// The quad in world space, uv (0, 0) at its bottom left, both windings.
+// The quad in world space, uv (0, 0) at its bottom left.
 Mesh* MakeEffectsQuadMesh()
 {
-    constexpr uint32_t kPositionChannel = 0x01;
-    constexpr int32_t kTexCoord0Index = 3;
-    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(4, kPositionChannel | (1u << kTexCoord0Index));
-    VertexData& data = mesh->GetGeometry().m_VertexData;
     const float left = EffectsQuadCoordinate(kEffectsQuadLeft);
     const float right = EffectsQuadCoordinate(kEffectsQuadLeft + kEffectsTextureSide);
     const float bottom = EffectsQuadCoordinate(kEffectsQuadBottom);
     const float top = EffectsQuadCoordinate(kEffectsQuadBottom + kEffectsTextureSide);
     const float z = float(kEffectsQuadDistance);
-    const float positions[4][3] = {{left, bottom, z}, {right, bottom, z}, {left, top, z}, {right, top, z}};
-    const float uvs[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
-    for (int32_t channelIndex : {0, kTexCoord0Index})
-    {
-        const ChannelInfo& channel = data.GetChannel(channelIndex);
-        const StreamInfo& stream = data.GetStream(channel.stream);
-        for (uint32_t v = 0; v < 4; ++v)
-            std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset,
-                channelIndex == 0 ? static_cast<const void*>(positions[v]) : static_cast<const void*>(uvs[v]),
-                channelIndex == 0 ? 12 : 8);
-    }
-    dynamic_array<uint8_t> indices(kMemVertexData);
-    for (const uint16_t index : {0, 1, 2, 2, 1, 3, 0, 2, 1, 2, 3, 1})
-    {
-        indices.push_back(uint8_t(index & 0xFF));
-        indices.push_back(uint8_t(index >> 8));
-    }
-    const AABB bounds(Vector3f(0.5f * (left + right), 0.5f * (bottom + top), z),
-        Vector3f(0.5f * (right - left), 0.5f * (top - bottom), 0.01f));
-    dynamic_array<SubMesh> subMeshes;
-    SubMesh subMesh;
-    subMesh.indexCount = 12;
-    subMesh.vertexCount = 4;
-    subMesh.localAABB = bounds;
-    subMeshes.push_back(subMesh);
-    mesh->SetIndexData(indices, subMeshes);
-    mesh->SetBounds(bounds);
-    return mesh;
+    const float corners[4][3] = {{left, bottom, z}, {right, bottom, z}, {left, top, z}, {right, top, z}};
+    return MakeGfxSceneQuadMesh(corners, true);
 }
 
 RenderingCommandBuffer* RecordEffectsCubeDraw(const char* name, int32_t cube)
 {
     RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
     buffer->SetName(name);
-    buffer->AddDrawMesh(EffectsMatrix(GfxSceneCubeModelMatrix(kEffectsCubes[cube].pose)), s_Effects.cube,
+    buffer->AddDrawMesh(GfxSceneCubeEngineMatrix(GfxSceneCubeModelMatrix(kEffectsCubes[cube].pose)), s_Effects.cube,
         s_Effects.materials[cube], 0, 0, nullptr);
     return buffer;
 }
