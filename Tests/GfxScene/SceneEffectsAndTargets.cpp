@@ -2,11 +2,12 @@
 // post-processing effect and render texture, through the render manager and the camera path.
 //   The main camera (full view, depth 0, solid background, layer 0) sees cubes A and B and a quad
 //     on the bottom right. Its image filter tints the picture by (1, 0.75, 0.5) through
-//     "Test/TintBlit", a material that tests the depth (LEqual) as a game's own may.
+//     "Test/TintBlit", a material that tests and writes the depth as a game's own does.
 //   A command buffer after the image effects (event 19) draws cube F and one after everything
 //     (event 20) cube E, both depth tested, untinted, over the picture: E lies behind F, so the
 //     depth F left has to be there for E's draw, and neither may meet a depth the camera never
-//     prepared (on GL the window's depth is nobody's until the camera clears it).
+//     prepared (on GL the window's depth is nobody's until the camera clears it) nor the one the
+//     tint's quad wrote.
 //   A second camera (depth -1, layer 11) renders the white cube W, placed top left in its view,
 //     into an 80 x 80 render texture; the quad (uv (0, 0) at its bottom left, 80 x 80 pixels on
 //     pixel edges) shows that texture through "Test/UnlitTextured" with point filtering, so W

@@ -204,7 +204,7 @@ struct BlitShaderDescription
     int32_t textureDimension;
     BlitShaderFloat readFloat;
     bool writesDepth;
-    // The pass tests the depth (LEqual) instead of passing everywhere, as a game's own material may.
+    // The pass tests the depth (LEqual) instead of passing everywhere, as a game's own material does.
     bool testsDepth = false;
 };
 
@@ -406,7 +406,7 @@ bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error)
         {kShaderFixtureDepthPackBlit, {nullptr, "Test/DepthPackBlit", kDepthPackBlitFragmentGLSL,
             SpirvWords(std::begin(kDepthPackBlit_frag), std::end(kDepthPackBlit_frag)), 2, kBlitNoFloat, false}},
         {kShaderFixtureTintBlit, {nullptr, "Test/TintBlit", kTintBlitFragmentGLSL,
-            SpirvWords(std::begin(kTintBlit_frag), std::end(kTintBlit_frag)), 2, kBlitNoFloat, false, true}},
+            SpirvWords(std::begin(kTintBlit_frag), std::end(kTintBlit_frag)), 2, kBlitNoFloat, true, true}},
     };
     for (const auto& [pathID, blit] : blits)
     {

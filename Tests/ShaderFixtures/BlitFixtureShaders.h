@@ -36,8 +36,8 @@ int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error);
 /// "Test/InvertBlit" (path ID 31), "_MainTex" with its colour inverted and its alpha kept, and
 /// "Test/DepthPackBlit" (path ID 32), the raw depth in the red channel of "_MainTex" as a 24-bit
 /// integer over red (high byte), green and blue, alpha 1, and "Test/TintBlit" (path ID 33),
-/// "_MainTex" times (1, 0.75, 0.5) with its alpha kept, drawn with the depth test on (LEqual) as a
-/// game's own image-effect material may be. False with `error` set when a program
+/// "_MainTex" times (1, 0.75, 0.5) with its alpha kept, drawn with the depth test on (LEqual) and
+/// the depth written, as a game's own material is. False with `error` set when a program
 /// could not be encoded.
 bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error);
 

@@ -340,10 +340,12 @@ namespace
 {
 /// The camera drew its picture into a texture of its own (`source`) and the final effects write it
 /// into `destination`, its real target, whose depth the camera never drew: the camera's rect of
-/// that depth is cleared, so that an effect whose material tests the depth and what the camera
-/// draws after the effects (command buffers of events 19 and 20, which find this depth bound with
-/// the colour) meet a defined depth on every device, as they do where the camera drew into its
-/// target directly and cleared it. False when the destination has no depth.
+/// that depth is cleared, so that an effect whose material tests the depth meets a defined depth on
+/// every device. Cleared again after the effects, it is the camera's depth for what the camera
+/// draws then (command buffers of events 19 and 20, which find it bound with the colour), not what
+/// an effect's material wrote there. The scene's depth stays in the camera's texture: the GL
+/// window's depth cannot be bound with a texture's colour, nor take a texture's depth of another
+/// format. False when the destination has no depth.
 bool ClearFinalTargetDepth(RenderTexture* destination)
 {
     GfxDevice* device = GetGfxDevice();
@@ -394,6 +396,8 @@ RenderTexture* RenderImageEffects(const ImageFilters& filters)
         RenderTexture* destination = state->GetImageEffectTarget(false);
         const bool cleared = source != destination && ClearFinalTargetDepth(destination);
         RunImageEffectChain(GetGlobalShaderState(), source, destination, filters, ImageFilters::kFinalList, cleared);
+        if (cleared && !owner.IsGone())
+            ClearFinalTargetDepth(destination);
     }
     // The final target is the camera's own: a camera an effect destroyed has none left.
     if (owner.IsGone())

@@ -55,7 +55,8 @@ void RunImageEffectChain(GlobalShaderState& keywords, RenderTexture* source, Ren
 RenderTexture* RenderOpaqueImageEffects(const ImageFilters& filters);
 /// The final list of the current camera from the stack's current texture into its output, when
 /// the device supports image effects; an output other than the texture the camera drew into has
-/// its depth cleared in the camera's rect first and kept through the effects; returns the texture the camera goes on rendering into
+/// its depth cleared in the camera's rect before the effects (and kept through them) and after
+/// them; returns the texture the camera goes on rendering into
 /// (null when an effect destroyed the camera).
 RenderTexture* RenderImageEffects(const ImageFilters& filters);
 

@@ -518,10 +518,10 @@ TEST_F(CameraStackRenderStateTest, TheDefaultCameraRenderClearsTheCamerasRectAnd
     trace.Clear();
     Manager().RenderCameras(0);
     // Only the visible camera scissors its clears (its target's, and, as it draws through a texture
-    // of its own, the window's depth before its final effects): the one outside the target is
-    // never cleared.
+    // of its own, the window's depth before and after its final effects): the one outside the
+    // target is never cleared.
     EXPECT_EQ(trace.ArgumentsOf(kGfxCameraStackTestSlotSetScissorRect),
-        (std::vector<std::string> {"{0 0 1920 1080}", "{0 0 1920 1080}"}));
+        (std::vector<std::string> {"{0 0 1920 1080}", "{0 0 1920 1080}", "{0 0 1920 1080}"}));
     EXPECT_EQ(Manager().GetCurrentCameraID(), outside.GetInstanceID());
     DestroyGameObject(outsideObject);
     DestroyGameObject(visibleObject);
