@@ -1,6 +1,5 @@
 // The draw commands of a command buffer: render nodes made from the draw records before the
 // command loop, pass selection with its messages, the material keyword scope, and the six draws.
-#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -27,6 +26,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -37,7 +37,6 @@ namespace
 // The transform type kinds 2 and 3 give their matrix, and the tolerance of kind 1's.
 constexpr uint32_t kDrawProceduralTransformType = 1;
 constexpr float kDrawScaleTolerance = 0.00001f;
-constexpr int32_t kDrawProgramSlots = 6;
 
 // The invalid-pass message of each draw kind.
 constexpr const char* kDrawInvalidPassMessages[] = {
@@ -95,19 +94,6 @@ DrawPassRange SelectDrawPasses(int32_t kind, Shader* shader, int32_t pass)
     return range;
 }
 
-// Command buffers execute on the render jobs' threads too; two threads that both look the name up
-// store the same index.
-int32_t DrawKeywordIndex(const char* name, std::atomic<int32_t>& cache)
-{
-    int32_t index = cache.load(std::memory_order_relaxed);
-    if (index < 0)
-    {
-        index = GetShaderKeywordIndex(name);
-        cache.store(index, std::memory_order_relaxed);
-    }
-    return index;
-}
-
 // The context's keywords with the material's ORed in (and the instancing keyword of kinds 4 and
 // 5) for one draw; the words are put back as they were when the scope ends.
 class DrawKeywordScope
@@ -118,12 +104,10 @@ public:
     {
         for (int32_t word = 0; word < 4; ++word)
             m_Keywords.words[word] |= data.GetKeywordBits().words[word];
-        static std::atomic<int32_t> s_Instancing {-1};
-        static std::atomic<int32_t> s_ProceduralInstancing {-1};
         if (kind == kRenderCommandDrawMeshInstanced)
-            m_Keywords.Enable(DrawKeywordIndex("INSTANCING_ON", s_Instancing));
+            m_Keywords.Enable(GetInstancingKeywordIndex());
         else if (kind == kRenderCommandDrawMeshInstancedIndirect)
-            m_Keywords.Enable(DrawKeywordIndex("PROCEDURAL_INSTANCING_ON", s_ProceduralInstancing));
+            m_Keywords.Enable(GetProceduralInstancingKeywordIndex());
     }
     ~DrawKeywordScope() { m_Keywords = m_Saved; }
     DrawKeywordScope(const DrawKeywordScope&) = delete;
@@ -141,15 +125,6 @@ void ClearUnusedDrawNode(RenderNode& node)
     node.m_MaterialCount = 0;
 }
 
-// The instancing layout of the programs a pass application set; a layout whose maximum instance
-// count is 0 has no instanced data.
-void BuildDrawInstancing(InstancingProps& layout, ShaderProgram* const (&programs)[kDrawProgramSlots])
-{
-    const GpuProgramParameters* stages[kInstancingStageCount] = {};
-    for (int32_t stage = 0; stage < kDrawProgramSlots && stage < kInstancingStageCount; ++stage)
-        stages[stage] = programs[stage] != nullptr ? &programs[stage]->GetParams() : nullptr;
-    layout.Build(stages);
-}
 }
 
 void RenderingCommandBufferExecution::BuildDrawNodes()
@@ -302,7 +277,7 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
     for (int32_t index = passes.first; index < passes.end; ++index)
     {
         ShaderPass* shaderPass = passes.subShader->GetPass(index);
-        ShaderProgram* programs[kDrawProgramSlots] = {};
+        ShaderProgram* programs[kPassProgramSlots] = {};
         const uint32_t channels = data->ApplyPass(context, shader, shaderPass, index, true, nullptr,
             kind == kRenderCommandDrawMeshInstanced ? programs : nullptr);
         if (channels == kShaderStateNoProgramMask)
@@ -347,7 +322,7 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
             if (!GetInstancedMeshBuffers(*node, channels, subMesh, buffers, range))
                 break;
             InstancingProps layout;
-            BuildDrawInstancing(layout, programs);
+            BuildPassInstancing(layout, programs);
             if (layout.GetMaxInstanceCount() > 0)
                 layout.DrawFromArrays(*sheet, buffers, range, channels);
             break;

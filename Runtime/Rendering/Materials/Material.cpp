@@ -379,8 +379,8 @@ const ShaderPass* Material::GetActiveSubShaderPass(int32_t passIndex) const
     return parsed->GetActiveSubShader().GetPass(passIndex);
 }
 
-uint32_t Material::SetPass(
-    int32_t passIndex, GlobalShaderState& context, int32_t subShaderIndex, bool useStateCache, GrabPassMap* grabMap)
+uint32_t Material::SetPass(int32_t passIndex, GlobalShaderState& context, int32_t subShaderIndex, bool useStateCache,
+    GrabPassMap* grabMap, ShaderProgram** outPrograms)
 {
     Shader* shader = GetShader();
     const ParsedShader* parsed = GetParsedFormWithSubShaders(shader);
@@ -391,18 +391,18 @@ uint32_t Material::SetPass(
     const SubShader& subShader = parsed->GetSubShader(subShaderIndex);
     if (passIndex < 0 || passIndex >= subShader.GetPassCount())
         return kShaderStateNoProgramMask;
-    return ApplyPassState(subShader.GetPass(passIndex), context, shader, passIndex, useStateCache, grabMap);
+    return ApplyPassState(subShader.GetPass(passIndex), context, shader, passIndex, useStateCache, grabMap, outPrograms);
 }
 
 uint32_t Material::ApplyPassState(ShaderPass* pass, GlobalShaderState& context, Shader* shader, int32_t passIndex,
-    bool useStateCache, GrabPassMap* grabMap)
+    bool useStateCache, GrabPassMap* grabMap, ShaderProgram** outPrograms)
 {
     if (!IsSharedStateBuilt())
         BuildProperties();
     MaterialSharedState& state = EnsureSharedState();
     if (state.HasFlag(kMaterialStateKeysStale))
         UpdateStateKeys();
-    return m_SharedState->ApplyPassWithMaterialKeywords(context, shader, pass, passIndex, useStateCache, grabMap);
+    return m_SharedState->ApplyPassWithMaterialKeywords(context, shader, pass, passIndex, useStateCache, grabMap, outPrograms);
 }
 
 int32_t Material::GetActualRenderQueue() const

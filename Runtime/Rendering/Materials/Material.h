@@ -29,6 +29,7 @@ class MaterialSharedState;
 class Matrix4x4f;
 class Shader;
 class ShaderPass;
+class ShaderProgram;
 class Texture;
 struct ShaderKeywordBits;
 struct Vector2f;
@@ -143,13 +144,14 @@ public:
     /// Applies pass `passIndex` of sub-shader `subShaderIndex` (unchecked) of GetShader. Returns
     /// the vertex channel mask, or all bits set when nothing was applied (also when neither the
     /// shader nor the error shader has a parsed form).
-    /// `grabMap` is the render loop's grab textures for grab passes, or null.
+    /// `grabMap` is the render loop's grab textures for grab passes, or null; `outPrograms` (six
+    /// slots, or null) receives the programs the application bound.
     uint32_t SetPass(int32_t passIndex, GlobalShaderState& context, int32_t subShaderIndex = 0, bool useStateCache = true,
-        GrabPassMap* grabMap = nullptr);
+        GrabPassMap* grabMap = nullptr, ShaderProgram** outPrograms = nullptr);
     /// SetPass once the pass is found: the material's keywords are ORed into the context's for
     /// the application and the context's keywords restored bit for bit.
     uint32_t ApplyPassState(ShaderPass* pass, GlobalShaderState& context, Shader* shader, int32_t passIndex, bool useStateCache,
-        GrabPassMap* grabMap = nullptr);
+        GrabPassMap* grabMap = nullptr, ShaderProgram** outPrograms = nullptr);
     /// The custom queue when 0 or above, else the shader's queue (2000 without a parsed form).
     int32_t GetActualRenderQueue() const;
 
