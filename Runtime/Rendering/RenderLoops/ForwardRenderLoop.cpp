@@ -4,12 +4,18 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/LogOnce.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodes/MeshIntermediateRenderers.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
@@ -21,6 +27,7 @@
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/GrabPassMap.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
+#include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -69,9 +76,59 @@ bool DrawsBefore(const ForwardRenderItem& a, const ForwardRenderItem& b)
         return a.renderQueue < b.renderQueue;
     if (a.materialID != b.materialID)
         return a.materialID < b.materialID;
+    // A static batch's items before the others, then in the combined mesh's sub-mesh order, so
+    // that its ranges follow each other and join into one draw.
+    const bool aStatic = a.staticBatchID != 0;
+    const bool bStatic = b.staticBatchID != 0;
+    if (aStatic != bStatic)
+        return aStatic;
+    if (aStatic)
+    {
+        if (a.staticBatchID != b.staticBatchID)
+            return a.staticBatchID < b.staticBatchID;
+        if (a.subMeshIndex != b.subMeshIndex)
+            return a.subMeshIndex < b.subMeshIndex;
+    }
     if (a.nodeIndex != b.nodeIndex)
         return a.nodeIndex < b.nodeIndex;
     return a.subMeshIndex < b.subMeshIndex;
+}
+
+/// Gives the opaque items of each static batch and material the distance of the nearest of them,
+/// so that the near-to-far order keeps them together.
+void GroupStaticBatchDistances(dynamic_array<ForwardRenderItem>& items)
+{
+    dynamic_array<uint32_t> grouped(kMemTempAlloc);
+    for (uint32_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].staticBatchID != 0 && items[i].renderQueue <= kForwardOpaqueQueueLast)
+            grouped.push_back(i);
+    }
+    const auto sameGroup = [&items](uint32_t x, uint32_t y) {
+        return items[x].staticBatchID == items[y].staticBatchID && items[x].materialID == items[y].materialID &&
+            items[x].renderQueue == items[y].renderQueue;
+    };
+    std::sort(grouped.begin(), grouped.end(), [&items](uint32_t x, uint32_t y) {
+        const ForwardRenderItem& a = items[x];
+        const ForwardRenderItem& b = items[y];
+        if (a.staticBatchID != b.staticBatchID)
+            return a.staticBatchID < b.staticBatchID;
+        if (a.materialID != b.materialID)
+            return a.materialID < b.materialID;
+        if (a.renderQueue != b.renderQueue)
+            return a.renderQueue < b.renderQueue;
+        return x < y;
+    });
+    for (size_t begin = 0; begin < grouped.size();)
+    {
+        size_t end = begin + 1;
+        float nearest = items[grouped[begin]].distance;
+        for (; end < grouped.size() && sameGroup(grouped[begin], grouped[end]); ++end)
+            nearest = std::min(nearest, items[grouped[end]].distance);
+        for (size_t k = begin; k < end; ++k)
+            items[grouped[k]].distance = nearest;
+        begin = end;
+    }
 }
 
 /// The queue the camera draws: the frame's scene data the render was prepared with, else the
@@ -147,25 +204,193 @@ bool IsGrabPass(const Material& material, int32_t passIndex)
     return pass != nullptr && pass->GetKind() == kShaderPassGrab;
 }
 
+/// The script's instanced draws: their nodes draw only as an instanced run.
+bool IsInstancedIntermediateNode(const RenderNode& node)
+{
+    return node.GetRendererType() == kRendererTypeIntermediate && node.m_RendererWord == kRenderNodeKindInstancedIntermediate;
+}
+
+/// The script's indirect draws: drawn with the pass's procedural-instancing variant.
+bool IsIndirectIntermediateNode(const RenderNode& node)
+{
+    return node.GetRendererType() == kRendererTypeIntermediate && node.m_RendererWord == kRenderNodeKindIndirectIntermediate;
+}
+
+bool MayJoinRuns(const RenderNode& node)
+{
+    return node.m_BatchedDrawCallback != nullptr &&
+        ((node.m_DrawFlags & kRenderNodeDrawFlagBatchable) != 0 || IsInstancedIntermediateNode(node));
+}
+
+/// Whether `next` continues the run that `first` opened: the same material and queue, and a node
+/// that draws as the first one does (the same callbacks, flags, kind and property block).
+bool ContinuesRun(const RenderNodeQueue& queue, const ForwardRenderItem& first, const ForwardRenderItem& next)
+{
+    if (next.material != first.material || next.renderQueue != first.renderQueue)
+        return false;
+    const RenderNode& a = queue.GetNode(first.nodeIndex);
+    const RenderNode& b = queue.GetNode(next.nodeIndex);
+    return MayJoinRuns(a) && MayJoinRuns(b) && b.m_BatchedDrawCallback == a.m_BatchedDrawCallback &&
+        b.m_DrawCallback == a.m_DrawCallback && b.m_DrawFlags == a.m_DrawFlags && b.m_RendererWord == a.m_RendererWord &&
+        b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash;
+}
+
+/// Why `material` cannot draw pass `passIndex` instanced, or null when it can.
+core::string InstancingRefusal(const Material& material, int32_t passIndex)
+{
+    if (!material.GetEnableInstancing())
+        return "it doesn't enable instancing";
+    const ShaderPass* pass = material.GetActiveSubShaderPass(passIndex);
+    if (pass == nullptr || !pass->HasInstancingVariant())
+    {
+        const Shader* shader = material.GetShader();
+        return FormatString("its shader '%s' has no instancing variant", shader != nullptr ? shader->GetName() : "");
+    }
+    if (!IsGpuInstancingSupported())
+        return "the graphics device cannot draw instanced";
+    return core::string();
+}
+
+void WarnNotDrawnInstanced(const Material& material, const core::string& reason)
+{
+    LogOnce(FormatString("Material '%s' cannot be drawn instanced (Graphics.DrawMeshInstanced draws nothing with it): %s.",
+                material.GetName(), reason.c_str()),
+        kLogModeWarning, material.GetInstanceID());
+}
+
+/// The context's keywords with one more keyword for the scope of a pass application.
+class PassKeywordScope
+{
+public:
+    PassKeywordScope(GlobalShaderState& context, int32_t keyword) : m_Keywords(context.GetKeywords()), m_Saved(m_Keywords)
+    {
+        if (keyword >= 0)
+            m_Keywords.Enable(keyword);
+    }
+    ~PassKeywordScope() { m_Keywords = m_Saved; }
+    PassKeywordScope(const PassKeywordScope&) = delete;
+    PassKeywordScope& operator=(const PassKeywordScope&) = delete;
+
+private:
+    ShaderKeywordBits& m_Keywords;
+    ShaderKeywordBits m_Saved;
+};
+
+/// What a range of the loop draws with besides its items.
+struct ForwardRunContext
+{
+    GlobalShaderState& context;
+    GrabPassMap& grabMap;
+    bool allowDynamicBatching = false;
+    dynamic_array<RenderNodeQueueEntry>& entries;
+};
+
+/// Draws items [begin, end) of one run with pass `passIndex`: one item that is not instanced
+/// through its node's own draw, otherwise the first node's batched draw over all of them, with
+/// the pass's instancing layout when the run is instanced.
+void DrawRun(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin, size_t end,
+    int32_t passIndex, int32_t subShader, ForwardRunContext& run)
+{
+    const ForwardRenderItem& item = items[begin];
+    Material& material = *item.material;
+    const RenderNode& node = queue.GetNode(item.nodeIndex);
+    const bool required = IsInstancedIntermediateNode(node);
+    bool instanced = false;
+    if (required || (MayJoinRuns(node) && (node.m_DrawFlags & kRenderNodeDrawFlagNotStaticBatched) != 0 &&
+                        material.GetEnableInstancing()))
+    {
+        const core::string refusal = InstancingRefusal(material, passIndex);
+        instanced = refusal.empty();
+        if (required && !instanced)
+        {
+            WarnNotDrawnInstanced(material, refusal);
+            return;
+        }
+    }
+    if (!instanced && end - begin == 1)
+    {
+        const int32_t keyword = IsIndirectIntermediateNode(node) ? GetProceduralInstancingKeywordIndex() : -1;
+        PassKeywordScope keywords(run.context, keyword);
+        DrawItem(queue, item, material, passIndex, subShader, run.context, &run.grabMap);
+        return;
+    }
+    SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
+    ShaderProgram* programs[kPassProgramSlots] = {};
+    uint32_t channels = kShaderStateNoProgramMask;
+    {
+        PassKeywordScope keywords(run.context, instanced ? GetInstancingKeywordIndex() : -1);
+        channels = material.SetPass(passIndex, run.context, subShader, true, &run.grabMap, instanced ? programs : nullptr);
+    }
+    if (channels == kShaderStateNoProgramMask)
+        return;
+    InstancingProps layout;
+    if (instanced)
+    {
+        BuildPassInstancing(layout, programs);
+        if (const MaterialSharedState* state = material.GetSharedState())
+            layout.SetDefaultValueSheet(&state->GetSheet());
+        if (layout.GetMaxInstanceCount() == 0)
+        {
+            if (required)
+            {
+                WarnNotDrawnInstanced(material, "its instancing variant reads no per-instance data");
+                return;
+            }
+            instanced = false;
+        }
+    }
+    run.entries.clear();
+    for (size_t i = begin; i < end; ++i)
+        run.entries.push_back({items[i].nodeIndex, uint32_t(items[i].subMeshIndex)});
+    RenderNodeList list;
+    list.m_Entries = run.entries.data();
+    list.m_Count = uint32_t(run.entries.size());
+    list.m_AllowDynamicBatching = run.allowDynamicBatching;
+    list.m_Instancing = instanced ? &layout : nullptr;
+    node.m_BatchedDrawCallback(queue.GetNodes(), list, channels);
+}
+
+/// Whether the build settings let the loop join small meshes into dynamic batches.
+bool IsDynamicBatchingAllowed(const GlobalShaderState& context)
+{
+    const BuildSettings* settings = GetBuildSettings();
+    return settings != nullptr && settings->IsDynamicBatchingEnabled() && !context.AreGraphicsJobsEnabled();
+}
+
 /// Draws the items of `items` from `begin` while their queue satisfies `inRange`, with pass 0 of
-/// each material, the projectors due before each; returns where it stopped. Grab passes leading
-/// a material's passes copy the screen for the pass after them, which is the one drawn.
+/// each material, the projectors due before each run; returns where it stopped. Grab passes
+/// leading a material's passes copy the screen for the pass after them, which is the one drawn;
+/// such an item is drawn alone, since each draw copies the screen anew. Consecutive items that
+/// continue one run are drawn together (DrawRun).
 template<class InRange>
 size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin,
     InRange inRange, uint32_t& nextProjector, GlobalShaderState& context, GrabPassMap& grabMap)
 {
+    dynamic_array<RenderNodeQueueEntry> entries(kMemTempAlloc);
+    ForwardRunContext run{context, grabMap, IsDynamicBatchingAllowed(context), entries};
     size_t i = begin;
-    for (; i < items.size() && inRange(items[i].renderQueue); ++i)
+    while (i < items.size() && inRange(items[i].renderQueue))
     {
         DrawDueProjectors(queue, nextProjector, items[i].renderQueue, context);
         Material* material = items[i].material;
         if (material == nullptr)
+        {
+            ++i;
             continue;
+        }
         const int32_t subShader = ActiveSubShader(*material);
         int32_t passIndex = 0;
         for (; IsGrabPass(*material, passIndex); ++passIndex)
             material->SetPass(passIndex, context, subShader, true, &grabMap);
-        DrawItem(queue, items[i], *material, passIndex, subShader, context, &grabMap);
+        size_t end = i + 1;
+        // Items of one run share their material, hence its queue: no projector falls due inside.
+        if (passIndex == 0)
+        {
+            while (end < items.size() && inRange(items[end].renderQueue) && ContinuesRun(queue, items[i], items[end]))
+                ++end;
+        }
+        DrawRun(queue, items, i, end, passIndex, subShader, run);
+        i = end;
     }
     return i;
 }
@@ -236,15 +461,20 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& wor
                 continue;
             ForwardRenderItem item;
             item.nodeIndex = index;
-            item.subMeshIndex = node.m_Renderer != nullptr ? node.m_Renderer->GetSubMeshForMaterial(slot) : slot;
+            // A node without a renderer (the script's instanced draws) keeps its sub-mesh as the
+            // first of its static-batch range.
+            item.subMeshIndex = node.m_Renderer != nullptr ? node.m_Renderer->GetSubMeshForMaterial(slot)
+                                                           : int32_t(node.m_RendererData.m_StaticBatchFirstSubMesh) + slot;
             const int32_t custom = node.m_Materials != nullptr ? node.m_Materials[slot].m_CustomRenderQueue : -1;
             item.renderQueue = custom >= 0 ? custom : material->GetActualRenderQueue();
             item.materialID = material->GetInstanceID();
             item.material = material;
             item.distance = distance;
+            item.staticBatchID = node.m_RendererData.m_StaticBatchSubMeshCount != 0 ? node.m_MeshBatchID : 0;
             items.push_back(item);
         }
     }
+    GroupStaticBatchDistances(items);
     // The order is total (node and sub-mesh last), so the unstable sort is deterministic.
     std::sort(items.begin(), items.end(), &DrawsBefore);
 }

@@ -5,8 +5,12 @@
 // material's passes copy the screen for the pass after them, which is drawn instead; their
 // textures live for one run), projector nodes before the first draw at or past their queue (after the last draw when none
 // reaches it); the depth pass of opaque nodes whose shader has a
-// "ShadowCaster" pass; the replacement-shader draw; and the two image-effect points. Shadows are
-// off. Main thread, on the camera's render.
+// "ShadowCaster" pass; the replacement-shader draw; and the two image-effect points. Consecutive
+// items that draw alike (one material and pass, one renderer kind, one property block, all
+// batchable) go through their nodes' batched draw in one run: static batches as one draw, small
+// meshes dynamically batched where the build settings allow it, instanced where the material, its
+// pass and the device allow it; the script's instanced draws only so. Shadows are off. Main
+// thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
@@ -52,12 +56,18 @@ struct ForwardRenderItem
     /// Resolved when the items are built and again, from `materialID`, after the opaque image
     /// effects (whose scripts may destroy it); null when it is gone.
     Material* material = nullptr;
-    /// View-space distance of the node's bounds centre along the view direction.
+    /// View-space distance of the node's bounds centre along the view direction; for an opaque
+    /// node of a static batch, the nearest of the batch's nodes drawn with the same material, so
+    /// that they sort next to each other.
     float distance = 0.0f;
+    /// The combined mesh's draw ID of a statically batched node; 0 for any other node.
+    uint32_t staticBatchID = 0;
 };
 
 /// The draws of `queue` in forward order as seen through `worldToCamera` (view space looks down
-/// -Z); nodes whose material does not resolve draw nothing, projector nodes are left out.
+/// -Z); nodes whose material does not resolve draw nothing, projector nodes are left out. Items of
+/// one static batch and material follow each other in sub-mesh order, before the other items of
+/// their distance, queue and material.
 void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
     dynamic_array<ForwardRenderItem>& items);
 

@@ -51,6 +51,21 @@ void RecordProjectorNodeDraw(const RenderNodeQueue&, uint32_t nodeIndex, GlobalS
     ForwardLoopDraws().push_back("p" + std::to_string(nodeIndex));
 }
 
+/// A run of the batched draw: "b[<node>.<sub-mesh> ...]", with "i" after the bracket when the run
+/// came with an instancing layout and "d" when dynamic batching was allowed.
+void RecordForwardBatchedDraw(const RenderNode*, const RenderNodeList& list, uint32_t)
+{
+    std::string run = "b[";
+    for (uint32_t i = 0; i < list.m_Count; ++i)
+        run += (i != 0 ? " " : "") + std::to_string(list.m_Entries[i].m_NodeIndex) + "." + std::to_string(list.m_Entries[i].m_SubMeshIndex);
+    run += "]";
+    if (list.m_Instancing != nullptr)
+        run += "i";
+    if (list.m_AllowDynamicBatching)
+        run += "d";
+    ForwardLoopDraws().push_back(run);
+}
+
 class ForwardRenderLoopTest : public MaterialTestBase
 {
 protected:
@@ -169,6 +184,80 @@ TEST_F(ForwardRenderLoopTest, NodesDrawOpaqueNearToFarThenTransparentFarToNearWi
         "n4.0", "n2.0", "n7.0", "n3.0",         // transparent, far to near, ties by queue
     };
     EXPECT_EQ(ItemOrder(), expected);
+}
+
+// Static batches: a batch's nodes drawn with one material sort together at the distance of the
+// nearest of them, in the combined mesh's sub-mesh order, ahead of other nodes of their distance,
+// queue and material; another material of the same batch sorts on its own.
+TEST_F(ForwardRenderLoopTest, AStaticBatchsNodesOfOneMaterialSortTogetherInSubMeshOrder)
+{
+    Material& geometry = QueueMaterial(*m_Shader, 2000);
+    Material& other = QueueMaterial(*m_Shader, 2000);
+    const auto staticNode = [this](float distance, Material& material, uint32_t mesh, uint16_t subMesh) {
+        const uint32_t index = AddNode(distance, {&material});
+        RendererData& data = Queue().GetNode(index).m_RendererData;
+        data.m_StaticBatchFirstSubMesh = subMesh;
+        data.m_StaticBatchSubMeshCount = 1;
+        Queue().GetNode(index).m_MeshBatchID = mesh;
+        return index;
+    };
+    staticNode(9.0f, geometry, 7, 2);   // n0
+    AddNode(3.0f, {&geometry});         // n1: between the batch's nodes by distance
+    staticNode(2.0f, geometry, 7, 1);   // n2: the nearest of batch 7 in this material
+    staticNode(6.0f, geometry, 7, 0);   // n3
+    AddNode(2.0f, {&geometry});         // n4: ties the batch's distance: after it
+    staticNode(1.0f, other, 7, 3);      // n5: batch 7 in another material
+    EXPECT_EQ(ItemOrder(), (std::vector<std::string>{"n5.3", "n3.0", "n2.1", "n0.2", "n4.0", "n1.0"}));
+}
+
+// Runs of the batched draw: consecutive items of one material whose nodes draw alike and let
+// themselves be batched go through the first node's batched draw together; a run of one item, or
+// an item that may not be batched, draws through its node's own draw.
+TEST_F(ForwardRenderLoopTest, ConsecutiveItemsThatDrawAlikeGoThroughTheBatchedDrawAsOneRun)
+{
+    struct NodeSpec
+    {
+        int32_t material;  // 0 or 1
+        bool batchable;
+        uint32_t propertyHash;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<NodeSpec> nodes;  // n0 nearest, one unit apart
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"one material", {{0, true, 0}, {0, true, 0}, {0, true, 0}}, {"b[0.0 1.0 2.0]"}},
+        {"a run of one", {{0, true, 0}}, {"n0"}},
+        {"an unbatchable node between", {{0, true, 0}, {0, false, 0}, {0, true, 0}}, {"n0", "n1", "n2"}},
+        {"another property block", {{0, true, 5}, {0, true, 5}, {0, true, 6}}, {"b[0.0 1.0]", "n2"}},
+        {"another material", {{0, true, 0}, {0, true, 0}, {1, true, 0}, {1, true, 0}}, {"b[0.0 1.0]", "b[2.0 3.0]"}},
+    };
+    Material* materials[2] = {&QueueMaterial(*m_Shader, 2000), &QueueMaterial(*m_Shader, 2000)};
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        DropNodeMaterials();
+        Queue().TruncateNodes(0);
+        ForwardLoopDraws().clear();
+        float distance = 1.0f;
+        for (const NodeSpec& spec : testCase.nodes)
+        {
+            RenderNode& node = Queue().GetNode(AddNode(distance, {materials[spec.material]}));
+            distance += 1.0f;
+            node.m_BatchedDrawCallback = &RecordForwardBatchedDraw;
+            node.m_DrawFlags = spec.batchable ? kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched : 0;
+            node.m_CustomPropertiesHash = spec.propertyHash;
+        }
+        Camera& camera = PrepareCamera();
+        CullResults cullResults;
+        CameraShadowCache shadows;
+
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+        EXPECT_EQ(ForwardLoopDraws(), testCase.expected);
+    }
 }
 
 TEST_F(ForwardRenderLoopTest, EqualQueueAndDistanceAreOrderedByMaterial)
