@@ -10,6 +10,7 @@
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/UnlitTextured.frag.h"
+#include "Tests/ShaderFixtures/Shaders/UnlitTexturedInstanced.vert.h"
 #include "Tests/ShaderFixtures/Shaders/UnlitTextured.vert.h"
 
 namespace
@@ -38,6 +39,55 @@ void main()
 #endif
 )";
 
+// The instancing variant ("INSTANCING_ON"): each instance's world matrix from the instancing
+// block, indexed from the batch's first instance; the fragment stage as above.
+constexpr const char* kUnlitTexturedInstancedGLSL = R"(#ifdef VERTEX
+#version 330
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+uniform int quelt_BaseInstanceID;
+layout(std140) uniform QueltInstancing_PerDraw0 {
+    vec4 hlslcc_mtx4x4quelt_ObjectToWorldArray[512];
+};
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+    int i = (gl_InstanceID + quelt_BaseInstanceID) * 4;
+    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorldArray[i] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 1] * in_POSITION0.yyyy
+        + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 3];
+    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
+        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color;
+}
+#endif
+)";
+
+// The instancing block: 128 world matrices, 8 KiB.
+constexpr uint32_t kUnlitTexturedInstancesPerBlock = 128;
+constexpr const char* kUnlitTexturedInstancingBlock = "QueltInstancing_PerDraw0";
+constexpr const char* kUnlitTexturedInstancingKeyword = "INSTANCING_ON";
+
+SubProgramBlobGroup UnlitTexturedInstancingGroup()
+{
+    SubProgramBlobGroup group;
+    group.name = kUnlitTexturedInstancingBlock;
+    group.size = kUnlitTexturedInstancesPerBlock * 64;
+    group.params.push_back({"quelt_ObjectToWorldArray", 0, 4, 4, 1, kUnlitTexturedInstancesPerBlock, 0});
+    return group;
+}
+
 // Vertex channels read: the position (0) and uv0 (3).
 constexpr uint32_t kUnlitTexturedChannels = (1u << 0) | (1u << 3);
 // A 2D texture binding without a sampler of its own.
@@ -50,6 +100,45 @@ SubProgramBlobDescription UnlitTexturedGLSLEntry(bool vertexStage)
         {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2}});
     entry.bindings.push_back({"_MainTex", kUnlitTexturedTextureBindingKind, 0, kUnlitTexturedTextureExtra});
     return entry;
+}
+
+// The instancing variant's GLSL entry: the loose values of block 0 and the instancing block the
+// program's tables hold as the device reflects them.
+SubProgramBlobDescription UnlitTexturedInstancedGLSLEntry(bool vertexStage)
+{
+    SubProgramBlobDescription entry = MakeFixtureGLSLEntry(kUnlitTexturedInstancedGLSL, kUnlitTexturedInstancingKeyword,
+        vertexStage ? kUnlitTexturedChannels : 0u,
+        {{"quelt_MatrixVP", 0, 4, 4, 1, 0, 0}, {"quelt_BaseInstanceID", 1, 1, 1, 0, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2}});
+    entry.groups.push_back(UnlitTexturedInstancingGroup());
+    entry.bindings.push_back({kUnlitTexturedInstancingBlock, 1, 0, 0});
+    entry.bindings.push_back({"_MainTex", kUnlitTexturedTextureBindingKind, 0, kUnlitTexturedTextureExtra});
+    return entry;
+}
+
+bool UnlitTexturedInstancedVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+{
+    FixtureVulkanBlock vertex;
+    vertex.group.name = "UnlitTexturedInstancedVertex";
+    vertex.group.size = 80;
+    vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 0});
+    vertex.group.params.push_back({"quelt_BaseInstanceID", 1, 1, 1, 0, 0, 64});
+    vertex.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureVulkanBlock instancing;
+    instancing.group = UnlitTexturedInstancingGroup();
+    instancing.bindWord = MakeBindingWord(0, 1, kBindingStageVertex);
+    FixtureVulkanBlock fragment;
+    fragment.group.name = "UnlitTexturedFragment";
+    fragment.group.size = 16;
+    fragment.group.params.push_back({"_Color", 0, 1, 4, 0, 0, 0});
+    fragment.bindWord = FixtureVulkanBlockWord(2, false);
+    if (!MakeFixtureVulkanEntry(
+            std::vector<uint32_t>(std::begin(kUnlitTexturedInstanced_vert), std::end(kUnlitTexturedInstanced_vert)),
+            std::vector<uint32_t>(std::begin(kUnlitTextured_frag), std::end(kUnlitTextured_frag)), kUnlitTexturedInstancingKeyword,
+            vertexStage ? kUnlitTexturedChannels : 0u, {vertex, instancing, fragment}, entry, error))
+        return false;
+    entry.bindings.push_back({"_MainTex", kUnlitTexturedTextureBindingKind, MakeBindingWord(1, 0, kBindingStageFragment),
+        kUnlitTexturedTextureExtra});
+    return true;
 }
 
 bool UnlitTexturedVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
@@ -94,14 +183,20 @@ std::string GetUnlitTexturedFixtureGLSL()
 bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name,
     int32_t cullMode)
 {
-    FixtureSlice gl {kShaderFixtureGLPlatform, {UnlitTexturedGLSLEntry(true), UnlitTexturedGLSLEntry(false)}};
+    // Entries 0 and 1 the plain variant's stages, 2 and 3 the instancing variant's.
+    FixtureSlice gl {kShaderFixtureGLPlatform, {UnlitTexturedGLSLEntry(true), UnlitTexturedGLSLEntry(false),
+                                                   UnlitTexturedInstancedGLSLEntry(true), UnlitTexturedInstancedGLSLEntry(false)}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    for (const bool vertexStage : {true, false})
+    for (const bool instanced : {false, true})
     {
-        SubProgramBlobDescription entry;
-        if (!UnlitTexturedVulkanEntry(vertexStage, entry, error))
-            return false;
-        vulkan.second.push_back(entry);
+        for (const bool vertexStage : {true, false})
+        {
+            SubProgramBlobDescription entry;
+            if (!(instanced ? UnlitTexturedInstancedVulkanEntry(vertexStage, entry, error)
+                            : UnlitTexturedVulkanEntry(vertexStage, entry, error)))
+                return false;
+            vulkan.second.push_back(entry);
+        }
     }
 
     SerializedShader* shader = SerializedShader::Create();
@@ -125,12 +220,17 @@ bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& 
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     for (int stage = 1; stage <= 2; ++stage)
     {
-        const uint32_t entry = uint32_t(stage - 1);
-        SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
-        glProgram.AddVectorParam("_Color", 2, 0, 0, 4);
-        pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+        for (const char* keyword : {static_cast<const char*>(nullptr), kUnlitTexturedInstancingKeyword})
+        {
+            const uint32_t entry = uint32_t(stage - 1) + (keyword != nullptr ? 2u : 0u);
+            SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, keyword);
+            glProgram.AddVectorParam("_Color", 2, 0, 0, 4);
+            pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
+            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, keyword));
+        }
     }
+    // A game's instanced draws on the shader pick this variant.
+    pass.m_HasInstancingVariant = true;
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
     AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan});

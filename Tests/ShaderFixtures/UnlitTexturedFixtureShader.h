@@ -6,6 +6,9 @@
 //                                    "_MainTex" (default white) sampled at uv0 times "_Color"
 //                                    (default white); programs for platforms 15 (GLSL) and 18
 //                                    (SPIR-V: the texture in set 1, the colour in a block of set 2);
+//                                    and an instancing variant (keyword "INSTANCING_ON"): the world
+//                                    matrices of up to 128 instances from the block
+//                                    "QueltInstancing_PerDraw0" (SPIR-V: set 0 binding 1);
 //   path ID 40 "Test/UnlitTexturedCull" the same with back faces culled, so a draw whose triangles
 //                                    face away (a winding fault) shows.
 // Test programs and tools only; main thread.

@@ -103,6 +103,7 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     // component yet.
     CullScene(parameters, results);
     results.m_Culled = 1;
+    results.m_CameraInstanceID = id;
     m_IsCulling = false;
 }
 

@@ -225,15 +225,17 @@ bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCu
     return true;
 }
 
-bool FlattenRendererMaterialsShared(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node)
+namespace
 {
-    const int32_t count = renderer.GetMaterialCount();
+template<class MaterialIDAt>
+bool FlattenMaterialsShared(int32_t count, MaterialIDAt materialIDAt, PageAllocatorCursor& cursor, RenderNode& node)
+{
     RenderNodeMaterial* entries = ReserveMaterialEntries(cursor, node, count);
     if (entries == nullptr)
         return true;
     for (int32_t i = 0; i < count; ++i)
     {
-        const int32_t instanceID = renderer.GetMaterialID(i);
+        const int32_t instanceID = materialIDAt(i);
         Material* material = instanceID != 0 ? dynamic_cast<Material*>(ResolveInstanceID(instanceID)) : nullptr;
         if (material == nullptr)
         {
@@ -247,4 +249,16 @@ bool FlattenRendererMaterialsShared(const RendererInterface& renderer, PageAlloc
     }
     node.m_Materials = entries;
     return true;
+}
+} // namespace
+
+bool FlattenRendererMaterialsShared(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node)
+{
+    return FlattenMaterialsShared(renderer.GetMaterialCount(), [&renderer](int32_t i) { return renderer.GetMaterialID(i); },
+        cursor, node);
+}
+
+bool FlattenMaterialShared(int32_t materialInstanceID, PageAllocatorCursor& cursor, RenderNode& node)
+{
+    return FlattenMaterialsShared(1, [materialInstanceID](int32_t) { return materialInstanceID; }, cursor, node);
 }

@@ -122,3 +122,6 @@ bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCu
 /// As FlattenRendererMaterials, loading and building as needed; a material that cannot be had
 /// draws with the fallback material. Always true. Main thread.
 bool FlattenRendererMaterialsShared(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node);
+/// FlattenRendererMaterialsShared for a node of one material slot, by the material's instance ID
+/// (0: the fallback material).
+bool FlattenMaterialShared(int32_t materialInstanceID, PageAllocatorCursor& cursor, RenderNode& node);

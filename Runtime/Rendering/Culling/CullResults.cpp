@@ -5,6 +5,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Core/FrameIntermediateRenderNodes.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
@@ -123,6 +124,8 @@ SharedSceneData& CullResults::GetOrCreateSharedSceneData()
     m_SharedSceneData = data;
 
     BuildRenderNodeQueue(kSharedSceneQueueBuildFlags, data->m_RenderNodeQueue);
+    if (m_CameraInstanceID != 0)
+        AddFrameIntermediateRenderNodes(data->m_RenderNodeQueue, m_Parameters, m_CameraInstanceID);
     SyncFence(m_ShadowCullingFence);
     m_VisibleLights.CopyTo(data->m_VisibleLights);
     // A view without visible lights gets no per-object light data.

@@ -90,6 +90,9 @@ struct CullResults
     dynamic_array<int32_t> m_VisibleLightIndexMap;
     /// 1 once CullScene has run for this record.
     uint8_t m_Culled = 0;
+    /// The culling camera; 0 for a cull that no camera made. Its queue takes the frame's instanced
+    /// and indirect draws meant for every camera or for it.
+    int32_t m_CameraInstanceID = 0;
     /// The view's replacement shader (null: the materials' own) and the id of the tag that picks
     /// its subshaders.
     Shader* m_ReplacementShader = nullptr;

@@ -17,7 +17,9 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderNodes/MeshIntermediateRenderers.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
@@ -50,6 +52,8 @@
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -673,6 +677,61 @@ TEST_F(CameraRenderTest, ACamerasOwnDrawsGoWithItsRenderAndDrawsForAllCamerasSta
     Manager().RemoveCamera(other);
     Manager().RemoveCamera(m_Camera);
     TakeBehaviourLog();
+}
+
+// The script's instanced draws of the frame join the render nodes of each camera that sees them:
+// meant for every camera or for this one, on a layer it draws, inside its view; each node carries
+// the draw's material.
+TEST_F(CameraRenderTest, TheFramesInstancedDrawsJoinTheNodesOfTheCamerasThatSeeThem)
+{
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    ASSERT_NE(mesh, nullptr);
+    const Vector3f corners[3] = {Vector3f(-0.5f, -0.5f, 0.0f), Vector3f(0.5f, -0.5f, 0.0f), Vector3f(0.0f, 0.5f, 0.0f)};
+    mesh->SetVertices(corners, 3);
+    Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    ASSERT_NE(material, nullptr);
+    material->Reset();
+    const int32_t ownID = m_Camera->GetInstanceID();
+    struct Case
+    {
+        const char* name;
+        int32_t camera;  // 0 every camera, 1 this one, 2 another
+        int32_t layer;
+        float z;  // the instances' distance ahead of the camera
+        uint32_t expectedNodes;
+    };
+    const Case cases[] = {
+        {"every camera", 0, 0, 5.0f, 1},
+        {"this camera", 1, 0, 5.0f, 1},
+        {"another camera", 2, 0, 5.0f, 0},
+        {"a layer the camera does not draw", 0, 3, 5.0f, 0},
+        {"behind the camera", 0, 0, -5.0f, 0},
+    };
+    m_Camera->SetCullingMask(~(1u << 3));
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        ClearFrameIntermediateRenderers();
+        Matrix4x4f matrices[2];
+        matrices[0].SetTranslate(Vector3f(-1.0f, 0.0f, testCase.z));
+        matrices[1].SetTranslate(Vector3f(1.0f, 0.0f, testCase.z));
+        const int32_t cameraID = testCase.camera == 0 ? 0 : testCase.camera == 1 ? ownID : ownID + 2;
+        ASSERT_TRUE(InstancedMeshIntermediateRenderer::Create(*mesh, 0, material->GetInstanceID(), 0, false, testCase.layer,
+            -1, cameraID, matrices, 2, nullptr));
+        CullResults results;
+        m_Camera->Cull(results);
+        const RenderNodeQueue& queue = results.GetOrCreateSharedSceneData().m_RenderNodeQueue;
+        ASSERT_EQ(queue.GetNodeCount(), testCase.expectedNodes);
+        if (testCase.expectedNodes == 0)
+            continue;
+        const RenderNode& node = queue.GetNode(0);
+        EXPECT_EQ(node.m_RendererWord, kRenderNodeKindInstancedIntermediate);
+        ASSERT_EQ(node.m_MaterialCount, 1);
+        EXPECT_EQ(node.m_Materials[0].m_SharedState, material->GetSharedState());
+    }
+    ClearFrameIntermediateRenderers();
+    DestroyObjectInstance(material);
+    DestroyObjectInstance(mesh);
 }
 
 TEST_F(CameraRenderTest, ACameraItsOnPreCullDeactivatesRendersStandaloneButNotInTheFrame)

@@ -11,15 +11,24 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/RenderNodes/MeshIntermediateRenderers.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Core/FrameIntermediateRenderNodes.h"
+#include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
@@ -31,6 +40,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 
 namespace
 {
@@ -258,6 +268,86 @@ TEST_F(ForwardRenderLoopTest, ConsecutiveItemsThatDrawAlikeGoThroughTheBatchedDr
 
         EXPECT_EQ(ForwardLoopDraws(), testCase.expected);
     }
+}
+
+// The script's instanced draws draw only as instanced runs: with a material that enables
+// instancing and a shader whose pass has an instancing variant, on a device that draws instanced,
+// the run goes through the batched draw with the pass's layout; otherwise nothing is drawn and
+// the material is warned about once, however many frames ask again.
+TEST_F(ForwardRenderLoopTest, TheScriptsInstancedDrawsDrawInstancedOrWarnOncePerMaterial)
+{
+    Shader& withVariant = LoadShader(kShaderFixtureUnlitTextured);
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    ASSERT_NE(mesh, nullptr);
+    const Vector3f corners[3] = {Vector3f(-0.5f, -0.5f, 0.0f), Vector3f(0.5f, -0.5f, 0.0f), Vector3f(0.0f, 0.5f, 0.0f)};
+    mesh->SetVertices(corners, 3);
+    struct Case
+    {
+        const char* name;
+        bool variant;
+        bool enableInstancing;
+        bool deviceInstancing;
+        std::vector<std::string> expected;
+        const char* warning;  // a part of the one warning, or null for none
+    };
+    const Case cases[] = {
+        {"instanced", true, true, true, {"b[0.0 1.0]i"}, nullptr},
+        {"a material that does not enable instancing", true, false, true, {}, "doesn't enable instancing"},
+        {"a shader without an instancing variant", false, true, true, {}, "has no instancing variant"},
+        {"a device that cannot draw instanced", true, true, false, {}, "cannot draw instanced"},
+    };
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const uint32_t savedCaps = caps.shaderCaps;
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        caps.shaderCaps = testCase.deviceInstancing ? savedCaps | 0x800u : savedCaps & ~0x800u;
+        OnInstancingCapabilitiesReady();
+        Material& material = QueueMaterial(testCase.variant ? withVariant : *m_Shader, 2000);
+        material.SetEnableInstancing(testCase.enableInstancing);
+        LogCapture capture;
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            ForwardLoopDraws().clear();
+            ClearFrameIntermediateRenderers();
+            Matrix4x4f matrices[3];
+            for (int32_t i = 0; i < 3; ++i)
+                matrices[i].SetTranslate(Vector3f(float(i), 0.0f, 5.0f + float(frame)));
+            // Two draws of one material: one run.
+            for (int32_t draw = 0; draw < 2; ++draw)
+                ASSERT_TRUE(InstancedMeshIntermediateRenderer::Create(*mesh, 0, material.GetInstanceID(), 0, false, 0, -1, 0,
+                    matrices, 3, nullptr));
+            CullingParametersBase everything {};
+            everything.m_CullingMask = ~0u;
+            AddFrameIntermediateRenderNodes(Queue(), everything, PrepareCamera().GetInstanceID());
+            ASSERT_EQ(Queue().GetNodeCount(), 2u);
+            for (uint32_t index = 0; index < 2; ++index)
+                Queue().GetNode(index).m_BatchedDrawCallback = &RecordForwardBatchedDraw;
+            CullResults cullResults;
+            CameraShadowCache shadows;
+            RenderSceneForCamera(m_Loop, 1, cullResults, shadows, PrepareCamera());
+            EXPECT_EQ(ForwardLoopDraws(), testCase.expected) << "frame " << frame;
+            // These nodes hold references of their own: the queue's clean-up drops them.
+            Queue().Cleanup();
+        }
+        size_t warnings = 0;
+        for (const CapturedLogEntry& entry : capture.Entries())
+        {
+            if ((entry.mode & kLogModeWarning) == 0)
+                continue;
+            ++warnings;
+            EXPECT_EQ(entry.instanceID, material.GetInstanceID());
+            if (testCase.warning != nullptr)
+            {
+                EXPECT_NE(entry.message.find(testCase.warning), std::string::npos) << entry.message;
+            }
+        }
+        EXPECT_EQ(warnings, testCase.warning != nullptr ? 1u : 0u);
+    }
+    caps.shaderCaps = savedCaps;
+    OnInstancingCapabilitiesReady();
+    ClearFrameIntermediateRenderers();
+    DestroyObjectInstance(mesh);
 }
 
 TEST_F(ForwardRenderLoopTest, EqualQueueAndDistanceAreOrderedByMaterial)
