@@ -3,12 +3,13 @@
 // shows the cube's far side or nothing), each face's uv at the centre of its own texel of a 4 x 4
 // palette sampled nearest, so that one material serves all; the cubes are rotated, scaled (some
 // non-uniformly, every fifth mirrored in x) and hang under two batch roots. Frame 1 draws them as
-// 200 MeshRenderers, each node through its own draw callback. Frame 2 emulates the scripts' static
-// batching: per root, the renderers' meshes with their root-relative matrices go through the two
+// 200 MeshRenderers, each in a draw of its own. Frame 2 emulates the scripts' static batching: per
+// root, the renderers' meshes with their root-relative matrices go through the two
 // static-batching calls, each MeshFilter then shows the combined mesh and each renderer keeps its
-// one-sub-mesh range and its root; the nodes of one flatten are drawn by the batched callback over
-// one node list, with the draw calls counted ("static-batch: batched draws D of M combined
-// meshes"); both frames are read back and compared. The GL reference draws the cubes' CPU
+// one-sub-mesh range and its root. Both frames are drawn by a camera (the fixed view and
+// projection as its matrices) through the render manager, whose forward loop joins a combined
+// mesh's ranges into one draw; the draw calls are counted ("static-batch: batched draws D of M
+// combined meshes"), and both frames are read back and compared. The GL reference draws the cubes' CPU
 // clip-space triangles through raw GL with the fixture's program; on Vulkan the harness's own path
 // draws the same triangles. "edges.png" marks the pixels within one pixel of a projected cube edge,
 // where rasterisation may differ.
@@ -30,10 +31,13 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -55,6 +59,7 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
@@ -68,6 +73,8 @@
 namespace
 {
 constexpr float kStaticBatchSceneClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+// The camera's clear flags: the solid background colour.
+constexpr uint32_t kStaticBatchSceneSolidColor = 2;
 constexpr int32_t kStaticBatchSceneCubes = 200;
 constexpr int32_t kStaticBatchSceneColumns = 20;
 constexpr int32_t kStaticBatchSceneRoots = 2;
@@ -171,6 +178,7 @@ struct StaticBatchSceneState
     Mesh* cube = nullptr;
     Mesh* combined[kStaticBatchSceneRoots] = {};
     Material* material = nullptr;
+    Camera* camera = nullptr;
     GameObject* roots[kStaticBatchSceneRoots] = {};
     std::vector<GameObject*> cubes;
     RegistryFlattenRun* run = nullptr;
@@ -296,48 +304,15 @@ uint32_t FlattenStaticBatchScene()
     return nodes;
 }
 
-// One frame; `batched` draws every node through one batched draw over one list. Answers the
+// One frame, drawn by the camera through the render manager as a game's frame is. Answers the
 // executing device's draw calls of the frame.
-bool DrawStaticBatchSceneFrame(GfxSceneContext& context, bool batched, int32_t& drawCalls)
+bool DrawStaticBatchSceneFrame(GfxSceneContext& context, int32_t& drawCalls)
 {
     GfxDevice& device = *context.device;
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
     BeginSceneBackBufferFrame(context, device);
-    device.Clear(7, ColorRGBAf(kStaticBatchSceneClear[0], kStaticBatchSceneClear[1], kStaticBatchSceneClear[2], kStaticBatchSceneClear[3]),
-        1.0f, 0);
-    device.SetViewMatrix(SceneFixedCameraView());
-    device.SetProjectionMatrix(SceneFixedCameraProjection());
-    device.UpdateViewProjectionMatrix();
     device.BeginFrameStats();
-    GlobalShaderState& global = GetGlobalShaderState();
-    RenderNodeQueue& queue = *s_StaticBatchScene.queue;
-    std::vector<RenderNodeQueueEntry> entries;
-    uint32_t channels = 0;
-    for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
-    {
-        const RenderNode& node = queue.GetNode(index);
-        SceneNodeFirstPass first;
-        if (!FindSceneNodeFirstPass(node, first))
-            continue;
-        if (batched)
-        {
-            // One material for every node: its pass is applied once, before the batched draw.
-            if (entries.empty())
-                channels = first.state->ApplyPassWithMaterialKeywords(global, first.shader, first.pass, 0, true);
-            entries.push_back({index, uint32_t(node.m_Renderer->GetSubMeshForMaterial(0))});
-            continue;
-        }
-        SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-        channels = first.state->ApplyPassWithMaterialKeywords(global, first.shader, first.pass, 0, true);
-        node.m_DrawCallback(queue.GetNodes(), index, channels, 0);
-    }
-    if (batched && !entries.empty())
-    {
-        RenderNodeList list;
-        list.m_Entries = entries.data();
-        list.m_Count = uint32_t(entries.size());
-        const RenderNode& first = queue.GetNode(entries[0].m_NodeIndex);
-        first.m_BatchedDrawCallback(queue.GetNodes(), list, channels);
-    }
+    GetRenderManager()->RenderCameras(0);
     device.EndFrameStats();
     const bool vulkan = context.deviceName == "vulkan";
     const bool ended = EndSceneFrame(context, device, vulkan, "static-batch", s_StaticBatchScene.frame);
@@ -434,17 +409,25 @@ bool RunStaticBatchScene(GfxSceneContext& context)
         context.Log("static-batch: Test/UnlitTexturedCull did not load as a supported shader from %s\n", kShaderFixtureFileName);
         return false;
     }
-    ResolveStaticVertexLayouts();
-    scene.objectModel.Start();
+    StartGfxSceneRenderer(context, scene.objectModel);
     scene.run = new RegistryFlattenRun();
     scene.queue = new RenderNodeQueue();
     if (!BuildStaticBatchScene(context))
         return false;
+    // The camera sees the scene through the fixed view and projection the reference draws with;
+    // its own pose and field of view (which only have to make it valid to render) give way to them.
+    GfxSceneCubeView view{};
+    view.fieldOfView = 60.0f;
+    scene.camera = &MakeGfxSceneCubeCamera("StaticBatchCamera", 0.0f, kStaticBatchSceneSolidColor, 0, kStaticBatchSceneClear,
+        view, 0.1f, 10.0f);
+    scene.camera->GetGameObjectPtr()->Activate();
+    scene.camera->SetWorldToCameraMatrix(SceneFixedCameraView());
+    scene.camera->SetProjectionMatrix(SceneFixedCameraProjection());
 
     const uint32_t separateNodes = FlattenStaticBatchScene();
     int32_t separateDraws = 0;
     std::vector<uint8_t> separate;
-    if (!DrawStaticBatchSceneFrame(context, false, separateDraws))
+    if (!DrawStaticBatchSceneFrame(context, separateDraws))
         return false;
     separate = scene.captured;
     context.Log("static-batch: separate nodes %u draws %d\n", separateNodes, separateDraws);
@@ -453,7 +436,7 @@ bool RunStaticBatchScene(GfxSceneContext& context)
         return false;
     const uint32_t batchedNodes = FlattenStaticBatchScene();
     int32_t batchedDraws = 0;
-    if (!DrawStaticBatchSceneFrame(context, true, batchedDraws))
+    if (!DrawStaticBatchSceneFrame(context, batchedDraws))
         return false;
     context.Log("static-batch: batched nodes %u\n", batchedNodes);
     context.Log("static-batch: batched draws %d of %d combined meshes\n", batchedDraws, kStaticBatchSceneRoots);
@@ -630,6 +613,8 @@ bool DrawStaticBatchSceneVulkanReference(GfxSceneContext& context, ComparedImage
 void FinishStaticBatchScene(GfxSceneContext& context)
 {
     StaticBatchSceneState& scene = s_StaticBatchScene;
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
     if (scene.queue != nullptr)
         scene.queue->Cleanup();
     for (GameObject* root : scene.roots)
@@ -652,15 +637,14 @@ void FinishStaticBatchScene(GfxSceneContext& context)
     }
     delete scene.queue;
     delete scene.run;
-    scene.objectModel.Stop();
-    scene.data.Stop();
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     scene = StaticBatchSceneState();
 }
 } // namespace
 
 extern const GfxScene kSceneStaticBatch;
 const GfxScene kSceneStaticBatch = {"static-batch",
-    "200 cubes under two batch roots drawn as separate mesh renderers, then statically batched into combined meshes and "
-    "drawn by the batched node callback",
+    "200 cubes under two batch roots drawn by a camera as separate mesh renderers, then statically batched into combined "
+    "meshes, which the camera's forward loop draws one draw each",
     &RunStaticBatchScene, &ReadStaticBatchSceneResult, &DrawStaticBatchSceneReference, &FinishStaticBatchScene,
     &DrawStaticBatchSceneVulkanReference};

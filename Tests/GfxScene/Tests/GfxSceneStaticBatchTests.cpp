@@ -1,8 +1,9 @@
-// The "static-batch" scene: 200 cubes under two batch roots (mirrored ones among them) drawn as
-// separate mesh renderers and then statically batched into combined meshes, on a shader that culls
-// back faces, give the same frame, which equals the harness's projected reference within 1 per
-// channel outside the pixels next to a projected edge, on GL core and on Vulkan (validation layer
-// on), in every threading mode; the batched frame draws at most one call per combined mesh.
+// The "static-batch" scene: 200 cubes under two batch roots (mirrored ones among them) drawn by a
+// camera through the render manager as separate mesh renderers and then statically batched into
+// combined meshes, on a shader that culls back faces, give the same frame, which equals the
+// harness's projected reference within 1 per channel outside the pixels next to a projected edge,
+// on GL core and on Vulkan (validation layer on), in every threading mode; the batched frame draws
+// one call per combined mesh, the separate one dynamic batches between the mirrored cubes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,15 +23,18 @@ void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, u
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("static-batch: separate nodes 200 draws 200\n"), std::string::npos) << run.Report();
+    // The camera's forward loop batches the separate cubes dynamically (the build settings allow
+    // it): a mirrored cube (every fifth) ends a batch and draws alone, so 40 of them alone and 41
+    // batches between them, the last run of the first root going on into the second's.
+    EXPECT_NE(run.log.find("static-batch: separate nodes 200 draws 81\n"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("static-batch: batched nodes 200\n"), std::string::npos) << run.Report();
     int draws = -1, meshes = -1;
     const size_t line = run.log.find("static-batch: batched draws ");
     ASSERT_NE(line, std::string::npos) << run.Report();
     ASSERT_EQ(std::sscanf(run.log.c_str() + line, "static-batch: batched draws %d of %d combined meshes", &draws, &meshes), 2);
+    // One draw per combined mesh: its renderers' ranges follow each other and join.
     EXPECT_EQ(meshes, 2);
-    EXPECT_GE(draws, 1);
-    EXPECT_LE(draws, meshes);
+    EXPECT_EQ(draws, meshes);
     // The shader culls back faces: a mirrored cube whose winding batching left as it was shows
     // other faces, and the frames differ.
     EXPECT_NE(run.log.find("static-batch: the batched frame equals the separate one: 1\n"), std::string::npos) << run.Report();
