@@ -9,7 +9,9 @@
 // one-sub-mesh range and its root. Both frames are drawn by a camera (the fixed view and
 // projection as its matrices) through the render manager, whose forward loop joins a combined
 // mesh's ranges into one draw; the draw calls are counted ("static-batch: batched draws D of M
-// combined meshes"), and both frames are read back and compared. The GL reference draws the cubes' CPU
+// combined meshes"), and both frames are read back and compared. Frame 3 draws the cubes that are
+// not mirrored with the script's instanced draw (the shader's instancing variant), the mirrored
+// ones still from their static batches; it is compared with frame 1 and with the reference. The GL reference draws the cubes' CPU
 // clip-space triangles through raw GL with the fixture's program; on Vulkan the harness's own path
 // draws the same triangles. "edges.png" marks the pixels within one pixel of a projected cube edge,
 // where rasterisation may differ.
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
@@ -38,6 +41,7 @@
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsScriptDraws.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -178,6 +182,7 @@ struct StaticBatchSceneState
     Mesh* cube = nullptr;
     Mesh* combined[kStaticBatchSceneRoots] = {};
     Material* material = nullptr;
+    Material* instancedMaterial = nullptr;
     Camera* camera = nullptr;
     GameObject* roots[kStaticBatchSceneRoots] = {};
     std::vector<GameObject*> cubes;
@@ -391,6 +396,41 @@ bool BatchStaticBatchScene(GfxSceneContext& context)
     return true;
 }
 
+// Frame 3: the cubes that are not mirrored drawn by the script's instanced draw of the cube mesh
+// with their world matrices, on a copy of the material that enables instancing, their renderers
+// off; the mirrored ones (an instanced draw has one winding for all its instances) still drawn by
+// their renderers from the static batches. The intermediate renderer lives for this frame only.
+bool DrawStaticBatchSceneInstancedFrame(GfxSceneContext& context, int32_t& instances, int32_t& drawCalls)
+{
+    StaticBatchSceneState& scene = s_StaticBatchScene;
+    scene.instancedMaterial = Material::CreateMaterial(scene.shader, 0);
+    if (scene.instancedMaterial == nullptr)
+        return false;
+    scene.instancedMaterial->SetColor(PropertyNameToId("_Color"), Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    scene.instancedMaterial->SetTexture(PropertyNameToId("_MainTex"), scene.palette);
+    scene.instancedMaterial->SetEnableInstancing(true);
+    std::vector<Matrix4x4f> matrices;
+    for (int32_t index = 0; index < kStaticBatchSceneCubes; ++index)
+    {
+        if (StaticBatchSceneCubeAt(index).scale.x < 0.0f)
+            continue;
+        GameObject& gameObject = *scene.cubes[size_t(index)];
+        matrices.push_back(StaticBatchSceneTransform(gameObject).GetLocalToWorldMatrix());
+        static_cast<MeshRenderer*>(FindComponentOfType(gameObject, *MeshRenderer::GetClassTypeRecord()))->SetEnabled(false);
+    }
+    instances = int32_t(matrices.size());
+    ClearFrameIntermediateRenderers();
+    if (!Graphics::DrawMeshInstanced(scene.cube, 0, scene.instancedMaterial, matrices.data(), instances, nullptr, 0, false, 0,
+            nullptr))
+    {
+        context.Log("static-batch: the instanced draw made no renderer\n");
+        return false;
+    }
+    const bool drawn = DrawStaticBatchSceneFrame(context, drawCalls);
+    ClearFrameIntermediateRenderers();
+    return drawn;
+}
+
 bool RunStaticBatchScene(GfxSceneContext& context)
 {
     StaticBatchSceneState& scene = s_StaticBatchScene;
@@ -441,6 +481,13 @@ bool RunStaticBatchScene(GfxSceneContext& context)
     context.Log("static-batch: batched nodes %u\n", batchedNodes);
     context.Log("static-batch: batched draws %d of %d combined meshes\n", batchedDraws, kStaticBatchSceneRoots);
     context.Log("static-batch: the batched frame equals the separate one: %d\n", scene.captured == separate ? 1 : 0);
+
+    int32_t instances = 0;
+    int32_t instancedDraws = 0;
+    if (!DrawStaticBatchSceneInstancedFrame(context, instances, instancedDraws))
+        return false;
+    context.Log("static-batch: instanced %d cubes, the frame's draws %d\n", instances, instancedDraws);
+    context.Log("static-batch: the instanced frame equals the separate one: %d\n", scene.captured == separate ? 1 : 0);
     return true;
 }
 
@@ -624,8 +671,10 @@ void FinishStaticBatchScene(GfxSceneContext& context)
     gameObjects.insert(gameObjects.end(), std::begin(scene.roots), std::end(scene.roots));
     for (GameObject*& gameObject : gameObjects)
         DestroyGfxSceneCubeObject(gameObject);
-    if (scene.material != nullptr)
-        DestroyObjectInstance(scene.material);
+    ClearFrameIntermediateRenderers();
+    for (Material* material : {scene.material, scene.instancedMaterial})
+        if (material != nullptr)
+            DestroyObjectInstance(material);
     if (scene.palette != nullptr)
         DestroyObjectInstance(scene.palette);
     for (Mesh* mesh : {scene.cube, scene.combined[0], scene.combined[1]})
@@ -645,6 +694,6 @@ void FinishStaticBatchScene(GfxSceneContext& context)
 extern const GfxScene kSceneStaticBatch;
 const GfxScene kSceneStaticBatch = {"static-batch",
     "200 cubes under two batch roots drawn by a camera as separate mesh renderers, then statically batched into combined "
-    "meshes, which the camera's forward loop draws one draw each",
+    "meshes, which the camera's forward loop draws one draw each, then (but for the mirrored ones) by one instanced draw",
     &RunStaticBatchScene, &ReadStaticBatchSceneResult, &DrawStaticBatchSceneReference, &FinishStaticBatchScene,
     &DrawStaticBatchSceneVulkanReference};

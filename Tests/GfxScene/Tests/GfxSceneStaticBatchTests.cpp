@@ -3,7 +3,9 @@
 // combined meshes, on a shader that culls back faces, give the same frame, which equals the
 // harness's projected reference within 1 per channel outside the pixels next to a projected edge,
 // on GL core and on Vulkan (validation layer on), in every threading mode; the batched frame draws
-// one call per combined mesh, the separate one dynamic batches between the mirrored cubes.
+// one call per combined mesh, the separate one dynamic batches between the mirrored cubes. A third
+// frame draws the cubes that are not mirrored by the script's instanced draw through the camera,
+// and equals the first and the reference too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,6 +40,18 @@ void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, u
     // The shader culls back faces: a mirrored cube whose winding batching left as it was shows
     // other faces, and the frames differ.
     EXPECT_NE(run.log.find("static-batch: the batched frame equals the separate one: 1\n"), std::string::npos) << run.Report();
+    // The script's instanced draw of the 160 cubes that are not mirrored draws them in a few
+    // instanced draws (128 instances a batch), the 40 mirrored ones come from the static batches;
+    // a draw that drew nothing, or each cube alone, would show.
+    int instances = -1, frameDraws = -1;
+    const size_t instanced = run.log.find("static-batch: instanced ");
+    ASSERT_NE(instanced, std::string::npos) << run.Report();
+    ASSERT_EQ(std::sscanf(run.log.c_str() + instanced, "static-batch: instanced %d cubes, the frame's draws %d", &instances, &frameDraws),
+        2);
+    EXPECT_EQ(instances, 160);
+    EXPECT_GE(frameDraws, 2);
+    EXPECT_LE(frameDraws, 2 + 40);
+    EXPECT_NE(run.log.find("static-batch: the instanced frame equals the separate one: 1\n"), std::string::npos) << run.Report();
     ImageCompareOptions options;
     options.tolerance = 1;
     options.maskPath = run.folder + "/edges.png";
