@@ -253,7 +253,7 @@ core::string InstancingRefusal(const Material& material, int32_t passIndex)
 
 void WarnNotDrawnInstanced(const Material& material, const core::string& reason)
 {
-    LogOnce(FormatString("Material '%s' cannot be drawn instanced (Graphics.DrawMeshInstanced draws nothing with it): %s.",
+    LogOnce(FormatString("Graphics.DrawMeshInstanced: material '%s' cannot be drawn instanced, so nothing is drawn with it: %s.",
                 material.GetName(), reason.c_str()),
         kLogModeWarning, material.GetInstanceID());
 }

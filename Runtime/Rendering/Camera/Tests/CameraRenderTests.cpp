@@ -679,10 +679,10 @@ TEST_F(CameraRenderTest, ACamerasOwnDrawsGoWithItsRenderAndDrawsForAllCamerasSta
     TakeBehaviourLog();
 }
 
-// The script's instanced draws of the frame join the render nodes of each camera that sees them:
-// meant for every camera or for this one, on a layer it draws, inside its view; each node carries
-// the draw's material.
-TEST_F(CameraRenderTest, TheFramesInstancedDrawsJoinTheNodesOfTheCamerasThatSeeThem)
+// The script's instanced and indirect draws of the frame join the render nodes of each camera that
+// sees them: meant for every camera or for this one, on a layer it draws, inside its view; each
+// node carries the draw's material.
+TEST_F(CameraRenderTest, TheFramesInstancedAndIndirectDrawsJoinTheNodesOfTheCamerasThatSeeThem)
 {
     Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     ASSERT_NE(mesh, nullptr);
@@ -699,6 +699,7 @@ TEST_F(CameraRenderTest, TheFramesInstancedDrawsJoinTheNodesOfTheCamerasThatSeeT
         int32_t layer;
         float z;  // the instances' distance ahead of the camera
         uint32_t expectedNodes;
+        bool indirect = false;
     };
     const Case cases[] = {
         {"every camera", 0, 0, 5.0f, 1},
@@ -706,7 +707,11 @@ TEST_F(CameraRenderTest, TheFramesInstancedDrawsJoinTheNodesOfTheCamerasThatSeeT
         {"another camera", 2, 0, 5.0f, 0},
         {"a layer the camera does not draw", 0, 3, 5.0f, 0},
         {"behind the camera", 0, 0, -5.0f, 0},
+        {"an indirect draw", 0, 0, 5.0f, 1, true},
+        {"an indirect draw behind the camera", 0, 0, -5.0f, 0, true},
     };
+    // Any non-zero handle: culling and flattening never reach the buffer.
+    constexpr ComputeBufferID kArguments = 7;
     m_Camera->SetCullingMask(~(1u << 3));
     for (const Case& testCase : cases)
     {
@@ -716,8 +721,13 @@ TEST_F(CameraRenderTest, TheFramesInstancedDrawsJoinTheNodesOfTheCamerasThatSeeT
         matrices[0].SetTranslate(Vector3f(-1.0f, 0.0f, testCase.z));
         matrices[1].SetTranslate(Vector3f(1.0f, 0.0f, testCase.z));
         const int32_t cameraID = testCase.camera == 0 ? 0 : testCase.camera == 1 ? ownID : ownID + 2;
-        ASSERT_TRUE(InstancedMeshIntermediateRenderer::Create(*mesh, 0, material->GetInstanceID(), 0, false, testCase.layer,
-            -1, cameraID, matrices, 2, nullptr));
+        if (testCase.indirect)
+            ASSERT_TRUE(IndirectMeshIntermediateRenderer::Create(*mesh, 0, material->GetInstanceID(),
+                AABB(Vector3f(0.0f, 0.0f, testCase.z), Vector3f(1.5f, 0.5f, 0.5f)), nullptr, 0, false, testCase.layer, -1,
+                cameraID, kArguments, 0));
+        else
+            ASSERT_TRUE(InstancedMeshIntermediateRenderer::Create(*mesh, 0, material->GetInstanceID(), 0, false,
+                testCase.layer, -1, cameraID, matrices, 2, nullptr));
         CullResults results;
         m_Camera->Cull(results);
         const RenderNodeQueue& queue = results.GetOrCreateSharedSceneData().m_RenderNodeQueue;
@@ -725,7 +735,7 @@ TEST_F(CameraRenderTest, TheFramesInstancedDrawsJoinTheNodesOfTheCamerasThatSeeT
         if (testCase.expectedNodes == 0)
             continue;
         const RenderNode& node = queue.GetNode(0);
-        EXPECT_EQ(node.m_RendererWord, kRenderNodeKindInstancedIntermediate);
+        EXPECT_EQ(node.m_RendererWord, testCase.indirect ? kRenderNodeKindIndirectIntermediate : kRenderNodeKindInstancedIntermediate);
         ASSERT_EQ(node.m_MaterialCount, 1);
         EXPECT_EQ(node.m_Materials[0].m_SharedState, material->GetSharedState());
     }

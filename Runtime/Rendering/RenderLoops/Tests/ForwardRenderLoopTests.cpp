@@ -21,6 +21,8 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/Core/FrameIntermediateRenderNodes.h"
@@ -267,6 +269,57 @@ TEST_F(ForwardRenderLoopTest, ConsecutiveItemsThatDrawAlikeGoThroughTheBatchedDr
         RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
 
         EXPECT_EQ(ForwardLoopDraws(), testCase.expected);
+    }
+}
+
+// A run may join small meshes into dynamic batches only when the build settings allow it.
+TEST_F(ForwardRenderLoopTest, DynamicBatchingFollowsTheBuildSettings)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t settings;  // -1 none, else the settings' dynamic-batching flag
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no build settings", -1, "b[0.0 1.0]"},
+        {"enabled", 1, "b[0.0 1.0]d"},
+        {"disabled", 0, "b[0.0 1.0]"},
+    };
+    Material& material = QueueMaterial(*m_Shader, 2000);
+    GameManager*& slot = GetGlobalManagerTable().instances[kGlobalManagerBuildSettings];
+    GameManager* const previous = slot;
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        BuildSettings* settings = nullptr;
+        if (testCase.settings >= 0)
+        {
+            settings = static_cast<BuildSettings*>(CreateObjectOfType(BuildSettings::GetClassTypeRecord()));
+            ASSERT_NE(settings, nullptr);
+            BuildSettings::Contents contents;
+            contents.enableDynamicBatching = testCase.settings != 0;
+            settings->SetContents(contents);
+        }
+        slot = settings;
+        DropNodeMaterials();
+        Queue().TruncateNodes(0);
+        ForwardLoopDraws().clear();
+        for (float distance : {1.0f, 2.0f})
+        {
+            RenderNode& node = Queue().GetNode(AddNode(distance, {&material}));
+            node.m_BatchedDrawCallback = &RecordForwardBatchedDraw;
+            node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+        }
+        CullResults cullResults;
+        CameraShadowCache shadows;
+
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, PrepareCamera());
+
+        slot = previous;
+        if (settings != nullptr)
+            DestroyObjectInstance(settings);
+        EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{testCase.expected}));
     }
 }
 
