@@ -27,6 +27,7 @@
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneVulkanPrograms.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -46,22 +47,12 @@ constexpr float kInstancedClear[4] = {0.05f, 0.05f, 0.05f, 1.0f};
 // indexed by instance, the view-projection loose.
 const char kInstancedVariant[] = R"(#ifdef VERTEX
 $V
-uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
-uniform int quelt_BaseInstanceID;
-layout(std140) uniform QueltInstancing_PerDraw0 {
-    vec4 hlslcc_mtx4x4quelt_ObjectToWorldArray[512];
-};
-in vec4 in_POSITION0;
+)" QUELT_FIXTURE_GLSL_INSTANCED_MATRICES R"(in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
 out vec4 vs_COLOR0;
 void main()
 {
-    int i = (gl_InstanceID + quelt_BaseInstanceID) * 4;
-    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorldArray[i] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 1] * in_POSITION0.yyyy
-        + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 3];
-    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
-        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
-    vs_COLOR0 = vec4(abs(in_NORMAL0) * 0.75 + vec3(0.25), 1.0);
+)" QUELT_FIXTURE_GLSL_INSTANCED_POSITION_TO_CLIP R"(    vs_COLOR0 = vec4(abs(in_NORMAL0) * 0.75 + vec3(0.25), 1.0);
 }
 #endif
 #ifdef FRAGMENT

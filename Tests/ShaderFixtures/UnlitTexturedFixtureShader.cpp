@@ -15,6 +15,20 @@
 
 namespace
 {
+// The fragment stage of both variants: "_MainTex" at uv0 times "_Color".
+#define QUELT_UNLIT_TEXTURED_FRAGMENT_GLSL \
+    "#ifdef FRAGMENT\n" \
+    "#version 330\n" \
+    "uniform vec4 _Color;\n" \
+    "uniform sampler2D _MainTex;\n" \
+    "in vec2 vs_TEXCOORD0;\n" \
+    "layout(location = 0) out vec4 SV_Target0;\n" \
+    "void main()\n" \
+    "{\n" \
+    "    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color;\n" \
+    "}\n" \
+    "#endif\n"
+
 // The cross-compiler form: the matrices as vector arrays, loose uniforms.
 constexpr const char* kUnlitTexturedGLSL = R"(#ifdef VERTEX
 #version 330
@@ -26,53 +40,21 @@ void main()
 )" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_TEXCOORD0 = in_TEXCOORD0;
 }
 #endif
-#ifdef FRAGMENT
-#version 330
-uniform vec4 _Color;
-uniform sampler2D _MainTex;
-in vec2 vs_TEXCOORD0;
-layout(location = 0) out vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color;
-}
-#endif
-)";
+)" QUELT_UNLIT_TEXTURED_FRAGMENT_GLSL;
 
 // The instancing variant ("INSTANCING_ON"): each instance's world matrix from the instancing
-// block, indexed from the batch's first instance; the fragment stage as above.
+// block, indexed from the batch's first instance.
 constexpr const char* kUnlitTexturedInstancedGLSL = R"(#ifdef VERTEX
 #version 330
-uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
-uniform int quelt_BaseInstanceID;
-layout(std140) uniform QueltInstancing_PerDraw0 {
-    vec4 hlslcc_mtx4x4quelt_ObjectToWorldArray[512];
-};
-in vec4 in_POSITION0;
+)" QUELT_FIXTURE_GLSL_INSTANCED_MATRICES R"(in vec4 in_POSITION0;
 in vec2 in_TEXCOORD0;
 out vec2 vs_TEXCOORD0;
 void main()
 {
-    int i = (gl_InstanceID + quelt_BaseInstanceID) * 4;
-    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorldArray[i] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 1] * in_POSITION0.yyyy
-        + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 3];
-    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
-        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
-    vs_TEXCOORD0 = in_TEXCOORD0;
+)" QUELT_FIXTURE_GLSL_INSTANCED_POSITION_TO_CLIP R"(    vs_TEXCOORD0 = in_TEXCOORD0;
 }
 #endif
-#ifdef FRAGMENT
-#version 330
-uniform vec4 _Color;
-uniform sampler2D _MainTex;
-in vec2 vs_TEXCOORD0;
-layout(location = 0) out vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * _Color;
-}
-#endif
-)";
+)" QUELT_UNLIT_TEXTURED_FRAGMENT_GLSL;
 
 // The instancing block: 128 world matrices, 8 KiB.
 constexpr uint32_t kUnlitTexturedInstancesPerBlock = 128;
