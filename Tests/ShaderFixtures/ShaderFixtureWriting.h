@@ -36,22 +36,6 @@ bool WriteFixtureFuzzSeedPair(const std::string& folder, const std::string& name
     "    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy\n" \
     "        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;\n"
 
-/// The same for an instancing variant: the view-projection loose, the world matrices of the
-/// instancing block (128 of them, as vector rows) indexed by instance from the batch's first one,
-/// and the clip position of in_POSITION0 through them (by way of "world").
-#define QUELT_FIXTURE_GLSL_INSTANCED_MATRICES \
-    "uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];\n" \
-    "uniform int quelt_BaseInstanceID;\n" \
-    "layout(std140) uniform QueltInstancing_PerDraw0 {\n" \
-    "    vec4 hlslcc_mtx4x4quelt_ObjectToWorldArray[512];\n" \
-    "};\n"
-#define QUELT_FIXTURE_GLSL_INSTANCED_POSITION_TO_CLIP \
-    "    int i = (gl_InstanceID + quelt_BaseInstanceID) * 4;\n" \
-    "    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorldArray[i] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 1] * in_POSITION0.yyyy\n" \
-    "        + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 3];\n" \
-    "    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy\n" \
-    "        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;\n"
-
 /// A GLSL entry of the fixtures' program type holding `text` (both stages), its keyword when
 /// given, the vertex source channels when `sourceMask` is not 0 and `looseParams` in block 0.
 SubProgramBlobDescription MakeFixtureGLSLEntry(const std::string& text, const char* keyword, uint32_t sourceMask,

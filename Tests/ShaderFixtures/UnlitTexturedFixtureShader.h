@@ -17,6 +17,23 @@
 
 struct SerializedFileFixture;
 
+/// The instancing variant's vertex text in the cross-compiler's form (the instanced scene draws
+/// with it too): the view-projection loose, the world matrices of the instancing block (128 of
+/// them, as vector rows) indexed by instance from the batch's first one, and the clip position of
+/// in_POSITION0 through them (by way of "world").
+#define QUELT_FIXTURE_GLSL_INSTANCED_MATRICES \
+    "uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];\n" \
+    "uniform int quelt_BaseInstanceID;\n" \
+    "layout(std140) uniform QueltInstancing_PerDraw0 {\n" \
+    "    vec4 hlslcc_mtx4x4quelt_ObjectToWorldArray[512];\n" \
+    "};\n"
+#define QUELT_FIXTURE_GLSL_INSTANCED_POSITION_TO_CLIP \
+    "    int i = (gl_InstanceID + quelt_BaseInstanceID) * 4;\n" \
+    "    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorldArray[i] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 1] * in_POSITION0.yyyy\n" \
+    "        + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_ObjectToWorldArray[i + 3];\n" \
+    "    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy\n" \
+    "        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;\n"
+
 constexpr int64_t kShaderFixtureUnlitTextured = 24;
 constexpr int64_t kShaderFixtureUnlitTexturedCull = 40;
 
