@@ -1,16 +1,24 @@
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshCombine.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -68,6 +76,49 @@ void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& o
     SetRenderTargetScreenSizeOverride(context.width, context.height);
     objectModel.Start();
     CreateRenderManager();
+}
+
+Mesh* CombineGfxSceneStaticBatch(Transform& root, std::span<GameObject* const> members, const char* name)
+{
+    const Matrix4x4f toRoot = root.GetWorldToLocalMatrix();
+    std::vector<StaticBatchMeshInstance> vertexElements;
+    std::vector<StaticBatchSubMeshInstance> indexElements;
+    int32_t vertexOffset = 0;
+    for (GameObject* member : members)
+    {
+        const auto* transform = static_cast<Transform*>(FindComponentOfType(*member, *Transform::GetClassTypeRecord()));
+        const auto* filter = static_cast<MeshFilter*>(FindComponentOfType(*member, *MeshFilter::GetClassTypeRecord()));
+        const auto* mesh = static_cast<Mesh*>(FindRegisteredObject(filter->GetSharedMesh()));
+        if (mesh == nullptr)
+            return nullptr;
+        const Matrix4x4f relative = toRoot * transform->GetLocalToWorldMatrix();
+        StaticBatchMeshInstance vertex{};
+        vertex.meshInstanceID = mesh->GetInstanceID();
+        std::memcpy(vertex.transform, relative.m_Data, sizeof(vertex.transform));
+        const float identity[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+        std::memcpy(vertex.lightmapScaleOffset, identity, sizeof(identity));
+        std::memcpy(vertex.realtimeLightmapScaleOffset, identity, sizeof(identity));
+        vertexElements.push_back(vertex);
+        StaticBatchSubMeshInstance subMesh{};
+        subMesh.meshInstanceID = mesh->GetInstanceID();
+        subMesh.vertexOffset = vertexOffset;
+        std::memcpy(subMesh.transform, relative.m_Data, sizeof(subMesh.transform));
+        indexElements.push_back(subMesh);
+        vertexOffset += int32_t(mesh->GetVertexCount());
+    }
+    Mesh* combined = StaticBatchingHelper_InternalCombineVertices(vertexElements, name);
+    if (combined == nullptr)
+        return nullptr;
+    StaticBatchingHelper_InternalCombineIndices(indexElements, *combined);
+    for (size_t index = 0; index < members.size(); ++index)
+    {
+        GameObject& member = *members[index];
+        static_cast<MeshFilter*>(FindComponentOfType(member, *MeshFilter::GetClassTypeRecord()))->SetMesh(combined);
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(member, *MeshRenderer::GetClassTypeRecord()));
+        renderer->SetStaticBatchInfo(uint16_t(index), 1);
+        renderer->SetStaticBatchRoot(root.GetInstanceID());
+    }
+    return combined;
 }
 
 void DestroyGfxSceneCubes(GfxSceneContext& context, std::span<GameObject*> cubes, std::span<Material* const> materials,

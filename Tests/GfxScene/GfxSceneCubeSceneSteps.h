@@ -13,6 +13,7 @@ class RenderTexture;
 class SceneRendererObjectModel;
 class SceneShaderData;
 class Shader;
+class Transform;
 struct ComparedImage;
 struct GfxSceneContext;
 
@@ -32,6 +33,13 @@ Material* MakeGfxSceneColorMaterial(Shader& shader, const float color[4]);
 /// the temporary render texture pool, the screen-size override, the object model and the render
 /// manager.
 void StartGfxSceneRenderer(GfxSceneContext& context, SceneRendererObjectModel& objectModel);
+
+/// The scripts' side of static batching for `members` (active GameObjects with a MeshFilter and a
+/// MeshRenderer): their meshes' vertices in the space of `root`, one sub-mesh per member in
+/// order, combined into one mesh named `name`; each member's filter then shows that mesh and its
+/// renderer draws its own range with `root` as its batch root. Null (the members unchanged) when
+/// the vertices did not combine; the caller owns the mesh.
+Mesh* CombineGfxSceneStaticBatch(Transform& root, std::span<GameObject* const> members, const char* name);
 
 /// Destroys the cube objects, then the materials, then the cube mesh (its device buffers first);
 /// nulls the objects and the mesh. Null entries are skipped.

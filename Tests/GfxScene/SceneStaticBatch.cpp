@@ -47,7 +47,6 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/MeshCombine.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
@@ -350,47 +349,16 @@ bool BatchStaticBatchScene(GfxSceneContext& context)
     StaticBatchSceneState& scene = s_StaticBatchScene;
     for (int32_t root = 0; root < kStaticBatchSceneRoots; ++root)
     {
-        Transform& rootTransform = StaticBatchSceneTransform(*scene.roots[root]);
-        const Matrix4x4f toRoot = rootTransform.GetWorldToLocalMatrix();
-        std::vector<StaticBatchMeshInstance> vertexElements;
-        std::vector<StaticBatchSubMeshInstance> indexElements;
-        std::vector<int32_t> members;
+        std::vector<GameObject*> members;
         for (int32_t index = 0; index < kStaticBatchSceneCubes; ++index)
-        {
-            if (StaticBatchSceneCubeAt(index).root != root)
-                continue;
-            const Matrix4x4f relative = toRoot * StaticBatchSceneTransform(*scene.cubes[size_t(index)]).GetLocalToWorldMatrix();
-            StaticBatchMeshInstance vertex{};
-            vertex.meshInstanceID = scene.cube->GetInstanceID();
-            std::memcpy(vertex.transform, relative.m_Data, sizeof(vertex.transform));
-            const float identity[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-            std::memcpy(vertex.lightmapScaleOffset, identity, sizeof(identity));
-            std::memcpy(vertex.realtimeLightmapScaleOffset, identity, sizeof(identity));
-            vertexElements.push_back(vertex);
-            StaticBatchSubMeshInstance subMesh{};
-            subMesh.meshInstanceID = scene.cube->GetInstanceID();
-            subMesh.vertexOffset = int32_t(members.size() * kStaticBatchSceneCubeVertices);
-            std::memcpy(subMesh.transform, relative.m_Data, sizeof(subMesh.transform));
-            indexElements.push_back(subMesh);
-            members.push_back(index);
-        }
+            if (StaticBatchSceneCubeAt(index).root == root)
+                members.push_back(scene.cubes[size_t(index)]);
         const std::string name = std::string("Combined Mesh (root: ") + scene.roots[root]->GetName() + ")";
-        Mesh* combined = StaticBatchingHelper_InternalCombineVertices(vertexElements, name.c_str());
-        if (combined == nullptr)
+        scene.combined[root] = CombineGfxSceneStaticBatch(StaticBatchSceneTransform(*scene.roots[root]), members, name.c_str());
+        if (scene.combined[root] == nullptr)
         {
             context.Log("static-batch: no combined mesh for root %d\n", root);
             return false;
-        }
-        scene.combined[root] = combined;
-        StaticBatchingHelper_InternalCombineIndices(indexElements, *combined);
-        for (size_t member = 0; member < members.size(); ++member)
-        {
-            GameObject& gameObject = *scene.cubes[size_t(members[member])];
-            auto* filter = static_cast<MeshFilter*>(FindComponentOfType(gameObject, *MeshFilter::GetClassTypeRecord()));
-            auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(gameObject, *MeshRenderer::GetClassTypeRecord()));
-            filter->SetMesh(combined);
-            renderer->SetStaticBatchInfo(uint16_t(member), 1);
-            renderer->SetStaticBatchRoot(rootTransform.GetInstanceID());
         }
     }
     return true;
