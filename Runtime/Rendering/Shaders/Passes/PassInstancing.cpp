@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
 
-#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 
