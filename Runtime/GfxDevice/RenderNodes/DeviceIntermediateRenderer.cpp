@@ -142,6 +142,22 @@ void ClearFrameIntermediateRenderers()
     renderers.clear();
 }
 
+void ClearFrameIntermediateRenderersOfCamera(int32_t cameraInstanceID)
+{
+    if (cameraInstanceID == 0)
+        return;
+    dynamic_array<DeviceIntermediateRenderer*>& renderers = FrameIntermediateRenderers();
+    size_t kept = 0;
+    for (DeviceIntermediateRenderer* renderer : renderers)
+    {
+        if (renderer->GetCameraInstanceID() == cameraInstanceID)
+            delete renderer;
+        else
+            renderers[kept++] = renderer;
+    }
+    renderers.resize_uninitialized(kept);
+}
+
 FixedSizePool* CreateIntermediateRendererPool(const char* name, uint32_t blockSize, uint32_t chunkSize)
 {
     void* memory = AllocateMemory(sizeof(FixedSizePool), alignof(FixedSizePool), kMemPoolAlloc);

@@ -129,6 +129,9 @@ int32_t FlattenIntermediateRendererToRenderNode(RenderNodeQueue& queue, const De
 const dynamic_array<DeviceIntermediateRenderer*>& GetFrameIntermediateRenderers();
 /// Deletes every renderer of the frame's scene (end of frame). Main thread.
 void ClearFrameIntermediateRenderers();
+/// Deletes the renderers of the frame's scene meant for camera `cameraInstanceID` alone (after
+/// that camera rendered); those for every camera stay. Nothing for 0. Main thread.
+void ClearFrameIntermediateRenderersOfCamera(int32_t cameraInstanceID);
 
 /// A pool of intermediate renderers of one kind: blocks of `blockSize` aligned to 16 from chunks of
 /// `chunkSize` taken on demand, the pool object and its chunks under "PoolAlloc". Main thread.

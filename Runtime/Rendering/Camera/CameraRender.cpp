@@ -138,8 +138,7 @@ void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const c
                 alive = IsStillRegistered(id, *this);
             }
         }
-        if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
-            lists->Clear(id, 0);
+        ClearCameraIntermediateDraws(id);
     }
     if (restore)
         RestoreRenderState(snapshot, shaderState.GetGlobalSheet());

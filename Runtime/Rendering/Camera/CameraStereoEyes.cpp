@@ -137,8 +137,7 @@ void Camera::RenderStereoEyes(uint32_t renderFlags, uint32_t cullingFlags, Stere
     }
 
     m_IsRenderingStereo = false;
-    if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
-        lists->Clear(id, 0);
+    ClearCameraIntermediateDraws(id);
     // Drops a target the eyes' render left on the camera; explicit buffers that scripts gave the
     // camera are its own and stay.
     if (!m_KeepExplicitTargetBuffers)

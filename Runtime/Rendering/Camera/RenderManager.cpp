@@ -196,8 +196,7 @@ void RenderManager::RemoveCameraID(int32_t id)
     RemoveAll(m_OffScreenCameras, id);
     // The draws queued for a camera that will not render again would wait for the frame's end.
     if (id != 0)
-        if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
-            lists->Clear(id, 0);
+        ClearCameraIntermediateDraws(id);
     if (id != 0 && m_CurrentCameraID == id)
         m_CurrentCameraID = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
 }
@@ -282,8 +281,7 @@ void RenderManager::RenderStacks(const CameraIDList& list, bool offscreen, int32
                 seam.RenderCamera(*camera, state);
             // The draws queued for this camera alone had their turn, drawn or not, whichever
             // render the seam runs.
-            if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
-                lists->Clear(id, 0);
+            ClearCameraIntermediateDraws(id);
             // A camera destroyed by its own render must not be reached through the state again
             // (the XR device hears of the stack's current camera when the stack ends).
             if (!IsStillRegistered(id, *camera))

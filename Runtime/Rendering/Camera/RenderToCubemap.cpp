@@ -122,8 +122,7 @@ bool RenderCubemapFace(Camera& camera, RenderTexture& temporary, const Vector3f&
             alive = IsStillRegistered(cameraID, camera);
         }
     }
-    if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
-        lists->Clear(cameraID, 0);
+    ClearCameraIntermediateDraws(cameraID);
     return alive;
 }
 } // namespace

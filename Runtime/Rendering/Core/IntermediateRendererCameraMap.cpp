@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/ShaderState/DenseHashMapAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
@@ -162,4 +163,11 @@ IntermediateRendererCameraMap& GetIntermediateRendererCameraMap()
 IntermediateRendererCameraMap* FindIntermediateRendererCameraMap()
 {
     return s_CameraMap;
+}
+
+void ClearCameraIntermediateDraws(int32_t cameraInstanceID)
+{
+    if (IntermediateRendererCameraMap* lists = FindIntermediateRendererCameraMap())
+        lists->Clear(cameraInstanceID, 0);
+    ClearFrameIntermediateRenderersOfCamera(cameraInstanceID);
 }

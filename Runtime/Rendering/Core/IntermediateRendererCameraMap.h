@@ -42,5 +42,9 @@ IntermediateRendererCameraMap& GetIntermediateRendererCameraMap();
 /// The map when it exists, else null; never makes one. Paths that only empty lists use it, so
 /// that one running after the runtime's clean-up does not bring the map back.
 IntermediateRendererCameraMap* FindIntermediateRendererCameraMap();
+/// After camera `cameraInstanceID` had its turn (rendered or not): the draws queued for it alone
+/// go, its own list emptied (when the map exists) and the frame's instanced and indirect draws meant
+/// for it deleted.
+void ClearCameraIntermediateDraws(int32_t cameraInstanceID);
 /// The runtime clean-up of the map: every list destroyed with its renderers, then the map.
 void DestroyIntermediateRendererCameraMap();

@@ -667,12 +667,27 @@ TEST_F(CameraRenderTest, ACamerasOwnDrawsGoWithItsRenderAndDrawsForAllCamerasSta
         EXPECT_EQ(results.m_Output.m_Visible[kSceneNodeListIntermediate].m_Size, 1);
         EXPECT_EQ(results.GetOrCreateSharedSceneData().m_RenderNodeQueue.GetNodeCount(), 0u);
     }
+    // The script's instanced draws follow the same rule: one for this camera, one for every camera.
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    ASSERT_NE(mesh, nullptr);
+    ClearFrameIntermediateRenderers();
+    for (const int32_t cameraID : {ownID, everyCamera})
+        ASSERT_TRUE(InstancedMeshIntermediateRenderer::Create(*mesh, 0, 0, 0, false, 0, -1, cameraID, &ahead, 1, nullptr));
     size_t ownDuringRender = 0;
-    s_CameraRenderPreRenderAction = [&]() { ownDuringRender = own->GetCount(); };
+    size_t instancedDuringRender = 0;
+    s_CameraRenderPreRenderAction = [&]() {
+        ownDuringRender = own->GetCount();
+        instancedDuringRender = GetFrameIntermediateRenderers().size();
+    };
     Manager().RenderCameras(0);
     EXPECT_EQ(ownDuringRender, 1u);
     EXPECT_EQ(own->GetCount(), 0u);
     EXPECT_EQ(GetRendererRegistry().GetIntermediateRenderers().GetCount(), 1u);
+    EXPECT_EQ(instancedDuringRender, 2u);
+    ASSERT_EQ(GetFrameIntermediateRenderers().size(), 1u);
+    EXPECT_EQ(GetFrameIntermediateRenderers()[0]->GetCameraInstanceID(), everyCamera);
+    ClearFrameIntermediateRenderers();
+    DestroyObjectInstance(mesh);
     GetRendererRegistry().ClearIntermediateRenderers();
     Manager().RemoveCamera(other);
     Manager().RemoveCamera(m_Camera);
