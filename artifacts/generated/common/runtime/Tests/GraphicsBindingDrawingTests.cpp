@@ -24,6 +24,14 @@ TEST_F(GraphicsBindingDrawing, EveryDrawingCheckPassesAndThePlayerQuitsOnEachDev
             EXPECT_NE(run.log.find(std::string("\nPASS ") + check + "\n"), std::string::npos) << check << "\n" << run.Report();
         for (const char* quiet : {"Failure to create component", "could not be loaded from the resource file"})
             EXPECT_EQ(run.log.find(quiet), std::string::npos) << quiet << "\n" << run.Report();
+        // The script's instanced draw draws through the camera on the scene shader's instancing
+        // variant; with a material that does not enable instancing the player says why it draws
+        // nothing, once.
+        EXPECT_NE(run.log.find("\nPASS Instanced\n"), std::string::npos) << run.Report();
+        const char* refusal = "cannot be drawn instanced, so nothing is drawn with it: it doesn't enable instancing";
+        const size_t first = run.log.find(refusal);
+        EXPECT_NE(first, std::string::npos) << run.Report();
+        EXPECT_EQ(run.log.find(refusal, first + 1), std::string::npos) << run.Report();
     }
 }
 } // namespace
