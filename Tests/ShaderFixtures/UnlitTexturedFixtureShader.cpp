@@ -97,48 +97,43 @@ SubProgramBlobDescription UnlitTexturedInstancedGLSLEntry(bool vertexStage)
     return entry;
 }
 
-bool UnlitTexturedInstancedVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+// A Vulkan entry of either variant: the plain one's vertex block holds both matrices, the
+// instancing one's the view-projection and the first instance, with the instancing block beside
+// it; the fragment stage, its colour block and its texture are shared.
+bool UnlitTexturedVulkanEntry(bool instanced, bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
 {
-    FixtureVulkanBlock vertex;
-    vertex.group.name = "UnlitTexturedInstancedVertex";
-    vertex.group.size = 80;
-    vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 0});
-    vertex.group.params.push_back({"quelt_BaseInstanceID", 1, 1, 1, 0, 0, 64});
+    std::vector<FixtureVulkanBlock> blocks(1);
+    FixtureVulkanBlock& vertex = blocks[0];
     vertex.bindWord = FixtureVulkanBlockWord(0, true);
-    FixtureVulkanBlock instancing;
-    instancing.group = UnlitTexturedInstancingGroup();
-    instancing.bindWord = MakeBindingWord(0, 1, kBindingStageVertex);
+    if (instanced)
+    {
+        vertex.group.name = "UnlitTexturedInstancedVertex";
+        vertex.group.size = 80;
+        vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 0});
+        vertex.group.params.push_back({"quelt_BaseInstanceID", 1, 1, 1, 0, 0, 64});
+        FixtureVulkanBlock instancing;
+        instancing.group = UnlitTexturedInstancingGroup();
+        instancing.bindWord = MakeBindingWord(0, 1, kBindingStageVertex);
+        blocks.push_back(instancing);
+    }
+    else
+    {
+        vertex.group.name = "UnlitTexturedVertex";
+        vertex.group.size = 128;
+        vertex.group.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
+        vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
+    }
     FixtureVulkanBlock fragment;
     fragment.group.name = "UnlitTexturedFragment";
     fragment.group.size = 16;
     fragment.group.params.push_back({"_Color", 0, 1, 4, 0, 0, 0});
     fragment.bindWord = FixtureVulkanBlockWord(2, false);
-    if (!MakeFixtureVulkanEntry(
-            std::vector<uint32_t>(std::begin(kUnlitTexturedInstanced_vert), std::end(kUnlitTexturedInstanced_vert)),
-            std::vector<uint32_t>(std::begin(kUnlitTextured_frag), std::end(kUnlitTextured_frag)), kUnlitTexturedInstancingKeyword,
-            vertexStage ? kUnlitTexturedChannels : 0u, {vertex, instancing, fragment}, entry, error))
-        return false;
-    entry.bindings.push_back({"_MainTex", kUnlitTexturedTextureBindingKind, MakeBindingWord(1, 0, kBindingStageFragment),
-        kUnlitTexturedTextureExtra});
-    return true;
-}
-
-bool UnlitTexturedVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
-{
-    FixtureVulkanBlock vertex;
-    vertex.group.name = "UnlitTexturedVertex";
-    vertex.group.size = 128;
-    vertex.group.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
-    vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
-    vertex.bindWord = FixtureVulkanBlockWord(0, true);
-    FixtureVulkanBlock fragment;
-    fragment.group.name = "UnlitTexturedFragment";
-    fragment.group.size = 16;
-    fragment.group.params.push_back({"_Color", 0, 1, 4, 0, 0, 0});
-    fragment.bindWord = FixtureVulkanBlockWord(2, false);
-    if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kUnlitTextured_vert), std::end(kUnlitTextured_vert)),
-            std::vector<uint32_t>(std::begin(kUnlitTextured_frag), std::end(kUnlitTextured_frag)), nullptr,
-            vertexStage ? kUnlitTexturedChannels : 0u, {vertex, fragment}, entry, error))
+    blocks.push_back(fragment);
+    const std::vector<uint32_t> vertexModule = instanced
+        ? std::vector<uint32_t>(std::begin(kUnlitTexturedInstanced_vert), std::end(kUnlitTexturedInstanced_vert))
+        : std::vector<uint32_t>(std::begin(kUnlitTextured_vert), std::end(kUnlitTextured_vert));
+    if (!MakeFixtureVulkanEntry(vertexModule, std::vector<uint32_t>(std::begin(kUnlitTextured_frag), std::end(kUnlitTextured_frag)),
+            instanced ? kUnlitTexturedInstancingKeyword : nullptr, vertexStage ? kUnlitTexturedChannels : 0u, blocks, entry, error))
         return false;
     entry.bindings.push_back({"_MainTex", kUnlitTexturedTextureBindingKind, MakeBindingWord(1, 0, kBindingStageFragment),
         kUnlitTexturedTextureExtra});
@@ -174,8 +169,7 @@ bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& 
         for (const bool vertexStage : {true, false})
         {
             SubProgramBlobDescription entry;
-            if (!(instanced ? UnlitTexturedInstancedVulkanEntry(vertexStage, entry, error)
-                            : UnlitTexturedVulkanEntry(vertexStage, entry, error)))
+            if (!UnlitTexturedVulkanEntry(instanced, vertexStage, entry, error))
                 return false;
             vulkan.second.push_back(entry);
         }
