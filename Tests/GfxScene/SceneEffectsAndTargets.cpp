@@ -12,19 +12,24 @@
 //     into an 80 x 80 render texture; the quad (uv (0, 0) at its bottom left, 80 x 80 pixels on
 //     pixel edges) shows that texture through "Test/UnlitTextured" with point filtering, so W
 //     has to show at the quad's top left: rows the other way round are the upside-down texture.
-// Instanced cubes and a static batch join this scene once their drawing through the camera path
-// lands (see MakeEffectsTargetsBatches).
+//   On the bottom left, three cubes I of one mesh drawn by one Graphics.DrawMeshInstanced on
+//     "Test/UnlitTextured"'s instancing variant (its material enables instancing), and two cubes S
+//     of one static batch (their renderers' meshes combined under one root), which the camera's
+//     forward loop draws as one draw; both groups before the effects, so tinted.
 //
-// The reference (both devices) is the harness's own projection: each pixel centre inside A or B
-// is that cube's colour, else inside the quad the render texture's texel (W's hull in the
+// The reference (both devices) is the harness's own projection: each pixel centre inside A, B, an
+// I or an S is that cube's colour, else inside the quad the render texture's texel (W's hull in the
 // texture's own pixels, else its background), else the background, all tinted; then F, else E,
 // untinted where their hulls hold the pixel. "edges.png" marks pixels within one pixel of a hull
 // edge or of the texture's cube edge (mapped into the quad), which the test leaves out.
 // Log line: "effects-and-targets: filter ran N times".
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -32,16 +37,21 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/GraphicsScriptDraws.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
@@ -101,6 +111,21 @@ const EffectsCube kEffectsCubes[kEffectsCubeCount] = {
     {"F", {{0.6, 0.4, 7.5}, {0.2, 1.0, 0.4}, 15.0, 1.2}, {0.9f, 0.2f, 0.9f, 1.0f}},
     {"W", {{-1.3, 1.3, 6.0}, {0.4, 1.0, 0.1}, 25.0, 1.2}, {1.0f, 1.0f, 1.0f, 1.0f}},
 };
+// The instanced cubes (one material, one colour) and the statically batched pair (another), in a
+// row each below A, clear of every other cube and of the quad.
+constexpr int32_t kEffectsInstancedCount = 3;
+constexpr int32_t kEffectsBatchedCount = 2;
+constexpr float kEffectsInstancedColor[4] = {0.95f, 0.6f, 0.1f, 1.0f};
+constexpr float kEffectsBatchedColor[4] = {0.3f, 0.9f, 0.9f, 1.0f};
+const GfxSceneCubePose kEffectsInstanced[kEffectsInstancedCount] = {
+    {{-2.4, -1.4, 7.0}, {0.0, 1.0, 0.0}, 20.0, 0.6},
+    {{-1.5, -1.4, 7.0}, {1.0, 0.0, 0.0}, 25.0, 0.6},
+    {{-0.6, -1.4, 7.0}, {0.3, 1.0, 0.0}, -15.0, 0.6},
+};
+const GfxSceneCubePose kEffectsBatched[kEffectsBatchedCount] = {
+    {{-2.2, -2.6, 7.0}, {0.0, 1.0, 0.3}, 30.0, 0.7},
+    {{-1.1, -2.6, 7.0}, {0.2, 1.0, 0.0}, -25.0, 0.7},
+};
 // Both cameras at the origin looking down +z.
 const GfxSceneCubeView kEffectsView = {{{0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, kEffectsFieldOfView};
 
@@ -116,6 +141,12 @@ struct EffectsTargetsScene
     Material* tint = nullptr;
     GameObject* cubes[kEffectsCubeCount] = {};
     GameObject* quadObject = nullptr;
+    Material* instancedMaterial = nullptr;
+    Material* batchedMaterial = nullptr;
+    Texture2D* white = nullptr;
+    GameObject* batchRoot = nullptr;
+    GameObject* batched[kEffectsBatchedCount] = {};
+    Mesh* combined = nullptr;
     Camera* main = nullptr;
     Camera* textureCamera = nullptr;
     RenderingCommandBuffer* buffers[2] = {};
@@ -161,10 +192,53 @@ RenderingCommandBuffer* RecordEffectsCubeDraw(const char* name, int32_t cube)
     return buffer;
 }
 
-// Where the instanced cubes (Graphics.DrawMeshInstanced through the camera's intermediate
-// renderers) and the statically batched group go once the camera path draws them.
-bool MakeEffectsTargetsBatches(GfxSceneContext&)
+// The instanced cubes, queued for this frame's cameras (only the main one draws their layer), and
+// the statically batched pair.
+bool MakeEffectsTargetsBatches(GfxSceneContext& context, Shader& unlit)
 {
+    EffectsTargetsScene& scene = s_Effects;
+    scene.instancedMaterial = Material::CreateMaterial(&unlit, 0);
+    scene.batchedMaterial = MakeGfxSceneColorMaterial(*scene.cubeShader, kEffectsBatchedColor);
+    if (scene.instancedMaterial == nullptr || scene.batchedMaterial == nullptr)
+        return false;
+    const float* color = kEffectsInstancedColor;
+    scene.instancedMaterial->SetColor(PropertyNameToId("_Color"), Vector4f(color[0], color[1], color[2], color[3]));
+    scene.instancedMaterial->SetEnableInstancing(true);
+    // The harness has no default textures: the shader's "white" is one of its own.
+    scene.white = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    if (!scene.white->CreatePixelStorage(1, 1, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
+    std::memset(scene.white->GetPixelData()->GetBytes(), 0xFF, 4);
+    scene.white->Apply(false, false);
+    scene.instancedMaterial->SetTexture(PropertyNameToId("_MainTex"), scene.white);
+    Matrix4x4f matrices[kEffectsInstancedCount];
+    for (int32_t index = 0; index < kEffectsInstancedCount; ++index)
+        matrices[index] = GfxSceneCubeEngineMatrix(GfxSceneCubeModelMatrix(kEffectsInstanced[index]));
+    ClearFrameIntermediateRenderers();
+    if (!Graphics::DrawMeshInstanced(scene.cube, 0, scene.instancedMaterial, matrices, kEffectsInstancedCount, nullptr, 0, false,
+            kEffectsMainLayer, nullptr))
+    {
+        context.Log("%s: the instanced draw made no renderer\n", kTag);
+        return false;
+    }
+
+    core::string error;
+    scene.batchRoot = &CreateGameObjectWithHideFlags("BatchRoot", true, 0, {"Transform"});
+    for (int32_t index = 0; index < kEffectsBatchedCount && error.empty(); ++index)
+        scene.batched[index] =
+            MakeGfxSceneCubeObject("S", kEffectsMainLayer, kEffectsBatched[index], *scene.cube, *scene.batchedMaterial, error);
+    if (!error.empty())
+    {
+        context.Log("%s: a component did not attach: %s\n", kTag, error.c_str());
+        return false;
+    }
+    auto* root = static_cast<Transform*>(FindComponentOfType(*scene.batchRoot, *Transform::GetClassTypeRecord()));
+    scene.combined = CombineGfxSceneStaticBatch(*root, scene.batched, "Combined Mesh (root: BatchRoot)");
+    if (scene.combined == nullptr)
+    {
+        context.Log("%s: the static batch did not combine\n", kTag);
+        return false;
+    }
     return true;
 }
 
@@ -211,7 +285,7 @@ bool MakeEffectsTargetsObjects(GfxSceneContext& context)
         context.Log("%s: a component did not attach: %s\n", kTag, error.c_str());
         return false;
     }
-    return MakeEffectsTargetsBatches(context);
+    return MakeEffectsTargetsBatches(context, *unlit);
 }
 
 bool RunEffectsTargets(GfxSceneContext& context)
@@ -273,6 +347,12 @@ bool DrawEffectsTargetsReference(GfxSceneContext& context, ComparedImage& image)
         hulls[cube] = cube == kEffectsCubeW
             ? GfxSceneCubeHull(kEffectsCubes[cube].pose, kEffectsView, kEffectsTextureSide, kEffectsTextureSide)
             : GfxSceneCubeHull(kEffectsCubes[cube].pose, kEffectsView, width, height);
+    // The instanced and batched cubes, each with its group's colour.
+    std::vector<std::pair<std::vector<GfxSceneCubePoint>, const float*>> groups;
+    for (const GfxSceneCubePose& pose : kEffectsInstanced)
+        groups.emplace_back(GfxSceneCubeHull(pose, kEffectsView, width, height), kEffectsInstancedColor);
+    for (const GfxSceneCubePose& pose : kEffectsBatched)
+        groups.emplace_back(GfxSceneCubeHull(pose, kEffectsView, width, height), kEffectsBatchedColor);
     return DrawGfxSceneEdgedReference(context, kTag, image, [&](double cx, double cy, uint8_t rgb[3]) {
         const float* color = kEffectsBackground;
         bool tinted = true;
@@ -285,6 +365,16 @@ bool DrawEffectsTargetsReference(GfxSceneContext& context, ComparedImage& image)
             if (distance > 0.0 && !covered)
             {
                 color = kEffectsCubes[cube].color;
+                covered = true;
+            }
+        }
+        for (const auto& [hull, groupColor] : groups)
+        {
+            const double distance = GfxSceneCubeSignedDistance(hull, cx, cy);
+            edge = edge || std::fabs(distance) <= kEffectsEdgeDistance;
+            if (distance > 0.0 && !covered)
+            {
+                color = groupColor;
                 covered = true;
             }
         }
@@ -331,6 +421,20 @@ void FinishEffectsTargets(GfxSceneContext& context)
             buffer->Release();
             buffer = nullptr;
         }
+    ClearFrameIntermediateRenderers();
+    for (GameObject*& gameObject : scene.batched)
+        DestroyGfxSceneCubeObject(gameObject);
+    DestroyGfxSceneCubeObject(scene.batchRoot);
+    if (scene.combined != nullptr)
+    {
+        scene.combined->ReleaseDeviceBuffers(*context.device);
+        DestroyObjectInstance(scene.combined);
+    }
+    for (Material* material : {scene.instancedMaterial, scene.batchedMaterial})
+        if (material != nullptr)
+            DestroyObjectInstance(material);
+    if (scene.white != nullptr)
+        DestroyObjectInstance(scene.white);
     DestroyGfxSceneCubeObject(scene.quadObject);
     if (scene.quadMesh != nullptr)
     {
@@ -350,7 +454,7 @@ void FinishEffectsTargets(GfxSceneContext& context)
 extern const GfxScene kSceneEffectsAndTargets;
 const GfxScene kSceneEffectsAndTargets = {"effects-and-targets",
     "what a game draws on its first post-processing effect and render texture: a full-view camera's depth-tested tint, "
-    "cubes drawn after the image effects and after everything against the camera's depth, and a render texture shown on "
-    "a quad the right way up",
+    "cubes drawn after the image effects and after everything against the camera's depth, a render texture shown on "
+    "a quad the right way up, three instanced cubes and a static batch",
     &RunEffectsTargets, &ReadEffectsTargetsResult, &DrawEffectsTargetsReference, &FinishEffectsTargets,
     &DrawEffectsTargetsReference, false};

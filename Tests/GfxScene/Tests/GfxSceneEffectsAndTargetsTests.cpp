@@ -1,9 +1,10 @@
 // The "effects-and-targets" scene: what a game draws on its first post-processing effect and
 // render texture, through the camera path on GL core and Vulkan (validation layer on), direct and
 // threaded: a full-view camera's image effect through a material that tests the depth, cubes drawn
-// by command buffers after the image effects and after everything, and a render texture shown on
-// a quad the right way up. Each frame equals the harness's own picture outside the pixels next to
-// an edge, and the two devices' frames agree within 1 per channel.
+// by command buffers after the image effects and after everything, a render texture shown on a
+// quad the right way up, three cubes of one instanced draw and two of one static batch. Each frame
+// equals the harness's own picture outside the pixels next to an edge, and the two devices' frames
+// agree within 1 per channel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
