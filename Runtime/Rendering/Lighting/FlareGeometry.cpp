@@ -18,7 +18,8 @@ constexpr float kFlareDiagonal = 1.4f;
 
 uint8_t FlareColorByte(float value)
 {
-    value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    // Stored colours are any floats: one that is not a number has no byte, and draws as 0.
+    value = !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
     return uint8_t(std::floor(255.0f * value + 0.5f));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
@@ -164,6 +165,25 @@ TEST(FlareGeometry, ColoursUseTheOwnersColourAndTheEncodedBrightnessAsTheFlagsSa
             for (int channel = 0; channel < 4; ++channel)
                 EXPECT_EQ(vertices[corner].color[channel], row.expected[channel]) << corner << " " << channel;
     }
+}
+
+// Stored colours are any floats: a channel that is not a number draws as 0, infinities clamp.
+TEST(FlareGeometry, ColoursThatAreNotNumbersOrInfiniteGiveBytesInRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    FlareElement element = FlarePlainElement(0.0f);
+    element.m_Color = ColorRGBAf(nan, inf, -inf, nan);
+    element.m_UseLightColor = true;
+    element.m_Fade = false;
+    FlareGeometryRecordBlock block({element});
+    block.Record().position = Vector3f(0.0f, 0.0f, -10.0f);
+    block.Record().color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    const std::vector<FlareVertex> vertices = block.Write();
+    const uint8_t expected[4] = {0, 255, 0, 0};
+    for (size_t corner = 0; corner < 4; ++corner)
+        for (int channel = 0; channel < 4; ++channel)
+            EXPECT_EQ(vertices[corner].color[channel], expected[channel]) << corner << " " << channel;
 }
 
 TEST(FlareGeometry, LinearColourSpaceStoresTheLinearFormOfTheEncodedBytes)
