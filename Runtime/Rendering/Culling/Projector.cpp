@@ -66,18 +66,24 @@ void Projector::Reset()
 void Projector::CheckConsistency()
 {
     Super::CheckConsistency();
+    // Far from the origin the smallest gap is below a float step of the near plane: the far plane
+    // is then the next float past it, so that the planes still never meet.
+    const auto awayFromNear = [this](float direction) {
+        const float far = m_NearClipPlane + direction * kProjectorMinimumClipGap;
+        return far != m_NearClipPlane ? far : std::nextafter(m_NearClipPlane, direction * INFINITY);
+    };
     if (m_Orthographic)
     {
         const float gap = m_FarClipPlane - m_NearClipPlane;
         if (std::fabs(gap) < kProjectorMinimumClipGap)
-            m_FarClipPlane = gap < 0.0f ? m_NearClipPlane - kProjectorMinimumClipGap : m_NearClipPlane + kProjectorMinimumClipGap;
+            m_FarClipPlane = awayFromNear(gap < 0.0f ? -1.0f : 1.0f);
     }
     else
     {
         if (m_NearClipPlane < kProjectorMinimumNear)
             m_NearClipPlane = kProjectorMinimumNear;
-        if (m_FarClipPlane < m_NearClipPlane + kProjectorMinimumClipGap)
-            m_FarClipPlane = m_NearClipPlane + kProjectorMinimumClipGap;
+        if (m_FarClipPlane < m_NearClipPlane + kProjectorMinimumClipGap || m_FarClipPlane == m_NearClipPlane)
+            m_FarClipPlane = awayFromNear(1.0f);
     }
     m_FieldOfView = ProjectorAwayFromZero(m_FieldOfView);
     m_AspectRatio = ProjectorAwayFromZero(m_AspectRatio);

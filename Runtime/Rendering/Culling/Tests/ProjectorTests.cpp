@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,11 @@ TEST_F(ProjectorTest, ConsistencyKeepsTheFrustumFromDegenerating)
         {"perspective, far before near", false, 2.0f, 1.0f, 60.0f, 2.0f, 2.01f, 60.0f},
         {"field of view 0", false, 1.0f, 10.0f, 0.0f, 1.0f, 10.0f, 1e-8f},
         {"field of view -1e-9", false, 1.0f, 10.0f, -1e-9f, 1.0f, 10.0f, -1e-8f},
+        // Where the smallest gap is below a float step of the near plane, the far one is a step away.
+        {"orthographic, both planes at 1e9", true, 1e9f, 1e9f, 60.0f, 1e9f,
+            std::nextafter(1e9f, std::numeric_limits<float>::infinity()), 60.0f},
+        {"perspective, far before a near plane at 1e9", false, 1e9f, 1.0f, 60.0f, 1e9f,
+            std::nextafter(1e9f, std::numeric_limits<float>::infinity()), 60.0f},
     };
     for (const Row& row : rows)
     {
@@ -303,6 +309,7 @@ TEST_F(ProjectorTest, ConsistencyKeepsTheFrustumFromDegenerating)
         projector.CheckConsistency();
         EXPECT_FLOAT_EQ(projector.GetNearClipPlane(), row.expectedNear);
         EXPECT_FLOAT_EQ(projector.GetFarClipPlane(), row.expectedFar);
+        EXPECT_NE(projector.GetFarClipPlane(), projector.GetNearClipPlane());
         EXPECT_FLOAT_EQ(projector.GetFieldOfView(), row.expectedFieldOfView);
         EXPECT_FLOAT_EQ(projector.GetAspectRatio(), 1e-8f);
         EXPECT_FLOAT_EQ(projector.GetOrthographicSize(), 1e-8f);
