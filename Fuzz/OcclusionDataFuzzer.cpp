@@ -12,9 +12,16 @@
 // - box, sphere and shadow-caster tests stay inside their arrays, and nothing of a query stays
 //   allocated under "TempJobAlloc".
 //
+// With bit 3 of byte 2 set, the asset comes from its stored form instead (the blob as "m_PVSData"
+// and the scene table as "m_Scenes"), read by the binary read or type-checked (bit 4 of byte 2)
+// under its current layout: no read runs past its bytes or leaves a field open, an accepted
+// record written back reads again to the same bytes, a refused one keeps no data, and an accepted
+// one is queried as above.
+//
 // Input: byte 0 picks the camera (bits 0-2) and the portal index toggled (bits 3-7); byte 1 is the
-// pattern of the portal bits; byte 2 the number of scene entries (mod 8), followed by that many
+// pattern of the portal bits; byte 2 the number of scene entries (bits 0-2), followed by that many
 // entries of four int32 (renderer index and count, portal index and count); the rest is the blob.
+// With bit 3 of byte 2 set, the rest after byte 2 is the asset's stored form.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -49,6 +56,7 @@ struct OcclusionFuzzState
         asset = static_cast<OcclusionCullingData*>(CreateObjectOfType(OcclusionCullingData::GetClassTypeRecord()));
     }
     OcclusionCullingData* asset;
+    FuzzObjectTarget<OcclusionCullingData> stored{"OcclusionCullingData", FuzzObjectReset::kNever};
 };
 
 // The fixture registry's renderer slots: every trusted entry claims its range, none twice.
@@ -130,6 +138,23 @@ std::vector<int32_t> OcclusionFuzzQuery(OcclusionCullingInterface& occlusion, co
     FreeIndexList(output.m_Visible[0]);
     return visible;
 }
+
+// Reads the asset's stored form; false (and nothing kept) when the reader refuses the bytes. The
+// round trip reads the written record into the second asset, which gives its data up again.
+bool ReadStoredOcclusionAsset(OcclusionFuzzState& state, bool typeChecked, const uint8_t* bytes, size_t size)
+{
+    // A type-checked read keeps what the bytes lack: both assets start empty.
+    for (OcclusionCullingData* asset : {state.stored.read, state.stored.again})
+    {
+        asset->SetOcclusionData(nullptr, 0);
+        asset->SetScenes(nullptr, 0);
+    }
+    const bool accepted = state.stored.RoundTrip(typeChecked, bytes, size);
+    state.stored.again->SetOcclusionData(nullptr, 0);
+    if (!accepted)
+        state.stored.read->SetOcclusionData(nullptr, 0);
+    return accepted;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
@@ -137,28 +162,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     OcclusionFuzzState& state = FuzzObjectState<OcclusionFuzzState>();
     if (size < 3 || size > 0x7FFFFFFF)
         return 0;
-    const size_t entryCount = bytes[2] % 8;
-    const size_t blobStart = 3 + 16 * entryCount;
-    if (size < blobStart)
-        return 0;
-    std::vector<OcclusionScene> scenes(entryCount);
-    for (size_t i = 0; i < entryCount; ++i)
-    {
-        int32_t words[4];
-        std::memcpy(words, bytes + 3 + 16 * i, sizeof(words));
-        scenes[i].indexRenderers = words[0];
-        scenes[i].sizeRenderers = words[1];
-        scenes[i].indexPortals = words[2];
-        scenes[i].sizePortals = words[3];
-    }
-    state.asset->SetScenes(scenes.data(), scenes.size());
-    CheckOcclusionFuzzSceneTable(*state.asset);
-
-    OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
     const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     const int64_t cullingBytes = GetMemoryLabelLiveBytes(kMemCulling);
-    state.asset->SetOcclusionData(bytes + blobStart, static_cast<int32_t>(size - blobStart));
-    const void* data = state.asset->GetLoadedData();
+    const bool storedForm = (bytes[2] & 8) != 0;
+    OcclusionCullingData* asset = storedForm ? state.stored.read : state.asset;
+    if (storedForm)
+    {
+        if (!ReadStoredOcclusionAsset(state, (bytes[2] & 16) != 0, bytes + 3, size - 3))
+        {
+            QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemCulling) == cullingBytes, "a refused record keeps nothing");
+            return 0;
+        }
+        CheckOcclusionFuzzSceneTable(*asset);
+    }
+    else
+    {
+        const size_t entryCount = bytes[2] % 8;
+        const size_t blobStart = 3 + 16 * entryCount;
+        if (size < blobStart)
+            return 0;
+        std::vector<OcclusionScene> scenes(entryCount);
+        for (size_t i = 0; i < entryCount; ++i)
+        {
+            int32_t words[4];
+            std::memcpy(words, bytes + 3 + 16 * i, sizeof(words));
+            scenes[i].indexRenderers = words[0];
+            scenes[i].sizeRenderers = words[1];
+            scenes[i].indexPortals = words[2];
+            scenes[i].sizePortals = words[3];
+        }
+        asset->SetScenes(scenes.data(), scenes.size());
+        CheckOcclusionFuzzSceneTable(*asset);
+        asset->SetOcclusionData(bytes + blobStart, static_cast<int32_t>(size - blobStart));
+        if (asset->GetLoadedData() != nullptr)
+            QUELT_FUZZ_CHECK(GetOcclusionCullingInterface().GetOcclusionDataSize(asset->GetLoadedData()) ==
+                    static_cast<int32_t>(size - blobStart),
+                "the recorded size is the blob's");
+    }
+
+    OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
+    const void* data = asset->GetLoadedData();
     if (data == nullptr)
     {
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemCulling) == cullingBytes, "a refused blob keeps nothing");
@@ -166,7 +209,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
 
     const int32_t dataSize = occlusion.GetOcclusionDataSize(data);
-    QUELT_FUZZ_CHECK(dataSize == static_cast<int32_t>(size - blobStart), "the recorded size is the blob's");
     const void* again = occlusion.LoadOcclusionData(data, dataSize);
     QUELT_FUZZ_CHECK(again != nullptr && std::memcmp(again, data, static_cast<size_t>(dataSize)) == 0,
         "stored bytes load again to the same data");
@@ -244,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     occlusion.DestroyVisibility(visibility, true, kMemTempJobAlloc);
     FreeMemory(portalState, kMemCulling);
-    state.asset->SetOcclusionData(nullptr, 0);
+    asset->SetOcclusionData(nullptr, 0);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == jobBytes, "queries free what they allocate");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemCulling) == cullingBytes, "unloading frees the data");
     return 0;
