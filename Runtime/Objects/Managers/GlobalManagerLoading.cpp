@@ -67,15 +67,27 @@ core::string LoadEarlyGlobalManagers(const char* path)
     {
         // Every early manager must be in the file, the player settings too: nothing here is
         // made on defaults, so data without them stops at slot 0.
-        SetGlobalManagerByIndex(slot, ResolveManagerObject(path, slot + 1));
+        Object* found = ResolveManagerObject(path, slot + 1);
+        SetGlobalManagerByIndex(slot, found);
         const GameManager* stored = table.instances[slot];
         if (stored == nullptr || !IsObjectOfType(stored, table.types[slot]))
         {
             const TypeRecord* expected = table.types[slot];
             const char* expectedName = expected != nullptr ? expected->className : GetGlobalManagerClassName(slot);
-            return FormatString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or "
-                                "built with mismatching\r\neditor and platform support versions.",
+            core::string failure = FormatString("Failed to load %s (internal index #%i).\r\nMost likely data file is "
+                                                "corrupted, or built with mismatching\r\neditor and platform support "
+                                                "versions.",
                 expectedName, slot);
+            // Nothing at all there may be a file that does not open: the reason is the file's, and
+            // may well lie in another manager's object than this slot's.
+            const ManagerFileServices* services = GetManagerFileServices();
+            if (found == nullptr && services != nullptr && services->describeFileLoadFailure != nullptr)
+            {
+                const core::string reason = services->describeFileLoadFailure(path);
+                if (!reason.empty())
+                    failure += FormatString("\r\n%s", reason.c_str());
+            }
+            return failure;
         }
     }
     return core::string();

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/String.h"
 
 class Object;
 
@@ -26,6 +27,9 @@ struct ManagerFileServices
     bool (*loadFileCompletely)(const char* path);
     /// Copies a PreloadData's list of asset instance IDs into `instanceIDs` (resized to it).
     void (*getPreloadAssetInstanceIDs)(Object& preloadData, dynamic_array<int32_t>& instanceIDs);
+    /// Why the file of the path cannot be opened, as the stored-object manager reports it (for a
+    /// damaged file, the check that failed and the object it was made on); empty when it opens.
+    core::string (*describeFileLoadFailure)(const char* path);
 };
 
 /// Installs the services (null puts the default back). Main thread, start-up.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
@@ -243,14 +244,29 @@ int32_t SerializedFile::Open(const core::string& path, const ResourceImageGroup&
     return ReadHeader();
 }
 
+bool SerializedFile::NoteOpenFailure(core::string description)
+{
+    if (m_OpenFailure.empty())
+        m_OpenFailure = std::move(description);
+    return false;
+}
+
 int32_t SerializedFile::ReadHeader()
 {
-    if (m_Reader == nullptr)
+    m_OpenFailure.clear();
+    const auto invalid = [this](core::string description) {
+        NoteOpenFailure(std::move(description));
         return kSerializedFileInvalid;
+    };
+    if (m_Reader == nullptr)
+        return invalid(core::string("it could not be read"));
     const uint64_t start = m_StartOffset;
     const uint64_t endLimit = m_EndLimit;
     if (endLimit < kSerializedHeaderSize || start + kSerializedHeaderSize > endLimit)
-        return kSerializedFileInvalid;
+        return invalid(FormatString("it is cut short: it holds %llu bytes from position %llu, fewer than the "
+                                    "%u of a header",
+            static_cast<unsigned long long>(endLimit > start ? endLimit - start : 0), static_cast<unsigned long long>(start),
+            static_cast<unsigned>(kSerializedHeaderSize)));
     uint8_t header[kSerializedHeaderSize];
     ReadFromCacheBlocks(*m_Reader, header, start, kSerializedHeaderSize);
     const uint32_t metadataSize = ReadSerializedHeaderWord(header);
@@ -258,7 +274,8 @@ int32_t SerializedFile::ReadHeader()
     const uint32_t version = ReadSerializedHeaderWord(header + 8);
     uint32_t dataOffset = ReadSerializedHeaderWord(header + 12);
     if (metadataSize == 0xFFFFFFFFu || version == 1)
-        return kSerializedFileInvalid;
+        return invalid(FormatString("its header is not a serialized file's (metadata size %u, version %u)", metadataSize,
+            version));
     if (version > kCurrentSerializedFileVersion)
         return kSerializedFileVersionTooNew;
 
@@ -269,10 +286,15 @@ int32_t SerializedFile::ReadHeader()
     uint8_t endianness;
     if (version >= kFirstVersionWithHeaderMetadata)
     {
-        if (start + fileSize > endLimit || fileSize < dataOffset || fileSize == 0 || fileSize == 0xFFFFFFFFu)
-            return kSerializedFileInvalid;
+        if (fileSize != 0 && fileSize != 0xFFFFFFFFu && start + fileSize > endLimit)
+            return invalid(FormatString("it is cut short: its header gives a size of %u bytes, the file holds %llu",
+                fileSize, static_cast<unsigned long long>(endLimit - start)));
+        if (fileSize < dataOffset || fileSize == 0 || fileSize == 0xFFFFFFFFu)
+            return invalid(FormatString("its header gives a size of %u bytes with the object data at %u", fileSize,
+                dataOffset));
         if (kSerializedHeaderSize + static_cast<uint64_t>(metadataSize) > fileSize)
-            return kSerializedFileInvalid;
+            return invalid(FormatString("its header gives %u bytes of metadata, more than its size of %u bytes holds",
+                metadataSize, fileSize));
         endianness = header[16];
         metadataStart = start + kSerializedHeaderSize;
         metadataLength = metadataSize;
@@ -280,8 +302,12 @@ int32_t SerializedFile::ReadHeader()
     }
     else
     {
-        if (metadataSize == 0 || start + fileSize > endLimit || fileSize < metadataSize)
-            return kSerializedFileInvalid;
+        if (start + fileSize > endLimit)
+            return invalid(FormatString("it is cut short: its header gives a size of %u bytes, the file holds %llu",
+                fileSize, static_cast<unsigned long long>(endLimit - start)));
+        if (metadataSize == 0 || fileSize < metadataSize)
+            return invalid(FormatString("its header gives %u bytes of metadata in a size of %u bytes", metadataSize,
+                fileSize));
         const uint64_t blockStart = start + fileSize - metadataSize;
         ReadFromCacheBlocks(*m_Reader, &endianness, blockStart, 1);
         metadataStart = blockStart + 1;
@@ -290,7 +316,7 @@ int32_t SerializedFile::ReadHeader()
         dataEnd = fileSize - metadataSize;
     }
     if (endianness > 1)
-        return kSerializedFileInvalid;
+        return invalid(FormatString("its header gives byte order %u (0 or 1)", static_cast<unsigned>(endianness)));
     // The endianness byte decides, whatever the options said; object reads follow the options.
     m_SwapBytes = endianness == 1;
     m_Options = m_SwapBytes ? (m_Options | kSwapByteOrderOption) : (m_Options & ~kSwapByteOrderOption);
@@ -300,6 +326,7 @@ int32_t SerializedFile::ReadHeader()
     ReadFromCacheBlocks(*m_Reader, metadata, metadataStart, metadataLength);
     const bool parsed = ReadMetadata(version, dataOffset, metadata, metadataLength, dataEnd);
     FreeMemory(metadata, kMemSerialization);
+    // A refusal that is not damage (another build target or engine) was reported and noted nothing.
     if (!parsed)
         return kSerializedFileInvalid;
     RemapObsoleteClasses();

@@ -125,6 +125,11 @@ public:
         bool readAhead, uint32_t options, uint32_t startOffset, int64_t endLimit);
     /// Validates the header, finds and parses the metadata block: 0, 1 or -1.
     int32_t ReadHeader();
+    /// Why the last Open or ReadHeader answered -1: the check that failed, naming the object (path
+    /// ID and class) or type it was made on, as one sentence without the file's name ("object 7
+    /// of class 30 (GraphicsSettings) lies outside the file's data: ..."); empty when it opened,
+    /// or was refused as a file of another build target or engine (which the open reports).
+    const core::string& GetOpenFailure() const { return m_OpenFailure; }
     /// Parses a metadata block held in memory, in the file's byte order (the swapped form when
     /// m_SwapBytes). `dataEnd` is the end of the object data region.
     bool ReadMetadata(uint32_t version, uint32_t dataOffset, const uint8_t* metadata, size_t metadataSize,
@@ -210,7 +215,9 @@ private:
     // The reader's path for messages; empty before Open.
     core::string ReaderPathName() const;
     // Checks every index the tables hold against the table it names, once all tables are read.
-    bool ValidateTableIndices() const;
+    bool ValidateTableIndices();
+    // Keeps the first description of a failed open (the check that failed); answers false.
+    bool NoteOpenFailure(core::string description);
     // The first object-table entry whose path ID is not below `pathID` (lower bound), or null.
     const ObjectTableEntry* FindObject(int64_t pathID) const;
     // Destroys the trees of the type entries from `first` on that no earlier entry shares, each
@@ -248,6 +255,7 @@ private:
     ResourceImageGroup m_ResourceImages;
     bool m_KeepLoaded = false;
     int32_t m_SceneHandle = 0;
+    core::string m_OpenFailure;
     std::atomic<int32_t> m_RefCount{1};
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
@@ -162,6 +163,15 @@ int32_t FindTypeIndexOfStoredID(const dynamic_array<StoredTypeKey>& keys, int32_
     return (after - 1)->typeIndex;
 }
 
+// "class 30 (GraphicsSettings)" for a stored class, "no class" for a stored -1 (a script type).
+core::string DescribeStoredClass(const TypeRecord* type)
+{
+    if (type == nullptr)
+        return core::string("no class");
+    return FormatString("class %d (%s)", static_cast<int>(type->persistentTypeID),
+        type->className != nullptr ? type->className : "unnamed");
+}
+
 void DestroyStoredTypeTree(TypeTree*& tree)
 {
     if (tree == nullptr)
@@ -180,12 +190,16 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
 
     const char* engineVersion = "";
     size_t engineVersionLength = 0;
+    // Where the metadata ended before a record was whole.
+    const auto endedInside = [this](const char* what) {
+        return NoteOpenFailure(FormatString("the metadata ends inside %s", what));
+    };
     if (version >= 7 && !cursor.ReadText(engineVersion, engineVersionLength))
-        return false;
+        return endedInside("the engine version text");
     if (version >= 8)
     {
         if (!cursor.Read(m_TargetPlatform))
-            return false;
+            return endedInside("the build target");
         if (!IsSupportedTargetPlatform(m_TargetPlatform))
         {
             const core::string message = FormatString(
@@ -193,6 +207,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
                 "with this platform.\nPlease make sure to build AssetBundles using the build target platform that it "
                 "is used by.\nFile's Build target is: %d\n",
                 m_TargetPlatform);
+            // Not damage: the message says all there is.
             ReportError(message.c_str());
             return false;
         }
@@ -201,14 +216,14 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
     {
         uint8_t typeTreesPresent = 1;
         if (!cursor.Read(typeTreesPresent))
-            return false;
+            return endedInside("the type-tree flag");
         m_HasTypeTrees = typeTreesPresent != 0;
     }
 
     // The type records.
     int32_t typeCount = 0;
     if (!cursor.ReadCount(typeCount, MinimumTypeRecordBytes(version)))
-        return false;
+        return NoteOpenFailure(FormatString("its type count %d does not fit the metadata", typeCount));
     if (static_cast<size_t>(typeCount) < m_Types.size())
         DestroyTypeTreesFrom(static_cast<size_t>(typeCount));
     m_Types.resize_initialized(static_cast<size_t>(typeCount));
@@ -234,7 +249,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             cursor.ReadHash(entry.oldTypeHash);
         }
         if (cursor.Failed())
-            return false;
+            return NoteOpenFailure(FormatString("the metadata ends inside type record %d", typeIndex));
         entry.type = noClass ? nullptr : FindStoredClass(typeID);
         if (m_HasTypeTrees)
         {
@@ -244,7 +259,8 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             if (!ReadTypeTree(*entry.typeTree, cursor.Position(), cursor.End(), static_cast<int32_t>(version), kSwap))
             {
                 DestroyStoredTypeTree(entry.typeTree);
-                return false;
+                return NoteOpenFailure(FormatString("the type tree of type %d of %s is damaged", typeIndex,
+                    DescribeStoredClass(entry.type).c_str()));
             }
         }
         if (version <= 15)
@@ -252,12 +268,12 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
     }
     std::sort(storedKeys.begin(), storedKeys.end());
     if (version >= 7 && version <= 13 && !cursor.Skip(4))
-        return false;
+        return endedInside("the word after the type records");
 
     // The object records.
     int32_t objectCount = 0;
     if (!cursor.ReadCount(objectCount, MinimumObjectRecordBytes(version)))
-        return false;
+        return NoteOpenFailure(FormatString("its object count %d does not fit the metadata", objectCount));
     m_Objects.reserve(m_Objects.size() + static_cast<size_t>(objectCount));
     for (int32_t objectIndex = 0; objectIndex < objectCount; ++objectIndex)
     {
@@ -291,7 +307,17 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
         if (version == 15 || version == 16)
             cursor.Read(stripped);
         if (cursor.Failed())
-            return false;
+            return NoteOpenFailure(FormatString("the metadata ends inside object record %d", objectIndex));
+        // The object's class for the messages: the one its type record names, or its own ID.
+        const TypeRecord* namedClass = nullptr;
+        if (version >= 16)
+            namedClass = storedType < static_cast<uint32_t>(typeCount) ? m_Types[storedType].type : nullptr;
+        else
+            namedClass = FindStoredClass(classID);
+        const auto objectFailure = [&](const core::string& what) {
+            return NoteOpenFailure(FormatString("object %lld of %s %s", static_cast<long long>(pathID),
+                DescribeStoredClass(namedClass).c_str(), what.c_str()));
+        };
 
         // Every lookup is a binary search of this table, so a record out of order or a path ID
         // stored twice would answer with another object than the one asked for.
@@ -305,26 +331,30 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
                       ReaderPathName().c_str(), static_cast<long long>(pathID),
                       static_cast<long long>(m_Objects.back().pathID));
             ReportError(message.c_str());
-            return false;
+            return objectFailure(pathID == m_Objects.back().pathID
+                    ? core::string("is stored twice")
+                    : FormatString("follows object %lld", static_cast<long long>(m_Objects.back().pathID)));
         }
 
         // The object's bytes lie inside the data region, in 32-bit positions.
         const uint64_t start = static_cast<uint64_t>(dataOffset) + byteStart;
         const uint64_t end = start + byteSize;
         if (end > 0xFFFFFFFFull || end > dataEnd)
-            return false;
+            return objectFailure(FormatString("lies outside the file's data: bytes %llu to %llu of %llu",
+                static_cast<unsigned long long>(start), static_cast<unsigned long long>(end),
+                static_cast<unsigned long long>(dataEnd)));
 
         uint32_t typeIndex;
         if (version >= 16)
         {
             typeIndex = storedType;
             if (typeIndex >= static_cast<uint32_t>(typeCount))
-                return false;
+                return objectFailure(FormatString("names type record %u of %d", typeIndex, typeCount));
         }
         else
         {
             if (m_Types.empty())
-                return false;
+                return objectFailure(core::string("has no type record to name"));
             typeIndex = static_cast<uint32_t>(FindTypeIndexOfStoredID(storedKeys, static_cast<int32_t>(storedType)));
 
             // Old versions name a type by a key that may not be its class: the object's own class
@@ -356,7 +386,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
                     || !ExtractScriptReference(*tree, static_cast<uint64_t>(m_StartOffset) + start, kSwap, script))
                 {
                     ReportError(kScriptExtractionFailure);
-                    return false;
+                    return objectFailure(core::string("holds no readable script reference"));
                 }
                 size_t found = 0;
                 while (found < m_ScriptTypes.size() && !(m_ScriptTypes[found] == script))
@@ -364,7 +394,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
                 if (found == m_ScriptTypes.size())
                 {
                     if (found > static_cast<size_t>(INT16_MAX))
-                        return false;
+                        return objectFailure(core::string("names a script type past the table's limit"));
                     m_ScriptTypes.push_back(script);
                 }
                 scriptTypeIndex = static_cast<int16_t>(found);
@@ -384,7 +414,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
                 const core::string message =
                     FormatString("Invalid serialized file. File: \"%s\"", ReaderPathName().c_str());
                 ReportError(message.c_str());
-                return false;
+                return objectFailure(core::string("is stripped where its type's objects are not, or the other way"));
             }
             if (scriptTypeIndex != m_Types[typeIndex].scriptTypeIndex)
             {
@@ -417,7 +447,7 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
     {
         int32_t scriptTypeCount = 0;
         if (!cursor.ReadCount(scriptTypeCount, MinimumScriptTypeRecordBytes(version)))
-            return false;
+            return NoteOpenFailure(FormatString("its script type count %d does not fit the metadata", scriptTypeCount));
         m_ScriptTypes.resize_initialized(static_cast<size_t>(scriptTypeCount));
         for (ScriptTypeReference& script : m_ScriptTypes)
         {
@@ -435,12 +465,12 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             }
         }
         if (cursor.Failed())
-            return false;
+            return endedInside("the script type records");
     }
 
     int32_t externalCount = 0;
     if (!cursor.ReadCount(externalCount, MinimumExternalRecordBytes(version)))
-        return false;
+        return NoteOpenFailure(FormatString("its external file count %d does not fit the metadata", externalCount));
     const size_t firstExternal = m_ExternalCount;
     ResizeExternals(firstExternal + static_cast<size_t>(externalCount));
     for (size_t i = firstExternal; i < m_ExternalCount; ++i)
@@ -457,7 +487,8 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
             cursor.Read(external.type);
         }
         if (!cursor.ReadText(text, length))
-            return false;
+            return NoteOpenFailure(
+                FormatString("the metadata ends inside external file record %llu", static_cast<unsigned long long>(i)));
         external.path.assign(text, length);
     }
 
@@ -466,23 +497,32 @@ bool SerializedFile::ReadMetadataInOrder(uint32_t version, uint32_t dataOffset, 
         const char* userInformation = "";
         size_t length = 0;
         if (!cursor.ReadText(userInformation, length))
-            return false;
+            return endedInside("the user information text");
     }
-    return cursor.AtEnd() && ValidateTableIndices();
+    if (!cursor.AtEnd())
+        return NoteOpenFailure(FormatString("its metadata holds %llu bytes after the last record",
+            static_cast<unsigned long long>(cursor.End() - cursor.Position())));
+    return ValidateTableIndices();
 }
 
-bool SerializedFile::ValidateTableIndices() const
+bool SerializedFile::ValidateTableIndices()
 {
-    for (const SerializedTypeEntry& entry : m_Types)
+    for (size_t i = 0; i < m_Types.size(); ++i)
     {
+        const SerializedTypeEntry& entry = m_Types[i];
         if (entry.scriptTypeIndex < -1 || (entry.scriptTypeIndex >= 0
                                               && static_cast<size_t>(entry.scriptTypeIndex) >= m_ScriptTypes.size()))
-            return false;
+            return NoteOpenFailure(FormatString("type record %llu of %s names script type %d of %llu",
+                static_cast<unsigned long long>(i), DescribeStoredClass(entry.type).c_str(),
+                static_cast<int>(entry.scriptTypeIndex), static_cast<unsigned long long>(m_ScriptTypes.size())));
     }
-    for (const ScriptTypeReference& script : m_ScriptTypes)
+    for (size_t i = 0; i < m_ScriptTypes.size(); ++i)
     {
+        const ScriptTypeReference& script = m_ScriptTypes[i];
         if (script.fileIndex < 0 || static_cast<size_t>(script.fileIndex) > m_ExternalCount)
-            return false;
+            return NoteOpenFailure(FormatString("script type %llu names file %d of %llu external files",
+                static_cast<unsigned long long>(i), static_cast<int>(script.fileIndex),
+                static_cast<unsigned long long>(m_ExternalCount)));
     }
     return true;
 }

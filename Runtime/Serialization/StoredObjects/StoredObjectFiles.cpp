@@ -101,6 +101,7 @@ bool StoredObjectManager::OpenStreamFile(int32_t fileIndex, const core::string& 
     m_Streams[fileIndex].openResult = result;
     if (result != kSerializedFileOpened)
     {
+        m_LastOpenFailure = file->GetOpenFailure();
         file->Release();
         m_Streams[fileIndex].file = nullptr;
         return false;
@@ -197,13 +198,20 @@ core::string StoredObjectManager::ReportSerializedFileLoadError(const core::stri
     const int32_t fileIndex = PathToIndex(path, true);
     if (fileIndex == -1)
         return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
+    // A closed entry is opened again here, so the failure noted is this file's.
+    m_LastOpenFailure.clear();
     const StreamEntry& entry = GetOrOpenStream(fileIndex);
     // A file that is not there has a reason too: without it a game whose level or shared assets
     // are missing would start blank without a word.
     if (entry.file == nullptr && !IsFileCreated(RedirectPath(path)))
         return FormatString("Failed to load '%s' because the file does not exist.", path.c_str());
     if (entry.openResult == kSerializedFileInvalid)
-        return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
+    {
+        if (entry.file != nullptr || m_LastOpenFailure.empty())
+            return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
+        return FormatString("Unknown error occurred while loading '%s'. The file is damaged: %s.", path.c_str(),
+            m_LastOpenFailure.c_str());
+    }
     if (entry.openResult == kSerializedFileVersionTooNew)
         return FormatString(
             "Failed to load '%s' because its serialized file version is higher than what this version of Quelt "

@@ -139,7 +139,8 @@ public:
     /// Adds (path, target) unless the path has one; an empty target removes it. No lock: start-up.
     void SetPathRedirect(const core::string& path, const core::string& target);
     /// Takes the main mutex. Why the file of a path failed to open (label String); empty when it
-    /// did not fail or a message was already reported.
+    /// did not fail or a message was already reported. A damaged file's text names after the
+    /// failure the check its open failed on, with the object or type it was made on.
     core::string ReportSerializedFileLoadError(const core::string& path);
 
     // Closing (each takes the main mutex).
@@ -312,6 +313,8 @@ private:
     int32_t m_ReadFileIndex = -1;
     int32_t m_WriteFileIndex = -1;
     StreamNameSet m_LoadedStreamNames;
+    // What the last open that failed said of the check it failed on (SerializedFile::GetOpenFailure).
+    core::string m_LastOpenFailure;
     Mutex m_MainMutex;
     Mutex m_PendingMutex;
     Mutex m_StreamNamesMutex;

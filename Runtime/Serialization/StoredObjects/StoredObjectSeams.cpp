@@ -249,11 +249,20 @@ void ListManagerPreloadAssets(Object& preloadData, dynamic_array<int32_t>& insta
         instanceIDs.clear();
 }
 
+core::string DescribeManagerFileLoadFailure(const char* path)
+{
+    StoredObjectManager* manager = SeamManager();
+    if (manager == nullptr || path == nullptr)
+        return core::string();
+    return manager->ReportSerializedFileLoadError(core::string(path));
+}
+
 constexpr ManagerFileServices kManagerFileServices = {
     &ManagerInstanceIDForPathAndLocalID,
     &LoadManagerObjects,
     &LoadManagerFileCompletely,
     &ListManagerPreloadAssets,
+    &DescribeManagerFileLoadFailure,
 };
 } // namespace
 

@@ -29,6 +29,8 @@ struct FakeManagerFiles
     std::vector<int32_t> loadedObjects;
     std::vector<std::string> completelyLoaded;
     bool assetsFileLoads = true;
+    /// What the stored-object manager says of a file that does not open; empty: it opens.
+    std::string loadFailure;
 };
 
 FakeManagerFiles* g_FakeManagerFiles = nullptr;
@@ -56,11 +58,17 @@ void FakePreloadAssets(Object& preloadData, dynamic_array<int32_t>& instanceIDs)
     instanceIDs = static_cast<TestPreloadData&>(preloadData).m_Assets;
 }
 
+core::string FakeDescribeFileLoadFailure(const char* path)
+{
+    return core::string(g_FakeManagerFiles->loadFailure.c_str());
+}
+
 constexpr ManagerFileServices kFakeManagerFileServices = {
     &FakeInstanceIDForPathAndLocalID,
     &FakeLoadObjects,
     &FakeLoadFileCompletely,
     &FakePreloadAssets,
+    &FakeDescribeFileLoadFailure,
 };
 
 constexpr const char* kManagersFile = "globalgamemanagers";
@@ -281,12 +289,21 @@ TEST_F(GlobalManagerTableTest, EarlyLoadingNeedsPlayerSettingsInTheFileAndMakesN
         bool placePlayerSettings;
         bool placeWrongClass;  // at local ID 1, instead of the player settings
         const char* failure;   // empty: loaded
+        std::string fileFailure = std::string();  // what the file services say of the file
+        std::string reason = std::string();       // after the failure's text
     };
     // The slot's class here is the stand-in, which carries the catalogue name "TimeManager".
+    const std::string damaged = "Unknown error occurred while loading 'globalgamemanagers'. The file is damaged: object "
+                                "7 of class 30 (GraphicsSettings) lies outside the file's data: bytes 900 to 964 of 640.";
     const Row rows[] = {
         {"player settings in the file are taken", true, false, ""},
         {"a file without player settings fails at slot 0", false, false, "TimeManager"},
         {"another class at local ID 1 fails the same way", false, true, "TimeManager"},
+        // The file's reason, whichever object it names, follows the slot's message.
+        {"a file that does not open says why after slot 0's message", false, false, "TimeManager", damaged,
+            "\r\n" + damaged},
+        // An object of another class is the file's answer: what the services say of it is not asked.
+        {"another class in a file said not to open gives no reason", false, true, "TimeManager", damaged, ""},
     };
     for (const Row& row : rows)
     {
@@ -310,10 +327,11 @@ TEST_F(GlobalManagerTableTest, EarlyLoadingNeedsPlayerSettingsInTheFileAndMakesN
             FindObjectsOfType(TestGlobalManager::GetClassTypeRecord(), managers);
             return managers.size();
         };
+        m_Files.loadFailure = row.fileFailure;
         const size_t managersBefore = countManagers();
         LogCapture capture;
         const std::string failure(LoadEarlyGlobalManagers(kManagersFile).c_str());
-        EXPECT_EQ(failure, *row.failure == 0 ? std::string() : FailedToLoad(row.failure, 0));
+        EXPECT_EQ(failure, *row.failure == 0 ? std::string() : FailedToLoad(row.failure, 0) + row.reason);
         EXPECT_EQ(GetGlobalManagerByIndex(kGlobalManagerPlayerSettings), placed);
         if (*row.failure != 0)
         {

@@ -253,6 +253,7 @@ constexpr ManagerFileServices kPreloadDataRecordingServices = {
     &RecordPreloadDataLoadRequest,
     &ForwardPreloadDataLoadFile,
     &ForwardPreloadDataAssets,
+    nullptr,
 };
 
 struct PreloadDataManagerRow

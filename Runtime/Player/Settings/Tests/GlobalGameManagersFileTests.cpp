@@ -297,6 +297,7 @@ constexpr ManagerFileServices kGlobalManagersFileRecordingServices = {
     &GlobalManagersFileLoadObjects,
     &GlobalManagersFileLoadFile,
     &GlobalManagersFilePreloadAssets,
+    nullptr,
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +70,12 @@ struct PlayerInitData
     bool assetsFile = true;
     // Both files packed into "data.quelt3d" instead of lying loose.
     bool packed = false;
+    // The graphics settings' object record names bytes past the end of the file.
+    bool graphicsSettingsOutsideTheFile = false;
 };
+
+/// Where the damaged graphics settings' record points: its bytes' start past the file's data.
+constexpr uint32_t kPlayerInitDamagedStart = 0x100000;
 
 template<class Manager>
 Manager* PlayerInitMake(std::vector<Object*>& made)
@@ -80,7 +86,9 @@ Manager* PlayerInitMake(std::vector<Object*>& made)
     return manager;
 }
 
-std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data)
+/// The managers file of `data`; with the graphics settings damaged, `damagedRange` receives the
+/// range its record names as the open reports it ("bytes A to B of C").
+std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data, std::string* damagedRange = nullptr)
 {
     std::vector<Object*> made;
     SerializedFileFixture fixture;
@@ -96,7 +104,8 @@ std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data)
     // The file's objects stay in the order of their local IDs.
     if (data.audioManager)
         AddFieldlessManagerToFile(fixture, kGlobalManagerAudioManager, kPlayerInitAudioManagerClassID, "AudioManager");
-    fixture.AddObject(*PlayerInitMake<GraphicsSettings>(made), kGlobalManagerGraphicsSettings + 1);
+    const size_t graphicsSettings =
+        fixture.AddObject(*PlayerInitMake<GraphicsSettings>(made), kGlobalManagerGraphicsSettings + 1);
     if (data.timeManager)
     {
         auto* time = PlayerInitMake<TimeManager>(made);
@@ -112,9 +121,29 @@ std::vector<uint8_t> PlayerInitManagersFile(const PlayerInitData& data)
     fixture.AddObject(*build, kGlobalManagerBuildSettings + 1);
     fixture.AddObject(*PlayerInitMake<QualitySettings>(made), kGlobalManagerQualitySettings + 1);
     fixture.AddObject(*PlayerInitMake<RuntimeInitializeOnLoadManager>(made), kGlobalManagerRuntimeInitializeOnLoadManager + 1);
-    std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+    SerializedFileLayout layout;
+    std::vector<uint8_t> bytes = WriteSerializedFile(fixture, layout);
     for (Object* object : made)
         DestroyObjectInstance(object);
+    if (data.graphicsSettingsOutsideTheFile)
+    {
+        // Its record: the path ID, then the start of its bytes from the data offset.
+        const int64_t pathID = kGlobalManagerGraphicsSettings + 1;
+        const uint32_t start = uint32_t(layout.objectOffsets[graphicsSettings] - layout.dataOffset);
+        uint8_t record[12];
+        std::memcpy(record, &pathID, sizeof(pathID));
+        std::memcpy(record + 8, &start, sizeof(start));
+        const auto at = std::search(bytes.begin() + std::ptrdiff_t(layout.metadataOffset), bytes.end(), record, record + 12);
+        if (at != bytes.end())
+            std::memcpy(&*(at + 8), &kPlayerInitDamagedStart, sizeof(kPlayerInitDamagedStart));
+        if (damagedRange != nullptr)
+        {
+            const size_t first = layout.dataOffset + kPlayerInitDamagedStart;
+            *damagedRange = "bytes " + std::to_string(first) + " to " +
+                std::to_string(first + fixture.objects[graphicsSettings].data.size()) + " of " +
+                std::to_string(bytes.size());
+        }
+    }
 
     // The setter refuses a timestep of 0, so the stored bytes get it.
     uint8_t marked[sizeof(float)];
@@ -361,6 +390,12 @@ TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsReportsWhatStopsIt)
     withoutInput.inputManager = false;
     PlayerInitData withoutPlayerSettings;
     withoutPlayerSettings.playerSettings = false;
+    PlayerInitData damagedGraphicsSettings;
+    damagedGraphicsSettings.graphicsSettingsOutsideTheFile = true;
+    // The range the damaged record names, from the same file the child writes.
+    EnsureAllClassesRegistered();
+    std::string damagedRange;
+    PlayerInitManagersFile(damagedGraphicsSettings, &damagedRange);
     const Row rows[] = {
         {"neither globalgamemanagers nor data.quelt3d", false, PlayerInitData(),
             "No GlobalGameManagers file was found at " + folder + ", quitting player!\nresult false\n"},
@@ -372,6 +407,14 @@ TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsReportsWhatStopsIt)
             "PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely "
             "data file is corrupted, or built with mismatching\r\neditor and platform support versions.\nresult "
             "false\n"},
+        // A file that does not open holds no player settings either: the reason names the object
+        // the open failed on.
+        {"a file whose graphics settings lie outside it", true, damagedGraphicsSettings,
+            "PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely "
+            "data file is corrupted, or built with mismatching\r\neditor and platform support versions.\r\nUnknown "
+            "error occurred while loading 'globalgamemanagers'. The file is damaged: object 7 of class 30 "
+            "(GraphicsSettings) lies outside the file's data: " +
+                damagedRange + ".\nresult false\n"},
     };
     for (const Row& row : rows)
     {

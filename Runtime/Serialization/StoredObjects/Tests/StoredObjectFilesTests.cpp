@@ -93,7 +93,9 @@ TEST_F(StoredObjectFiles, FailedOpensAreRecordedAndExplained)
         {"version 18", tooNew, kSerializedFileVersionTooNew,
             "Failed to load '%s' because its serialized file version is higher than what this version of Quelt "
             "supports."},
-        {"not a serialized file", garbage, kSerializedFileInvalid, "Unknown error occurred while loading '%s'."},
+        {"not a serialized file", garbage, kSerializedFileInvalid,
+            "Unknown error occurred while loading '%s'. The file is damaged: its header is not a serialized file's "
+            "(metadata size 4294967295, version 4294967295)."},
         {"a good file", WriteSerializedFile(GameObjectFixture({1})), kSerializedFileOpened, ""},
     };
     for (const Row& row : rows)

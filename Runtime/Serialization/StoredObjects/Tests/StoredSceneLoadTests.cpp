@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -516,6 +517,28 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
         return fixture;
     };
     const std::string unknownError = "Unknown error occurred while loading '%s'.";
+    // Structural damage: the explanation goes on with the check that failed and what it was made on.
+    const std::string damaged = unknownError + " The file is damaged: ";
+    SerializedFileLayout layout;
+    const std::vector<uint8_t> whole = WriteSerializedFile(twoObjects(17), layout);
+    const auto patchWord = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        std::memcpy(bytes.data() + at, &value, sizeof(value));
+    };
+    // The second object's record: its path ID, then the start of its bytes from the data offset.
+    const auto recordOfSecondObject = [&] {
+        const int64_t pathID = 2;
+        const uint32_t start = uint32_t(layout.objectOffsets[1] - layout.dataOffset);
+        uint8_t record[12];
+        std::memcpy(record, &pathID, 8);
+        std::memcpy(record + 8, &start, 4);
+        const auto at = std::search(whole.begin() + std::ptrdiff_t(layout.metadataOffset), whole.end(), record,
+            record + sizeof(record));
+        return size_t(at - whole.begin()) + 8;
+    };
+    // The metadata of this fixture: the engine version text and its NUL (11 bytes), the build
+    // target, the type-tree flag, the type count, then the GameObject's type record (class ID,
+    // stripped flag, script type index, old type hash) and its tree's node count.
+    const size_t treeNodeCount = layout.metadataOffset + 11 + 4 + 1 + 4 + 4 + 1 + 2 + 16;
     struct Row
     {
         const char* name;
@@ -526,11 +549,30 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
     const std::vector<Row> rows = {
         {"truncated",
             [&] {
-                std::vector<uint8_t> bytes = WriteSerializedFile(twoObjects(17));
+                std::vector<uint8_t> bytes = whole;
                 bytes.resize(bytes.size() / 2);
                 return bytes;
             },
-            {}, unknownError},
+            {},
+            damaged + "it is cut short: its header gives a size of " + std::to_string(whole.size()) +
+                " bytes, the file holds " + std::to_string(whole.size() / 2) + "."},
+        {"object outside the file",
+            [&] {
+                std::vector<uint8_t> bytes = whole;
+                patchWord(bytes, recordOfSecondObject(), 0x100000);
+                return bytes;
+            },
+            {},
+            damaged + "object 2 of class 1 (GameObject) lies outside the file's data: bytes " +
+                std::to_string(layout.dataOffset + 0x100000) + " to " + std::to_string(layout.dataOffset + 0x100000 + 8) +
+                " of " + std::to_string(whole.size()) + "."},
+        {"type tree",
+            [&] {
+                std::vector<uint8_t> bytes = whole;
+                patchWord(bytes, treeNodeCount, 0x7FFFFFFF);
+                return bytes;
+            },
+            {}, damaged + "the type tree of type 0 of class 1 (GameObject) is damaged."},
         {"platform",
             [&] {
                 SerializedFileFixture fixture = twoObjects(17);
@@ -540,6 +582,7 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
             {"The file can not be loaded because it was created for another build target that is not compatible with "
              "this platform.\nPlease make sure to build AssetBundles using the build target platform that it is used "
              "by.\nFile's Build target is: 13\n"},
+            // The message said why: the file is not damaged.
             unknownError},
         {"future",
             [&] {
@@ -556,7 +599,9 @@ TEST_F(StoredSceneLoadTest, BrokenFilesAreRefusedWithTheFormatsMessagesAndExplai
                 fixture.objects[1].stripped = 1;
                 return WriteSerializedFile(fixture);
             },
-            {"Invalid serialized file. File: \"%s\""}, unknownError},
+            {"Invalid serialized file. File: \"%s\""},
+            damaged + "object 2 of class 1 (GameObject) is stripped where its type's objects are not, or the other "
+                      "way."},
         {"engine",
             [&] {
                 SerializedFileFixture fixture = twoObjects(17);
