@@ -11,21 +11,32 @@
 //   reach it; created anew from the read description, its tiles reach the device only inside
 //   the grid of their level, with at least a tile's bytes.
 //
+// Streamed (bit 5 of byte 0): the input carries a resource file the target writes to a scratch
+// file, and a stored stream record (any offset and size) is pointed at it; the upload is queued as
+// loading queues it and the kind's apply waits for it. Checked besides: a streamed upload hands the
+// device no more than the read geometry's layers (the sanitizers watch the ring and the file's
+// bytes), and the apply ends with the upload done and no request left (a read that never
+// finishes is a hang). Chains above 64 MiB are not streamed here: the ring may hold copies of
+// that size beside the bytes read.
+//
 // Input: byte 0 picks the kind (bits 0-2, modulo 5: 0 a cubemap, 1 a 2D array, 2 a cubemap array,
 // 3 a volume texture, 4 a sparse texture) and the read (bit 3 the other byte order, bit 4 the
-// type-checked kind); the rest is the object's bytes.
+// type-checked kind, bit 5 streamed); for a streamed input two bytes (little-endian) give the
+// length of the resource file's bytes that follow them; the rest is the object's bytes.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzStreamedTexture.h"
 #include "Fuzz/FuzzTexturePixels.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Rendering/Textures/Image.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/Kinds/CubemapArray.h"
 #include "Runtime/Rendering/Textures/Kinds/SparseTexture.h"
@@ -44,6 +55,8 @@ constexpr int32_t kTextureKindsFuzzMaxSize = 256;
 constexpr int32_t kTextureKindsFuzzMaxSlices = 32;
 // The tiles the fuzz device gives a sparse texture, as a device with sparse textures would.
 constexpr int32_t kTextureKindsFuzzTileSize = 128;
+// Streamed chains above this are not streamed here (see the header comment).
+constexpr uint64_t kTextureKindsFuzzMaxStreamedBytes = 64ull << 20;
 
 // The null device, checking each array upload against the block of the texture being uploaded.
 class TextureKindsFuzzDevice : public NullGfxDevice
@@ -52,7 +65,14 @@ public:
     void CheckUpload(const uint8_t* data, size_t layerSize, int64_t layers)
     {
         QUELT_FUZZ_CHECK(layers >= 1 && layerSize != 0, "an upload of no layers or empty layers");
-        QUELT_FUZZ_CHECK(storage != nullptr && data == storage->data, "an upload from another block than the texture's");
+        QUELT_FUZZ_CHECK(storage != nullptr, "an upload of a texture not being applied");
+        if (streamed)
+        {
+            // From the upload ring: no more than the read geometry's chains.
+            QUELT_FUZZ_CHECK(uint64_t(layerSize) * uint64_t(layers) <= streamedBytes, "a streamed upload past the chains");
+            return;
+        }
+        QUELT_FUZZ_CHECK(data == storage->data, "an upload from another block than the texture's");
         QUELT_FUZZ_CHECK(uint64_t(layerSize) * uint64_t(layers) <= storage->dataSize, "an upload that runs past the pixels");
     }
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t sliceSize, int32_t width, int32_t height,
@@ -84,7 +104,9 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
     {
-        if (data != nullptr)
+        if (data != nullptr && streamed)
+            QUELT_FUZZ_CHECK(dataSize <= streamedBytes, "a streamed volume upload past the chain");
+        else if (data != nullptr)
         {
             QUELT_FUZZ_CHECK(storage != nullptr && data == storage->data, "a volume upload from another block than the texture's");
             QUELT_FUZZ_CHECK(dataSize <= storage->dataSize, "a volume upload that runs past the pixels");
@@ -115,6 +137,9 @@ public:
     }
     const ArrayTextureStorage* storage = nullptr;
     const SharedPixelData* pixels = nullptr;
+    /// The texture being applied streams its pixels, of at most this many bytes (its chains).
+    bool streamed = false;
+    uint64_t streamedBytes = 0;
     /// The sparse texture that may reach the device: set only while one is created anew.
     const SparseTexture* sparse = nullptr;
 };
@@ -144,15 +169,67 @@ struct TextureKindsFuzzState
     FuzzObjectTarget<SparseTexture> sparse{"SparseTexture", FuzzObjectReset::kBeforeEachRead};
     std::vector<uint8_t> tileBytes;
     std::vector<ColorRGBA32> colors;
+    FuzzStreamedTextureFile streamFile;
 };
 
+/// The input's parts: the object's bytes, and for a streamed input the resource file written.
+struct TextureKindsFuzzInput
+{
+    const uint8_t* object;
+    size_t objectSize;
+    bool streamed;
+};
+
+// The chain bytes the read geometry gives a streamed texture, for the bound above.
+uint64_t StreamedChainBytes(const Cubemap& texture)
+{
+    const int32_t width = texture.GetWidth();
+    const int32_t height = texture.GetHeight();
+    if (width < 1 || height < 1 || width > 16384 || height > 16384 || !IsValidTextureFormat(texture.GetTextureFormat()))
+        return 0;
+    return ComputeMipChainSize(width, height, texture.GetTextureFormat()) * kCubemapFaceCount;
+}
+// Layers of the read geometry's chain; 0 for a geometry creation refuses.
+uint64_t StreamedLayerBytes(int32_t width, int32_t height, int32_t format, int32_t mipCount, int64_t layers)
+{
+    if (width < 1 || height < 1 || width > 16384 || height > 16384 || mipCount < 1 || mipCount > 15 || layers < 1 ||
+        !IsValidTextureFormat(format))
+        return 0;
+    return ComputeMipLevelOffset(width, height, format, mipCount) * uint64_t(layers);
+}
+uint64_t StreamedChainBytes(const Texture2DArray& texture)
+{
+    return StreamedLayerBytes(texture.GetWidth(), texture.GetHeight(), texture.GetTextureFormat(), texture.GetMipmapCount(),
+        texture.GetDepth());
+}
+uint64_t StreamedChainBytes(const CubemapArray& texture)
+{
+    return StreamedLayerBytes(texture.GetFaceSize(), texture.GetFaceSize(), texture.GetTextureFormat(),
+        texture.GetMipmapCount(), int64_t(texture.GetCubemapCount()) * 6);
+}
+uint64_t StreamedChainBytes(const Texture3D& texture)
+{
+    const int32_t depth = texture.GetDepth();
+    if (StreamedLayerBytes(texture.GetWidth(), texture.GetHeight(), texture.GetTextureFormat(), texture.GetMipmapCount(), 1) == 0 ||
+        depth < 1 || depth > 16384)
+        return 0;
+    return ComputeVolumeChainSize(texture.GetWidth(), texture.GetHeight(), depth, texture.GetTextureFormat(),
+        texture.GetMipmapCount());
+}
+uint64_t StreamedChainBytes(const SparseTexture&)
+{
+    return 0;
+}
+
 template<class T>
-void ReadTextureKindInput(FuzzObjectTarget<T>& target, T& texture, bool swapped, bool typeChecked, const uint8_t* data,
-    size_t size)
+void ReadTextureKindInput(TextureKindsFuzzState& state, FuzzObjectTarget<T>& target, T& texture, bool swapped,
+    bool typeChecked, const TextureKindsFuzzInput& input)
 {
     texture.ReleaseDeviceTexture(true);
     texture.Reset();
     texture.GetStreamDataForWrite() = StreamingInfo();
+    const uint8_t* data = input.object;
+    const size_t size = input.objectSize;
     if (typeChecked)
         ReadTypeCheckedFuzzRoot(target.layout, texture, target.rootName, data, size,
             swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
@@ -160,8 +237,25 @@ void ReadTextureKindInput(FuzzObjectTarget<T>& target, T& texture, bool swapped,
         ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(texture, target.rootName, data, size);
     else
         ReadFuzzRoot<BinaryStreamReadTransfer>(texture, target.rootName, data, size);
-    // Streamed pixels are not fetched here: the file names in fuzzed bytes go nowhere.
-    texture.GetStreamDataForWrite() = StreamingInfo();
+    // The file names in fuzzed bytes go nowhere: a streamed input's record reads the scratch file.
+    const uint64_t chainBytes = StreamedChainBytes(texture);
+    if (input.streamed && chainBytes <= kTextureKindsFuzzMaxStreamedBytes)
+        state.streamFile.PointAt(texture);
+    else
+        texture.GetStreamDataForWrite() = StreamingInfo();
+    state.device.streamed = !texture.GetStreamData().path.empty();
+    state.device.streamedBytes = chainBytes;
+    // Queued as loading queues it; the kind's apply below waits for it.
+    if (state.device.streamed)
+        texture.ApplyLoadedStateThreaded();
+}
+
+// After the kind's apply: a streamed upload is settled.
+void SettleTextureKindInput(TextureKindsFuzzState& state, const Texture& texture)
+{
+    if (state.device.streamed)
+        CheckFuzzStreamedUploadSettled(texture);
+    state.device.streamed = false;
 }
 
 void CheckArrayStorage(const ArrayTextureStorage& storage, int32_t width, int32_t height, int32_t format, int32_t mipCount,
@@ -224,11 +318,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = uint8_t((data[0] & 7) % kTextureKindsFuzzKindCount);
     const bool swapped = (data[0] & 8) != 0;
     const bool typeChecked = (data[0] & 16) != 0;
+    TextureKindsFuzzInput input{data + 1, size - 1, (data[0] & 32) != 0};
+    if (input.streamed)
+    {
+        const FuzzStreamedInput parts = SplitFuzzStreamedInput(data + 1, size - 1);
+        state.streamFile.Write(parts.file, parts.fileSize);
+        input.object = parts.object;
+        input.objectSize = parts.objectSize;
+    }
     if (kind == 0)
     {
         Cubemap& texture = *state.cubemap.read;
-        ReadTextureKindInput(state.cubemap, texture, swapped, typeChecked, data + 1, size - 1);
+        ReadTextureKindInput(state, state.cubemap, texture, swapped, typeChecked, input);
         CheckTexture2DPixelStorage(texture);
+        if (state.device.streamed)
+        {
+            texture.ApplyLoadedState(0);
+            SettleTextureKindInput(state, texture);
+            texture.ReleaseDeviceTexture(true);
+            return 0;
+        }
         const SharedPixelData* pixels = texture.GetPixelData();
         if (pixels == nullptr)
             return 0;
@@ -255,11 +364,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (kind == 1)
     {
         Texture2DArray& texture = *state.array.read;
-        ReadTextureKindInput(state.array, texture, swapped, typeChecked, data + 1, size - 1);
+        ReadTextureKindInput(state, state.array, texture, swapped, typeChecked, input);
         CheckArrayStorage(texture.GetStorage(), texture.GetWidth(), texture.GetHeight(), texture.GetTextureFormat(),
             texture.GetMipmapCount(), texture.GetDepth());
         state.device.storage = &texture.GetStorage();
         texture.ApplyLoadedState(3);
+        SettleTextureKindInput(state, texture);
         state.device.storage = nullptr;
         ReadEveryLevel(state, texture.GetWidth(), texture.GetHeight(), texture.GetMipmapCount(), texture.GetDepth(),
             [&](int32_t count, ColorRGBA32* out, int32_t layer, int32_t mip) { texture.GetPixels32(count, out, layer, mip); });
@@ -268,11 +378,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (kind == 2)
     {
         CubemapArray& texture = *state.cubeArray.read;
-        ReadTextureKindInput(state.cubeArray, texture, swapped, typeChecked, data + 1, size - 1);
+        ReadTextureKindInput(state, state.cubeArray, texture, swapped, typeChecked, input);
         CheckArrayStorage(texture.GetStorage(), texture.GetFaceSize(), texture.GetFaceSize(), texture.GetTextureFormat(),
             texture.GetMipmapCount(), int64_t(texture.GetCubemapCount()) * 6);
         state.device.storage = &texture.GetStorage();
         texture.ApplyLoadedState(3);
+        SettleTextureKindInput(state, texture);
         state.device.storage = nullptr;
         ReadEveryLevel(state, texture.GetFaceSize(), texture.GetFaceSize(), texture.GetMipmapCount(), texture.GetSliceCount(),
             [&](int32_t count, ColorRGBA32* out, int32_t layer, int32_t mip) {
@@ -283,10 +394,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else if (kind == 3)
     {
         Texture3D& texture = *state.volume.read;
-        ReadTextureKindInput(state.volume, texture, swapped, typeChecked, data + 1, size - 1);
+        ReadTextureKindInput(state, state.volume, texture, swapped, typeChecked, input);
         CheckVolumeStorage(texture);
         state.device.storage = &texture.GetStorage();
         texture.ApplyLoadedState(3);
+        SettleTextureKindInput(state, texture);
         texture.UpdateImageData(true);
         state.device.storage = nullptr;
         // Whole levels as w x (h x d) images, into buffers of exactly their size; a texture whose
@@ -304,9 +416,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
     {
         SparseTexture& texture = *state.sparse.read;
-        ReadTextureKindInput(state.sparse, texture, swapped, typeChecked, data + 1, size - 1);
+        ReadTextureKindInput(state, state.sparse, texture, swapped, typeChecked, input);
         // The read description alone: nothing reaches the device.
         texture.ApplyLoadedState(3);
+        SettleTextureKindInput(state, texture);
         texture.UploadPixelsToDevice();
         texture.UpdateTileRaw(0, 0, 0, nullptr, 0);
         QUELT_FUZZ_CHECK(!texture.IsCreated(), "a sparse texture read from a file is created");

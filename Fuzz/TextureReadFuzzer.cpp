@@ -12,17 +12,35 @@
 // creation either refuses or charges exactly the texture's memory size, and its release gives it
 // back.
 //
+// A custom render texture's stored form (bit 3 of byte 0 with bit 2) the same way, then its double
+// buffer made beside it: both surfaces created or refused as a render texture's, released again.
+//
+// A streamed 2D texture (bit 3 of byte 0 without bit 2): the input carries a resource file the
+// target writes to a scratch file, and a stored stream record (any offset and size) is pointed at
+// that file; the upload is queued as loading queues it, its file read and upload run through the
+// upload manager and the apply waits for it. Checked: no read or copy runs outside the ring, the
+// file's bytes or the decoded images (the sanitizers watch them), the device gets only uploads of
+// 1..15 levels and sides of 1..16384, and the apply ends with the upload done and no request left
+// (a read that never finishes is a hang). A stored size whose chain is above 64 MiB is not
+// streamed here: the ring holds a device-sized copy of that size beside the bytes read.
+//
 // Input: byte 0 picks the read (bit 0 the other byte order, bit 1 the type-checked kind, bit 2 a
-// render texture instead of a 2D texture); the rest is the object's bytes.
+// render texture instead of a 2D texture, bit 3 a custom render texture or a streamed 2D texture);
+// for a streamed texture two bytes (little-endian) give the length of the resource file's bytes
+// that follow them; the rest is the object's bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzStreamedTexture.h"
 #include "Fuzz/FuzzTexturePixels.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -32,6 +50,9 @@
 
 namespace
 {
+// Streamed chains above this are not streamed here (see the header comment).
+constexpr uint64_t kTextureFuzzMaxStreamedBytes = 64ull << 20;
+
 // The null device, checking what each 2D upload is given against the texture being uploaded.
 class TextureFuzzDevice : public NullGfxDevice
 {
@@ -67,6 +88,8 @@ struct TextureFuzzState
     TextureFuzzDevice device;
     FuzzObjectTarget<Texture2D> target{"Texture2D", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<RenderTexture> renderTarget{"RenderTexture", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<CustomRenderTexture> customTarget{"CustomRenderTexture", FuzzObjectReset::kBeforeEachRead};
+    FuzzStreamedTextureFile streamFile;
 };
 
 template<class T>
@@ -100,6 +123,37 @@ void CheckRenderTexture(TextureFuzzState& state, RenderTexture& texture)
     QUELT_FUZZ_CHECK(bytes == before, "the release left bytes charged");
 }
 
+// The custom render texture as a render texture, then its second surface made from its
+// description and both released.
+void CheckCustomRenderTexture(TextureFuzzState& state, CustomRenderTexture& texture)
+{
+    CheckRenderTexture(state, texture);
+    uint64_t& bytes = state.device.GetFrameStats().renderTextureBytes;
+    const uint64_t before = bytes;
+    texture.CreateDoubleBuffer();
+    RenderTexture* second = texture.GetDoubleBufferTexture();
+    if (second != nullptr)
+    {
+        const RenderTextureDescriptor& desc = second->GetDescriptor();
+        QUELT_FUZZ_CHECK(desc.width >= 1 && desc.height >= 1 && desc.volumeDepth >= 1, "a second surface's size below 1");
+        RenderTexture::Release(second);
+    }
+    texture.Create();
+    RenderTexture::Release(&texture);
+    QUELT_FUZZ_CHECK(bytes == before, "the double buffer's release left bytes charged");
+}
+
+// The stored chain's bytes, or 0 for a geometry that has none.
+uint64_t StoredChainBytes(const Texture2D& texture)
+{
+    const int32_t width = texture.GetWidth();
+    const int32_t height = texture.GetHeight();
+    const int32_t format = texture.GetTextureFormat();
+    if (width < 1 || height < 1 || width > 16384 || height > 16384 || !IsValidTextureFormat(format))
+        return 0;
+    return ComputeMipChainSize(width, height, format) * uint64_t(std::max(1, texture.GetImageCount()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -109,6 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TextureFuzzState& state = FuzzObjectState<TextureFuzzState>();
     const bool swapped = (data[0] & 1) != 0;
     const bool typeChecked = (data[0] & 2) != 0;
+    const bool streamedOrCustom = (data[0] & 8) != 0;
+    if ((data[0] & 4) != 0 && streamedOrCustom)
+    {
+        CustomRenderTexture& custom = *state.customTarget.read;
+        RenderTexture::Release(&custom);
+        custom.Reset();
+        custom.SetRenderTextureDesc(RenderTextureDescriptor());
+        ReadTextureInput(state.customTarget, custom, "CustomRenderTexture", swapped, typeChecked, data + 1, size - 1);
+        CheckCustomRenderTexture(state, custom);
+        return 0;
+    }
     if ((data[0] & 4) != 0)
     {
         RenderTexture& renderTexture = *state.renderTarget.read;
@@ -123,12 +188,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     texture.ReleaseDeviceTexture(true);
     texture.Reset();
     texture.GetStreamDataForWrite() = StreamingInfo();
-    ReadTextureInput(state.target, texture, "Texture2D", swapped, typeChecked, data + 1, size - 1);
+    const uint8_t* object = data + 1;
+    size_t objectSize = size - 1;
+    if (streamedOrCustom)
+    {
+        const FuzzStreamedInput input = SplitFuzzStreamedInput(data + 1, size - 1);
+        state.streamFile.Write(input.file, input.fileSize);
+        object = input.object;
+        objectSize = input.objectSize;
+    }
+    ReadTextureInput(state.target, texture, "Texture2D", swapped, typeChecked, object, objectSize);
     CheckTexture2DPixelStorage(texture);
-    // Streamed pixels are not fetched here: the file names in fuzzed bytes go nowhere.
-    texture.GetStreamDataForWrite() = StreamingInfo();
+    // The file names in fuzzed bytes go nowhere: a streamed input's record reads the scratch file.
+    if (streamedOrCustom && StoredChainBytes(texture) <= kTextureFuzzMaxStreamedBytes)
+        state.streamFile.PointAt(texture);
+    else
+        texture.GetStreamDataForWrite() = StreamingInfo();
     state.device.uploaded = texture.GetPixelData();
-    if (texture.GetPixelData() != nullptr)
+    if (!texture.GetStreamData().path.empty())
+    {
+        texture.ApplyLoadedStateThreaded();
+        texture.ApplyLoadedState(0);
+        CheckFuzzStreamedUploadSettled(texture);
+    }
+    else if (texture.GetPixelData() != nullptr)
         texture.UploadAllMips();
     state.device.uploaded = nullptr;
     return 0;
