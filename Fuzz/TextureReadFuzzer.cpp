@@ -143,6 +143,19 @@ void CheckCustomRenderTexture(TextureFuzzState& state, CustomRenderTexture& text
     QUELT_FUZZ_CHECK(bytes == before, "the double buffer's release left bytes charged");
 }
 
+// A render texture kind read from its defaults, then checked.
+template<class T>
+void ReadRenderTextureInput(TextureFuzzState& state, FuzzObjectTarget<T>& target, bool swapped, bool typeChecked,
+    const uint8_t* data, size_t size, void (*check)(TextureFuzzState&, T&))
+{
+    T& texture = *target.read;
+    RenderTexture::Release(&texture);
+    texture.Reset();
+    texture.SetRenderTextureDesc(RenderTextureDescriptor());
+    ReadTextureInput(target, texture, target.rootName, swapped, typeChecked, data, size);
+    check(state, texture);
+}
+
 // The stored chain's bytes, or 0 for a geometry that has none.
 uint64_t StoredChainBytes(const Texture2D& texture)
 {
@@ -166,22 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool streamedOrCustom = (data[0] & 8) != 0;
     if ((data[0] & 4) != 0 && streamedOrCustom)
     {
-        CustomRenderTexture& custom = *state.customTarget.read;
-        RenderTexture::Release(&custom);
-        custom.Reset();
-        custom.SetRenderTextureDesc(RenderTextureDescriptor());
-        ReadTextureInput(state.customTarget, custom, "CustomRenderTexture", swapped, typeChecked, data + 1, size - 1);
-        CheckCustomRenderTexture(state, custom);
+        ReadRenderTextureInput(state, state.customTarget, swapped, typeChecked, data + 1, size - 1, &CheckCustomRenderTexture);
         return 0;
     }
     if ((data[0] & 4) != 0)
     {
-        RenderTexture& renderTexture = *state.renderTarget.read;
-        RenderTexture::Release(&renderTexture);
-        renderTexture.Reset();
-        renderTexture.SetRenderTextureDesc(RenderTextureDescriptor());
-        ReadTextureInput(state.renderTarget, renderTexture, "RenderTexture", swapped, typeChecked, data + 1, size - 1);
-        CheckRenderTexture(state, renderTexture);
+        ReadRenderTextureInput(state, state.renderTarget, swapped, typeChecked, data + 1, size - 1, &CheckRenderTexture);
         return 0;
     }
     Texture2D& texture = *state.target.read;
