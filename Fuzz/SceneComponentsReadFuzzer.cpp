@@ -229,7 +229,6 @@ void UseProbeVolume(LightProbeProxyVolume& volume)
     LightProbeContext context;
     InitLightProbeContextFor(context, nullptr, nullptr);
     volume.FillCoefficientTextureFrom(context);
-    volume.FillCoefficientTextureFrom(context);
     LightProbeProxyVolumeRenderData record;
     volume.FillRenderData(record);
     (void)volume.GetWorldToVolumeMatrix();
