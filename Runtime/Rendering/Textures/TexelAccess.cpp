@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Formats/ImageView.h"
@@ -22,7 +23,8 @@ constexpr const char* kPositiveMessage = "Width and height must be positive";
 
 uint32_t Quantize(float x, float levels)
 {
-    const float clamped = std::isnan(x) ? 0.0f : std::min(std::max(x, 0.0f), 1.0f);
+    // NaN fails the comparison and becomes 0, as negative values do, without a branch.
+    const float clamped = x > 0.0f ? std::min(x, 1.0f) : 0.0f;
     return uint32_t(clamped * levels + 0.5f);
 }
 
@@ -123,7 +125,11 @@ int32_t WrapTexelCoordinate(int64_t c, int32_t n, bool clamp)
     return int32_t(c % n);
 }
 
-bool EncodeTexelFloat(void* texel, const FloatColorRGBA& c, int32_t format)
+namespace
+{
+// The texel codings, inlined where a run of texels of one format is converted so that the
+// format's case is chosen once a run rather than once a texel.
+[[gnu::always_inline]] inline bool EncodeTexel(void* texel, const FloatColorRGBA& c, int32_t format)
 {
     auto* out = static_cast<uint8_t*>(texel);
     switch (format)
@@ -168,7 +174,7 @@ bool EncodeTexelFloat(void* texel, const FloatColorRGBA& c, int32_t format)
     }
 }
 
-FloatColorRGBA DecodeTexelFloat(const void* texel, int32_t format)
+[[gnu::always_inline]] inline FloatColorRGBA DecodeTexel(const void* texel, int32_t format)
 {
     const auto* in = static_cast<const uint8_t*>(texel);
     constexpr float k = 1.0f / 255.0f;
@@ -222,6 +228,60 @@ FloatColorRGBA DecodeTexelFloat(const void* texel, int32_t format)
             ReportError(kReaderMessage);
             return {1, 1, 1, 1};
     }
+}
+
+// Calls run(format) with the format as a constant for the formats runs mostly come in.
+template<class Run>
+void DispatchTexelRun(int32_t format, Run&& run)
+{
+    switch (format)
+    {
+#define QUELT_TEXEL_RUN_CASE(Format) \
+    case Format: run(std::integral_constant<int32_t, Format>()); return;
+        QUELT_TEXEL_RUN_CASE(kTexFormatAlpha8)
+        QUELT_TEXEL_RUN_CASE(kTexFormatRGB24)
+        QUELT_TEXEL_RUN_CASE(kTexFormatRGBA32)
+        QUELT_TEXEL_RUN_CASE(kTexFormatARGB32)
+        QUELT_TEXEL_RUN_CASE(kTexFormatBGR24)
+        QUELT_TEXEL_RUN_CASE(kTexFormatBGRA32)
+        QUELT_TEXEL_RUN_CASE(kTexFormatABGR32)
+        QUELT_TEXEL_RUN_CASE(kTexFormatRGB565)
+        QUELT_TEXEL_RUN_CASE(kTexFormatARGB4444)
+        QUELT_TEXEL_RUN_CASE(kTexFormatRGBA4444)
+        QUELT_TEXEL_RUN_CASE(kTexFormatRGBAHalf)
+        QUELT_TEXEL_RUN_CASE(kTexFormatRGBAFloat)
+#undef QUELT_TEXEL_RUN_CASE
+        default: run(format); return;
+    }
+}
+} // namespace
+
+bool EncodeTexelFloat(void* texel, const FloatColorRGBA& color, int32_t format)
+{
+    return EncodeTexel(texel, color, format);
+}
+
+FloatColorRGBA DecodeTexelFloat(const void* texel, int32_t format)
+{
+    return DecodeTexel(texel, format);
+}
+
+void DecodeTexelsFloat(const void* texels, int64_t count, int64_t strideBytes, int32_t format, FloatColorRGBA* colors)
+{
+    const auto* in = static_cast<const uint8_t*>(texels);
+    DispatchTexelRun(format, [&](auto constantFormat) {
+        for (int64_t i = 0; i < count; ++i)
+            colors[i] = DecodeTexel(in + i * strideBytes, constantFormat);
+    });
+}
+
+void EncodeTexelsFloat(void* texels, int64_t count, int64_t strideBytes, const FloatColorRGBA* colors, int32_t format)
+{
+    auto* out = static_cast<uint8_t*>(texels);
+    DispatchTexelRun(format, [&](auto constantFormat) {
+        for (int64_t i = 0; i < count; ++i)
+            EncodeTexel(out + i * strideBytes, colors[i], constantFormat);
+    });
 }
 
 ByteColorRGBA DecodeTexel32(const void* texel, int32_t format)

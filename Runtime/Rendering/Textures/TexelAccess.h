@@ -26,6 +26,10 @@ bool EncodeTexelFloat(void* texel, const FloatColorRGBA& color, int32_t format);
 /// Reads one texel; (1, 1, 1, 1) and the reader message for a format without a decoding.
 FloatColorRGBA DecodeTexelFloat(const void* texel, int32_t format);
 ByteColorRGBA DecodeTexel32(const void* texel, int32_t format);
+/// The same for `count` texels `strideBytes` apart (along a row or down a column), the format's
+/// coding chosen once.
+void DecodeTexelsFloat(const void* texels, int64_t count, int64_t strideBytes, int32_t format, FloatColorRGBA* colors);
+void EncodeTexelsFloat(void* texels, int64_t count, int64_t strideBytes, const FloatColorRGBA* colors, int32_t format);
 
 /// Wraps x and y, then writes the texel.
 void SetTexel(const ImageView& view, int32_t x, int32_t y, bool clampU, bool clampV, const FloatColorRGBA& color);

@@ -1,7 +1,9 @@
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -57,6 +59,54 @@ float CubemapLinearToSRGB(float c)
     if (c == 1.0f)
         return 1.0f;
     return std::pow(c, 0.45454547f);
+}
+
+// Whether a texel of the format decoded to floats (linearised for sRGB) and encoded back gives
+// its bytes again, for every texel the format can hold: then texels the seam fix-up leaves alone
+// need no round trip. Known by trying every texel of formats of up to two bytes and every byte
+// value of formats of one byte a channel (whose channels decode and encode on their own); other
+// formats take the round trip over whole faces. Found once per format and colour space.
+bool CubemapRoundTripKeepsTexels(int32_t format, bool sRGB)
+{
+    struct Verdict
+    {
+        int32_t format;
+        int32_t texelBytes;
+        bool bytePerChannel;
+        std::atomic<int8_t> kept[2]; // 0 unknown, 1 kept, -1 changed
+    };
+    static Verdict verdicts[] = {
+        {kTexFormatAlpha8, 1, true, {}}, {kTexFormatLuminance8, 1, true, {}}, {kTexFormatARGB4444, 2, false, {}},
+        {kTexFormatRGBA4444, 2, false, {}}, {kTexFormatRGB565, 2, false, {}}, {kTexFormatARGB1555, 2, false, {}},
+        {kTexFormatRGB24, 3, true, {}}, {kTexFormatBGR24, 3, true, {}}, {kTexFormatRGBA32, 4, true, {}},
+        {kTexFormatARGB32, 4, true, {}}, {kTexFormatBGRA32, 4, true, {}}, {kTexFormatABGR32, 4, true, {}},
+    };
+    for (Verdict& verdict : verdicts)
+    {
+        if (verdict.format != format)
+            continue;
+        std::atomic<int8_t>& kept = verdict.kept[sRGB ? 1 : 0];
+        if (const int8_t known = kept.load(std::memory_order_relaxed); known != 0)
+            return known > 0;
+        const uint32_t patterns = verdict.texelBytes == 2 ? 65536u : 256u;
+        bool same = true;
+        for (uint32_t p = 0; p < patterns && same; ++p)
+        {
+            uint8_t texel[4] = {};
+            uint8_t back[4] = {};
+            for (int32_t b = 0; b < verdict.texelBytes; ++b)
+                texel[b] = verdict.bytePerChannel ? uint8_t(p) : uint8_t(p >> (8 * b));
+            FloatColorRGBA c = DecodeTexelFloat(texel, format);
+            if (sRGB)
+                c = {CubemapLinearToSRGB(CubemapSRGBToLinear(c.r)), CubemapLinearToSRGB(CubemapSRGBToLinear(c.g)),
+                    CubemapLinearToSRGB(CubemapSRGBToLinear(c.b)), c.a};
+            EncodeTexelFloat(back, c, format);
+            same = std::memcmp(texel, back, size_t(verdict.texelBytes)) == 0;
+        }
+        kept.store(same ? 1 : -1, std::memory_order_relaxed);
+        return same;
+    }
+    return false;
 }
 
 // The device's graphics format for a texture format in a colour space.
@@ -226,17 +276,29 @@ void Cubemap::SmoothEdges(int32_t width)
     if (!HasMipMap() || width == 0)
         return;
     const int32_t size = GetWidth();
+    const SharedPixelData* data = m_PixelData;
+    const bool sRGB = GetStoredColorSpace() == 1;
+    // The fix-up reads and writes only texels within its band of an edge (at least the edge
+    // itself). Where the round trip through floats keeps every texel, only those are converted;
+    // otherwise whole faces are, as the round trip may move the texels between.
+    const bool bandOnly = data != nullptr && CubemapRoundTripKeepsTexels(data->m_Format, sRGB);
+    const auto bandOf = [&](int32_t side) { return bandOnly ? std::max(std::min(side / 2, width), 1) : 0; };
     FloatFaceImage faces[kCubemapFaceCount];
     for (FloatFaceImage& face : faces)
     {
-        if (!face.Resize(size, size, 4))
+        if (!face.Resize(size, size, 4, bandOf(size)))
         {
             ReportCubemapError("Unable to allocate enough memory to process 'Fixup Edge Seemless' operation", GetInstanceID());
             return;
         }
     }
-    const bool sRGB = GetStoredColorSpace() == 1;
-    const SharedPixelData* data = m_PixelData;
+    // One row's colours on their way between the bytes and the faces.
+    dynamic_array<FloatColorRGBA> run(kMemTempAlloc);
+    if (!run.resize_uninitialized(size_t(std::max(size, 1)), kAllocateOptionReturnNullIfOutOfMemory))
+    {
+        ReportCubemapError("Unable to allocate enough memory to process 'Fixup Edge Seemless' operation", GetInstanceID());
+        return;
+    }
     int32_t levelSize = size;
     for (int32_t level = 0; level < GetMipmapCount(); ++level, levelSize = std::max(1, levelSize / 2))
     {
@@ -250,42 +312,61 @@ void Cubemap::SmoothEdges(int32_t width)
             continue;
         }
         const int64_t texelBytes = BytesPerPixelOfFormat(data->m_Format);
-        for (int32_t f = 0; f < kCubemapFaceCount; ++f)
-        {
-            faces[f].SetShape(levelSize, levelSize, 4);
-            const ImageView& view = views[f];
-            // Every position lies inside the level, so texels are read where they lie.
+        for (FloatFaceImage& face : faces)
+            face.SetShape(levelSize, levelSize, 4, bandOf(levelSize));
+        // Calls visit(x, y, count, down) for every run of texels a face holds: the whole rows
+        // within the band of the top and bottom, then the band's columns between them.
+        const int32_t band = faces[0].GetBand();
+        const auto forHeldRuns = [&](auto&& visit) {
             for (int32_t y = 0; y < levelSize; ++y)
             {
-                const uint8_t* row = static_cast<const uint8_t*>(view.data) + int64_t(y) * view.rowBytes;
-                for (int32_t x = 0; x < levelSize; ++x)
+                if (y < band || y >= levelSize - band)
+                    visit(0, y, levelSize, false);
+            }
+            if (levelSize > 2 * band)
+            {
+                for (int32_t x = 0; x < band; ++x)
                 {
-                    const FloatColorRGBA c = DecodeTexelFloat(row + int64_t(x) * texelBytes, view.format);
-                    float* texel = faces[f].Texel(x, y);
+                    visit(x, band, levelSize - 2 * band, true);
+                    visit(levelSize - band + x, band, levelSize - 2 * band, true);
+                }
+            }
+        };
+        for (int32_t f = 0; f < kCubemapFaceCount; ++f)
+        {
+            const ImageView& view = views[f];
+            // Every position lies inside the level, so texels are read where they lie.
+            forHeldRuns([&](int32_t x, int32_t y, int32_t count, bool down) {
+                const uint8_t* first = static_cast<const uint8_t*>(view.data) + int64_t(y) * view.rowBytes + int64_t(x) * texelBytes;
+                DecodeTexelsFloat(first, count, down ? view.rowBytes : texelBytes, view.format, run.data());
+                float* texel = faces[f].Texel(x, y);
+                const int64_t step = down ? faces[f].GetBetweenRowStride() : 4;
+                for (int32_t i = 0; i < count; ++i, texel += step)
+                {
+                    const FloatColorRGBA& c = run[i];
                     texel[0] = sRGB ? CubemapSRGBToLinear(c.r) : c.r;
                     texel[1] = sRGB ? CubemapSRGBToLinear(c.g) : c.g;
                     texel[2] = sRGB ? CubemapSRGBToLinear(c.b) : c.b;
                     texel[3] = c.a;
                 }
-            }
+            });
         }
         CubeEdgeFixup(faces, width);
         for (int32_t f = 0; f < kCubemapFaceCount; ++f)
         {
-            uint8_t* const start = static_cast<uint8_t*>(views[f].data);
-            for (int32_t y = 0; y < levelSize; ++y)
-            {
-                uint8_t* row = start + int64_t(y) * views[f].rowBytes;
-                for (int32_t x = 0; x < levelSize; ++x)
+            const ImageView& view = views[f];
+            forHeldRuns([&](int32_t x, int32_t y, int32_t count, bool down) {
+                const float* texel = faces[f].Texel(x, y);
+                const int64_t step = down ? faces[f].GetBetweenRowStride() : 4;
+                for (int32_t i = 0; i < count; ++i, texel += step)
                 {
-                    const float* texel = faces[f].Texel(x, y);
-                    const FloatColorRGBA c = sRGB
-                        ? FloatColorRGBA {CubemapLinearToSRGB(texel[0]), CubemapLinearToSRGB(texel[1]),
-                              CubemapLinearToSRGB(texel[2]), texel[3]}
-                        : FloatColorRGBA {texel[0], texel[1], texel[2], texel[3]};
-                    EncodeTexelFloat(row + int64_t(x) * texelBytes, c, views[f].format);
+                    run[i] = sRGB ? FloatColorRGBA {CubemapLinearToSRGB(texel[0]), CubemapLinearToSRGB(texel[1]),
+                                        CubemapLinearToSRGB(texel[2]), texel[3]}
+                                  : FloatColorRGBA {texel[0], texel[1], texel[2], texel[3]};
                 }
-            }
+                uint8_t* first = static_cast<uint8_t*>(view.data) + int64_t(y) * view.rowBytes + int64_t(x) * texelBytes;
+                EncodeTexelsFloat(first, count, down ? view.rowBytes : texelBytes, run.data(), view.format);
+            });
         }
     }
 }

@@ -94,13 +94,32 @@ void FloatFaceImage::Clear()
     if (m_Data != nullptr)
         FreeMemory(m_Data, kMemDefault);
     m_Data = nullptr;
-    m_Width = m_Height = m_ChannelCount = 0;
+    m_Width = m_Height = m_ChannelCount = m_Band = 0;
 }
 
-bool FloatFaceImage::Resize(int32_t width, int32_t height, int32_t channelCount)
+namespace
+{
+// The band held, the height standing for a whole face.
+int32_t HeldBand(int32_t width, int32_t height, int32_t band)
+{
+    return band <= 0 || 2 * int64_t(band) >= std::min(width, height) ? std::max(height, 0) : band;
+}
+} // namespace
+
+int64_t FloatFaceImage::HeldTexelCount(int32_t width, int32_t height, int32_t band)
+{
+    const int64_t w = std::max(width, 0);
+    const int64_t h = std::max(height, 0);
+    const int32_t held = HeldBand(width, height, band);
+    if (held >= h)
+        return w * h;
+    return 2 * int64_t(held) * w + (h - 2 * int64_t(held)) * 2 * int64_t(held);
+}
+
+bool FloatFaceImage::Resize(int32_t width, int32_t height, int32_t channelCount, int32_t band)
 {
     Clear();
-    const size_t count = size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * size_t(std::max(channelCount, 0));
+    const size_t count = size_t(HeldTexelCount(width, height, band)) * size_t(std::max(channelCount, 0));
     if (count != 0)
     {
         m_Data = static_cast<float*>(
@@ -108,15 +127,16 @@ bool FloatFaceImage::Resize(int32_t width, int32_t height, int32_t channelCount)
         if (m_Data == nullptr)
             return false;
     }
-    SetShape(width, height, channelCount);
+    SetShape(width, height, channelCount, band);
     return true;
 }
 
-void FloatFaceImage::SetShape(int32_t width, int32_t height, int32_t channelCount)
+void FloatFaceImage::SetShape(int32_t width, int32_t height, int32_t channelCount, int32_t band)
 {
     m_Width = width;
     m_Height = height;
     m_ChannelCount = channelCount;
+    m_Band = HeldBand(width, height, band);
 }
 
 void CubeEdgeFixup(FloatFaceImage (&faces)[6], int32_t width)

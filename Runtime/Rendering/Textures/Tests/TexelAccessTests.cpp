@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,53 @@ TEST_F(TexelAccess, WrappingRepeatsOrClamps)
     SetTexel(view, -1, 0, false, false, {0, 0, 0, 1});
     SetTexel(view, -1, 0, true, true, {0, 0, 0, 0.5f});
     EXPECT_EQ((std::vector<uint8_t>{128, 0, 0, 255}), std::vector<uint8_t>(row, row + 4));
+}
+
+TEST_F(TexelAccess, QuantisingClampsOutOfRangeValuesAndNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    uint8_t texel[4] = {};
+    EncodeTexelFloat(texel, {nan, -0.0f, -inf, inf}, kTexFormatRGBA32);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), std::vector<uint8_t>(texel, texel + 4));
+    EncodeTexelFloat(texel, {-1e-30f, 1.0f + 1e-6f, 0.5f / 255.0f, 1.5f / 255.0f}, kTexFormatRGBA32);
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 1, 2}), std::vector<uint8_t>(texel, texel + 4));
+    uint16_t word = 0;
+    EncodeTexelFloat(&word, {nan, inf, -inf, nan}, kTexFormatRGBA4444);
+    EXPECT_EQ(0x0F00, word);
+}
+
+TEST_F(TexelAccess, RunsOfTexelsCodeAsSingleTexelsDoAlongRowsAndDownColumns)
+{
+    const int32_t formats[] = {kTexFormatAlpha8, kTexFormatARGB4444, kTexFormatRGB24, kTexFormatRGBA32, kTexFormatARGB32,
+        kTexFormatRGB565, kTexFormatBGR24, kTexFormatRGBA4444, kTexFormatBGRA32, kTexFormatRHalf, kTexFormatRGBAHalf,
+        kTexFormatRGBAFloat, kTexFormatRGB9E5, kTexFormatABGR32, kTexFormatLuminance8, kTexFormatARGB1555};
+    constexpr int64_t kCount = 7;
+    for (const int32_t format : formats)
+    {
+        SCOPED_TRACE(format);
+        const int64_t bpp = BytesPerPixelOfFormat(format);
+        for (const int64_t stride : {bpp, bpp + 5})
+        {
+            std::vector<uint8_t> bytes(size_t(stride * kCount));
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = uint8_t(i * 37 + 11);
+            FloatColorRGBA colors[kCount];
+            DecodeTexelsFloat(bytes.data(), kCount, stride, format, colors);
+            for (int64_t i = 0; i < kCount; ++i)
+            {
+                const FloatColorRGBA one = DecodeTexelFloat(bytes.data() + i * stride, format);
+                EXPECT_EQ(0, std::memcmp(&one, &colors[i], sizeof(one))) << i;
+                colors[i] = {colors[i].r * 0.7f, colors[i].g + 0.1f, 1.0f - colors[i].b, colors[i].a * 0.3f};
+            }
+            std::vector<uint8_t> runs = bytes;
+            std::vector<uint8_t> singles = bytes;
+            EncodeTexelsFloat(runs.data(), kCount, stride, colors, format);
+            for (int64_t i = 0; i < kCount; ++i)
+                EncodeTexelFloat(singles.data() + i * stride, colors[i], format);
+            EXPECT_EQ(singles, runs);
+        }
+    }
 }
 
 TEST_F(TexelAccess, EncodingAndDecodingPerFormat)

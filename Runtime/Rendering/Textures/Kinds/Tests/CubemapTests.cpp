@@ -455,6 +455,39 @@ TEST_F(CubemapTest, SmoothingAveragesTheSmallestLevelAndKeepsContinuousSRGBFaces
     EXPECT_EQ(StoredPixelBytes(*srgb), before);
 }
 
+TEST_F(CubemapTest, SmoothingGivesTheSameBytesForEveryFormatColourSpaceAndWidth)
+{
+    // Fingerprints of the smoothed bytes of patterned 16 x 16 cubemaps with their mips: seams,
+    // fades and every texel away from the seams, which a round trip through floats may move.
+    struct Row
+    {
+        int32_t format;
+        bool sRGB;
+        int32_t width;
+        uint64_t fingerprint;
+    };
+    const Row rows[] = {
+        {4, false, 1, 0xd5a6fc2e761ff5full}, {4, true, 1, 0x7ff1d126dedb6522ull}, {4, false, 3, 0x11d43daa87521514ull}, {4, true, 3, 0x106e55b98aac4f2aull}, {4, true, 100, 0x4e357c64eb251b05ull},
+        {5, true, 2, 0xa745477655fddfa2ull}, {14, false, 2, 0x8452e366214e48a5ull}, {3, true, 1, 0x417499c062a24fa3ull}, {8, false, 4, 0x8c4e29dfefbc9e25ull}, {6, true, 1, 0xcad66ab33e11bee4ull},
+        {1, true, 2, 0xf6518df798d2b9bbull}, {2, false, 1, 0xf8faff40faac3806ull}, {13, true, 3, 0xdb274baecc20418eull}, {7, true, 2, 0x77253b7fc7851ae3ull}, {7, false, 1, 0x64eb2b588f944189ull},
+        {17, false, 2, 0x576a96b3e2b119c7ull}, {17, true, 1, 0xa6f636463ffb0105ull}, {20, true, 2, 0x6f328c64dd8eb09full}, {22, false, 1, 0xf75955eef31ad0faull},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << row.format << (row.sRGB ? " sRGB" : " linear") << " width " << row.width);
+        Cubemap* cubemap = MakePatternCubemap(16, row.format, true);
+        if (row.sRGB)
+            cubemap->StoreColorSpace(1);
+        LogCapture capture;
+        cubemap->SmoothEdges(row.width);
+        EXPECT_TRUE(capture.Empty());
+        uint64_t fingerprint = 14695981039346656037ull;
+        for (const uint8_t byte : StoredPixelBytes(*cubemap))
+            fingerprint = (fingerprint ^ byte) * 1099511628211ull;
+        EXPECT_EQ(fingerprint, row.fingerprint) << std::hex << "0x" << fingerprint;
+    }
+}
+
 TEST_F(CubemapTest, ACrunchedPayloadIsDecrunchedIntoSixFacesAndSentWithoutTheCopyFlag)
 {
     std::vector<uint8_t> payload(size_t(CrunchContainerSize(kCrunchKitDXT1, 8, 8, 4, 6)));
