@@ -53,35 +53,6 @@ bool IsDXT1(GraphicsFormat format)
     return format == kFormatRGBA_DXT1_UNorm || format == kFormatRGBA_DXT1_SRGB;
 }
 
-float HalfToFloat(uint16_t half)
-{
-    const uint32_t sign = uint32_t(half & 0x8000u) << 16;
-    const uint32_t exponent = (half >> 10) & 0x1Fu;
-    const uint32_t mantissa = half & 0x3FFu;
-    uint32_t bits;
-    if (exponent == 0x1F)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else if (exponent != 0)
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    else if (mantissa == 0)
-        bits = sign;
-    else
-    {
-        // A subnormal half is a normal float: shift the mantissa up to its leading one.
-        uint32_t shifted = mantissa;
-        uint32_t e = 113;
-        while (!(shifted & 0x400u))
-        {
-            shifted <<= 1;
-            --e;
-        }
-        bits = sign | (e << 23) | ((shifted & 0x3FFu) << 13);
-    }
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 uint8_t ToUnorm8(float value)
 {
     if (!(value > 0.0f))

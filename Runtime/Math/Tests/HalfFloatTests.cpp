@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Math/HalfFloat.h"
 
@@ -122,5 +123,93 @@ TEST(HalfFloat, EveryHalfConvertsBackToItself)
                                         : std::ldexp(static_cast<float>(mantissa | 0x400), static_cast<int>(exponent) - 25);
         const float value = (half & 0x8000) ? -magnitude : magnitude;
         ASSERT_EQ(FloatToHalf(value), half) << std::hex << half;
+    }
+}
+
+TEST(HalfFloat, EveryHalfWidensToTheFloatItStandsFor)
+{
+    InitHalfConversionTables();
+    for (uint32_t half = 0; half < 0x10000; ++half)
+    {
+        const float value = HalfToFloat(uint16_t(half));
+        if ((half & 0x7C00) == 0x7C00 && (half & 0x3FF) != 0)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            ASSERT_EQ(bits, (uint32_t(half & 0x8000) << 16) | 0x7F800000u | ((half & 0x3FFu) << 13)) << std::hex << half;
+            continue;
+        }
+        ASSERT_EQ(FloatToHalf(value), half) << std::hex << half;
+        ASSERT_EQ(std::signbit(value), (half & 0x8000) != 0) << std::hex << half;
+    }
+}
+
+// The run conversion (F16C where the processor has it) against the one-float conversion, bit for
+// bit: the edges, every tie between neighbouring halves and the floats either side of it, and a
+// sweep across all float patterns; runs of every length and groups that mix the edges with
+// ordinary values, so that both the eight-wide path and its fall-back meet each kind.
+TEST(HalfFloat, RunsConvertBitForBitAsSingleFloatsDo)
+{
+    InitHalfConversionTables();
+    EXPECT_EQ(FloatsToHalvesUseF16C(), __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx2"));
+    std::vector<uint32_t> patterns = {
+        0x00000000u, 0x80000000u,                            // zeros
+        0x00000001u, 0x807FFFFFu, 0x00400000u,               // float denormals
+        0x33000000u, 0x33000001u, 0x32FFFFFFu, 0xB3000000u,  // 2^-25: the tie to the smallest half denormal
+        0x387FFFFFu, 0x38800000u, 0x387FE000u, 0x387FF000u,  // either side of the smallest normal half
+        0x477FE000u, 0x477FEFFFu, 0x477FF000u, 0x477FF001u,  // the largest half, the tie to infinity
+        0xC77FF000u, 0x47800000u, 0x7F7FFFFFu, 0xFF7FFFFFu,  // overflow
+        0x7F800000u, 0xFF800000u,                            // infinities
+        0x7F800001u, 0x7FC00000u, 0xFFFFFFFFu, 0x7FBFFFFFu,  // NaNs, signalling and quiet
+        0x3F801000u, 0x3F803000u, 0xBF801000u, 0x3F800FFFu,  // ties at 1, odd and even
+    };
+    for (uint32_t half = 0; half < 0x7C00; ++half)
+    {
+        // The float halfway to the next half up, and its neighbours.
+        const float low = HalfToFloat(uint16_t(half));
+        const float high = half < 0x7BFF ? HalfToFloat(uint16_t(half + 1)) : 65536.0f;
+        const float tie = low + (high - low) * 0.5f;
+        uint32_t bits;
+        std::memcpy(&bits, &tie, 4);
+        for (const uint32_t b : {bits - 1, bits, bits + 1})
+        {
+            patterns.push_back(b);
+            patterns.push_back(b | 0x80000000u);
+        }
+    }
+    for (uint64_t pattern = 0; pattern <= 0xFFFFFFFFull; pattern += 0x10001)
+        patterns.push_back(uint32_t(pattern));
+
+    std::vector<float> floats(patterns.size());
+    std::memcpy(floats.data(), patterns.data(), patterns.size() * 4);
+    std::vector<uint16_t> expected(floats.size());
+    for (size_t i = 0; i < floats.size(); ++i)
+        expected[i] = FloatToHalf(floats[i]);
+    std::vector<uint16_t> runs(floats.size());
+    FloatsToHalves(floats.data(), runs.data(), floats.size());
+    for (size_t i = 0; i < floats.size(); ++i)
+        ASSERT_EQ(runs[i], expected[i]) << std::hex << "float 0x" << patterns[i];
+
+    // Short runs from every starting place, so each edge meets each lane and the tail.
+    for (size_t length = 0; length <= 17; ++length)
+    {
+        for (size_t start = 0; start + length <= 64; ++start)
+        {
+            uint16_t out[17] = {};
+            FloatsToHalves(floats.data() + start, out, length);
+            for (size_t i = 0; i < length; ++i)
+                ASSERT_EQ(out[i], expected[start + i]) << "start " << start << " length " << length;
+        }
+    }
+    // An unaligned run.
+    std::vector<uint8_t> bytes(4 * 33 + 1);
+    std::memcpy(bytes.data() + 1, floats.data(), 4 * 33);
+    std::vector<uint8_t> out(2 * 33 + 1);
+    FloatsToHalves(bytes.data() + 1, out.data() + 1, 33);
+    for (size_t i = 0; i < 33; ++i)
+    {
+        uint16_t half;
+        std::memcpy(&half, out.data() + 1 + 2 * i, 2);
+        ASSERT_EQ(half, expected[i]) << i;
     }
 }

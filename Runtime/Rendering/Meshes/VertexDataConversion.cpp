@@ -9,34 +9,6 @@
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Memory/Allocation.h"
 
-float HalfBitsToFloat(uint16_t half)
-{
-    const uint32_t sign = uint32_t(half & 0x8000u) << 16;
-    const uint32_t exponent = (half >> 10) & 0x1Fu;
-    uint32_t mantissa = half & 0x3FFu;
-    uint32_t bits;
-    if (exponent == 0x1F)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else if (exponent != 0)
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    else if (mantissa == 0)
-        bits = sign;
-    else
-    {
-        // A subnormal: normalise it, every half is exact in a float.
-        int shift = 0;
-        while ((mantissa & 0x400u) == 0)
-        {
-            mantissa <<= 1;
-            ++shift;
-        }
-        bits = sign | (uint32_t(113 - shift) << 23) | ((mantissa & 0x3FFu) << 13);
-    }
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 namespace
 {
 // The two 8-bit to half tables: the half nearest to byte / 255 and to signed byte / 127.
@@ -66,14 +38,14 @@ struct ByteToHalfTables
         while (low < high)
         {
             const uint32_t middle = (low + high + 1) / 2;
-            if (double(HalfBitsToFloat(uint16_t(middle))) <= magnitude)
+            if (double(HalfToFloat(uint16_t(middle))) <= magnitude)
                 low = middle;
             else
                 high = middle - 1;
         }
         uint32_t best = low;
         if (low < 0x7BFF &&
-            double(HalfBitsToFloat(uint16_t(low + 1))) - magnitude < magnitude - double(HalfBitsToFloat(uint16_t(low))))
+            double(HalfToFloat(uint16_t(low + 1))) - magnitude < magnitude - double(HalfToFloat(uint16_t(low))))
             best = low + 1;
         return uint16_t(best | (best != 0 ? sign : 0));
     }
@@ -122,7 +94,7 @@ float ReadFloatComponent(uint32_t format, const uint8_t* source)
         {
             uint16_t half;
             std::memcpy(&half, source, sizeof(half));
-            return HalfBitsToFloat(half);
+            return HalfToFloat(half);
         }
         case kVertexFormatColor:
         case kVertexFormatUNorm8:
@@ -315,10 +287,20 @@ void ConvertOneChannel(int channel, uint32_t vertexCount, const StreamInfo* sour
     uint8_t fourth[4] = {};
     WriteFloatComponent(dest.format, channel == kVertexChannelVertex ? 1.0f : 0.0f, fourth);
     const bool viaTable = dest.format == kVertexFormatFloat16 && sourceFormat >= kVertexFormatColor;
+    // Floats to halves go through the shared run conversion: in one run where neither side holds
+    // anything between its vertices' components, else a run a vertex.
+    const bool floatsToHalves = converted != 0 && sourceFormat == kVertexFormatFloat && dest.format == kVertexFormatFloat16;
+    if (floatsToHalves && converted == dest.dimension && sourceStride == converted * 4 && destStride == converted * 2)
+    {
+        FloatsToHalves(sourcePtr, destPtr, size_t(vertexCount) * converted);
+        return;
+    }
     for (uint32_t v = 0; v < vertexCount; ++v, destPtr += destStride)
     {
         const uint8_t* sourceVertex = sourcePtr != nullptr ? sourcePtr + size_t(v) * sourceStride : nullptr;
-        for (uint32_t c = 0; c < converted; ++c)
+        if (floatsToHalves)
+            FloatsToHalves(sourceVertex, destPtr, converted);
+        for (uint32_t c = floatsToHalves ? converted : 0; c < converted; ++c)
         {
             const uint8_t* component = sourceVertex + c * sourceSize;
             if (!(viaTable && WriteByteAsHalf(sourceFormat, *component, destPtr + c * destSize)))

@@ -17,5 +17,3 @@ void CopyVertexChannels(uint32_t vertexCount, uint32_t channels, const VertexDat
 /// Replaces the vertices by `count` vertices, vertex i a copy of old vertex indices[i], in the same
 /// layout; an index at or past the old count is reported and leaves that vertex zero.
 void RemapVertexDataChannels(const uint32_t* indices, uint32_t count, VertexData& vertexData);
-/// The exact value of a half (zeros, subnormals, infinities and NaNs kept).
-float HalfBitsToFloat(uint16_t half);

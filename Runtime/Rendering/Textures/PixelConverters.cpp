@@ -297,6 +297,17 @@ inline void StoreComponent(uint8_t* pixel, int index, bool half, float value)
         std::memcpy(pixel + index * 4, &value, 4);
 }
 
+// Whether two layouts hold the same channels in the same places.
+constexpr bool SameChannelOrder(const FloatLayout& a, const FloatLayout& b)
+{
+    if (a.channels != b.channels)
+        return false;
+    for (int c = 0; c < 4; ++c)
+        if (a.index[c] != b.index[c])
+            return false;
+    return true;
+}
+
 template<int Source, int Destination>
 void FloatToFloat(void* destination, const void* source, uint64_t count)
 {
@@ -306,6 +317,12 @@ void FloatToFloat(void* destination, const void* source, uint64_t count)
     constexpr int outBytes = D.channels * (D.half ? 2 : 4);
     const auto* in = static_cast<const uint8_t*>(source);
     auto* out = static_cast<uint8_t*>(destination);
+    if constexpr (!S.half && D.half && SameChannelOrder(S, D))
+    {
+        // Floats to halves channel for channel: one run of the shared conversion.
+        FloatsToHalves(source, destination, size_t(count) * size_t(S.channels));
+        return;
+    }
     for (uint64_t i = 0; i < count; ++i, in += inBytes, out += outBytes)
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
@@ -600,28 +617,6 @@ void PixelRowConverter::Release()
     delete[] m_Buffer;
     m_Buffer = nullptr;
     m_Capacity = 0;
-}
-
-float HalfToFloat(uint16_t half)
-{
-    const uint32_t sign = uint32_t(half & 0x8000u) << 16;
-    const uint32_t exponent = (half >> 10) & 0x1Fu;
-    const uint32_t mantissa = half & 0x3FFu;
-    uint32_t bits;
-    if (exponent == 0)
-    {
-        const float magnitude = float(mantissa) * (1.0f / 16777216.0f); // m x 2^-24, exact
-        float result = magnitude;
-        std::memcpy(&bits, &result, 4);
-        bits |= sign;
-    }
-    else if (exponent == 31)
-        bits = sign | 0x7F800000u | (mantissa << 13);
-    else
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
 }
 
 uint16_t FloatToHalfTable(float f)

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Math/HalfFloat.h" // the half conversions the rows use, HalfToFloat among them
+
 /// One call of a row converter or scaler.
 struct BlitRowArgs
 {
@@ -72,8 +74,6 @@ private:
     uint64_t m_Capacity = 0;
 };
 
-/// Exact widening of a half.
-float HalfToFloat(uint16_t half);
 /// The half nearest to f, ties away from zero (the table conversion of Runtime/Math).
 uint16_t FloatToHalfTable(float f);
 

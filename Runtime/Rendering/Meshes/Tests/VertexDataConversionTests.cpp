@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Rendering/Meshes/VertexDataConversion.h"
 
 namespace
@@ -97,7 +98,7 @@ TEST(VertexFormatConversion, ComponentRulesGiveTheExactValues)
     EXPECT_EQ(floats[0], std::ldexp(1.0f, -24));
     EXPECT_EQ(floats[1], std::numeric_limits<float>::infinity());
     EXPECT_EQ(FloatBits(floats[2]), 0x80000000u);
-    EXPECT_EQ(floats[3], HalfBitsToFloat(0x3555));
+    EXPECT_EQ(floats[3], HalfToFloat(0x3555));
 
     // 8-bit sources into halves go through the nearest-value tables.
     EXPECT_EQ(Convert<uint16_t>(kVertexChannelColor, kVertexFormatColor, 4, Bytes<uint8_t>({255, 0, 51, 128}),
@@ -108,6 +109,37 @@ TEST(VertexFormatConversion, ComponentRulesGiveTheExactValues)
         (std::vector<uint16_t>{0x3C00, 0xBC00, 0, 0x3808}));
     EXPECT_FLOAT_EQ(Convert<float>(kVertexChannelNormal, kVertexFormatSNorm8, 1, Bytes<int8_t>({-128}), kVertexFormatFloat, 1)[0],
         -128 * 0.007874016f);
+}
+
+TEST(VertexFormatConversion, ManyFloatsBecomeTheHalvesEachFloatGivesAlone)
+{
+    // Enough vertices for the run conversion's wide groups, in one run (four to four) and a run a
+    // vertex (three widened to four), with ties, overflow, denormals and a NaN among them.
+    InitHalfConversionTables();
+    const float specials[] = {1.0f + 1.0f / 2048.0f, 65520.0f, -65519.0f, std::ldexp(1.0f, -20), -0.0f,
+        std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0f + 3.0f / 2048.0f};
+    for (const uint8_t dimension : {uint8_t(4), uint8_t(3)})
+    {
+        SCOPED_TRACE(int(dimension));
+        constexpr uint32_t kVertices = 37;
+        std::vector<float> values(size_t(kVertices) * dimension);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = i % 5 == 0 ? specials[(i / 5) % 8] : float(i) * 0.37f - 5.0f;
+        std::vector<uint8_t> bytes(values.size() * sizeof(float));
+        std::memcpy(bytes.data(), values.data(), bytes.size());
+        const std::vector<uint16_t> halves =
+            Convert<uint16_t>(kVertexChannelTexCoord0, kVertexFormatFloat, dimension, bytes, kVertexFormatFloat16, 4);
+        ASSERT_EQ(halves.size(), size_t(kVertices) * 4);
+        for (uint32_t v = 0; v < kVertices; ++v)
+        {
+            for (uint32_t c = 0; c < dimension; ++c)
+                EXPECT_EQ(halves[v * 4 + c], FloatToHalf(values[v * dimension + c])) << v << "." << c;
+            if (dimension == 3)
+            {
+                EXPECT_EQ(halves[v * 4 + 3], 0) << v;
+            }
+        }
+    }
 }
 
 TEST(VertexFormatConversion, IntegersWidenByTheirSignAndNarrowToLowBits)
