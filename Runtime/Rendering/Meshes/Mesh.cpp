@@ -321,16 +321,46 @@ void Mesh::RecalculateSubMeshBounds(size_t index)
     const uint32_t vertexCount = vertices.GetVertexCount();
     // Reserved index room is zero-filled before its indices arrive, and may name a vertex the
     // mesh does not have yet: only indices of existing positions count.
+    // Without NaNs, fmin and fmax keep the box's value on equal ones and are the plain comparisons
+    // below, which need no library call. `special` gathers the exponent bits of coordinates that
+    // are NaN or infinite; with any, the box goes through the library's own rules (a signalling
+    // NaN turns it into NaN), which the comparisons would not follow.
     bool any = false;
+    float minX = box.m_Min.x, minY = box.m_Min.y, minZ = box.m_Min.z;
+    float maxX = box.m_Max.x, maxY = box.m_Max.y, maxZ = box.m_Max.z;
+    uint32_t special = 0;
     for (uint32_t i = 0; base != nullptr && i < subMesh.indexCount; ++i)
     {
         if (indices[i] >= vertexCount)
             continue;
         any = true;
-        Vector3f point;
-        std::memcpy(&point, base + size_t(indices[i]) * stride, sizeof(point));
-        box.m_Min = Vector3f(std::fmin(box.m_Min.x, point.x), std::fmin(box.m_Min.y, point.y), std::fmin(box.m_Min.z, point.z));
-        box.m_Max = Vector3f(std::fmax(box.m_Max.x, point.x), std::fmax(box.m_Max.y, point.y), std::fmax(box.m_Max.z, point.z));
+        float p[3];
+        uint32_t bits[3];
+        std::memcpy(p, base + size_t(indices[i]) * stride, sizeof(p));
+        std::memcpy(bits, p, sizeof(bits));
+        special |= uint32_t((bits[0] & 0x7F800000u) == 0x7F800000u) | uint32_t((bits[1] & 0x7F800000u) == 0x7F800000u) |
+            uint32_t((bits[2] & 0x7F800000u) == 0x7F800000u);
+        minX = p[0] < minX ? p[0] : minX;
+        minY = p[1] < minY ? p[1] : minY;
+        minZ = p[2] < minZ ? p[2] : minZ;
+        maxX = p[0] > maxX ? p[0] : maxX;
+        maxY = p[1] > maxY ? p[1] : maxY;
+        maxZ = p[2] > maxZ ? p[2] : maxZ;
+    }
+    box = MinMaxAABB(Vector3f(minX, minY, minZ), Vector3f(maxX, maxY, maxZ));
+    const bool nan = special != 0;
+    if (nan)
+    {
+        box = MinMaxAABB();
+        for (uint32_t i = 0; i < subMesh.indexCount; ++i)
+        {
+            if (indices[i] >= vertexCount)
+                continue;
+            Vector3f point;
+            std::memcpy(&point, base + size_t(indices[i]) * stride, sizeof(point));
+            box.m_Min = Vector3f(std::fmin(box.m_Min.x, point.x), std::fmin(box.m_Min.y, point.y), std::fmin(box.m_Min.z, point.z));
+            box.m_Max = Vector3f(std::fmax(box.m_Max.x, point.x), std::fmax(box.m_Max.y, point.y), std::fmax(box.m_Max.z, point.z));
+        }
     }
     subMesh.localAABB = any ? AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f) : AABB::zero;
 }

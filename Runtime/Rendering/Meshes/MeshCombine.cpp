@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -235,18 +236,27 @@ void CombineDirections(const CombineInstance& instance, Mesh& destination, uint3
     }
     bool normalise = false;
     const Matrix3x3f rotation = CombineDirectionMatrix(instance.transform, normals, normalise);
-    for (uint32_t v = 0; v < count; ++v)
-    {
-        float values[4] = {};
-        std::memcpy(values, from.At(v), components * sizeof(float));
-        Vector3f direction = rotation.MultiplyVector3(Vector3f(values[0], values[1], values[2]));
-        if (normalise)
-            direction = NormaliseCombineDirection(direction);
-        values[0] = direction.x;
-        values[1] = direction.y;
-        values[2] = direction.z;
-        StoreCombineFloats(to.At(first + v), values, components);
-    }
+    // The component count a constant of each loop, so that the copies in and out are plain
+    // loads and stores.
+    const auto transform = [&](auto constantComponents) {
+        constexpr size_t kComponents = decltype(constantComponents)::value;
+        for (uint32_t v = 0; v < count; ++v)
+        {
+            float values[4] = {};
+            std::memcpy(values, from.At(v), kComponents * sizeof(float));
+            Vector3f direction = rotation.MultiplyVector3(Vector3f(values[0], values[1], values[2]));
+            if (normalise)
+                direction = NormaliseCombineDirection(direction);
+            values[0] = direction.x;
+            values[1] = direction.y;
+            values[2] = direction.z;
+            StoreCombineFloats(to.At(first + v), values, kComponents);
+        }
+    };
+    if (normals)
+        transform(std::integral_constant<size_t, 3>());
+    else
+        transform(std::integral_constant<size_t, 4>());
 }
 
 void CombineUVSet(const CombineInstance& instance, Mesh& destination, uint32_t first, int set)

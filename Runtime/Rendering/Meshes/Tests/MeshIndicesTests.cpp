@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -369,4 +371,47 @@ TEST_F(MeshIndicesTest, ReservedRoomOfAMeshWithoutVerticesReadsNoPosition)
     grown->RecalculateSubMeshBounds(0);
     EXPECT_EQ(grown->GetSubMesh(0).localAABB.m_Center, Vector3f(1.5f, 3, -1.5f));
     EXPECT_EQ(grown->GetSubMesh(0).localAABB.m_Extent, Vector3f(0.5f, 1, 0.5f));
+}
+
+TEST_F(MeshIndicesTest, SubMeshBoundsFollowTheLibraryMinimumAndMaximumOverEveryKindOfPosition)
+{
+    // Positions named in index order: signed zeros (the first of two equal values stays), a quiet
+    // NaN (passed over), a signalling NaN (which makes its axis NaN), infinities.
+    const float quiet = std::numeric_limits<float>::quiet_NaN();
+    const float signalling = std::numeric_limits<float>::signaling_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        const char* what;
+        std::vector<Vector3f> positions;
+    };
+    const Row rows[] = {
+        {"zeros", {{-0.0f, 0.0f, 1.0f}, {0.0f, -0.0f, 2.0f}, {0.0f, 0.0f, -0.0f}}},
+        {"quiet NaN", {{1.0f, quiet, 2.0f}, {quiet, 3.0f, -1.0f}, {-2.0f, 4.0f, quiet}}},
+        {"signalling NaN", {{1.0f, 2.0f, 3.0f}, {signalling, 0.5f, 1.0f}, {-1.0f, 2.5f, 7.0f}}},
+        {"NaN first", {{quiet, quiet, quiet}, {-0.0f, 1.0f, 2.0f}, {0.0f, -1.0f, 2.0f}}},
+        {"infinities", {{-inf, 1.0f, inf}, {2.0f, inf, -inf}, {3.0f, -2.0f, 0.0f}}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Mesh* mesh = MakeIndexedMesh(3);
+        VertexData& data = mesh->GetGeometry().m_VertexData;
+        for (uint32_t v = 0; v < 3; ++v)
+            std::memcpy(data.GetChannelDataPtr(0) + size_t(v) * data.GetChannelStride(0), &row.positions[v], sizeof(Vector3f));
+        const uint32_t indices[] = {0, 1, 2, 2, 1, 0};
+        ASSERT_TRUE(mesh->SetIndices32(indices, 6, 0, kPrimitiveTriangles, true));
+        mesh->RecalculateSubMeshBounds(0);
+        MinMaxAABB expected;
+        for (const uint32_t index : indices)
+        {
+            const Vector3f& p = row.positions[index];
+            expected.m_Min = Vector3f(std::fmin(expected.m_Min.x, p.x), std::fmin(expected.m_Min.y, p.y), std::fmin(expected.m_Min.z, p.z));
+            expected.m_Max = Vector3f(std::fmax(expected.m_Max.x, p.x), std::fmax(expected.m_Max.y, p.y), std::fmax(expected.m_Max.z, p.z));
+        }
+        const AABB box((expected.m_Min + expected.m_Max) * 0.5f, (expected.m_Max - expected.m_Min) * 0.5f);
+        const AABB& got = mesh->GetSubMesh(0).localAABB;
+        EXPECT_EQ(0, std::memcmp(&got.m_Center, &box.m_Center, sizeof(Vector3f)));
+        EXPECT_EQ(0, std::memcmp(&got.m_Extent, &box.m_Extent, sizeof(Vector3f)));
+    }
 }
