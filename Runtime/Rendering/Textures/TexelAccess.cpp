@@ -447,6 +447,17 @@ FloatColorRGBA SampleImageBilinear(const void* data, int32_t width, int32_t heig
         if (!GetImageRectangle(data, width, height, format, x0, y0, 2, 2, c))
             return {1, 1, 1, 1};
     }
+    else if (!IsDecodableBlockFormat(format) && data != nullptr && width > 0 && height > 0)
+    {
+        // The footprint of an uncompressed level: each axis wrapped once, the format's coding
+        // chosen once for the four texels.
+        const int32_t xs[2] = {WrapTexelCoordinate(x0, width, clampU), WrapTexelCoordinate(int64_t(x0) + 1, width, clampU)};
+        const int32_t ys[2] = {WrapTexelCoordinate(y0, height, clampV), WrapTexelCoordinate(int64_t(y0) + 1, height, clampV)};
+        DispatchTexelRun(format, [&](auto constantFormat) {
+            for (int i = 0; i < 4; ++i)
+                c[i] = DecodeTexel(TexelAt(data, width, format, xs[i & 1], ys[i >> 1]), constantFormat);
+        });
+    }
     else
     {
         c[0] = GetImageTexel(data, width, height, format, clampU, clampV, x0, y0);

@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -86,6 +88,56 @@ TEST_F(TexelAccess, RunsOfTexelsCodeAsSingleTexelsDoAlongRowsAndDownColumns)
             EXPECT_EQ(singles, runs);
         }
     }
+}
+
+TEST_F(TexelAccess, BilinearSamplesMixTheFourWrappedTexelsForEveryFormat)
+{
+    // Against the four texels read one by one, wrapped by repeat or clamp: positions inside,
+    // across each edge, far outside, and NaN.
+    const int32_t formats[] = {kTexFormatAlpha8, kTexFormatRGB24, kTexFormatRGBA32, kTexFormatARGB32, kTexFormatRGB565,
+        kTexFormatRGBA4444, kTexFormatBGRA32, kTexFormatRHalf, kTexFormatRGBAHalf, kTexFormatRGBAFloat, kTexFormatRGB9E5,
+        kTexFormatLuminance8};
+    const float positions[][2] = {{0.3f, 0.6f}, {0.99f, 0.01f}, {-0.2f, 1.3f}, {1e9f, -1e9f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.5f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
+    constexpr int32_t kWidth = 5, kHeight = 3;
+    for (const int32_t format : formats)
+    {
+        SCOPED_TRACE(format);
+        std::vector<uint8_t> level(size_t(kWidth * kHeight * BytesPerPixelOfFormat(format)));
+        for (size_t i = 0; i < level.size(); ++i)
+            level[i] = uint8_t(i * 53 + 19);
+        for (const bool clamp : {false, true})
+        {
+            for (const auto& uv : positions)
+            {
+                const float fx = uv[0] * kWidth, fy = uv[1] * kHeight;
+                const float tx = fx - std::floor(fx), ty = fy - std::floor(fy);
+                const auto index = [&](float f, int32_t size) {
+                    if (std::isnan(f))
+                        return 0;
+                    if (clamp)
+                        return int32_t(std::clamp(f, -1.0f, float(size)));
+                    return std::isfinite(f) ? int32_t(std::fmod(f, float(size))) : 0;
+                };
+                const int32_t x0 = index(std::floor(fx), kWidth), y0 = index(std::floor(fy), kHeight);
+                FloatColorRGBA c[4];
+                for (int i = 0; i < 4; ++i)
+                    c[i] = GetImageTexel(level.data(), kWidth, kHeight, format, clamp, clamp, x0 + (i & 1), y0 + (i >> 1));
+                const auto mix = [&](float FloatColorRGBA::* ch) {
+                    return (c[0].*ch * (1 - tx) + c[1].*ch * tx) * (1 - ty) + (c[2].*ch * (1 - tx) + c[3].*ch * tx) * ty;
+                };
+                const FloatColorRGBA expected = {mix(&FloatColorRGBA::r), mix(&FloatColorRGBA::g), mix(&FloatColorRGBA::b),
+                    mix(&FloatColorRGBA::a)};
+                const FloatColorRGBA sampled = SampleImageBilinear(level.data(), kWidth, kHeight, format, clamp, clamp, uv[0], uv[1]);
+                EXPECT_EQ(0, std::memcmp(&expected, &sampled, sizeof(expected))) << uv[0] << ", " << uv[1] << (clamp ? " clamp" : " repeat");
+            }
+        }
+    }
+    // A format without a decoding reports once per texel of the footprint.
+    LogCapture capture;
+    uint8_t texel[16] = {};
+    SampleImageBilinear(texel, 1, 1, kTexFormatYUV422, true, true, 0.5f, 0.5f);
+    EXPECT_EQ(capture.Messages().size(), 4u);
 }
 
 TEST_F(TexelAccess, EncodingAndDecodingPerFormat)
