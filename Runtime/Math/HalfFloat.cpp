@@ -61,26 +61,32 @@ __attribute__((target("avx2,f16c"))) void FloatsToHalvesF16C(const void* sourceB
     const __m256i largestKept = _mm256_set1_epi32(0x477FEFFF);     // below 65520, which rounds past 65504
     const __m256i infinity = _mm256_set1_epi32(0x7F800000);
     const __m256i roundingBit = _mm256_set1_epi32(0x1000);
+    // The inner loop makes no call, so the constants stay in registers; a special group leaves it
+    // for the one-by-one conversion and the loop resumes after it.
     size_t i = 0;
-    for (; i + 8 <= count; i += 8)
+    while (i + 8 <= count)
     {
-        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
-        const __m256i magnitude = _mm256_and_si256(bits, absMask);
-        // 0 < magnitude < 2^-14 as one unsigned comparison of magnitude - 1; NaNs above infinity.
-        const __m256i lessOne = _mm256_sub_epi32(magnitude, one);
-        const __m256i tiny = _mm256_cmpeq_epi32(_mm256_min_epu32(lessOne, largestTiny), lessOne);
-        const __m256i nan = _mm256_cmpgt_epi32(magnitude, infinity);
-        const __m256i special = _mm256_or_si256(tiny, nan);
-        if (!_mm256_testz_si256(special, special))
+        for (; i + 8 <= count; i += 8)
         {
-            FloatsToHalvesScalar(source + i * 4, dest + i * 2, 8);
-            continue;
+            const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+            const __m256i magnitude = _mm256_and_si256(bits, absMask);
+            // 0 < magnitude < 2^-14 as one unsigned comparison of magnitude - 1; NaNs above infinity.
+            const __m256i lessOne = _mm256_sub_epi32(magnitude, one);
+            const __m256i tiny = _mm256_cmpeq_epi32(_mm256_min_epu32(lessOne, largestTiny), lessOne);
+            const __m256i nan = _mm256_cmpgt_epi32(magnitude, infinity);
+            const __m256i special = _mm256_or_si256(tiny, nan);
+            if (!_mm256_testz_si256(special, special))
+                break;
+            const __m256i past = _mm256_cmpgt_epi32(magnitude, largestKept);
+            const __m256i signedInfinity = _mm256_or_si256(_mm256_and_si256(bits, signMask), infinity);
+            const __m256i rounded = _mm256_blendv_epi8(_mm256_add_epi32(bits, roundingBit), signedInfinity, past);
+            const __m128i halves = _mm256_cvtps_ph(_mm256_castsi256_ps(rounded), _MM_FROUND_TO_ZERO);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i * 2), halves);
         }
-        const __m256i past = _mm256_cmpgt_epi32(magnitude, largestKept);
-        const __m256i signedInfinity = _mm256_or_si256(_mm256_and_si256(bits, signMask), infinity);
-        const __m256i rounded = _mm256_blendv_epi8(_mm256_add_epi32(bits, roundingBit), signedInfinity, past);
-        const __m128i halves = _mm256_cvtps_ph(_mm256_castsi256_ps(rounded), _MM_FROUND_TO_ZERO);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i * 2), halves);
+        if (i + 8 > count)
+            break;
+        FloatsToHalvesScalar(source + i * 4, dest + i * 2, 8);
+        i += 8;
     }
     FloatsToHalvesScalar(source + i * 4, dest + i * 2, count - i);
 }
