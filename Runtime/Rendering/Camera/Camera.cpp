@@ -14,6 +14,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
@@ -123,7 +125,7 @@ void Camera::Reset()
     m_HDR = true;
     m_AllowMSAA = true;
     m_ForceIntoRT = false;
-    m_Scene = nullptr;
+    m_SceneHandle = 0;
 }
 
 void Camera::CheckConsistency()
@@ -238,6 +240,19 @@ void Camera::SetStereoTargetEye(int32_t eye)
         device.AddCamera(*this);
     else
         device.RemoveCamera(*this);
+}
+
+void Camera::SetScene(const SceneRecord* scene)
+{
+    m_SceneHandle = scene != nullptr ? scene->GetHandle() : 0;
+}
+
+SceneRecord* Camera::GetScene() const
+{
+    NativeSceneManager* manager = GetNativeSceneManager();
+    if (m_SceneHandle == 0 || manager == nullptr)
+        return nullptr;
+    return manager->GetSceneByHandle(m_SceneHandle);
 }
 
 void Camera::SetLayerCullDistances(const float* distances)

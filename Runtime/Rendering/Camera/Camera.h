@@ -169,8 +169,12 @@ public:
     /// Stores a changed eye mask and tells an installed XR device to add (non-zero) or remove it.
     void SetStereoTargetEye(int32_t eye);
     int32_t GetStereoTargetEye() const { return m_TargetEye; }
-    void SetScene(SceneRecord* scene) { m_Scene = scene; }
-    SceneRecord* GetScene() const { return m_Scene; }
+    /// The camera keeps its scene's handle, never the record: a scene that is unloaded frees its
+    /// record, and the camera then has no scene (null) instead of reading freed memory.
+    void SetScene(const SceneRecord* scene);
+    /// The record the scene manager lists under the camera's scene handle, or null.
+    SceneRecord* GetScene() const;
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
     void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
     uint32_t GetClearFlags() const { return m_ClearFlags; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
@@ -619,7 +623,7 @@ private:
     /// The camera's release hook of one surface.
     void DetachSurface(RenderSurface* surface, RenderTexture* texture);
 
-    // The copiable settings, from m_WorldToCameraMatrix to m_Scene.
+    // The copiable settings, from m_WorldToCameraMatrix to m_SceneHandle.
     Matrix4x4f m_WorldToCameraMatrix;
     Matrix4x4f m_ProjectionMatrix;
     Matrix4x4f m_WorldToClipMatrix;
@@ -678,7 +682,7 @@ private:
     float m_StereoSeparation = 0.022f;
     float m_StereoConvergence = 10.0f;
     int32_t m_CameraType = 1;
-    SceneRecord* m_Scene = nullptr;
+    int32_t m_SceneHandle = 0;
 
     // Transient state and owned records.
     bool m_IsRendering = false;

@@ -86,5 +86,5 @@ void Camera::CopyFrom(const Camera& other)
     m_StereoSeparation = other.m_StereoSeparation;
     m_StereoConvergence = other.m_StereoConvergence;
     m_CameraType = other.m_CameraType;
-    m_Scene = other.m_Scene;
+    m_SceneHandle = other.m_SceneHandle;
 }

@@ -194,7 +194,7 @@ bool Camera::GetCullingParameters(ScriptableCullingParameters& out)
     out.m_LeftEyeWorldToClip = GetStereoWorldToClipMatrix(0);
     out.m_RightEyeWorldToClip = GetStereoWorldToClipMatrix(1);
 
-    if (m_Scene != nullptr)
-        out.m_Culling.m_SceneMask = m_Scene->GetSceneCullingMask();
+    if (const SceneRecord* scene = GetScene())
+        out.m_Culling.m_SceneMask = scene->GetSceneCullingMask();
     return true;
 }

@@ -17,7 +17,6 @@ namespace
 {
 // Pointer settings are copied raw; the values they take here are never followed.
 RenderSurface s_CameraCopySurfaces[2] = {};
-alignas(16) unsigned char s_CameraCopySceneStorage[64] = {};
 RenderTexture* s_CameraCopyOwner = nullptr;
 
 void CameraCopyPerturb(float& value) { value = value * 1.5f + 3.25f; }
@@ -51,10 +50,6 @@ void CameraCopyPerturb(RenderSurface*& value)
     value = value == &s_CameraCopySurfaces[0] ? &s_CameraCopySurfaces[1] : &s_CameraCopySurfaces[0];
 }
 void CameraCopyPerturb(RenderTexture*& value) { value = value == s_CameraCopyOwner ? nullptr : s_CameraCopyOwner; }
-void CameraCopyPerturb(SceneRecord*& value)
-{
-    value = value == nullptr ? reinterpret_cast<SceneRecord*>(s_CameraCopySceneStorage) : nullptr;
-}
 template<class T, size_t N>
 void CameraCopyPerturb(T (&values)[N])
 {
@@ -163,7 +158,7 @@ struct CameraCopyFromTestAccess
             QUELT_CAMERA_COPY_FIELD(m_StereoSeparation),
             QUELT_CAMERA_COPY_FIELD(m_StereoConvergence),
             QUELT_CAMERA_COPY_FIELD(m_CameraType),
-            QUELT_CAMERA_COPY_FIELD(m_Scene),
+            QUELT_CAMERA_COPY_FIELD(m_SceneHandle),
         };
     }
 #undef QUELT_CAMERA_COPY_FIELD
@@ -173,7 +168,6 @@ struct CameraCopyFromTestAccess
         for (RenderSurface*& surface : camera.m_TargetColorBuffers)
             surface = nullptr;
         camera.m_TargetDepthBuffer = nullptr;
-        camera.m_Scene = nullptr;
     }
 };
 

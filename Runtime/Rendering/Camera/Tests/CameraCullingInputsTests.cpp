@@ -3,9 +3,12 @@
 // camera's own list with the restricting byte) with their index lists, and the LOD tables.
 #include <gtest/gtest.h>
 
-#include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Values/GUID.h"
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -29,6 +32,49 @@ struct CameraInputsRegistryNodes
     }
     int32_t m_First;
     int32_t m_Second;
+};
+
+/// Loaded scenes of the scene manager (made for the test when none runs), removed at the end.
+class CameraScenes
+{
+public:
+    CameraScenes()
+        : m_MadeManager(GetNativeSceneManager() == nullptr)
+    {
+        if (m_MadeManager)
+            CreateNativeSceneManager();
+    }
+    ~CameraScenes()
+    {
+        for (SceneRecord* scene : m_Scenes)
+        {
+            scene->DestroyLevelManagers();
+            Manager().RemoveScene(scene);
+        }
+        if (m_MadeManager)
+            DestroyNativeSceneManager();
+    }
+    NativeSceneManager& Manager() { return *GetNativeSceneManager(); }
+    SceneRecord* AddLoaded(uint64_t cullingMask)
+    {
+        SceneRecord* scene = Manager().CreateScene();
+        if (scene == nullptr)
+            return nullptr;
+        scene->SetSceneCullingMask(cullingMask);
+        scene->SetLoadingState(kSceneLoaded);
+        m_Scenes.push_back(scene);
+        return scene;
+    }
+    /// The scene is unloaded by the manager, which frees its record: the test forgets it.
+    bool Unload(SceneRecord* scene)
+    {
+        m_Scenes.erase(std::remove(m_Scenes.begin(), m_Scenes.end(), scene), m_Scenes.end());
+        return Manager().UnloadScene(scene);
+    }
+
+private:
+    bool m_MadeManager;
+    std::vector<SceneRecord*> m_Scenes;
 };
 } // namespace
 
@@ -71,27 +117,37 @@ TEST_F(CameraTest, CullResultsTakeTheRequestFlagsRenderPathAndOcclusionQueryUnch
     }
 }
 
-TEST_F(CameraTest, ACameraWithASceneCullsWithThatScenesMask)
+// An additive scene next to the first one, as a game loads it; unloading it frees its record.
+TEST_F(CameraTest, ACameraCullsWithItsScenesMaskAndWithTheDefaultOnceTheSceneIsUnloaded)
 {
+    CameraScenes scenes;
+    SceneRecord* first = scenes.AddLoaded(0x0000000000000001ull);
+    SceneRecord* additive = scenes.AddLoaded(0x0000000000000104ull);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(additive, nullptr);
     Camera* camera = MakeCameraObject(true);
     CameraCullingRequest request;
     request.camera = camera;
-    {
+    const auto cullMask = [&request] {
         CullResults results;
         Camera::PrepareCullResults(request, 1, results);
-        EXPECT_EQ(results.m_Parameters.m_SceneMask, kDefaultCullingSceneMask);
-    }
-    SceneRecord* scene = SceneRecord::Create(7, kMemSceneManager, core::string("Assets/Culled.quelt"), core::string(),
-        GUID(), 0);
-    scene->SetSceneCullingMask(0x0000000000000104ull);
-    camera->SetScene(scene);
-    {
-        CullResults results;
-        Camera::PrepareCullResults(request, 1, results);
-        EXPECT_EQ(results.m_Parameters.m_SceneMask, 0x0000000000000104ull);
-    }
-    camera->SetScene(nullptr);
-    scene->Release();
+        return results.m_Parameters.m_SceneMask;
+    };
+    EXPECT_EQ(cullMask(), kDefaultCullingSceneMask) << "no scene";
+    camera->SetScene(additive);
+    EXPECT_EQ(cullMask(), 0x0000000000000104ull);
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(camera->GetCullingParameters(parameters));
+    EXPECT_EQ(parameters.m_Culling.m_SceneMask, 0x0000000000000104ull);
+
+    ASSERT_TRUE(scenes.Unload(additive));
+    EXPECT_EQ(camera->GetScene(), nullptr);
+    EXPECT_EQ(cullMask(), kDefaultCullingSceneMask) << "the unloaded scene's record is gone";
+    ASSERT_TRUE(camera->GetCullingParameters(parameters));
+    EXPECT_EQ(parameters.m_Culling.m_SceneMask, kDefaultCullingSceneMask);
+
+    camera->SetScene(first);
+    EXPECT_EQ(cullMask(), 0x0000000000000001ull) << "a scene still loaded";
 }
 
 TEST_F(CameraTest, SceneNodeListsPointAtTheRegistryUnlessOnlyTheCamerasOwnRenderersAreAsked)

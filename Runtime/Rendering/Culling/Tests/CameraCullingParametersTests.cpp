@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -594,7 +595,12 @@ protected:
             DestroyGameObject(*gameObject);
         ClearRenderTargetScreenSizeOverride();
         if (m_Scene != nullptr)
-            m_Scene->Release();
+        {
+            m_Scene->DestroyLevelManagers();
+            GetNativeSceneManager()->RemoveScene(m_Scene);
+        }
+        if (m_MadeSceneManager)
+            DestroyNativeSceneManager();
     }
 
     Camera& MakeCamera(const CullParamsCase& c)
@@ -640,7 +646,11 @@ protected:
         }
         if (c.sceneMask != 0)
         {
-            m_Scene = SceneRecord::Create(-2, kMemSceneManager, core::string("Assets/Masked.scene"), core::string(), GUID(), -1);
+            // The camera finds its scene through the scene manager's list.
+            m_MadeSceneManager = GetNativeSceneManager() == nullptr;
+            if (m_MadeSceneManager)
+                CreateNativeSceneManager();
+            m_Scene = GetNativeSceneManager()->CreateScene();
             m_Scene->SetSceneCullingMask(c.sceneMask);
             camera->SetScene(m_Scene);
         }
@@ -649,6 +659,7 @@ protected:
 
     std::vector<GameObject*> m_GameObjects;
     SceneRecord* m_Scene = nullptr;
+    bool m_MadeSceneManager = false;
 };
 
 // 0.5 components give rotations that permute the axes; (-0.5, 0.5, 0.5, 0.5) turns +Z onto +Y.

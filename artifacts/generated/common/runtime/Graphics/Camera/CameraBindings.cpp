@@ -202,21 +202,13 @@ int32_t Camera_get_PreviewCullingLayer()
     return kCameraPreviewCullingLayer;
 }
 
-// The scene the camera renders: stored as its record, crossing as the record's handle.
+// The scene the camera renders, crossing as the scene's handle: a handle of no scene the manager
+// lists, or of a scene since unloaded, reads as none.
 
 void Camera_INTERNAL_get_scene(ScriptingObjectPtr self, int32_t* handle)
 {
     const SceneRecord* scene = CameraOrRaise(self).GetScene();
-    *handle = 0;
-    NativeSceneManager* manager = GetNativeSceneManager();
-    if (scene == nullptr || manager == nullptr)
-        return;
-    // The camera keeps a plain pointer: only a record the manager still lists is read.
-    bool listed = scene == &manager->GetDontDestroyOnLoadScene();
-    for (int32_t i = 0; !listed && i < manager->GetSceneCount(); ++i)
-        listed = manager->GetSceneAt(i) == scene;
-    if (listed)
-        *handle = scene->GetHandle();
+    *handle = scene != nullptr ? scene->GetHandle() : 0;
 }
 void Camera_INTERNAL_set_scene(ScriptingObjectPtr self, const int32_t* handle)
 {

@@ -354,8 +354,7 @@ TEST_F(CameraBindingsTest, RaysStartFromTheScreenPointsXAndYAlone)
     }
 }
 
-// The camera keeps its scene as a plain record: a scene the manager no longer lists answers as
-// none rather than being read.
+// The camera keeps its scene's handle: a scene the manager no longer lists answers as none.
 TEST_F(CameraBindingsTest, TheSceneCrossesAsItsHandleAndAGoneSceneAsNone)
 {
     const bool madeManager = GetNativeSceneManager() == nullptr;
@@ -389,6 +388,7 @@ TEST_F(CameraBindingsTest, TheSceneCrossesAsItsHandleAndAGoneSceneAsNone)
     ASSERT_TRUE(manager.RemoveScene(removed));
     getScene(self, &handle);
     EXPECT_EQ(handle, 0) << "a scene the manager no longer lists";
+    EXPECT_EQ(camera->GetScene(), nullptr);
     camera->SetScene(nullptr);
     kept->DestroyLevelManagers();
     manager.RemoveScene(kept);
