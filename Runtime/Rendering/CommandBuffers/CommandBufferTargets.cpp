@@ -74,6 +74,13 @@ void SetContextTexture(GlobalShaderState& context, int32_t nameID, const Texture
 
 bool RenderingCommandBuffer::ResolveRenderTarget(int32_t type, int32_t nameID, Texture*& inOut, const char* commandName)
 {
+    // A script can build a target of any type; one that names no kind of target would otherwise
+    // fall through to the back buffer.
+    if (type < 0 || type > kCommandBufferTextureTargetType)
+    {
+        LogOnce(FormatString("Built-in render texture type %i is out of range", type), kLogModeWarning, 0);
+        return false;
+    }
     if (type == kBuiltinRenderTextureCurrentActive)
     {
         inOut = RenderTexture::GetActive(0);
@@ -220,9 +227,12 @@ void RenderingCommandBufferExecution::RunTargetCommand(int32_t kind, const uint8
         const auto command = ReadRenderCommandPayload<RenderCommandBlit>(payload);
         const int32_t mainTex = BlitMainTextureName();
         Texture* source = GetTexture(command.sourceRef);
-        // A source that is not found is warned about; the blit goes on without it.
-        if (source == nullptr && command.sourceType != kBuiltinRenderTextureCurrentActive)
-            buffer.ResolveRenderTarget(command.sourceType, command.sourceNameID, source, "Blit source");
+        // A source that is not found is warned about; the blit goes on without it, but not from a
+        // source of a type that names nothing.
+        if (source == nullptr && command.sourceType != kBuiltinRenderTextureCurrentActive &&
+            !buffer.ResolveRenderTarget(command.sourceType, command.sourceNameID, source, "Blit source") &&
+            (command.sourceType < 0 || command.sourceType > kCommandBufferTextureTargetType))
+            return;
         Material* material = GetMaterial(command.materialRef);
         MaterialSharedState* data = GetMaterialData(command.materialRef);
         Shader* shader = GetShader(command.materialRef);

@@ -31,6 +31,8 @@ struct Vector4f;
 /// Built-in render texture types a command names (1: the active target, the rest the current
 /// camera's textures); slots 0 to 19.
 constexpr int32_t kCommandBufferBuiltinRenderTextureCount = 20;
+/// The type scripts give a target that names a texture object; no type above it names anything.
+constexpr int32_t kCommandBufferTextureTargetType = 20;
 /// Stream block: first capacity, smallest growth step.
 constexpr uint64_t kCommandBufferInitialCapacity = 256;
 constexpr uint64_t kCommandBufferGrowthStep = 8192;

@@ -90,6 +90,21 @@ void MeshRenderer::ApplyLoadedState(int32_t mode)
     UpdateCachedMeshes();
 }
 
+void MeshRenderer::BecameVisible()
+{
+    if (m_CachedMesh == nullptr)
+        return;
+    Super::BecameVisible();
+}
+
+void MeshRenderer::BecameInvisible()
+{
+    // Only the renderer made visible (before its mesh went) is told it is no longer.
+    if (m_CachedMesh == nullptr && !IsVisibleInScene())
+        return;
+    Super::BecameInvisible();
+}
+
 void MeshRenderer::SetCachedMeshID(int32_t meshInstanceID)
 {
     m_CachedMeshID = meshInstanceID;

@@ -39,6 +39,11 @@ public:
     /// Renderer's, then UpdateCachedMeshes.
     void ApplyLoadedState(int32_t mode) override;
 
+    /// A renderer without a mesh draws nothing: a view that culls its empty box in does not make
+    /// it visible, and it hears neither visibility message.
+    void BecameVisible() override;
+    void BecameInvisible() override;
+
     /// The Renderer fields, then "m_AdditionalVertexStreams" ("PPtr<Mesh>", meta flags 1).
     QUELT_DECLARE_OBJECT_TRANSFERS
 

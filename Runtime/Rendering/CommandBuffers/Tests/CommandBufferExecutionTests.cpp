@@ -791,41 +791,74 @@ TEST_F(CommandBufferExecutionTest, EachTargetCommandPutsTheSavedTargetsBack)
 TEST_F(CommandBufferExecutionTest, AFailedResolutionSkipsItsCommandWithTheCommandsName)
 {
     RenderTexture& texture = MakeRenderTexture(16, 16);
+    RenderTexture& active = MakeRenderTexture(8, 8);
+    Material& material = MakeMaterial(kShaderFixtureInvertBlit, "ExecSkipped");
     const int32_t globalName = PropertyNameToId("_ExecGlobal");
     struct SkipCase
     {
         const char* name;
-        void (*record)(RenderingCommandBuffer& buffer, RenderTexture& texture);
+        void (*record)(RenderingCommandBuffer& buffer, RenderTexture& texture, Material& material);
         const char* message;
+        // Draws of the case, every one into the target active before the buffer ran.
+        size_t draws = 0;
+    };
+    // A blit into the active target, after a skipped command, shows which target that left bound.
+    static constexpr auto blitIntoActive = [](RenderingCommandBuffer& buffer, RenderTexture& source, Material& material) {
+        buffer.Blit(ExecTextureTarget(source), ExecBuiltinTarget(1), &material, 0, Vector2f(1, 1), Vector2f(0, 0));
     };
     const SkipCase cases[] = {
-        {"copy source", [](RenderingCommandBuffer& buffer, RenderTexture& target) {
+        {"copy source", [](RenderingCommandBuffer& buffer, RenderTexture& target, Material&) {
              buffer.CopyTexture_Internal(ExecTempTarget("_ExecMissing"), 0, 0, 0, 0, 0, 0, ExecTextureTarget(target), 0, 0, 0, 0, 1);
          },
             "CommandBuffer: temporary render texture _ExecMissing not found while executing Test (Copy source)"},
-        {"copy destination", [](RenderingCommandBuffer& buffer, RenderTexture& target) {
+        {"copy destination", [](RenderingCommandBuffer& buffer, RenderTexture& target, Material&) {
              buffer.CopyTexture_Internal(ExecTextureTarget(target), 0, 0, 0, 0, 0, 0, ExecBuiltinTarget(5), 0, 0, 0, 0, 1);
          },
             "CommandBuffer: built-in render texture type 5 not found while executing Test (Copy destination)"},
-        {"global texture", [](RenderingCommandBuffer& buffer, RenderTexture&) {
+        {"global texture", [](RenderingCommandBuffer& buffer, RenderTexture&, Material&) {
              buffer.SetGlobalTexture(PropertyNameToId("_ExecGlobal"), ExecTempTarget("_ExecMissing"));
          },
             "CommandBuffer: temporary render texture _ExecMissing not found while executing Test (SetGlobalTexture)"},
-        {"shadow map", [](RenderingCommandBuffer& buffer, RenderTexture&) { buffer.SetShadowSamplingMode(ExecBuiltinTarget(7), 1); },
+        {"shadow map", [](RenderingCommandBuffer& buffer, RenderTexture&, Material&) { buffer.SetShadowSamplingMode(ExecBuiltinTarget(7), 1); },
             "CommandBuffer: built-in render texture type 7 not found while executing Test (Shadowmap)"},
+        {"render target of a type past the built-in ones", [](RenderingCommandBuffer& buffer, RenderTexture& source, Material& material) {
+             buffer.SetRenderTarget_Single(ExecBuiltinTarget(25), 0, -1, 0);
+             blitIntoActive(buffer, source, material);
+         },
+            "Built-in render texture type 25 is out of range", 1},
+        {"depth buffer of a negative type", [](RenderingCommandBuffer& buffer, RenderTexture& source, Material& material) {
+             const RenderTargetIdentifier color = ExecTextureTarget(source);
+             buffer.SetRenderTarget_Multiple(1, &color, ExecBuiltinTarget(-2), 0, -1, 0);
+             blitIntoActive(buffer, source, material);
+         },
+            "Built-in render texture type -2 is out of range", 1},
+        {"blit destination of a negative type", [](RenderingCommandBuffer& buffer, RenderTexture& source, Material& material) {
+             buffer.Blit(ExecTextureTarget(source), ExecBuiltinTarget(-3), &material, 0, Vector2f(1, 1), Vector2f(0, 0));
+         },
+            "Built-in render texture type -3 is out of range"},
+        {"blit source of a type past the built-in ones", [](RenderingCommandBuffer& buffer, RenderTexture&, Material& material) {
+             buffer.Blit(ExecBuiltinTarget(40), ExecBuiltinTarget(1), &material, 0, Vector2f(1, 1), Vector2f(0, 0));
+         },
+            "Built-in render texture type 40 is out of range"},
     };
     for (const SkipCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         m_Buffer->Clear();
         ClearReportedMessages();
-        c.record(*m_Buffer, texture);
+        c.record(*m_Buffer, texture, material);
+        RenderTexture::SetActive(&active);
+        m_Device->ClearRecords();
         LogCapture log;
         Run();
         EXPECT_EQ(log.CountContaining(c.message), 1u);
         EXPECT_EQ(log.Entries().size(), 1u) << "nothing else is reported: the command was skipped";
+        ASSERT_EQ(m_Device->draws.size(), c.draws);
+        for (const auto& draw : m_Device->draws)
+            EXPECT_EQ(draw.target, active.GetColorSurface()) << "the skipped command bound nothing";
         m_Buffer->CleanupAfterExecution();
     }
+    RenderTexture::SetActive(nullptr);
     EXPECT_EQ(GetGlobalShaderState().GetGlobalSheet().FindTexture(globalName), nullptr) << "the failed global texture set nothing";
 
     // A texture named directly is set without any resolution.

@@ -16,6 +16,8 @@
 #include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/Tests/MeshRendererTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -87,12 +89,16 @@ protected:
 };
 } // namespace
 
-TEST_F(MeshRendererNodeTest, ARendererWithoutMeshNeverGetsANode)
+TEST_F(MeshRendererNodeTest, ARendererWithoutMeshNeverGetsANodeAndIsNeverVisible)
 {
     Mesh& mesh = MakeCubeMesh(true);
     MeshRenderer& withoutFilter = MakeRendererOf(nullptr);
     GameObject& emptyFilter = MakeGameObjectWith({MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()});
     MeshRenderer& deleted = MakeRendererOf(&mesh);
+    MeshRenderer& drawn = MakeRendererOf(&mesh);
+    RendererRegistry& registry = GetRendererRegistry();
+    for (MeshRenderer* renderer : {&withoutFilter, &RendererOf(emptyFilter), &deleted, &drawn})
+        renderer->GetGameObjectPtr()->Activate();
     deleted.OnMeshDeleted(&mesh);
     for (MeshRenderer* renderer : {&withoutFilter, &RendererOf(emptyFilter), &deleted})
     {
@@ -100,6 +106,21 @@ TEST_F(MeshRendererNodeTest, ARendererWithoutMeshNeverGetsANode)
         RenderNodeFlattenContext context;
         context.m_Renderer = renderer;
         EXPECT_EQ(renderer->AddAsRenderNode(m_Queue, context), kNoRenderNode);
+
+        // Its empty box sits inside a view, which culls it in; drawing nothing, it is not visible.
+        ASSERT_TRUE(renderer->IsInScene());
+        for (MeshRenderer* seen : {renderer, &drawn})
+        {
+            int32_t visibleIndex = seen->GetSceneHandle() - registry.GetStaticNodeCount();
+            CullingOutput view;
+            view.m_Visible[kSceneNodeListDynamic] = IndexList{&visibleIndex, 1, 1};
+            registry.UpdateVisibilityAfterCulling(view);
+        }
+        EXPECT_FALSE(renderer->IsVisibleInScene());
+        EXPECT_TRUE(drawn.IsVisibleInScene()) << "the renderer of a mesh in the same view";
+        registry.UpdateEndOfFrameVisibility();
+        registry.UpdateEndOfFrameVisibility();
+        EXPECT_FALSE(drawn.IsVisibleInScene());
     }
     RenderBatchBuilder& builder = Builder({&withoutFilter, &RendererOf(emptyFilter), &deleted});
     MeshRenderer::FlattenNodesJob(builder);

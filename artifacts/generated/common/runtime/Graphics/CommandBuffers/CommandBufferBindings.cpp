@@ -35,8 +35,6 @@
 
 namespace
 {
-/// The kind of an identifier that names a texture by instance ID.
-constexpr int32_t kCommandBufferObjectTargetKind = 20;
 /// Bytes of one managed identifier; the engine reads the first three integers.
 constexpr int kCommandBufferManagedIdentifierSize = 40;
 
@@ -317,7 +315,7 @@ void CommandBuffer_SetRenderTarget_Multiple(ScriptingObjectPtr self, ScriptingAr
     }
     RenderTargetIdentifier targets[kRenderCommandMaxColorTargets];
     for (int32_t i = 0; i < kRenderCommandMaxColorTargets; ++i)
-        targets[i] = RenderTargetIdentifier{kCommandBufferObjectTargetKind, -1, 0};
+        targets[i] = RenderTargetIdentifier{kCommandBufferTextureTargetType, -1, 0};
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(static_cast<void*>(&targets[i]), GetScriptingArrayElementPtr(colors, i, kCommandBufferManagedIdentifierSize), sizeof(RenderTargetIdentifier));
     const RenderTargetIdentifier depthTarget = *depth;
@@ -359,7 +357,7 @@ void CommandBuffer_CopyTexture_Internal(ScriptingObjectPtr self, const RenderTar
 void CommandBuffer_INTERNAL_CALL_Blit_Texture(ScriptingObjectPtr self, ScriptingObjectPtr source, const RenderTargetIdentifier* destination,
     ScriptingObjectPtr material, int32_t pass, const Vector2f* scale, const Vector2f* offset)
 {
-    const RenderTargetIdentifier sourceTarget{kCommandBufferObjectTargetKind, -1, CommandBufferInstanceIDOf(source)};
+    const RenderTargetIdentifier sourceTarget{kCommandBufferTextureTargetType, -1, CommandBufferInstanceIDOf(source)};
     CommandBufferRecordOrRaise(self).Blit(sourceTarget, *destination, NativeOrNull<Material>(material), pass, *scale, *offset);
 }
 

@@ -96,7 +96,8 @@ public class CommandBufferBlitDrawing : DrawingCheck
         int temporary = Shader.PropertyToID("_CommandBufferBlitTemporary");
         blit.GetTemporaryRT(temporary, Side, Side, 0);
         blit.Blit(target, temporary);
-        blit.Blit(new RenderTargetIdentifier(temporary), new RenderTargetIdentifier(copy));
+        // An int given to the constructor is a built-in type: the temporary goes by its name.
+        blit.Blit(RenderTargetIdentifier.FromNameID(temporary), new RenderTargetIdentifier(copy));
         blit.ReleaseTemporaryRT(temporary);
         camera.AddCommandBuffer(CameraEvent.AfterEverything, blit);
         yield return null;
