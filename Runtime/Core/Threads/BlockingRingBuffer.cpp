@@ -132,7 +132,14 @@ void BlockingRingBuffer::Create(Mode mode, uint32_t size)
     m_Writer.size = size;
     m_Writer.availableEnd = size;
     if (mode == kModeBlockingRing)
+    {
         CreateRingSemaphores();
+        // The writer walks the whole ring before it first wraps. Its pages are touched here,
+        // once: otherwise that first lap shows as resident memory growing frame after frame for
+        // thousands of frames, which hides any real per-frame growth behind it.
+        if (m_OwnedBuffer != nullptr)
+            std::memset(m_OwnedBuffer, 0, size);
+    }
 }
 
 void BlockingRingBuffer::ClearState()

@@ -41,6 +41,9 @@ struct WindowedPlayerOptions
     bool vulkan = false;
     /// Arguments after the window size and the log file.
     std::vector<std::string> extraArguments;
+    /// The window's size (the player takes nothing below 300 x 200).
+    int width = 640;
+    int height = 480;
     /// How long the player may run before it is killed.
     double seconds = 120.0;
     /// Called with the player's process id every time the run looks whether it has ended.
@@ -81,7 +84,9 @@ inline WindowedPlayerRun RunWindowedPlayer(const std::string& folder, const std:
     WindowedPlayerRun run;
     std::vector<std::string> texts = {"./QueltPlayer"};
     texts.insert(texts.end(), options.deviceArguments.begin(), options.deviceArguments.end());
-    for (const char* argument : {"-screen-width", "640", "-screen-height", "480", "-logfile"})
+    for (const std::string& argument :
+        {std::string("-screen-width"), std::to_string(options.width), std::string("-screen-height"), std::to_string(options.height),
+            std::string("-logfile")})
         texts.push_back(argument);
     texts.push_back(folder + "/Player.log");
     texts.insert(texts.end(), options.extraArguments.begin(), options.extraArguments.end());

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/vulkan/Memory/VKScratchBufferAllocator.h"
 
+#include <cstring>
 #include <new>
 #include "Runtime/GfxDevice/vulkan/Memory/VKBufferAllocator.h"
 #include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
@@ -178,6 +179,10 @@ VKScratchChunk* VKScratchBufferAllocator::CreateChunk(uint32_t size)
     chunk->upload = upload;
     chunk->deviceLocal = deviceLocal;
     chunk->mapped = static_cast<uint8_t*>(upload->GetMapped());
+    // Pieces are handed out from the front to the end before the chunk is recycled. Touching its
+    // pages now keeps that first pass (thousands of frames for the constants' chunk) from showing
+    // as resident memory growing every frame.
+    std::memset(chunk->mapped, 0, size);
     // Opens the record: a late adder that sees this value also sees the fields above.
     chunk->allocatedEnd.store(0, std::memory_order_release);
     return chunk;

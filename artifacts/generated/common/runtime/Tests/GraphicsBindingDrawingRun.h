@@ -1,7 +1,7 @@
 #pragma once
 // Test helper of the binding tests' runner: runs the build's player on a drawing check game (the
 // binding check assembly as its scripts, the DrawingCheckRunner as the one script of the first
-// scene) in a 640 x 480 window of the test X server, on OpenGL (-force-glcore45) or on Vulkan
+// scene) in a window of the test X server (640 x 480 unless a test asks for another size), on OpenGL (-force-glcore45) or on Vulkan
 // (-force-vulkan, the validation layer on with synchronisation validation, any message it prints
 // failing the run), and hands back the exit status, the log and the screenshots the checks wrote.
 //
@@ -93,9 +93,10 @@ protected:
 
     /// Writes the drawing check game into a folder `name` of the fixture's scratch folder (after
     /// `adjust` changed its options: the resources a check loads, more script classes) and runs the
-    /// player on it.
+    /// player on it, in a window of `width` x `height`, with `extraArguments` after the others.
     GraphicsDrawingRun RunDrawingChecks(const std::string& name, GraphicsDrawingDevice device,
-        const std::function<void(SampleGameOptions&)>& adjust = {})
+        const std::function<void(SampleGameOptions&)>& adjust = {}, int width = 640, int height = 480,
+        const std::vector<std::string>& extraArguments = {})
     {
         GraphicsDrawingRun run;
         run.folder = m_Folder + "/" + name;
@@ -124,6 +125,9 @@ protected:
         player.deviceArguments = {vulkan ? "-force-vulkan" : "-force-glcore45"};
         player.vulkan = vulkan;
         player.seconds = kDrawingRunSeconds;
+        player.width = width;
+        player.height = height;
+        player.extraArguments = extraArguments;
         const WindowedPlayerRun ran = RunWindowedPlayer(folder, m_Display, player);
         run.status = ran.status;
         run.log = ran.log;

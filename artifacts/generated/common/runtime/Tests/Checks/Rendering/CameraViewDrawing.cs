@@ -27,7 +27,10 @@ public class CameraViewDrawing : DrawingCheck
         Check.Equal(45f, camera.fieldOfView, "the field of view");
         Check.Equal(~(1 << kHiddenLayer), camera.cullingMask, "the culling mask");
         Rect pixels = camera.pixelRect;
-        Check.True(pixels.x == 160f && pixels.y == 120f && pixels.width == 320f && pixels.height == 240f,
+        // Other drawing runs than the view's own open other windows than 640 x 480.
+        float width = Screen.width;
+        float height = Screen.height;
+        Check.True(pixels.x == width / 4f && pixels.y == height / 4f && pixels.width == width / 2f && pixels.height == height / 2f,
             "the pixel rect of the middle quarter: " + pixels);
 
         // Two frames drawn with the new settings, then the capture at the end of the next.
