@@ -174,7 +174,6 @@ public:
     void SetScene(const SceneRecord* scene);
     /// The record the scene manager lists under the camera's scene handle, or null.
     SceneRecord* GetScene() const;
-    int32_t GetSceneHandle() const { return m_SceneHandle; }
     void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
     uint32_t GetClearFlags() const { return m_ClearFlags; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
