@@ -1,15 +1,16 @@
 // Steady frames keep nothing: the sample scene drawn by its camera and six small extra ones
 // (SteadyFramesMemoryDrawing.cs) for a fixed number of frames on each device, with the player's
-// resident set and the memory manager's total logged every 250th frame. Once the first frames have
-// filled the caches and pools, the second half of the run may not rise above the first half's
-// highest reading by more than a small margin: what a frame allocates and keeps grows with the
-// frames drawn, which this shows long before it runs a game out of memory.
+// resident set and the memory manager's total logged every 125th frame. Once the first half of the
+// run has filled the caches and pools, the second half may not grow: the median of its six steps,
+// times six, stays within a small margin. What a frame allocates and keeps grows at every step; a
+// driver or allocator that takes one more block once shows as one step, which the median passes
+// over.
 //
 // 1,500 frames in a 300 x 200 window: the first 750 reach the steady state on both devices (the
 // Vulkan device's pipelines and descriptor pools are made by then), and a per-frame keep of a few
-// hundred bytes already shows over the other 750. The rings that the first lap once made look like
-// such a keep (the device thread's 8 MB command ring, the Vulkan constants' 8 MB chunk) grew
-// 3.6 MB from frame 750 to 1,500.
+// hundred bytes already shows over the other 750. The rings whose first lap once looked like such
+// a keep (the device thread's 8 MB command ring, the Vulkan constants' 8 MB chunk) grew 3.6 MB from
+// frame 750 to 1,500, about 600 kB a step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +57,14 @@ std::map<int32_t, SteadyFramesSample> ReadSteadyFramesSamples(const std::string&
     return samples;
 }
 
+int64_t MedianStep(std::vector<int64_t> steps)
+{
+    if (steps.empty())
+        return 0;
+    std::sort(steps.begin(), steps.end());
+    return steps[steps.size() / 2];
+}
+
 class SteadyFramesMemoryDrawing : public GraphicsBindingDrawingRunTest
 {
 protected:
@@ -69,26 +78,25 @@ protected:
             300, 200, arguments);
         ExpectEveryDrawingCheckPassed(run);
         const std::map<int32_t, SteadyFramesSample> samples = ReadSteadyFramesSamples(run.log);
-        ASSERT_EQ(samples.size(), size_t(kSteadyFrames / 250)) << run.Report();
-        SteadyFramesSample firstHalf;
+        ASSERT_EQ(samples.size(), size_t(kSteadyFrames / 125)) << run.Report();
+        std::vector<int64_t> residentSteps;
+        std::vector<int64_t> allocatedSteps;
         std::ostringstream table;
+        const SteadyFramesSample* previous = nullptr;
         for (const auto& [frame, sample] : samples)
         {
-            if (frame <= kSteadyFrames / 2)
+            if (frame > kSteadyFrames / 2 && previous != nullptr)
             {
-                firstHalf.resident = std::max(firstHalf.resident, sample.resident);
-                firstHalf.allocated = std::max(firstHalf.allocated, sample.allocated);
+                residentSteps.push_back(sample.resident - previous->resident);
+                allocatedSteps.push_back(sample.allocated - previous->allocated);
             }
+            previous = &sample;
             table << "frame " << frame << ": resident " << sample.resident / 1024 << " kB, allocated "
                   << sample.allocated / 1024 << " kB\n";
         }
-        for (const auto& [frame, sample] : samples)
-        {
-            if (frame <= kSteadyFrames / 2)
-                continue;
-            EXPECT_LE(sample.resident - firstHalf.resident, kSteadyResidentMargin) << "frame " << frame << "\n" << table.str();
-            EXPECT_LE(sample.allocated - firstHalf.allocated, kSteadyAllocatedMargin) << "frame " << frame << "\n" << table.str();
-        }
+        const int64_t steps = int64_t(residentSteps.size());
+        EXPECT_LE(MedianStep(residentSteps) * steps, kSteadyResidentMargin) << table.str();
+        EXPECT_LE(MedianStep(allocatedSteps) * steps, kSteadyAllocatedMargin) << table.str();
     }
 };
 

@@ -1,6 +1,6 @@
 // SteadyFramesMemory: the sample scene drawn by its own camera and six small extra ones, one per
 // tile of a strip along the bottom of the window, for the number of frames the marker's text gives.
-// Every 250th frame it logs "SteadyFramesMemory frame N resident R allocated A" (R the process's
+// Every 125th frame it logs "SteadyFramesMemory frame N resident R allocated A" (R the process's
 // resident set from /proc/self/statm, A the memory manager's total, both in bytes), which the
 // steady-frames memory test reads: frames that draw the same thing keep nothing, so neither grows.
 using System;
@@ -18,7 +18,7 @@ public class SteadyFramesMemoryDrawing : DrawingCheck
     /// drawing runs skip the check.
     public const string MarkerPath = "checks/steadyframesmemory";
     const int kExtraCameras = 6;
-    const int kLogEvery = 250;
+    const int kLogEvery = 125;
 
     static long ResidentBytes()
     {
