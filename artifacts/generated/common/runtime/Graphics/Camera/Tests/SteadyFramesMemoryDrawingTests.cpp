@@ -70,6 +70,11 @@ class SteadyFramesMemoryDrawing : public GraphicsBindingDrawingRunTest
 protected:
     void ExpectSecondHalfKeepsNothing(const char* name, GraphicsDrawingDevice device, const std::vector<std::string>& arguments)
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer keeps freed blocks in its quarantine and maps shadow memory as it
+        // goes: the resident set then measures the sanitizer, several MB a step either way.
+        GTEST_SKIP() << "the resident set is the address sanitizer's under its build";
+#endif
         const GraphicsDrawingRun run = RunDrawingChecks(
             std::string("steady-frames-") + name, device,
             [](SampleGameOptions& options) {
