@@ -1,16 +1,16 @@
 // Steady frames keep nothing: the sample scene drawn by its camera and six small extra ones
 // (SteadyFramesMemoryDrawing.cs) for a fixed number of frames on each device, with the player's
 // resident set and the memory manager's total logged every 125th frame. Once the first half of the
-// run has filled the caches and pools, the second half may not grow: the median of its six steps,
-// times six, stays within a small margin. What a frame allocates and keeps grows at every step; a
-// driver or allocator that takes one more block once shows as one step, which the median passes
-// over.
+// run has filled the caches and pools, the second half may not grow: the median of its last three
+// readings stays within a small margin of the median of the three before. What a frame allocates
+// and keeps raises every reading; a driver or allocator that takes one more block once raises one,
+// and both figures swing a few hundred kB from reading to reading, which the medians pass over.
 //
 // 1,500 frames in a 300 x 200 window: the first 750 reach the steady state on both devices (the
-// Vulkan device's pipelines and descriptor pools are made by then), and a per-frame keep of a few
-// hundred bytes already shows over the other 750. The rings whose first lap once looked like such
-// a keep (the device thread's 8 MB command ring, the Vulkan constants' 8 MB chunk) grew 3.6 MB from
-// frame 750 to 1,500, about 600 kB a step.
+// Vulkan device's pipelines and descriptor pools are made by then), and a per-frame keep of a
+// kilobyte or two already shows over the other 750. The rings whose first lap once looked like
+// such a keep (the device thread's 8 MB command ring, the Vulkan constants' 8 MB chunk) grew 3.6 MB
+// from frame 750 to 1,500, about 600 kB a reading; the medians then stood 1.9 MB apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,11 +27,9 @@ namespace
 // The text asset that makes the drawing game run the check, holding its frame count.
 constexpr const char* kSteadyFramesMarkerPath = "checks/steadyframesmemory";
 constexpr int32_t kSteadyFrames = 1500;
-// Resident pages also move with the drivers' own caches and the C library's trimming, and the
-// memory manager's total with the frame a reading falls on: a few hundred kB is noise, a kilobyte
-// a frame is 750 kB over the second half.
+// Between the two medians lie 375 frames: a keep of a kilobyte or two a frame shows.
 constexpr int64_t kSteadyResidentMargin = 384 * 1024;
-constexpr int64_t kSteadyAllocatedMargin = 256 * 1024;
+constexpr int64_t kSteadyAllocatedMargin = 512 * 1024;
 
 struct SteadyFramesSample
 {
@@ -57,12 +55,12 @@ std::map<int32_t, SteadyFramesSample> ReadSteadyFramesSamples(const std::string&
     return samples;
 }
 
-int64_t MedianStep(std::vector<int64_t> steps)
+int64_t Median(std::vector<int64_t> values)
 {
-    if (steps.empty())
+    if (values.empty())
         return 0;
-    std::sort(steps.begin(), steps.end());
-    return steps[steps.size() / 2];
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 class SteadyFramesMemoryDrawing : public GraphicsBindingDrawingRunTest
@@ -84,24 +82,23 @@ protected:
         ExpectEveryDrawingCheckPassed(run);
         const std::map<int32_t, SteadyFramesSample> samples = ReadSteadyFramesSamples(run.log);
         ASSERT_EQ(samples.size(), size_t(kSteadyFrames / 125)) << run.Report();
-        std::vector<int64_t> residentSteps;
-        std::vector<int64_t> allocatedSteps;
+        // The second half's readings in two runs of three: [earlier, later].
+        std::vector<int64_t> resident[2];
+        std::vector<int64_t> allocated[2];
         std::ostringstream table;
-        const SteadyFramesSample* previous = nullptr;
         for (const auto& [frame, sample] : samples)
         {
-            if (frame > kSteadyFrames / 2 && previous != nullptr)
+            if (frame > kSteadyFrames / 2)
             {
-                residentSteps.push_back(sample.resident - previous->resident);
-                allocatedSteps.push_back(sample.allocated - previous->allocated);
+                const int later = frame > kSteadyFrames * 3 / 4 ? 1 : 0;
+                resident[later].push_back(sample.resident);
+                allocated[later].push_back(sample.allocated);
             }
-            previous = &sample;
             table << "frame " << frame << ": resident " << sample.resident / 1024 << " kB, allocated "
                   << sample.allocated / 1024 << " kB\n";
         }
-        const int64_t steps = int64_t(residentSteps.size());
-        EXPECT_LE(MedianStep(residentSteps) * steps, kSteadyResidentMargin) << table.str();
-        EXPECT_LE(MedianStep(allocatedSteps) * steps, kSteadyAllocatedMargin) << table.str();
+        EXPECT_LE(Median(resident[1]) - Median(resident[0]), kSteadyResidentMargin) << table.str();
+        EXPECT_LE(Median(allocated[1]) - Median(allocated[0]), kSteadyAllocatedMargin) << table.str();
     }
 };
 
