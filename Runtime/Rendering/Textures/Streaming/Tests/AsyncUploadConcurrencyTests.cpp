@@ -48,6 +48,33 @@ struct ConcurrentStreamedTexture
     size_t uploadsWhenDestroyed = 0;
 };
 
+// The file system and the file reader the streamed loads need: made for the test when the runner
+// has none, and destroyed with the scope however the test ends.
+class StreamingServicesScope
+{
+public:
+    StreamingServicesScope() : m_OwnFileSystem(GetFileSystem() == nullptr), m_OwnReader(GetAsyncReadManager() == nullptr)
+    {
+        if (m_OwnFileSystem)
+            CreateFileSystem();
+        if (m_OwnReader)
+            CreateAsyncReadManager();
+    }
+    ~StreamingServicesScope()
+    {
+        if (m_OwnReader)
+            DestroyAsyncReadManager();
+        if (m_OwnFileSystem)
+            DestroyFileSystem();
+    }
+    StreamingServicesScope(const StreamingServicesScope&) = delete;
+    StreamingServicesScope& operator=(const StreamingServicesScope&) = delete;
+
+private:
+    const bool m_OwnFileSystem;
+    const bool m_OwnReader;
+};
+
 class AsyncUploadConcurrency : public TextureTestBase
 {
 protected:
@@ -106,6 +133,32 @@ protected:
         return texture;
     }
 
+    // The resource file written and a streamed texture made over each of its payloads.
+    std::vector<ConcurrentStreamedTexture> MakeStreamedTextures()
+    {
+        std::vector<ConcurrentStreamedTexture> textures(kConcurrentTextureCount);
+        WriteResourceFile(textures);
+        for (int32_t index = 0; index < kConcurrentTextureCount; ++index)
+        {
+            textures[size_t(index)].texture = MakeStreamedTexture(textures[size_t(index)], index);
+            textures[size_t(index)].id = textures[size_t(index)].texture->GetFirstTextureID();
+        }
+        return textures;
+    }
+
+    // The loading thread: queues every texture's streamed upload as the loader's AfterRead does,
+    // counting in `queued` the textures handed over.
+    static std::thread StartLoader(std::vector<ConcurrentStreamedTexture>& textures, std::atomic<int32_t>& queued)
+    {
+        return std::thread([&textures, &queued] {
+            for (ConcurrentStreamedTexture& entry : textures)
+            {
+                entry.texture->ApplyLoadedStateThreaded();
+                queued.fetch_add(1, std::memory_order_release);
+            }
+        });
+    }
+
     size_t CountUploads(TextureID id) const
     {
         size_t count = 0;
@@ -158,18 +211,7 @@ private:
 
 TEST_F(AsyncUploadConcurrency, StreamedLoadsWithJobsWhileTexturesAreDestroyedAndWaitedFor)
 {
-    bool ownFileSystem = false;
-    bool ownReader = false;
-    if (GetFileSystem() == nullptr)
-    {
-        CreateFileSystem();
-        ownFileSystem = true;
-    }
-    if (GetAsyncReadManager() == nullptr)
-    {
-        CreateAsyncReadManager();
-        ownReader = true;
-    }
+    const StreamingServicesScope services;
     AsyncUploadManager& manager = *GetAsyncUploadManager();
     for (const int32_t workers : {0, 7})
     {
@@ -180,22 +222,10 @@ TEST_F(AsyncUploadConcurrency, StreamedLoadsWithJobsWhileTexturesAreDestroyedAnd
         if (workers == 0 && IsJobQueueCreated())
             continue; // the runner's own queue: the inline row cannot run here
         m_Device.uploads.clear();
-        std::vector<ConcurrentStreamedTexture> textures(kConcurrentTextureCount);
-        WriteResourceFile(textures);
-        for (int32_t index = 0; index < kConcurrentTextureCount; ++index)
-        {
-            textures[size_t(index)].texture = MakeStreamedTexture(textures[size_t(index)], index);
-            textures[size_t(index)].id = textures[size_t(index)].texture->GetFirstTextureID();
-        }
+        std::vector<ConcurrentStreamedTexture> textures = MakeStreamedTextures();
         LogCapture log;
         std::atomic<int32_t> queued {0};
-        std::thread loader([&] {
-            for (ConcurrentStreamedTexture& entry : textures)
-            {
-                entry.texture->ApplyLoadedStateThreaded();
-                queued.fetch_add(1, std::memory_order_release);
-            }
-        });
+        std::thread loader = StartLoader(textures, queued);
         int32_t handled = 0;
         for (int32_t round = 0; round < 200000 && (handled < kConcurrentTextureCount || manager.GetRequestsQueued() != 0);
              ++round)
@@ -256,10 +286,6 @@ TEST_F(AsyncUploadConcurrency, StreamedLoadsWithJobsWhileTexturesAreDestroyedAnd
         if (ownQueue)
             DestroyJobQueue();
     }
-    if (ownReader)
-        DestroyAsyncReadManager();
-    if (ownFileSystem)
-        DestroyFileSystem();
 }
 
 // A texture destroyed while its read is under way waits for the upload on the device's thread; once
@@ -267,18 +293,7 @@ TEST_F(AsyncUploadConcurrency, StreamedLoadsWithJobsWhileTexturesAreDestroyedAnd
 // for another texture, so the wait must not read anything of the record but what the handle holds.
 TEST_F(AsyncUploadConcurrency, TexturesDestroyedWhileTheDeviceThreadFinishesTheirUploadsLeaveReusedRecordsAlone)
 {
-    bool ownFileSystem = false;
-    bool ownReader = false;
-    if (GetFileSystem() == nullptr)
-    {
-        CreateFileSystem();
-        ownFileSystem = true;
-    }
-    if (GetAsyncReadManager() == nullptr)
-    {
-        CreateAsyncReadManager();
-        ownReader = true;
-    }
+    const StreamingServicesScope services;
     const bool ownQueue = !IsJobQueueCreated();
     if (ownQueue)
         CreateJobQueue("AsyncUploadReuseJobs", "AsyncUploadReuseWorker", 3);
@@ -287,13 +302,7 @@ TEST_F(AsyncUploadConcurrency, TexturesDestroyedWhileTheDeviceThreadFinishesThei
     SetGfxDevice(&device);
     SetExecutingGfxDevice(&device);
 
-    std::vector<ConcurrentStreamedTexture> textures(kConcurrentTextureCount);
-    WriteResourceFile(textures);
-    for (int32_t index = 0; index < kConcurrentTextureCount; ++index)
-    {
-        textures[size_t(index)].texture = MakeStreamedTexture(textures[size_t(index)], index);
-        textures[size_t(index)].id = textures[size_t(index)].texture->GetFirstTextureID();
-    }
+    std::vector<ConcurrentStreamedTexture> textures = MakeStreamedTextures();
     LogCapture log;
     std::atomic<int32_t> queued {0};
     std::atomic<bool> stopDevice {false};
@@ -305,13 +314,7 @@ TEST_F(AsyncUploadConcurrency, TexturesDestroyedWhileTheDeviceThreadFinishesThei
             std::this_thread::yield();
         }
     });
-    std::thread loader([&] {
-        for (ConcurrentStreamedTexture& entry : textures)
-        {
-            entry.texture->ApplyLoadedStateThreaded();
-            queued.fetch_add(1, std::memory_order_release);
-        }
-    });
+    std::thread loader = StartLoader(textures, queued);
     // Each texture goes a few queued textures after its own, when its read has often started.
     for (int32_t destroyed = 0; destroyed < kConcurrentTextureCount;)
     {
@@ -342,8 +345,4 @@ TEST_F(AsyncUploadConcurrency, TexturesDestroyedWhileTheDeviceThreadFinishesThei
     std::remove(m_Path.c_str());
     if (ownQueue)
         DestroyJobQueue();
-    if (ownReader)
-        DestroyAsyncReadManager();
-    if (ownFileSystem)
-        DestroyFileSystem();
 }
