@@ -24,8 +24,9 @@
 // bounded time (no loop depends on a stored count beyond the bytes that hold it).
 //
 // Input: byte 0 picks the class (bits 0-3, modulo 9, in the order above) and the read (bit 4:
-// type-checked); bits 5-6 point a read reference (a lens flare's flare, the settings' data) at
-// nothing, the target's flare or the target's data asset; the rest is the object's bytes.
+// type-checked); bits 5-6 leave a read reference (a lens flare's flare, the settings' data) as the
+// bytes named it (0) or point it at the target's flare (1), the target's data asset (2) or an
+// instance no object has (3); the rest is the object's bytes.
 #include <cmath>
 #include <cstring>
 #include <cstdint>
