@@ -134,10 +134,8 @@ void ShaderParameterSheet::Clear(bool keepStorage)
     m_Hash = m_LayoutHash = 0;
 }
 
-bool ShaderParameterSheet::MakeOwned()
+bool ShaderParameterSheet::CopyViewedArrays()
 {
-    if (m_OwnsArrays)
-        return true;
     // A viewed image: the arrays move into owned storage of exactly their size.
     int32_t* names = nullptr;
     uint32_t* packed = nullptr;
@@ -203,16 +201,6 @@ bool ShaderParameterSheet::GrowNames(uint32_t size)
     if (size > m_NameCapacity)
         Reserve(size > m_NameCapacity * 2 ? size : m_NameCapacity * 2);
     return size <= m_NameCapacity;
-}
-
-int32_t ShaderParameterSheet::Find(ShaderParamType type, int32_t nameID) const
-{
-    if (type < 0 || type >= kShaderParamTypeCount)
-        return -1;
-    for (int32_t i = GetSectionBegin(type), end = GetSectionEnd(type); i < end; ++i)
-        if (m_Names[i] == nameID)
-            return i;
-    return -1;
 }
 
 bool ShaderParameterSheet::HasProperty(int32_t nameID) const

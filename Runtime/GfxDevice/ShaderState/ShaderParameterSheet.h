@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 #include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID, ComputeBufferID
 #include "Runtime/Memory/MemoryLabels.h"
 
@@ -154,6 +156,56 @@ constexpr uint32_t PackShaderParamWord(uint32_t offset, uint32_t count)
 }
 constexpr uint32_t GetShaderParamOffset(uint32_t packed) { return packed & kShaderParamOffsetMask; }
 constexpr uint32_t GetShaderParamCount(uint32_t packed) { return (packed >> kShaderParamCountShift) & kShaderParamCountMask; }
+
+// The first index in [begin, end) holding `nameID`, or -1. A section is a few dozen names at most
+// and is scanned on every parameter of every pass applied, so four names are compared at once and
+// the loop runs to the end of the section instead of leaving at the match: its trip count is then
+// the same for every name of a sheet and predicted, where an exit at a varying position was a
+// mispredicted branch per lookup. Loads stay inside [begin, end): the last block overlaps the one
+// before it when the count is not a multiple of four.
+inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, int32_t nameID)
+{
+    const int32_t count = end - begin;
+    if (count < 4)
+    {
+        for (int32_t i = begin; i < end; ++i)
+            if (names[i] == nameID)
+                return i;
+        return -1;
+    }
+    const __m128i wanted = _mm_set1_epi32(nameID);
+    const int32_t* at = names + begin;
+    // The lowest set bit is the first match, as the name-by-name scan answered.
+    uint64_t found = 0;
+    int32_t block = 0;
+    for (; block + 4 <= count && block < 64; block += 4)
+    {
+        const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + block));
+        found |= uint64_t(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted))))) << block;
+    }
+    if (found != 0)
+        return begin + __builtin_ctzll(found);
+    if (block >= 64)
+    {
+        // Longer sections (rare) go on block by block and leave at the match.
+        for (; block + 4 <= count; block += 4)
+        {
+            const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + block));
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted)));
+            if (mask != 0)
+                return begin + block + __builtin_ctz(unsigned(mask));
+        }
+    }
+    if (block < count)
+    {
+        const int32_t last = count - 4;
+        const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted)));
+        if (mask != 0)
+            return begin + last + __builtin_ctz(unsigned(mask));
+    }
+    return -1;
+}
 
 /// A property queued for CommitPendingProperties.
 struct ShaderPendingProperty
@@ -300,7 +352,12 @@ public:
     int32_t GetSectionBegin(ShaderParamType type) const { return type == 0 ? 0 : m_SectionEnds[type - 1]; }
     int32_t GetSectionEnd(ShaderParamType type) const { return m_SectionEnds[type]; }
     /// The property index of `nameID` in its section, or -1.
-    int32_t Find(ShaderParamType type, int32_t nameID) const;
+    int32_t Find(ShaderParamType type, int32_t nameID) const
+    {
+        if (type < 0 || type >= kShaderParamTypeCount)
+            return -1;
+        return FindSheetName(m_Names, GetSectionBegin(type), GetSectionEnd(type), nameID);
+    }
     /// True when any section holds `nameID`.
     bool HasProperty(int32_t nameID) const;
     int32_t GetNameID(int32_t index) const { return m_Names[index]; }
@@ -353,7 +410,9 @@ private:
     /// Stores handle and dimension and reports a dimension that does not match the declared one.
     void AssignTextureValue(uint32_t entryOffset, int32_t nameID, TextureID textureID, int32_t dimension);
     uint8_t* TextureEntryBytes(uint32_t entryOffset) { return m_Values + entryOffset; }
-    bool MakeOwned();
+    /// Every setter's first step: inline, as the arrays are owned but for a viewed image.
+    bool MakeOwned() { return m_OwnsArrays || CopyViewedArrays(); }
+    bool CopyViewedArrays();
     void FreeArrays();
 
     std::atomic<int32_t> m_RefCount {1};

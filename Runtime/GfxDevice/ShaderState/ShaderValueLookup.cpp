@@ -19,7 +19,8 @@ const uint8_t* GetDefaultShaderValue(ShaderParamType type)
     return type == kShaderParamMatrix ? reinterpret_cast<const uint8_t*>(kIdentityShaderMatrix) : kZeroShaderValue;
 }
 
-bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderParamType type, ShaderValueSource source,
+// Every parameter of every pass applied comes here: kept inline in the lookup, one word read.
+inline bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderParamType type, ShaderValueSource source,
     ShaderValueLookup& result)
 {
     if (sheet == nullptr)
@@ -27,10 +28,11 @@ bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderPara
     const int32_t index = sheet->Find(type, nameID);
     if (index < 0)
         return false;
-    result.data = sheet->GetValueData(index);
-    result.availableCount = sheet->GetArraySize(index);
+    const uint32_t packed = sheet->GetPackedWord(index);
+    result.sourceOffset = GetShaderParamOffset(packed);
+    result.data = sheet->GetValueBytes() + result.sourceOffset;
+    result.availableCount = int32_t(GetShaderParamCount(packed));
     result.source = source;
-    result.sourceOffset = GetShaderParamOffset(sheet->GetPackedWord(index));
     return true;
 }
 
@@ -144,7 +146,7 @@ ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const 
     }
     // A built-in id addresses the device's store whatever the sheets hold; one the store cannot
     // answer (another kind, an index past its list) goes on to the sheets and the default.
-    if (LookupBuiltinValue(builtins, nameID, type, result) ||
+    if ((GetBuiltinPropertyKind(nameID) != kBuiltinPropertyNone && LookupBuiltinValue(builtins, nameID, type, result)) ||
         LookupInSheet(local, nameID, type, kShaderValueFromLocal, result) ||
         LookupInSheet(global, nameID, type, kShaderValueFromGlobal, result))
         return result;

@@ -65,6 +65,43 @@ TEST(ShaderParameterSheetTest, EachKindHasItsOwnSectionInTheFixedOrder)
     EXPECT_EQ(texture->dimension, 2);
 }
 
+// Sections are searched several names at a time: every section length up to past the longest
+// block run, each name at every position, with neighbouring sections whose names a search reading
+// outside its own would find, in a copy whose arrays end exactly at the last section (sanitizer
+// builds see a read past them).
+TEST(ShaderParameterSheetTest, EveryNameIsFoundAtItsIndexInSectionsOfAnyLength)
+{
+    for (int32_t count = 0; count <= 72; ++count)
+    {
+        SCOPED_TRACE(count);
+        std::vector<int32_t> floats;
+        std::vector<int32_t> vectors;
+        ShaderParameterSheet built;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            floats.push_back(SheetName(("_SheetFindFloat" + std::to_string(i)).c_str()));
+            vectors.push_back(SheetName(("_SheetFindVector" + std::to_string(i)).c_str()));
+            built.SetFloat(floats.back(), float(i));
+            built.SetVector(vectors.back(), SheetVector(float(i)));
+        }
+        // A name appended a second time: the first of the two answers, as before the second.
+        if (count > 0)
+            built.FindOrAddProperty(floats.back(), kShaderParamFloat, 1, kShaderPropertyFlagAppend);
+        const int32_t floatCount = count > 0 ? count + 1 : 0;
+        const ShaderParameterSheet sheet(kMemMaterial, built);
+        ASSERT_EQ(sheet.GetSectionEnd(kShaderParamFloat), floatCount);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(sheet.Find(kShaderParamFloat, floats[i]), i);
+            EXPECT_EQ(sheet.Find(kShaderParamVector, vectors[i]), floatCount + i);
+            EXPECT_EQ(sheet.Find(kShaderParamFloat, vectors[i]), -1);
+            EXPECT_EQ(sheet.Find(kShaderParamVector, floats[i]), -1);
+        }
+        EXPECT_EQ(sheet.Find(kShaderParamFloat, SheetName("_SheetFindAbsent")), -1);
+        EXPECT_EQ(sheet.Find(kShaderParamMatrix, count > 0 ? vectors[0] : 0), -1);
+    }
+}
+
 TEST(ShaderParameterSheetTest, ThePackedWordHoldsOffsetAndCount)
 {
     EXPECT_EQ(PackShaderParamWord(0x12345, 1023), 0x12345u | (1023u << 20));
