@@ -83,7 +83,12 @@ bool IsCreatableType(const TypeRecord* type);
 
 #define QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Class, id, init, postInit, cleanup) \
     QUELT_IMPLEMENT_OBJECT_CLASS_COMMON(Class) \
-    const TypeRecord* Class::GetClassTypeRecord() { return GetClassCatalogueRecord(id); } \
+    const TypeRecord* Class::GetClassTypeRecord() \
+    { \
+        /* The catalogue's records never move: its search runs once, not on every class test. */ \
+        static const TypeRecord* const record = GetClassCatalogueRecord(id); \
+        return record; \
+    } \
     static ClassRegistrar s_ClassRegistrar_##Class([] { \
         RegisterCatalogueClass(id, &Class::CreateInstance, int32_t(sizeof(Class)), ClassCallbacks{init, postInit, cleanup}); \
     });
