@@ -1,5 +1,5 @@
 // Renderers against their plain peers in the same run, on the null device:
-// - 100,000 mesh renderers of the registry flattened into render nodes on 1 and 7 workers, in
+// - 100,000 mesh renderers of the registry flattened into render nodes on 1, 3 and 7 workers, in
 //   nodes per second per core, against memcpy of 100,000 node-sized records; each reports the heap
 //   allocations a frame makes on every thread (counted by the allocation count hook after the
 //   first, warming frame: the aim is 0). The renderers hold no material: a material without a
@@ -187,11 +187,14 @@ protected:
             TimeByPrefix("BM_MemcpyNodeRecords"));
         PrintRatio("BM_DispatchMovedRenderers", TimeByPrefix("BM_DispatchMovedRenderers"), "BM_PlainBoundsLoop",
             TimeByPrefix("BM_PlainBoundsLoop"));
+        // The speed-up of 3 and 7 workers: one worker's time over theirs.
+        for (const char* workers : {"BM_FlattenMeshRenderers/3", "BM_FlattenMeshRenderers/7"})
+            PrintRatio("BM_FlattenMeshRenderers/1", TimeByPrefix("BM_FlattenMeshRenderers/1"), workers, TimeByPrefix(workers));
     }
 };
 } // namespace
 
-BENCHMARK(BM_FlattenMeshRenderers)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlattenMeshRenderers)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyNodeRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DispatchMovedRenderers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBoundsLoop)->Unit(benchmark::kMillisecond);

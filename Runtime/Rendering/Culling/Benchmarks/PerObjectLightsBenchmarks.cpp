@@ -1,5 +1,5 @@
 // Per-object light lists against their plain peer in the same run: 10,000 render nodes and 64
-// point lights, in light-node pairs per second, built as jobs on 1 and 7 workers against a plain
+// point lights, in light-node pairs per second, built as jobs on 1, 3 and 7 workers against a plain
 // nested loop on one thread that makes the same layer and bounds tests and keeps each node's
 // lights sorted; with the heap allocations a warm frame makes outside "TempJobAlloc" (the aim is 0).
 #include <benchmark/benchmark.h>
@@ -158,7 +158,12 @@ const bool kPerObjectLightsRatioOne = BenchmarkTimesReporter::RegisterRatio(
     "BM_PerObjectLights/10000/64/1/real_time", "BM_PerObjectLightsNestedLoop/10000/64");
 const bool kPerObjectLightsRatioSeven = BenchmarkTimesReporter::RegisterRatio(
     "BM_PerObjectLights/10000/64/7/real_time", "BM_PerObjectLightsNestedLoop/10000/64");
+// The speed-up of 3 and 7 workers: one worker's time over theirs.
+const bool kPerObjectLightsSpeedUpThree = BenchmarkTimesReporter::RegisterRatio(
+    "BM_PerObjectLights/10000/64/1/real_time", "BM_PerObjectLights/10000/64/3/real_time");
+const bool kPerObjectLightsSpeedUpSeven = BenchmarkTimesReporter::RegisterRatio(
+    "BM_PerObjectLights/10000/64/1/real_time", "BM_PerObjectLights/10000/64/7/real_time");
 } // namespace
 
-BENCHMARK(BM_PerObjectLights)->Args({10000, 64, 1})->Args({10000, 64, 7})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PerObjectLights)->ArgsProduct({{10000}, {64}, {1, 3, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PerObjectLightsNestedLoop)->Args({10000, 64})->Unit(benchmark::kMillisecond);

@@ -2,7 +2,7 @@
 // - node culling of 100,000 and 1,000,000 nodes on 1, 3 and 7 workers, in ns per node, against a
 //   tight loop that tests the same bounds against the same 6 planes on one thread and against
 //   memcpy of the node and bounds arrays (the bandwidth limit); the ratios show the scaling;
-// - the render node queue build for 100,000 visible mesh renderers on 1 and 7 workers, in nodes
+// - the render node queue build for 100,000 visible mesh renderers on 1, 3 and 7 workers, in nodes
 //   per second, against memcpy of as many node-sized records, with the heap allocations a frame
 //   makes outside "TempJobAlloc" (after a warming frame; the aim is 0) and the queue's pages.
 #include <benchmark/benchmark.h>
@@ -267,9 +267,17 @@ protected:
             const std::string one = std::string("BM_CullNodes/") + size + "/1";
             const std::string seven = std::string("BM_CullNodes/") + size + "/7";
             PrintRatio(seven.c_str(), TimeByPrefix(seven.c_str()), one.c_str(), TimeByPrefix(one.c_str()));
+            // The speed-up of 3 and 7 workers: one worker's time over theirs.
+            for (const char* workers : {"/3", "/7"})
+            {
+                const std::string many = std::string("BM_CullNodes/") + size + workers;
+                PrintRatio(one.c_str(), TimeByPrefix(one.c_str()), many.c_str(), TimeByPrefix(many.c_str()));
+            }
         }
         for (const char* build : {"BM_BuildRenderNodeQueue/1", "BM_BuildRenderNodeQueue/7"})
             PrintRatio(build, TimeByPrefix(build), "BM_MemcpyRenderNodes", TimeByPrefix("BM_MemcpyRenderNodes"));
+        for (const char* build : {"BM_BuildRenderNodeQueue/3", "BM_BuildRenderNodeQueue/7"})
+            PrintRatio("BM_BuildRenderNodeQueue/1", TimeByPrefix("BM_BuildRenderNodeQueue/1"), build, TimeByPrefix(build));
     }
 };
 } // namespace
@@ -277,7 +285,7 @@ protected:
 BENCHMARK(BM_CullNodes)->ArgsProduct({{100000, 1000000}, {1, 3, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TightPlaneLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyNodesAndBounds)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildRenderNodeQueue)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildRenderNodeQueue)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyRenderNodes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

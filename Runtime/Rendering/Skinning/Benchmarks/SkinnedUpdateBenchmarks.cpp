@@ -1,6 +1,6 @@
 // The skinned mesh update system against its record-less peer in the same run, on the null
 // device: 1,000 renderers of 60 bones each, all updated offscreen (so every frame refreshes every
-// renderer's matrices and bone-box bounds), in ms per frame through the renderer update on 1 and 7
+// renderer's matrices and bone-box bounds), in ms per frame through the renderer update on 1, 3 and 7
 // workers, against the record-less refresh of the same renderers (bones read from their Transforms)
 // on the calling thread.
 #include <benchmark/benchmark.h>
@@ -125,11 +125,16 @@ void BM_SkinnedRecordLessUpdate(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SkinnedUpdateSystem)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinnedUpdateSystem)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinnedRecordLessUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const bool s_SkinnedUpdateRatioOneWorker =
     BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/1/real_time", "BM_SkinnedRecordLessUpdate/real_time");
 const bool s_SkinnedUpdateRatioSevenWorkers =
     BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/7/real_time", "BM_SkinnedRecordLessUpdate/real_time");
+// The speed-up of 3 and 7 workers: one worker's time over theirs.
+const bool s_SkinnedUpdateSpeedUpThree =
+    BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/1/real_time", "BM_SkinnedUpdateSystem/3/real_time");
+const bool s_SkinnedUpdateSpeedUpSeven =
+    BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/1/real_time", "BM_SkinnedUpdateSystem/7/real_time");
 } // namespace
