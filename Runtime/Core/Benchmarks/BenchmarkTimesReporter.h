@@ -25,10 +25,14 @@ public:
                 continue;
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Iteration && m_Medians.count(name) == 0)
+            {
                 m_Times[name] = run.GetAdjustedRealTime();
+                m_CpuTimes[name] = run.GetAdjustedCPUTime();
+            }
             else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
             {
                 m_Times[name] = run.GetAdjustedRealTime();
+                m_CpuTimes[name] = run.GetAdjustedCPUTime();
                 m_Medians.insert(name);
             }
         }
@@ -41,6 +45,8 @@ public:
         PrintRatios();
         for (const auto& [engine, peer] : RegisteredRatios())
             PrintRatio(engine, RegisteredTime(engine), peer, RegisteredTime(peer));
+        for (const auto& [engine, peer] : RegisteredCpuRatios())
+            PrintCpuRatio(engine, RegisteredTime(engine, m_CpuTimes), peer, RegisteredTime(peer, m_CpuTimes));
     }
 
     /// A further ratio the reporter prints after PrintRatios: for benchmark files that share a
@@ -50,6 +56,13 @@ public:
     static bool RegisterRatio(const std::string& engine, const std::string& peer)
     {
         RegisteredRatios().emplace_back(engine, peer);
+        return true;
+    }
+    /// The same from the CPU time of the thread that runs each benchmark: for a pair whose wall
+    /// time also holds work of other threads that is not the engine's (a software rasteriser's).
+    static bool RegisterCpuRatio(const std::string& engine, const std::string& peer)
+    {
+        RegisteredCpuRatios().emplace_back(engine, peer);
         return true;
     }
 
@@ -79,10 +92,21 @@ protected:
 
     /// The time of the run with exactly this name, else of the first run (in name order) whose
     /// name continues it after a '/'; 0 when none ran.
-    double RegisteredTime(const std::string& name) const
+    double RegisteredTime(const std::string& name) const { return RegisteredTime(name, m_Times); }
+
+    /// RegisteredTime in one of the two time tables.
+    static double RegisteredTime(const std::string& name, const std::map<std::string, double>& times)
     {
-        const auto found = m_Times.find(name);
-        return found != m_Times.end() ? found->second : TimeByPrefix(name + "/");
+        const auto found = times.find(name);
+        if (found != times.end())
+            return found->second;
+        const std::string prefix = name + "/";
+        for (const auto& [run, time] : times)
+        {
+            if (run.compare(0, prefix.size(), prefix) == 0)
+                return time;
+        }
+        return 0.0;
     }
 
     /// Prints "ratio ENGINE / PEER: R" when both times are known.
@@ -92,14 +116,27 @@ protected:
             std::printf("ratio %s / %s: %.2f\n", engine.c_str(), peer.c_str(), engineTime / peerTime);
     }
 
+    /// Prints "ratio ENGINE / PEER (CPU time): R" when both CPU times are known.
+    static void PrintCpuRatio(const std::string& engine, double engineTime, const std::string& peer, double peerTime)
+    {
+        if (engineTime > 0.0 && peerTime > 0.0)
+            std::printf("ratio %s / %s (CPU time): %.2f\n", engine.c_str(), peer.c_str(), engineTime / peerTime);
+    }
+
 private:
     static std::vector<std::pair<std::string, std::string>>& RegisteredRatios()
     {
         static std::vector<std::pair<std::string, std::string>> ratios;
         return ratios;
     }
+    static std::vector<std::pair<std::string, std::string>>& RegisteredCpuRatios()
+    {
+        static std::vector<std::pair<std::string, std::string>> ratios;
+        return ratios;
+    }
 
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_CpuTimes;
     std::set<std::string> m_Medians;
 };
 

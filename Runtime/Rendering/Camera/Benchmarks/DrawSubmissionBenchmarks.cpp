@@ -687,9 +687,11 @@ void BM_CommandBufferDrawsVulkan(benchmark::State& state)
     ReportDrawBenchPerDraw(state);
 }
 
-const bool g_DrawSubmissionGLRatio = BenchmarkTimesReporter::RegisterRatio("BM_CameraDrawSubmissionGL", "BM_DirectDrawsGL");
+// From the main thread's CPU time: the wall time also holds the software rasteriser's threads,
+// which are neither side's cost and dilute the ratio.
+const bool g_DrawSubmissionGLRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_CameraDrawSubmissionGL", "BM_DirectDrawsGL");
 const bool g_DrawSubmissionVulkanRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_CameraDrawSubmissionVulkan", "BM_CommandBufferDrawsVulkan");
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_CameraDrawSubmissionVulkan", "BM_CommandBufferDrawsVulkan");
 } // namespace
 
 BENCHMARK(BM_CameraDrawSubmissionGL)->Unit(benchmark::kMicrosecond);

@@ -353,6 +353,8 @@ void BM_DirectDrawMeshGL(benchmark::State& state)
 
 const bool g_ExecNullRatio = BenchmarkTimesReporter::RegisterRatio("BM_ExecuteDrawMeshNull", "BM_DirectDrawMeshNull");
 const bool g_ExecGLRatio = BenchmarkTimesReporter::RegisterRatio("BM_ExecuteDrawMeshGL", "BM_DirectDrawMeshGL");
+// The same without the rasteriser's threads, which the wall time holds on both sides.
+const bool g_ExecGLCpuRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_ExecuteDrawMeshGL", "BM_DirectDrawMeshGL");
 }
 
 BENCHMARK(BM_ExecuteDrawMeshNull)->Unit(benchmark::kMillisecond);
