@@ -2,8 +2,9 @@
 # another's takes its focus from an input-capture window and its pixels from a window frame being
 # read back. They take turns on the desktop with the other windowed tests
 # (Platform/Linux/Tests/DesktopFocusLock.cmake); every test of the GL runner named for Vulkan is one,
-# and so are the sample frame's player windows, whose contents are read back.
+# and so are the sample frame's player windows (in the sample game's runner), whose contents are
+# read back.
 quelt_desktop_tests(OpenGLTests
   *Vulkan*
-  SampleFrameTests.*
   GfxSceneTargets.TheRenderTextureAndTheBackBufferReadBackTheClearAndTheTriangleOnEveryDevice)
+quelt_desktop_tests(SampleGameTests SampleFrameTests.*)
