@@ -73,6 +73,8 @@ function(quelt_module name)
   endforeach()
   list(REMOVE_DUPLICATES modules)
   set_target_properties(${name} PROPERTIES QUELT_MODULES "${modules}")
+  # The shipped build compiles every module, whether the player links it or not (quelt_shipped_target).
+  set_property(GLOBAL APPEND PROPERTY QUELT_ALL_MODULES ${name})
 endfunction()
 
 # quelt_test_objects(RUNNER): the object library that collects a layer's test sources, so that each
@@ -155,6 +157,18 @@ function(quelt_desktop_tests runner)
   set_property(GLOBAL APPEND PROPERTY QUELT_DESKTOP_TESTS_${runner} ${ARGN})
 endfunction()
 
+# quelt_shipped_tests(RUNNER TESTS...): tests of the runner (full names or patterns) that check the
+# shipped programs themselves, as built by the normal (unsanitized, optimised) build. There they run
+# in one entry of their own, RUNNER.Shipped, labelled "shipped" (`ctest -L shipped` runs every such
+# entry), which the runner's shards and desktop entry leave out; a pattern also listed as a desktop
+# test makes the entry take the desktop lock. In the sanitizer builds, which run every test, they
+# stay in the shards and the desktop entry like any other test. Without TESTS the runner is only
+# built for the shipped checks, for entries of its own labelled "shipped".
+function(quelt_shipped_tests runner)
+  set_property(GLOBAL APPEND PROPERTY QUELT_SHIPPED_TESTS_${runner} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QUELT_SHIPPED_RUNNERS ${runner})
+endfunction()
+
 # quelt_sharded_test(NAME COMMAND SHARDS [FILTER filter] [ENVIRONMENT vars...] [PROPERTIES ...]):
 # NAME.Shard1 ... NAME.ShardN, each running the command with the test framework's sharding
 # variables (the test main clears them once its tests are chosen, so a test that starts its own
@@ -195,9 +209,32 @@ function(quelt_register_test_shards)
     endif()
     get_property(desktop GLOBAL PROPERTY QUELT_DESKTOP_TESTS_${runner})
     set(filter "")
+    set(shipped "")
+    if(NOT QUELT_SANITIZE)
+      get_property(shipped GLOBAL PROPERTY QUELT_SHIPPED_TESTS_${runner})
+    endif()
+    if(shipped)
+      set(shippedLock "")
+      foreach(pattern ${shipped})
+        if(pattern IN_LIST desktop)
+          list(REMOVE_ITEM desktop ${pattern})
+          set(shippedLock RESOURCE_LOCK QueltDesktopFocus)
+        endif()
+      endforeach()
+      list(JOIN shipped ":" joined)
+      set(filter "-${joined}")
+      add_test(NAME ${runner}.Shipped COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
+      set_tests_properties(${runner}.Shipped PROPERTIES
+        ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_TIMEOUT}"
+        TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} LABELS shipped COST 1000 ${shippedLock})
+    endif()
     if(desktop)
       list(JOIN desktop ":" joined)
-      set(filter "-${joined}")
+      if(filter)
+        set(filter "${filter}:${joined}")
+      else()
+        set(filter "-${joined}")
+      endif()
       add_test(NAME ${runner}.Desktop COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined})
       # The desktop entries run one after another, so ctest starts them first (a fresh build folder
       # has no measured costs): started in turn with the rest, the last ran alone at the end of the
@@ -215,6 +252,7 @@ endfunction()
 # finds it and built whenever the tests are.
 function(quelt_test_program name)
   add_executable(${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QUELT_TEST_PROGRAMS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUELT_TEST_PROGRAM_DIR})
   quelt_project_warnings(${name})
 endfunction()
@@ -229,6 +267,7 @@ function(quelt_benchmark name)
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;MODULES" ${ARGN})
   add_executable(${name})
+  set_property(GLOBAL APPEND PROPERTY QUELT_BENCHMARK_PROGRAMS ${name})
   quelt_add_batched(${name} ${QUELT_SOURCE_BATCH_SIZE} ${ARG_SOURCES})
   quelt_project_warnings(${name})
   # The benchmark programs' own code carries no debug information (the engine code they time keeps
@@ -612,4 +651,23 @@ function(quelt_binding_tables outputs flag extension folder)
     list(APPEND generated ${output})
   endforeach()
   set(${outputs} ${generated} PARENT_SCOPE)
+endfunction()
+
+# quelt_shipped_target(): QueltShipped, what CI builds with the normal build (g++, optimised): every
+# engine module (so that an error only g++ reports still fails), the player and the sample game
+# beside it, the tools and test programs, the benchmark programs, and the runners that hold a
+# shipped test (quelt_shipped_tests, or an entry labelled "shipped" that runs a runner), with what
+# those runners start. The unit tests' runners are left out: the sanitizer build compiles and runs
+# every test. `cmake --build build` still builds everything.
+function(quelt_shipped_target)
+  add_custom_target(QueltShipped)
+  get_property(modules GLOBAL PROPERTY QUELT_ALL_MODULES)
+  get_property(programs GLOBAL PROPERTY QUELT_TEST_PROGRAMS)
+  get_property(benchmarks GLOBAL PROPERTY QUELT_BENCHMARK_PROGRAMS)
+  get_property(runners GLOBAL PROPERTY QUELT_SHIPPED_RUNNERS)
+  foreach(target ${modules} ${programs} ${benchmarks} ${runners} ${ARGN})
+    if(TARGET ${target})
+      add_dependencies(QueltShipped ${target})
+    endif()
+  endforeach()
 endfunction()
