@@ -1,8 +1,14 @@
-# Entry points for developers and CI. Everything installs what it needs first.
-#   make test           build and run every test (RelWithDebInfo, build/)
-#   make test-sanitize  the same with AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-sanitize/)
+# Entry points for developers and CI (docs/ci.md). Everything installs what it needs first.
+#   make test           build and run every test once, with AddressSanitizer and
+#                       UndefinedBehaviorSanitizer (clang 19, build-sanitize/; make test-sanitize is the same)
+#   make test-shipped   build (below) and run the checks of the shipped programs on it: the player on
+#                       the sample game and its frames on both devices, the benchmark programs' clean
+#                       exits, the memory manager's debug-allocator runs (ctest -L shipped)
 #   make test-tsan      the thread-heavy tests (suites named *Concurrency) with ThreadSanitizer (build-tsan/)
-#   make build          configure and build only
+#   make build          configure and build the normal build (g++, RelWithDebInfo, build/): every engine
+#                       source, the player and the sample game, the tools, the benchmarks and the
+#                       runners of the shipped checks, not the unit tests' runners (cmake --build build
+#                       builds those too)
 #   make run            build the player and the sample game beside it and run it until the game's
 #                       script quits it (failing after RUN_LIMIT_SECONDS), its log on the terminal: in a
 #                       640 x 480 window on DEVICE (glcore, the default, or vulkan: make run DEVICE=vulkan),
@@ -23,12 +29,13 @@ CMAKE_FLAGS ?=
 # Every test run shares one virtual X server of its own (the window and OpenGL tests need one).
 WITH_XSERVER := $(CURDIR)/scripts/with-xserver.sh
 
-.PHONY: deps fuzz-deps layering build run test sanitize-configured build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
+.PHONY: deps fuzz-deps layering build run test test-shipped sanitize-configured build-sanitize test-sanitize build-tsan test-tsan build-fuzz fuzz clean
 
 deps:
 	@scripts/install-deps.sh
 
-# clang and libFuzzer only for the sanitizer and fuzz build: make test needs neither.
+# clang and libFuzzer for the sanitizer and fuzz build (make test, make fuzz); make build and
+# make run need neither.
 fuzz-deps:
 	@scripts/install-deps.sh --fuzz
 
@@ -39,7 +46,7 @@ $(BUILD_DIR)/build.ninja: | deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
 
 build: deps $(BUILD_DIR)/build.ninja
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target QueltShipped
 
 # The sample game's script takes a screenshot ("SampleFrame.png", in the data folder) and quits the
 # player after a few frames. The game draws in a 640 x 480 window on DEVICE: on the display when
@@ -81,10 +88,16 @@ run: deps $(BUILD_DIR)/build.ninja
 # shows why it failed; the step still fails.
 FAILURE_SUMMARY = { python3 $(CURDIR)/scripts/ctest-failure-summary.py . ; exit 1; }
 
-# The layering check runs first: a wrong-way include fails before minutes of building.
+# Every test, compiled and run once, in the sanitizer build. The layering check runs first: a
+# wrong-way include fails before minutes of building.
 test: layering
-	@$(MAKE) --no-print-directory build
-	cd $(BUILD_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS) || $(FAILURE_SUMMARY)
+	@$(MAKE) --no-print-directory build-sanitize
+	cd $(SANITIZE_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS) || $(FAILURE_SUMMARY)
+
+# The entries labelled "shipped" (quelt_shipped_tests in cmake/QueltTargets.cmake, the benchmark
+# programs' clean-exit entries, the debug-allocator runs) on the normal build's optimised programs.
+test-shipped: build
+	cd $(BUILD_DIR) && $(WITH_XSERVER) ctest --output-on-failure --no-tests=error -j $(JOBS) -L shipped || $(FAILURE_SUMMARY)
 
 # The sanitizer build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, the engine
 # objects also carrying libFuzzer's coverage instrumentation (no-ops in a test runner), so the test
@@ -106,8 +119,7 @@ sanitize-configured: fuzz-deps $(SANITIZE_DIR)/build.ninja
 build-sanitize: sanitize-configured
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
-test-sanitize: build-sanitize
-	cd $(SANITIZE_DIR) && $(WITH_XSERVER) ctest --output-on-failure -j $(JOBS) || $(FAILURE_SUMMARY)
+test-sanitize: test
 
 $(TSAN_DIR)/build.ninja: | deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DQUELT_SANITIZE=thread -DQUELT_BUILD_BENCHMARKS=OFF $(CMAKE_FLAGS)
