@@ -33,7 +33,7 @@ RUNNERS = {
     "make build": ("ci",),
     "make test": ("ci",),
     "make build-sanitize": ("ci",),
-    "make test-sanitize": ("ci",),
+    "make test-shipped": ("ci",),
     "make build-tsan": ("ci",),
     "make test-tsan": ("ci",),
     "make fuzz FUZZ_SECONDS=60 FUZZ_SEED=1 FUZZ_RUNS=2000": ("ci",),
