@@ -126,6 +126,7 @@ SharedSceneData& CullResults::GetOrCreateSharedSceneData()
     BuildRenderNodeQueue(kSharedSceneQueueBuildFlags, data->m_RenderNodeQueue);
     if (m_CameraInstanceID != 0)
         AddFrameIntermediateRenderNodes(data->m_RenderNodeQueue, m_Parameters, m_CameraInstanceID);
+    SyncFence(m_LightCullingFence);
     SyncFence(m_ShadowCullingFence);
     m_VisibleLights.CopyTo(data->m_VisibleLights);
     // A view without visible lights gets no per-object light data.

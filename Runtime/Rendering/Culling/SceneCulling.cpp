@@ -21,6 +21,8 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingPrimitives.h"
+#include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -525,23 +527,29 @@ void PrepareShadowCullingRecords(VisibleLightList& lights, dynamic_array<ShadowC
     }
 }
 
-void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results)
+void ScheduleLightCulling(const ScriptableCullingParameters& camera, const CullingParameters& parameters,
+    CullResults& results)
 {
-    (void)parameters;
     const LightManager* lights = GetLightManager();
     const int32_t lightCount = lights != nullptr ? lights->GetLightCount() : 0;
     if (lightCount == 0)
     {
         // No light can be visible; consumers of light culling still see an emptied list.
-        results.m_VisibleLights.m_Lights.resize_uninitialized(0);
+        SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
         results.m_ShadowCullingData.resize_uninitialized(0);
         results.m_VisibleLightIndexMap.resize_uninitialized(0);
+        results.m_LightVisibleFlags.resize_uninitialized(0);
         if (GetCallbackRegistry().lightCulling.GetCount() == 0)
         {
             results.m_VisibleLights.m_Flag = 0;
             results.m_VisibleLights.m_TrailingFlags[0] = 0;
         }
+        return;
     }
+    const QualitySettings* quality = GetQualitySettings();
+    LightCullingCamera block;
+    GetLightCullingCameraParams(camera, quality != nullptr ? quality->GetShadowDistance() : 0.0f, block);
+    CullLights(block, parameters, lights->GetLights(), results);
 }
 
 void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
@@ -553,7 +561,7 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
     {
         if (GetCallbackRegistry().lightCulling.GetCount() > 0 && !results.m_VisibleListsFence.IsEmpty())
             SyncFence(results.m_VisibleListsFence);
-        ScheduleLightCulling(parameters, results);
+        ScheduleLightCulling(camera, parameters, results);
     }
     if (!results.m_SceneCullingFence.IsEmpty())
         SyncFence(results.m_SceneCullingFence);

@@ -58,9 +58,11 @@ void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& par
 /// After the node culling: the jobs that fill the will-render and per-type renderer lists (by
 /// row, then by node position) into `visibleListsFence`. Nothing when no list has nodes.
 void ScheduleVisibleRendererLists(CullResults& results);
-/// Light culling of the view. Without lights and without light-culling consumers the visible
-/// light list is flagged empty and nothing is scheduled.
-void ScheduleLightCulling(const CullingParameters& parameters, CullResults& results);
+/// Light culling of the view (CullLights) into `lightCullingFence`, with the camera's clip
+/// distances and matrices and the quality level's shadow distance. Without lights and without
+/// light-culling consumers the visible light list is flagged empty and nothing is scheduled.
+void ScheduleLightCulling(const ScriptableCullingParameters& camera, const CullingParameters& parameters,
+    CullResults& results);
 /// For each visible light of [first, end): when both its shadow flags are set and its light data
 /// casts shadows, the light gets the index of a new shadow culling record (appended to `shadows`:
 /// the light's index, empty caster bounds, no arrays); otherwise its record index is -1.

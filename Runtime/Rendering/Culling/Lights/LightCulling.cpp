@@ -1,0 +1,570 @@
+#include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Frustum.h"
+#include "Runtime/Math/Geometry/LightScreenBounds.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/SceneCulling.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Occlusion/OcclusionCullingContexts.h"
+
+namespace
+{
+constexpr float kLightCullingInfinity = std::numeric_limits<float>::infinity();
+/// Bit 3 of a light's lightmapping mask, gathered per group for the render paths.
+constexpr int32_t kLightmappingMaskBit3 = 1 << 3;
+
+bool IsFiniteVector(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+/// The light's world position: the fourth column of its light-to-world matrix.
+Vector3f GetLightPosition(const SharedLightData& light)
+{
+    return Vector3f(light.localToWorld.Get(0, 3), light.localToWorld.Get(1, 3), light.localToWorld.Get(2, 3));
+}
+
+void CopyLightFields(const SharedLightData& light, VisibleLight& out)
+{
+    out.m_ProbeOcclusionLightIndex = light.m_BakingOutput.probeOcclusionLightIndex;
+    out.m_OcclusionMaskChannel = light.m_BakingOutput.occlusionMaskChannel;
+    out.m_LightmappingMask = light.m_BakingOutput.lightmappingMask;
+    out.m_ShadowedLightIndex = -1;
+    out.m_BakeType = GetLightBakeKind(light);
+    out.m_CullingMask = light.m_CullingMask;
+    out.m_RenderMode = light.m_RenderMode;
+    out.m_LightType = light.m_Type;
+    out.m_HasCookie = light.hasCookie;
+    out.m_Luminance = GetLightLuminance(light);
+    out.m_ShadowCullingIndex = -1;
+}
+
+/// A directional light's entry: seen everywhere, with shadows, over the whole screen.
+void FillDirectionalRecord(SharedLightData& light, VisibleLight& out)
+{
+    out = VisibleLight();
+    light.AddReference();
+    out.m_LightData = &light;
+    CopyLightFields(light, out);
+    out.m_ShadowFlags[0] = 1;
+    out.m_ShadowFlags[1] = 1;
+    out.m_OnScreen = 1;
+    out.m_OffScreen = 0;
+    out.m_Fade = 1.0f;
+    out.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f),
+        Vector3f(kLightCullingInfinity, kLightCullingInfinity, kLightCullingInfinity));
+    for (float* rect : out.m_ScreenRects)
+    {
+        rect[0] = 0.0f;
+        rect[1] = 0.0f;
+        rect[2] = 1.0f;
+        rect[3] = 1.0f;
+    }
+}
+
+/// The culling block of the view's spot and point lights, one allocation under "TempJobAlloc"
+/// freed by the completion step.
+struct LocalLightCullingJob
+{
+    LightCullingCamera m_Camera;
+    Plane m_Planes[kMaxCullingPlanes];
+    int32_t m_PlaneCount = 0;
+    const CullingParameters* m_Parameters = nullptr;
+    CullResults* m_Results = nullptr;
+    OcclusionCullingInterface* m_Occlusion = nullptr;
+    /// Where the local entries start in the visible light list.
+    int32_t m_FirstLocalRecord = 0;
+    int32_t m_LightCount = 0;
+    SharedLightData** m_Lights = nullptr;
+    /// The light's index in the light manager's list.
+    int32_t* m_ManagerIndices = nullptr;
+    Vector4f* m_Spheres = nullptr;
+    uint8_t* m_OccluderFlags = nullptr;
+    /// Per range, from the range's start: the visible lights' indices, then (separately) the
+    /// lights just outside with their fades.
+    int32_t* m_Visible = nullptr;
+    int32_t* m_Near = nullptr;
+    float* m_NearFades = nullptr;
+    float (*m_Rects)[2][4] = nullptr;
+    uint8_t* m_RectMasks = nullptr;
+    JobRange m_Ranges[kMaxJobRanges];
+    int32_t m_VisibleCounts[kMaxJobRanges] = {};
+    int32_t m_NearCounts[kMaxJobRanges] = {};
+    int32_t m_RangeCount = 0;
+};
+
+void CullLocalLightsJob(void* userData, uint32_t jobIndex)
+{
+    LocalLightCullingJob& job = *static_cast<LocalLightCullingJob*>(userData);
+    const JobRange& range = job.m_Ranges[jobIndex];
+    int32_t visibleCount = 0;
+    int32_t nearCount = 0;
+    const int32_t start = static_cast<int32_t>(range.m_Start);
+    const int32_t end = start + static_cast<int32_t>(range.m_Count);
+    for (int32_t i = start; i < end; ++i)
+    {
+        job.m_RectMasks[i] = 0;
+        const Vector4f& sphere = job.m_Spheres[i];
+        const float g = DistanceOutsidePlanes(Vector3f(sphere.x, sphere.y, sphere.z), job.m_Planes, job.m_PlaneCount);
+        const float r = sphere.w;
+        if (g < r)
+        {
+            job.m_Visible[start + visibleCount++] = i;
+            job.m_RectMasks[i] = static_cast<uint8_t>(CalculateLightScreenRect(job.m_Camera, *job.m_Lights[i], job.m_Rects[i]));
+        }
+        else if (g < 2.0f * r)
+        {
+            job.m_Near[start + nearCount] = i;
+            job.m_NearFades[start + nearCount] = 1.0f - (g - r) / r;
+            ++nearCount;
+        }
+    }
+    if (job.m_Occlusion != nullptr && visibleCount > 0)
+    {
+        SphereCullingContext context;
+        context.parameters = job.m_Parameters;
+        context.spheres = job.m_Spheres;
+        context.sphereCount = job.m_LightCount;
+        context.flags = job.m_OccluderFlags;
+        context.indices = job.m_Visible;
+        JobRange visible = {range.m_Start, visibleCount, range.m_RangeCount};
+        job.m_Occlusion->TestSphereRangeVisibility(context, visible);
+        visibleCount = static_cast<int32_t>(std::clamp<int64_t>(visible.m_Count, 0, visibleCount));
+    }
+    job.m_VisibleCounts[jobIndex] = visibleCount;
+    job.m_NearCounts[jobIndex] = nearCount;
+}
+
+/// A spot or point light's entry.
+void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool onScreen, float fade, VisibleLight& out)
+{
+    SharedLightData& light = *job.m_Lights[lightIndex];
+    const LightCullingCamera& camera = job.m_Camera;
+    const Vector4f& sphere = job.m_Spheres[lightIndex];
+    const Vector3f centre(sphere.x, sphere.y, sphere.z);
+    const float radius = sphere.w;
+
+    out = VisibleLight();
+    light.AddReference();
+    out.m_LightData = &light;
+    CopyLightFields(light, out);
+    if (onScreen)
+        std::memcpy(out.m_ScreenRects, job.m_Rects[lightIndex], sizeof(out.m_ScreenRects));
+    out.m_Stereo = onScreen ? camera.m_Stereo : 0;
+    out.m_Fade = fade;
+    out.m_BoundingSphere[0] = sphere.x;
+    out.m_BoundingSphere[1] = sphere.y;
+    out.m_BoundingSphere[2] = sphere.z;
+    out.m_BoundingSphere[3] = radius;
+    out.m_Position = GetLightPosition(light);
+    out.m_Range = light.m_Range;
+    out.m_OnScreen = onScreen ? 1 : 0;
+
+    const float depth = camera.m_DepthPlane.GetDistanceToPoint(centre);
+    float closest;
+    if (light.m_Type == kLightSpot)
+    {
+        Vector3f points[5];
+        CalculateSpotLightPyramid(light.localToWorld, points, light.m_Range, light.spotCotangent);
+        float minDepth = camera.m_DepthPlane.GetDistanceToPoint(points[0]);
+        float maxDepth = minDepth;
+        MinMaxAABB box(points[0], points[0]);
+        for (int32_t p = 1; p < 5; ++p)
+        {
+            const float d = camera.m_DepthPlane.GetDistanceToPoint(points[p]);
+            minDepth = std::min(minDepth, d);
+            maxDepth = std::max(maxDepth, d);
+            box.Encapsulate(points[p]);
+        }
+        out.m_CrossesNearPlane = minDepth <= 1.001f * camera.m_NearClip ? 1 : 0;
+        out.m_CrossesFarPlane = 0.999f * camera.m_FarClip <= maxDepth ? 1 : 0;
+        closest = std::max(depth - radius, minDepth);
+        if (closest > camera.m_FarClip)
+        {
+            out.m_OnScreen = 0;
+            std::memset(out.m_ScreenRects, 0, sizeof(out.m_ScreenRects));
+        }
+        out.m_WorldBounds = AABB(box.GetCenter(), box.GetExtent());
+    }
+    else
+    {
+        out.m_WorldBounds = AABB(centre, Vector3f(radius, radius, radius));
+        out.m_CrossesNearPlane = depth - 1.27f * radius <= 1.001f * camera.m_NearClip ? 1 : 0;
+        out.m_CrossesFarPlane = 0.999f * camera.m_FarClip <= depth + 1.27f * radius ? 1 : 0;
+        closest = depth - radius;
+    }
+    out.m_OffScreen = out.m_OnScreen != 0 ? 0 : 1;
+    out.m_ShadowFlags[0] = closest < camera.m_ShadowDistance && camera.m_ShadowsPossible != 0 && out.m_OnScreen != 0 ? 1 : 0;
+    out.m_ShadowFlags[1] = out.m_OnScreen;
+}
+
+/// Appends one entry to the visible light list (sized for every candidate before the jobs ran).
+VisibleLight& AppendRecord(CullResults& results, size_t& count, int32_t managerIndex)
+{
+    results.m_VisibleLightIndexMap[count] = managerIndex;
+    if (managerIndex >= 0 && static_cast<size_t>(managerIndex) < results.m_LightVisibleFlags.size())
+        results.m_LightVisibleFlags[managerIndex] = 1;
+    return results.m_VisibleLights.m_Lights[count++];
+}
+
+void FinishLightList(CullResults& results, size_t count)
+{
+    results.m_VisibleLights.m_Lights.resize_uninitialized(count);
+    results.m_VisibleLightIndexMap.resize_uninitialized(count);
+    results.m_ShadowCullingData.resize_uninitialized(0);
+    PrepareShadowCullingRecords(results.m_VisibleLights, results.m_ShadowCullingData, 0, count);
+}
+
+/// The completion: the on-screen groups (spot, then point) in range order, then the lights just
+/// outside; frees the job block.
+void BuildLocalActiveLights(void* userData)
+{
+    LocalLightCullingJob& job = *static_cast<LocalLightCullingJob*>(userData);
+    CullResults& results = *job.m_Results;
+    VisibleLightList& list = results.m_VisibleLights;
+    size_t count = static_cast<size_t>(job.m_FirstLocalRecord);
+    // Visible lights whose rectangle came out empty join the lights just outside, after them.
+    int32_t* moved = job.m_Near + job.m_LightCount;
+    int32_t movedCount = 0;
+    uint8_t localBit3 = 0;
+    const int32_t types[2] = {kLightSpot, kLightPoint};
+    for (int32_t t = 0; t < 2; ++t)
+    {
+        uint64_t onScreen = 0;
+        for (int32_t r = 0; r < job.m_RangeCount; ++r)
+        {
+            const int32_t* visible = job.m_Visible + job.m_Ranges[r].m_Start;
+            for (int32_t k = 0; k < job.m_VisibleCounts[r]; ++k)
+            {
+                const int32_t i = visible[k];
+                if (job.m_Lights[i]->m_Type != types[t])
+                    continue;
+                if (job.m_RectMasks[i] == 0)
+                {
+                    moved[movedCount++] = i;
+                    continue;
+                }
+                VisibleLight& record = AppendRecord(results, count, job.m_ManagerIndices[i]);
+                SetupActiveLight(job, i, true, 1.0f, record);
+                localBit3 |= (record.m_LightmappingMask & kLightmappingMaskBit3) != 0 ? 1 : 0;
+                ++onScreen;
+            }
+        }
+        list.m_KindCounts[1 + t] = onScreen;
+    }
+    for (int32_t t = 0; t < 2; ++t)
+    {
+        uint64_t offScreen = 0;
+        for (int32_t r = 0; r < job.m_RangeCount; ++r)
+        {
+            const int64_t start = job.m_Ranges[r].m_Start;
+            for (int32_t k = 0; k < job.m_NearCounts[r]; ++k)
+            {
+                const int32_t i = job.m_Near[start + k];
+                if (job.m_Lights[i]->m_Type != types[t])
+                    continue;
+                SetupActiveLight(job, i, false, job.m_NearFades[start + k], AppendRecord(results, count, job.m_ManagerIndices[i]));
+                ++offScreen;
+            }
+        }
+        for (int32_t k = 0; k < movedCount; ++k)
+        {
+            const int32_t i = moved[k];
+            if (job.m_Lights[i]->m_Type != types[t])
+                continue;
+            SetupActiveLight(job, i, false, 1.0f, AppendRecord(results, count, job.m_ManagerIndices[i]));
+            ++offScreen;
+        }
+        list.m_KindCounts[3 + t] = offScreen;
+    }
+    list.m_TrailingFlags[2] = localBit3;
+    FinishLightList(results, count);
+    job.~LocalLightCullingJob();
+    FreeMemory(&job, kMemTempJobAlloc);
+}
+
+template <class T>
+T* CarveLightArray(uint8_t*& cursor, size_t count)
+{
+    cursor = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(cursor) + 15) & ~uintptr_t(15));
+    T* array = reinterpret_cast<T*>(cursor);
+    cursor += sizeof(T) * count;
+    return array;
+}
+} // namespace
+
+void GetLightCullingCameraParams(const ScriptableCullingParameters& camera, float shadowDistance, LightCullingCamera& out)
+{
+    const Vector3f forward = camera.m_ViewDirection;
+    out.m_DepthPlane = Plane(forward, -Dot(forward, camera.m_Culling.m_Position));
+    out.m_NearClip = camera.m_NearClip;
+    out.m_FarClip = camera.m_FarClip;
+    out.m_ShadowDistance = shadowDistance;
+    out.m_ShadowsPossible = shadowDistance > camera.m_NearClip ? 1 : 0;
+    out.m_CullingMask = camera.m_Culling.m_CullingMask;
+    out.m_Stereo = 0;
+    out.m_WorldToClip[0] = camera.m_CullingMatrix;
+    out.m_WorldToClip[1] = camera.m_CullingMatrix;
+}
+
+int32_t GetLightBakeKind(const SharedLightData& light)
+{
+    if (light.m_Type == kLightArea)
+        return 2;
+    const uint32_t word = light.GetLightmapBakeType();
+    if ((word & 1u) != 0)
+        return 0;
+    if ((word & 2u) != 0)
+        return 2;
+    if ((word & 4u) != 0)
+        return 1;
+    return 0;
+}
+
+bool IsLightValidForRendering(const SharedLightData& light)
+{
+    switch (light.m_Type)
+    {
+    case kLightSpot:
+        return std::isfinite(light.m_Range) && std::isfinite(light.m_SpotAngle) && light.m_Range >= 0.001f &&
+            light.m_SpotAngle >= 0.001f;
+    case kLightPoint:
+        return std::isfinite(light.m_Range) && light.m_Range >= 9.99999994e-9f;
+    case kLightDirectional:
+    case kLightArea:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsLightUsefulForLayer(const SharedLightData& light, uint32_t layerMask)
+{
+    return GetLightBakeKind(light) != 2 && (light.m_CullingMask & layerMask) != 0 && light.m_Intensity >= 0.001f &&
+        IsLightValidForRendering(light);
+}
+
+float GetLightLuminance(const SharedLightData& light)
+{
+    const ColorRGBAf& c = light.m_Color;
+    return (0.3f * c.r + 0.59f * c.g + 0.11f * c.b) * light.m_Intensity;
+}
+
+int32_t FindMainDirectionalLightIndex(const SharedLightData* const* lights, int32_t count)
+{
+    int32_t best = -1;
+    float bestScore = -1.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const SharedLightData& light = *lights[i];
+        if (light.m_RenderMode == 2)
+            continue;
+        const float score = GetLightLuminance(light) * (light.m_Shadows.m_Type != 0 ? 16.0f : 1.0f);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return best;
+}
+
+float DistanceOutsidePlanes(const Vector3f& point, const Plane* planes, int32_t planeCount)
+{
+    float outside = 0.0f;
+    for (int32_t i = 0; i < planeCount; ++i)
+        outside = std::max(outside, -planes[i].GetDistanceToPoint(point));
+    return outside;
+}
+
+uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const SharedLightData& light, float outRects[2][4])
+{
+    Vector3f vertices[24];
+    uint8_t faceCounts[6];
+    int32_t faceCount = 0;
+    if (light.m_Type == kLightSpot)
+    {
+        Vector3f p[5];
+        CalculateSpotLightPyramid(light.localToWorld, p, light.m_Range, light.spotCotangent);
+        const Vector3f faces[16] = {p[1], p[2], p[3], p[4], p[0], p[1], p[2], p[0], p[2], p[3], p[0], p[3], p[4], p[0], p[4], p[1]};
+        std::copy(faces, faces + 16, vertices);
+        const uint8_t counts[5] = {4, 3, 3, 3, 3};
+        std::copy(counts, counts + 5, faceCounts);
+        faceCount = 5;
+    }
+    else
+    {
+        const Vector3f c = GetLightPosition(light);
+        const float r = light.m_Range;
+        const Vector3f corner[8] = {c + Vector3f(-r, -r, -r), c + Vector3f(r, -r, -r), c + Vector3f(r, r, -r),
+            c + Vector3f(-r, r, -r), c + Vector3f(-r, -r, r), c + Vector3f(r, -r, r), c + Vector3f(r, r, r),
+            c + Vector3f(-r, r, r)};
+        const int32_t quads[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {3, 2, 6, 7}, {0, 3, 7, 4}, {1, 2, 6, 5}};
+        for (int32_t f = 0; f < 6; ++f)
+        {
+            for (int32_t v = 0; v < 4; ++v)
+                vertices[f * 4 + v] = corner[quads[f][v]];
+            faceCounts[f] = 4;
+        }
+        faceCount = 6;
+    }
+    // What lies in front of the near plane is what the camera can see of the volume.
+    const Plane nearPlane(camera.m_DepthPlane.m_Normal, camera.m_DepthPlane.m_Distance - camera.m_NearClip);
+    uint32_t mask = 0;
+    const int32_t eyes = camera.m_Stereo != 0 ? 2 : 1;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        float* rect = outRects[eye];
+        rect[0] = rect[1] = rect[2] = rect[3] = 0.0f;
+        if (eye >= eyes)
+            continue;
+        MinMaxAABB box(Vector3f(kLightCullingInfinity, kLightCullingInfinity, kLightCullingInfinity),
+            Vector3f(-kLightCullingInfinity, -kLightCullingInfinity, -kLightCullingInfinity));
+        CalculateProjectedBoundsOfClippedFaces(vertices, faceCounts, faceCount, nearPlane, camera.m_WorldToClip[eye], box);
+        const float minX = box.m_Min.x, minY = box.m_Min.y, maxX = box.m_Max.x, maxY = box.m_Max.y;
+        // Written as "not less" so that a NaN corner gives an empty rectangle.
+        if (!(minX < maxX) || !(minY < maxY))
+            continue;
+        rect[0] = (1.0f + minX) * 0.5f;
+        rect[1] = (1.0f + minY) * 0.5f;
+        rect[2] = (maxX - minX) * 0.5f;
+        rect[3] = (maxY - minY) * 0.5f;
+        mask |= 1u << eye;
+    }
+    return mask;
+}
+
+void CullLights(const LightCullingCamera& camera, const CullingParameters& parameters,
+    const dynamic_array<SharedLightData*>& lights, CullResults& results)
+{
+    VisibleLightList& list = results.m_VisibleLights;
+    SharedLightDataArray::Release(list.m_Lights);
+    std::memset(list.m_KindCounts, 0, sizeof(list.m_KindCounts));
+    std::memset(list.m_TrailingFlags, 0, sizeof(list.m_TrailingFlags));
+    list.m_Flag = 0;
+
+    const int32_t managerCount = static_cast<int32_t>(lights.size());
+    results.m_LightVisibleFlags.resize_uninitialized(static_cast<size_t>(managerCount));
+    if (managerCount > 0)
+        std::memset(results.m_LightVisibleFlags.data(), 0, static_cast<size_t>(managerCount));
+
+    // Gather: the directional lights by index, the local ones with their spheres.
+    dynamic_array<int32_t> directional(kMemTempAlloc);
+    dynamic_array<int32_t> local(kMemTempAlloc);
+    for (int32_t i = 0; i < managerCount; ++i)
+    {
+        SharedLightData* light = lights[i];
+        if (light == nullptr)
+            continue;
+        if (light->m_Type < kLightSpot || light->m_Type > kLightArea)
+        {
+            ReportLogEntry("Unsupported light type", 0, "", 0, kLogModeError, light->ownerInstanceID);
+            continue;
+        }
+        if (!IsLightUsefulForLayer(*light, camera.m_CullingMask))
+            continue;
+        if (light->m_Type == kLightDirectional)
+            directional.push_back(i);
+        else if (light->m_Type == kLightSpot || light->m_Type == kLightPoint)
+        {
+            // A light whose transform is not finite has no place to be culled at.
+            if (IsFiniteVector(GetLightPosition(*light)))
+                local.push_back(i);
+        }
+    }
+
+    const size_t capacity = directional.size() + local.size();
+    list.m_Lights.resize_uninitialized(capacity);
+    results.m_VisibleLightIndexMap.resize_uninitialized(capacity);
+    results.m_ShadowCullingData.resize_uninitialized(0);
+    results.m_ShadowCullingData.reserve(capacity);
+
+    // The directional lights, the main one first.
+    size_t count = 0;
+    {
+        dynamic_array<const SharedLightData*> records(kMemTempAlloc);
+        for (int32_t index : directional)
+            records.push_back(lights[index]);
+        const int32_t main = FindMainDirectionalLightIndex(records.data(), static_cast<int32_t>(records.size()));
+        uint8_t shadows = 0;
+        uint8_t bit3 = 0;
+        for (int32_t pass = 0; pass < 2; ++pass)
+        {
+            for (int32_t k = 0; k < static_cast<int32_t>(directional.size()); ++k)
+            {
+                if ((pass == 0) != (k == main))
+                    continue;
+                SharedLightData& light = *lights[directional[k]];
+                FillDirectionalRecord(light, AppendRecord(results, count, directional[k]));
+                shadows |= light.m_Shadows.m_Type != 0 ? 1 : 0;
+                bit3 |= (light.m_BakingOutput.lightmappingMask & kLightmappingMaskBit3) != 0 ? 1 : 0;
+            }
+        }
+        list.m_Flag = main >= 0 ? 1 : 0;
+        list.m_KindCounts[0] = directional.size();
+        list.m_TrailingFlags[0] = shadows;
+        list.m_TrailingFlags[1] = bit3;
+    }
+
+    if (local.empty())
+    {
+        FinishLightList(results, count);
+        return;
+    }
+
+    const size_t n = local.size();
+    size_t bytes = sizeof(LocalLightCullingJob) + 16 * 10;
+    bytes += n * (sizeof(SharedLightData*) + sizeof(int32_t) + sizeof(Vector4f) + sizeof(uint8_t) + 3 * sizeof(int32_t) +
+        sizeof(float) + sizeof(float[2][4]) + sizeof(uint8_t));
+    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
+    LocalLightCullingJob* job = new (block) LocalLightCullingJob();
+    uint8_t* cursor = block + sizeof(LocalLightCullingJob);
+    job->m_Lights = CarveLightArray<SharedLightData*>(cursor, n);
+    job->m_ManagerIndices = CarveLightArray<int32_t>(cursor, n);
+    job->m_Spheres = CarveLightArray<Vector4f>(cursor, n);
+    job->m_OccluderFlags = CarveLightArray<uint8_t>(cursor, n);
+    job->m_Visible = CarveLightArray<int32_t>(cursor, n);
+    // The near list has room for the visible lights that turn out to have no rectangle.
+    job->m_Near = CarveLightArray<int32_t>(cursor, 2 * n);
+    job->m_NearFades = CarveLightArray<float>(cursor, n);
+    job->m_Rects = CarveLightArray<float[2][4]>(cursor, n);
+    job->m_RectMasks = CarveLightArray<uint8_t>(cursor, n);
+
+    job->m_Camera = camera;
+    job->m_PlaneCount = GetClampedCullingPlaneCount(parameters);
+    std::copy(parameters.m_CullingPlanes, parameters.m_CullingPlanes + job->m_PlaneCount, job->m_Planes);
+    job->m_Parameters = &parameters;
+    job->m_Results = &results;
+    OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
+    job->m_Occlusion = occlusion.IsModulePresent() && results.m_Output.m_UseOcclusion != 0 ? &occlusion : nullptr;
+    job->m_FirstLocalRecord = static_cast<int32_t>(count);
+    job->m_LightCount = static_cast<int32_t>(n);
+    for (size_t k = 0; k < n; ++k)
+    {
+        SharedLightData* light = lights[local[k]];
+        job->m_Lights[k] = light;
+        job->m_ManagerIndices[k] = local[k];
+        const Vector3f position = GetLightPosition(*light);
+        const float radius = light->m_Type == kLightSpot ? light->m_Range * light->spotInverseCosine : light->m_Range;
+        job->m_Spheres[k] = Vector4f(position.x, position.y, position.z, radius);
+        job->m_OccluderFlags[k] = light->m_Shadows.m_Type != 0 && light->m_Shadows.m_Strength >= 1.0f ? 1 : 0;
+    }
+    job->m_RangeCount = CalculateJobRanges(job->m_Ranges, static_cast<int64_t>(n), kMinLightsPerCullingJob);
+    ScheduleJobForEach(results.m_LightCullingFence, &CullLocalLightsJob, job, static_cast<uint32_t>(job->m_RangeCount),
+        &BuildLocalActiveLights);
+}

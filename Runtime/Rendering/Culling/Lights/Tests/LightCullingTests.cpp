@@ -1,0 +1,326 @@
+// Light culling of one view on the calling thread: the groups and their order, the main light,
+// the fades of lights just outside, the screen rectangles against a projection worked out by
+// hand, shadow visibility and the lights that take no part.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Geometry/Frustum.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+
+namespace
+{
+constexpr float kTestNear = 0.3f;
+constexpr float kTestFar = 100.0f;
+constexpr float kTestAspect = 640.0f / 480.0f;
+
+class LightCullingTest : public ::testing::Test
+{
+protected:
+    LightCullingTest()
+    {
+        // The camera sits at the origin looking down -z.
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, kTestAspect, kTestNear, kTestFar);
+        m_Camera.m_DepthPlane = Plane(Vector3f(0.0f, 0.0f, -1.0f), 0.0f);
+        m_Camera.m_NearClip = kTestNear;
+        m_Camera.m_FarClip = kTestFar;
+        m_Camera.m_ShadowDistance = 50.0f;
+        m_Camera.m_ShadowsPossible = 1;
+        m_Camera.m_WorldToClip[0] = projection;
+        m_Camera.m_WorldToClip[1] = projection;
+        std::memset(static_cast<void*>(&m_Parameters), 0, sizeof(m_Parameters));
+        ExtractProjectionPlanes(projection, m_Parameters.m_CullingPlanes);
+        m_Parameters.m_CullingPlaneCount = 6;
+        m_Parameters.m_CullingMask = 0xFFFFFFFFu;
+    }
+    ~LightCullingTest() override
+    {
+        m_Results.SyncAllJobs();
+        SharedLightDataArray::Release(m_Results.m_VisibleLights.m_Lights);
+        for (SharedLightData* light : m_Lights)
+            light->Release();
+    }
+
+    SharedLightData& Add(int32_t type, const Vector3f& position, float range)
+    {
+        SharedLightData* light = SharedLightData::Create(kMemDefault);
+        light->m_Type = type;
+        light->m_Range = range;
+        light->m_Intensity = 1.0f;
+        light->localToWorld.SetTranslate(position);
+        light->ownerInstanceID = 100 + static_cast<int32_t>(m_Lights.size());
+        m_Lights.push_back(light);
+        return *light;
+    }
+    SharedLightData& AddPoint(const Vector3f& position, float range) { return Add(kLightPoint, position, range); }
+    /// A spot light at `position` pointing along `forward` (a unit axis).
+    SharedLightData& AddSpot(const Vector3f& position, const Quaternionf& rotation, float range, float angle)
+    {
+        SharedLightData& light = Add(kLightSpot, position, range);
+        light.m_SpotAngle = angle;
+        const float half = angle * 0.5f * 3.14159265f / 180.0f;
+        light.spotCotangent = std::cos(half) / std::sin(half);
+        light.spotInverseCosine = 1.0f / std::cos(half);
+        light.localToWorld.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
+        return light;
+    }
+    SharedLightData& AddDirectional(float intensity, int32_t shadows = 0, int32_t renderMode = 0)
+    {
+        SharedLightData& light = Add(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), 10.0f);
+        light.m_Intensity = intensity;
+        light.m_Shadows.m_Type = shadows;
+        light.m_RenderMode = renderMode;
+        return light;
+    }
+
+    void Cull()
+    {
+        dynamic_array<SharedLightData*> lights(kMemTempAlloc);
+        for (SharedLightData* light : m_Lights)
+            lights.push_back(light);
+        CullLights(m_Camera, m_Parameters, lights, m_Results);
+        m_Results.SyncAllJobs();
+    }
+    const dynamic_array<VisibleLight>& Visible() const { return m_Results.m_VisibleLights.m_Lights; }
+    /// The visible entry of light `index`, or null.
+    const VisibleLight* Find(size_t index) const
+    {
+        for (const VisibleLight& light : Visible())
+            if (light.m_LightData == m_Lights[index])
+                return &light;
+        return nullptr;
+    }
+
+    LightCullingCamera m_Camera;
+    CullingParameters m_Parameters;
+    CullResults m_Results;
+    std::vector<SharedLightData*> m_Lights;
+};
+
+TEST_F(LightCullingTest, GroupsComeDirectionalThenOnScreenSpotAndPointThenOffScreen)
+{
+    AddPoint(Vector3f(0.0f, 0.0f, -10.0f), 1.0f);                                          // 0 on screen
+    AddSpot(Vector3f(0.0f, 0.0f, -5.0f), Quaternionf(), 2.0f, 40.0f);              // 1 on screen
+    AddDirectional(1.0f);                                                                   // 2
+    AddPoint(Vector3f(0.0f, 0.0f, 10.0f), 1.0f);                                           // 3 culled (behind)
+    AddPoint(Vector3f(0.0f, 200.0f, -10.0f), 1.0f);                                        // 4 culled (far outside)
+    Cull();
+    ASSERT_EQ(Visible().size(), 3u);
+    EXPECT_EQ(Visible()[0].m_LightData, m_Lights[2]);
+    EXPECT_EQ(Visible()[1].m_LightData, m_Lights[1]);
+    EXPECT_EQ(Visible()[2].m_LightData, m_Lights[0]);
+    const uint64_t* counts = m_Results.m_VisibleLights.m_KindCounts;
+    EXPECT_EQ(counts[0], 1u);
+    EXPECT_EQ(counts[1], 1u);
+    EXPECT_EQ(counts[2], 1u);
+    EXPECT_EQ(counts[3] + counts[4], 0u);
+    EXPECT_EQ(m_Results.m_VisibleLights.m_Flag, 1);
+    ASSERT_EQ(m_Results.m_VisibleLightIndexMap.size(), 3u);
+    EXPECT_EQ(m_Results.m_VisibleLightIndexMap[0], 2);
+    EXPECT_EQ(m_Results.m_VisibleLightIndexMap[1], 1);
+    EXPECT_EQ(m_Results.m_VisibleLightIndexMap[2], 0);
+    ASSERT_EQ(m_Results.m_LightVisibleFlags.size(), 5u);
+    EXPECT_EQ(m_Results.m_LightVisibleFlags[3], 0);
+    EXPECT_EQ(m_Results.m_LightVisibleFlags[0], 1);
+    // Each entry holds a reference of its own.
+    EXPECT_EQ(m_Lights[0]->GetReferenceCount(), 2);
+    EXPECT_EQ(m_Lights[3]->GetReferenceCount(), 1);
+}
+
+TEST_F(LightCullingTest, APointLightOneAndAHalfRadiiOutsideAPlaneIsOffScreenWithFadeOneHalf)
+{
+    // The left plane alone, so that only its distance counts.
+    m_Parameters.m_CullingPlanes[0] = Plane(Vector3f(1.0f, 0.0f, 0.0f), 0.0f);
+    m_Parameters.m_CullingPlaneCount = 1;
+    AddPoint(Vector3f(-3.0f, 0.0f, -10.0f), 2.0f);
+    AddPoint(Vector3f(-4.5f, 0.0f, -10.0f), 2.0f); // two radii out: culled
+    Cull();
+    ASSERT_EQ(Visible().size(), 1u);
+    const VisibleLight& light = Visible()[0];
+    EXPECT_EQ(light.m_LightData, m_Lights[0]);
+    EXPECT_EQ(light.m_OnScreen, 0);
+    EXPECT_EQ(light.m_OffScreen, 1);
+    EXPECT_FLOAT_EQ(light.m_Fade, 0.5f);
+    EXPECT_EQ(light.m_ShadowFlags[0], 0) << "no shadows for a light off screen";
+    EXPECT_EQ(m_Results.m_VisibleLights.m_KindCounts[4], 1u);
+    for (const float* rect : light.m_ScreenRects)
+        EXPECT_EQ(rect[2], 0.0f);
+}
+
+TEST_F(LightCullingTest, APointLightsRectangleIsTheProjectionOfItsNearestFace)
+{
+    AddPoint(Vector3f(0.0f, 0.0f, -10.0f), 1.0f);
+    Cull();
+    ASSERT_EQ(Visible().size(), 1u);
+    const VisibleLight& light = Visible()[0];
+    // The front face at z = -9 projects widest: x_ndc = P00 * x / 9, y_ndc = P11 * y / 9.
+    const double p11 = 1.0 / std::tan(30.0 * 3.141592653589793 / 180.0);
+    const double p00 = p11 / kTestAspect;
+    EXPECT_NEAR(light.m_ScreenRects[0][0], (1.0 - p00 / 9.0) / 2.0, 1e-5);
+    EXPECT_NEAR(light.m_ScreenRects[0][1], (1.0 - p11 / 9.0) / 2.0, 1e-5);
+    EXPECT_NEAR(light.m_ScreenRects[0][2], p00 / 9.0, 1e-5);
+    EXPECT_NEAR(light.m_ScreenRects[0][3], p11 / 9.0, 1e-5);
+    EXPECT_EQ(light.m_OnScreen, 1);
+    EXPECT_EQ(light.m_CrossesNearPlane, 0);
+    EXPECT_EQ(light.m_CrossesFarPlane, 0);
+    EXPECT_FLOAT_EQ(light.m_WorldBounds.m_Extent.x, 1.0f);
+    EXPECT_FLOAT_EQ(light.m_BoundingSphere[3], 1.0f);
+    EXPECT_EQ(light.m_ShadowFlags[0], 1);
+    EXPECT_EQ(light.m_ShadowFlags[1], 1);
+}
+
+TEST_F(LightCullingTest, ALightAroundTheCameraCoversTheScreenAndCrossesTheNearPlane)
+{
+    AddPoint(Vector3f(0.0f, 0.0f, 0.0f), 5.0f);
+    Cull();
+    ASSERT_EQ(Visible().size(), 1u);
+    const VisibleLight& light = Visible()[0];
+    EXPECT_FLOAT_EQ(light.m_ScreenRects[0][0], 0.0f);
+    EXPECT_FLOAT_EQ(light.m_ScreenRects[0][2], 1.0f);
+    EXPECT_FLOAT_EQ(light.m_ScreenRects[0][3], 1.0f);
+    EXPECT_EQ(light.m_CrossesNearPlane, 1);
+}
+
+TEST_F(LightCullingTest, ASpotLightBeyondTheFarClipIsOffScreenWithZeroedRectangles)
+{
+    // Without a far plane the sphere test keeps it; its nearest depth lies past the far clip.
+    m_Parameters.m_CullingPlaneCount = 5;
+    AddSpot(Vector3f(0.0f, 0.0f, -150.0f), Quaternionf(), 5.0f, 30.0f);
+    Cull();
+    ASSERT_EQ(Visible().size(), 1u);
+    const VisibleLight& light = Visible()[0];
+    EXPECT_EQ(light.m_OnScreen, 0);
+    EXPECT_EQ(light.m_OffScreen, 1);
+    for (const float* rect : light.m_ScreenRects)
+        for (int32_t k = 0; k < 4; ++k)
+            EXPECT_EQ(rect[k], 0.0f);
+    EXPECT_EQ(light.m_ShadowFlags[0], 0);
+}
+
+TEST_F(LightCullingTest, ShadowsAreVisibleOnlyWithinTheShadowDistance)
+{
+    AddPoint(Vector3f(0.0f, 0.0f, -10.0f), 1.0f).m_Shadows.m_Type = 1;
+    AddPoint(Vector3f(0.0f, 0.0f, -80.0f), 1.0f).m_Shadows.m_Type = 1;
+    AddDirectional(1.0f, 1);
+    Cull();
+    ASSERT_EQ(Visible().size(), 3u);
+    EXPECT_EQ(Find(0)->m_ShadowFlags[0], 1);
+    EXPECT_EQ(Find(1)->m_ShadowFlags[0], 0);
+    EXPECT_EQ(m_Results.m_VisibleLights.m_TrailingFlags[0], 1) << "a directional light has shadows";
+    // One shadow culling record for each shadowed light whose shadows fall into the view.
+    ASSERT_EQ(m_Results.m_ShadowCullingData.size(), 2u);
+    EXPECT_EQ(m_Results.m_ShadowCullingData[0].m_LightIndex, 0);
+    EXPECT_EQ(Find(2)->m_ShadowCullingIndex, 0);
+    EXPECT_EQ(Find(0)->m_ShadowCullingIndex, 1);
+    EXPECT_EQ(Find(1)->m_ShadowCullingIndex, -1);
+}
+
+struct MainLightCase
+{
+    const char* name;
+    std::vector<float> intensities;
+    std::vector<int32_t> shadows;
+    std::vector<int32_t> renderModes;
+    /// The light index expected first, -1: no main light.
+    int32_t main;
+};
+
+TEST_F(LightCullingTest, TheMainDirectionalLightIsTheFirstOfTheHighestScore)
+{
+    const MainLightCase cases[] = {
+        {"equal scores keep the earlier light", {1.0f, 1.0f}, {0, 0}, {0, 0}, 0},
+        {"the brighter light wins", {1.0f, 2.0f}, {0, 0}, {0, 0}, 1},
+        {"a shadowed light beats one up to 16 times brighter", {15.9f, 1.0f}, {0, 1}, {0, 0}, 1},
+        {"but not one more than 16 times brighter", {16.1f, 1.0f}, {0, 1}, {0, 0}, 0},
+        {"a not-important light is never main", {1.0f, 5.0f}, {0, 0}, {0, 2}, 0},
+        {"a lone not-important light leaves no main light", {5.0f}, {0}, {2}, -1},
+    };
+    for (const MainLightCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (SharedLightData* light : m_Lights)
+            light->Release();
+        m_Lights.clear();
+        for (size_t i = 0; i < c.intensities.size(); ++i)
+            AddDirectional(c.intensities[i], c.shadows[i], c.renderModes[i]);
+        Cull();
+        ASSERT_EQ(Visible().size(), c.intensities.size());
+        EXPECT_EQ(m_Results.m_VisibleLights.m_Flag, c.main >= 0 ? 1 : 0);
+        if (c.main >= 0)
+            EXPECT_EQ(Visible()[0].m_LightData, m_Lights[c.main]);
+        else
+            EXPECT_EQ(Visible()[0].m_LightData, m_Lights[0]) << "the others keep list order";
+        EXPECT_EQ(Visible()[0].m_WorldBounds.m_Extent.x, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(Visible()[0].m_ScreenRects[0][2], 1.0f);
+        SharedLightDataArray::Release(m_Results.m_VisibleLights.m_Lights);
+    }
+}
+
+TEST_F(LightCullingTest, LightsThatAreNotUsefulOrNotValidTakeNoPart)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f seen(0.0f, 0.0f, -10.0f);
+    AddPoint(seen, 1.0f).m_Intensity = 0.0009f;
+    AddPoint(seen, 1.0f).m_CullingMask = 0x10u;
+    AddPoint(seen, nan);
+    AddPoint(seen, inf);
+    AddPoint(seen, 1e-9f);
+    AddSpot(seen, Quaternionf(), 1.0f, 0.0005f);
+    AddPoint(Vector3f(nan, 0.0f, -10.0f), 1.0f);
+    AddPoint(seen, 1.0f).m_BakingOutput.lightmappingMask = 2; // baked
+    Add(3, seen, 1.0f);                                       // area lights are always baked
+    Add(7, seen, 1.0f);
+    Add(-1, seen, 1.0f);
+    AddPoint(seen, 1.0f); // the one that counts
+    m_Camera.m_CullingMask = 0x0Fu;
+    LogCapture log;
+    Cull();
+    ASSERT_EQ(Visible().size(), 1u);
+    EXPECT_EQ(Visible()[0].m_LightData, m_Lights.back());
+    EXPECT_EQ(log.CountContaining("Unsupported light type"), 2u);
+    for (const CapturedLogEntry& entry : log.Entries())
+        EXPECT_TRUE(entry.instanceID == 109 || entry.instanceID == 110) << entry.message;
+}
+
+struct BakeKindCase
+{
+    int32_t type;
+    int32_t mask;
+    int32_t kind;
+};
+
+TEST(LightBakeKind, FollowsTheBakeWordBits)
+{
+    const BakeKindCase cases[] = {
+        {kLightPoint, 0, 0}, // no baking result: real-time
+        {kLightPoint, 1, 0}, {kLightPoint, 2, 2}, {kLightPoint, 4, 1}, {kLightPoint, 6, 2}, {kLightPoint, 8, 0},
+        {kLightArea, 1, 2},
+    };
+    for (const BakeKindCase& c : cases)
+    {
+        SharedLightData* light = SharedLightData::Create(kMemDefault);
+        light->m_Type = c.type;
+        light->m_BakingOutput.lightmappingMask = c.mask;
+        EXPECT_EQ(GetLightBakeKind(*light), c.kind) << c.type << " " << c.mask;
+        light->Release();
+    }
+}
+
+TEST(LightDistanceOutsidePlanes, IsTheLargestDistanceBehindAnyPlane)
+{
+    const Plane planes[2] = {Plane(Vector3f(1.0f, 0.0f, 0.0f), 0.0f), Plane(Vector3f(0.0f, 1.0f, 0.0f), 0.0f)};
+    EXPECT_EQ(DistanceOutsidePlanes(Vector3f(1.0f, 1.0f, 0.0f), planes, 2), 0.0f);
+    EXPECT_EQ(DistanceOutsidePlanes(Vector3f(-1.0f, -3.0f, 0.0f), planes, 2), 3.0f);
+    EXPECT_EQ(DistanceOutsidePlanes(Vector3f(-2.0f, 5.0f, 0.0f), planes, 2), 2.0f);
+}
+} // namespace
