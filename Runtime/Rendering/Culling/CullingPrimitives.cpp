@@ -27,11 +27,16 @@ bool PassesLOD(const CullingNode& node, const CullingNodeTests& tests)
 }
 } // namespace
 
-bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeTests& tests)
+bool IsCullingNodeVisible(const CullingNode& node, const CullingNodeTests& tests)
 {
     return IsValidLayer(node.m_Layer) && (tests.m_LayerMask & (1u << node.m_Layer)) != 0 &&
         (node.m_SceneMask & tests.m_SceneMask) != 0 && node.m_Renderer != nullptr && !node.IsPendingRemoval() &&
-        PassesLOD(node, tests) && node.GetShadowCastingMode() != 3;
+        PassesLOD(node, tests);
+}
+
+bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeTests& tests)
+{
+    return IsCullingNodeVisible(node, tests) && node.GetShadowCastingMode() != 3;
 }
 
 int32_t FilterCullingNodes(const CullingNode* nodes, int32_t first, int32_t count, const CullingNodeTests& tests,
@@ -93,4 +98,17 @@ int32_t CullByLayerDistance(const CullingNode* nodes, const AABB* bounds, int32_
             indices[kept++] = index;
     }
     return kept;
+}
+
+int32_t FilterVisibleNodes(const CullingNode* nodes, const AABB* bounds, int32_t* indices, int32_t count,
+    const CullingNodeTests& tests, const LayerCullDistances& distances)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t index = indices[i];
+        if (IsCullingNodeVisible(nodes[index], tests))
+            indices[kept++] = index;
+    }
+    return CullByLayerDistance(nodes, bounds, indices, kept, distances);
 }

@@ -37,8 +37,11 @@ struct CullingNodeTests
     uint32_t m_LODDataArrayCount = 0;
 };
 
-/// Whether one node passes the tests.
+/// Whether one node passes the tests: IsCullingNodeVisible and not shadows-only (casting mode 3).
 bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeTests& tests);
+/// The layer, scene, renderer, removal and level-of-detail tests alone: what a shadow caster
+/// must pass, shadows-only nodes included.
+bool IsCullingNodeVisible(const CullingNode& node, const CullingNodeTests& tests);
 
 /// Writes the indices first .. first + count - 1 of the nodes that pass `tests` into `outIndices`
 /// (ascending); answers how many.
@@ -65,3 +68,8 @@ struct LayerCullDistances
 /// Removes the indices that the per-layer distance culls; answers the survivors, compacted in place.
 int32_t CullByLayerDistance(const CullingNode* nodes, const AABB* bounds, int32_t* indices, int32_t count,
     const LayerCullDistances& distances);
+
+/// Keeps the indices whose node is visible (IsCullingNodeVisible, shadows-only nodes included) and
+/// not culled by the layer distance; answers the survivors, compacted in place.
+int32_t FilterVisibleNodes(const CullingNode* nodes, const AABB* bounds, int32_t* indices, int32_t count,
+    const CullingNodeTests& tests, const LayerCullDistances& distances);
