@@ -22,6 +22,8 @@
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingPrimitives.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/Lights/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
@@ -552,6 +554,27 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
     CullLights(block, parameters, lights->GetLights(), results);
 }
 
+namespace
+{
+/// The casters of the view's shadowed lights, once light culling has made their records: the
+/// shadow distance is the quality level's, at most the far clip, and the shadow sphere follows
+/// the level's shadow projection.
+void ScheduleViewShadowCasterCulling(const ScriptableCullingParameters& camera, CullResults& results)
+{
+    SyncFence(results.m_LightCullingFence);
+    if (results.m_ShadowCullingData.empty())
+        return;
+    const QualitySettings* quality = GetQualitySettings();
+    const float shadowDistance = std::min(camera.m_FarClip, quality != nullptr ? quality->GetShadowDistance() : 0.0f);
+    const bool sphere = quality == nullptr || quality->GetCurrent().shadowProjection != 0;
+    FreeMemory(results.m_ShadowCullingInput, kMemTempJobAlloc);
+    ShadowCullingContext* context = NewTempJobBlock<ShadowCullingContext>();
+    results.m_ShadowCullingInput = context;
+    PrepareShadowCullingContext(camera, sphere, shadowDistance, *context);
+    ScheduleShadowCasterCullingJobs(*context, results, 0, results.m_ShadowCullingData.size());
+}
+} // namespace
+
 void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
 {
     CullingParameters& parameters = results.m_Parameters;
@@ -562,6 +585,7 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
         if (GetCallbackRegistry().lightCulling.GetCount() > 0 && !results.m_VisibleListsFence.IsEmpty())
             SyncFence(results.m_VisibleListsFence);
         ScheduleLightCulling(camera, parameters, results);
+        ScheduleViewShadowCasterCulling(camera, results);
     }
     if (!results.m_SceneCullingFence.IsEmpty())
         SyncFence(results.m_SceneCullingFence);
@@ -569,6 +593,8 @@ void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
     // nodes that the renderer-list jobs are still reading: those jobs finish first.
     if (!results.m_VisibleListsFence.IsEmpty())
         SyncFence(results.m_VisibleListsFence);
+    for (ShadowCullingData& shadow : results.m_ShadowCullingData)
+        SyncFence(shadow.m_Fence);
     // Scripts run from here on and may destroy renderers of the list (their nodes only wait for
     // removal): each is known by its instance ID, taken while all are alive. Only renderer
     // components carry scripts to hear the message (0: none).

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/CullingPrimitives.h"
+#include "Runtime/Rendering/Culling/ShadowCullingData.h"
 
 struct ScriptableCullingParameters;
 
@@ -50,7 +51,7 @@ struct ShadowCullingContext
 };
 
 /// The most planes a light's caster culling uses.
-constexpr int32_t kMaxShadowCasterPlanes = 10;
+constexpr int32_t kMaxShadowCasterPlanes = kShadowCullingMaxCasterPlanes;
 
 /// Up to ten planes bounding one light's casters.
 struct ShadowCasterPlanes
