@@ -14,6 +14,14 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Occlusion/OcclusionCullingContexts.h"
 
 namespace
 {
@@ -380,17 +388,162 @@ bool CullingGroups::Contains(const CullingGroup* group) const
     return false;
 }
 
+namespace
+{
+/// One culling pass over every listed group: the spheres of the groups in list order, split into
+/// jobs of at least kMinSpheresPerCullingGroupJob that may hold pieces of several groups. One
+/// block under "TempJobAlloc", freed after the jobs.
+struct CullingGroupJobData
+{
+    struct Entry
+    {
+        CullingGroup* group;
+        Vector3f reference;
+        /// The spheres in use: the count cut to the state array.
+        int64_t count;
+    };
+    const CullingParameters* parameters = nullptr;
+    OcclusionCullingInterface* occlusion = nullptr;
+    SoAPlaneBlock blocks[GetSoAPlaneBlockCount(kMaxCullingPlanes)];
+    int32_t planeCount = 0;
+    Entry* entries = nullptr;
+    /// Per piece: its sphere range within its group, and the group's entry.
+    JobRange* pieces = nullptr;
+    int32_t* pieceGroups = nullptr;
+    /// Per job: its first piece and piece count.
+    JobRange jobs[kMaxJobRanges];
+    /// Scratch sphere indices for the occlusion test, at each piece's offset in the whole pass.
+    int32_t* indices = nullptr;
+    int64_t* pieceOffsets = nullptr;
+};
+
+void FreeCullingGroupJob(void* userData)
+{
+    CullingGroupJobData* data = static_cast<CullingGroupJobData*>(userData);
+    data->~CullingGroupJobData();
+    FreeMemory(data, kMemTempJobAlloc);
+}
+
+void RunCullingGroupJob(void* userData, uint32_t jobIndex)
+{
+    CullingGroupJobData& data = *static_cast<CullingGroupJobData*>(userData);
+    const JobRange& job = data.jobs[jobIndex];
+    for (int64_t p = job.m_Start; p < job.m_Start + job.m_Count; ++p)
+    {
+        const JobRange& piece = data.pieces[p];
+        const CullingGroupJobData::Entry& entry = data.entries[data.pieceGroups[p]];
+        CullingGroup& group = *entry.group;
+        uint8_t* states = const_cast<uint8_t*>(group.GetStates().data());
+        const char* spheres = reinterpret_cast<const char*>(group.GetSpheres());
+        for (int64_t i = piece.m_Start; i < piece.m_Start + piece.m_Count; ++i)
+        {
+            // Copied into an aligned sphere: a script's array is only 8-byte aligned.
+            Sphere sphere;
+            std::memcpy(&sphere, spheres + i * int64_t(sizeof(Sphere)), sizeof(Sphere));
+            states[i] = group.ComputeState(data.blocks, data.planeCount, sphere, entry.reference);
+        }
+        if (data.occlusion == nullptr || piece.m_Count == 0)
+            continue;
+        // The occlusion back end narrows the plane survivors to the spheres the view may see.
+        int32_t* indices = data.indices + data.pieceOffsets[p];
+        int64_t survivors = 0;
+        for (int64_t i = piece.m_Start; i < piece.m_Start + piece.m_Count; ++i)
+            if ((states[i] & CullingGroup::kVisibleBit) != 0)
+                indices[survivors++] = int32_t(i);
+        if (survivors == 0)
+            continue;
+        SphereCullingContext context;
+        context.parameters = data.parameters;
+        context.spheres = reinterpret_cast<const Vector4f*>(spheres);
+        context.sphereCount = int32_t(entry.count);
+        context.flags = nullptr;
+        JobRange range = {0, survivors, 1};
+        context.indices = indices;
+        data.occlusion->TestSphereRangeVisibility(context, range);
+        const int64_t kept = range.m_Count < 0 ? 0 : (range.m_Count < survivors ? range.m_Count : survivors);
+        for (int64_t k = 0; k < survivors; ++k)
+            states[indices[k]] = uint8_t(states[indices[k]] & ~CullingGroup::kVisibleBit);
+        for (int64_t k = range.m_Start; k < range.m_Start + kept && k < survivors; ++k)
+        {
+            const int32_t index = indices[k];
+            if (index >= piece.m_Start && index < piece.m_Start + piece.m_Count)
+                states[index] = uint8_t(states[index] | CullingGroup::kVisibleBit);
+        }
+    }
+}
+} // namespace
+
+void CullingGroups::ScheduleCullingJob(const CullingParameters& parameters, const CullingOutput& output, JobFence& fence)
+{
+    const size_t groupCount = m_Groups.size();
+    int64_t total = 0;
+    for (CullingGroup* group : m_Groups)
+    {
+        if (group->GetSpheres() == nullptr)
+            continue;
+        total += group->GetSphereCount() < group->GetStates().size() ? group->GetSphereCount() : group->GetStates().size();
+    }
+    if (total == 0)
+        return;
+    const int32_t jobCount = CalculateJobCount(total, kMinSpheresPerCullingGroupJob);
+    const int64_t perJob = (total + jobCount - 1) / jobCount;
+    // A group adds at most one piece beyond those that fill whole jobs.
+    const size_t pieceRoom = groupCount + size_t(jobCount) + 1;
+    OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
+    const bool useOcclusion = output.m_UseOcclusion != 0 && occlusion.IsModulePresent();
+    const size_t bytes = sizeof(CullingGroupJobData) + 16 + groupCount * sizeof(CullingGroupJobData::Entry) +
+        pieceRoom * (sizeof(JobRange) + sizeof(int32_t) + sizeof(int64_t)) + (useOcclusion ? size_t(total) * sizeof(int32_t) : 0) + 64;
+    char* block = static_cast<char*>(AllocateMemory(bytes, 16, kMemTempJobAlloc));
+    CullingGroupJobData* data = new (block) CullingGroupJobData();
+    char* cursor = block + ((sizeof(CullingGroupJobData) + 15) & ~size_t(15));
+    data->entries = reinterpret_cast<CullingGroupJobData::Entry*>(cursor);
+    cursor += groupCount * sizeof(CullingGroupJobData::Entry);
+    cursor = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(cursor) + 15) & ~uintptr_t(15));
+    data->pieces = reinterpret_cast<JobRange*>(cursor);
+    cursor += pieceRoom * sizeof(JobRange);
+    data->pieceOffsets = reinterpret_cast<int64_t*>(cursor);
+    cursor += pieceRoom * sizeof(int64_t);
+    data->pieceGroups = reinterpret_cast<int32_t*>(cursor);
+    cursor += pieceRoom * sizeof(int32_t);
+    data->indices = useOcclusion ? reinterpret_cast<int32_t*>(cursor) : nullptr;
+    data->parameters = &parameters;
+    data->occlusion = useOcclusion ? &occlusion : nullptr;
+    data->planeCount = GetClampedCullingPlaneCount(parameters);
+    ConvertPlanesToSoA(parameters.m_CullingPlanes, data->planeCount, data->blocks);
+
+    BlockedRangeBuilderState state;
+    state.m_Blocks = data->jobs;
+    state.m_BlockCapacity = perJob;
+    int64_t offset = 0;
+    for (size_t g = 0; g < groupCount; ++g)
+    {
+        CullingGroup* group = m_Groups[g];
+        const int64_t count = group->GetSpheres() == nullptr ? 0
+            : int64_t(group->GetSphereCount() < group->GetStates().size() ? group->GetSphereCount() : group->GetStates().size());
+        // Read here, on the main thread: the reference may be a Transform.
+        data->entries[g] = CullingGroupJobData::Entry{group, group->GetReferencePoint(), count};
+        JobRange added;
+        const int32_t firstPiece = state.m_CurrentBlock < 0 ? 0
+            : int32_t(state.m_Blocks[state.m_CurrentBlock].m_Start + state.m_Blocks[state.m_CurrentBlock].m_Count);
+        BlockedRangeBuilder::Add(added, state, count, data->pieces, data->pieceGroups);
+        for (int64_t p = firstPiece; p < firstPiece + added.m_Count; ++p)
+            data->pieceOffsets[p] = offset + data->pieces[p].m_Start;
+        offset += count;
+    }
+    const uint32_t jobs = uint32_t(state.m_CurrentBlock + 1);
+    ScheduleJobForEach(fence, &RunCullingGroupJob, data, jobs, &FreeCullingGroupJob);
+}
+
 void CullingGroups::CullForCamera(const CullingParameters& parameters, int32_t cameraInstanceID,
     const CullingOutput& output, CullResults& results)
 {
-    // Without an occlusion back end that tests spheres, visibility comes from the planes alone.
-    (void)output;
     (void)results;
     CullingGroup::DisposeQueued();
     if (m_Groups.empty())
         return;
-    for (CullingGroup* group : m_Groups)
-        group->UpdateStates(parameters);
+    JobFence fence;
+    ScheduleCullingJob(parameters, output, fence);
+    SyncFence(fence);
 
     // The receivers are scripts: they may disable or dispose any group, so the groups to report
     // are taken first and each is looked up again before every call.

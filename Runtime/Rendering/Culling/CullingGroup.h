@@ -19,6 +19,7 @@ class Transform;
 struct CullResults;
 struct CullingOutput;
 struct CullingParameters;
+struct JobFence;
 struct Sphere;
 struct SoAPlaneBlock;
 
@@ -40,6 +41,9 @@ struct alignas(16) CullingGroupSquaredDistance
 {
     float lanes[4];
 };
+
+/// Fewest spheres a culling-group job takes.
+constexpr int64_t kMinSpheresPerCullingGroupJob = 256;
 
 class CullingGroup
 {
@@ -171,6 +175,13 @@ public:
     /// disposes on the way gets no further call).
     void CullForCamera(const CullingParameters& parameters, int32_t cameraInstanceID, const CullingOutput& output,
         CullResults& results);
+
+    /// The state bytes of every listed group for the view in jobs of at least
+    /// kMinSpheresPerCullingGroupJob spheres (a job may hold pieces of several groups) into
+    /// `fence`: the planes and the distance bands, then, when the view culls with occlusion, the
+    /// occlusion back end's sphere test. Nothing when no group has spheres. Main thread; the
+    /// groups' spheres and states must not change until the fence.
+    void ScheduleCullingJob(const CullingParameters& parameters, const CullingOutput& output, JobFence& fence);
 
 private:
     bool Contains(const CullingGroup* group) const;
