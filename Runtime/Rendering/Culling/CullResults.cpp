@@ -52,8 +52,20 @@ CullResults::~CullResults()
     if (m_Output.m_OcclusionVisibility != nullptr)
         occlusion.DestroyVisibility(m_Output.m_OcclusionVisibility, false, kMemTempJobAlloc);
     m_Output.m_OcclusionVisibility = nullptr;
+    ReleaseShadowCullingData();
+    for (IndexList& list : m_Output.m_Visible)
+        FreeIndexList(list);
+    FreeMemory(m_ShadowCullingInput, kMemTempJobAlloc);
+    m_ShadowCullingInput = nullptr;
+    SharedLightDataArray::Release(m_VisibleLights.m_Lights);
+}
+
+void CullResults::ReleaseShadowCullingData()
+{
+    OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
     for (ShadowCullingData& shadow : m_ShadowCullingData)
     {
+        SyncFence(shadow.m_Fence);
         for (void*& block : shadow.m_TemporaryArrays)
         {
             FreeMemory(block, kMemTempJobAlloc);
@@ -63,11 +75,7 @@ CullResults::~CullResults()
             occlusion.FreeShadowCullingBuffer(shadow.m_ShadowCullingBuffer);
         shadow.m_ShadowCullingBuffer = nullptr;
     }
-    for (IndexList& list : m_Output.m_Visible)
-        FreeIndexList(list);
-    FreeMemory(m_ShadowCullingInput, kMemTempJobAlloc);
-    m_ShadowCullingInput = nullptr;
-    SharedLightDataArray::Release(m_VisibleLights.m_Lights);
+    m_ShadowCullingData.resize_uninitialized(0);
 }
 
 void CullResults::SyncAllJobs()

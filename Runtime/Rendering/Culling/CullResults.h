@@ -42,6 +42,9 @@ struct CullResults
     /// Waits for the scene culling, occlusion, shadow caster, shadow culling and light culling
     /// fences, then for each shadow record's fence.
     void SyncAllJobs();
+    /// Waits for each shadow record's fence, frees its arrays and occlusion buffer, and empties
+    /// the records.
+    void ReleaseShadowCullingData();
     /// Zeroes the visible-light counts. With occlusion data: index list 0 gets the data's object
     /// count as capacity and the view's visibility is created over it; without: no visibility.
     void InitOcclusionVisibility(const void* occlusionData);

@@ -538,7 +538,7 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
     {
         // No light can be visible; consumers of light culling still see an emptied list.
         SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
-        results.m_ShadowCullingData.resize_uninitialized(0);
+        results.ReleaseShadowCullingData();
         results.m_VisibleLightIndexMap.resize_uninitialized(0);
         results.m_LightVisibleFlags.resize_uninitialized(0);
         if (GetCallbackRegistry().lightCulling.GetCount() == 0)

@@ -454,6 +454,9 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
 {
     VisibleLightList& list = results.m_VisibleLights;
     SharedLightDataArray::Release(list.m_Lights);
+    // A view culled again drops the shadow records of its earlier culling with what they hold.
+    SyncFence(results.m_LightCullingFence);
+    results.ReleaseShadowCullingData();
     std::memset(list.m_KindCounts, 0, sizeof(list.m_KindCounts));
     std::memset(list.m_TrailingFlags, 0, sizeof(list.m_TrailingFlags));
     list.m_Flag = 0;

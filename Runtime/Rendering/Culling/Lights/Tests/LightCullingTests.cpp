@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -222,6 +223,14 @@ TEST_F(LightCullingTest, ShadowsAreVisibleOnlyWithinTheShadowDistance)
     EXPECT_EQ(Find(2)->m_ShadowCullingIndex, 0);
     EXPECT_EQ(Find(0)->m_ShadowCullingIndex, 1);
     EXPECT_EQ(Find(1)->m_ShadowCullingIndex, -1);
+
+    // Culled again, the view drops its earlier records with the caster arrays they hold.
+    const size_t before = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    m_Results.m_ShadowCullingData[0].m_TemporaryArrays[1] = AllocateMemory(4096, 16, kMemTempJobAlloc);
+    Cull();
+    EXPECT_EQ(m_Results.m_ShadowCullingData.size(), 2u);
+    EXPECT_EQ(m_Results.m_ShadowCullingData[0].m_TemporaryArrays[1], nullptr);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), before);
 }
 
 struct MainLightCase
