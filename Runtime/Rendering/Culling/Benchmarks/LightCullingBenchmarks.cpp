@@ -15,12 +15,12 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/CullingTestRenderer.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
@@ -28,15 +28,6 @@ namespace
 {
 constexpr int32_t kLightBenchLights = 10000;
 constexpr int32_t kCasterBenchNodes = 1000000;
-
-class LightBenchRenderer : public RendererInterface
-{
-public:
-    LightBenchRenderer() : RendererInterface(0) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
 
 struct LightBenchScene
 {
@@ -71,7 +62,7 @@ struct LightBenchScene
         for (int32_t i = 0; i < kCasterBenchNodes; ++i)
         {
             if (i < 1024)
-                renderers.push_back(std::make_unique<LightBenchRenderer>());
+                renderers.push_back(std::make_unique<CullingTestRenderer>());
             CullingNode node(renderers[size_t(i) % renderers.size()].get(), 0);
             node.SetShadowCastingMode(1);
             nodes.push_back(node);
@@ -105,7 +96,7 @@ struct LightBenchScene
     LightCullingCamera lightCamera;
     Plane planes[6];
     dynamic_array<SharedLightData*> lights{kMemTempAlloc};
-    std::vector<std::unique_ptr<LightBenchRenderer>> renderers;
+    std::vector<std::unique_ptr<CullingTestRenderer>> renderers;
     std::vector<CullingNode> nodes;
     std::vector<AABB> bounds;
 };

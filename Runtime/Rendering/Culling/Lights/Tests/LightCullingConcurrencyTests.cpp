@@ -17,12 +17,12 @@
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCasterFilters.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/CullingTestRenderer.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -31,15 +31,6 @@ namespace
 {
 constexpr int32_t kRandomLightCount = 2000;
 constexpr int32_t kRandomNodeCount = 100000;
-
-class RandomSceneRenderer : public RendererInterface
-{
-public:
-    RandomSceneRenderer() : RendererInterface(0) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
 
 /// What one culling gave: per visible light its record's identity and group fields, per shadow
 /// record its caster lists and bounds.
@@ -108,7 +99,7 @@ protected:
         m_Renderers.reserve(kRandomNodeCount);
         for (int32_t i = 0; i < kRandomNodeCount; ++i)
         {
-            m_Renderers.push_back(std::make_unique<RandomSceneRenderer>());
+            m_Renderers.push_back(std::make_unique<CullingTestRenderer>());
             CullingNode node(m_Renderers.back().get(), static_cast<int32_t>(random() % 9));
             node.m_SceneMask = kDefaultCullingSceneMask;
             node.SetShadowCastingMode(static_cast<uint32_t>(random() % 4));
@@ -332,7 +323,7 @@ protected:
     ScriptableCullingParameters m_Camera;
     LightCullingCamera m_LightCamera;
     std::vector<SharedLightData*> m_Lights;
-    std::vector<std::unique_ptr<RandomSceneRenderer>> m_Renderers;
+    std::vector<std::unique_ptr<CullingTestRenderer>> m_Renderers;
     std::vector<CullingNode> m_Nodes;
     std::vector<AABB> m_Bounds;
     CulledScene m_Expected;

@@ -8,25 +8,16 @@
 #include <vector>
 
 #include "Runtime/Math/Geometry/Frustum.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCasterCulling.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/CullingTestRenderer.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
 {
-class CasterJobRenderer : public RendererInterface
-{
-public:
-    CasterJobRenderer() : RendererInterface(0) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
-
 class ShadowCasterCullingTest : public ::testing::Test
 {
 protected:
@@ -72,7 +63,7 @@ protected:
     }
     void AddNode(const Vector3f& centre, uint32_t mode, int32_t layer)
     {
-        m_Renderers.push_back(std::make_unique<CasterJobRenderer>());
+        m_Renderers.push_back(std::make_unique<CullingTestRenderer>());
         CullingNode node(m_Renderers.back().get(), layer);
         node.SetShadowCastingMode(mode);
         m_Nodes.push_back(node);
@@ -89,7 +80,7 @@ protected:
     ShadowCullingContext m_Context;
     CullResults m_Results;
     SharedLightData* m_Light = nullptr;
-    std::vector<std::unique_ptr<CasterJobRenderer>> m_Renderers;
+    std::vector<std::unique_ptr<CullingTestRenderer>> m_Renderers;
     std::vector<CullingNode> m_Nodes;
     std::vector<AABB> m_Bounds;
 };

@@ -7,29 +7,20 @@
 #include <vector>
 
 #include "Runtime/Math/Geometry/Frustum.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingPrimitives.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCasterFilters.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/CullingTestRenderer.h"
 
 namespace
 {
-class CasterFilterRenderer : public RendererInterface
-{
-public:
-    CasterFilterRenderer() : RendererInterface(0) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
-
 /// Nodes on a line along x, one unit boxes, every one casting (mode 1) on layer 0.
 struct CasterScene
 {
     explicit CasterScene(int32_t count)
     {
         for (int32_t i = 0; i < count; ++i)
-            renderers.push_back(std::make_unique<CasterFilterRenderer>());
+            renderers.push_back(std::make_unique<CullingTestRenderer>());
         for (int32_t i = 0; i < count; ++i)
         {
             CullingNode node(renderers[i].get(), 0);
@@ -48,7 +39,7 @@ struct CasterScene
             indices.push_back(static_cast<int32_t>(i));
         return indices;
     }
-    std::vector<std::unique_ptr<CasterFilterRenderer>> renderers;
+    std::vector<std::unique_ptr<CullingTestRenderer>> renderers;
     std::vector<CullingNode> nodes;
     std::vector<AABB> bounds;
 };
