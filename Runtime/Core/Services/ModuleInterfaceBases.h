@@ -31,6 +31,7 @@ struct IndexList;
 struct Vector3f;
 struct Vector4f;
 struct JobRange;
+struct LightFalloffTable;
 struct SphereCullingContext;
 struct ShadowCasterCullingContext;
 
@@ -344,6 +345,9 @@ public:
     virtual void UpdateGIMaterialsForRenderer(int32_t rendererInstanceID) { (void)rendererInstanceID; }
     /// Whether every GI system has converged.
     virtual bool IsConverged() const { return false; }
+    /// The runtime's default light falloff table (no reference added); null from the stand-in,
+    /// which leaves lights on the light manager's own default table.
+    virtual LightFalloffTable* GetDefaultLightFalloffTable() const { return nullptr; }
     virtual bool GetSynchronousMode() const { return false; }
     virtual void SetSynchronousMode(bool synchronous) { (void)synchronous; }
     /// Forgets the cached environment, so that the next GI update sends it again.

@@ -3,6 +3,16 @@
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/SpookyHash.h"
+
+static_assert(sizeof(float) * kLightFalloffValueBlockSize == 64, "the value block is the GI runtime's 64 bytes");
+
+LightFalloffKey HashLightFalloffSamples(const float* samples)
+{
+    LightFalloffKey key;
+    SpookyHash128(samples, sizeof(float) * kLightFalloffTableSize, &key.word0, &key.word1);
+    return key;
+}
 
 LightFalloffTable* LightFalloffTable::Create(MemLabelIdentifier label, const float* samples)
 {
@@ -12,8 +22,12 @@ LightFalloffTable* LightFalloffTable::Create(MemLabelIdentifier label, const flo
         return nullptr;
     LightFalloffTable* table = new (block) LightFalloffTable();
     table->m_MemLabel = label;
+    table->m_ValueBlock[0] = 0.0f;
+    table->m_ValueBlock[1] = 0.0f;
     for (int32_t i = 0; i < kLightFalloffTableSize; ++i)
-        table->m_Samples[i] = samples[i];
+        table->m_ValueBlock[2 + i] = samples[i];
+    table->m_ValueBlock[kLightFalloffValueBlockSize - 1] = 1.0f;
+    table->m_Key = HashLightFalloffSamples(samples);
     return table;
 }
 

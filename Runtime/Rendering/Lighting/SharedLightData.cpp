@@ -7,6 +7,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/Lighting/LightFalloffTable.h"
+#include "Runtime/Rendering/Lighting/Lights/LightFalloffOperations.h"
 
 static_assert(kLightFalloffSampleCount == kLightFalloffTableSize, "a light keeps one table's worth of samples");
 
@@ -127,8 +128,8 @@ void SharedLightData::Reset()
     finalColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
     areaRange = 7.053368f;
     m_BounceIntensity = 1.0f;
-    // The default falloff table belongs to the global-illumination runtime, which the player does
-    // not have: the record keeps the table it holds.
+    // Without a light manager there is no default table: the record keeps the table it holds.
+    SetLightFalloffToDefault(falloff);
 }
 
 void SharedLightData::UpdateMatrices(const Transform& transform)
