@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 
 namespace
@@ -119,11 +120,15 @@ CameraRenderSeam& GetCameraRenderSeam()
 
 void UpdateCullingSceneAndLights()
 {
-    if (!HasRendererRegistry())
-        return;
-    RendererRegistry& registry = GetRendererRegistry();
-    UpdateAllRendererTypes(registry);
-    DispatchTransformChanges(registry);
+    if (HasRendererRegistry())
+    {
+        RendererRegistry& registry = GetRendererRegistry();
+        UpdateAllRendererTypes(registry);
+        DispatchTransformChanges(registry);
+    }
+    // Lights moved this frame get their new matrices before any camera culls them.
+    if (LightManager* lights = GetLightManager())
+        lights->RefreshChangedLights();
 }
 
 void RenderManagerListener::Unlink()

@@ -2,7 +2,8 @@
 // and shuts down, the materials of the built-in steps'
 // shaders, the warm-up of the preloaded variant collections, the executing device's shader
 // platform and the render pipeline's default 2D material. Installed at runtime start-up, withdrawn
-// at clean-up. Lights do not exist yet, so none are refreshed.
+// at clean-up. A change of the lights' colour switches refreshes every light through its own
+// setting-changed step.
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Player/Settings/GraphicsSettingsServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPipelineDefaultMaterial.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -68,6 +70,12 @@ public:
     int32_t GetRenderPipelineDefault2DMaterial() override
     {
         return InstanceIDOrZero(GetDefaultMaterialFromRenderPipeline(kRenderPipelineDefault2DMaterialKind));
+    }
+    const TypeRecord* GetLightType() override { return Light::GetClassTypeRecord(); }
+    void RefreshLight(Object& light) override
+    {
+        if (light.IsDerivedFrom(*Light::GetClassTypeRecord()))
+            static_cast<Light&>(light).OnSettingChanged();
     }
 };
 
