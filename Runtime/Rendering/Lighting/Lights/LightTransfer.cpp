@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Tags/BitField.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/Lights/LightFalloffOperations.h"
+#include "Runtime/Rendering/Lighting/Lights/LightSettingsTransfer.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
@@ -36,36 +37,6 @@ constexpr int32_t kLightLastLightmappedFlagVersion = 6;
 constexpr int32_t kLightLastUntemperedVersion = 7;
 constexpr int32_t kLightTransferLinearColorSpace = 1;
 } // namespace
-
-template<>
-struct SerializeTraits<ShadowSettings>
-{
-    static const char* GetTypeString() { return "ShadowSettings"; }
-    template<class TransferFunction>
-    static void Transfer(ShadowSettings& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_Type, "m_Type");
-        transfer.Transfer(data.m_Resolution, "m_Resolution");
-        transfer.Transfer(data.m_CustomResolution, "m_CustomResolution");
-        transfer.Transfer(data.m_Strength, "m_Strength");
-        transfer.Transfer(data.m_Bias, "m_Bias");
-        transfer.Transfer(data.m_NormalBias, "m_NormalBias");
-        transfer.Transfer(data.m_NearPlane, "m_NearPlane");
-    }
-};
-
-template<>
-struct SerializeTraits<LightBakingOutput>
-{
-    static const char* GetTypeString() { return "LightBakingOutput"; }
-    template<class TransferFunction>
-    static void Transfer(LightBakingOutput& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.probeOcclusionLightIndex, "probeOcclusionLightIndex");
-        transfer.Transfer(data.occlusionMaskChannel, "occlusionMaskChannel");
-        transfer.Transfer(data.lightmappingMask, "lightmappingMask");
-    }
-};
 
 template<class TransferFunction>
 void Light::Transfer(TransferFunction& transfer)

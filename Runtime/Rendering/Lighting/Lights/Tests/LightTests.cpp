@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Lighting/LightFalloffTable.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/Lights/Tests/StoredLightLayout.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeGIRuntime.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -85,46 +86,8 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-/// A light as older versions stored it: no cookie size up to version 2, the baked state as one
-/// flag up to version 6, no colour temperature up to version 7.
-struct LightStoredOld
-{
-    int32_t version = 8;
-    int32_t type = kLightSpot;
-    ColorRGBAf color{1.0f, 0.5f, 0.25f, 1.0f};
-    float intensity = 1.0f;
-    float range = 10.0f;
-    float spotAngle = 30.0f;
-    float cookieSize = 10.0f;
-    bool actuallyLightmapped = false;
-    float colorTemperature = 3000.0f;
-    bool useColorTemperature = true;
+using LightStoredOld = StoredLightLayout;
 
-    static const char* GetTypeString() { return "Light"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(version);
-        transfer.Transfer(type, "m_Type");
-        transfer.Transfer(color, "m_Color");
-        transfer.Transfer(intensity, "m_Intensity");
-        transfer.Transfer(range, "m_Range");
-        transfer.Transfer(spotAngle, "m_SpotAngle");
-        if (version > 2)
-            transfer.Transfer(cookieSize, "m_CookieSize");
-        if (version <= 6)
-        {
-            transfer.Transfer(actuallyLightmapped, "m_ActuallyLightmapped");
-            transfer.Align();
-        }
-        if (version > 7)
-        {
-            transfer.Transfer(colorTemperature, "m_ColorTemperature");
-            transfer.Transfer(useColorTemperature, "m_UseColorTemperature");
-            transfer.Align();
-        }
-    }
-};
 /// Data that stores the bounce intensity under its old name.
 struct LightStoredOldBounce
 {
@@ -275,6 +238,33 @@ TEST_F(LightTest, OlderDataIsConvertedAsItsVersionNeeds)
             EXPECT_EQ(data.m_BakingOutput.probeOcclusionLightIndex, -1);
             EXPECT_EQ(data.m_BakingOutput.occlusionMaskChannel, -1);
         }
+    }
+}
+
+TEST_F(LightTest, EveryStoredVersionReadsAndThenRoundTripsInTheCurrentForm)
+{
+    for (int32_t version = 1; version <= kLightStoredVersion; ++version)
+    {
+        SCOPED_TRACE(version);
+        LightStoredOld old;
+        old.version = version;
+        old.intensity = 0.75f;
+        old.drawHalo = true;
+        old.cullingMask.m_Bits = 0x8001u;
+        const StoredObject stored = StoreObject(old);
+        Light& light = MakeBareLight();
+        const StoredReadResult result = ReadTypeChecked(stored.tree, stored.bytes, light, 0, GetFieldRenameRegistry(), "Light");
+        EXPECT_FALSE(result.outOfRange);
+        EXPECT_EQ(light.GetLightData().m_CullingMask, 0x8001u);
+        EXPECT_EQ(light.GetLightData().m_DrawHalo, 1);
+        const std::vector<uint8_t> written = WriteStoredBytes<BinaryStreamWriteTransfer>(light);
+        if (version == kLightStoredVersion)
+        {
+            EXPECT_EQ(written, stored.bytes) << "the current layout is the light's own";
+        }
+        Light& again = MakeBareLight();
+        ReadStoredBytes<BinaryStreamReadTransfer>(written, again);
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(again), written);
     }
 }
 
