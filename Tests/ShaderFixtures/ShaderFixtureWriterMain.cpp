@@ -9,6 +9,7 @@
 //     QueltShaderFixtureWriter --material-fuzz-seeds FOLDER  (the material read target's seeds)
 //     QueltShaderFixtureWriter --renderer-fuzz-seeds FOLDER  (the renderer read target's seeds)
 //     QueltShaderFixtureWriter --light-probes-fuzz-seeds FOLDER  (the light probe read target's seeds)
+//     QueltShaderFixtureWriter --light-fuzz-seeds FOLDER  (the light read target's seeds, versions 1 to 8)
 //     QueltShaderFixtureWriter --compute-skin-fuzz-seeds FOLDER  (the compute shader and skinned
 //                              renderer read target's seeds)
 //     QueltShaderFixtureWriter --compute-file OUT.assets     (the compute fixture file)
@@ -23,6 +24,7 @@
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeAndSkinFuzzSeeds.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
+#include "Tests/ShaderFixtures/LightFuzzSeeds.h"
 #include "Tests/ShaderFixtures/LightProbesFuzzSeeds.h"
 #include "Tests/ShaderFixtures/MaterialFixtureFile.h"
 #include "Tests/ShaderFixtures/OcclusionFuzzSeeds.h"
@@ -55,6 +57,7 @@ constexpr FixtureWriterMode kFixtureWriterModes[] = {
     {"--compute-file", "OUT.assets", &WriteComputeFixtureFile},
     {"--occlusion-fuzz-seeds", "FOLDER", &WriteOcclusionFuzzSeeds},
     {"--light-probes-fuzz-seeds", "FOLDER", &WriteLightProbesFuzzSeeds},
+    {"--light-fuzz-seeds", "FOLDER", &WriteLightFuzzSeeds},
 };
 } // namespace
 

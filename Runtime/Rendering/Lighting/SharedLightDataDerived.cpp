@@ -57,7 +57,8 @@ void SharedLightData::PrecalcDerivedValues()
     // intensity of 0.005 the light reaches nowhere rather than a range that is not a number.
     const float largestSide = m_AreaSize.y > m_AreaSize.x ? m_AreaSize.y : m_AreaSize.x;
     const float reach = m_Intensity / 0.005f - 1.0f;
-    areaRange = 0.5f * largestSide * std::sqrt(reach > 0.0f ? reach : 0.0f);
+    // A light of no size reaches nowhere, however bright: an infinite reach times 0 is no number.
+    areaRange = largestSide > 0.0f ? 0.5f * largestSide * std::sqrt(reach > 0.0f ? reach : 0.0f) : 0.0f;
 
     UpdateShaderRecord();
 }

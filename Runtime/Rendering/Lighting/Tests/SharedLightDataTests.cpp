@@ -357,6 +357,7 @@ TEST(SharedLightData, TheAreaRangeGrowsWithIntensityAndIsZeroBelowTheVisibleThre
         {1.0f, Vector2f(6.0f, 4.0f), 0.5f * 6.0f * std::sqrt(199.0f)},
         {0.005f, Vector2f(1.0f, 1.0f), 0.0f},
         {0.004f, Vector2f(1.0f, 1.0f), 0.0f},
+        {3.4028235e38f, Vector2f(0.0f, 0.0f), 0.0f},
         {0.001f, Vector2f(1.0f, 1.0f), 0.0f},
         {0.0f, Vector2f(3.0f, 3.0f), 0.0f},
     };
