@@ -1,9 +1,11 @@
-// Light: what needs no Light component (none exists in this player): the shadow-strength warning
-// logged before the light-less wrapper raises, the refused values and falloff tables, the fixed
-// soft-shadow reads, the command-buffer check, GetLights with layer -1 and the pixel light count.
+// Light: first a light-less wrapper (the shadow-strength warning logged before it raises, the
+// refused values and falloff tables, the fixed soft-shadow reads, the command-buffer check,
+// GetLights with layer -1 and the pixel light count), then a light added with AddComponent: its
+// defaults, the setters' clamps, falloff tables, command buffers and GetLights by type and layer.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
+using Object = QueltEngine.Object;
 
 public class LightChecks : GraphicsCheckGroup
 {
@@ -39,5 +41,69 @@ public class LightChecks : GraphicsCheckGroup
         Check.Equal(pixelLights + 2, Light.pixelLightCount, "the pixel light count is the quality level's");
         Check.Equal(pixelLights + 2, QualitySettings.pixelLightCount, "the same as QualitySettings'");
         Light.pixelLightCount = pixelLights;
+
+        CheckAddedLight();
+    }
+
+    static void CheckAddedLight()
+    {
+        GameObject owner = new GameObject("LightChecks");
+        Light light = owner.AddComponent<Light>();
+        Check.True(light != null, "a light is added");
+        Check.Equal(LightType.Point, light.type, "a new light is a point light");
+        Check.Equal(10f, light.range, "with a range of 10");
+        Check.Equal(30f, light.spotAngle, "and a spot angle of 30");
+        Check.Equal(1f, light.intensity, "and an intensity of 1");
+
+        light.type = LightType.Spot;
+        light.spotAngle = 0f;
+        Check.Equal(1f, light.spotAngle, "a spot angle of 0 becomes 1");
+        light.spotAngle = 200f;
+        Check.Equal(179f, light.spotAngle, "a spot angle of 200 becomes 179");
+        light.intensity = -1f;
+        Check.Equal(0f, light.intensity, "a negative intensity becomes 0");
+        light.range = -2f;
+        Check.Equal(0f, light.range, "a negative range becomes 0");
+        light.range = 5f;
+        light.color = new Color(0.25f, 0.5f, 0.75f, 1f);
+        Check.Equal(0.5f, light.color.g, "the colour");
+
+        float[] falloff = new float[13];
+        for (int i = 0; i < falloff.Length; ++i)
+            falloff[i] = 1f - i / 12f;
+        light.SetFalloffTable(falloff);
+        light.SetFalloffTable(new float[13]);
+        Check.Throws<ArgumentException>(() => light.SetFalloffTable(new float[12]),
+            "Array size mismatch, table size should be 13.", "twelve values on a light");
+        Check.Throws<ArgumentException>(() => light.SetFalloffTable(new float[14]),
+            "Array size mismatch, table size should be 13.", "fourteen values on a light");
+        Light.SetAllLightsFalloffToInverseSquared();
+        Light.SetAllLightsFalloffToQueltLegacy();
+
+        CommandBuffer buffer = new CommandBuffer();
+        light.AddCommandBuffer(LightEvent.AfterShadowMap, buffer);
+        light.AddCommandBuffer(LightEvent.BeforeShadowMap, buffer);
+        Check.Equal(2, light.commandBufferCount, "two command buffers");
+        Check.Equal(1, light.GetCommandBuffers(LightEvent.AfterShadowMap).Length, "one after the shadow map");
+        // A setter after the buffers were added keeps them.
+        light.intensity = 2f;
+        Check.Equal(2, light.commandBufferCount, "the buffers stay through a setter");
+        light.RemoveCommandBuffers(LightEvent.AfterShadowMap);
+        Check.Equal(1, light.commandBufferCount, "one left");
+        light.RemoveAllCommandBuffers();
+        Check.Equal(0, light.commandBufferCount, "none left");
+
+        light.type = LightType.Point;
+        light.cullingMask = 1 << 3;
+        Check.Equal(1, Light.GetLights(LightType.Point, 3).Length, "the point light on layer 3");
+        Check.Equal(0, Light.GetLights(LightType.Point, 4).Length, "no point light on layer 4");
+        Check.Equal(0, Light.GetLights(LightType.Spot, 3).Length, "no spot light on layer 3");
+        light.enabled = false;
+        Check.Equal(0, Light.GetLights(LightType.Point, 3).Length, "a disabled light is not listed");
+        light.enabled = true;
+        Check.Equal(1, Light.GetLights(LightType.Point, 3).Length, "enabled again it is");
+
+        Object.DestroyImmediate(owner);
+        Check.Equal(0, Light.GetLights(LightType.Point, 3).Length, "a destroyed light is not listed");
     }
 }
