@@ -58,7 +58,9 @@ void SharedLightData::PrecalcDerivedValues()
     const float largestSide = m_AreaSize.y > m_AreaSize.x ? m_AreaSize.y : m_AreaSize.x;
     const float reach = m_Intensity / 0.005f - 1.0f;
     // A light of no size reaches nowhere, however bright: an infinite reach times 0 is no number.
-    areaRange = largestSide > 0.0f ? 0.5f * largestSide * std::sqrt(reach > 0.0f ? reach : 0.0f) : 0.0f;
+    // Half the side is tested, as halving the smallest side there is already gives 0.
+    const float halfSide = 0.5f * largestSide;
+    areaRange = halfSide > 0.0f ? halfSide * std::sqrt(reach > 0.0f ? reach : 0.0f) : 0.0f;
 
     UpdateShaderRecord();
 }

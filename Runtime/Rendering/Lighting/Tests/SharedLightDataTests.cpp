@@ -358,6 +358,7 @@ TEST(SharedLightData, TheAreaRangeGrowsWithIntensityAndIsZeroBelowTheVisibleThre
         {0.005f, Vector2f(1.0f, 1.0f), 0.0f},
         {0.004f, Vector2f(1.0f, 1.0f), 0.0f},
         {3.4028235e38f, Vector2f(0.0f, 0.0f), 0.0f},
+        {8.45702e37f, Vector2f(1.4013e-45f, 0.0f), 0.0f}, // half the size is 0, the reach infinite
         {0.001f, Vector2f(1.0f, 1.0f), 0.0f},
         {0.0f, Vector2f(3.0f, 3.0f), 0.0f},
     };
