@@ -146,9 +146,9 @@ inline std::string GfxSceneLogLine(const std::string& log, const std::string& pr
     return log.substr(start, log.find('\n', start) - start);
 }
 
-/// frame.png against reference.png, within 1 per channel, except where the scene's edges.png is
-/// set; more than half of the pixels must be compared.
-inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run)
+/// frame.png against reference.png, within `tolerance` per channel, except where the scene's
+/// edges.png is set; more than half of the pixels must be compared.
+inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run, int tolerance = 1)
 {
     ComparedImage frame, reference, edges;
     std::string error;
@@ -169,7 +169,7 @@ inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run)
             const uint8_t* a = frame.Pixel(x, y);
             const uint8_t* b = reference.Pixel(x, y);
             for (int channel = 0; channel < 3; ++channel)
-                if (std::abs(int(a[channel]) - int(b[channel])) > 1)
+                if (std::abs(int(a[channel]) - int(b[channel])) > tolerance)
                 {
                     if (differing++ == 0)
                         first = "first at " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(a[0]) + " " +
