@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Rendering/Culling/Lights/LightCulling.h"
 #include "Runtime/Rendering/Lighting/LightAttenuation.h"
 #include "Runtime/Rendering/Lighting/LightScriptOperations.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
@@ -29,6 +30,10 @@ LightManager* g_LightManager = nullptr;
 
 // Position, rotation and scale moves.
 constexpr int32_t kLightManagerTransformKinds = 7;
+
+// A light hidden and kept out of saving and unloading in every way (an editor's preview light, a
+// tool's helper) lights nothing of the scene: it is never its main light.
+constexpr uint32_t kMainLightRefusedHideFlags = 0x3D;
 
 bool IsLightFalloffAllZero(const float* samples)
 {
@@ -153,28 +158,25 @@ void LightManager::RemoveLight(SharedLightData* light)
     light->Release();
 }
 
-Object* LightManager::FindBrightestDirectionalLight() const
+Object* LightManager::FindMainDirectionalLight(bool onlyUseful) const
 {
     LightScriptOperations* operations = GetLightScriptOperations();
     if (operations == nullptr)
         return nullptr;
-    Object* brightest = nullptr;
-    float brightestValue = 0.0f;
+    dynamic_array<const SharedLightData*> candidates(kMemTempAlloc);
+    dynamic_array<Object*> owners(kMemTempAlloc);
     for (const SharedLightData* light : m_Lights)
     {
-        if (light->m_Type != kLightDirectional || light->m_Lightmapping == kLightmappingBaked)
+        if (light->m_Type != kLightDirectional || (onlyUseful && !IsLightUsefulForLayer(*light, 0xFFFFFFFFu)))
             continue;
-        const ColorRGBAf& color = light->m_Color;
-        const float value = (0.3f * color.r + 0.59f * color.g + 0.11f * color.b) * light->m_Intensity;
-        if (brightest != nullptr && value <= brightestValue)
+        Object* owner = operations->GetLightOfData(*light);
+        if (owner == nullptr || (owner->GetHideFlags() & kMainLightRefusedHideFlags) == kMainLightRefusedHideFlags)
             continue;
-        if (Object* owner = operations->GetLightOfData(*light))
-        {
-            brightest = owner;
-            brightestValue = value;
-        }
+        candidates.push_back(light);
+        owners.push_back(owner);
     }
-    return brightest;
+    const int32_t main = FindMainDirectionalLightIndex(candidates.data(), static_cast<int32_t>(candidates.size()));
+    return main >= 0 ? owners[static_cast<size_t>(main)] : nullptr;
 }
 
 LightManager* GetLightManager()

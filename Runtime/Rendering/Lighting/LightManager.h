@@ -1,11 +1,11 @@
 #pragma once
 // The scene's lights as the rendering code asks after them: the active lights in list order and
-// the brightest directional light, which stands in for a scene without a sun. Created and
+// the main directional light, which stands in for a scene without a sun. Created and
 // destroyed by the render settings' class hooks (GetLightManager is null outside them).
 //
 // The list holds the lights' shared records, one counted reference each, in the order they were
 // added. The records lead back to their lights through the lights subsystem's operations
-// (LightScriptOperations): while none are installed the brightest-light query answers null.
+// (LightScriptOperations): while none are installed the main-light query answers null.
 //
 // The manager also keeps the lights' records in step with their Transforms: a light's Transform
 // is watched by the manager's transform-change system while the light is listed, and the moved
@@ -73,10 +73,12 @@ public:
 
     /// The number of active lights.
     int32_t GetLightCount() const { return static_cast<int32_t>(m_Lights.size()); }
-    /// Among the active directional lights that are not baked only, the one with the highest
-    /// (0.3 red + 0.59 green + 0.11 blue) times intensity (the first on ties); null when there is
-    /// none or no light operations are installed to name the light of a record.
-    Object* FindBrightestDirectionalLight() const;
+    /// The main light among the active directional lights whose own hide flags do not hold all of
+    /// 0x3D (and, with `onlyUseful`, that are real-time, bright enough and seen by some layer):
+    /// light culling's main-light rule, which scores shadowed lights 16 times over and never picks
+    /// a light marked not important. Null when there is none or no light operations are installed
+    /// to name the light of a record. The render settings' sun falls back to it.
+    Object* FindMainDirectionalLight(bool onlyUseful) const;
 
 private:
     friend void CreateLightManager();

@@ -154,7 +154,7 @@ Object* RenderSettings::GetSun() const
     if (sun != nullptr && operations->GetLightData(*sun) != nullptr)
         return sun;
     const LightManager* lights = GetLightManager();
-    return lights != nullptr ? lights->FindBrightestDirectionalLight() : nullptr;
+    return lights != nullptr ? lights->FindMainDirectionalLight(true) : nullptr;
 }
 
 Texture2D* RenderSettings::GetSpotCookie() const

@@ -190,7 +190,7 @@ public:
     /// The skybox material, or null when there is none or it does not resolve.
     Material* GetSkyboxMaterial() const;
     /// The stored sun when it resolves (loaded on demand) to a light, else the light manager's
-    /// brightest directional light; null while there are no lights. Lights are known through the
+    /// main useful directional light; null while there is none. Lights are known through the
     /// lights subsystem's operations (LightScriptOperations).
     Object* GetSun() const;
     /// The default spot-light cookie, or null.

@@ -416,7 +416,7 @@ TEST_F(RenderSettingsTest, TheClassHooksMakeAndFreeTheLightingManagers)
     EXPECT_NE(GetLightManager(), nullptr);
     EXPECT_NE(GetReflectionProbes(), nullptr);
     EXPECT_EQ(GetLightManager()->GetLightCount(), 0);
-    EXPECT_EQ(GetLightManager()->FindBrightestDirectionalLight(), nullptr);
+    EXPECT_EQ(GetLightManager()->FindMainDirectionalLight(true), nullptr);
     const int before = GetCallbackRegistry().activeSceneChanged.GetCount();
     RenderSettings::CleanupClass();
     EXPECT_EQ(GetLightManager(), nullptr);

@@ -3,6 +3,7 @@
 // falloff tables and their cache, and the light manager's list and transform tracking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Rendering/Lighting/Lights/Tests/StoredLightLayout.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeGIRuntime.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -419,6 +422,63 @@ TEST_F(LightTest, AMovedLightIsRefreshedWithoutAnExplicitCall)
     transform.SetPosition(Vector3f(1.0f, 1.0f, 1.0f));
     manager.RefreshChangedLights();
     EXPECT_FLOAT_EQ(light.GetLightData().localToWorld.GetColumn(3).x, 3.0f);
+}
+
+// The sun of a scene without a stored one is the main light of its culling, among the lights
+// that light anything at all.
+TEST_F(LightTest, TheSunIsTheStoredLightElseTheMainUsefulDirectionalLight)
+{
+    const auto directional = [this](float intensity, int32_t shadows) -> Light& {
+        Light& light = MakeLight();
+        light.SetType(kLightDirectional);
+        light.SetIntensity(intensity);
+        light.SetShadows(shadows);
+        light.GetGameObjectPtr()->Activate();
+        return light;
+    };
+    RenderSettings& settings =
+        *static_cast<RenderSettings*>(MakeNotedTestObject(RenderSettings::GetClassTypeRecord(), m_Objects));
+    settings.Reset();
+    EXPECT_EQ(settings.GetSun(), nullptr) << "no lights, no sun";
+
+    Light& unshadowed = directional(1.0f, 0);
+    EXPECT_EQ(settings.GetSun(), &unshadowed);
+    // Sixteen times over for its shadows: 0.2 x 16 beats 1.
+    Light& shadowed = directional(0.2f, 1);
+    EXPECT_EQ(settings.GetSun(), &shadowed);
+    // Brighter still, but none of these may be the main light.
+    Light& notImportant = directional(50.0f, 1);
+    notImportant.EnsureUniqueLightData().m_RenderMode = 2;
+    Light& baked = directional(50.0f, 1);
+    baked.SetAlreadyLightmapped(true);
+    Light& seenByNoLayer = directional(50.0f, 1);
+    seenByNoLayer.EnsureUniqueLightData().m_CullingMask = 0;
+    Light& tooDim = directional(0.0005f, 0);
+    Light& hidden = directional(50.0f, 1);
+    hidden.SetHideFlags(0x3D);
+    Light& point = MakeActiveLight();
+    point.SetIntensity(100.0f);
+    EXPECT_EQ(settings.GetSun(), &shadowed);
+    // The same score again: the earlier light stays the sun.
+    Light& twin = directional(0.2f, 1);
+    EXPECT_EQ(settings.GetSun(), &shadowed);
+    shadowed.SetEnabled(false);
+    EXPECT_EQ(settings.GetSun(), &twin);
+    // Hidden in only some of the ways, a light still counts.
+    hidden.SetHideFlags(0x1D);
+    EXPECT_EQ(settings.GetSun(), &hidden);
+    (void)tooDim;
+    (void)baked;
+
+    // A stored sun is the sun whatever its type, while it resolves to a light.
+    settings.SetSun(&point);
+    EXPECT_EQ(settings.GetSun(), &point);
+    settings.SetSun(point.GetGameObjectPtr());
+    EXPECT_EQ(settings.GetSun(), &hidden) << "a stored object that is no light";
+    settings.SetSun(&unshadowed);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &unshadowed));
+    DestroyObject(&unshadowed);
+    EXPECT_EQ(settings.GetSun(), &hidden) << "a stored light that was destroyed";
 }
 
 TEST(LightAttenuation, TheCurveIsCutToZeroOverTheLastFifthOfTheRange)
