@@ -1,7 +1,8 @@
 // Light: first a light-less wrapper (the shadow-strength warning logged before it raises, the
 // refused values and falloff tables, the fixed soft-shadow reads, the command-buffer check,
 // GetLights with layer -1 and the pixel light count), then a light added with AddComponent: its
-// defaults, the setters' clamps, falloff tables, command buffers and GetLights by type and layer.
+// defaults, the setters' clamps, falloff tables, command buffers, the render settings' sun among
+// such lights, and GetLights by type and layer.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
@@ -93,6 +94,8 @@ public class LightChecks : GraphicsCheckGroup
         light.RemoveAllCommandBuffers();
         Check.Equal(0, light.commandBufferCount, "none left");
 
+        CheckSun(light);
+
         light.type = LightType.Point;
         light.cullingMask = 1 << 3;
         Check.Equal(1, Light.GetLights(LightType.Point, 3).Length, "the point light on layer 3");
@@ -105,5 +108,39 @@ public class LightChecks : GraphicsCheckGroup
 
         Object.DestroyImmediate(owner);
         Check.Equal(0, Light.GetLights(LightType.Point, 3).Length, "a destroyed light is not listed");
+    }
+
+    // The sun is the stored light while it is one, else the scene's main directional light, where
+    // a shadowed light counts sixteen times its brightness and a light marked not important never
+    // counts: this light's colour and intensity score 58, the brighter white one 40 without
+    // shadows and 640 with them. The scene's own lights are far dimmer than these.
+    static void CheckSun(Light light)
+    {
+        Light storedSun = RenderSettings.sun;
+        RenderSettings.sun = null;
+        light.type = LightType.Directional;
+        light.intensity = 8f;
+        light.shadows = LightShadows.Hard;
+        GameObject brighterOwner = new GameObject("LightChecks brighter");
+        Light brighter = brighterOwner.AddComponent<Light>();
+        brighter.type = LightType.Directional;
+        brighter.intensity = 40f;
+        Check.True(RenderSettings.sun == light, "the shadowed light is the sun, not the brighter one without shadows");
+        brighter.shadows = LightShadows.Soft;
+        Check.True(RenderSettings.sun == brighter, "with shadows the brighter light is the sun");
+        brighter.renderMode = LightRenderMode.ForceVertex;
+        Check.True(RenderSettings.sun == light, "a light that is not important is never the sun");
+
+        GameObject pointOwner = new GameObject("LightChecks point");
+        Light point = pointOwner.AddComponent<Light>();
+        RenderSettings.sun = point;
+        Check.True(RenderSettings.sun == point, "a stored point light is the sun");
+        Object.DestroyImmediate(pointOwner);
+        Check.True(RenderSettings.sun == light, "a destroyed stored sun gives way to the main light");
+
+        Object.DestroyImmediate(brighterOwner);
+        RenderSettings.sun = storedSun;
+        light.shadows = LightShadows.None;
+        light.intensity = 2f;
     }
 }
