@@ -1,5 +1,7 @@
 // A culling group made for a managed object delivers its state changes to that object's
-// "SendEvents" (a compiled test script that writes what it got into the behaviour log).
+// "SendEvents" (a compiled test script that writes what it got into the behaviour log), and a
+// script's own CullingGroup hears them through its callback, visible spheres first, until it
+// disposes itself.
 // Kept apart from the other culling-group tests: the scripting layer's types cannot share a unit
 // with the object model's script seam.
 #include <gtest/gtest.h>
@@ -75,4 +77,88 @@ TEST(CullingGroupScriptTest, AScriptsSphereArrayStaysWhereTheGroupReadsItAcrossC
     std::memcpy(&last, reinterpret_cast<const char*>(group->GetSpheres()) + 7 * sizeof(Sphere), sizeof(Sphere));
     EXPECT_EQ(last.m_Center.x, 7.0f);
     EXPECT_EQ(last.m_Radius, 1.0f);
+}
+
+namespace
+{
+/// A script's CullingGroup of three spheres at x0, x1 and x2 (the slab |x| <= 10 shows them),
+/// targeting camera 3; null after a failure.
+CullingGroup* MakeCullingGroupOfScript(float x0, float x1, float x2, bool disposeInCallback)
+{
+    ScriptingMethodPtr make = FindScriptingClassMethod("QueltMonoTestScripts.dll", "QueltTests", "CullingGroupStateScript", "Make");
+    EXPECT_NE(make, nullptr);
+    if (make == nullptr)
+        return nullptr;
+    uint8_t dispose = disposeInCallback ? 1 : 0;
+    void* arguments[] = {&x0, &x1, &x2, &dispose};
+    ScriptingObjectPtr exception = nullptr;
+    ScriptingObjectPtr wrapper = InvokeScriptingMethod(make, nullptr, arguments, &exception);
+    EXPECT_EQ(exception, nullptr);
+    if (wrapper == nullptr)
+        return nullptr;
+    auto* group = static_cast<CullingGroup*>(GetWrapperNativePointer(wrapper));
+    if (group != nullptr)
+        group->SetTargetCamera(3);
+    return group;
+}
+
+void CallCullingGroupScript(const char* method, void** arguments)
+{
+    ScriptingMethodPtr found = FindScriptingClassMethod("QueltMonoTestScripts.dll", "QueltTests", "CullingGroupStateScript", method);
+    ASSERT_NE(found, nullptr) << method;
+    ScriptingObjectPtr exception = nullptr;
+    InvokeScriptingMethod(found, nullptr, arguments, &exception);
+    EXPECT_EQ(exception, nullptr) << method;
+}
+
+void CullCullingGroupsForCameraThree()
+{
+    CullResults results;
+    GetCullingGroups().CullForCamera(CullingGroupSlabParameters(), 3, results.m_Output, results);
+}
+} // namespace
+
+TEST(CullingGroupScriptTest, AScriptsGroupHearsTheSpheresThatTurnedVisibleFirst)
+{
+    BehaviourTestScene scene;
+    ASSERT_TRUE(scene.Start());
+    // Spheres 1 and 2 lie beyond the bounding distance, sphere 1 outside the slab too: it only
+    // changes band, and is heard after the visible ones.
+    ASSERT_NE(MakeCullingGroupOfScript(1.0f, 50.0f, 8.0f, false), nullptr);
+    TakeBehaviourLog();
+    CullCullingGroupsForCameraThree();
+    EXPECT_EQ(TakeBehaviourLog(), "0v0 2v1 1h1");
+
+    // Sphere 0 leaves the slab and sphere 1 enters it: 1 is heard before 0.
+    int32_t index = 0;
+    float x = 60.0f;
+    void* moveOut[] = {&index, &x};
+    CallCullingGroupScript("MoveSphere", moveOut);
+    int32_t other = 1;
+    float inside = 2.0f;
+    void* moveIn[] = {&other, &inside};
+    CallCullingGroupScript("MoveSphere", moveIn);
+    CullCullingGroupsForCameraThree();
+    EXPECT_EQ(TakeBehaviourLog(), "1v0 0h1");
+    CullCullingGroupsForCameraThree();
+    EXPECT_EQ(TakeBehaviourLog(), "") << "nothing changed";
+    CallCullingGroupScript("Dispose", nullptr);
+}
+
+TEST(CullingGroupScriptTest, AGroupDisposedInItsOwnCallbackHearsNothingMore)
+{
+    BehaviourTestScene scene;
+    ASSERT_TRUE(scene.Start());
+    // Two spheres turn visible in the first report, the third changes band in the second.
+    CullingGroup* group = MakeCullingGroupOfScript(1.0f, 2.0f, 50.0f, true);
+    ASSERT_NE(group, nullptr);
+    const size_t listed = GetCullingGroups().GetGroups().size();
+    TakeBehaviourLog();
+    CullCullingGroupsForCameraThree();
+    EXPECT_EQ(TakeBehaviourLog(), "0v0") << "the rest of the report and the second report go nowhere";
+    EXPECT_EQ(GetCullingGroups().GetGroups().size(), listed - 1);
+    CullCullingGroupsForCameraThree();
+    EXPECT_EQ(TakeBehaviourLog(), "");
+    // Disposing again, as a script's finally block would, is harmless.
+    CallCullingGroupScript("Dispose", nullptr);
 }

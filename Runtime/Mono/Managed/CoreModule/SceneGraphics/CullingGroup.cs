@@ -57,13 +57,18 @@ namespace QueltEngine
             INTERNAL_CALL_SetDistanceReferencePoint(this, ref point);
         }
 
+        // The records stay the engine's until this returns. A callback may dispose the group or drop
+        // the callback: a disposed group hears nothing more, not even the rest of this report.
         unsafe void SendEvents(IntPtr eventsPtr, int count)
         {
             CullingGroupEvent* events = (CullingGroupEvent*)eventsPtr.ToPointer();
-            if (m_OnStateChanged == null)
-                return;
-            for (int i = 0; i < count; ++i)
-                m_OnStateChanged(events[i]);
+            for (int i = 0; i < count && m_Ptr != IntPtr.Zero; ++i)
+            {
+                StateChanged onStateChanged = m_OnStateChanged;
+                if (onStateChanged == null)
+                    return;
+                onStateChanged(events[i]);
+            }
         }
     }
 }
