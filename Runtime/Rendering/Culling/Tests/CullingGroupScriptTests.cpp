@@ -77,6 +77,12 @@ TEST(CullingGroupScriptTest, AScriptsSphereArrayStaysWhereTheGroupReadsItAcrossC
     std::memcpy(&last, reinterpret_cast<const char*>(group->GetSpheres()) + 7 * sizeof(Sphere), sizeof(Sphere));
     EXPECT_EQ(last.m_Center.x, 7.0f);
     EXPECT_EQ(last.m_Radius, 1.0f);
+    // The group leaves the list for the tests after this one.
+    ManagedMethodCall dispose;
+    dispose.InitForObjectMethodName(wrapper, "Dispose");
+    dispose.Invoke(&exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(GetWrapperNativePointer(wrapper), nullptr);
 }
 
 namespace
