@@ -335,7 +335,8 @@ public:
         for (const auto& [light, data] : records)
             data->Release();
     }
-    /// Makes `light` a light with the record's type, colour, intensity and lightmapping.
+    /// Makes `light` a light with the record's type, colour, intensity and lightmapping; a baked
+    /// light also carries the baked bake output, as one from a built scene does.
     SharedLightData& Add(Object& light, int32_t type, float intensity, const ColorRGBAf& color, int32_t lightmapping)
     {
         SharedLightData* data = SharedLightData::Create(kMemRenderer);
@@ -343,6 +344,7 @@ public:
         data->m_Intensity = intensity;
         data->m_Color = color;
         data->m_Lightmapping = lightmapping;
+        data->m_BakingOutput.lightmappingMask = lightmapping == kLightmappingBaked ? 0x20002 : 0;
         records[&light] = data;
         return *data;
     }
