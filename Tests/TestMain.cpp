@@ -10,6 +10,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Tests/TestMemoryLabelWatch.h"
 #include "Tests/TestRunWatch.h"
 
 int main(int argc, char** argv)
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     int testArgumentCount = argc;
     testing::InitGoogleTest(&testArgumentCount, testArguments.data());
     testing::UnitTest::GetInstance()->listeners().Append(CreateTestRunWatch());
+    testing::UnitTest::GetInstance()->listeners().Append(CreateTestMemoryLabelWatch());
     const int result = RUN_ALL_TESTS();
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
