@@ -241,9 +241,10 @@ LightCullingPrediction PredictLightCulling(int32_t width, int32_t height)
     const GfxSceneCubeMatrix view = GfxSceneCubeViewMatrix(kLightCullingView.pose);
     const double focal = 1.0 / std::tan(double(kLightCullingFieldOfView) * kLightCullingPi / 360.0);
     const double aspect = double(width) / double(height);
-    // The side planes through the eye: inside where x * focal / aspect <= z (and likewise for y).
-    const double sideX = std::sqrt(1.0 + (aspect / focal) * (aspect / focal));
-    const double sideY = std::sqrt(1.0 + 1.0 / (focal * focal));
+    // The side planes through the eye: inside where |x| * focal / aspect <= z and |y| * focal <= z,
+    // each distance divided by the length of its plane's normal.
+    const double sideX = std::sqrt(1.0 + (focal / aspect) * (focal / aspect));
+    const double sideY = std::sqrt(1.0 + focal * focal);
 
     // A useful light: real-time (an area light is baked), bright enough, seen by the camera's layer.
     std::vector<int32_t> directional, spots, points, nearSpots, nearPoints;
