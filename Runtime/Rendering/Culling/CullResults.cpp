@@ -63,6 +63,7 @@ CullResults::~CullResults()
 void CullResults::ReleaseShadowCullingData()
 {
     OcclusionCullingInterface& occlusion = GetOcclusionCullingInterface();
+    SyncFence(m_ShadowCasterFence);
     for (ShadowCullingData& shadow : m_ShadowCullingData)
     {
         SyncFence(shadow.m_Fence);
@@ -76,6 +77,8 @@ void CullResults::ReleaseShadowCullingData()
         shadow.m_ShadowCullingBuffer = nullptr;
     }
     m_ShadowCullingData.resize_uninitialized(0);
+    FreeMemory(m_ShadowReceivers, kMemTempJobAlloc);
+    m_ShadowReceivers = nullptr;
 }
 
 void CullResults::SyncAllJobs()

@@ -42,8 +42,8 @@ struct CullResults
     /// Waits for the scene culling, occlusion, shadow caster, shadow culling and light culling
     /// fences, then for each shadow record's fence.
     void SyncAllJobs();
-    /// Waits for each shadow record's fence, frees its arrays and occlusion buffer, and empties
-    /// the records.
+    /// Waits for the receiver gathering and each shadow record's fence, frees the records' arrays
+    /// and occlusion buffers and the gathered receivers, and empties the records.
     void ReleaseShadowCullingData();
     /// Zeroes the visible-light counts. With occlusion data: index list 0 gets the data's object
     /// count as capacity and the view's visibility is created over it; without: no visibility.
@@ -85,7 +85,15 @@ struct CullResults
     dynamic_array<AABB> m_TerrainBounds;
     /// The culling data shadow-caster culling starts from, or null; freed under "TempJobAlloc".
     void* m_ShadowCullingInput = nullptr;
+    /// The job that gathers the view's visible receivers for the occlusion back end's caster
+    /// queries, and its block ("TempJobAlloc", freed with the shadow records), or null.
     JobFence m_ShadowCasterFence;
+    void* m_ShadowReceivers = nullptr;
+    /// Called when set by the occlusion-aware caster culling with each job's caster survivors
+    /// (nodes, bounds, the job's list, user data); it may shorten the list, keeping its order.
+    /// Runs on job threads.
+    SceneNodeFilterCallback m_ShadowCasterFilter = nullptr;
+    void* m_ShadowCasterFilterUserData = nullptr;
     /// The view's target texture reference.
     void* m_ViewTarget = nullptr;
     int32_t m_ViewTargetID = 0;

@@ -556,9 +556,9 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
 
 namespace
 {
-/// The casters of the view's shadowed lights, once light culling has made their records: the
-/// shadow distance is the quality level's, at most the far clip, and the shadow sphere follows
-/// the level's shadow projection.
+/// The casters of the view's shadowed lights, once light culling has made their records, with
+/// the view's occlusion data when it has some: the shadow distance is the quality level's, at
+/// most the far clip, and the shadow sphere follows the level's shadow projection.
 void ScheduleViewShadowCasterCulling(const ScriptableCullingParameters& camera, CullResults& results)
 {
     SyncFence(results.m_LightCullingFence);
@@ -571,7 +571,7 @@ void ScheduleViewShadowCasterCulling(const ScriptableCullingParameters& camera, 
     ShadowCullingContext* context = NewTempJobBlock<ShadowCullingContext>();
     results.m_ShadowCullingInput = context;
     PrepareShadowCullingContext(camera, sphere, shadowDistance, *context);
-    ScheduleShadowCasterCullingJobs(*context, results, 0, results.m_ShadowCullingData.size());
+    ScheduleShadowCasterCullingJobsWithOcclusion(*context, results, results.m_ShadowCullingData.size());
 }
 } // namespace
 

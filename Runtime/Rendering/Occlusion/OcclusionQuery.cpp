@@ -315,7 +315,6 @@ int32_t RunOcclusionShadowCasterRange(const ShadowCasterCullingContext& context,
     int32_t* output = *context.outputIndices + range.m_Start;
     const int64_t capacity = range.m_Count;
     int32_t count = 0;
-    OcclusionQueryScope scope;
     const auto* buffer = static_cast<const OcclusionShadowBufferRecord*>(context.shadowCullingBuffer);
     const OcclusionShadowBufferRecord unprepared{};
     const OcclusionShadowBufferRecord& shadow = buffer != nullptr ? *buffer : unprepared;
@@ -373,7 +372,6 @@ OcclusionQueryStatus PrepareOcclusionShadowBuffer(void* shadowBuffer, const void
     auto* shadow = static_cast<OcclusionShadowBufferRecord*>(shadowBuffer);
     if (shadow == nullptr)
         return kOcclusionQueryInvalidInput;
-    OcclusionQueryScope scope;
     shadow->prepared = 0;
     shadow->reachedCount = 0;
     const auto* record = static_cast<const OcclusionVisibilityRecord*>(visibility);

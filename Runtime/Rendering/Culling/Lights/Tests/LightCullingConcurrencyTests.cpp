@@ -1,5 +1,6 @@
 // Light and shadow caster culling of a seeded random scene (2,000 lights of every type, some of
-// them bad, and 100,000 nodes over two scene node lists) on 0, 1, 3 and 7 workers: every worker
+// them bad, and 100,000 nodes over two scene node lists) on 0, 1, 3 and 7 workers, by the plain
+// caster culling and by the view's occlusion-aware one (here without occlusion data): every worker
 // count must give the same visible-light groups and caster lists, equal to a plain loop over the
 // same lights and nodes, and leave no per-frame memory behind.
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ protected:
         parameters.m_SceneNodeLists[1].m_Count = kRandomNodeCount - split;
     }
 
-    CulledScene CullOnce(int32_t workers)
+    CulledScene CullOnce(int32_t workers, bool occlusionAware)
     {
         if (workers > 0)
             CreateJobQueue("LightCulling Test Jobs", "LightCulling Worker", workers);
@@ -142,6 +143,7 @@ protected:
         {
             CullResults results;
             FillParameters(results.m_Parameters);
+            results.m_Parameters.m_CullLights = 1;
             dynamic_array<SharedLightData*> lights(kMemTempAlloc);
             for (SharedLightData* light : m_Lights)
                 lights.push_back(light);
@@ -150,7 +152,10 @@ protected:
             SyncFence(results.m_LightCullingFence);
             ShadowCullingContext context;
             PrepareShadowCullingContext(m_Camera, true, 40.0f, context);
-            ScheduleShadowCasterCullingJobs(context, results, 0, results.m_ShadowCullingData.size());
+            if (occlusionAware)
+                ScheduleShadowCasterCullingJobsWithOcclusion(context, results, results.m_ShadowCullingData.size());
+            else
+                ScheduleShadowCasterCullingJobs(context, results, 0, results.m_ShadowCullingData.size());
             results.SyncAllJobs();
 
             for (const VisibleLight& light : results.m_VisibleLights.m_Lights)
@@ -175,7 +180,7 @@ protected:
                 scene.casterBounds.push_back(shadow.m_CasterBounds);
             }
             if (workers == 0)
-                m_Expected = BruteForce(results, context);
+                m_Expected = BruteForce(results, context, occlusionAware);
         }
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_TempJobBytesAtStart) << "per-frame memory left";
         if (workers > 0)
@@ -183,8 +188,9 @@ protected:
         return scene;
     }
 
-    /// A plain loop over the lights and nodes, in manager and node order.
-    CulledScene BruteForce(const CullResults& results, const ShadowCullingContext& context) const
+    /// A plain loop over the lights and nodes, in manager and node order; the occlusion-aware
+    /// caster culling leaves out the light's sphere or frustum.
+    CulledScene BruteForce(const CullResults& results, const ShadowCullingContext& context, bool occlusionAware) const
     {
         CulledScene expected;
         const CullingParameters& parameters = results.m_Parameters;
@@ -278,7 +284,8 @@ protected:
             expected.kinds[3 + t] = late[t].size();
         }
 
-        // Casters: every node of both lists, in order, with the record's planes and the light's shape.
+        // Casters: every node of both lists, in order, with the record's planes and (unless
+        // occlusion-aware) the light's shape.
         for (const ShadowCullingData& shadow : results.m_ShadowCullingData)
         {
             expected.shadowLights.push_back(shadow.m_LightIndex);
@@ -303,9 +310,9 @@ protected:
                         continue;
                     int32_t index = i;
                     const int32_t* one = &index;
-                    if (light.m_LightType == kLightPoint && !IntersectSphereAABB(box, caster.m_LightSphere))
+                    if (!occlusionAware && light.m_LightType == kLightPoint && !IntersectSphereAABB(box, caster.m_LightSphere))
                         continue;
-                    if (light.m_LightType == kLightSpot &&
+                    if (!occlusionAware && light.m_LightType == kLightSpot &&
                         FilterShadowCastersInFrustum(caster, nodes.m_Nodes, nodes.m_Bounds, &index, 1) == 0)
                         continue;
                     all.push_back(list * 1000000 + i);
@@ -352,20 +359,24 @@ void ExpectSameScene(const CulledScene& actual, const CulledScene& expected, con
 
 TEST_F(LightAndCasterCullingConcurrency, EveryWorkerCountCullsTheRandomSceneAsThePlainLoop)
 {
-    const CulledScene single = CullOnce(0);
-    ExpectSameScene(single, m_Expected, "no workers against the plain loop");
-    // The scene is not trivial: every group and some casters take part.
-    for (uint64_t kind : single.kinds)
-        EXPECT_GT(kind, 0u);
-    ASSERT_FALSE(single.casters.empty());
-    size_t casters = 0;
-    for (const std::vector<int32_t>& list : single.casters)
-        casters += list.size();
-    EXPECT_GT(casters, 0u);
-    for (int32_t workers : {1, 3, 7})
+    for (const bool occlusionAware : {false, true})
     {
-        const CulledScene threaded = CullOnce(workers);
-        ExpectSameScene(threaded, single, workers == 1 ? "1 worker" : workers == 3 ? "3 workers" : "7 workers");
+        SCOPED_TRACE(occlusionAware ? "occlusion-aware caster culling" : "plain caster culling");
+        const CulledScene single = CullOnce(0, occlusionAware);
+        ExpectSameScene(single, m_Expected, "no workers against the plain loop");
+        // The scene is not trivial: every group and some casters take part.
+        for (uint64_t kind : single.kinds)
+            EXPECT_GT(kind, 0u);
+        ASSERT_FALSE(single.casters.empty());
+        size_t casters = 0;
+        for (const std::vector<int32_t>& list : single.casters)
+            casters += list.size();
+        EXPECT_GT(casters, 0u);
+        for (int32_t workers : {1, 3, 7})
+        {
+            const CulledScene threaded = CullOnce(workers, occlusionAware);
+            ExpectSameScene(threaded, single, workers == 1 ? "1 worker" : workers == 3 ? "3 workers" : "7 workers");
+        }
     }
 }
 } // namespace
