@@ -24,7 +24,7 @@ int32_t IndexListCapacityFor(uint64_t nodeCount)
 
 CullResults::CullResults()
     : m_WillRenderObjectRenderers(kMemTempJobAlloc)
-    , m_LightVisibleFlags(kMemDynamicArray)
+    , m_LightVisibleFlags(kMemTempJobAlloc)
     , m_ShadowCullingData(kMemTempJobAlloc)
     , m_Parameters()
     , m_LODActivityTables(kMemTempJobAlloc)
@@ -32,7 +32,7 @@ CullResults::CullResults()
     , m_LODActivityFades(kMemTempJobAlloc)
     , m_TerrainNodes(kMemTempJobAlloc)
     , m_TerrainBounds(kMemTempJobAlloc)
-    , m_VisibleLightIndexMap(kMemDynamicArray)
+    , m_VisibleLightIndexMap(kMemTempJobAlloc)
 {
     // An array keeps its label through assignment, so each list is made anew with its label.
     for (dynamic_array<RendererInterface*>& list : m_VisibleRenderersByType)

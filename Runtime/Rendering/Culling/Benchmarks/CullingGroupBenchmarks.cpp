@@ -1,7 +1,10 @@
-// Culling groups against their plain peer in the same run: one group of 100,000 spheres spread
-// around a camera that looks down +z (its six frustum planes, three distance bands from the
-// camera), culled and reported each frame, in spheres per microsecond, against a plain loop that
-// tests the same spheres against the same planes one by one and counts the same bands.
+// Culling groups against their plain peers in the same run: one group of spheres spread around a
+// camera that looks down +z (its six frustum planes, three distance bands from the camera),
+// culled and reported each frame, in spheres per microsecond:
+// - 100,000 spheres without workers against a plain loop that tests the same spheres against the
+//   same planes one by one and counts the same bands;
+// - 1,000,000 spheres on 7 workers against a STREAM-like read of the same data, the 16 bytes of
+//   each sphere and its state byte.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Geometry/Sphere.h"
@@ -62,6 +66,9 @@ void ReportSpheresPerMicrosecond(benchmark::State& state, int64_t count)
 void BM_CullingGroupSpheres(benchmark::State& state)
 {
     const int64_t count = state.range(0);
+    const int32_t workers = int32_t(state.range(1));
+    if (workers > 0)
+        CreateJobQueue("Culling Group Bench Jobs", "Culling Group Worker", workers);
     CullingGroupBenchScene& scene = GetCullingGroupBenchScene(count);
     CullingGroup* group = CullingGroup::Init(nullptr);
     group->SetEventReceiver(&CullingGroupBenchIgnoreEvents, nullptr);
@@ -78,6 +85,8 @@ void BM_CullingGroupSpheres(benchmark::State& state)
     }
     ReportSpheresPerMicrosecond(state, count);
     CullingGroup::Dispose(group);
+    if (workers > 0)
+        DestroyJobQueue();
 }
 
 void BM_CullingGroupPlainLoop(benchmark::State& state)
@@ -108,9 +117,36 @@ void BM_CullingGroupPlainLoop(benchmark::State& state)
     ReportSpheresPerMicrosecond(state, count);
 }
 
+void BM_StreamCullingGroupSpheres(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    CullingGroupBenchScene& scene = GetCullingGroupBenchScene(count);
+    std::vector<uint8_t> states(static_cast<size_t>(count), 0x81);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        uint32_t bits = 0;
+        for (size_t i = 0; i < size_t(count); ++i)
+        {
+            const Sphere& sphere = scene.spheres[i];
+            sum += sphere.m_Center.x + sphere.m_Center.y + sphere.m_Center.z + sphere.m_Radius;
+            bits += states[i];
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bits);
+    }
+    ReportSpheresPerMicrosecond(state, count);
+}
+
 const bool s_CullingGroupRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_CullingGroupSpheres/100000", "BM_CullingGroupPlainLoop/100000");
+    BenchmarkTimesReporter::RegisterRatio("BM_CullingGroupSpheres/100000/0", "BM_CullingGroupPlainLoop/100000") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_CullingGroupSpheres/1000000/7", "BM_StreamCullingGroupSpheres/1000000");
 } // namespace
 
-BENCHMARK(BM_CullingGroupSpheres)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CullingGroupSpheres)
+    ->Args({100000, 0})
+    ->Args({1000000, 7})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_CullingGroupPlainLoop)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StreamCullingGroupSpheres)->Arg(1000000)->Unit(benchmark::kMicrosecond);

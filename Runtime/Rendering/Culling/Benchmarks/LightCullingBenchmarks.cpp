@@ -1,11 +1,18 @@
 // Light and shadow caster culling against their plain peers in the same run:
 // - light culling of 10,000 point and spot lights around a camera on 0, 1, 3 and 7 workers, in
 //   lights per microsecond, against a scalar loop doing the same sphere tests on one thread;
-// - caster culling of one directional light over 1,000,000 nodes on 7 workers, against a
-//   STREAM-like read of the node and box arrays.
+// - the view's light and caster culling of one shadowed directional light over 1,000,000 nodes on
+//   7 workers, against a STREAM-like read of the node and box arrays.
+// Both count the frame's allocations outside "TempJobAlloc" after a warm-up frame, on every
+// thread ("heap allocs/frame", aim 0), and print the labels of any they find. "TempOverflow" is
+// counted apart ("overflows/frame"): it is where the temporary allocators put a request they
+// cannot hold (a 4 MB caster list, the visible list and job block of 10,000 lights), a request already counted
+// under its own label.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -15,6 +22,8 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
@@ -107,20 +116,55 @@ LightBenchScene& GetLightBenchScene()
     return s_Scene;
 }
 
+std::atomic<uint64_t> g_LightBenchAllocations[kMemLabelCount + 1];
+
+void CountLightBenchAllocation(size_t, MemLabelIdentifier label)
+{
+    const uint32_t slot = uint32_t(label) < uint32_t(kMemLabelCount) ? uint32_t(label) : uint32_t(kMemLabelCount);
+    g_LightBenchAllocations[slot].fetch_add(1, std::memory_order_relaxed);
+}
+
+/// Runs one frame to warm up, then the measured frames with every thread's allocations counted;
+/// reports those outside "TempJobAlloc" per frame and prints their labels.
+template <class Frame>
+void RunCountedLightBenchFrames(benchmark::State& state, const char* name, Frame frame)
+{
+    frame();
+    for (std::atomic<uint64_t>& count : g_LightBenchAllocations)
+        count = 0;
+    SetAllocationCountHook(&CountLightBenchAllocation);
+    for (auto _ : state)
+        frame();
+    SetAllocationCountHook(nullptr);
+    uint64_t heap = 0;
+    for (int32_t label = 0; label <= kMemLabelCount; ++label)
+    {
+        const uint64_t count = g_LightBenchAllocations[size_t(label)].load();
+        if (label == kMemTempJobAlloc || label == kMemTempOverflow || count == 0)
+            continue;
+        heap += count;
+        std::fprintf(stderr, "%s: %.2f allocations per frame with label %s\n", name,
+            double(count) / double(state.iterations()),
+            label < kMemLabelCount ? GetLabelName(MemLabelIdentifier(label)) : "(out of range)");
+    }
+    state.counters["heap allocs/frame"] = double(heap) / double(state.iterations());
+    state.counters["overflows/frame"] =
+        double(g_LightBenchAllocations[size_t(kMemTempOverflow)].load()) / double(state.iterations());
+}
+
 void BM_LightCulling(benchmark::State& state)
 {
     LightBenchScene& scene = GetLightBenchScene();
     const int32_t workers = int32_t(state.range(0));
     if (workers > 0)
         CreateJobQueue("Light Bench Jobs", "Light Worker", workers);
-    for (auto _ : state)
-    {
+    RunCountedLightBenchFrames(state, "BM_LightCulling", [&scene] {
         CullResults results;
         scene.FillParameters(results.m_Parameters, false);
         CullLights(scene.lightCamera, results.m_Parameters, scene.lights, results);
         results.SyncAllJobs();
         benchmark::DoNotOptimize(results.m_VisibleLights.m_Lights.data());
-    }
+    });
     if (workers > 0)
         DestroyJobQueue();
     state.counters["lights/us"] =
@@ -159,23 +203,26 @@ void BM_ShadowCasterCulling(benchmark::State& state)
     SharedLightData* sun = SharedLightData::Create(kMemDefault);
     sun->m_Type = kLightDirectional;
     sun->m_Shadows.m_Type = 1;
+    sun->m_Intensity = 1.0f;
+    dynamic_array<SharedLightData*> lights(kMemTempAlloc);
+    lights.push_back(sun);
     ShadowCullingContext context;
     PrepareShadowCullingContext(scene.camera, true, 50.0f, context);
-    for (auto _ : state)
-    {
+    bool shadowed = true;
+    RunCountedLightBenchFrames(state, "BM_ShadowCasterCulling", [&] {
         CullResults results;
         scene.FillParameters(results.m_Parameters, true);
-        VisibleLight light;
-        light.m_LightData = sun;
-        sun->AddReference();
-        results.m_VisibleLights.m_Lights.push_back(light);
-        ShadowCullingData record;
-        record.m_LightIndex = 0;
-        results.m_ShadowCullingData.push_back(record);
-        ScheduleShadowCasterCullingJobs(context, results, 0, 1);
+        results.m_Parameters.m_CullLights = 1;
+        CullLights(scene.lightCamera, results.m_Parameters, lights, results);
+        SyncFence(results.m_LightCullingFence);
+        ScheduleShadowCasterCullingJobsWithOcclusion(context, results, results.m_ShadowCullingData.size());
         results.SyncAllJobs();
-        benchmark::DoNotOptimize(results.m_ShadowCullingData[0].m_TemporaryArrayCounts[0]);
-    }
+        shadowed = shadowed && results.m_ShadowCullingData.size() == 1;
+        if (!results.m_ShadowCullingData.empty())
+            benchmark::DoNotOptimize(results.m_ShadowCullingData[0].m_TemporaryArrayCounts[0]);
+    });
+    if (!shadowed)
+        state.SkipWithError("the sun got no shadow record");
     sun->Release();
     DestroyJobQueue();
     state.counters["nodes/us"] =

@@ -466,9 +466,12 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     if (managerCount > 0)
         std::memset(results.m_LightVisibleFlags.data(), 0, static_cast<size_t>(managerCount));
 
-    // Gather: the directional lights by index, the local ones with their spheres.
-    dynamic_array<int32_t> directional(kMemTempAlloc);
-    dynamic_array<int32_t> local(kMemTempAlloc);
+    // Gather: the directional lights by index, the local ones with their spheres. Per-frame
+    // arrays, sized once for every light, so that culling a view adds no heap traffic.
+    dynamic_array<int32_t> directional(kMemTempJobAlloc);
+    dynamic_array<int32_t> local(kMemTempJobAlloc);
+    directional.reserve(static_cast<size_t>(managerCount));
+    local.reserve(static_cast<size_t>(managerCount));
     for (int32_t i = 0; i < managerCount; ++i)
     {
         SharedLightData* light = lights[i];
@@ -500,7 +503,8 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     // The directional lights, the main one first.
     size_t count = 0;
     {
-        dynamic_array<const SharedLightData*> records(kMemTempAlloc);
+        dynamic_array<const SharedLightData*> records(kMemTempJobAlloc);
+        records.reserve(directional.size());
         for (int32_t index : directional)
             records.push_back(lights[index]);
         const int32_t main = FindMainDirectionalLightIndex(records.data(), static_cast<int32_t>(records.size()));
