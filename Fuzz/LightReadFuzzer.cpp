@@ -6,19 +6,34 @@
 //   0 to 3, a bake mode of 1, 2 or 4, numbers that are numbers and inside their ranges, the
 //   default falloff table; its derived values are numbers as well;
 // - written back in the current form it reads again to the same bytes;
-// - the manager lists it and brings it up to date without touching anything else, and no
-//   temporary job memory is left behind.
+// - the manager lists it and brings it up to date without touching anything else;
+// - culled for a fixed camera against a fixed scene of 64 nodes on the null device (light
+//   culling, then both caster cullings of its shadow record), every visible light, shadow record
+//   and caster index lies inside its list and no temporary job memory is left behind.
 //
 // Input: byte 0 picks the read (bit 0: type-checked; bits 1 to 3: the stored version - 1); the
 // rest is the object's bytes.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/Lights/ShadowCasterCulling.h"
+#include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/Lights/Tests/StoredLightLayout.h"
@@ -26,14 +41,68 @@
 
 namespace
 {
+constexpr int kLightFuzzNodeCount = 64;
+const Vector3f kLightFuzzEye(0.0f, 4.0f, 30.0f);
+
+// A culling target only: the caster tests read its node and renderer data, nothing draws it.
+class LightFuzzRenderer : public RendererInterface
+{
+public:
+    LightFuzzRenderer() : RendererInterface(11) {}
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterialID(int32_t) const override { return 0; }
+};
+
 struct LightReadFuzzState
 {
     Light* read = nullptr;
     Light* again = nullptr;
     std::vector<TypeTree*> layouts;
+    NullGfxDevice* device = nullptr;
+    LightFuzzRenderer renderer;
+    std::vector<CullingNode> nodes[2];
+    std::vector<AABB> bounds[2];
+    std::unique_ptr<ScriptableCullingParameters> camera = std::make_unique<ScriptableCullingParameters>();
+    LightCullingCamera lightCamera;
 
     LightReadFuzzState()
     {
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        device = CreateNullGfxDevice();
+        SetGfxDevice(device);
+        SetExecutingGfxDevice(device);
+        // A grid around the origin, where an unplaced light stands, on every layer, with every
+        // casting mode and some nodes in another scene, split between the static and the dynamic
+        // list; seen by a 60-degree camera in front of it looking along -z.
+        for (int i = 0; i < kLightFuzzNodeCount; ++i)
+        {
+            CullingNode node(&renderer, i % 32);
+            node.m_SceneMask = i % 9 == 4 ? 0x1ull : kDefaultCullingSceneMask;
+            node.SetShadowCastingMode(static_cast<uint32_t>(i % 4));
+            const int list = i < 16 ? 0 : 1;
+            nodes[list].push_back(node);
+            const Vector3f centre(static_cast<float>(i % 8) * 6.0f - 21.0f, static_cast<float>(i % 3) - 1.0f,
+                static_cast<float>(i / 8) * 6.0f - 21.0f);
+            bounds[list].push_back(AABB(centre, Vector3f(1.0f, 1.0f, 1.0f)));
+        }
+        std::memset(static_cast<void*>(camera.get()), 0, sizeof(ScriptableCullingParameters));
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 4.0f / 3.0f, 0.3f, 200.0f);
+        Matrix4x4f view;
+        view.SetTranslate(-kLightFuzzEye);
+        camera->m_CullingMatrix = projection * view;
+        camera->m_CameraToWorld.SetTranslate(kLightFuzzEye);
+        camera->m_ViewDirection = Vector3f(0.0f, 0.0f, -1.0f);
+        camera->m_NearClip = 0.3f;
+        camera->m_FarClip = 200.0f;
+        camera->m_ProjectionNear = 0.3f;
+        camera->m_ProjectionFar = 200.0f;
+        camera->m_Aspect = 4.0f / 3.0f;
+        camera->m_Culling.m_CullingMask = 0xFFFFFFFFu;
+        camera->m_Culling.m_Position = kLightFuzzEye;
+        camera->m_Culling.m_LODParameters.m_FieldOfView = 60.0f;
+        GetLightCullingCameraParams(*camera, 60.0f, lightCamera);
         CreateLightManager();
         read = static_cast<Light*>(CreateObjectOfType(Light::GetClassTypeRecord()));
         again = static_cast<Light*>(CreateObjectOfType(Light::GetClassTypeRecord()));
@@ -81,6 +150,80 @@ void CheckFuzzedLightRecord(const SharedLightData& data)
     const LightManager* manager = GetLightManager();
     QUELT_FUZZ_CHECK(data.falloff.table == manager->GetDefaultFalloffTable(), "a read light is not on the default table");
 }
+void CheckFuzzedLightCasters(const CullResults& results, const ShadowCullingData& shadow)
+{
+    QUELT_FUZZ_CHECK(shadow.m_CasterPlaneCount >= 0 && shadow.m_CasterPlaneCount <= kShadowCullingMaxCasterPlanes,
+        "a light has more caster planes than its record holds");
+    for (int list = 0; list < kSceneNodeListCount; ++list)
+    {
+        const uint64_t nodeCount = results.m_Parameters.m_SceneNodeLists[list].m_Count;
+        const int32_t* casters = static_cast<const int32_t*>(shadow.m_TemporaryArrays[list]);
+        QUELT_FUZZ_CHECK(shadow.m_TemporaryArrayCounts[list] <= nodeCount, "a caster list is longer than its node list");
+        QUELT_FUZZ_CHECK(casters != nullptr || shadow.m_TemporaryArrayCounts[list] == 0, "a caster count has no list");
+        for (uint32_t i = 0; i < shadow.m_TemporaryArrayCounts[list]; ++i)
+        {
+            QUELT_FUZZ_CHECK(casters[i] >= 0 && static_cast<uint64_t>(casters[i]) < nodeCount,
+                "a caster index lies outside its node list");
+            QUELT_FUZZ_CHECK(i == 0 || casters[i] > casters[i - 1], "caster indices are not ascending");
+        }
+    }
+}
+
+// Light culling of the manager's one light, then the plain and the view's caster culling of its
+// shadow record, if it gets one.
+void CullFuzzedLight(LightReadFuzzState& state, const SharedLightData& record)
+{
+    {
+        CullResults results;
+        CullingParameters& parameters = results.m_Parameters;
+        static_cast<CullingParametersBase&>(parameters) = state.camera->m_Culling;
+        ExtractProjectionPlanes(state.camera->m_CullingMatrix, parameters.m_CullingPlanes);
+        parameters.m_CullingPlaneCount = 6;
+        parameters.m_SceneMask = kDefaultCullingSceneMask;
+        for (SceneNodeList& list : parameters.m_SceneNodeLists)
+            list = SceneNodeList();
+        for (int list = 0; list < 2; ++list)
+            parameters.m_SceneNodeLists[list] = {state.bounds[list].data(), state.nodes[list].data(), state.nodes[list].size()};
+        parameters.m_Output = &results.m_Output;
+        parameters.m_OcclusionData = nullptr;
+        parameters.m_PortalState = nullptr;
+        parameters.m_OcclusionQuery = nullptr;
+        parameters.m_LODDataArrays = nullptr;
+        parameters.m_LODDataArrayCount = 0;
+        parameters.m_CullLights = 1;
+        parameters.m_NodeFilter = nullptr;
+        results.AllocateCullingOutput(parameters.m_SceneNodeLists);
+
+        CullLights(state.lightCamera, parameters, GetLightManager()->GetLights(), results);
+        SyncFence(results.m_LightCullingFence);
+        const VisibleLightList& visible = results.m_VisibleLights;
+        QUELT_FUZZ_CHECK(visible.m_Lights.size() <= 1, "one light became several visible lights");
+        uint64_t kinds = 0;
+        for (uint64_t count : visible.m_KindCounts)
+            kinds += count;
+        QUELT_FUZZ_CHECK(kinds == visible.m_Lights.size(), "the visible light groups do not add up to the list");
+        for (const VisibleLight& light : visible.m_Lights)
+            QUELT_FUZZ_CHECK(light.m_LightData == &record, "a visible light is not the culled light");
+        for (int32_t index : results.m_VisibleLightIndexMap)
+            QUELT_FUZZ_CHECK(index >= 0 && index < GetLightManager()->GetLightCount(), "a visible light names no light");
+        QUELT_FUZZ_CHECK(results.m_ShadowCullingData.size() <= visible.m_Lights.size(), "more shadow records than lights");
+        for (const ShadowCullingData& shadow : results.m_ShadowCullingData)
+            QUELT_FUZZ_CHECK(shadow.m_LightIndex >= 0 && static_cast<size_t>(shadow.m_LightIndex) < visible.m_Lights.size(),
+                "a shadow record names no visible light");
+
+        ShadowCullingContext context;
+        PrepareShadowCullingContext(*state.camera, true, state.lightCamera.m_ShadowDistance, context);
+        ScheduleShadowCasterCullingJobs(context, results, 0, results.m_ShadowCullingData.size());
+        results.SyncAllJobs();
+        for (const ShadowCullingData& shadow : results.m_ShadowCullingData)
+            CheckFuzzedLightCasters(results, shadow);
+        ScheduleShadowCasterCullingJobsWithOcclusion(context, results, results.m_ShadowCullingData.size());
+        results.SyncAllJobs();
+        for (const ShadowCullingData& shadow : results.m_ShadowCullingData)
+            CheckFuzzedLightCasters(results, shadow);
+    }
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == 0, "a culling left per-frame memory behind");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -113,6 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QUELT_FUZZ_CHECK(manager.GetLightCount() == 1 && manager.GetLights()[0] == record, "the manager lost the light");
     manager.UpdateLight(light);
     QUELT_FUZZ_CHECK(&light.GetLightData() == record, "bringing a light up to date replaced its record");
+    CullFuzzedLight(state, *record);
     manager.RemoveLight(record);
     QUELT_FUZZ_CHECK(manager.GetLightCount() == 0, "the manager kept a removed light");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == 0, "temporary job memory was left behind");
