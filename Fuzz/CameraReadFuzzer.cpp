@@ -1,6 +1,6 @@
 // The stored form of cameras (class 20) from untrusted bytes, read by the binary read or
 // type-checked under its current layout, then repaired, turned into culling parameters and used to
-// cull a fixed scene of 64 nodes on the null device. Checked on every input:
+// cull the fixed scene of 64 nodes (FuzzCullingScene.h) on the null device. Checked on every input:
 // - no read runs past its bytes or leaves a field open, and an accepted record written back reads
 //   again to the same bytes;
 // - the culling of an accepted camera finishes with every visible index inside its node list, in
@@ -12,33 +12,20 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzCullingScene.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
-#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 
 namespace
 {
-constexpr int kCameraFuzzNodeCount = 64;
-
-// An intermediate renderer as culling sees it: nothing is sent to it and nothing flattens it.
-class CameraFuzzRenderer : public RendererInterface
-{
-public:
-    CameraFuzzRenderer() : RendererInterface(11) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
-
 struct CameraFuzzState
 {
     CameraFuzzState()
@@ -47,26 +34,10 @@ struct CameraFuzzState
         device = CreateNullGfxDevice();
         SetGfxDevice(device);
         SetExecutingGfxDevice(device);
-        // A grid around the origin on every layer, with some nodes removed, shadow-only or in
-        // another scene, split between the static and the dynamic list.
-        for (int i = 0; i < kCameraFuzzNodeCount; ++i)
-        {
-            CullingNode node(&renderer, i % 32);
-            node.SetPendingRemoval(i % 11 == 5);
-            node.SetShadowCastingMode(i % 13 == 7 ? 3u : 1u);
-            if (i % 9 == 4)
-                node.m_SceneMask = 0x1ull;
-            nodes[i < 16 ? 0 : 1].push_back(node);
-            const float x = static_cast<float>(i % 8) * 6.0f - 21.0f;
-            const float z = static_cast<float>(i / 8) * 6.0f - 21.0f;
-            bounds[i < 16 ? 0 : 1].push_back(AABB(Vector3f(x, 0.0f, z), Vector3f(1.0f, 1.0f, 1.0f)));
-        }
     }
 
     NullGfxDevice* device = nullptr;
-    CameraFuzzRenderer renderer;
-    std::vector<CullingNode> nodes[2];
-    std::vector<AABB> bounds[2];
+    FuzzCullingScene scene;
     FuzzObjectTarget<Camera> camera{"Camera", FuzzObjectReset::kBeforeEachRead};
 };
 
@@ -79,20 +50,8 @@ void CullWithFuzzedCamera(CameraFuzzState& state, Camera& camera)
     {
         CullResults results;
         static_cast<CullingParametersBase&>(results.m_Parameters) = parameters->m_Culling;
-        CullingParameters& job = results.m_Parameters;
-        for (SceneNodeList& list : job.m_SceneNodeLists)
-            list = SceneNodeList();
-        for (int list = 0; list < 2; ++list)
-            job.m_SceneNodeLists[list] = {state.bounds[list].data(), state.nodes[list].data(), state.nodes[list].size()};
-        job.m_Output = &results.m_Output;
-        job.m_OcclusionData = nullptr;
-        job.m_PortalState = nullptr;
-        job.m_OcclusionQuery = nullptr;
-        job.m_LODDataArrays = nullptr;
-        job.m_LODDataArrayCount = 0;
-        job.m_CullLights = 1;
-        job.m_NodeFilter = nullptr;
-        results.AllocateCullingOutput(job.m_SceneNodeLists);
+        const CullingParameters& job = results.m_Parameters;
+        state.scene.FillParameters(results);
         CullScene(*parameters, results);
         for (int list = 0; list < kSceneNodeListCount; ++list)
         {

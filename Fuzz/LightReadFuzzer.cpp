@@ -7,9 +7,10 @@
 //   default falloff table; its derived values are numbers as well;
 // - written back in the current form it reads again to the same bytes;
 // - the manager lists it and brings it up to date without touching anything else;
-// - culled for a fixed camera against a fixed scene of 64 nodes on the null device (light
-//   culling, then both caster cullings of its shadow record), every visible light, shadow record
-//   and caster index lies inside its list and no temporary job memory is left behind.
+// - culled for a fixed camera against the fixed scene of 64 nodes (FuzzCullingScene.h) on the
+//   null device (light culling, then both caster cullings of its shadow record), every visible
+//   light, shadow record and caster index lies inside its list and no temporary job memory is
+//   left behind.
 //
 // Input: byte 0 picks the read (bit 0: type-checked; bits 1 to 3: the stored version - 1); the
 // rest is the object's bytes.
@@ -20,15 +21,14 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzCullingScene.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
-#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCasterCulling.h"
@@ -41,18 +41,7 @@
 
 namespace
 {
-constexpr int kLightFuzzNodeCount = 64;
 const Vector3f kLightFuzzEye(0.0f, 4.0f, 30.0f);
-
-// A culling target only: the caster tests read its node and renderer data, nothing draws it.
-class LightFuzzRenderer : public RendererInterface
-{
-public:
-    LightFuzzRenderer() : RendererInterface(11) {}
-    int32_t GetLayer() const override { return 0; }
-    int32_t GetMaterialCount() const override { return 0; }
-    int32_t GetMaterialID(int32_t) const override { return 0; }
-};
 
 struct LightReadFuzzState
 {
@@ -60,9 +49,7 @@ struct LightReadFuzzState
     Light* again = nullptr;
     std::vector<TypeTree*> layouts;
     NullGfxDevice* device = nullptr;
-    LightFuzzRenderer renderer;
-    std::vector<CullingNode> nodes[2];
-    std::vector<AABB> bounds[2];
+    FuzzCullingScene scene;
     std::unique_ptr<ScriptableCullingParameters> camera = std::make_unique<ScriptableCullingParameters>();
     LightCullingCamera lightCamera;
 
@@ -72,20 +59,8 @@ struct LightReadFuzzState
         device = CreateNullGfxDevice();
         SetGfxDevice(device);
         SetExecutingGfxDevice(device);
-        // A grid around the origin, where an unplaced light stands, on every layer, with every
-        // casting mode and some nodes in another scene, split between the static and the dynamic
-        // list; seen by a 60-degree camera in front of it looking along -z.
-        for (int i = 0; i < kLightFuzzNodeCount; ++i)
-        {
-            CullingNode node(&renderer, i % 32);
-            node.m_SceneMask = i % 9 == 4 ? 0x1ull : kDefaultCullingSceneMask;
-            node.SetShadowCastingMode(static_cast<uint32_t>(i % 4));
-            const int list = i < 16 ? 0 : 1;
-            nodes[list].push_back(node);
-            const Vector3f centre(static_cast<float>(i % 8) * 6.0f - 21.0f, static_cast<float>(i % 3) - 1.0f,
-                static_cast<float>(i / 8) * 6.0f - 21.0f);
-            bounds[list].push_back(AABB(centre, Vector3f(1.0f, 1.0f, 1.0f)));
-        }
+        // The scene's grid lies around the origin, where an unplaced light stands; a 60-degree
+        // camera in front of it looks along -z.
         std::memset(static_cast<void*>(camera.get()), 0, sizeof(ScriptableCullingParameters));
         Matrix4x4f projection;
         projection.SetPerspective(60.0f, 4.0f / 3.0f, 0.3f, 200.0f);
@@ -180,19 +155,7 @@ void CullFuzzedLight(LightReadFuzzState& state, const SharedLightData& record)
         ExtractProjectionPlanes(state.camera->m_CullingMatrix, parameters.m_CullingPlanes);
         parameters.m_CullingPlaneCount = 6;
         parameters.m_SceneMask = kDefaultCullingSceneMask;
-        for (SceneNodeList& list : parameters.m_SceneNodeLists)
-            list = SceneNodeList();
-        for (int list = 0; list < 2; ++list)
-            parameters.m_SceneNodeLists[list] = {state.bounds[list].data(), state.nodes[list].data(), state.nodes[list].size()};
-        parameters.m_Output = &results.m_Output;
-        parameters.m_OcclusionData = nullptr;
-        parameters.m_PortalState = nullptr;
-        parameters.m_OcclusionQuery = nullptr;
-        parameters.m_LODDataArrays = nullptr;
-        parameters.m_LODDataArrayCount = 0;
-        parameters.m_CullLights = 1;
-        parameters.m_NodeFilter = nullptr;
-        results.AllocateCullingOutput(parameters.m_SceneNodeLists);
+        state.scene.FillParameters(results);
 
         CullLights(state.lightCamera, parameters, GetLightManager()->GetLights(), results);
         SyncFence(results.m_LightCullingFence);
