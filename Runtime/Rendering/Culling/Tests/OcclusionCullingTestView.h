@@ -1,7 +1,7 @@
 #pragma once
-// A view of the scene culling tests over baked occlusion: nodes of half size s at given centres,
-// and culling results filled as camera culling fills them for a camera of the baked room fixture
-// (90 degrees, looking along +z), with occlusion asked for.
+// A view of the scene culling tests over baked occlusion: the baked room fixture loaded through the
+// back end, nodes of half size s at given centres, and culling results filled as camera culling
+// fills them for a camera of the room (90 degrees, looking along +z), with occlusion asked for.
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +9,39 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingPrimitives.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Occlusion/OcclusionBackEnd.h"
+#include "Runtime/Rendering/Occlusion/OcclusionCullingModule.h"
 #include "Runtime/Rendering/Occlusion/Tests/OcclusionTestRoom.h"
+
+/// The baked room loaded through the project's back end, whose module runs from Load to Unload,
+/// with the room's portal state (every portal open).
+struct OcclusionTestRoomData
+{
+    const void* data = nullptr;
+    uint32_t* portalState = nullptr;
+
+    /// False when the room or its portal state could not be made.
+    bool Load()
+    {
+        InitializeOcclusionCullingModule();
+        const std::vector<uint8_t> blob = BakeOcclusionData(OcclusionTestRoomInput());
+        data = GetOcclusionCullingInterface().LoadOcclusionData(blob.data(), static_cast<int32_t>(blob.size()));
+        if (data != nullptr)
+            portalState = AllocateOcclusionPortalState(GetOcclusionPortalCount(data));
+        return data != nullptr && portalState != nullptr;
+    }
+    void Unload()
+    {
+        FreeMemory(portalState, kMemCulling);
+        GetOcclusionCullingInterface().UnloadOcclusionData(data);
+        CleanupOcclusionCullingModule();
+        data = nullptr;
+        portalState = nullptr;
+    }
+};
 
 struct OcclusionCullingTestLists
 {

@@ -41,12 +41,9 @@ protected:
     void SetUp() override
     {
         RendererTest::SetUp();
-        InitializeOcclusionCullingModule();
-        const std::vector<uint8_t> blob = BakeOcclusionData(OcclusionTestRoomInput());
-        m_Data = GetOcclusionCullingInterface().LoadOcclusionData(blob.data(), static_cast<int32_t>(blob.size()));
-        ASSERT_NE(m_Data, nullptr);
-        m_PortalState = AllocateOcclusionPortalState(GetOcclusionPortalCount(m_Data));
-        ASSERT_NE(m_PortalState, nullptr);
+        ASSERT_TRUE(m_Room.Load());
+        m_Data = m_Room.data;
+        m_PortalState = m_Room.portalState;
         m_Renderer = MakeRendererInScene("Occludable");
         // One static node per baked object, over the object's box.
         for (const OcclusionBakeObject& object : OcclusionTestRoomInput().objects)
@@ -55,9 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeMemory(m_PortalState, kMemCulling);
-        GetOcclusionCullingInterface().UnloadOcclusionData(m_Data);
-        CleanupOcclusionCullingModule();
+        m_Room.Unload();
         RendererTest::TearDown();
     }
 
@@ -94,6 +89,7 @@ protected:
         return result;
     }
 
+    OcclusionTestRoomData m_Room;
     const void* m_Data = nullptr;
     uint32_t* m_PortalState = nullptr;
     SceneTestRenderer* m_Renderer = nullptr;

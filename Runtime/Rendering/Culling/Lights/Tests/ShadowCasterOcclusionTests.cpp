@@ -76,12 +76,9 @@ class ShadowCasterOcclusionConcurrency : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InitializeOcclusionCullingModule();
-        const std::vector<uint8_t> blob = BakeOcclusionData(OcclusionTestRoomInput());
-        m_Data = GetOcclusionCullingInterface().LoadOcclusionData(blob.data(), static_cast<int32_t>(blob.size()));
-        ASSERT_NE(m_Data, nullptr);
-        m_PortalState = AllocateOcclusionPortalState(GetOcclusionPortalCount(m_Data));
-        ASSERT_NE(m_PortalState, nullptr);
+        ASSERT_TRUE(m_Room.Load());
+        m_Data = m_Room.data;
+        m_PortalState = m_Room.portalState;
         GetOcclusionCullingInterface().SetPortalOpen(m_Data, m_PortalState, 0, false);
         // One static node per baked object: 0 and 1 in the room, 2 in the outer cell.
         for (const OcclusionBakeObject& object : OcclusionTestRoomInput().objects)
@@ -100,9 +97,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeMemory(m_PortalState, kMemCulling);
-        GetOcclusionCullingInterface().UnloadOcclusionData(m_Data);
-        CleanupOcclusionCullingModule();
+        m_Room.Unload();
     }
 
     void Add(int32_t list, const Vector3f& centre, uint32_t mode, int32_t layer)
@@ -248,6 +243,7 @@ protected:
         return expected;
     }
 
+    OcclusionTestRoomData m_Room;
     const void* m_Data = nullptr;
     uint32_t* m_PortalState = nullptr;
     std::vector<std::unique_ptr<CullingTestRenderer>> m_Renderers;
