@@ -1,7 +1,7 @@
 #pragma once
 // One shadow-casting visible light's shadow-caster culling state within a view's results: the
 // light's index, the bounds of its casters found so far, the caster culling's scratch arrays and
-// the occlusion back end's buffer, and the fence of the caster culling jobs.
+// the occlusion back end's buffer, and the fence of the light's group of caster culling jobs.
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -27,5 +27,6 @@ struct ShadowCullingData
     int32_t m_CasterPlaneCount = 0;
     /// The occlusion back end's shadow culling buffer, or null.
     void* m_ShadowCullingBuffer = nullptr;
+    /// Done when every job of the light's caster culling is (one fence for the group).
     JobFence m_Fence;
 };
