@@ -217,9 +217,9 @@ public:
         (void)objectIndex;
         return 0xFFFFFFFFu;
     }
-    /// A light's shadow culling buffer (53248 bytes, "TempAlloc"), or null.
+    /// A light's shadow culling buffer (53248 bytes, "TempJobAlloc"), or null.
     virtual void* CreateShadowCullingBuffer() { return nullptr; }
-    /// Frees a shadow culling buffer under "TempAlloc" (null is ignored). Any thread.
+    /// Frees a shadow culling buffer under "TempJobAlloc" (null is ignored). Any thread.
     virtual void FreeShadowCullingBuffer(void* buffer) { (void)buffer; }
     /// The occlusion buffer of a visibility object, against which bounds are tested.
     virtual const void* GetOcclusionBuffer(const void* visibility) const

@@ -353,14 +353,15 @@ int32_t RunOcclusionShadowCasterRange(const ShadowCasterCullingContext& context,
 
 void* CreateOcclusionShadowBuffer()
 {
-    void* memory = AllocateMemory(kOcclusionShadowBufferBytes, 16, kMemTempAlloc);
+    // A per-frame record, held by a light's shadow culling until the view's results go.
+    void* memory = AllocateMemory(kOcclusionShadowBufferBytes, 16, kMemTempJobAlloc);
     return new (memory) OcclusionShadowBufferRecord{};
 }
 
 void FreeOcclusionShadowBuffer(void* buffer)
 {
     if (buffer != nullptr)
-        FreeMemory(buffer, kMemTempAlloc);
+        FreeMemory(buffer, kMemTempJobAlloc);
 }
 
 OcclusionQueryStatus PrepareOcclusionShadowBuffer(void* shadowBuffer, const void* visibility,

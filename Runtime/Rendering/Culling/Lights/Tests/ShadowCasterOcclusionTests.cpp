@@ -57,7 +57,17 @@ struct CasterOcclusionResult
     bool buffer = false;
     bool scheduled = false;
     int32_t filterCalls = 0;
+    /// Allocations outside "TempJobAlloc" while the caster culling was scheduled and ran again.
+    int32_t heapAllocations = 0;
 };
+
+std::atomic<int32_t> g_CasterHeapAllocations{0};
+
+void CountCasterHeapAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label != kMemTempJobAlloc)
+        g_CasterHeapAllocations.fetch_add(1);
+}
 
 void DropFilteredLayer(const CullingNode* nodes, const AABB*, IndexList& range, void* userData)
 {
@@ -184,10 +194,20 @@ protected:
 
             ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
             ScheduleSceneNodeCulling(results, results.m_Parameters, results.m_Output);
+            SyncFence(results.m_SceneCullingFence);
+            // Once to warm the job system's pools up, then again with the allocations counted:
+            // culling the records again replaces what the first pass gave them.
+            ScheduleShadowCasterCullingJobsWithOcclusion(context, results, 1);
+            results.SyncAllJobs();
+            g_CasterHeapAllocations = 0;
+            filterCalls = 0;
+            SetAllocationCountHook(&CountCasterHeapAllocation);
             ScheduleShadowCasterCullingJobsWithOcclusion(context, results, 1);
             const ShadowCullingData& shadow = results.m_ShadowCullingData[0];
             result.scheduled = !shadow.m_Fence.IsEmpty();
             results.SyncAllJobs();
+            SetAllocationCountHook(nullptr);
+            result.heapAllocations = g_CasterHeapAllocations.load();
             for (int32_t list = 0; list < kSceneNodeListCount; ++list)
             {
                 const int32_t* indices = static_cast<const int32_t*>(shadow.m_TemporaryArrays[list]);
@@ -284,6 +304,12 @@ TEST_F(ShadowCasterOcclusionConcurrency, EachLightsCastersAreThePlainLoopsWithTh
             EXPECT_EQ(result.bounds.m_Max, expected.bounds.m_Max);
             // Once per job of each list with nodes: the static, dynamic and intermediate lists.
             EXPECT_EQ(result.filterCalls, row.filter ? 3 : 0);
+            // Every block, the back end's buffer included, is per-frame memory. (With workers
+            // the job system's own pools of job records may still grow while they are in use.)
+            if (workers == 0)
+            {
+                EXPECT_EQ(result.heapAllocations, 0);
+            }
         }
     }
     // The room's objects lie in view: only the back end removes them for the first light.
