@@ -316,8 +316,24 @@ void CullingGroup::SendChangedStates(bool visibleOnly)
 {
     dynamic_array<CullingGroupEvent> events(kMemTempAlloc);
     const size_t count = m_SphereCount < m_States.size() ? m_SphereCount : m_States.size();
+    const uint8_t* states = m_States.data();
+    const uint8_t* previousStates = m_PreviousStates.data();
     for (size_t i = 0; i < count; ++i)
     {
+        // Most states do not change from one culling to the next: unchanged runs are passed over
+        // eight at a time.
+        while (i + 8 <= count)
+        {
+            uint64_t now;
+            uint64_t before;
+            std::memcpy(&now, states + i, sizeof(now));
+            std::memcpy(&before, previousStates + i, sizeof(before));
+            if (now != before)
+                break;
+            i += 8;
+        }
+        if (i >= count)
+            break;
         const uint8_t state = m_States[i];
         const uint8_t previous = m_PreviousStates[i];
         if (state == previous || (visibleOnly && (state & kVisibleBit) == 0))

@@ -329,6 +329,34 @@ TEST_F(CullingGroupTest, IndicesNotInUseAreReportedAndAnswerNeutrally)
     }
 }
 
+TEST_F(CullingGroupTest, ChangesAmongLongRunsOfUnchangedStatesAreEachReportedOnce)
+{
+    // 37 spheres outside the slab; then some at the ends of eight-state runs and between them
+    // come in (or, once in, go out again), the others stay.
+    m_Spheres.assign(37, Sphere(Vector3f(50.0f, 0.0f, 0.0f), 1.0f));
+    m_Group->SetBoundingSpheres(m_Spheres.data(), 37, nullptr);
+    Cull();
+    const std::vector<int32_t> moved = {0, 7, 8, 15, 16, 23, 30, 35, 36};
+    for (int32_t index : moved)
+        m_Spheres[size_t(index)].m_Center.x = 0.0f;
+    m_Calls.clear();
+    Cull();
+    ASSERT_EQ(m_Calls.size(), 2u);
+    CullingGroupDeliveredCall entered;
+    for (int32_t index : moved)
+        entered.push_back({index, 0, kCullingGroupVisible});
+    EXPECT_EQ(m_Calls[0], entered);
+    EXPECT_TRUE(m_Calls[1].empty());
+
+    m_Spheres[8].m_Center.x = 50.0f;
+    m_Spheres[36].m_Center.x = 50.0f;
+    m_Calls.clear();
+    Cull();
+    ASSERT_EQ(m_Calls.size(), 2u);
+    EXPECT_TRUE(m_Calls[0].empty());
+    EXPECT_EQ(m_Calls[1], (CullingGroupDeliveredCall{{8, kCullingGroupVisible, 0}, {36, kCullingGroupVisible, 0}}));
+}
+
 TEST_F(CullingGroupTest, StateChangesArriveVisibleFirstInTwoCallsEvenWhenEmpty)
 {
     m_Spheres = {Sphere(Vector3f(0.0f, 0.0f, 0.0f), 1.0f), Sphere(Vector3f(30.0f, 0.0f, 0.0f), 1.0f)};
