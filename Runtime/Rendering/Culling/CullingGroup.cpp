@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
@@ -293,6 +295,65 @@ uint8_t CullingGroup::ComputeState(const SoAPlaneBlock* blocks, int32_t planeCou
     return uint8_t(state | band);
 }
 
+void CullingGroup::ComputeStates(const SoAPlaneBlock* blocks, int32_t planeCount, int64_t begin, int64_t end,
+    const Vector3f& reference, uint8_t* states) const
+{
+    // A script's sphere array is only 8-byte aligned: every load is unaligned.
+    const char* spheres = reinterpret_cast<const char*>(m_Spheres);
+    const __m128 referenceX = _mm_set1_ps(reference.x);
+    const __m128 referenceY = _mm_set1_ps(reference.y);
+    const __m128 referenceZ = _mm_set1_ps(reference.z);
+    const size_t distanceCount = m_SquaredDistances.size();
+    const CullingGroupSquaredDistance* distances = m_SquaredDistances.data();
+    int64_t i = begin;
+    // Four spheres a step, with the operations in the order the one-sphere test uses, so that
+    // every state equals ComputeState's bit for bit.
+    for (; i + 4 <= end; i += 4)
+    {
+        __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(spheres + (i + 0) * int64_t(sizeof(Sphere))));
+        __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(spheres + (i + 1) * int64_t(sizeof(Sphere))));
+        __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(spheres + (i + 2) * int64_t(sizeof(Sphere))));
+        __m128 radius = _mm_loadu_ps(reinterpret_cast<const float*>(spheres + (i + 3) * int64_t(sizeof(Sphere))));
+        _MM_TRANSPOSE4_PS(x, y, z, radius);
+        const __m128 negativeRadius = _mm_xor_ps(radius, _mm_set1_ps(-0.0f));
+        __m128 outside = _mm_setzero_ps();
+        for (int32_t p = 0; p < planeCount; ++p)
+        {
+            const SoAPlaneBlock& block = blocks[p >> 2];
+            const int lane = p & 3;
+            const __m128 distance = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(block.m_NormalX[lane]), x),
+                               _mm_mul_ps(_mm_set1_ps(block.m_NormalY[lane]), y)),
+                    _mm_mul_ps(_mm_set1_ps(block.m_NormalZ[lane]), z)),
+                _mm_set1_ps(block.m_Distance[lane]));
+            outside = _mm_or_ps(outside, _mm_cmplt_ps(distance, negativeRadius));
+        }
+        const int outsideMask = _mm_movemask_ps(outside);
+        uint32_t bands[4] = {0, 0, 0, 0};
+        if (distanceCount != 0)
+        {
+            const __m128 dx = _mm_sub_ps(x, referenceX);
+            const __m128 dy = _mm_sub_ps(y, referenceY);
+            const __m128 dz = _mm_sub_ps(z, referenceZ);
+            const __m128 squared = _mm_sub_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)),
+                _mm_mul_ps(radius, radius));
+            __m128i count = _mm_setzero_si128();
+            for (size_t d = 0; d < distanceCount; ++d)
+                count = _mm_sub_epi32(count, _mm_castps_si128(_mm_cmplt_ps(_mm_set1_ps(distances[d].lanes[0]), squared)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bands), count);
+        }
+        for (int k = 0; k < 4; ++k)
+            states[i + k] = uint8_t(((outsideMask >> k) & 1) != 0 ? bands[k] : (kVisibleBit | bands[k]));
+    }
+    for (; i < end; ++i)
+    {
+        Sphere sphere;
+        std::memcpy(&sphere, spheres + i * int64_t(sizeof(Sphere)), sizeof(Sphere));
+        states[i] = ComputeState(blocks, planeCount, sphere, reference);
+    }
+}
+
 void CullingGroup::UpdateStates(const CullingParameters& parameters)
 {
     if (m_Spheres == nullptr)
@@ -300,16 +361,8 @@ void CullingGroup::UpdateStates(const CullingParameters& parameters)
     const int32_t planeCount = GetClampedCullingPlaneCount(parameters);
     SoAPlaneBlock blocks[GetSoAPlaneBlockCount(kMaxCullingPlanes)];
     ConvertPlanesToSoA(parameters.m_CullingPlanes, planeCount, blocks);
-    const Vector3f reference = GetReferencePoint();
     const size_t count = m_SphereCount < m_States.size() ? m_SphereCount : m_States.size();
-    const char* spheres = reinterpret_cast<const char*>(m_Spheres);
-    for (size_t i = 0; i < count; ++i)
-    {
-        // Copied into an aligned sphere: a script's array is only 8-byte aligned.
-        Sphere sphere;
-        std::memcpy(&sphere, spheres + i * sizeof(Sphere), sizeof(Sphere));
-        m_States[i] = ComputeState(blocks, planeCount, sphere, reference);
-    }
+    ComputeStates(blocks, planeCount, 0, int64_t(count), GetReferencePoint(), m_States.data());
 }
 
 void CullingGroup::SendChangedStates(bool visibleOnly)
@@ -451,13 +504,7 @@ void RunCullingGroupJob(void* userData, uint32_t jobIndex)
         CullingGroup& group = *entry.group;
         uint8_t* states = const_cast<uint8_t*>(group.GetStates().data());
         const char* spheres = reinterpret_cast<const char*>(group.GetSpheres());
-        for (int64_t i = piece.m_Start; i < piece.m_Start + piece.m_Count; ++i)
-        {
-            // Copied into an aligned sphere: a script's array is only 8-byte aligned.
-            Sphere sphere;
-            std::memcpy(&sphere, spheres + i * int64_t(sizeof(Sphere)), sizeof(Sphere));
-            states[i] = group.ComputeState(data.blocks, data.planeCount, sphere, entry.reference);
-        }
+        group.ComputeStates(data.blocks, data.planeCount, piece.m_Start, piece.m_Start + piece.m_Count, entry.reference, states);
         if (data.occlusion == nullptr || piece.m_Count == 0)
             continue;
         // The occlusion back end narrows the plane survivors to the spheres the view may see.

@@ -117,6 +117,10 @@ public:
     /// A sphere's state for the planes (in blocks of four) and the reference point.
     uint8_t ComputeState(const SoAPlaneBlock* blocks, int32_t planeCount, const Sphere& sphere,
         const Vector3f& reference) const;
+    /// The states of spheres [begin, end) into `states`, four spheres at a time; each equals
+    /// ComputeState's for its sphere.
+    void ComputeStates(const SoAPlaneBlock* blocks, int32_t planeCount, int64_t begin, int64_t end,
+        const Vector3f& reference, uint8_t* states) const;
 
     int32_t GetManagerIndex() const { return m_ManagerIndex; }
     void SetManagerIndex(int32_t index) { m_ManagerIndex = index; }

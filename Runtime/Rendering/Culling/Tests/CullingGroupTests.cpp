@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Geometry/CullingPlanes.h"
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -22,6 +24,7 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/Culling/CullingGroupScriptCalls.h"
+#include "Runtime/Rendering/Culling/CullingPrimitives.h"
 #include "Runtime/Rendering/Culling/Tests/CullingGroupTestPlanes.h"
 #include "Runtime/Rendering/Culling/Tests/CullingGroupTestReceiver.h"
 
@@ -553,4 +556,82 @@ TEST_F(CullingGroupTest, SpheresOfAnArrayAlignedTo8BytesAreCulledAndMoved)
     float movedX = 0.0f;
     std::memcpy(&movedX, first, sizeof(float));
     EXPECT_EQ(movedX, 2.0f);
+}
+
+TEST_F(CullingGroupTest, FourSpheresAtATimeGetTheStatesOneSphereAtATimeGives)
+{
+    // Borders are where the two paths could part: a sphere exactly its radius behind a plane is
+    // inside, a distance equal to a band's is not beyond it, and NaN or infinite coordinates
+    // compare false everywhere.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Sphere borders[] = {
+        Sphere(Vector3f(11.0f, 0.0f, 0.0f), 1.0f), Sphere(Vector3f(11.0f, 0.0f, 0.0f), 0.999f),
+        Sphere(Vector3f(-10.5f, 0.0f, 0.0f), 0.5f), Sphere(Vector3f(0.0f, 5.0f, 0.0f), 0.0f),
+        Sphere(Vector3f(0.0f, 4.0f, 3.0f), 0.0f), Sphere(Vector3f(nan, 0.0f, 0.0f), 1.0f),
+        Sphere(Vector3f(0.0f, 0.0f, 0.0f), nan), Sphere(Vector3f(inf, 0.0f, 0.0f), 1.0f),
+        Sphere(Vector3f(0.0f, -inf, 0.0f), 1.0f), Sphere(Vector3f(0.0f, 0.0f, 0.0f), -3.0f),
+        Sphere(Vector3f(0.0f, 25.0f, 0.0f), 20.0f), Sphere(Vector3f(1e30f, 1e30f, 0.0f), 1e20f),
+    };
+    std::vector<Sphere> spheres(borders, borders + std::size(borders));
+    uint32_t seed = 24132;
+    for (int i = 0; i < 200; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = float(int32_t(seed >> 8) % 4000) / 100.0f - 20.0f;
+        seed = seed * 1664525u + 1013904223u;
+        const float y = float(int32_t(seed >> 8) % 4000) / 100.0f - 20.0f;
+        spheres.push_back(Sphere(Vector3f(x, y, float(i % 7)), float(i % 5)));
+    }
+    // The script's array is only 8-byte aligned.
+    std::vector<unsigned char> storage(8 + spheres.size() * sizeof(Sphere) + 16);
+    unsigned char* first = storage.data() + (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16 + 8;
+    std::memcpy(first, spheres.data(), spheres.size() * sizeof(Sphere));
+    m_Group->SetBoundingSpheres(reinterpret_cast<Sphere*>(first), uint32_t(spheres.size()), nullptr);
+
+    CullingParameters tenPlanes = CullingGroupSlabParameters();
+    for (int p = 2; p < 10; ++p)
+        tenPlanes.m_CullingPlanes[p] = Plane(0.0f, p % 2 == 0 ? 1.0f : -1.0f, 0.0f, 12.0f + float(p));
+    tenPlanes.m_CullingPlaneCount = 10;
+    const CullingParameters noPlanes{};
+    const float distances[] = {5.0f, 5.0f, 20.0f, 1e15f};
+    struct Case
+    {
+        const char* name;
+        const CullingParameters* parameters;
+        int32_t distanceCount;
+    };
+    const CullingParameters slab = CullingGroupSlabParameters();
+    const Case cases[] = {
+        {"two planes, no distances", &slab, 0},
+        {"two planes, four distances", &slab, 4},
+        {"ten planes, one distance", &tenPlanes, 1},
+        {"no planes, four distances", &noPlanes, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Group->SetBoundingDistances(distances, c.distanceCount);
+        const int32_t planeCount = c.parameters->m_CullingPlaneCount;
+        SoAPlaneBlock blocks[GetSoAPlaneBlockCount(kMaxCullingPlanes)];
+        ConvertPlanesToSoA(c.parameters->m_CullingPlanes, planeCount, blocks);
+        const Vector3f reference(0.0f, 0.0f, 0.0f);
+        // Every start and end around the four-sphere steps and the scalar tail.
+        for (int64_t begin = 0; begin < 4; ++begin)
+        {
+            for (int64_t end = begin; end <= int64_t(spheres.size()); end += (end < 12 ? 1 : 37))
+            {
+                std::vector<uint8_t> states(spheres.size(), 0x55);
+                m_Group->ComputeStates(blocks, planeCount, begin, end, reference, states.data());
+                for (int64_t i = 0; i < int64_t(spheres.size()); ++i)
+                {
+                    Sphere sphere;
+                    std::memcpy(&sphere, first + i * sizeof(Sphere), sizeof(Sphere));
+                    const uint8_t expected = i >= begin && i < end ?
+                        m_Group->ComputeState(blocks, planeCount, sphere, reference) : uint8_t(0x55);
+                    ASSERT_EQ(states[size_t(i)], expected) << "sphere " << i << " of [" << begin << ", " << end << ")";
+                }
+            }
+        }
+    }
 }
