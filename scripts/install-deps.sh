@@ -46,6 +46,8 @@ packages=(
   libjemalloc-dev libmimalloc-dev libisal-dev
   # The mesh welding peer (tests and benchmarks only).
   libmeshoptimizer-dev
+  # The 2D solver's reference and benchmark peer (tests and benchmarks only).
+  libbox2d-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the
