@@ -11,37 +11,10 @@
 #include "Runtime/2D/Solver/Shapes/CircleShape.h"
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
 #include "Runtime/2D/Solver/Tests/SolverTestFixture.h"
+#include "Runtime/2D/Solver/Tests/TestBodyOwner.h"
 
 namespace solver2d
 {
-/// Stands in for the rigid-body component: its mass settings and the calls it receives.
-class TestBodyOwner : public b2BodyOwner
-{
-public:
-    bool UsesAutoMass() const override { return autoMass; }
-    float GetOwnerMass() const override { return mass; }
-    void SetOwnerMass(float value) override { mass = value; }
-    bool GetScriptInertia(float* value) const override
-    {
-        *value = scriptInertia;
-        return hasScriptInertia;
-    }
-    bool GetScriptCenterOfMass(b2Vec2* value) const override
-    {
-        *value = scriptCenter;
-        return hasScriptCenter;
-    }
-    void OnMassChanged(bool) override { ++massChanges; }
-
-    bool autoMass = true;
-    float mass = 1.0f;
-    bool hasScriptInertia = false;
-    float scriptInertia = 0.0f;
-    bool hasScriptCenter = false;
-    b2Vec2 scriptCenter = {0.0f, 0.0f};
-    int32_t massChanges = 0;
-};
-
 /// Records every event in order; an optional hook runs inside each.
 class RecordingContactEvents : public b2ContactEvents
 {

@@ -1,0 +1,321 @@
+#include "Runtime/2D/Solver/Tests/SolverScene.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "Runtime/2D/Solver/Shapes/ChainShape.h"
+#include "Runtime/2D/Solver/Shapes/EdgeShape.h"
+#include "Runtime/2D/Solver/Shapes/CircleShape.h"
+#include "Runtime/2D/Solver/Shapes/PolygonShape.h"
+#include "Runtime/2D/Solver/Tests/TestBodyOwner.h"
+
+namespace solver2d
+{
+namespace
+{
+bool ReadFloats(std::istringstream& in, std::vector<float>* values)
+{
+    float value;
+    while (in >> value)
+    {
+        if (!std::isfinite(value))
+            return false;
+        values->push_back(value);
+    }
+    return in.eof();
+}
+} // namespace
+
+bool ParseScene(const std::string& text, Scene* scene, std::string* error)
+{
+    *scene = Scene();
+    std::istringstream lines(text);
+    std::string line;
+    int32_t lineNumber = 0;
+    auto fail = [&](const char* what) {
+        *error = "scene line " + std::to_string(lineNumber) + ": " + what;
+        return false;
+    };
+    while (std::getline(lines, line))
+    {
+        ++lineNumber;
+        size_t comment = line.find('#');
+        if (comment != std::string::npos)
+            line.resize(comment);
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word))
+            continue;
+
+        if (word == "body")
+        {
+            std::string type;
+            in >> type;
+            SceneBody body = {};
+            if (type == "static")
+                body.type = kStaticBody;
+            else if (type == "kinematic")
+                body.type = kKinematicBody;
+            else if (type == "dynamic")
+                body.type = kDynamicBody;
+            else
+                return fail("unknown body type");
+            if (!(in >> body.x >> body.y))
+                return fail("a body needs a position");
+            if (!(in >> body.angle))
+                body.angle = 0.0f;
+            std::string flag;
+            body.bullet = (in.clear(), in >> flag) && flag == "bullet";
+            scene->bodies.push_back(body);
+            continue;
+        }
+
+        std::vector<float> values;
+        bool isChain = word == "chain";
+        std::string chainKind;
+        if (isChain)
+            in >> chainKind;
+        if (!ReadFloats(in, &values))
+            return fail("expected numbers");
+
+        if (word == "gravity")
+        {
+            if (values.size() != 2)
+                return fail("gravity takes two numbers");
+            scene->gravityX = values[0];
+            scene->gravityY = values[1];
+            continue;
+        }
+        if (word == "pyramid")
+        {
+            if (values.size() != 4 && values.size() != 6)
+                return fail("pyramid takes rows, half size, x, y [density friction]");
+            int32_t rows = static_cast<int32_t>(values[0]);
+            float half = values[1];
+            for (int32_t row = 0; row < rows; ++row)
+            {
+                int32_t count = rows - row;
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    SceneBody body = {};
+                    body.type = kDynamicBody;
+                    body.x = values[2] + (static_cast<float>(i) - 0.5f * static_cast<float>(count - 1)) * 2.0f * half;
+                    body.y = values[3] + half + static_cast<float>(row) * 2.0f * half;
+                    SceneShape box = {SceneShape::kBox, {half, half}};
+                    if (values.size() == 6)
+                    {
+                        box.density = values[4];
+                        box.friction = values[5];
+                    }
+                    body.shapes.push_back(box);
+                    scene->bodies.push_back(body);
+                }
+            }
+            continue;
+        }
+        if (word == "circles")
+        {
+            if (values.size() != 6 && values.size() != 8)
+                return fail("circles takes count, columns, radius, x, y, spacing [density friction]");
+            int32_t count = static_cast<int32_t>(values[0]);
+            int32_t columns = static_cast<int32_t>(values[1]);
+            if (columns <= 0 || count < 0)
+                return fail("circles needs a positive column count");
+            for (int32_t i = 0; i < count; ++i)
+            {
+                SceneBody body = {};
+                body.type = kDynamicBody;
+                body.x = values[3] + static_cast<float>(i % columns) * values[5];
+                body.y = values[4] + static_cast<float>(i / columns) * values[5];
+                SceneShape circle = {SceneShape::kCircle, {values[2], 0.0f, 0.0f}};
+                if (values.size() == 8)
+                {
+                    circle.density = values[6];
+                    circle.friction = values[7];
+                }
+                body.shapes.push_back(circle);
+                scene->bodies.push_back(body);
+            }
+            continue;
+        }
+
+        if (scene->bodies.empty())
+            return fail("a statement before the first body");
+        SceneBody& body = scene->bodies.back();
+        if (word == "velocity")
+        {
+            if (values.size() != 2 && values.size() != 3)
+                return fail("velocity takes two or three numbers");
+            body.vx = values[0];
+            body.vy = values[1];
+            body.w = values.size() == 3 ? values[2] : 0.0f;
+            continue;
+        }
+
+        SceneShape shape;
+        size_t required;
+        if (word == "box")
+        {
+            shape.kind = SceneShape::kBox;
+            required = 2;
+        }
+        else if (word == "circle")
+        {
+            shape.kind = SceneShape::kCircle;
+            required = 1;
+        }
+        else if (word == "edge")
+        {
+            shape.kind = SceneShape::kEdge;
+            required = 4;
+        }
+        else if (isChain)
+        {
+            shape.kind = SceneShape::kChain;
+            if (chainKind != "open" && chainKind != "loop")
+                return fail("a chain is open or loop");
+            shape.loop = chainKind == "loop";
+            if (values.size() < 5 || values.size() % 2 != 1)
+                return fail("a chain takes a friction and point pairs");
+            shape.friction = values[0];
+            shape.values.assign(values.begin() + 1, values.end());
+            body.shapes.push_back(shape);
+            continue;
+        }
+        else
+        {
+            return fail("unknown statement");
+        }
+        if (values.size() < required)
+            return fail("too few numbers");
+        shape.values.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(required));
+        std::vector<float> extra(values.begin() + static_cast<std::ptrdiff_t>(required), values.end());
+        if (shape.kind == SceneShape::kCircle)
+        {
+            shape.values.push_back(extra.size() > 0 ? extra[0] : 0.0f);
+            shape.values.push_back(extra.size() > 1 ? extra[1] : 0.0f);
+            if (extra.size() >= 2)
+                extra.erase(extra.begin(), extra.begin() + 2);
+            else
+                extra.clear();
+        }
+        if (shape.kind == SceneShape::kEdge)
+        {
+            if (!extra.empty())
+                shape.friction = extra[0];
+        }
+        else
+        {
+            if (extra.size() > 0)
+                shape.density = extra[0];
+            if (extra.size() > 1)
+                shape.friction = extra[1];
+            if (extra.size() > 2)
+                shape.restitution = extra[2];
+        }
+        body.shapes.push_back(shape);
+    }
+    return true;
+}
+
+SolverSceneWorld::SolverSceneWorld(const Scene& scene)
+{
+    world = std::make_unique<b2PhysicsWorld>(b2Vec2{scene.gravityX, scene.gravityY});
+    for (const SceneBody& sceneBody : scene.bodies)
+    {
+        b2BodyDef def = {};
+        def.type = sceneBody.type;
+        def.position = {sceneBody.x, sceneBody.y};
+        def.angle = sceneBody.angle;
+        def.linearVelocity = {sceneBody.vx, sceneBody.vy};
+        def.angularVelocity = sceneBody.w;
+        def.allowSleep = true;
+        def.awake = true;
+        def.active = true;
+        def.bullet = sceneBody.bullet;
+        def.gravityScale = 1.0f;
+        if (sceneBody.type == kDynamicBody)
+        {
+            owners.push_back(std::make_unique<TestBodyOwner>());
+            def.owner = owners.back().get();
+        }
+        b2Body* body = world->CreateBody(def);
+        bodies.push_back(body);
+        for (const SceneShape& shape : sceneBody.shapes)
+        {
+            b2FixtureDef fixture = {};
+            fixture.density = shape.density;
+            fixture.friction = shape.friction;
+            fixture.restitution = shape.restitution;
+            b2PolygonShape box;
+            b2CircleShape circle;
+            b2EdgeShape edge;
+            b2ChainShape chain;
+            switch (shape.kind)
+            {
+            case SceneShape::kBox:
+                box.SetRectangle(shape.values[0], shape.values[1]);
+                fixture.shape = &box;
+                break;
+            case SceneShape::kCircle:
+                circle.m_radius = shape.values[0];
+                circle.m_p = {shape.values[1], shape.values[2]};
+                fixture.shape = &circle;
+                break;
+            case SceneShape::kEdge:
+                edge.Set({shape.values[0], shape.values[1]}, {shape.values[2], shape.values[3]});
+                fixture.shape = &edge;
+                fixture.density = 0.0f;
+                break;
+            case SceneShape::kChain:
+            {
+                std::vector<b2Vec2> points;
+                for (size_t i = 0; i + 1 < shape.values.size(); i += 2)
+                    points.push_back({shape.values[i], shape.values[i + 1]});
+                if (shape.loop)
+                    chain.CreateClosedChain(points.data(), static_cast<int32_t>(points.size()));
+                else
+                    chain.CreateChain(points.data(), static_cast<int32_t>(points.size()));
+                fixture.shape = &chain;
+                fixture.density = 0.0f;
+                break;
+            }
+            }
+            body->CreateFixture(fixture, true);
+        }
+    }
+}
+
+SolverSceneWorld::~SolverSceneWorld() = default;
+
+void BuildPeerScene(const Scene& scene, solverpeer::PeerWorld* peer)
+{
+    for (const SceneBody& sceneBody : scene.bodies)
+    {
+        int32_t body = peer->AddBody(static_cast<int32_t>(sceneBody.type), sceneBody.x, sceneBody.y, sceneBody.angle,
+            sceneBody.bullet);
+        peer->SetVelocity(body, sceneBody.vx, sceneBody.vy, sceneBody.w);
+        for (const SceneShape& shape : sceneBody.shapes)
+        {
+            switch (shape.kind)
+            {
+            case SceneShape::kBox:
+                peer->AddBox(body, shape.values[0], shape.values[1], 0.0f, 0.0f, 0.0f, shape.density, shape.friction,
+                    shape.restitution);
+                break;
+            case SceneShape::kCircle:
+                peer->AddCircle(body, shape.values[0], shape.values[1], shape.values[2], shape.density, shape.friction,
+                    shape.restitution);
+                break;
+            case SceneShape::kEdge:
+                peer->AddEdge(body, shape.values[0], shape.values[1], shape.values[2], shape.values[3], shape.friction);
+                break;
+            case SceneShape::kChain:
+                peer->AddChain(body, shape.values.data(), static_cast<int32_t>(shape.values.size() / 2), shape.loop,
+                    shape.friction);
+                break;
+            }
+        }
+    }
+}
+} // namespace solver2d

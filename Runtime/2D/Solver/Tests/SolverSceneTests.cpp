@@ -1,0 +1,280 @@
+// Scenes stepped by the engine's solver and, in the same test, by the independent peer through
+// its adapter (PeerWorld.h), both built from one scene file.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "Runtime/2D/Solver/Tests/SolverScene.h"
+#include "Runtime/2D/Solver/Tests/SolverTestFixture.h"
+#include "Runtime/2D/Solver/Tests/TestBodyOwner.h"
+#include "Tests/TestPaths.h"
+
+namespace solver2d
+{
+namespace
+{
+using SolverSceneTests = SolverTest;
+
+constexpr float kStep = 0.02f;
+
+Scene LoadScene(const char* name)
+{
+    std::ifstream file(TestSourcePath(std::string("Runtime/2D/Solver/Tests/Scenes/") + name));
+    std::stringstream text;
+    text << file.rdbuf();
+    Scene scene;
+    std::string error;
+    EXPECT_TRUE(ParseScene(text.str(), &scene, &error)) << name << ": " << error;
+    return scene;
+}
+
+struct PeerScene
+{
+    explicit PeerScene(const Scene& scene) : world(scene.gravityX, scene.gravityY)
+    {
+        world.SetContinuous(false);
+        BuildPeerScene(scene, &world);
+    }
+    float Y(int32_t body) const
+    {
+        float x, y, angle;
+        world.GetPose(body, &x, &y, &angle);
+        return y;
+    }
+    solverpeer::PeerWorld world;
+};
+
+bool AllAsleep(const SolverSceneWorld& solver)
+{
+    for (const b2Body* body : solver.bodies)
+    {
+        if (body->m_Type == kDynamicBody && body->IsAwake())
+            return false;
+    }
+    return true;
+}
+
+bool AllAsleep(const solverpeer::PeerWorld& peer, int32_t first)
+{
+    for (int32_t i = first; i < peer.GetBodyCount(); ++i)
+    {
+        if (peer.IsAwake(i))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(SolverSceneTests, ThePeerAdapterWindsChainsSoACircleRestsOnThem)
+{
+    PeerScene peer(LoadScene("CircleOnChain.scene"));
+    for (int32_t i = 0; i < 200; ++i)
+        peer.world.Step(kStep, 8, 3);
+    EXPECT_GT(peer.Y(1), 0.4f);
+}
+
+TEST_F(SolverSceneTests, ADroppedBoxFallsRestsAndSleepsAsThePeerDoes)
+{
+    Scene scene = LoadScene("BoxDrop.scene");
+    SolverSceneWorld solver(scene);
+    PeerScene peer(scene);
+    b2Body* box = solver.bodies[1];
+
+    int32_t n = 1;
+    bool inContact = false;
+    for (; n < 100 && !inContact; ++n)
+    {
+        solver.Step(kStep, 8, 3);
+        peer.world.Step(kStep, 8, 3);
+        float expected = 5.0f - 0.001962f * static_cast<float>(n) * static_cast<float>(n + 1);
+        inContact = box->m_ContactList != nullptr && box->m_ContactList->contact->IsTouching();
+        if (inContact)
+            break;
+        ASSERT_NEAR(box->m_Pose.position.y, expected, 1e-4f) << "step " << n;
+        ASSERT_NEAR(peer.Y(1), expected, 1e-4f) << "step " << n;
+    }
+    ASSERT_TRUE(inContact);
+
+    int32_t solverSleep = -1, peerSleep = -1;
+    for (int32_t step = n; step < 600 && (solverSleep < 0 || peerSleep < 0); ++step)
+    {
+        solver.Step(kStep, 8, 3);
+        peer.world.Step(kStep, 8, 3);
+        if (solverSleep < 0 && !box->IsAwake())
+            solverSleep = step;
+        if (peerSleep < 0 && !peer.world.IsAwake(1))
+            peerSleep = step;
+    }
+    ASSERT_GE(solverSleep, 0);
+    ASSERT_GE(peerSleep, 0);
+    EXPECT_LE(std::abs(solverSleep - peerSleep), 5);
+    EXPECT_NEAR(box->m_Pose.position.y, 1.015f, 0.002f);
+    EXPECT_NEAR(peer.Y(1), 1.015f, 0.002f);
+}
+
+TEST_F(SolverSceneTests, ACircleRestsOnAChainAsOnThePeers)
+{
+    Scene scene = LoadScene("CircleOnChain.scene");
+    SolverSceneWorld solver(scene);
+    PeerScene peer(scene);
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        solver.Step(kStep, 8, 3);
+        peer.world.Step(kStep, 8, 3);
+    }
+    // Its radius plus the chain's skin, less the slop the position solver leaves.
+    EXPECT_NEAR(solver.bodies[1]->m_Pose.position.y, 0.505f, 0.002f);
+    EXPECT_NEAR(peer.Y(1), 0.505f, 0.002f);
+}
+
+float StackDrift(const Scene& scene, const SolverSceneWorld& solver)
+{
+    float drift = 0.0f;
+    for (size_t i = 0; i < scene.bodies.size(); ++i)
+    {
+        if (scene.bodies[i].type != kDynamicBody)
+            continue;
+        b2Vec2 p = solver.bodies[i]->m_Pose.position;
+        float d = std::sqrt((p.x - scene.bodies[i].x) * (p.x - scene.bodies[i].x)
+            + (p.y - scene.bodies[i].y) * (p.y - scene.bodies[i].y));
+        drift = d > drift ? d : drift;
+    }
+    return drift;
+}
+
+float StackDrift(const Scene& scene, const solverpeer::PeerWorld& peer)
+{
+    float drift = 0.0f;
+    for (size_t i = 0; i < scene.bodies.size(); ++i)
+    {
+        if (scene.bodies[i].type != kDynamicBody)
+            continue;
+        float x, y, angle;
+        peer.GetPose(static_cast<int32_t>(i), &x, &y, &angle);
+        float d = std::sqrt((x - scene.bodies[i].x) * (x - scene.bodies[i].x)
+            + (y - scene.bodies[i].y) * (y - scene.bodies[i].y));
+        drift = d > drift ? d : drift;
+    }
+    return drift;
+}
+
+TEST_F(SolverSceneTests, ATwentyRowPyramidStandsAndSleepsAsThePeersDoes)
+{
+    Scene scene = LoadScene("Pyramid20.scene");
+    SolverSceneWorld solver(scene);
+    PeerScene peer(scene);
+    int32_t solverSleep = -1, peerSleep = -1;
+    float solverDrift = 0.0f, peerDrift = 0.0f;
+    for (int32_t step = 0; step < 3000 && (solverSleep < 0 || peerSleep < 0); ++step)
+    {
+        if (solverSleep < 0)
+        {
+            solver.Step(kStep, 8, 3);
+            if (AllAsleep(solver))
+            {
+                solverSleep = step;
+                solverDrift = StackDrift(scene, solver);
+            }
+        }
+        if (peerSleep < 0)
+        {
+            peer.world.Step(kStep, 8, 3);
+            if (AllAsleep(peer.world, 1))
+            {
+                peerSleep = step;
+                peerDrift = StackDrift(scene, peer.world);
+            }
+        }
+    }
+    ASSERT_GE(solverSleep, 0);
+    ASSERT_GE(peerSleep, 0);
+    // Standing: the top box is still near the top.
+    EXPECT_GT(solver.bodies.back()->m_Pose.position.y, 19.0f);
+    EXPECT_NEAR(solverDrift, peerDrift, 0.01f);
+    std::printf("pyramid of 20 rows: asleep after %d steps (peer %d), stack drift %.4f (peer %.4f)\n", solverSleep,
+        peerSleep, static_cast<double>(solverDrift), static_cast<double>(peerDrift));
+}
+
+int64_t gPhysics2DAllocations = 0;
+
+TEST_F(SolverSceneTests, ATenRowPyramidStepsWithoutHeapAllocations)
+{
+    Scene scene = LoadScene("Pyramid10.scene");
+    SolverSceneWorld solver(scene);
+    for (int32_t i = 0; i < 100; ++i)
+        solver.Step(kStep, 8, 3);
+    gPhysics2DAllocations = 0;
+    SetAllocationCountHook([](size_t, MemLabelIdentifier label) {
+        if (label == kMemPhysics2D)
+            ++gPhysics2DAllocations;
+    });
+    for (int32_t i = 0; i < 100; ++i)
+        solver.Step(kStep, 8, 3);
+    SetAllocationCountHook(nullptr);
+    EXPECT_EQ(gPhysics2DAllocations, 0);
+    EXPECT_EQ(solver.world->GetScratchStack().GetSpilledBytes(), 0);
+}
+
+// A digest of every pose after every step: equal digests mean byte-identical runs.
+std::vector<uint64_t> PyramidPoseDigests(int32_t steps)
+{
+    Scene scene = LoadScene("Pyramid20.scene");
+    SolverSceneWorld solver(scene);
+    std::vector<uint64_t> digests;
+    for (int32_t i = 0; i < steps; ++i)
+    {
+        solver.Step(kStep, 8, 3);
+        uint64_t digest = 1469598103934665603ull;
+        for (const b2Body* body : solver.bodies)
+        {
+            const float values[4] = {body->m_Pose.position.x, body->m_Pose.position.y, body->m_Pose.rotation.sin,
+                body->m_Pose.rotation.cos};
+            unsigned char bytes[sizeof(values)];
+            std::memcpy(bytes, values, sizeof(values));
+            for (unsigned char byte : bytes)
+                digest = (digest ^ byte) * 1099511628211ull;
+        }
+        digests.push_back(digest);
+    }
+    return digests;
+}
+
+constexpr int32_t kDeterminismSteps = 300;
+
+TEST_F(SolverSceneTests, APyramidSteppedTwiceInOneProcessGivesIdenticalPoses)
+{
+    EXPECT_EQ(PyramidPoseDigests(kDeterminismSteps), PyramidPoseDigests(kDeterminismSteps));
+}
+
+// Run by the test below in a process of its own; does nothing when run directly.
+TEST_F(SolverSceneTests, WritesPyramidDigestsForAnotherProcess)
+{
+    const char* out = std::getenv("QUELT_SOLVER_DIGEST_FILE");
+    if (out == nullptr)
+        GTEST_SKIP() << "run by APyramidSteppedInTwoProcessesGivesIdenticalPoses";
+    std::ofstream file(out);
+    for (uint64_t digest : PyramidPoseDigests(kDeterminismSteps))
+        file << digest << "\n";
+}
+
+TEST_F(SolverSceneTests, APyramidSteppedInTwoProcessesGivesIdenticalPoses)
+{
+    std::string path = ::testing::TempDir() + "solver-digests-" + std::to_string(::getpid()) + ".txt";
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    std::string command = "QUELT_SOLVER_DIGEST_FILE='" + path + "' '" + self
+        + "' --gtest_filter=SolverSceneTests.WritesPyramidDigestsForAnotherProcess >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(path);
+    std::vector<uint64_t> other;
+    uint64_t digest;
+    while (file >> digest)
+        other.push_back(digest);
+    std::remove(path.c_str());
+    EXPECT_EQ(other, PyramidPoseDigests(kDeterminismSteps));
+}
+} // namespace
+} // namespace solver2d
