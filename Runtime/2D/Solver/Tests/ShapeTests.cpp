@@ -14,8 +14,6 @@ namespace
 {
 using ShapeTests = SolverTest;
 
-const b2Pose kIdentity = {{0.0f, 0.0f}, {0.0f, 1.0f}};
-
 TEST_F(ShapeTests, PolygonSetUsesTheFirstEightPointsAndWeldsNearOnes)
 {
     // Ten points on a circle: only the first eight form the hull.
@@ -135,24 +133,24 @@ TEST_F(ShapeTests, PointTestsFollowTheSkinRule)
     b2PolygonShape rounded;
     rounded.SetRectangle(1.0f, 1.0f);
     rounded.m_radius = 0.51f;
-    EXPECT_TRUE(rounded.ContainsPoint(kIdentity, {1.45f, 0.0f}));
-    EXPECT_FALSE(rounded.ContainsPoint(kIdentity, {1.55f, 0.0f}));
+    EXPECT_TRUE(rounded.ContainsPoint(kIdentityPose, {1.45f, 0.0f}));
+    EXPECT_FALSE(rounded.ContainsPoint(kIdentityPose, {1.55f, 0.0f}));
 
     b2PolygonShape sharp;
     sharp.SetRectangle(1.0f, 1.0f);
-    EXPECT_TRUE(sharp.ContainsPoint(kIdentity, {1.0f, 0.5f}));
-    EXPECT_FALSE(sharp.ContainsPoint(kIdentity, {1.005f, 0.5f}));
+    EXPECT_TRUE(sharp.ContainsPoint(kIdentityPose, {1.0f, 0.5f}));
+    EXPECT_FALSE(sharp.ContainsPoint(kIdentityPose, {1.005f, 0.5f}));
 
     const b2Vec2 points[] = {{0, 0}, {2, 0}};
     b2ChainShape chain;
     chain.CreateChain(points, 2);
-    EXPECT_TRUE(chain.ContainsPoint(kIdentity, {1.0f, 0.0f}));
-    EXPECT_FALSE(chain.ContainsPoint(kIdentity, {1.0f, 0.005f}));
+    EXPECT_TRUE(chain.ContainsPoint(kIdentityPose, {1.0f, 0.0f}));
+    EXPECT_FALSE(chain.ContainsPoint(kIdentityPose, {1.0f, 0.005f}));
 
     b2EdgeShape edge;
     edge.Set(points[0], points[1]);
-    EXPECT_TRUE(edge.ContainsPoint(kIdentity, {1.0f, 0.009f}));
-    EXPECT_FALSE(edge.ContainsPoint(kIdentity, {1.0f, 0.011f}));
+    EXPECT_TRUE(edge.ContainsPoint(kIdentityPose, {1.0f, 0.009f}));
+    EXPECT_FALSE(edge.ContainsPoint(kIdentityPose, {1.0f, 0.011f}));
 
     b2CircleShape circle;
     circle.m_radius = 1.0f;
@@ -163,8 +161,8 @@ TEST_F(ShapeTests, PointTestsFollowTheSkinRule)
 
     b2CapsuleShape capsule;
     capsule.SetVertical(0.5f, 2.0f);
-    EXPECT_TRUE(capsule.ContainsPoint(kIdentity, {0.0f, 1.45f}));
-    EXPECT_FALSE(capsule.ContainsPoint(kIdentity, {0.45f, 1.45f}));
+    EXPECT_TRUE(capsule.ContainsPoint(kIdentityPose, {0.0f, 1.45f}));
+    EXPECT_FALSE(capsule.ContainsPoint(kIdentityPose, {0.45f, 1.45f}));
 }
 
 TEST_F(ShapeTests, RayCastsHitFromOutsideAndNeverFromInside)
@@ -212,7 +210,7 @@ TEST_F(ShapeTests, RayCastsHitFromOutsideAndNeverFromInside)
         SCOPED_TRACE(row.name);
         b2RayCastResult result = {{0, 0}, -1.0f};
         b2RayCastRequest request = {row.p1, row.p2, 1.0f};
-        bool hit = row.shape->CastRay(&result, request, kIdentity, 0);
+        bool hit = row.shape->CastRay(&result, request, kIdentityPose, 0);
         ASSERT_EQ(hit, row.hit);
         if (!hit)
             continue;
@@ -223,10 +221,10 @@ TEST_F(ShapeTests, RayCastsHitFromOutsideAndNeverFromInside)
 
     // A chain casts each child as an edge.
     b2RayCastResult result;
-    EXPECT_TRUE(chain.CastRay(&result, {{1, 1}, {1, -1}, 1.0f}, kIdentity, 1));
-    EXPECT_FALSE(chain.CastRay(&result, {{1, 1}, {1, -1}, 1.0f}, kIdentity, 0));
+    EXPECT_TRUE(chain.CastRay(&result, {{1, 1}, {1, -1}, 1.0f}, kIdentityPose, 1));
+    EXPECT_FALSE(chain.CastRay(&result, {{1, 1}, {1, -1}, 1.0f}, kIdentityPose, 0));
     // A cast is clipped by maxFraction.
-    EXPECT_FALSE(box.CastRay(&result, {{-3, 0}, {3, 0}, 0.3f}, kIdentity, 0));
+    EXPECT_FALSE(box.CastRay(&result, {{-3, 0}, {3, 0}, 0.3f}, kIdentityPose, 0));
 }
 
 TEST_F(ShapeTests, BoundsWithAndWithoutRadius)
@@ -235,20 +233,20 @@ TEST_F(ShapeTests, BoundsWithAndWithoutRadius)
     box.SetRectangle(1.0f, 1.0f);
     box.m_radius = 0.51f;
     b2Bounds bounds;
-    box.ComputeBounds(&bounds, kIdentity, 0, false);
+    box.ComputeBounds(&bounds, kIdentityPose, 0, false);
     EXPECT_EQ(bounds.lowerBound, (b2Vec2{-1, -1}));
     EXPECT_EQ(bounds.upperBound, (b2Vec2{1, 1}));
-    box.ComputeBounds(&bounds, kIdentity, 0, true);
+    box.ComputeBounds(&bounds, kIdentityPose, 0, true);
     EXPECT_FLOAT_EQ(bounds.lowerBound.x, -1.5f);
     EXPECT_FLOAT_EQ(bounds.upperBound.y, 1.5f);
 
     // A sharp edge's bounds carry its whole skin.
     b2EdgeShape edge;
     edge.Set({0, 0}, {2, 1});
-    edge.ComputeBounds(&bounds, kIdentity, 0, true);
+    edge.ComputeBounds(&bounds, kIdentityPose, 0, true);
     EXPECT_FLOAT_EQ(bounds.lowerBound.x, -0.01f);
     EXPECT_FLOAT_EQ(bounds.upperBound.y, 1.01f);
-    edge.ComputeBounds(&bounds, kIdentity, 0, false);
+    edge.ComputeBounds(&bounds, kIdentityPose, 0, false);
     EXPECT_EQ(bounds.lowerBound, (b2Vec2{0, 0}));
 
     // Circles and capsules always include their radius.
@@ -258,7 +256,7 @@ TEST_F(ShapeTests, BoundsWithAndWithoutRadius)
     EXPECT_EQ(bounds.lowerBound, (b2Vec2{0.5f, 0.5f}));
     b2CapsuleShape capsule;
     capsule.SetVertical(0.25f, 1.0f);
-    capsule.ComputeBounds(&bounds, kIdentity, 0, false);
+    capsule.ComputeBounds(&bounds, kIdentityPose, 0, false);
     EXPECT_EQ(bounds.upperBound, (b2Vec2{0.25f, 0.75f}));
 }
 

@@ -4,6 +4,7 @@
 // settings at their defaults, whatever a test changed.
 #include <gtest/gtest.h>
 
+#include "Runtime/2D/Solver/Common/SolverMath.h"
 #include "Runtime/2D/Solver/Common/SolverSettings.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -21,3 +22,14 @@ protected:
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics2D), 0) << "the test leaked Physics2D blocks";
     }
 };
+
+namespace solver2d
+{
+/// The pose of a shape that has not moved.
+inline constexpr b2Pose kIdentityPose = {{0.0f, 0.0f}, {0.0f, 1.0f}};
+/// A pose at (x, y) turned by angle.
+inline b2Pose PoseAt(float x, float y, float angle = 0.0f)
+{
+    return {{x, y}, b2Rotation::FromAngle(angle)};
+}
+} // namespace solver2d
