@@ -208,9 +208,9 @@ void b2PhysicsWorld::RunStep(float stepTime, int32_t velocityPasses, int32_t pos
             continue;
         b2Fixture* fixtureA = contact->m_FixtureA;
         b2Fixture* fixtureB = contact->m_FixtureB;
-        if (!fixtureA->m_Body->IsMoving() && !fixtureB->m_Body->IsMoving())
-            continue;
         if (!fixtureA->m_IsSensor && !fixtureB->m_IsSensor)
+            continue;
+        if (!fixtureA->m_Body->IsMoving() && !fixtureB->m_Body->IsMoving())
             continue;
         contact->Refresh(m_PairManager.m_Events);
     }
@@ -305,6 +305,17 @@ void b2PhysicsWorld::SolveIslands(const b2StepParams& step)
 
 void b2PhysicsWorld::SolveContinuous(const b2StepParams& step)
 {
+    // Only pairs with a bullet are considered, and the phase's resets matter only within it: a
+    // world without bullets skips it with the same results.
+    bool anyBullet = false;
+    for (b2Body* body = m_BodyList; body != nullptr && !anyBullet; body = body->m_Next)
+        anyBullet = body->IsBullet();
+    if (!anyBullet)
+    {
+        m_StepComplete = true;
+        return;
+    }
+
     b2SolverIsland island(64, 32, 0, &m_Stack, m_PairManager.m_Events);
 
     if (m_StepComplete)

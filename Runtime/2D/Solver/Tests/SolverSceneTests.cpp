@@ -8,9 +8,9 @@
 
 #include <unistd.h>
 
-#include "Runtime/2D/Solver/Tests/SolverScene.h"
+#include "Runtime/2D/Solver/TestSupport/SolverScene.h"
 #include "Runtime/2D/Solver/Tests/SolverTestFixture.h"
-#include "Runtime/2D/Solver/Tests/TestBodyOwner.h"
+#include "Runtime/2D/Solver/TestSupport/TestBodyOwner.h"
 #include "Tests/TestPaths.h"
 
 namespace solver2d

@@ -11,7 +11,7 @@
 #include "Runtime/2D/Solver/Shapes/CircleShape.h"
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
 #include "Runtime/2D/Solver/Tests/SolverTestFixture.h"
-#include "Runtime/2D/Solver/Tests/TestBodyOwner.h"
+#include "Runtime/2D/Solver/TestSupport/TestBodyOwner.h"
 
 namespace solver2d
 {

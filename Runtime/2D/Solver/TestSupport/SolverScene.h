@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
-#include "Runtime/2D/Solver/Tests/PeerWorld.h"
+#include "Runtime/2D/Solver/TestSupport/PeerWorld.h"
 
 namespace solver2d
 {

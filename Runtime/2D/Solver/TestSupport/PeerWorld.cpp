@@ -1,5 +1,5 @@
 // The one file that includes the peer solver's header (see PeerWorld.h).
-#include "Runtime/2D/Solver/Tests/PeerWorld.h"
+#include "Runtime/2D/Solver/TestSupport/PeerWorld.h"
 
 #include <box2d/box2d.h>
 

@@ -1,13 +1,14 @@
-#include "Runtime/2D/Solver/Tests/SolverScene.h"
+#include "Runtime/2D/Solver/TestSupport/SolverScene.h"
 
 #include <cmath>
 #include <sstream>
 
+#include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Shapes/ChainShape.h"
 #include "Runtime/2D/Solver/Shapes/EdgeShape.h"
 #include "Runtime/2D/Solver/Shapes/CircleShape.h"
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
-#include "Runtime/2D/Solver/Tests/TestBodyOwner.h"
+#include "Runtime/2D/Solver/TestSupport/TestBodyOwner.h"
 
 namespace solver2d
 {
