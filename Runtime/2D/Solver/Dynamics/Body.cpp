@@ -267,6 +267,7 @@ b2Fixture* b2Body::CreateFixture(const b2FixtureDef& def, bool recomputeMass)
     m_FixtureList = fixture;
     ++m_FixtureCount;
     fixture->m_Body = this;
+    m_World->m_SensorFixtureCount += fixture->m_IsSensor ? 1 : 0;
     if (recomputeMass && fixture->m_Density > 0.0f)
         RecomputeMass();
     m_World->m_Flags |= b2PhysicsWorld::kNewFixture;
@@ -308,6 +309,7 @@ void b2Body::DetachFixture(b2Fixture* fixture, bool recomputeMass)
     }
 
     SmallBlockPool* pool = &m_World->m_Pool;
+    m_World->m_SensorFixtureCount -= fixture->m_IsSensor ? 1 : 0;
     if (IsActive())
         fixture->RemoveProxies(&m_World->m_PairManager.m_BroadPhase);
     fixture->m_Body = nullptr;

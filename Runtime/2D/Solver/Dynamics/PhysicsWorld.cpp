@@ -70,6 +70,7 @@ void b2PhysicsWorld::RemoveBody(b2Body* body)
     while (fixture != nullptr)
     {
         b2Fixture* next = fixture->m_Next;
+        m_SensorFixtureCount -= fixture->m_IsSensor ? 1 : 0;
         fixture->RemoveProxies(&m_PairManager.m_BroadPhase);
         fixture->Release(&m_Pool);
         fixture->~b2Fixture();
@@ -202,7 +203,8 @@ void b2PhysicsWorld::RunStep(float stepTime, int32_t velocityPasses, int32_t pos
     }
 
     // Sensors report against the end-of-step poses within this same step.
-    for (b2PairContact* contact = m_PairManager.m_ContactList; contact != nullptr; contact = contact->m_Next)
+    for (b2PairContact* contact = m_SensorFixtureCount > 0 ? m_PairManager.m_ContactList : nullptr;
+         contact != nullptr; contact = contact->m_Next)
     {
         if (!contact->IsEnabled())
             continue;

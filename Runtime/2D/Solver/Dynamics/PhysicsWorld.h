@@ -107,6 +107,9 @@ public:
     static constexpr bool kStopAfterFirstImpact = false;
     float m_PreviousInverseStepTime = 0.0f;
     bool m_StepComplete = true;
+    /// Sensor fixtures in the world: without any, the end-of-step sensor refresh has nothing to do.
+    /// Whatever makes or unmakes a sensor keeps it.
+    int32_t m_SensorFixtureCount = 0;
 
 private:
     void SolveIslands(const struct b2StepParams& step);

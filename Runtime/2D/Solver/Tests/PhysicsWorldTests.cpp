@@ -159,6 +159,9 @@ TEST_F(PhysicsWorldTests, ASensorLeftDuringTheStepReportsTheEndInThatStep)
     ball->m_LinearVelocity = {100.0f, 0.0f};
     Step();
     EXPECT_EQ(events.Count(RecordingContactEvents::kEnd), 1);
+    EXPECT_EQ(world->m_SensorFixtureCount, 1);
+    world->RemoveBody(zone);
+    EXPECT_EQ(world->m_SensorFixtureCount, 0);
 }
 
 TEST_F(PhysicsWorldTests, ABeforeSolveReceiverCanKeepAContactOutOfTheSolve)
