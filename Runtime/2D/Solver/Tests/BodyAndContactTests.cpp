@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "Runtime/2D/Solver/Dynamics/ContactConstraintSolver.h"
 #include "Runtime/2D/Solver/Shapes/EdgeShape.h"
 #include "Runtime/2D/Solver/Tests/SolverWorldFixture.h"
 
@@ -285,6 +286,36 @@ TEST_F(IslandTests, AnIslandSleepsOnlyWhenEveryBodyMayAndHasRested)
     Step(60);
     EXPECT_FALSE(a->IsAwake());
     EXPECT_FALSE(b->IsAwake());
+}
+
+TEST_F(IslandTests, AnImpactPositionPassMovesOnlyTheTwoImpactBodies)
+{
+    world->SetGravity({0, 0});
+    b2Body* bodies[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        bodies[i] = AddBody(kDynamicBody, {0.9f * static_cast<float>(i), 0.0f});
+        AddBox(bodies[i], 0.5f, 0.5f);
+    }
+    world->RunStep(0.0f, 8, 3);
+    ASSERT_EQ(world->GetContactCount(), 2);
+
+    b2PairContact* contacts[2] = {world->GetContactList(), world->GetContactList()->m_Next};
+    b2SolverPosition positions[3];
+    b2SolverVelocity velocities[3] = {};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        bodies[i]->m_IslandIndex = i;
+        positions[i] = {bodies[i]->GetWorldCenter(), bodies[i]->GetAngle()};
+    }
+    b2StepParams step = {0.01f, 100.0f, 1.0f, 8, 20, false};
+    b2ConstraintSolverSetup setup = {step, contacts, 2, positions, velocities, &world->m_Stack};
+    b2ContactConstraintSolver solver(setup);
+    solver.SolveImpactPositionRows(0, 1);
+    EXPECT_NE(positions[0].c.x, 0.0f);
+    EXPECT_NE(positions[1].c.x, 0.9f);
+    EXPECT_EQ(positions[2].c.x, 1.8f);
+    EXPECT_EQ(positions[2].a, 0.0f);
 }
 } // namespace
 } // namespace solver2d
