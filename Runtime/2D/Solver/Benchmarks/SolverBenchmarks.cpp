@@ -316,9 +316,10 @@ void PrintPyramidFacts()
         std::vector<b2Vec2> positions;
         for (const b2Body* body : solver.bodies)
             positions.push_back(body->m_Pose.position);
-        std::printf("pyramid of 20 rows, engine: asleep after %d steps, stack drift %.4f, spilled %lld bytes\n", steps,
-            static_cast<double>(PyramidDrift(scene, positions)),
-            static_cast<long long>(solver.world->GetScratchStack().GetSpilledBytes()));
+        long long spilled = static_cast<long long>(solver.world->GetScratchStack().GetSpilledBytes());
+        std::printf("pyramid of 20 rows, engine: asleep after %d steps, stack drift %.4f, scratch spill %lld bytes "
+                    "(%lld per step until asleep)\n",
+            steps, static_cast<double>(PyramidDrift(scene, positions)), spilled, spilled / (steps > 0 ? steps : 1));
     }
     {
         solverpeer::PeerWorld peer(scene.gravityX, scene.gravityY);

@@ -93,8 +93,9 @@ TEST_F(SolverSceneTests, ADroppedBoxFallsRestsAndSleepsAsThePeerDoes)
         inContact = box->m_ContactList != nullptr && box->m_ContactList->contact->IsTouching();
         if (inContact)
             break;
-        ASSERT_NEAR(box->m_Pose.position.y, expected, 1e-4f) << "step " << n;
-        ASSERT_NEAR(peer.Y(1), expected, 1e-4f) << "step " << n;
+        // Float rounding of the 5 - ... sums only.
+        ASSERT_NEAR(box->m_Pose.position.y, expected, 2e-5f) << "step " << n;
+        ASSERT_NEAR(peer.Y(1), expected, 2e-5f) << "step " << n;
     }
     ASSERT_TRUE(inContact);
 
