@@ -317,5 +317,55 @@ TEST_F(IslandTests, AnImpactPositionPassMovesOnlyTheTwoImpactBodies)
     EXPECT_EQ(positions[2].c.x, 1.8f);
     EXPECT_EQ(positions[2].a, 0.0f);
 }
+
+TEST_F(ContactTests, AnInstalledFilterDecidesAndARefilterEndsARejectedContact)
+{
+    struct RejectingFilter : b2PairFilter
+    {
+        bool AllowPair(b2Fixture* a, b2Fixture* b) override { return allow && FiltersAllowPair(a, b); }
+        bool allow = true;
+    } filter;
+    world->SetPairFilter(&filter);
+    b2Body* ground = AddBody(kStaticBody, {0, 0});
+    AddBox(ground, 10.0f, 0.5f);
+    b2Body* box = AddBody(kDynamicBody, {0, 0.99f});
+    b2Fixture* fixture = AddBox(box, 0.5f, 0.5f);
+    Step();
+    ASSERT_EQ(world->GetContactCount(), 1);
+
+    filter.allow = false;
+    Step();
+    EXPECT_EQ(world->GetContactCount(), 1) << "a contact is filtered again only when asked";
+    fixture->RequestRefilter();
+    Step();
+    EXPECT_EQ(world->GetContactCount(), 0);
+    EXPECT_EQ(events.Count(RecordingContactEvents::kEnd), 1);
+
+    // A null filter admits every pair that passes the body-level test.
+    world->SetPairFilter(nullptr);
+    fixture->m_Filter.groupIndex = -1;
+    ground->m_FixtureList->m_Filter.groupIndex = -1;
+    fixture->RequestRefilter();
+    Step();
+    EXPECT_EQ(world->GetContactCount(), 1);
+}
+
+TEST_F(ContactTests, ANullReceiverHearsNothingAndRemovingAllContactsEndsThem)
+{
+    world->SetContactEvents(nullptr);
+    b2Body* ground = AddBody(kStaticBody, {0, 0});
+    AddBox(ground, 10.0f, 0.5f);
+    for (float x : {-2.0f, 0.0f, 2.0f})
+        AddCircle(AddBody(kDynamicBody, {x, 0.99f}), 0.5f);
+    Step(5);
+    EXPECT_EQ(world->GetContactCount(), 3);
+    EXPECT_TRUE(events.events.empty());
+
+    world->SetContactEvents(&events);
+    world->m_PairManager.RemoveAllContacts();
+    EXPECT_EQ(world->GetContactCount(), 0);
+    EXPECT_EQ(events.Count(RecordingContactEvents::kEnd), 3);
+    EXPECT_EQ(world->m_PairManager.m_BroadPhase.GetMoveCount(), 0);
+}
 } // namespace
 } // namespace solver2d
