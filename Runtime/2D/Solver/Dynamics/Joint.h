@@ -1,7 +1,8 @@
 #pragma once
 // What every joint shares: its kind, its place in the world's list and in its two bodies' joint
-// lists, the island flag and the three solver operations the island drives. The joint classes
-// and their factory come with the joint solvers; until then the factory knows no kind.
+// lists, the island flag and the three solver operations the island drives. The factory makes a
+// joint through the class slot of its kind; the joint solvers fill the slots, and a kind whose slot
+// is empty is refused.
 #include <cstdint>
 
 #include "Runtime/2D/Solver/Dynamics/Body.h"
@@ -36,6 +37,20 @@ struct b2JointDefBase
     bool collideConnected = false;
 };
 
+class b2Joint;
+
+/// How the factory makes and unmakes the joints of one kind: the block size of its class in the
+/// world's pool and the construction of a joint from its definition in that block.
+struct b2JointClassSlot
+{
+    int32_t size;
+    b2Joint* (*construct)(void* block, const struct b2JointDefBase* def);
+};
+
+/// Fills (or, with null, empties) the slot of a kind; kinds outside 1 to 11 are ignored. Main
+/// thread, while no world holds a joint of the kind.
+void SetJointClassSlot(int32_t kind, const b2JointClassSlot* slot);
+
 class b2Joint
 {
 public:
@@ -48,7 +63,7 @@ public:
     virtual void SolveVelocity(const b2SolverContext& context) = 0;
     virtual bool SolvePosition(const b2SolverContext& context) = 0;
 
-    /// The joint of the definition's kind from the pool; null for a kind without a class.
+    /// The joint of the definition's kind from the pool; null for a kind whose slot is empty.
     static b2Joint* CreateFromDef(const b2JointDefBase* def, SmallBlockPool* pool);
     /// Runs the destructor and returns the joint's block.
     static void DestroyWithPool(b2Joint* joint, SmallBlockPool* pool);
