@@ -186,10 +186,15 @@ void b2PhysicsWorld::RunStep(float stepTime, int32_t velocityPasses, int32_t pos
 
     m_PairManager.UpdateContacts();
 
-    if (m_StepComplete && step.stepTime > 0.0f)
-        SolveIslands(step);
+    // The island phase notes whether any body is a bullet; without it, the continuous phase looks.
+    bool islandsRan = m_StepComplete && step.stepTime > 0.0f;
+    bool anyBullet = islandsRan && SolveIslands(step);
     if (kContinuous && step.stepTime > 0.0f)
-        SolveContinuous(step);
+    {
+        for (b2Body* body = islandsRan ? nullptr : m_BodyList; body != nullptr && !anyBullet; body = body->m_Next)
+            anyBullet = body->IsBullet();
+        SolveContinuous(step, anyBullet);
+    }
     if (step.stepTime > 0.0f)
         m_PreviousInverseStepTime = step.inverseStepTime;
 
@@ -220,12 +225,16 @@ void b2PhysicsWorld::RunStep(float stepTime, int32_t velocityPasses, int32_t pos
     m_Flags &= ~kLocked;
 }
 
-void b2PhysicsWorld::SolveIslands(const b2StepParams& step)
+bool b2PhysicsWorld::SolveIslands(const b2StepParams& step)
 {
     b2SolverIsland island(m_BodyCount, m_PairManager.m_ContactCount, m_JointCount, &m_Stack, m_PairManager.m_Events);
 
+    uint16_t flagsSeen = 0;
     for (b2Body* body = m_BodyList; body != nullptr; body = body->m_Next)
+    {
+        flagsSeen |= body->m_Flags;
         body->m_Flags &= ~static_cast<uint16_t>(b2Body::kInIsland);
+    }
     for (b2PairContact* contact = m_PairManager.m_ContactList; contact != nullptr; contact = contact->m_Next)
         contact->m_Flags &= ~static_cast<uint32_t>(b2PairContact::kInIsland);
     for (b2Joint* joint = m_JointList; joint != nullptr; joint = joint->m_Next)
@@ -303,15 +312,13 @@ void b2PhysicsWorld::SolveIslands(const b2StepParams& step)
         body->RefreshProxies();
     }
     m_PairManager.CollectNewPairs();
+    return (flagsSeen & b2Body::kBullet) != 0;
 }
 
-void b2PhysicsWorld::SolveContinuous(const b2StepParams& step)
+void b2PhysicsWorld::SolveContinuous(const b2StepParams& step, bool anyBullet)
 {
     // Only pairs with a bullet are considered, and the phase's resets matter only within it: a
     // world without bullets skips it with the same results.
-    bool anyBullet = false;
-    for (b2Body* body = m_BodyList; body != nullptr && !anyBullet; body = body->m_Next)
-        anyBullet = body->IsBullet();
     if (!anyBullet)
     {
         m_StepComplete = true;

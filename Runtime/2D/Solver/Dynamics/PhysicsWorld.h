@@ -112,8 +112,9 @@ public:
     int32_t m_SensorFixtureCount = 0;
 
 private:
-    void SolveIslands(const struct b2StepParams& step);
-    void SolveContinuous(const struct b2StepParams& step);
+    /// Answers whether any body carries the bullet bit (seen while resetting the island bits).
+    bool SolveIslands(const struct b2StepParams& step);
+    void SolveContinuous(const struct b2StepParams& step, bool anyBullet);
     void FlagContactsForFiltering(b2Body* bodyA, b2Body* bodyB);
 };
 } // namespace solver2d
