@@ -68,6 +68,20 @@ TEST_F(TextureIdMapTest, ManyIdsSurviveGrowthAndErasure)
         TextureIdMap::Erase(id);
     for (uint32_t id = 1; id <= 5000; ++id)
         ASSERT_EQ(TextureIdMap::Find(id), id % 2 == 0 ? Object(id) : nullptr) << id;
+
+    // Ids come in sequence and go again (textures made and freed frame after frame): the erased
+    // ones fill the table until a rebuild drops them, which must keep every live one.
+    for (uint32_t id = 5001; id <= 60000; ++id)
+    {
+        ASSERT_TRUE(TextureIdMap::Insert(id, Object(id)));
+        if (id % 1000 != 0)
+            TextureIdMap::Erase(id);
+    }
+    for (uint32_t id = 1; id <= 60000; ++id)
+    {
+        const bool live = id <= 5000 ? id % 2 == 0 : id % 1000 == 0;
+        ASSERT_EQ(TextureIdMap::Find(id), live ? Object(id) : nullptr) << id;
+    }
 }
 
 TEST_F(TextureIdMapTest, WithoutAMapNothingIsStoredOrFound)
@@ -131,6 +145,90 @@ TEST(TextureIdMapConcurrency, ReadersBesideWritersSeeOnlyRegisteredObjects)
     stop.store(true);
     for (size_t t = 2; t < threads.size(); ++t)
         threads[t].join();
+    EXPECT_EQ(wrong.load(), 0);
+    DestroyTextureIdMap();
+}
+// Threads come and go beside a writer whose rebuilds free the tables they read: more threads in
+// all than lookups keep records for (a thread's record is given back when it ends), a few at a
+// time, each checking what it finds.
+TEST(TextureIdMapConcurrency, ShortLivedReadersBesideRebuilds)
+{
+    DestroyTextureIdMap();
+    CreateTextureIdMap();
+    constexpr uint32_t kStable = 64;
+    auto object = [](uint32_t id) { return reinterpret_cast<void*>(uintptr_t(id + 1) * 16); };
+    for (uint32_t id = 0; id < kStable; ++id)
+        TextureIdMap::Insert(id, object(id));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread writer([&] {
+        // Sequential ids, each erased again: the erased slots force rebuild after rebuild.
+        for (uint32_t id = kStable; !stop.load(); ++id)
+        {
+            TextureIdMap::Insert(id, object(id));
+            TextureIdMap::Erase(id);
+        }
+    });
+    for (int wave = 0; wave < 40; ++wave)
+    {
+        std::vector<std::thread> readers;
+        for (int reader = 0; reader < 6; ++reader)
+        {
+            readers.emplace_back([&] {
+                for (int pass = 0; pass < 20; ++pass)
+                {
+                    for (uint32_t id = 0; id < 2 * kStable; ++id)
+                    {
+                        void* found = TextureIdMap::Find(id);
+                        if ((id < kStable && found != object(id)) || (found != nullptr && found != object(id)))
+                            wrong.fetch_add(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& reader : readers)
+            reader.join();
+    }
+    stop.store(true);
+    writer.join();
+    EXPECT_EQ(wrong.load(), 0);
+    DestroyTextureIdMap();
+}
+
+// A table destroyed and made again while readers look up: they find the stable ids or, while no
+// table exists, nothing, and never read a freed table.
+TEST(TextureIdMapConcurrency, ReadersBesideDestroyAndCreate)
+{
+    DestroyTextureIdMap();
+    CreateTextureIdMap();
+    auto object = [](uint32_t id) { return reinterpret_cast<void*>(uintptr_t(id + 1) * 16); };
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 3; ++reader)
+    {
+        readers.emplace_back([&] {
+            while (!stop.load())
+            {
+                for (uint32_t id = 0; id < 32; ++id)
+                {
+                    void* found = TextureIdMap::Find(id);
+                    if (found != nullptr && found != object(id))
+                        wrong.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 200; ++round)
+    {
+        for (uint32_t id = 0; id < 32; ++id)
+            TextureIdMap::Insert(id, object(id));
+        DestroyTextureIdMap();
+        CreateTextureIdMap();
+    }
+    stop.store(true);
+    for (std::thread& reader : readers)
+        reader.join();
     EXPECT_EQ(wrong.load(), 0);
     DestroyTextureIdMap();
 }
