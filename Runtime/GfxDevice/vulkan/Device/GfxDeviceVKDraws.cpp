@@ -150,7 +150,7 @@ void GfxDeviceVK::BindDefaultVertexBuffer(uint32_t binding, const VertexChannelL
     // The channels the mesh lacks read the four floats 1.0.
     const VkBuffer buffer = StreamBuffer(m_DefaultVertexBuffer, *m_CurrentCommandBuffer);
     const VkDeviceSize offset = 0;
-    vkCmdBindVertexBuffers(m_CurrentCommandBuffer->GetCommandBuffer(), binding, 1, &buffer, &offset);
+    m_CurrentCommandBuffer->BindVertexBuffers(binding, 1, &buffer, &offset);
 }
 
 void GfxDeviceVK::DrawBufferRanges(VkBuffer indexBuffer, uint64_t indexOffset, const VkBuffer* vertexBuffers,
@@ -173,11 +173,11 @@ void GfxDeviceVK::DrawBufferRanges(VkBuffer indexBuffer, uint64_t indexOffset, c
         VkDeviceSize offsets[kPipelineKeyMaxStreams];
         for (int32_t i = 0; i < streamCount; ++i)
             offsets[i] = vertexOffsets != nullptr ? vertexOffsets[i] : 0;
-        vkCmdBindVertexBuffers(commands, 0, uint32_t(streamCount), vertexBuffers, offsets);
+        m_CurrentCommandBuffer->BindVertexBuffers(0, uint32_t(streamCount), vertexBuffers, offsets);
     }
     BindDefaultVertexBuffer(uint32_t(streamCount), layout);
     if (indexBuffer != VK_NULL_HANDLE)
-        vkCmdBindIndexBuffer(commands, indexBuffer, indexOffset, VK_INDEX_TYPE_UINT16);
+        m_CurrentCommandBuffer->BindIndexBuffer(indexBuffer, indexOffset, VK_INDEX_TYPE_UINT16);
     RecordDrawRanges(commands, indexBuffer != VK_NULL_HANDLE, ranges, rangeCount);
     if (m_FrameStats.IsTiming())
         CountDrawRanges(m_FrameStats.GetCounters(), indexBuffer != VK_NULL_HANDLE, ranges, rangeCount);
@@ -203,18 +203,17 @@ bool GfxDeviceVK::BindBufferStreams(GfxBuffer* indexBuffer, const VertexStreamSo
     streamCount = bound;
     if (!BeginDraw(uint32_t(streamCount), strides, layout, topology))
         return false;
-    const VkCommandBuffer commands = m_CurrentCommandBuffer->GetCommandBuffer();
     if (streamCount > 0)
     {
         VkBuffer buffers[4];
         VkDeviceSize offsets[4] = {};
         for (int32_t i = 0; i < streamCount; ++i)
             buffers[i] = StreamBuffer(vertexStreams[i].m_Buffer, *m_CurrentCommandBuffer);
-        vkCmdBindVertexBuffers(commands, 0, uint32_t(streamCount), buffers, offsets);
+        m_CurrentCommandBuffer->BindVertexBuffers(0, uint32_t(streamCount), buffers, offsets);
     }
     BindDefaultVertexBuffer(uint32_t(streamCount), layout);
     if (indexBuffer != nullptr)
-        vkCmdBindIndexBuffer(commands, StreamBuffer(indexBuffer, *m_CurrentCommandBuffer), 0, VK_INDEX_TYPE_UINT16);
+        m_CurrentCommandBuffer->BindIndexBuffer(StreamBuffer(indexBuffer, *m_CurrentCommandBuffer), 0, VK_INDEX_TYPE_UINT16);
     return true;
 }
 
@@ -275,7 +274,7 @@ void GfxDeviceVK::DrawNullGeometryIndexed(int32_t topology, GfxBuffer* indexBuff
     if (indexBuffer == nullptr || indexCount <= 0 || startIndex < 0 || !BeginDraw(0, nullptr, nullptr, topology))
         return;
     const VkCommandBuffer commands = m_CurrentCommandBuffer->GetCommandBuffer();
-    vkCmdBindIndexBuffer(commands, StreamBuffer(indexBuffer, *m_CurrentCommandBuffer), 0, VK_INDEX_TYPE_UINT16);
+    m_CurrentCommandBuffer->BindIndexBuffer(StreamBuffer(indexBuffer, *m_CurrentCommandBuffer), 0, VK_INDEX_TYPE_UINT16);
     vkCmdDrawIndexed(commands, uint32_t(indexCount), uint32_t(instanceCount > 0 ? instanceCount : 1), uint32_t(startIndex), 0, 0);
 }
 
@@ -291,6 +290,6 @@ void GfxDeviceVK::DrawNullGeometryIndexedIndirect(int32_t topology, GfxBuffer* i
     if (handle == VK_NULL_HANDLE || !BeginDraw(0, nullptr, nullptr, topology))
         return;
     const VkCommandBuffer commands = m_CurrentCommandBuffer->GetCommandBuffer();
-    vkCmdBindIndexBuffer(commands, StreamBuffer(indexBuffer, *m_CurrentCommandBuffer), 0, VK_INDEX_TYPE_UINT16);
+    m_CurrentCommandBuffer->BindIndexBuffer(StreamBuffer(indexBuffer, *m_CurrentCommandBuffer), 0, VK_INDEX_TYPE_UINT16);
     vkCmdDrawIndexedIndirect(commands, handle, argumentOffset, 1, 0);
 }

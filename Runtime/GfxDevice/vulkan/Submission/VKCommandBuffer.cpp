@@ -64,6 +64,7 @@ VkResult VKCommandBuffer::Begin(int32_t mode, VkRenderPass renderPass, VkFramebu
     }
     (primary ? m_UsedPrimary : m_UsedSecondary).push_back(commandBuffer);
     m_CommandBuffer = commandBuffer;
+    ForgetBoundBuffers();
 
     VkCommandBufferInheritanceInfo inheritance = {};
     inheritance.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_INHERITANCE_INFO;
@@ -95,6 +96,7 @@ VkCommandBuffer VKCommandBuffer::End()
     AppendValue(commandBuffer, 8);
     m_NoRenderPassYet = true;
     m_CommandBuffer = VK_NULL_HANDLE;
+    ForgetBoundBuffers();
     return commandBuffer;
 }
 
@@ -200,8 +202,53 @@ void VKCommandBuffer::AppendImageToImage(uint32_t id, VkImage source, VkImageLay
     AppendBytes(regions, uint64_t(regionCount) * regionSize, 4);
 }
 
+void VKCommandBuffer::ForgetBoundBuffers()
+{
+    m_BoundVertexMask = 0;
+    m_BoundIndexBuffer = VK_NULL_HANDLE;
+    m_BoundIndexType = VK_INDEX_TYPE_MAX_ENUM;
+}
+
+void VKCommandBuffer::BindVertexBuffers(uint32_t first, uint32_t count, const VkBuffer* buffers, const VkDeviceSize* offsets)
+{
+    if (count == 0)
+        return;
+    if (first + count > kBoundVertexBindings || first + count < first)
+    {
+        // Past what is tracked: bound as asked, and those bindings count as unknown.
+        vkCmdBindVertexBuffers(m_CommandBuffer, first, count, buffers, offsets);
+        for (uint32_t binding = first; binding < kBoundVertexBindings; ++binding)
+            m_BoundVertexMask &= ~(1u << binding);
+        return;
+    }
+    const uint32_t bits = ((1u << count) - 1u) << first;
+    bool same = (m_BoundVertexMask & bits) == bits;
+    for (uint32_t i = 0; i < count && same; ++i)
+        same = m_BoundVertexBuffers[first + i] == buffers[i] && m_BoundVertexOffsets[first + i] == offsets[i];
+    if (same)
+        return;
+    vkCmdBindVertexBuffers(m_CommandBuffer, first, count, buffers, offsets);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        m_BoundVertexBuffers[first + i] = buffers[i];
+        m_BoundVertexOffsets[first + i] = offsets[i];
+    }
+    m_BoundVertexMask |= bits;
+}
+
+void VKCommandBuffer::BindIndexBuffer(VkBuffer buffer, VkDeviceSize offset, VkIndexType type)
+{
+    if (buffer == m_BoundIndexBuffer && offset == m_BoundIndexOffset && type == m_BoundIndexType)
+        return;
+    vkCmdBindIndexBuffer(m_CommandBuffer, buffer, offset, type);
+    m_BoundIndexBuffer = buffer;
+    m_BoundIndexOffset = offset;
+    m_BoundIndexType = type;
+}
+
 void VKCommandBuffer::BeginRenderPass(const VkRenderPassBeginInfo& beginInfo, VkSubpassContents contents)
 {
+    ForgetBoundBuffers();
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
     {
         FlushPendingBarrier();
@@ -221,6 +268,7 @@ void VKCommandBuffer::BeginRenderPass(const VkRenderPassBeginInfo& beginInfo, Vk
 
 void VKCommandBuffer::EndRenderPass(VkRenderPass renderPass, VkRenderPass continuedRenderPass)
 {
+    ForgetBoundBuffers();
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
         vkCmdEndRenderPass(m_CommandBuffer);
     else
@@ -236,6 +284,7 @@ void VKCommandBuffer::EndRenderPass(VkRenderPass renderPass, VkRenderPass contin
 
 void VKCommandBuffer::NextSubpass(VkSubpassContents contents)
 {
+    ForgetBoundBuffers();
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
         vkCmdNextSubpass(m_CommandBuffer, contents);
     else

@@ -93,6 +93,13 @@ public:
         uint32_t regionCount, const VkImageBlit* regions, VkFilter filter);
     void ResolveImage(VkImage source, VkImageLayout sourceLayout, VkImage destination, VkImageLayout destinationLayout,
         uint32_t regionCount, const VkImageResolve* regions);
+    /// Binds vertex buffers from binding `first` on, straight into GetCommandBuffer(), and leaves
+    /// out the call when exactly these buffers at these offsets are bound there already. What was
+    /// bound is forgotten at Begin and at every render pass or subpass boundary, so a skipped bind
+    /// always falls between draws of one subpass recorded into one handle.
+    void BindVertexBuffers(uint32_t first, uint32_t count, const VkBuffer* buffers, const VkDeviceSize* offsets);
+    /// The same for the index buffer.
+    void BindIndexBuffer(VkBuffer buffer, VkDeviceSize offset, VkIndexType type);
     void BeginDebugLabel(const VKDebugLabel& label);
     void EndDebugLabel();
     void WriteTimestamp(VkPipelineStageFlagBits stage, VkQueryPool pool, uint32_t query);
@@ -126,6 +133,7 @@ private:
     void AppendImageToImage(uint32_t id, VkImage source, VkImageLayout sourceLayout, VkImage destination,
         VkImageLayout destinationLayout, uint32_t regionCount, const void* regions, uint64_t regionSize);
     void CreatePool();
+    void ForgetBoundBuffers();
 
     VkCommandBuffer m_CommandBuffer = VK_NULL_HANDLE;
     VkDevice m_Device;
@@ -146,4 +154,13 @@ private:
     uint64_t m_FenceValue = 0;
     uint32_t m_PendingStages = 0;
     uint32_t m_PendingAccess = 0;
+    // The vertex and index buffers bound since the last boundary (ForgetBoundBuffers): a bit per
+    // binding whose buffer and offset are known.
+    static constexpr uint32_t kBoundVertexBindings = 8;
+    uint32_t m_BoundVertexMask = 0;
+    VkBuffer m_BoundVertexBuffers[kBoundVertexBindings] = {};
+    VkDeviceSize m_BoundVertexOffsets[kBoundVertexBindings] = {};
+    VkBuffer m_BoundIndexBuffer = VK_NULL_HANDLE;
+    VkDeviceSize m_BoundIndexOffset = 0;
+    VkIndexType m_BoundIndexType = VK_INDEX_TYPE_MAX_ENUM;
 };

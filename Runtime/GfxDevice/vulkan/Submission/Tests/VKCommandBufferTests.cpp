@@ -63,7 +63,8 @@ struct HostVisibleTestBuffer
         VkBufferCreateInfo info = {};
         info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
         info.size = size;
-        info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+        info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
+            VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
         vkCreateBuffer(device, &info, nullptr, &buffer);
         VkMemoryRequirements requirements = {};
         vkGetBufferMemoryRequirements(device, buffer, &requirements);
@@ -450,6 +451,100 @@ TEST_F(VKCommandBufferTest, EveryRecordedTransferAndQueryCommandKeepsItsFieldAli
 
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(StreamValueAt<uint32_t>(cb, starts[i]), expected[i].id) << "record " << i;
+    cb.End();
+    cb.Reset(1);
+}
+
+namespace
+{
+int g_VertexBindCalls = 0;
+int g_IndexBindCalls = 0;
+VKAPI_ATTR void VKAPI_CALL SeeBindVertexBuffers(VkCommandBuffer commandBuffer, uint32_t first, uint32_t count,
+    const VkBuffer* buffers, const VkDeviceSize* offsets)
+{
+    ++g_VertexBindCalls;
+    ScopedVulkanEntry<vkCmdBindVertexBuffers>::Original()(commandBuffer, first, count, buffers, offsets);
+}
+VKAPI_ATTR void VKAPI_CALL SeeBindIndexBuffer(VkCommandBuffer commandBuffer, VkBuffer buffer, VkDeviceSize offset, VkIndexType type)
+{
+    ++g_IndexBindCalls;
+    ScopedVulkanEntry<vkCmdBindIndexBuffer>::Original()(commandBuffer, buffer, offset, type);
+}
+} // namespace
+
+// Draws of one mesh repeat its binds: those that change nothing are left out, and whatever may have
+// changed what the handle has bound (a new handle, a render pass or subpass boundary) binds again.
+TEST_F(VKCommandBufferTest, BindsThatRepeatWhatIsBoundAreLeftOutUntilABoundary)
+{
+    HostVisibleTestBuffer first(Device(), 256);
+    HostVisibleTestBuffer second(Device(), 256);
+    VKCommandBuffer& cb = *m_CommandBuffer;
+    ScopedVulkanEntry<vkCmdBindVertexBuffers> vertexEntry;
+    ScopedVulkanEntry<vkCmdBindIndexBuffer> indexEntry;
+    vkCmdBindVertexBuffers = &SeeBindVertexBuffers;
+    vkCmdBindIndexBuffer = &SeeBindIndexBuffer;
+    g_VertexBindCalls = 0;
+    g_IndexBindCalls = 0;
+    const VkBuffer pair[2] = {first.buffer, second.buffer};
+    const VkDeviceSize zeros[2] = {0, 0};
+    const VkDeviceSize moved[2] = {0, 64};
+
+    struct Step
+    {
+        const char* name;
+        enum { kVertices, kIndices, kBoundary } action;
+        uint32_t firstBinding, count;
+        const VkDeviceSize* offsets;
+        VkDeviceSize indexOffset;
+        VkIndexType indexType;
+        int vertexCalls, indexCalls; // totals after the step
+    };
+    const Step steps[] = {
+        {"the first binds are made", Step::kVertices, 0, 2, zeros, 0, VK_INDEX_TYPE_UINT16, 1, 0},
+        {"the first index bind is made", Step::kIndices, 0, 0, nullptr, 0, VK_INDEX_TYPE_UINT16, 1, 1},
+        {"the same streams again", Step::kVertices, 0, 2, zeros, 0, VK_INDEX_TYPE_UINT16, 1, 1},
+        {"a part of what is bound", Step::kVertices, 1, 1, zeros + 1, 0, VK_INDEX_TYPE_UINT16, 1, 1},
+        {"the same index buffer again", Step::kIndices, 0, 0, nullptr, 0, VK_INDEX_TYPE_UINT16, 1, 1},
+        {"a moved offset", Step::kVertices, 0, 2, moved, 0, VK_INDEX_TYPE_UINT16, 2, 1},
+        {"the moved offset again", Step::kVertices, 0, 2, moved, 0, VK_INDEX_TYPE_UINT16, 2, 1},
+        {"a binding never bound", Step::kVertices, 2, 1, zeros, 0, VK_INDEX_TYPE_UINT16, 3, 1},
+        {"bindings past those tracked", Step::kVertices, 7, 2, zeros, 0, VK_INDEX_TYPE_UINT16, 4, 1},
+        {"past those tracked again", Step::kVertices, 7, 2, zeros, 0, VK_INDEX_TYPE_UINT16, 5, 1},
+        {"another index offset", Step::kIndices, 0, 0, nullptr, 32, VK_INDEX_TYPE_UINT16, 5, 2},
+        {"another index type", Step::kIndices, 0, 0, nullptr, 32, VK_INDEX_TYPE_UINT32, 5, 3},
+        {"a render pass boundary", Step::kBoundary, 0, 0, nullptr, 0, VK_INDEX_TYPE_UINT16, 5, 3},
+        {"streams after the boundary", Step::kVertices, 0, 2, moved, 0, VK_INDEX_TYPE_UINT16, 6, 3},
+        {"indices after the boundary", Step::kIndices, 0, 0, nullptr, 32, VK_INDEX_TYPE_UINT32, 6, 4},
+    };
+    ASSERT_EQ(cb.Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0), VK_SUCCESS);
+    cb.BeginRenderPass(BeginInfo(), VK_SUBPASS_CONTENTS_INLINE);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const VkBuffer* buffers = step.firstBinding == 1 ? pair + 1 : pair;
+        switch (step.action)
+        {
+            case Step::kVertices: cb.BindVertexBuffers(step.firstBinding, step.count, buffers, step.offsets); break;
+            case Step::kIndices: cb.BindIndexBuffer(second.buffer, step.indexOffset, step.indexType); break;
+            case Step::kBoundary:
+                cb.EndRenderPass(VK_NULL_HANDLE, VK_NULL_HANDLE);
+                cb.BeginRenderPass(BeginInfo(), VK_SUBPASS_CONTENTS_INLINE);
+                break;
+        }
+        EXPECT_EQ(g_VertexBindCalls, step.vertexCalls);
+        EXPECT_EQ(g_IndexBindCalls, step.indexCalls);
+    }
+    cb.EndRenderPass(VK_NULL_HANDLE, VK_NULL_HANDLE);
+    cb.End();
+
+    // A handle begun afresh has nothing bound, whatever the last one had.
+    ASSERT_EQ(cb.Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0), VK_SUCCESS);
+    cb.BeginRenderPass(BeginInfo(), VK_SUBPASS_CONTENTS_INLINE);
+    cb.BindVertexBuffers(0, 2, pair, moved);
+    cb.BindIndexBuffer(second.buffer, 32, VK_INDEX_TYPE_UINT32);
+    EXPECT_EQ(g_VertexBindCalls, 7);
+    EXPECT_EQ(g_IndexBindCalls, 5);
+    cb.EndRenderPass(VK_NULL_HANDLE, VK_NULL_HANDLE);
     cb.End();
     cb.Reset(1);
 }
