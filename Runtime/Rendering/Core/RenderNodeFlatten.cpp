@@ -197,7 +197,8 @@ uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFla
     return context.m_NodeIndex;
 }
 
-bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node)
+bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node,
+    RenderNodeMaterialLookups* lookups)
 {
     const int32_t count = renderer.GetMaterialCount();
     RenderNodeMaterial* entries = ReserveMaterialEntries(cursor, node, count);
@@ -206,21 +207,54 @@ bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCu
     if (entries == nullptr)
         return FailWorkerFlatten(node, nullptr, 0);
 
-    ObjectRegistryAutoLock lock;
-    for (int32_t i = 0; i < count; ++i)
+    bool locked = false;
+    bool flattened = true;
+    int32_t taken = 0;
+    for (; taken < count; ++taken)
     {
-        const int32_t instanceID = renderer.GetMaterialID(i);
-        Material* material = nullptr;
-        if (instanceID == 0)
-            material = GetFallbackMaterial();
-        else
-            material = dynamic_cast<Material*>(FindRegisteredObject(instanceID));
-        MaterialSharedState* state = material != nullptr ? material->GetSharedDataIfReady() : nullptr;
-        if (state == nullptr && !(instanceID == 0 && material == nullptr))
-            return FailWorkerFlatten(node, entries, i);
-        entries[i].m_SharedState = state;
-        entries[i].m_CustomRenderQueue = instanceID == 0 ? -1 : material->GetCustomRenderQueue();
+        const int32_t instanceID = renderer.GetMaterialID(taken);
+        RenderNodeMaterialLookups::Slot* slot =
+            lookups != nullptr ? &lookups->m_Slots[uint32_t(instanceID) % RenderNodeMaterialLookups::kSlots] : nullptr;
+        if (slot == nullptr || !slot->m_Used || slot->m_InstanceID != instanceID)
+        {
+            if (!locked)
+            {
+                LockObjectRegistry();
+                locked = true;
+            }
+            Material* material = nullptr;
+            if (instanceID == 0)
+                material = GetFallbackMaterial();
+            else
+                material = dynamic_cast<Material*>(FindRegisteredObject(instanceID));
+            MaterialSharedState* state = material != nullptr ? material->GetSharedDataIfReady() : nullptr;
+            const bool flattens = state != nullptr || (instanceID == 0 && material == nullptr);
+            const int32_t customRenderQueue = instanceID == 0 || material == nullptr ? -1 : material->GetCustomRenderQueue();
+            if (slot != nullptr)
+                *slot = {instanceID, true, flattens, customRenderQueue, state};
+            if (!flattens)
+            {
+                flattened = false;
+                break;
+            }
+            entries[taken].m_SharedState = state;
+            entries[taken].m_CustomRenderQueue = customRenderQueue;
+            continue;
+        }
+        if (!slot->m_Flattens)
+        {
+            flattened = false;
+            break;
+        }
+        if (slot->m_SharedState != nullptr)
+            slot->m_SharedState->AddRef();
+        entries[taken].m_SharedState = slot->m_SharedState;
+        entries[taken].m_CustomRenderQueue = slot->m_CustomRenderQueue;
     }
+    if (locked)
+        UnlockObjectRegistry();
+    if (!flattened)
+        return FailWorkerFlatten(node, entries, taken);
     node.m_Materials = entries;
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 
+class MaterialSharedState;
 class RenderNodeQueue;
 class ShaderParameterSheet;
 struct LightProbeContext;
@@ -113,12 +114,36 @@ void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeCont
 /// Copy, probes (every renderer), shared materials; custom data, callbacks and draw flags
 /// cleared. Returns the context's node index. Main thread.
 uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context);
+/// The materials one building job looked up, so that renderers sharing a material take the
+/// object registry's lock once per job instead of once each. It holds no reference: the node
+/// entries filled from it do. Valid for one job's run only, on the job's stack (see
+/// FlattenRendererMaterials).
+struct RenderNodeMaterialLookups
+{
+    static constexpr uint32_t kSlots = 4;
+    struct Slot
+    {
+        int32_t m_InstanceID = 0;
+        bool m_Used = false;
+        bool m_Flattens = false; // false: the material is not in memory or not ready
+        int32_t m_CustomRenderQueue = -1;
+        MaterialSharedState* m_SharedState = nullptr;
+    };
+    Slot m_Slots[kSlots];
+};
+
 /// Material entries from `cursor` without loading or building anything. False when a material
 /// is not in memory or not ready: then the node holds nothing (the material references taken
 /// here and the custom-properties reference CopyRendererDataToRenderNode took are released, the
 /// material pointer is null), so the caller may reuse the slot and retry on the main thread. A
 /// component renderer (type 0 to 10) must be a Renderer. Any thread.
-bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node);
+///
+/// With `lookups`, a material the same job looked up before is answered from there without the
+/// lock: one more reference on the state an earlier node of the job holds. A second lookup
+/// could only answer the same while the job runs, as materials and their shared states are
+/// created, replaced and destroyed on the main thread, which waits for the building jobs.
+bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node,
+    RenderNodeMaterialLookups* lookups = nullptr);
 /// As FlattenRendererMaterials, loading and building as needed; a material that cannot be had
 /// draws with the fallback material. Always true. Main thread.
 bool FlattenRendererMaterialsShared(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node);

@@ -68,6 +68,7 @@ template<bool kMainThread>
 void FlattenMeshRendererItems(RenderBatchBuilder& builder)
 {
     PageAllocatorCursor& cursor = *builder.m_PageCursor;
+    RenderNodeMaterialLookups lookups;
     for (; builder.HasItem(); ++builder.m_Position)
     {
         const RenderBatchItem& item = builder.GetCurrentItem();
@@ -106,7 +107,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         if constexpr (kMainThread)
             flattened = FlattenRendererMaterialsShared(renderer, cursor, node);
         else
-            flattened = FlattenRendererMaterials(renderer, cursor, node);
+            flattened = FlattenRendererMaterials(renderer, cursor, node, &lookups);
         if (!flattened)
         {
             // The failed material flatten left the slot holding nothing: the next item reuses it.

@@ -175,6 +175,80 @@ TEST_F(RenderNodeFlatten, AFailedWorkerFlattenLeavesNoReferenceAndTheMainPassTak
     EXPECT_EQ(properties->GetRefCount(), propertyRefs);
 }
 
+// A job's lookups answer a material it met before as the locked lookup did: the same state with
+// one more reference each, the same queue, the same failure; a slot another material took is
+// looked up again.
+TEST_F(RenderNodeFlatten, AJobsLookupsAnswerRepeatedMaterialsAsTheLockedLookupDid)
+{
+    m_Fallback->AcquireSharedData()->Release(); // built, so a worker may use it
+    // Five materials: two of them share a lookup slot, whatever their instance IDs.
+    std::vector<Material*> materials;
+    for (int32_t i = 0; i < 5; ++i)
+        materials.push_back(&MakeReadyMaterial(2000 + i));
+    Material* first = nullptr;
+    Material* second = nullptr;
+    for (size_t a = 0; a < materials.size() && second == nullptr; ++a)
+    {
+        for (size_t b = a + 1; b < materials.size() && second == nullptr; ++b)
+        {
+            if (uint32_t(materials[a]->GetInstanceID()) % RenderNodeMaterialLookups::kSlots ==
+                uint32_t(materials[b]->GetInstanceID()) % RenderNodeMaterialLookups::kSlots)
+            {
+                first = materials[a];
+                second = materials[b];
+            }
+        }
+    }
+    ASSERT_NE(second, nullptr);
+    Material& stale = MakeReadyMaterial(3000);
+    stale.InvalidateProperties(); // not ready
+    MaterialSharedState* firstState = first->GetSharedState();
+    const int32_t firstRefs = firstState->GetRefCount();
+
+    RenderNodeMaterialLookups lookups;
+    struct Step
+    {
+        const char* name;
+        std::vector<Material*> slots; // null: the fallback (ID 0)
+        bool flattens;
+        int32_t firstRefsAfter;
+    };
+    const Step steps[] = {
+        {"a first lookup, with the fallback", {first, nullptr}, true, firstRefs + 1},
+        {"the same material again", {first}, true, firstRefs + 2},
+        {"another material in the same slot", {second}, true, firstRefs + 2},
+        {"the first again, after the slot was taken", {first, first}, true, firstRefs + 4},
+        {"a material that is not ready", {&stale}, false, firstRefs + 4},
+        {"met again after a ready one, it gives that one back", {first, &stale}, false, firstRefs + 4},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        FlattenTestRenderer renderer;
+        for (Material* material : step.slots)
+            renderer.m_MaterialIDs.push_back(material != nullptr ? material->GetInstanceID() : 0);
+        const uint32_t slot = m_Queue.GetNodeCount();
+        RenderNode& node = NewNode();
+        ASSERT_EQ(FlattenRendererMaterials(renderer, m_Queue.GetPageCursor(1), node, &lookups), step.flattens);
+        EXPECT_EQ(firstState->GetRefCount(), step.firstRefsAfter);
+        if (!step.flattens)
+        {
+            EXPECT_EQ(node.m_Materials, nullptr);
+            m_Queue.TruncateNodes(slot);
+            continue;
+        }
+        ASSERT_EQ(node.m_MaterialCount, int32_t(step.slots.size()));
+        for (size_t i = 0; i < step.slots.size(); ++i)
+        {
+            const Material& expected = step.slots[i] != nullptr ? *step.slots[i] : *m_Fallback;
+            EXPECT_EQ(node.m_Materials[i].m_SharedState, expected.GetSharedState()) << i;
+            EXPECT_EQ(node.m_Materials[i].m_CustomRenderQueue, step.slots[i] != nullptr ? expected.GetCustomRenderQueue() : -1) << i;
+        }
+    }
+    m_Queue.Cleanup();
+    EXPECT_EQ(firstState->GetRefCount(), firstRefs) << "every reference the lookups gave is dropped with its node";
+}
+
 TEST_F(RenderNodeFlatten, TheQueueRunsCleanUpCallbacksBeforeDroppingReferences)
 {
     static std::vector<int32_t> s_RefsSeenByCleanup;
