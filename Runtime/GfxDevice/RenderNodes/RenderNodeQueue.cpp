@@ -18,8 +18,8 @@ void SetRenderNodeMaterialReleaseHook(RenderNodeMaterialReleaseHook hook)
 RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label) : m_Nodes(label)
 {
     m_Pages.Init("RenderNodeQueue", label);
-    for (PageAllocatorCursor& cursor : m_Cursors)
-        cursor.m_Allocator = &m_Pages;
+    for (JobCursor& job : m_Cursors)
+        job.cursor.m_Allocator = &m_Pages;
 }
 
 RenderNodeQueue::~RenderNodeQueue()
@@ -45,7 +45,7 @@ void RenderNodeQueue::TruncateNodes(uint32_t count)
 
 void* RenderNodeQueue::AllocateNodeData(uint32_t size)
 {
-    return AllocateFromPageCursor<uint8_t>(m_Cursors[0], size);
+    return AllocateFromPageCursor<uint8_t>(m_Cursors[0].cursor, size);
 }
 
 void RenderNodeQueue::Cleanup()
@@ -68,10 +68,10 @@ void RenderNodeQueue::Cleanup()
         node.m_MaterialCount = 0;
     }
     m_Nodes.clear();
-    for (PageAllocatorCursor& cursor : m_Cursors)
+    for (JobCursor& job : m_Cursors)
     {
-        cursor.Clear();
-        cursor.m_Allocator = &m_Pages;
+        job.cursor.Clear();
+        job.cursor.m_Allocator = &m_Pages;
     }
     // The pages stay for the next frame's nodes, which then allocate nothing new.
     m_Pages.RecycleAllPages();

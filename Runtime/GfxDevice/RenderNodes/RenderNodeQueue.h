@@ -41,7 +41,7 @@ public:
     uint32_t GetNodeCount() const { return static_cast<uint32_t>(m_Nodes.size()); }
 
     /// The page cursor of `job` (0: the main thread); it takes its first page on first use.
-    PageAllocatorCursor& GetPageCursor(uint32_t job = 0) { return m_Cursors[job]; }
+    PageAllocatorCursor& GetPageCursor(uint32_t job = 0) { return m_Cursors[job].cursor; }
     PageAllocator& GetPageAllocator() { return m_Pages; }
     /// `size` bytes (rounded up to 16) from the main cursor, on a new page when the current one
     /// is full; null when no page can be had.
@@ -57,7 +57,12 @@ public:
 private:
     dynamic_array<RenderNode> m_Nodes;
     PageAllocator m_Pages;
-    PageAllocatorCursor m_Cursors[kRenderNodeQueueMaxCursors];
+    // Each on a cache line of its own: every job moves its cursor for each node it writes.
+    struct alignas(64) JobCursor
+    {
+        PageAllocatorCursor cursor;
+    };
+    JobCursor m_Cursors[kRenderNodeQueueMaxCursors];
 };
 
 /// Drops one reference of a node's material entry. The rendering core, which owns the material

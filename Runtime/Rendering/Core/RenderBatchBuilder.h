@@ -37,7 +37,9 @@ struct RenderBatchItem
     float m_LODFadeValue = 0.0f;
 };
 
-class RenderBatchBuilder
+// A cache line or more of its own: the jobs' builders sit side by side in an array, and each job
+// advances its position and node count per item.
+class alignas(64) RenderBatchBuilder
 {
 public:
     RenderBatchBuilder() : m_Deferred(kMemRenderer) {}

@@ -24,7 +24,8 @@ struct MeshBuffers
     static MeshBuffers* Create(MemLabelIdentifier label);
     /// An exclusive copy (same buffers, layout and label), reference count 1.
     static MeshBuffers* CreateCopy(const MeshBuffers& source, MemLabelIdentifier label);
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    /// Adds `count` holders. Any thread.
+    void AddRef(int32_t count = 1) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     /// The last holder frees the record under its label (the buffers stay). Any thread.
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }

@@ -73,8 +73,8 @@ struct SharedMeshGeometry
     /// An exclusive copy of `source` under `label` (vertex data with the same layout, every array
     /// element for element under the label the source array had).
     static SharedMeshGeometry* CreateCopy(const SharedMeshGeometry& source, MemLabelIdentifier label);
-    /// Adds a holder. Any thread.
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    /// Adds `count` holders. Any thread.
+    void AddRef(int32_t count = 1) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     /// Drops a holder; the last one frees the record under its stored label. Any thread.
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }

@@ -14,7 +14,9 @@
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
 namespace
@@ -38,15 +40,64 @@ bool IsDeviceViewCurrent(Mesh& mesh)
     return mesh.GetGeometry().m_DeviceView.m_Current;
 }
 
-// The job form of BuildMeshDrawData for current views: references only, nothing rebuilt.
-void TakeMeshDrawData(MeshDrawData& data, Mesh& mesh, Mesh* additionalStreams, int32_t rendererInstanceID)
+// References a job's nodes take on the geometry and buffers of the meshes they draw, added once
+// per run of nodes that share them: neighbours in a job mostly draw the same mesh, and workers
+// each adding one reference to its counters spent most of a shared mesh's flattening waiting for
+// those cache lines. Added before the job's run returns; until then the mesh holds its own
+// references, and nothing releases a node's (the queue's clean-up runs on the main thread after
+// the jobs).
+template<class Counted>
+class PendingReferences
 {
-    data.m_SharedMeshData = &mesh.AcquireSharedGeometry()->m_DeviceView;
-    data.m_Buffers = mesh.AcquireMeshBuffers();
+public:
+    PendingReferences() = default;
+    PendingReferences(const PendingReferences&) = delete;
+    PendingReferences& operator=(const PendingReferences&) = delete;
+    ~PendingReferences() { Add(); }
+
+    Counted* Take(Counted& object)
+    {
+        if (&object != m_Object)
+        {
+            Add();
+            m_Object = &object;
+        }
+        ++m_Count;
+        return &object;
+    }
+
+private:
+    void Add()
+    {
+        if (m_Count != 0)
+            m_Object->AddRef(m_Count);
+        m_Count = 0;
+    }
+
+    Counted* m_Object = nullptr;
+    int32_t m_Count = 0;
+};
+
+// What one job's nodes reference of their meshes, the additional streams' kept apart from the
+// drawn meshes' so that alternating between the two does not end a run.
+struct JobMeshReferences
+{
+    PendingReferences<SharedMeshGeometry> geometry;
+    PendingReferences<MeshBuffers> buffers;
+    PendingReferences<SharedMeshGeometry> additionalGeometry;
+    PendingReferences<MeshBuffers> additionalBuffers;
+};
+
+// The job form of BuildMeshDrawData for current views: references only, nothing rebuilt.
+void TakeMeshDrawData(MeshDrawData& data, Mesh& mesh, Mesh* additionalStreams, int32_t rendererInstanceID,
+    JobMeshReferences& references)
+{
+    data.m_SharedMeshData = &references.geometry.Take(mesh.GetGeometry())->m_DeviceView;
+    data.m_Buffers = references.buffers.Take(mesh.GetMeshBuffers());
     if (additionalStreams != nullptr)
     {
-        data.m_AdditionalSharedMeshData = &additionalStreams->AcquireSharedGeometry()->m_DeviceView;
-        data.m_AdditionalBuffers = additionalStreams->AcquireMeshBuffers();
+        data.m_AdditionalSharedMeshData = &references.additionalGeometry.Take(additionalStreams->GetGeometry())->m_DeviceView;
+        data.m_AdditionalBuffers = references.additionalBuffers.Take(additionalStreams->GetMeshBuffers());
     }
     data.m_RendererInstanceID = rendererInstanceID;
 }
@@ -69,6 +120,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
 {
     PageAllocatorCursor& cursor = *builder.m_PageCursor;
     RenderNodeMaterialLookups lookups;
+    JobMeshReferences meshReferences;
     for (; builder.HasItem(); ++builder.m_Position)
     {
         const RenderBatchItem& item = builder.GetCurrentItem();
@@ -117,7 +169,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
         if constexpr (kMainThread)
             BuildMeshDrawData(*data, *mesh, streams, renderer.GetInstanceID(), nullptr, nullptr);
         else
-            TakeMeshDrawData(*data, *mesh, streams, renderer.GetInstanceID());
+            TakeMeshDrawData(*data, *mesh, streams, renderer.GetInstanceID(), meshReferences);
         AttachMeshDrawData(*mesh, *data, node);
         node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
         if (!renderer.IsStaticBatched())
