@@ -123,6 +123,19 @@ void ReplaceTextureIdTable(Table* next)
     FreeMemory(previous, kMemRenderer);
 }
 
+// Stores an id the table lacks in the first free slot of its probe: the value before the key, the
+// key with release, so a reader that sees the key sees the value.
+void PlaceTextureId(Table& table, uint32_t id, void* object)
+{
+    uint32_t index = Home(table.mask, id);
+    while (table.slots[index].key.load(std::memory_order_relaxed) != kEmptyKey)
+        index = (index + 1) & table.mask;
+    table.slots[index].value.store(object, std::memory_order_relaxed);
+    table.slots[index].key.store(id, std::memory_order_release);
+    ++table.taken;
+    ++table.live;
+}
+
 // A table holding the live entries of `table`, with room for `extra` more before it fills half
 // its slots and room enough that a table of erased entries does not rebuild again soon.
 Table* RebuiltTextureIdTable(const Table& table, uint32_t extra)
@@ -135,15 +148,8 @@ Table* RebuiltTextureIdTable(const Table& table, uint32_t extra)
     {
         void* value = table.slots[i].value.load(std::memory_order_relaxed);
         const uint32_t key = table.slots[i].key.load(std::memory_order_relaxed);
-        if (key == kEmptyKey || value == nullptr)
-            continue;
-        uint32_t index = Home(next->mask, key);
-        while (next->slots[index].key.load(std::memory_order_relaxed) != kEmptyKey)
-            index = (index + 1) & next->mask;
-        next->slots[index].value.store(value, std::memory_order_relaxed);
-        next->slots[index].key.store(key, std::memory_order_relaxed);
-        ++next->taken;
-        ++next->live;
+        if (key != kEmptyKey && value != nullptr)
+            PlaceTextureId(*next, key, value);
     }
     return next;
 }
@@ -203,8 +209,7 @@ bool Insert(uint32_t id, void* object)
     Table* table = g_Table.load(std::memory_order_relaxed);
     if (table == nullptr)
         return false;
-    uint32_t index = Home(table->mask, id);
-    for (;; index = (index + 1) & table->mask)
+    for (uint32_t index = Home(table->mask, id);; index = (index + 1) & table->mask)
     {
         const uint32_t key = table->slots[index].key.load(std::memory_order_relaxed);
         if (key == id)
@@ -223,14 +228,8 @@ bool Insert(uint32_t id, void* object)
         Table* next = RebuiltTextureIdTable(*table, 1);
         ReplaceTextureIdTable(next);
         table = next;
-        index = Home(table->mask, id);
-        while (table->slots[index].key.load(std::memory_order_relaxed) != kEmptyKey)
-            index = (index + 1) & table->mask;
     }
-    table->slots[index].value.store(object, std::memory_order_relaxed);
-    table->slots[index].key.store(id, std::memory_order_release);
-    ++table->taken;
-    ++table->live;
+    PlaceTextureId(*table, id, object);
     return true;
 }
 
