@@ -98,7 +98,8 @@ void BM_FlattenMeshRenderers(benchmark::State& state)
 {
     const int32_t workers = int32_t(state.range(0));
     FlattenBenchScene& scene = GetFlattenBenchScene();
-    CreateJobQueue("Flatten Bench Jobs", "Flatten Worker", workers);
+    if (workers > 0) // 0: no queue, the jobs run on this thread
+        CreateJobQueue("Flatten Bench Jobs", "Flatten Worker", workers);
     // One warming frame: its allocations (first pages, first deferral lists) are not counted.
     scene.run.Flatten(GetRendererRegistry(), scene.queue);
     scene.queue.Cleanup();
@@ -116,7 +117,8 @@ void BM_FlattenMeshRenderers(benchmark::State& state)
     SetAllocationCountHook(nullptr);
     DestroyJobQueue();
     const double frames = double(state.iterations());
-    state.counters["nodes/s/core"] = benchmark::Counter(double(nodes) / double(workers), benchmark::Counter::kIsRate);
+    state.counters["nodes/s/core"] =
+        benchmark::Counter(double(nodes) / double(workers > 0 ? workers : 1), benchmark::Counter::kIsRate);
     state.counters["allocs/frame"] = frames == 0 ? 0.0 : double(g_FlattenBenchAllocations.load()) / frames;
     if (nodes != uint64_t(kFlattenBenchRenderers) * state.iterations())
         state.SkipWithError("not every renderer gave a node");
@@ -187,14 +189,14 @@ protected:
             TimeByPrefix("BM_MemcpyNodeRecords"));
         PrintRatio("BM_DispatchMovedRenderers", TimeByPrefix("BM_DispatchMovedRenderers"), "BM_PlainBoundsLoop",
             TimeByPrefix("BM_PlainBoundsLoop"));
-        // The speed-up of 3 and 7 workers: one worker's time over theirs.
-        for (const char* workers : {"BM_FlattenMeshRenderers/3", "BM_FlattenMeshRenderers/7"})
+        // The speed-up of none, 3 and 7 workers: one worker's time over theirs.
+        for (const char* workers : {"BM_FlattenMeshRenderers/0", "BM_FlattenMeshRenderers/3", "BM_FlattenMeshRenderers/7"})
             PrintRatio("BM_FlattenMeshRenderers/1", TimeByPrefix("BM_FlattenMeshRenderers/1"), workers, TimeByPrefix(workers));
     }
 };
 } // namespace
 
-BENCHMARK(BM_FlattenMeshRenderers)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlattenMeshRenderers)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyNodeRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DispatchMovedRenderers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBoundsLoop)->Unit(benchmark::kMillisecond);

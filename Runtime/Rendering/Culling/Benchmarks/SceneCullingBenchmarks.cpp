@@ -94,7 +94,8 @@ void BM_CullNodes(benchmark::State& state)
     const int64_t count = state.range(0);
     const int32_t workers = int32_t(state.range(1));
     CullBenchNodes& nodes = GetCullBenchNodes(count);
-    CreateJobQueue("Cull Bench Jobs", "Cull Worker", workers);
+    if (workers > 0) // 0: no queue, the jobs run on this thread
+        CreateJobQueue("Cull Bench Jobs", "Cull Worker", workers);
     int64_t visible = 0;
     for (auto _ : state)
     {
@@ -208,7 +209,8 @@ void BM_BuildRenderNodeQueue(benchmark::State& state)
 {
     const int32_t workers = int32_t(state.range(0));
     QueueBenchScene& scene = GetQueueBenchScene();
-    CreateJobQueue("Queue Bench Jobs", "Queue Worker", workers);
+    if (workers > 0) // 0: no queue, the jobs run on this thread
+        CreateJobQueue("Queue Bench Jobs", "Queue Worker", workers);
     // The warming frame uploads the mesh on the main thread and takes the first pages.
     BuildQueueOfEveryRenderer(scene);
     scene.queue.Cleanup();
@@ -267,8 +269,8 @@ protected:
             const std::string one = std::string("BM_CullNodes/") + size + "/1";
             const std::string seven = std::string("BM_CullNodes/") + size + "/7";
             PrintRatio(seven.c_str(), TimeByPrefix(seven.c_str()), one.c_str(), TimeByPrefix(one.c_str()));
-            // The speed-up of 3 and 7 workers: one worker's time over theirs.
-            for (const char* workers : {"/3", "/7"})
+            // The speed-up of none, 3 and 7 workers: one worker's time over theirs.
+            for (const char* workers : {"/0", "/3", "/7"})
             {
                 const std::string many = std::string("BM_CullNodes/") + size + workers;
                 PrintRatio(one.c_str(), TimeByPrefix(one.c_str()), many.c_str(), TimeByPrefix(many.c_str()));
@@ -276,16 +278,16 @@ protected:
         }
         for (const char* build : {"BM_BuildRenderNodeQueue/1", "BM_BuildRenderNodeQueue/7"})
             PrintRatio(build, TimeByPrefix(build), "BM_MemcpyRenderNodes", TimeByPrefix("BM_MemcpyRenderNodes"));
-        for (const char* build : {"BM_BuildRenderNodeQueue/3", "BM_BuildRenderNodeQueue/7"})
+        for (const char* build : {"BM_BuildRenderNodeQueue/0", "BM_BuildRenderNodeQueue/3", "BM_BuildRenderNodeQueue/7"})
             PrintRatio("BM_BuildRenderNodeQueue/1", TimeByPrefix("BM_BuildRenderNodeQueue/1"), build, TimeByPrefix(build));
     }
 };
 } // namespace
 
-BENCHMARK(BM_CullNodes)->ArgsProduct({{100000, 1000000}, {1, 3, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CullNodes)->ArgsProduct({{100000, 1000000}, {0, 1, 3, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TightPlaneLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyNodesAndBounds)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildRenderNodeQueue)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildRenderNodeQueue)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyRenderNodes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -99,7 +99,8 @@ void BM_SkinnedUpdateSystem(benchmark::State& state)
 {
     const int32_t workers = int32_t(state.range(0));
     SkinnedUpdateBenchScene& scene = GetSkinnedUpdateBenchScene();
-    CreateJobQueue("Skinned Update Bench Jobs", "Skinned Update Worker", workers);
+    if (workers > 0) // 0: no queue, the jobs run on this thread
+        CreateJobQueue("Skinned Update Bench Jobs", "Skinned Update Worker", workers);
     RunSkinnedUpdateBenchFrame();
     for (auto _ : state)
     {
@@ -125,14 +126,16 @@ void BM_SkinnedRecordLessUpdate(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_SkinnedUpdateSystem)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinnedUpdateSystem)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SkinnedRecordLessUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const bool s_SkinnedUpdateRatioOneWorker =
     BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/1/real_time", "BM_SkinnedRecordLessUpdate/real_time");
 const bool s_SkinnedUpdateRatioSevenWorkers =
     BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/7/real_time", "BM_SkinnedRecordLessUpdate/real_time");
-// The speed-up of 3 and 7 workers: one worker's time over theirs.
+// The speed-up of none, 3 and 7 workers: one worker's time over theirs.
+const bool s_SkinnedUpdateSpeedUpNone =
+    BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/1/real_time", "BM_SkinnedUpdateSystem/0/real_time");
 const bool s_SkinnedUpdateSpeedUpThree =
     BenchmarkTimesReporter::RegisterRatio("BM_SkinnedUpdateSystem/1/real_time", "BM_SkinnedUpdateSystem/3/real_time");
 const bool s_SkinnedUpdateSpeedUpSeven =
