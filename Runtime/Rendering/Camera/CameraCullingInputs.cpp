@@ -51,6 +51,7 @@ void Camera::PrepareCullResults(const CameraCullingRequest& request, int32_t ren
     parameters.m_CullLights = (request.cullingFlags & CameraCullingRequest::kCullLights) != 0 ? 1 : 0;
     parameters.m_CullLightsExtraPlanes = (request.cullingFlags & CameraCullingRequest::kSecondLightCulling) != 0 ? 1 : 0;
     parameters.m_ShadowMask = ViewUsesShadowMask() ? 1 : 0;
+    parameters.m_Stereo = request.camera->GetStereoEnabled() ? 1 : 0;
     parameters.m_RenderPath = renderPath;
     if (const SceneRecord* scene = request.camera->GetScene())
         parameters.m_SceneMask = scene->GetSceneCullingMask();

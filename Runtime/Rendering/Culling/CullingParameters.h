@@ -95,6 +95,8 @@ struct CullingParameters : CullingParametersBase
     /// Doubles the light jobs' per-light plane storage.
     uint8_t m_CullLightsExtraPlanes;
     uint8_t m_ShadowMask;
+    /// The view renders both eyes: lights get a screen rectangle for each.
+    uint8_t m_Stereo;
     SceneNodeFilterCallback m_NodeFilter;
     void* m_NodeFilterUserData;
 };

@@ -551,6 +551,12 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
     const QualitySettings* quality = GetQualitySettings();
     LightCullingCamera block;
     GetLightCullingCameraParams(camera, quality != nullptr ? quality->GetShadowDistance() : 0.0f, block);
+    if (parameters.m_Stereo != 0)
+    {
+        block.m_Stereo = 1;
+        block.m_WorldToClip[0] = camera.m_LeftEyeWorldToClip;
+        block.m_WorldToClip[1] = camera.m_RightEyeWorldToClip;
+    }
     CullLights(block, parameters, lights->GetLights(), results);
 }
 

@@ -16,6 +16,9 @@
 #include "Runtime/Math/Geometry/LightScreenBounds.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
@@ -353,6 +356,17 @@ bool IsLightValidForRendering(const SharedLightData& light)
     }
 }
 
+uint64_t GetLightSceneMask(const SharedLightData& light)
+{
+    // A record no component owns (a test's or a script's stand-in) belongs to no scene of its own
+    // and is seen from every view.
+    if (light.ownerInstanceID == 0)
+        return ~uint64_t(0);
+    const Component* component = dynamic_cast<const Component*>(FindRegisteredObject(light.ownerInstanceID));
+    const GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+    return gameObject != nullptr ? gameObject->GetCullSceneMask() : ~uint64_t(0);
+}
+
 bool IsLightUsefulForLayer(const SharedLightData& light, uint32_t layerMask)
 {
     return GetLightBakeKind(light) != 2 && (light.m_CullingMask & layerMask) != 0 && light.m_Intensity >= 0.001f &&
@@ -482,6 +496,8 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
             ReportLogEntry("Unsupported light type", 0, "", 0, kLogModeError, light->ownerInstanceID);
             continue;
         }
+        if ((GetLightSceneMask(*light) & parameters.m_SceneMask) == 0)
+            continue;
         if (!IsLightUsefulForLayer(*light, camera.m_CullingMask))
             continue;
         if (light->m_Type == kLightDirectional)

@@ -39,6 +39,9 @@ struct LightCullingCamera
 void GetLightCullingCameraParams(const ScriptableCullingParameters& camera, float shadowDistance,
     LightCullingCamera& out);
 
+/// The scene mask of the light's game object; every bit for a record no component owns.
+uint64_t GetLightSceneMask(const SharedLightData& light);
+
 /// 0 real-time, 1 mixed, 2 baked: area lights are baked; else bit 0 of the bake type word gives
 /// real-time, bit 1 baked, bit 2 mixed.
 int32_t GetLightBakeKind(const SharedLightData& light);

@@ -42,6 +42,7 @@ protected:
         ExtractProjectionPlanes(projection, m_Parameters.m_CullingPlanes);
         m_Parameters.m_CullingPlaneCount = 6;
         m_Parameters.m_CullingMask = 0xFFFFFFFFu;
+        m_Parameters.m_SceneMask = kDefaultCullingSceneMask;
     }
     ~LightCullingTest() override
     {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -18,6 +19,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/CommandBuffers/RenderEventCommandBuffers.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/SceneCulling.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightAttenuation.h"
 #include "Runtime/Rendering/Lighting/LightFalloffTable.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
@@ -602,4 +606,82 @@ TEST_F(LightTest, AGlobalIlluminationRuntimeWithADefaultTableGivesItToEveryLight
     // The lights let go of the runtime's table before the runtime goes.
     light.SetEnabled(false);
     DestroyObjectsMadeForTest(m_Objects);
+}
+
+// A view culls the lights of the scenes its mask names, and in stereo gives each eye the
+// rectangle that eye's own projection gives.
+TEST_F(LightTest, AViewCullsTheLightsOfItsScenesAndGivesEachEyeItsRectangle)
+{
+    Light& light = MakeActiveLight();
+    light.SetType(kLightPoint);
+    light.SetRange(2.0f);
+    light.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.5f, 0.0f, -10.0f));
+    GetLightManager()->RefreshChangedLights();
+
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 4.0f / 3.0f, 0.3f, 100.0f);
+    Matrix4x4f leftEye = projection;
+    Matrix4x4f rightEye = projection;
+    Matrix4x4f shift;
+    shift.SetTranslate(Vector3f(0.3f, 0.0f, 0.0f));
+    leftEye = projection * shift;
+    shift.SetTranslate(Vector3f(-0.3f, 0.0f, 0.0f));
+    rightEye = projection * shift;
+    ScriptableCullingParameters camera{};
+    camera.m_ViewDirection = Vector3f(0.0f, 0.0f, -1.0f);
+    camera.m_NearClip = 0.3f;
+    camera.m_FarClip = 100.0f;
+    camera.m_CullingMatrix = projection;
+    camera.m_LeftEyeWorldToClip = leftEye;
+    camera.m_RightEyeWorldToClip = rightEye;
+    camera.m_Culling.m_CullingMask = 0xFFFFFFFFu;
+
+    struct Culled
+    {
+        size_t count = 0;
+        uint8_t stereo = 0;
+        float rects[2][4] = {};
+    };
+    auto cull = [&](uint64_t sceneMask, uint8_t stereo, const Matrix4x4f& cullingMatrix) {
+        ScriptableCullingParameters view = camera;
+        view.m_CullingMatrix = cullingMatrix;
+        CullResults results;
+        CullingParameters& parameters = results.m_Parameters;
+        ExtractProjectionPlanes(projection, parameters.m_CullingPlanes);
+        parameters.m_CullingPlaneCount = 6;
+        parameters.m_CullingMask = 0xFFFFFFFFu;
+        parameters.m_SceneMask = sceneMask;
+        parameters.m_Stereo = stereo;
+        ScheduleLightCulling(view, parameters, results);
+        results.SyncAllJobs();
+        Culled culled;
+        culled.count = results.m_VisibleLights.m_Lights.size();
+        if (culled.count == 1)
+        {
+            culled.stereo = results.m_VisibleLights.m_Lights[0].m_Stereo;
+            std::memcpy(culled.rects, results.m_VisibleLights.m_Lights[0].m_ScreenRects, sizeof(culled.rects));
+        }
+        SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
+        return culled;
+    };
+
+    EXPECT_EQ(cull(kDefaultCullingSceneMask, 0, projection).count, 1u);
+    // The light's game object is in the default scene only.
+    EXPECT_EQ(cull(0x1ull, 0, projection).count, 0u);
+    EXPECT_EQ(cull(0x1ull | kDefaultCullingSceneMask, 0, projection).count, 1u);
+
+    const Culled stereo = cull(kDefaultCullingSceneMask, 1, projection);
+    const Culled left = cull(kDefaultCullingSceneMask, 0, leftEye);
+    const Culled right = cull(kDefaultCullingSceneMask, 0, rightEye);
+    ASSERT_EQ(stereo.count, 1u);
+    EXPECT_EQ(stereo.stereo, 1);
+    EXPECT_EQ(left.stereo, 0);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(stereo.rects[0][i], left.rects[0][i]) << i;
+        EXPECT_FLOAT_EQ(stereo.rects[1][i], right.rects[0][i]) << i;
+        // Without stereo the second rectangle stays empty.
+        EXPECT_EQ(left.rects[1][i], 0.0f) << i;
+    }
+    EXPECT_NE(stereo.rects[0][0], stereo.rects[1][0]);
 }
