@@ -194,6 +194,69 @@ TEST_F(ManifoldTests, CrossingCapsulesCollideAsTwoPointPolygonsWithTheirRadii)
     EXPECT_EQ(manifold.pointCount, 0);
 }
 
+// Two rounded segments end to end on the x axis, A over x -1..1, B's near end `gap` beyond A's:
+// the side planes reach the radius sum past A's ends, so at a gap of exactly the radius sum the
+// incident face touches a side plane in one point and clipping fails; the corner pair then makes
+// a circles contact, worked by hand in each row (points in each shape's own frame).
+TEST_F(ManifoldTests, RoundedPolygonsFallBackToTheNearestCornersWhenClippingFails)
+{
+    b2PolygonShape a, b;
+    a.SetSegment({0.0f, 0.0f}, {2.0f, 0.0f});
+    a.m_radius = 0.5f;
+    b.SetSegment({0.0f, 0.0f}, {2.0f, 0.0f});
+    b.m_radius = 0.5f;
+    const b2Pose poseA = PoseAt(-1.0f, 0.0f);
+    struct Row
+    {
+        float bX;
+        int32_t pointCount;
+        b2ManifoldType type;
+        b2Vec2 localPoint;
+        b2Vec2 pointOnB;
+        b2Vec2 worldNormal;
+        b2Vec2 worldPoint;
+    };
+    const Row rows[] = {
+        // B right of A: A's corner (1, 0) and B's end (2, 0).
+        {2.0f, 1, kManifoldCircles, {2.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {1.5f, 0.0f}},
+        // B left of A: A's corner (-1, 0) and B's end (-2, 0).
+        {-4.0f, 1, kManifoldCircles, {0.0f, 0.0f}, {2.0f, 0.0f}, {-1.0f, 0.0f}, {-1.5f, 0.0f}},
+        // Past the radius sum: the fallback finds the corners 1.25 apart, no contact.
+        {2.25f, 0, kManifoldCircles, {}, {}, {}, {}},
+        // Nearer: B's end lies inside the side plane, clipping keeps two points on A's face.
+        {1.75f, 2, kManifoldFaceA, {1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, -1.0f}, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.bX);
+        const b2Pose poseB = PoseAt(row.bX, 0.0f);
+        b2ContactManifold manifold;
+        b2CollideRoundedPolygonPair(&manifold, &a, poseA, &b, poseB);
+        ASSERT_EQ(manifold.pointCount, row.pointCount);
+        if (row.pointCount == 0)
+            continue;
+        EXPECT_EQ(manifold.type, row.type);
+        EXPECT_EQ(manifold.localPoint, row.localPoint);
+        EXPECT_EQ(manifold.points[0].localPoint, row.pointOnB);
+        if (row.type != kManifoldCircles)
+        {
+            EXPECT_EQ(manifold.localNormal, row.worldNormal);
+            continue;
+        }
+        EXPECT_EQ(manifold.localNormal, kVec2Zero);
+        EXPECT_EQ(manifold.points[0].id.key, 0u);
+        b2WorldContactManifold world;
+        b2BuildWorldManifold(&world, manifold, poseA, a.m_radius, poseB, b.m_radius);
+        EXPECT_EQ(world.normal, row.worldNormal);
+        EXPECT_EQ(world.points[0], row.worldPoint);
+        EXPECT_EQ(world.separations[0], 0.0f);
+
+        // Sharp clipping has no corner fallback.
+        b2CollidePolygonPair(&manifold, &a, poseA, &b, poseB);
+        EXPECT_EQ(manifold.pointCount, 0);
+    }
+}
+
 TEST_F(ManifoldTests, ClippingKeepsTheInnerSideAndKeysTheCut)
 {
     b2ClipVertex in[2];
