@@ -317,9 +317,12 @@ bool b2PhysicsWorld::SolveIslands(const b2StepParams& step)
 
 void b2PhysicsWorld::SolveContinuous(const b2StepParams& step, bool anyBullet)
 {
-    // Only pairs with a bullet are considered, and the phase's resets matter only within it: a
-    // world without bullets skips it with the same results.
-    if (!anyBullet)
+    // Only pairs with a bullet and an awake, non-static body are considered, and the phase's resets
+    // matter only within it: a world without bullets, or at rest, skips it with the same results.
+    bool anyMoving = false;
+    for (b2Body* body = anyBullet ? m_BodyList : nullptr; body != nullptr && !anyMoving; body = body->m_Next)
+        anyMoving = body->IsMoving();
+    if (!anyMoving)
     {
         m_StepComplete = true;
         return;

@@ -115,6 +115,37 @@ TEST_F(PhysicsWorldTests, OnlyABulletIsStoppedByAThinEdge)
     }
 }
 
+// The ball and the plank rest within each other's fat boxes (a contact, not touching) and fall
+// asleep; the ball is then shot at the sleeping plank. The pair counts for the continuous phase
+// when the plank is a bullet, awake or not.
+TEST_F(PhysicsWorldTests, ASleepingBulletStillStopsAFastBodyAfterTheWorldRested)
+{
+    for (bool plankIsBullet : {false, true})
+    {
+        SCOPED_TRACE(plankIsBullet ? "bullet plank" : "plank not a bullet");
+        world = std::make_unique<b2PhysicsWorld>(b2Vec2{0.0f, 0.0f});
+        b2Body* plank = AddBody(kDynamicBody, {0.0f, 0.0f});
+        AddBox(plank, 0.05f, 1.0f);
+        if (plankIsBullet)
+            plank->m_Flags |= b2Body::kBullet;
+        b2Body* ball = AddBody(kDynamicBody, {-0.2f, 0.0f});
+        AddCircle(ball, 0.1f);
+        Step(40);
+        ASSERT_FALSE(plank->IsAwake());
+        ASSERT_FALSE(ball->IsAwake());
+        ASSERT_EQ(world->GetContactCount(), 1);
+        ASSERT_FALSE(world->GetContactList()->IsTouching());
+
+        ball->m_LinearVelocity = {200.0f, 0.0f};
+        ball->Wake();
+        Step(3);
+        if (plankIsBullet)
+            EXPECT_LT(ball->m_Pose.position.x, plank->m_Pose.position.x);
+        else
+            EXPECT_GT(ball->m_Pose.position.x, plank->m_Pose.position.x + 1.0f);
+    }
+}
+
 TEST_F(PhysicsWorldTests, VelocityIsClampedToTheLargestTranslationPerStep)
 {
     world->SetGravity({0.0f, 0.0f});
