@@ -691,6 +691,40 @@ public:
     virtual void CameraStackFinished(Object& camera) { (void)camera; }
     /// The frame's stereo output is complete.
     virtual void StereoOutputDone() {}
+
+    // The device's lifecycle and frame steps: the XR module's device manager and player-loop hooks
+    // drive them, the player's pause handling asks the pause operations. Main thread, except
+    // OnGraphicsThreadEvent, which runs on the thread that executes graphics commands.
+
+    /// The last operation before the device is destroyed.
+    virtual void Shutdown() {}
+    virtual void Deactivate() {}
+    /// The eye textures are re-created at the next frame.
+    virtual void SetEyeTexturesDirty() {}
+    virtual void FrameUpdateBeforeInput() {}
+    virtual void FixedUpdate() {}
+    virtual void FrameUpdateAfterLateUpdate() {}
+    virtual void EndOfFrame() {}
+    virtual void AfterFrame() {}
+    /// The player moved to running or paused.
+    virtual void SetPaused(bool paused) { (void)paused; }
+    /// False cancels a requested change of the player state (0 running, 1, 2 paused).
+    virtual bool CanChangePlayerState(int32_t current, int32_t requested)
+    {
+        (void)current;
+        (void)requested;
+        return true;
+    }
+    /// True keeps the player running without focus.
+    virtual bool GetRequiresRunInBackground() const { return false; }
+    /// An XR event recorded in the command stream, on the thread that executes graphics commands.
+    virtual void OnGraphicsThreadEvent(int32_t event, uint32_t data)
+    {
+        (void)event;
+        (void)data;
+    }
+    virtual float GetEyeTextureResolutionScale() const { return 1.0f; }
+    virtual float GetRenderViewportScale() const { return 1.0f; }
 };
 
 /// One ray hit of `PhysicsQueryInterface`. Points are three floats, x, y, z (Core sees no Math types).

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/XR/Device/Tests/XRTestSupport.h"
+#include "Runtime/XR/Device/VRDevice.h"
+#include "Runtime/XR/Device/VRDeviceManager.h"
+#include "Runtime/XR/Devices/BuiltinVRDevices.h"
+
+namespace
+{
+std::vector<std::string> VRManagerTestTexts(const dynamic_array<core::string>& names)
+{
+    std::vector<std::string> texts;
+    for (const core::string& name : names)
+        texts.emplace_back(name.c_str());
+    return texts;
+}
+
+dynamic_array<core::string> VRManagerTestNames(std::initializer_list<const char*> names)
+{
+    dynamic_array<core::string> list;
+    for (const char* name : names)
+        list.push_back(core::string(name));
+    return list;
+}
+} // namespace
+
+TEST(VRDeviceManager, TheDeviceListPutsTheVrmodeNamesBeforeTheBuildsNames)
+{
+    struct Row
+    {
+        std::vector<const char*> enabled;
+        std::vector<std::string> arguments;
+        std::vector<std::string> list;
+    };
+    const std::vector<Row> rows = {
+        {{"OpenVR", "stereo"}, {"-vrmode", "split"}, {"split", "OpenVR", "stereo"}},
+        {{"OpenVR", "stereo"}, {"-vrmode", "split,stereo"}, {"split", "stereo", "OpenVR", "stereo"}},
+        {{"OpenVR", "stereo"}, {}, {"OpenVR", "stereo"}},
+        {{}, {"-vrmode", "stereo"}, {"None"}}, // nothing enabled: the option is ignored
+        {{"split", "OpenVR"}, {"-VRMode", "stereo"}, {"stereo", "split", "OpenVR"}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.list.front());
+        ScopedTestCommandLine commandLine(row.arguments);
+        std::unique_ptr<ScopedEnabledVRDevices> enabled;
+        switch (row.enabled.size())
+        {
+            case 0: enabled = std::make_unique<ScopedEnabledVRDevices>(std::initializer_list<const char*>{}); break;
+            default:
+                enabled = std::make_unique<ScopedEnabledVRDevices>(
+                    std::initializer_list<const char*>{row.enabled[0], row.enabled[1]});
+        }
+        EXPECT_EQ(VRManagerTestTexts(VRDeviceManager::BuildDeviceList()), row.list);
+    }
+}
+
+// A manager over the registry, with "split" and "stereo" registered and two scripted kinds.
+class VRDeviceManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterBuiltinDevices();
+        RegisterVRDevice(m_Script.Definition("failing"));
+        RegisterVRDevice(m_Script.Definition("scripted"));
+    }
+    void TearDown() override
+    {
+        m_Manager.UnloadDevice();
+        EXPECT_EQ(&GetVRDeviceInterface(), m_NullInterface);
+    }
+
+    ScopedEnabledVRDevices m_Enabled {"split", "stereo", "None", "failing", "scripted"};
+    ScriptedVRDevice m_Script;
+    VRDeviceManager m_Manager;
+    VRDeviceInterface* m_NullInterface = &GetVRDeviceInterface();
+};
+
+TEST_F(VRDeviceManagerTest, NoneFirstLoadsNoDevice)
+{
+    m_Manager.CreateDevice(VRManagerTestNames({"None", "split"}), true);
+    EXPECT_EQ(m_Manager.GetDevice(), nullptr);
+    EXPECT_EQ(&GetVRDeviceInterface(), m_NullInterface);
+}
+
+TEST_F(VRDeviceManagerTest, UnknownNamesAreSkippedAndTheFirstLoadableIsPublished)
+{
+    ConsoleCapture console;
+    m_Manager.CreateDevice(VRManagerTestNames({"OpenVR", "split", "stereo"}), true);
+    ASSERT_NE(m_Manager.GetDevice(), nullptr);
+    EXPECT_EQ(&GetVRDeviceInterface(), m_Manager.GetDevice());
+    EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("split"));
+    EXPECT_TRUE(m_Manager.GetDevice()->GetActive());
+    EXPECT_TRUE(m_Manager.IsDeviceInitialised());
+    EXPECT_NE(console.Text().find("[VRDevice] Successfully created device split.\n"), std::string::npos);
+}
+
+TEST_F(VRDeviceManagerTest, AFailedInitialiseFallsThroughToTheNextName)
+{
+    m_Script.initializeAnswer = false;
+    ConsoleCapture console;
+    m_Manager.CreateDevice(VRManagerTestNames({"failing", "stereo"}), true);
+    EXPECT_EQ(m_Script.initializeCalls, 1);
+    ASSERT_NE(m_Manager.GetDevice(), nullptr);
+    EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("stereo"));
+    EXPECT_EQ(console.Text().find("failing"), std::string::npos);
+    EXPECT_NE(console.Text().find("[VRDevice] Successfully created device stereo.\n"), std::string::npos);
+}
+
+TEST_F(VRDeviceManagerTest, AFamilyLoadedAgainGetsTheScalesItHadBack)
+{
+    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    ASSERT_NE(m_Manager.GetDevice(), nullptr);
+    m_Manager.GetDevice()->SetEyeTextureResolutionScale(1.4f);
+    m_Manager.GetDevice()->SetRenderViewportScale(0.75f);
+    m_Manager.CreateDevice(VRManagerTestNames({"split"}), true);
+    m_Script.events.clear();
+
+    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    ASSERT_NE(m_Manager.GetDevice(), nullptr);
+    EXPECT_FLOAT_EQ(m_Manager.GetDevice()->GetEyeTextureResolutionScale(), 1.4f);
+    EXPECT_FLOAT_EQ(m_Manager.GetDevice()->GetRenderViewportScale(), 0.75f);
+    // The restored scale reaches an active device as its event.
+    bool heardScale = false;
+    for (const auto& event : m_Script.events)
+        heardScale = heardScale || event.first == 12;
+    EXPECT_TRUE(heardScale);
+
+    float resolution = 0.0f;
+    float viewport = 0.0f;
+    EXPECT_TRUE(m_Manager.GetSavedScales(core::string("split"), resolution, viewport));
+    EXPECT_FALSE(m_Manager.GetSavedScales(core::string("stereo"), resolution, viewport));
+}
+
+TEST_F(VRDeviceManagerTest, BeforeGraphicsTheDeviceIsOnlyCreatedThenInitialisedBeforeTheFirstScene)
+{
+    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), false);
+    ASSERT_NE(m_Manager.GetDevice(), nullptr);
+    EXPECT_EQ(m_Script.initializeCalls, 0);
+    EXPECT_FALSE(m_Manager.IsDeviceInitialised());
+}
+
+TEST_F(VRDeviceManagerTest, ALoadRequestTakesEffectAtTheNextFrameOnARealDeviceOnly)
+{
+    m_Manager.CreateDevice(VRManagerTestNames({"split"}), true);
+    m_Manager.LoadDeviceByName(VRManagerTestNames({"stereo"}), true);
+    EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("split"));
+    // Without a graphics device (the null renderer) the request is dropped.
+    m_Manager.OnFrameUpdate();
+    EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("split"));
+}
+
+TEST_F(VRDeviceManagerTest, ADeviceThatCannotBeDisabledRefusesBothRequests)
+{
+    m_Script.block.cannotBeDisabled = true;
+    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    ASSERT_NE(m_Manager.GetDevice(), nullptr);
+    LogCapture log;
+    m_Manager.SetDeviceEnabled(false);
+    EXPECT_TRUE(log.Contains("VRDevice scripted cannot be disabled on this platform."));
+    EXPECT_TRUE(m_Manager.GetDevice()->GetEnabled());
+    m_Manager.LoadDeviceByName(VRManagerTestNames({"split"}), true);
+    EXPECT_TRUE(log.Contains("VRDevice scripted cannot be unloaded on this platform. Requested VRDevice split will not be loaded."));
+}
+
+TEST_F(VRDeviceManagerTest, TheDeviceQuitsThePlayerThroughItsFrameQuery)
+{
+    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    m_Script.frameQueryAnswer = true;
+    m_Script.hasPauseQuery = true;
+    m_Manager.OnPausedFrame(); // no input manager here: nothing to set, and no pause step
+    EXPECT_EQ(m_Script.waitWhilePausedCalls, 0);
+}

@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/XR/Device/Tests/XRTestSupport.h"
+#include "Runtime/XR/Device/VRDevice.h"
+#include "Runtime/XR/Device/VRDeviceEvents.h"
+
+namespace
+{
+class VRDeviceTestScreen : public FrameScreenServices
+{
+public:
+    int32_t GetScreenWidth() const override { return 800; }
+    int32_t GetScreenHeight() const override { return 600; }
+};
+
+float VRTestFloatOf(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// A device over the scripted kind; the test sets the answers before Initialise.
+class VRDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_Definition = m_Script.Definition("scripted"); }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            m_Device->Shutdown();
+            delete m_Device;
+        }
+        SetFrameScreenServices(nullptr);
+    }
+    VRDevice& Make()
+    {
+        m_Device = new VRDevice(&m_Definition);
+        return *m_Device;
+    }
+    VRDevice& MakeInitialised(bool enable = true)
+    {
+        VRDevice& device = Make();
+        EXPECT_TRUE(device.Initialise(enable));
+        m_Script.events.clear();
+        return device;
+    }
+
+    ScriptedVRDevice m_Script;
+    QueltVRDeviceDefinition m_Definition = {};
+    VRDevice* m_Device = nullptr;
+};
+} // namespace
+
+TEST_F(VRDeviceTest, ANewDeviceIsInactiveWithItsDefaultsAndCallsNothing)
+{
+    VRDevice& device = Make();
+    EXPECT_FALSE(device.GetActive());
+    EXPECT_FALSE(device.GetEnabled());
+    EXPECT_EQ(device.GetUserPresence(), -1);
+    EXPECT_TRUE(device.GetShowDeviceView());
+    EXPECT_TRUE(device.GetStereoRenderingEnabled());
+    EXPECT_TRUE(device.GetFrameEnded());
+    EXPECT_FLOAT_EQ(device.GetEyeTextureResolutionScale(), 1.0f);
+    EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), 1.0f);
+    EXPECT_FLOAT_EQ(device.GetOcclusionMaskScale(), 1.0f);
+    EXPECT_FLOAT_EQ(device.GetFovZoomFactor(), 1.0f);
+    EXPECT_FLOAT_EQ(device.GetStereoSeparation(), 0.064f);
+    EXPECT_FLOAT_EQ(device.GetRefreshRate(), 0.0f);
+    EXPECT_EQ(device.GetFamily(), core::string("scripted"));
+    EXPECT_EQ(m_Script.initializeCalls, 0);
+}
+
+TEST_F(VRDeviceTest, SettersClampAndIgnoreChangesWithinTheTolerance)
+{
+    struct Row
+    {
+        const char* setting;
+        float value;
+        float stored;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Row rows[] = {
+        {"resolution", 1.0000005f, 1.0f}, // within 1e-6: no change
+        {"resolution", 1.4f, 1.4f},
+        {"resolution", 20.0f, 10.0f},     // the textures are made at 10 at most
+        {"resolution", -3.0f, 0.01f},
+        {"resolution", nan, 0.01f},
+        {"viewport", 1.7f, 1.0f},
+        {"viewport", -0.2f, 0.0f},
+        {"viewport", nan, 0.0f},
+        {"viewport", 0.5f, 0.5f},
+        {"occlusion", 0.5f, 1.0f},
+        {"occlusion", 1.5f, 1.5f},
+        {"zoom", 0.5f, 1.0f},
+        {"zoom", 1.5f, 1.5f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.setting) + " " + std::to_string(row.value));
+        VRDevice device(&m_Definition);
+        const std::string setting = row.setting;
+        if (setting == "resolution")
+        {
+            device.SetEyeTextureResolutionScale(row.value);
+            EXPECT_FLOAT_EQ(device.GetEyeTextureResolutionScale(), row.stored);
+        }
+        else if (setting == "viewport")
+        {
+            device.SetRenderViewportScale(row.value);
+            EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), row.stored);
+        }
+        else if (setting == "occlusion")
+        {
+            device.SetOcclusionMaskScale(row.value);
+            EXPECT_FLOAT_EQ(device.GetOcclusionMaskScale(), row.stored);
+        }
+        else
+        {
+            device.SetFovZoomFactor(row.value);
+            EXPECT_FLOAT_EQ(device.GetFovZoomFactor(), row.stored);
+        }
+    }
+}
+
+TEST_F(VRDeviceTest, ScaleChangesSendTheirEventsOnlyWhenTheyChangeSomething)
+{
+    VRDevice& device = MakeInitialised();
+    ASSERT_TRUE(device.GetActive());
+    device.SetEyeTextureResolutionScale(1.0000005f);
+    EXPECT_TRUE(m_Script.events.empty());
+    EXPECT_FALSE(device.GetEyeTexturesDirty());
+
+    device.SetEyeTextureResolutionScale(1.5f);
+    ASSERT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventResolutionScale}));
+    EXPECT_FLOAT_EQ(VRTestFloatOf(m_Script.events[0].second), 1.5f);
+    EXPECT_TRUE(device.GetEyeTexturesDirty());
+
+    m_Script.events.clear();
+    device.SetRenderViewportScale(1.7f); // stored as 1, which it already is
+    EXPECT_TRUE(m_Script.events.empty());
+    device.SetRenderViewportScale(0.25f);
+    ASSERT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventRenderViewportScale}));
+    EXPECT_FLOAT_EQ(VRTestFloatOf(m_Script.events[0].second), 0.25f);
+}
+
+TEST_F(VRDeviceTest, TheViewportScaleEventGoesOutAlsoWhenInactive)
+{
+    VRDevice& device = MakeInitialised(false);
+    ASSERT_FALSE(device.GetActive());
+    device.SetRenderViewportScale(0.5f);
+    EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventRenderViewportScale}));
+    m_Script.events.clear();
+    device.SetEyeTextureResolutionScale(2.0f);
+    device.SetShowDeviceView(false);
+    EXPECT_TRUE(m_Script.events.empty());
+}
+
+TEST_F(VRDeviceTest, EyeTextureSizesScaleTheBlockSizeOrFollowTheWindow)
+{
+    VRDeviceTestScreen screen;
+    SetFrameScreenServices(&screen);
+    VRDevice& device = Make();
+    EXPECT_EQ(device.GetEyeTextureWidth(), 800);
+    EXPECT_EQ(device.GetEyeTextureHeight(), 600);
+
+    device.GetCallbacks().eyeTextureWidth = 1512;
+    device.GetCallbacks().eyeTextureHeight = 1680;
+    device.SetEyeTextureResolutionScale(1.4f);
+    EXPECT_EQ(device.GetEyeTextureWidth(), 2117); // 1512 x 1.4 + 0.5 = 2117.3
+    EXPECT_EQ(device.GetEyeTextureHeight(), 2352);
+
+    // Sizes from device code may be anything: the product stays a valid size.
+    device.GetCallbacks().eyeTextureWidth = 2147483647;
+    device.GetCallbacks().eyeTextureHeight = -1680;
+    EXPECT_EQ(device.GetEyeTextureWidth(), 2147483647);
+    EXPECT_EQ(device.GetEyeTextureHeight(), 0);
+}
+
+TEST_F(VRDeviceTest, TheModelNameIsReadWithinItsSixtyFourBytes)
+{
+    VRDevice& device = Make();
+    std::memset(device.GetCallbacks().modelName, 'M', sizeof(device.GetCallbacks().modelName));
+    device.GetCallbacks().fieldOfView = 90.0f; // the bytes after the name
+    EXPECT_EQ(device.GetModel(), core::string(std::string(64, 'M').c_str()));
+}
+
+TEST_F(VRDeviceTest, InitialiseFailsWithoutChangingAnythingWhenTheDeviceRefuses)
+{
+    m_Script.initializeAnswer = false;
+    VRDevice& device = Make();
+    EXPECT_FALSE(device.Initialise(true));
+    EXPECT_FALSE(device.GetActive());
+    EXPECT_FALSE(device.GetEnabled());
+    EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopHookXRFrame], nullptr);
+}
+
+TEST_F(VRDeviceTest, InitialiseDisabledInstallsTheHooksAndEnablingActivates)
+{
+    m_Script.block.renderScaleIncrement = 0.4f;
+    VRDevice& device = Make();
+    ASSERT_TRUE(device.Initialise(false));
+    EXPECT_FALSE(device.GetActive());
+    EXPECT_FLOAT_EQ(device.GetEyeTextureResolutionScale(), 1.4f);
+    for (int32_t entry : {28, 45, int32_t(kPlayerLoopHookXRBeforeRender), int32_t(kPlayerLoopHookXREndOfFrame),
+             int32_t(kPlayerLoopHookXRFrame)})
+        EXPECT_NE(GetPlayerLoopSlots().entries[entry], nullptr) << entry;
+
+    device.SetEnabled(true);
+    EXPECT_TRUE(device.GetActive());
+    EXPECT_TRUE(device.GetPresent());
+    // The drain before the device information, then the activation event; a block without eye
+    // texture sets creates none, so nothing is drained after it.
+    EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventGraphicsThreadIdle, kVRDeviceEventActivated}));
+
+    device.Shutdown();
+    for (int32_t entry : {28, 45, int32_t(kPlayerLoopHookXRBeforeRender), int32_t(kPlayerLoopHookXREndOfFrame),
+             int32_t(kPlayerLoopHookXRFrame)})
+        EXPECT_EQ(GetPlayerLoopSlots().entries[entry], nullptr) << entry;
+    EXPECT_EQ(m_Script.EventCodes().back(), kVRDeviceEventShutdown);
+}
+
+TEST_F(VRDeviceTest, AnAbsentDeviceStaysInactiveUntilItAppears)
+{
+    m_Script.present = false;
+    VRDevice& device = MakeInitialised();
+    EXPECT_FALSE(device.GetActive());
+    EXPECT_TRUE(device.GetEnabled());
+    device.UpdatePresence();
+    EXPECT_FALSE(device.GetPresent());
+    EXPECT_FALSE(device.GetActive());
+}
+
+TEST_F(VRDeviceTest, LosingThePresentDeviceDeactivatesItAndClearsTheModel)
+{
+    VRDevice& device = MakeInitialised();
+    SetQueltVRDefinitionText(*reinterpret_cast<char(*)[64]>(device.GetCallbacks().modelName), "Model");
+    ASSERT_TRUE(device.GetActive());
+    m_Script.present = false;
+    device.UpdatePresence();
+    EXPECT_FALSE(device.GetActive());
+    EXPECT_EQ(device.GetModel(), core::string(""));
+    EXPECT_EQ(m_Script.EventCodes().back(), kVRDeviceEventDeactivated);
+}
+
+namespace
+{
+std::vector<int32_t> s_VRTestPresenceHeard;
+void VRTestPresenceChanged(int32_t presence)
+{
+    s_VRTestPresenceHeard.push_back(presence);
+}
+} // namespace
+
+TEST_F(VRDeviceTest, UserPresenceFiresOnlyOnAChangeAfterTheFirstAnswer)
+{
+    m_Script.hasUserPresence = true;
+    VRDevice& device = Make();
+    ASSERT_TRUE(device.Initialise(false)); // inactive: activation asks nothing
+    device.GetUserPresenceCallbacks().Register(&VRTestPresenceChanged);
+    s_VRTestPresenceHeard.clear();
+    m_Script.userPresenceAnswers = {1, 1, 0};
+    device.UpdatePresence(); // -1 -> 1: the first answer fires nothing
+    device.UpdatePresence(); // 1 -> 1
+    device.UpdatePresence(); // 1 -> 0
+    EXPECT_EQ(device.GetUserPresence(), 0);
+    EXPECT_EQ(s_VRTestPresenceHeard, (std::vector<int32_t>{0}));
+}
+
+TEST_F(VRDeviceTest, AFrameSendsItsEventsInLoopOrderAndCountsTheFrame)
+{
+    VRDevice& device = MakeInitialised();
+    device.FrameUpdateBeforeInput();
+    device.FixedUpdate();
+    device.FrameUpdateAfterLateUpdate();
+    device.EndOfFrame();
+    device.AfterFrame();
+    EXPECT_EQ(m_Script.EventCodes(),
+        (std::vector<int32_t>{kVRDeviceEventFrameBegin, kVRDeviceEventFixedUpdate, kVRDeviceEventAfterLateUpdate,
+            kVRDeviceEventAfterFrameUpdate, kVRDeviceEventEndOfFrame, kVRDeviceEventAfterFrame}));
+    EXPECT_EQ(device.GetCallbacks().frameCounter, 1u);
+
+    m_Script.events.clear();
+    device.FrameUpdateBeforeInput();
+    ASSERT_FALSE(m_Script.events.empty());
+    EXPECT_EQ(m_Script.events[0], std::make_pair(int32_t(kVRDeviceEventFrameBegin), 1u));
+}
+
+TEST_F(VRDeviceTest, SyncModeTwoWaitsForThePreviousFrameAfterLateUpdate)
+{
+    m_Script.block.frameSyncMode = 2;
+    VRDevice& device = MakeInitialised();
+    device.AfterFrame();
+    EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventAfterFrame}));
+    m_Script.events.clear();
+    device.FrameUpdateAfterLateUpdate();
+    EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventGraphicsThreadIdle,
+                                         kVRDeviceEventAfterLateUpdate, kVRDeviceEventAfterFrameUpdate}));
+}
+
+TEST_F(VRDeviceTest, SyncModeOneDrainsAtTheEndOfTheFrame)
+{
+    m_Script.block.frameSyncMode = 1;
+    VRDevice& device = MakeInitialised();
+    device.EndOfFrame();
+    EXPECT_EQ(m_Script.EventCodes(),
+        (std::vector<int32_t>{kVRDeviceEventGraphicsThreadIdle, kVRDeviceEventEndOfFrame}));
+    EXPECT_TRUE(device.GetFrameEnded());
+}
+
+TEST_F(VRDeviceTest, AnInactiveDeviceSendsNoFrameEvents)
+{
+    VRDevice& device = MakeInitialised(false);
+    device.FrameUpdateBeforeInput();
+    device.FixedUpdate();
+    device.FrameUpdateAfterLateUpdate();
+    device.EndOfFrame();
+    device.AfterFrame();
+    EXPECT_TRUE(m_Script.events.empty());
+    EXPECT_EQ(device.GetCallbacks().frameCounter, 0u);
+}
+
+TEST_F(VRDeviceTest, PauseNegotiationFollowsTheStrongestRequest)
+{
+    struct Row
+    {
+        bool runInBackground;
+        int32_t current;
+        int32_t requested;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {false, 1, 2, true},  // 1 -> 2 is always allowed, and stored nowhere
+        {false, 0, 2, true},
+        {false, 0, 1, true},
+        {true, 1, 2, true},   // even a device that must run in the background allows 1 -> 2
+        {true, 0, 2, false},  // every other request of the application is refused
+        {true, 2, 0, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.runInBackground << " " << row.current << " -> " << row.requested);
+        m_Script.block.requiresRunInBackground = row.runInBackground;
+        VRDevice device(&m_Definition);
+        ASSERT_TRUE(device.Initialise(true));
+        EXPECT_EQ(device.CanChangePlayerState(row.current, row.requested), row.allowed);
+        device.Shutdown();
+    }
+
+}
+
+TEST_F(VRDeviceTest, ResumingSendsThePauseEventsToBothThreads)
+{
+    VRDevice& device = MakeInitialised();
+    device.SetPaused(true);
+    device.SetPaused(false);
+    EXPECT_EQ(m_Script.events, (std::vector<std::pair<int32_t, uint32_t>>{
+                                   {kVRDeviceEventPaused, 1u}, {kVRDeviceEventPaused, 0u}}));
+}
+
+TEST_F(VRDeviceTest, ShowDeviceViewAndRecenterSendTheirEventsWhenActive)
+{
+    VRDevice& device = MakeInitialised();
+    device.SetShowDeviceView(true); // unchanged
+    device.SetShowDeviceView(false);
+    device.Recenter();
+    EXPECT_EQ(m_Script.events, (std::vector<std::pair<int32_t, uint32_t>>{
+                                   {kVRDeviceEventShowDeviceView, 0u}, {kVRDeviceEventRecenter, 0u}}));
+    EXPECT_FALSE(device.GetShowDeviceView());
+}

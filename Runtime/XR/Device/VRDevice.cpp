@@ -1,0 +1,520 @@
+#include "Runtime/XR/Device/VRDevice.h"
+
+#include <cmath>
+#include <cstring>
+#include <chrono>
+#include <thread>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Startup/PlayerLifecycle.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/XR/Device/VRDeviceEvents.h"
+#include "Runtime/XR/Device/VRDeviceManager.h"
+
+namespace
+{
+constexpr float kVRSettingEpsilon = 1e-6f;
+constexpr float kVRMinResolutionScale = 0.01f;
+constexpr float kVRMaxResolutionScale = 10.0f;
+constexpr float kVRDefaultStereoSeparation = 0.064f;
+
+// The player-loop entries the device fills: two free slots of the walk and the three XR hooks the
+// player's own slot bodies call.
+constexpr int32_t kVRLoopSlotBeforeInput = 28;
+constexpr int32_t kVRLoopSlotFixedUpdate = 45;
+
+uint32_t VRFloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+int32_t VRRoundedSize(int32_t size, float scale)
+{
+    // The block's size comes from device code: keep the product a valid int.
+    const double scaled = std::floor(static_cast<double>(size) * scale + 0.5);
+    if (!(scaled > 0.0))
+        return 0;
+    return scaled >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(scaled);
+}
+
+// Each hook fetches the published interface again, so an unloaded device is never called.
+void VRHookBeforeInput() { GetVRDeviceInterface().FrameUpdateBeforeInput(); }
+void VRHookFixedUpdate()
+{
+    if (IsWorldPlayingThisFrame())
+        GetVRDeviceInterface().FixedUpdate();
+}
+void VRHookAfterLateUpdate() { GetVRDeviceInterface().FrameUpdateAfterLateUpdate(); }
+void VRHookEndOfFrame()
+{
+    if (IsRenderingEnabled())
+        GetVRDeviceInterface().EndOfFrame();
+}
+void VRHookAfterFrame()
+{
+    if (IsRenderingEnabled())
+        GetVRDeviceInterface().AfterFrame();
+}
+} // namespace
+
+VRDevice::VRDevice(const QueltVRDeviceDefinition* definition) : m_Definition(definition)
+{
+    std::memset(&m_Callbacks, 0, sizeof(m_Callbacks));
+}
+
+VRDevice::~VRDevice() = default;
+
+core::string VRDevice::GetFamily() const
+{
+    const std::string_view name = QueltVRDefinitionText(m_Definition->name);
+    return core::string(name.data(), name.size());
+}
+
+core::string VRDevice::GetModel() const
+{
+    // Device code writes the model name: it may fill all 64 bytes without a terminator.
+    return core::string(m_Callbacks.modelName, strnlen(m_Callbacks.modelName, sizeof(m_Callbacks.modelName)));
+}
+
+int32_t VRDevice::GetEyeTextureWidth() const
+{
+    if (m_Callbacks.eyeTextureWidth != 0)
+        return VRRoundedSize(m_Callbacks.eyeTextureWidth, m_EyeTextureResolutionScale);
+    return GetFrameScreenServices().GetScreenWidth();
+}
+
+int32_t VRDevice::GetEyeTextureHeight() const
+{
+    if (m_Callbacks.eyeTextureHeight != 0)
+        return VRRoundedSize(m_Callbacks.eyeTextureHeight, m_EyeTextureResolutionScale);
+    return GetFrameScreenServices().GetScreenHeight();
+}
+
+float VRDevice::GetStereoSeparation() const
+{
+    return kVRDefaultStereoSeparation;
+}
+
+bool VRDevice::GetRequiresRunInBackground() const
+{
+    return m_Active && m_Callbacks.requiresRunInBackground;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void VRDevice::SetEyeTextureResolutionScale(float scale)
+{
+    // Scripts set this: a NaN or an out-of-range value would reach the texture sizes, so the stored
+    // value is clamped as the textures are.
+    if (!(scale >= kVRMinResolutionScale))
+        scale = kVRMinResolutionScale;
+    else if (scale > kVRMaxResolutionScale)
+        scale = kVRMaxResolutionScale;
+    if (std::fabs(scale - m_EyeTextureResolutionScale) <= kVRSettingEpsilon)
+        return;
+    m_EyeTextureResolutionScale = scale;
+    if (m_Active)
+    {
+        SendDeviceEventFloat(kVRDeviceEventResolutionScale, scale);
+        m_EyeTexturesDirty = true;
+    }
+}
+
+void VRDevice::SetRenderViewportScale(float scale)
+{
+    if (!m_FrameEnded)
+    {
+        ReportError("Cannot change renderViewportScale while cameras are rendering!");
+        return;
+    }
+    if (!(scale >= 0.0f))
+        scale = 0.0f;
+    else if (scale > 1.0f)
+        scale = 1.0f;
+    if (std::fabs(scale - m_RenderViewportScale) <= kVRSettingEpsilon)
+        return;
+    m_RenderViewportScale = scale;
+    SendDeviceEventFloat(kVRDeviceEventRenderViewportScale, scale);
+}
+
+void VRDevice::SetOcclusionMaskScale(float scale)
+{
+    if (!(scale >= 1.0f))
+        scale = 1.0f;
+    if (std::fabs(scale - m_OcclusionMaskScale) <= kVRSettingEpsilon)
+        return;
+    m_OcclusionMaskScale = scale;
+    if (m_Active && m_Callbacks.occlusionMaskScaleChanged != nullptr)
+        m_Callbacks.occlusionMaskScaleChanged(scale);
+}
+
+void VRDevice::SetShowDeviceView(bool show)
+{
+    if (show == m_ShowDeviceView)
+        return;
+    m_ShowDeviceView = show;
+    m_ShowDeviceViewChanged = true;
+    if (m_Active)
+        SendDeviceEvent(kVRDeviceEventShowDeviceView, show ? 1u : 0u);
+}
+
+void VRDevice::Recenter()
+{
+    if (m_Active)
+        SendDeviceEvent(kVRDeviceEventRecenter, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and the graphics thread
+
+void VRDevice::SendDeviceEvent(int32_t code, uint32_t argument) const
+{
+    if (m_Callbacks.eventFunction != nullptr)
+        m_Callbacks.eventFunction(code, argument);
+}
+
+void VRDevice::SendDeviceEventFloat(int32_t code, float argument) const
+{
+    SendDeviceEvent(code, VRFloatBits(argument));
+}
+
+void VRDevice::SendGraphicsEvent(int32_t event, uint32_t data) const
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->IssueVRDeviceEvent(event, data);
+}
+
+void VRDevice::DrainGraphicsThread()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->WaitOnCPUFence(device->InsertCPUFence());
+    SendDeviceEvent(kVRDeviceEventGraphicsThreadIdle, 0);
+}
+
+void VRDevice::OnGraphicsThreadEvent(int32_t event, uint32_t data)
+{
+    if (m_Callbacks.graphicsEventFunction != nullptr)
+        m_Callbacks.graphicsEventFunction(event, data, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+bool VRDevice::Initialise(bool enable)
+{
+    if (m_Definition->initialize != nullptr && !m_Definition->initialize(&m_Callbacks, enable))
+        return false;
+    SetEyeTextureResolutionScale(1.0f + m_Callbacks.renderScaleIncrement);
+    if (enable != m_Enabled)
+    {
+        m_Enabled = enable;
+        if (enable)
+            Activate();
+        else
+            Deactivate();
+    }
+    InstallPlayerLoopHooks(true);
+    return true;
+}
+
+void VRDevice::SetEnabled(bool enable)
+{
+    if (enable == m_Enabled)
+        return;
+    m_Enabled = enable;
+    if (enable)
+        Activate();
+    else
+        Deactivate();
+}
+
+void VRDevice::InstallPlayerLoopHooks(bool install)
+{
+    SetPlayerLoopEntry(kVRLoopSlotBeforeInput, install ? &VRHookBeforeInput : nullptr);
+    SetPlayerLoopEntry(kVRLoopSlotFixedUpdate, install ? &VRHookFixedUpdate : nullptr);
+    SetPlayerLoopEntry(kPlayerLoopHookXRBeforeRender, install ? &VRHookAfterLateUpdate : nullptr);
+    SetPlayerLoopEntry(kPlayerLoopHookXREndOfFrame, install ? &VRHookEndOfFrame : nullptr);
+    SetPlayerLoopEntry(kPlayerLoopHookXRFrame, install ? &VRHookAfterFrame : nullptr);
+}
+
+void VRDevice::FireAspectCallbacks()
+{
+    m_AspectCallbacks.Invoke(m_Callbacks.aspect);
+}
+
+void VRDevice::Activate()
+{
+    m_Present = m_Definition->isPresent != nullptr && m_Definition->isPresent();
+    m_UserPresence = m_Callbacks.userPresence != nullptr ? m_Callbacks.userPresence() : -1;
+    m_ShowDeviceView = true;
+    m_Callbacks.frameCounter = 0;
+    if (!m_Enabled || !m_Present)
+        return;
+    if (m_Definition->getGraphicsExtensions != nullptr && m_GraphicsRequirementsMissing)
+        ReportWarning("If your machine has multiple graphics adapters, Quelt may have created a WindowContext on the "
+                      "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
+    SendGraphicsEvent(kVRGraphicsEventActivate, 0);
+    DrainGraphicsThread();
+    if (m_Callbacks.updateDeviceInfo != nullptr)
+    {
+        const float previousAspect = m_Callbacks.aspect;
+        m_Callbacks.updateDeviceInfo(&m_Callbacks, previousAspect);
+        if (m_Callbacks.aspect != previousAspect)
+            FireAspectCallbacks();
+    }
+    SendDeviceEvent(kVRDeviceEventActivated, 0);
+    const bool created = CreateEyeTextures();
+    m_Active = true;
+    if (!created)
+        Deactivate();
+}
+
+void VRDevice::Deactivate()
+{
+    ReleaseEyeTextures();
+    if (HasGfxDevice() && m_Active)
+    {
+        SendGraphicsEvent(kVRGraphicsEventDeactivate, 0);
+        DrainGraphicsThread();
+        SendDeviceEvent(kVRDeviceEventDeactivated, 0);
+        m_Active = false;
+    }
+    else
+    {
+        // Without a graphics device there is nothing to drain, but the device stops all the same.
+        if (m_Active)
+            SendDeviceEvent(kVRDeviceEventDeactivated, 0);
+        m_Active = false;
+    }
+    m_StereoRenderingEnabled = true;
+}
+
+void VRDevice::Shutdown()
+{
+    InstallPlayerLoopHooks(false);
+    Deactivate();
+    if (HasGfxDevice())
+    {
+        if (m_Callbacks.graphicsEventFunction != nullptr)
+            SendGraphicsEvent(kVRGraphicsEventShutdown, 0);
+        DrainGraphicsThread();
+    }
+    SendDeviceEvent(kVRDeviceEventShutdown, 0);
+}
+
+void VRDevice::UpdatePresence()
+{
+    const bool wasPresent = m_Present;
+    if (m_Callbacks.reloadQuery != nullptr && m_Callbacks.reloadQuery())
+    {
+        Deactivate();
+        Activate();
+    }
+    m_Present = m_Definition->isPresent != nullptr && m_Definition->isPresent();
+    const int32_t previousUserPresence = m_UserPresence;
+    m_UserPresence = m_Callbacks.userPresence != nullptr ? m_Callbacks.userPresence() : -1;
+    if (previousUserPresence != -1 && m_UserPresence != previousUserPresence)
+        m_UserPresenceCallbacks.Invoke(m_UserPresence);
+    if (m_Present != wasPresent)
+    {
+        if (!m_Present)
+            std::memset(m_Callbacks.modelName, 0, sizeof(m_Callbacks.modelName));
+        else if (m_Callbacks.updateDeviceInfo != nullptr)
+            m_Callbacks.updateDeviceInfo(&m_Callbacks, m_Callbacks.aspect);
+    }
+    if (!m_Present)
+    {
+        if (m_Active)
+            Deactivate();
+        if (m_Enabled)
+            m_ReloadPending = true;
+    }
+    else if (m_ReloadPending)
+    {
+        m_ReloadPending = false;
+        dynamic_array<core::string> names(kMemVR);
+        names.push_back(GetFamily());
+        LoadVRDeviceByName(names, m_Enabled);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame steps
+
+void VRDevice::FrameUpdateBeforeInput()
+{
+    if (m_Active)
+        SendDeviceEvent(kVRDeviceEventFrameBegin, m_Callbacks.frameCounter);
+}
+
+void VRDevice::FixedUpdate()
+{
+    if (m_Active)
+        SendDeviceEvent(kVRDeviceEventFixedUpdate, 0);
+}
+
+void VRDevice::FrameUpdateAfterLateUpdate()
+{
+    if (!m_Active)
+        return;
+    if (m_ShowDeviceViewChanged)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        m_ShowDeviceViewChanged = false;
+    }
+    if (m_Callbacks.frameSyncMode == 2)
+    {
+        // The fence AfterFrame inserted: the graphics thread has finished the previous frame.
+        if (m_CpuFence != 0)
+        {
+            if (GfxDevice* device = GetGfxDevice())
+                device->WaitOnCPUFence(m_CpuFence);
+        }
+        m_CpuFence = 0;
+        SendDeviceEvent(kVRDeviceEventGraphicsThreadIdle, 0);
+    }
+    SendGraphicsEvent(kVRGraphicsEventAfterLateUpdate, m_Callbacks.frameCounter);
+    SendDeviceEvent(kVRDeviceEventAfterLateUpdate, m_Callbacks.frameCounter);
+    if (m_EyeTexturesDirty)
+    {
+        if (m_StereoRenderingEnabled)
+        {
+            ReleaseEyeTextures();
+            if (!CreateEyeTextures())
+                Deactivate();
+        }
+        m_EyeTexturesDirty = false;
+    }
+    SendDeviceEvent(kVRDeviceEventAfterFrameUpdate, 0);
+}
+
+void VRDevice::EndOfFrame()
+{
+    if (!m_Active)
+        return;
+    SendGraphicsEvent(kVRGraphicsEventEndOfFrame, m_Callbacks.frameCounter);
+    if (m_Callbacks.frameSyncMode == 1)
+        DrainGraphicsThread();
+    SendDeviceEvent(kVRDeviceEventEndOfFrame, m_Callbacks.frameCounter);
+    m_FrameEnded = true;
+}
+
+void VRDevice::AfterFrame()
+{
+    if (!m_Active)
+        return;
+    SendGraphicsEvent(kVRGraphicsEventAfterFrame, m_Callbacks.frameCounter);
+    SendDeviceEvent(kVRDeviceEventAfterFrame, m_Callbacks.frameCounter);
+    if (m_Callbacks.frameSyncMode == 2)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            m_CpuFence = device->InsertCPUFence();
+    }
+    ++m_Callbacks.frameCounter;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause
+
+void VRDevice::SetPaused(bool paused)
+{
+    if (!m_Active)
+        return;
+    if (!paused)
+    {
+        GfxDevice* device = GetGfxDevice();
+        if (device != nullptr && !device->IsValidState())
+            ReportError("Could not recreate VR window because GfxDevice is in an invalid state (device lost)");
+    }
+    SendDeviceEvent(kVRDeviceEventPaused, paused ? 1u : 0u);
+    SendGraphicsEvent(kVRGraphicsEventPaused, paused ? 1u : 0u);
+}
+
+bool VRDevice::GetShouldPause() const
+{
+    return m_Callbacks.pauseQuery != nullptr && m_Callbacks.pauseQuery();
+}
+
+void VRDevice::HandlePause()
+{
+    if (m_Callbacks.pauseQuery == nullptr)
+        return;
+    const bool pause = GetShouldPause();
+    if (!GetRunInBackground() || m_Callbacks.pauseEvenWhenFocused)
+    {
+        // The player's pause request asks CanChangePlayerState, which must know the request is
+        // the device's own.
+        m_InOwnPauseChange = true;
+        SetPlayerPauseState(pause ? 1 : 0, true);
+        m_InOwnPauseChange = false;
+        if (pause)
+        {
+            if (m_Callbacks.waitWhilePaused != nullptr)
+                m_Callbacks.waitWhilePaused();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return;
+    }
+    // Running in the background: the player keeps running, only the eyes stop.
+    if (pause && m_StereoRenderingEnabled)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            device->Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        m_StereoRenderingEnabled = false;
+        ReleaseEyeTextures();
+    }
+    else if (!pause && !m_StereoRenderingEnabled)
+    {
+        CreateEyeTextures();
+        m_StereoRenderingEnabled = true;
+    }
+}
+
+bool VRDevice::CanChangePlayerState(int32_t current, int32_t requested)
+{
+    if (m_InOwnPauseChange)
+    {
+        m_DeviceRequestedState = requested;
+    }
+    else
+    {
+        if (requested == 2 && current == 1)
+            return true;
+        if (m_Active && m_Callbacks.requiresRunInBackground)
+            return false;
+        m_AppRequestedState = requested;
+    }
+    const int32_t strongest = m_DeviceRequestedState > m_AppRequestedState ? m_DeviceRequestedState : m_AppRequestedState;
+    return requested >= strongest;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eye textures
+
+bool VRDevice::CreateEyeTextures()
+{
+    if (m_Callbacks.eyeTextureSetCount == 0)
+        return true;
+    if (m_Callbacks.eyeTextureWidth == 0 || m_Callbacks.eyeTextureHeight == 0)
+    {
+        m_Callbacks.eyeTextureWidth = GetFrameScreenServices().GetScreenWidth() / 2;
+        m_Callbacks.eyeTextureHeight = GetFrameScreenServices().GetScreenHeight();
+    }
+    DrainGraphicsThread();
+    return true;
+}
+
+void VRDevice::ReleaseEyeTextures()
+{
+}

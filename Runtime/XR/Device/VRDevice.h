@@ -1,0 +1,156 @@
+#pragma once
+// One loaded XR device behind the engine's VRDeviceInterface: the device kind's definition, the
+// block the device's initialise function filled, and the settings and state the engine keeps for
+// it. The device manager creates it from a registered definition, publishes it, initialises it once
+// graphics exist, and shuts it down and destroys it when it unloads the device.
+//
+// The device talks to its back end through the block's functions and main-thread events (codes in
+// VRDeviceEvents.h) and to the graphics thread through the device's XR event in the command
+// stream; before the graphics thread could see a change to what it reads, the main thread drains
+// it with a CPU fence. Main thread, except OnGraphicsThreadEvent.
+#include <cstdint>
+
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/XR/Devices/QueltVRDeviceDefinition.h"
+#include "Runtime/XR/Devices/VRDeviceCallbacks.h"
+
+class VRDevice : public VRDeviceInterface
+{
+public:
+    /// Keeps `definition` (owned by the device registry); calls no device function.
+    explicit VRDevice(const QueltVRDeviceDefinition* definition);
+    ~VRDevice() override;
+    VRDevice(const VRDevice&) = delete;
+    VRDevice& operator=(const VRDevice&) = delete;
+
+    // Lifecycle.
+
+    /// Lets the device fill its block (false when it refuses: nothing else happens), takes the
+    /// initial scale, enables or disables, installs the player-loop hooks.
+    bool Initialise(bool enable);
+    /// Activates (true) or deactivates (false) when the flag changes.
+    void SetEnabled(bool enable);
+    /// Becomes active when enabled and present (see the .cpp for the order of its steps).
+    void Activate();
+    void Deactivate() override;
+    void Shutdown() override;
+    /// The per-frame presence check the device manager runs (reload, presence, user presence).
+    void UpdatePresence();
+    /// The per-frame pause step the device manager runs: follows the device's pause query.
+    void HandlePause();
+    /// The device's pause query; false without one.
+    bool GetShouldPause() const;
+
+    // Frame steps, called by the player-loop hooks Initialise installs.
+    void FrameUpdateBeforeInput() override;
+    void FixedUpdate() override;
+    void FrameUpdateAfterLateUpdate() override;
+    void EndOfFrame() override;
+    void AfterFrame() override;
+    void OnGraphicsThreadEvent(int32_t event, uint32_t data) override;
+
+    // Pause negotiation with the player.
+    void SetPaused(bool paused) override;
+    bool CanChangePlayerState(int32_t current, int32_t requested) override;
+    bool GetRequiresRunInBackground() const override;
+
+    // Queries.
+    bool IsModulePresent() const override { return true; }
+    bool IsActive() const override { return m_Active; }
+    bool GetActive() const { return m_Active; }
+    bool GetEnabled() const { return m_Enabled; }
+    bool GetPresent() const { return m_Present; }
+    int32_t GetUserPresence() const { return m_UserPresence; }
+    bool GetShowDeviceView() const { return m_ShowDeviceView; }
+    bool GetStereoRenderingEnabled() const { return m_StereoRenderingEnabled; }
+    bool GetEyeTexturesDirty() const { return m_EyeTexturesDirty; }
+    bool GetFrameEnded() const { return m_FrameEnded; }
+    float GetEyeTextureResolutionScale() const override { return m_EyeTextureResolutionScale; }
+    float GetRenderViewportScale() const override { return m_RenderViewportScale; }
+    float GetOcclusionMaskScale() const { return m_OcclusionMaskScale; }
+    float GetFovZoomFactor() const { return m_FovZoomFactor; }
+    /// The block width times the resolution scale, rounded; the window width when the block has none.
+    int32_t GetEyeTextureWidth() const override;
+    int32_t GetEyeTextureHeight() const override;
+    float GetFieldOfView() const override { return m_Callbacks.fieldOfView; }
+    float GetDeviceAspect() const { return m_Callbacks.aspect; }
+    float GetRefreshRate() const { return m_Active ? m_Callbacks.refreshRate : 0.0f; }
+    bool GetDeviceControlsVSync() const { return m_Active && m_Callbacks.controlsVSync; }
+    bool GetDevicePresents() const { return m_Active && m_Callbacks.presentsFrame; }
+    bool GetDeviceOverridesFieldOfView() const { return m_Active && m_Callbacks.overridesFieldOfView; }
+    bool GetDeviceOverridesStereoSeparation() const { return m_Active && m_Callbacks.overridesStereoSeparation; }
+    bool IsHeadMounted() const { return m_Active && !m_Callbacks.notHeadMounted; }
+    bool HasStereoSeparation() const override { return GetDeviceOverridesStereoSeparation(); }
+    /// The distance between the eyes: 0.064 until input tracking supplies the tracked one.
+    float GetStereoSeparation() const override;
+    bool PacesFramesItself() const override { return GetDeviceControlsVSync(); }
+    bool PresentsFrameItself() const override { return GetDevicePresents(); }
+    bool GetDefinitionFlagB() const { return m_Definition->flagB != 0; }
+    bool GetDefinitionFlagD() const { return m_Definition->flagD != 0; }
+    bool RequiresStereoscopicWindow() const { return m_Definition->stereoscopicWindow != 0; }
+    /// The definition's name (the device family), read within its 64 bytes.
+    core::string GetFamily() const;
+    /// The block's model name, read within its 64 bytes.
+    core::string GetModel() const;
+    const QueltVRDeviceDefinition& GetDefinition() const { return *m_Definition; }
+    /// The block, for the device manager and the tests; device code owns what it writes there.
+    VRDeviceCallbacks& GetCallbacks() { return m_Callbacks; }
+    const VRDeviceCallbacks& GetCallbacks() const { return m_Callbacks; }
+
+    CallbackArray<int32_t>& GetUserPresenceCallbacks() { return m_UserPresenceCallbacks; }
+    CallbackArray<float>& GetAspectCallbacks() { return m_AspectCallbacks; }
+
+    // Settings: a change within 1e-6 of the stored value is no change.
+
+    /// Clamped to 0.01..10, the range the eye textures are made in.
+    void SetEyeTextureResolutionScale(float scale);
+    /// Refused while cameras render this frame; clamped to 0..1.
+    void SetRenderViewportScale(float scale);
+    /// At least 1.
+    void SetOcclusionMaskScale(float scale);
+    void SetShowDeviceView(bool show);
+    /// At least 1.
+    void SetFovZoomFactor(float factor) { m_FovZoomFactor = factor > 1.0f ? factor : 1.0f; }
+    void SetEyeTexturesDirty() override { m_EyeTexturesDirty = true; }
+    void Recenter();
+
+    /// Sends a main-thread event to the device, when it has an event function.
+    void SendDeviceEvent(int32_t code, uint32_t argument) const;
+    void SendDeviceEventFloat(int32_t code, float argument) const;
+
+private:
+    void SendGraphicsEvent(int32_t event, uint32_t data) const;
+    /// Fences the graphics thread, waits until it passed the fence, then sends device event 2.
+    void DrainGraphicsThread();
+    void InstallPlayerLoopHooks(bool install);
+    void FireAspectCallbacks();
+    bool CreateEyeTextures();
+    void ReleaseEyeTextures();
+
+    CallbackArray<int32_t> m_UserPresenceCallbacks;
+    CallbackArray<float> m_AspectCallbacks;
+    const QueltVRDeviceDefinition* m_Definition;
+    VRDeviceCallbacks m_Callbacks;
+    bool m_Enabled = false;
+    bool m_Present = false;
+    int32_t m_UserPresence = -1;
+    bool m_ReloadPending = false;
+    bool m_Active = false;
+    bool m_StereoRenderingEnabled = true;
+    bool m_ShowDeviceViewChanged = false;
+    bool m_ShowDeviceView = true;
+    bool m_EyeTexturesDirty = false;
+    float m_EyeTextureResolutionScale = 1.0f;
+    float m_RenderViewportScale = 1.0f;
+    float m_OcclusionMaskScale = 1.0f;
+    int32_t m_CurrentEye = -1;
+    uint32_t m_CpuFence = 0;
+    bool m_InOwnPauseChange = false;
+    int32_t m_DeviceRequestedState = 0;
+    int32_t m_AppRequestedState = 0;
+    bool m_GraphicsRequirementsMissing = false;
+    bool m_FrameEnded = true;
+    float m_FovZoomFactor = 1.0f;
+};

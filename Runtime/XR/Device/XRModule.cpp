@@ -1,0 +1,34 @@
+// The XR module's place among the optional modules: its registration function fills the VR slot
+// during static initialisation, and when the core registers the modules it adds the device
+// manager's creation and clean-up to the module lifecycle lists.
+#include "Runtime/XR/Device/XRModule.h"
+
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/XR/Device/VRDeviceManager.h"
+
+namespace
+{
+struct XRModuleInstallation
+{
+    XRModuleInstallation() { SetModuleRegistrationHook(kModuleSlotVR1, &RegisterVRCallbacks); }
+};
+XRModuleInstallation s_XRModuleInstallation;
+
+void InitializeXRModule()
+{
+    CreateVRDeviceManager();
+}
+
+void CleanupXRModule()
+{
+    DestroyVRDeviceManager();
+}
+} // namespace
+
+void RegisterVRCallbacks()
+{
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    callbacks.initialize.Register(&InitializeXRModule);
+    callbacks.cleanup.Register(&CleanupXRModule);
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The XR module's registration among the optional modules (slot kModuleSlotVR1). Main thread.
+
+/// Appends the device manager's creation to the engine-initialisation list and its clean-up to the
+/// engine-cleanup list of ModuleCallbacks; a full list is reported and that entry left out.
+void RegisterVRCallbacks();

@@ -1,0 +1,43 @@
+#include "Runtime/XR/Devices/BuiltinVRDevices.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Plugins/PluginAPI.h"
+#include "Runtime/Core/Plugins/PluginInterfaceRegistry.h"
+#include "Runtime/XR/Devices/QueltVRDeviceDefinition.h"
+
+namespace
+{
+const QueltVRDeviceRegistration* FindRegistration(PluginInterfaceRegistry* registry)
+{
+    if (registry == nullptr || registry->GetInterfaceSplit == nullptr)
+        return nullptr;
+    return static_cast<const QueltVRDeviceRegistration*>(
+        registry->GetInterfaceSplit(kQueltVRDeviceRegistrationIDHigh, kQueltVRDeviceRegistrationIDLow));
+}
+} // namespace
+
+void RegisterBuiltinDevices()
+{
+    PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+    RegisterStereoDisplayDevice(registry);
+    RegisterMockHMDDevice(registry);
+
+    const QueltVRDeviceRegistration* registration = FindRegistration(registry);
+    if (registration == nullptr || registration->RegisterDevice == nullptr)
+        return;
+    QueltVRDeviceDefinition none;
+    std::memset(&none, 0, sizeof(none));
+    SetQueltVRDefinitionText(none.name, "None");
+    SetQueltVRDefinitionText(none.displayName, "None");
+    registration->RegisterDevice(none);
+}
+
+bool RegisterBuiltinDefinition(PluginInterfaceRegistry* registry, const QueltVRDeviceDefinition& definition)
+{
+    const QueltVRDeviceRegistration* registration = FindRegistration(registry);
+    if (registration == nullptr || registration->RegisterDevice == nullptr)
+        return false;
+    registration->RegisterDevice(definition);
+    return true;
+}
