@@ -9,6 +9,8 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Services/AsyncUploadServices.h"
 #include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -644,6 +646,13 @@ const Rectf& GetStereoEyeRect(GfxDevice& device, int32_t eye)
 int32_t GetActiveStereoEye(GfxDevice& device)
 {
     return device.GetActiveEye();
+}
+
+void GfxDevice::IssueVRDeviceEvent(int32_t eventKind, uint32_t value)
+{
+    // The device that executes commands hands the XR event to the XR device on its own thread: the
+    // threaded client records it, and the worker's replay of the record lands here, in command order.
+    GetVRDeviceInterface().OnGraphicsThreadEvent(eventKind, value);
 }
 
 void IssueVRDeviceEventFloat(GfxDevice& device, int32_t eventKind, float value)

@@ -202,8 +202,26 @@ void VRDevice::DrainGraphicsThread()
 
 void VRDevice::OnGraphicsThreadEvent(int32_t event, uint32_t data)
 {
+    // The executing device: this runs where the commands run, so the device is the real one.
+    GfxDevice* device = GetExecutingGfxDevice();
+    if (device != nullptr)
+    {
+        device->BeginPluginEvent();
+        if (device->GetRenderer() == kGfxRendererVulkan)
+        {
+            // The device submits to the runtime from these events: with the hand-off at event 2 the
+            // frame's work must be finished, with the hand-off at event 3 at least flushed.
+            const int32_t handOff = m_Callbacks.vulkanHandOffMode;
+            if (event == kVRGraphicsEventEndOfFrame && handOff == 1)
+                device->FinishRendering();
+            else if (event == kVRGraphicsEventAfterFrame && (handOff == 1 || handOff == 2))
+                device->Flush();
+        }
+    }
     if (m_Callbacks.graphicsEventFunction != nullptr)
         m_Callbacks.graphicsEventFunction(event, data, 0);
+    if (device != nullptr)
+        device->EndPluginEvent();
 }
 
 // ---------------------------------------------------------------------------------------------
