@@ -12,9 +12,12 @@
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/XR/Devices/QueltVRDeviceDefinition.h"
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
+
+class Camera;
 
 class VRDevice : public VRDeviceInterface
 {
@@ -116,11 +119,39 @@ public:
     void SetEyeTexturesDirty() override { m_EyeTexturesDirty = true; }
     void Recenter();
 
+    // Stereo cameras (VRDeviceStereo.cpp). Eyes: 0 left, 1 right, 2 centre.
+
+    bool IsRendering() const override { return m_Active && m_StereoRenderingEnabled; }
+    /// The camera's view, moved half the stereo separation to the eye's side (eye 2 unmoved).
+    bool GetEyeViewMatrix(const Object& camera, int32_t eye, Matrix4x4f& out) const override;
+    /// The eye's projection: the device's own when it gives one, else the camera's frustum shifted
+    /// for convergence; then the field-of-view zoom.
+    bool GetEyeProjectionMatrix(const Object& camera, int32_t eye, Matrix4x4f& out) const override;
+    /// One view and projection whose frustum covers both eyes.
+    bool GetCullingMatrices(const Object& camera, Matrix4x4f& view, Matrix4x4f& projection) const override;
+    /// The normalized eye viewport: the device's, else (0, 0, s, s) for the effective scale.
+    Rectf GetEyeViewportRect(bool ignoreOffset) const;
+    /// The width of the device's eye viewport when it gives one, else the render viewport scale.
+    float GetEffectiveViewportScale() const;
+    /// The viewport of a camera rect `rect` for `eye` in an eye texture `layout` (1, 2 or 4);
+    /// double-wide layouts put the eyes side by side unless the whole target is drawn.
+    Rectf GetEyeViewport(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const;
+    /// The aspect of that viewport on the eye texture, or the device's aspect when it says so.
+    float GetAspect(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const;
+    /// Mode 1 halves a source rect into the eye's side; false for other modes.
+    static bool FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out);
+    /// Scales `projection`'s frustum half-angles down by the zoom factor (1 leaves it unchanged).
+    static void ApplyFovZoom(Matrix4x4f& projection, float zoom);
+    /// Where an occlusion-mesh point (0..1) lands for the occlusion mask scale `scale`.
+    static void MapOcclusionMeshPoint(const float point[2], float scale, float out[2]);
+
     /// Sends a main-thread event to the device, when it has an event function.
     void SendDeviceEvent(int32_t code, uint32_t argument) const;
     void SendDeviceEventFloat(int32_t code, float argument) const;
 
 private:
+    /// The projection of `eye` with the clip planes moved by the offsets, before the zoom.
+    void ComputeEyeProjection(Camera& camera, int32_t eye, float nearOffset, float farOffset, Matrix4x4f& out) const;
     void SendGraphicsEvent(int32_t event, uint32_t data) const;
     /// Fences the graphics thread, waits until it passed the fence, then sends device event 2.
     void DrainGraphicsThread();

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/XR/Device/Tests/XRTestSupport.h"
+#include "Runtime/XR/Device/VRDevice.h"
+#include "Runtime/XR/Devices/BuiltinVRDevices.h"
+
+namespace
+{
+Matrix4x4f VRStereoTestTranslation(float x)
+{
+    Matrix4x4f translation;
+    translation.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+    return translation;
+}
+
+void ExpectMatricesNear(const Matrix4x4f& actual, const Matrix4x4f& expected)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual.GetPtr()[i], expected.GetPtr()[i], 1e-5f) << "element " << i;
+}
+
+// A camera on a GameObject and an unpublished device over the scripted kind (so the camera keeps
+// its own separation and field of view).
+class VRDeviceStereoTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_Camera = MakeCameraObject();
+        m_Camera->SetStereoSeparation(0.064f);
+        m_Camera->SetStereoConvergence(10.0f);
+        CameraComponentTestAccess::SetClipPlanes(*m_Camera, 0.3f, 1000.0f);
+        CameraComponentTestAccess::SetProjection(*m_Camera, false, 60.0f, 5.0f);
+        m_Definition = m_Script.Definition("scripted");
+        m_Device = std::make_unique<VRDevice>(&m_Definition);
+        m_Device->GetCallbacks().eyeTextureWidth = 1000;
+        m_Device->GetCallbacks().eyeTextureHeight = 500;
+        // One texture set: the eyes do not share the window side by side.
+        m_Device->GetCallbacks().eyeTextureSetCount = 1;
+    }
+    void TearDown() override
+    {
+        m_Device.reset();
+        CameraTest::TearDown();
+    }
+
+    Camera* m_Camera = nullptr;
+    ScriptedVRDevice m_Script;
+    QueltVRDeviceDefinition m_Definition = {};
+    std::unique_ptr<VRDevice> m_Device;
+};
+} // namespace
+
+TEST_F(VRDeviceStereoTest, EyeViewsMoveHalfTheSeparationToEachSide)
+{
+    const Matrix4x4f view = m_Camera->GetWorldToCameraMatrix();
+    Matrix4x4f left;
+    Matrix4x4f right;
+    Matrix4x4f centre;
+    ASSERT_TRUE(m_Device->GetEyeViewMatrix(*m_Camera, 0, left));
+    ASSERT_TRUE(m_Device->GetEyeViewMatrix(*m_Camera, 1, right));
+    ASSERT_TRUE(m_Device->GetEyeViewMatrix(*m_Camera, 2, centre));
+    ExpectMatricesNear(left, view * VRStereoTestTranslation(0.032f));
+    ExpectMatricesNear(right, view * VRStereoTestTranslation(-0.032f));
+    ExpectMatricesNear(centre, view);
+
+    // A display that swaps the eye offset moves each eye to the other side.
+    m_Device->GetCallbacks().swapEyeOffset = true;
+    ASSERT_TRUE(m_Device->GetEyeViewMatrix(*m_Camera, 0, left));
+    ExpectMatricesNear(left, view * VRStereoTestTranslation(-0.032f));
+}
+
+TEST_F(VRDeviceStereoTest, EyeProjectionsShiftTheFrustumForConvergence)
+{
+    Matrix4x4f left;
+    ASSERT_TRUE(m_Device->GetEyeProjectionMatrix(*m_Camera, 0, left));
+    const float nearClip = 0.3f;
+    const float top = nearClip * std::tan(30.0f * 3.1415927f / 180.0f);
+    const float aspect = 2.0f; // the 1000 x 500 eye texture
+    const float shift = -0.5f * 0.064f * nearClip / 10.0f;
+    Matrix4x4f expected;
+    expected.SetFrustum(-top * aspect - shift, top * aspect - shift, -top, top, nearClip, 1000.0f);
+    ExpectMatricesNear(left, expected);
+
+    Matrix4x4f centre;
+    ASSERT_TRUE(m_Device->GetEyeProjectionMatrix(*m_Camera, 2, centre));
+    expected.SetFrustum(-top * aspect, top * aspect, -top, top, nearClip, 1000.0f);
+    ExpectMatricesNear(centre, expected);
+}
+
+TEST_F(VRDeviceStereoTest, AFieldOfViewZoomOfTwoHalvesEveryHalfAngle)
+{
+    Matrix4x4f plain;
+    ASSERT_TRUE(m_Device->GetEyeProjectionMatrix(*m_Camera, 1, plain));
+    m_Device->SetFovZoomFactor(2.0f);
+    Matrix4x4f zoomed;
+    ASSERT_TRUE(m_Device->GetEyeProjectionMatrix(*m_Camera, 1, zoomed));
+    const FrustumExtents before = DecomposeProjection(plain);
+    const FrustumExtents after = DecomposeProjection(zoomed);
+    EXPECT_NEAR(std::atan2(after.left, after.near), std::atan2(before.left, before.near) * 0.5f, 1e-5f);
+    EXPECT_NEAR(std::atan2(after.right, after.near), std::atan2(before.right, before.near) * 0.5f, 1e-5f);
+    EXPECT_NEAR(std::atan2(after.top, after.near), std::atan2(before.top, before.near) * 0.5f, 1e-5f);
+    EXPECT_NEAR(after.far, before.far, 1e-2f);
+
+    // Within 1e-6 of 1 the matrix is left exactly as it is.
+    Matrix4x4f kept = plain;
+    VRDevice::ApplyFovZoom(kept, 1.0000005f);
+    EXPECT_EQ(std::memcmp(kept.GetPtr(), plain.GetPtr(), sizeof(float) * 16), 0);
+}
+
+TEST_F(VRDeviceStereoTest, TheDevicesOwnProjectionIsUsedWhenItGivesOne)
+{
+    ScopedEnabledVRDevices enabled({"split"});
+    RegisterBuiltinDevices();
+    const QueltVRDeviceDefinition* split = GetVRDeviceRegistry().FindDeviceDefinition("split");
+    ASSERT_NE(split, nullptr);
+    VRDevice device(split);
+    ASSERT_TRUE(device.Initialise(false));
+    Matrix4x4f fromDevice;
+    ASSERT_TRUE(device.GetCallbacks().projectionOverride(0, fromDevice.GetPtr(), 0.3f, 1000.0f));
+    Matrix4x4f projection;
+    ASSERT_TRUE(device.GetEyeProjectionMatrix(*m_Camera, 0, projection));
+    ExpectMatricesNear(projection, fromDevice);
+    device.Shutdown();
+}
+
+TEST_F(VRDeviceStereoTest, TheCullingFrustumStartsBehindTheEyesAndCoversBoth)
+{
+    Matrix4x4f centre;
+    ASSERT_TRUE(m_Device->GetEyeViewMatrix(*m_Camera, 2, centre));
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    ASSERT_TRUE(m_Device->GetCullingMatrices(*m_Camera, view, projection));
+    const float distance = 0.032f / std::tan(30.0f * 3.1415927f / 180.0f);
+    const Vector3f ahead(0.0f, 0.0f, 5.0f);
+    EXPECT_NEAR(std::fabs(view.MultiplyPoint3(ahead).z) - std::fabs(centre.MultiplyPoint3(ahead).z), distance, 1e-4f);
+    // The clip planes move out by the length of the offset vector (d, d, d).
+    const FrustumExtents planes = DecomposeProjection(projection);
+    EXPECT_NEAR(planes.near, 0.3f + distance * std::sqrt(3.0f), 1e-3f);
+}
+
+TEST_F(VRDeviceStereoTest, EyeViewportsFollowTheViewportScaleAndTheLayout)
+{
+    struct Row
+    {
+        Rectf rect;
+        int32_t eye;
+        bool wholeTarget;
+        int32_t layout;
+        float viewportScale;
+        Rectf expected;
+    };
+    const Row rows[] = {
+        {{0, 0, 1, 1}, 1, false, 2, 1.0f, {0.5f, 0, 0.5f, 1}},   // double-wide: the right half
+        {{0, 0, 1, 1}, 0, false, 2, 1.0f, {0, 0, 0.5f, 1}},
+        {{0, 0, 1, 1}, 1, true, 2, 1.0f, {0, 0, 1, 1}},          // the whole target
+        {{0, 0, 1, 1}, 1, false, 1, 1.0f, {0, 0, 1, 1}},         // one texture per eye
+        {{0.5f, 0, 0.5f, 1}, 0, false, 1, 0.5f, {0.25f, 0, 0.25f, 0.5f}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << "eye " << row.eye << " layout " << row.layout << " scale " << row.viewportScale);
+        m_Device->SetRenderViewportScale(row.viewportScale);
+        const Rectf viewport = m_Device->GetEyeViewport(row.rect, row.eye, row.wholeTarget, row.layout);
+        EXPECT_FLOAT_EQ(viewport.x, row.expected.x);
+        EXPECT_FLOAT_EQ(viewport.y, row.expected.y);
+        EXPECT_FLOAT_EQ(viewport.width, row.expected.width);
+        EXPECT_FLOAT_EQ(viewport.height, row.expected.height);
+    }
+}
+
+TEST_F(VRDeviceStereoTest, TheAspectIsTheViewportsOnTheEyeTextureOrTheDevicesWhenActive)
+{
+    EXPECT_FLOAT_EQ(m_Device->GetAspect(Rectf(0, 0, 1, 1), 0, false, 1), 2.0f);
+    EXPECT_FLOAT_EQ(m_Device->GetAspect(Rectf(0, 0, 1, 1), 0, false, 2), 1.0f);
+    // Without eye texture sets and without a stereoscopic window the eyes share the target.
+    m_Device->GetCallbacks().eyeTextureSetCount = 0;
+    EXPECT_FLOAT_EQ(m_Device->GetAspect(Rectf(0, 0, 1, 1), 0, false, 1), 1.0f);
+    m_Script.block.useDeviceAspect = true;
+    m_Script.block.aspect = 0.9f;
+    ASSERT_TRUE(m_Device->Initialise(true));
+    EXPECT_FLOAT_EQ(m_Device->GetAspect(Rectf(0, 0, 1, 1), 0, false, 1), 0.9f);
+    m_Device->Shutdown();
+}
+
+TEST(VRDeviceStereo, FitViewportHalvesOnlyInModeOne)
+{
+    Rectf out;
+    ASSERT_TRUE(VRDevice::FitViewport(1, 1, Rectf(0, 0, 1, 1), out));
+    EXPECT_FLOAT_EQ(out.x, 0.5f);
+    EXPECT_FLOAT_EQ(out.width, 0.5f);
+    EXPECT_FLOAT_EQ(out.height, 1.0f);
+    EXPECT_FALSE(VRDevice::FitViewport(1, 2, Rectf(0, 0, 1, 1), out));
+}
+
+TEST(VRDeviceStereo, TheOcclusionMaskScaleGrowsTheMeshAboutTheEyeCentre)
+{
+    struct Row
+    {
+        float point[2];
+        float scale;
+        float expected[2];
+    };
+    const Row rows[] = {
+        {{0.0f, 0.0f}, 1.5f, {-0.25f, -0.25f}},
+        {{1.0f, 1.0f}, 1.5f, {1.25f, 1.25f}},
+        {{0.5f, 0.5f}, 1.5f, {0.5f, 0.5f}},
+        {{0.2f, 0.9f}, 1.0f, {0.2f, 0.9f}},
+    };
+    for (const Row& row : rows)
+    {
+        float out[2];
+        VRDevice::MapOcclusionMeshPoint(row.point, row.scale, out);
+        EXPECT_FLOAT_EQ(out[0], row.expected[0]);
+        EXPECT_FLOAT_EQ(out[1], row.expected[1]);
+    }
+}

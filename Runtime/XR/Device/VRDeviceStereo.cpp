@@ -1,0 +1,177 @@
+// The stereo camera computations of the VRDevice: per-eye views and projections, the culling
+// frustum of both eyes, eye viewports and aspects, and where the occlusion mesh lands.
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/XR/Device/VRDevice.h"
+
+namespace
+{
+constexpr float kVRZoomEpsilon = 1e-6f;
+constexpr float kVRDegreesToRadians = 3.1415927f / 180.0f;
+
+Camera& VRCameraOf(const Object& camera)
+{
+    // The camera path hands its Camera as an Object: Core knows no cameras.
+    return static_cast<Camera&>(const_cast<Object&>(camera));
+}
+
+Matrix4x4f VRTranslation(float x, float y, float z)
+{
+    Matrix4x4f translation;
+    translation.SetTranslate(Vector3f(x, y, z));
+    return translation;
+}
+} // namespace
+
+bool VRDevice::GetEyeViewMatrix(const Object& cameraObject, int32_t eye, Matrix4x4f& out) const
+{
+    Camera& camera = VRCameraOf(cameraObject);
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    if (eye != 0 && eye != 1)
+    {
+        out = view;
+        return true;
+    }
+    float side = eye == 0 ? -0.5f : 0.5f;
+    if (m_Callbacks.swapEyeOffset)
+        side = -side;
+    // The offset applies to world coordinates before the view: V x T(-side x separation).
+    out = view * VRTranslation(-side * camera.GetStereoSeparation(), 0.0f, 0.0f);
+    return true;
+}
+
+void VRDevice::ComputeEyeProjection(Camera& camera, int32_t eye, float nearOffset, float farOffset, Matrix4x4f& out) const
+{
+    const float nearClip = camera.GetNear() + nearOffset;
+    const float farClip = camera.GetFar() + farOffset;
+    if (m_Callbacks.projectionOverride != nullptr && m_Callbacks.projectionOverride(eye, out.GetPtr(), nearClip, farClip))
+        return;
+    const float fov = GetDeviceOverridesFieldOfView() ? GetFieldOfView() : camera.GetFov();
+    const float aspect = GetAspect(camera.GetNormalizedViewportRect(), eye, false, 1);
+    const float top = nearClip * std::tan(fov * 0.5f * kVRDegreesToRadians);
+    float right = top * aspect;
+    float left = -right;
+    if (eye == 0 || eye == 1)
+    {
+        const float side = eye == 0 ? -0.5f : 0.5f;
+        const float convergence = camera.GetStereoConvergence();
+        const float shift = convergence != 0.0f ? side * camera.GetStereoSeparation() * nearClip / convergence : 0.0f;
+        left -= shift;
+        right -= shift;
+    }
+    out.SetFrustum(left, right, -top, top, nearClip, farClip);
+}
+
+void VRDevice::ApplyFovZoom(Matrix4x4f& projection, float zoom)
+{
+    if (!(std::fabs(zoom - 1.0f) > kVRZoomEpsilon))
+        return;
+    FrustumExtents planes = DecomposeProjection(projection);
+    const float nearClip = planes.near;
+    const auto zoomPlane = [nearClip, zoom](float value) {
+        return std::tan(std::atan2(value, nearClip) / zoom) * nearClip;
+    };
+    projection.SetFrustum(zoomPlane(planes.left), zoomPlane(planes.right), zoomPlane(planes.bottom),
+        zoomPlane(planes.top), planes.near, planes.far);
+}
+
+bool VRDevice::GetEyeProjectionMatrix(const Object& cameraObject, int32_t eye, Matrix4x4f& out) const
+{
+    ComputeEyeProjection(VRCameraOf(cameraObject), eye, 0.0f, 0.0f, out);
+    ApplyFovZoom(out, m_FovZoomFactor);
+    return true;
+}
+
+bool VRDevice::GetCullingMatrices(const Object& cameraObject, Matrix4x4f& view, Matrix4x4f& projection) const
+{
+    Camera& camera = VRCameraOf(cameraObject);
+    GetEyeViewMatrix(cameraObject, 2, view);
+    const float separation = camera.GetStereoSeparation();
+    if (m_Callbacks.cullingOverride != nullptr &&
+        m_Callbacks.cullingOverride(view.GetPtr(), projection.GetPtr(), separation))
+        return true;
+    // Move the eye point back along the view direction until one frustum holds both eyes'.
+    const float halfAngle = camera.GetFov() * 0.5f * kVRDegreesToRadians;
+    const float distance = separation * 0.5f / std::tan(halfAngle);
+    Vector3f offset(distance, distance, distance);
+    if (const Transform* transform = GetTransformOfObject(&camera))
+    {
+        const Vector3f scale = transform->GetLossyScale();
+        offset = Vector3f(offset.x * scale.x, offset.y * scale.y, offset.z * scale.z);
+    }
+    view = view * VRTranslation(-offset.x * view.Get(2, 0), -offset.y * view.Get(2, 1), -offset.z * view.Get(2, 2));
+    const float moved = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    ComputeEyeProjection(camera, 2, moved, moved, projection);
+    ApplyFovZoom(projection, m_FovZoomFactor);
+    return true;
+}
+
+float VRDevice::GetEffectiveViewportScale() const
+{
+    if (m_Callbacks.eyeViewportRect != nullptr)
+    {
+        float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        m_Callbacks.eyeViewportRect(0, rect);
+        return rect[2];
+    }
+    return m_RenderViewportScale;
+}
+
+Rectf VRDevice::GetEyeViewportRect(bool ignoreOffset) const
+{
+    if (m_Callbacks.eyeViewportRect != nullptr)
+    {
+        float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        m_Callbacks.eyeViewportRect(ignoreOffset ? 1 : 0, rect);
+        return ignoreOffset ? Rectf(0.0f, 0.0f, rect[2], rect[3]) : Rectf(rect[0], rect[1], rect[2], rect[3]);
+    }
+    const float scale = GetEffectiveViewportScale();
+    return Rectf(0.0f, 0.0f, scale, scale);
+}
+
+Rectf VRDevice::GetEyeViewport(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const
+{
+    const Rectf base = GetEyeViewportRect(false);
+    Rectf viewport(rect.x * base.width + base.x, rect.y * base.height + base.y, base.width * rect.width,
+        base.height * rect.height);
+    const bool sideBySide =
+        layout == 2 || (m_Definition->stereoscopicWindow == 0 && m_Callbacks.eyeTextureSetCount == 0);
+    if (sideBySide && !wholeTarget)
+    {
+        viewport.x = viewport.x * 0.5f + static_cast<float>(eye) * 0.5f;
+        viewport.width *= 0.5f;
+    }
+    return viewport;
+}
+
+float VRDevice::GetAspect(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const
+{
+    if (m_Active && m_Callbacks.useDeviceAspect)
+        return m_Callbacks.aspect;
+    const Rectf viewport = GetEyeViewport(rect, eye, wholeTarget, layout);
+    const float height = static_cast<float>(GetEyeTextureHeight()) * viewport.height;
+    if (!(height > 0.0f))
+        return 1.0f;
+    return static_cast<float>(GetEyeTextureWidth()) * viewport.width / height;
+}
+
+bool VRDevice::FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out)
+{
+    if (mode != 1)
+        return false;
+    out = Rectf((static_cast<float>(eye) + source.x) * 0.5f, source.y, source.width * 0.5f, source.height);
+    return true;
+}
+
+void VRDevice::MapOcclusionMeshPoint(const float point[2], float scale, float out[2])
+{
+    // The mask grows about the eye's centre.
+    out[0] = point[0] * scale - (scale - 1.0f) * 0.5f;
+    out[1] = point[1] * scale - (scale - 1.0f) * 0.5f;
+}
