@@ -103,6 +103,8 @@ public:
     /// Hands the default cursor texture (or none) and its hot spot to the screen layer.
     void ApplyDefaultCursor() const;
 
+    /// The stereo rendering path: 0 one pass per eye, 1 single pass, 2 instanced.
+    int32_t GetStereoRenderingPath() const { return m_StereoRenderingPath; }
     /// The active colour space (1: linear).
     int32_t GetColorSpace() const { return m_ActiveColorSpace; }
     /// Stores the active colour space as given.

@@ -1,7 +1,9 @@
 // The rendering side of what applying a quality level pushes down: the textures' anisotropic
-// filtering mode and master texture limit, and the LOD group manager's bias and maximum level,
-// installed into the quality settings' seam at runtime start-up (one object carries them all: a
+// filtering mode and master texture limit, the LOD group manager's bias and maximum level, and the
+// published XR device's eye-texture rebuild, installed into the quality settings' seam at runtime start-up (one object carries them all: a
 // second installation would replace the first).
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Settings/QualitySettingsServices.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
@@ -24,6 +26,8 @@ public:
         if (LODGroupManager* manager = GetLODGroupManager())
             manager->SetMaximumLODLevel(level);
     }
+    // The null XR interface ignores it, so this holds without a device too.
+    void RequestEyeTextureRebuild() override { GetVRDeviceInterface().SetEyeTexturesDirty(); }
 };
 
 TextureQualitySettingsServices g_TextureQualitySettingsServices;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <chrono>
 #include <thread>
 
@@ -13,7 +14,14 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/Device/VRDeviceManager.h"
 
@@ -70,7 +78,10 @@ VRDevice::VRDevice(const QueltVRDeviceDefinition* definition) : m_Definition(def
     std::memset(&m_Callbacks, 0, sizeof(m_Callbacks));
 }
 
-VRDevice::~VRDevice() = default;
+VRDevice::~VRDevice()
+{
+    ReleaseEyeTextures();
+}
 
 core::string VRDevice::GetFamily() const
 {
@@ -121,6 +132,18 @@ void VRDevice::SetEyeTextureResolutionScale(float scale)
         scale = kVRMaxResolutionScale;
     if (std::fabs(scale - m_EyeTextureResolutionScale) <= kVRSettingEpsilon)
         return;
+    if (m_EyeTextures != nullptr && !m_EyeTextures->GetDeviceSets().empty())
+    {
+        const RenderTexture* texture = m_EyeTextures->GetDeviceSets()[0].textures[0];
+        if (texture != nullptr && m_EyeTextures->CheckMemory(*texture, scale / m_EyeTextureResolutionScale) == 0)
+        {
+            ReportWarning(FormatString("The Requested Render Scale: %f, is too large. Not enough memory to allocate Eye "
+                                       "Textures. VRSettings.renderScale reverted to %f.",
+                static_cast<double>(scale), static_cast<double>(m_EyeTextureResolutionScale))
+                              .c_str());
+            return;
+        }
+    }
     m_EyeTextureResolutionScale = scale;
     if (m_Active)
     {
@@ -413,6 +436,8 @@ void VRDevice::FrameUpdateAfterLateUpdate()
         }
         m_EyeTexturesDirty = false;
     }
+    if (m_EyeTextures != nullptr)
+        m_EyeTextures->SelectFrameSet(m_Callbacks.frameCounter);
     SendDeviceEvent(kVRDeviceEventAfterFrameUpdate, 0);
 }
 
@@ -420,6 +445,8 @@ void VRDevice::EndOfFrame()
 {
     if (!m_Active)
         return;
+    if (m_EyeTextures != nullptr)
+        m_EyeTextures->CopyToDeviceTextures();
     SendGraphicsEvent(kVRGraphicsEventEndOfFrame, m_Callbacks.frameCounter);
     if (m_Callbacks.frameSyncMode == 1)
         DrainGraphicsThread();
@@ -520,8 +547,39 @@ bool VRDevice::CanChangePlayerState(int32_t current, int32_t requested)
 // ---------------------------------------------------------------------------------------------
 // Eye textures
 
+namespace
+{
+// The layout rendering asks for, from the player settings' stereo path and what the device can do.
+int32_t VRRequestedEyeTextureLayout(const VRDeviceCallbacks& block)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const int32_t path = settings != nullptr ? settings->GetStereoRenderingPath() : 0;
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    // Instanced stereo draws both eyes into the slices of an array with instancing.
+    const bool instancedStereo = (caps.shaderCaps & 0x800u) != 0 && (caps.shaderCaps & 0x400u) != 0;
+    if (path == 2)
+        return instancedStereo ? 4 : 1;
+    if (path == 1)
+        return (block.eyeTextureRequestFlags & kVREyeTextureStereoPathBit) != 0 && instancedStereo ? 4 : 2;
+    return 1;
+}
+
+int32_t VREyeTextureSamples(int32_t layout)
+{
+    const QualitySettings* quality = GetQualitySettingsForReading();
+    const int32_t antiAliasing = quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+    if (antiAliasing < 1)
+        return 1;
+    const GpuCapabilities& caps = GetGpuCapabilities();
+    const bool allowed = layout == 4 ? caps.supportsMultisampleArrayRenderTextures : caps.supportsMultisampleRenderTextures;
+    return allowed ? antiAliasing : 1;
+}
+} // namespace
+
 bool VRDevice::CreateEyeTextures()
 {
+    const int32_t layout = VRRequestedEyeTextureLayout(m_Callbacks);
+    const int32_t samples = VREyeTextureSamples(layout);
     if (m_Callbacks.eyeTextureSetCount == 0)
         return true;
     if (m_Callbacks.eyeTextureWidth == 0 || m_Callbacks.eyeTextureHeight == 0)
@@ -529,10 +587,62 @@ bool VRDevice::CreateEyeTextures()
         m_Callbacks.eyeTextureWidth = GetFrameScreenServices().GetScreenWidth() / 2;
         m_Callbacks.eyeTextureHeight = GetFrameScreenServices().GetScreenHeight();
     }
+    if (m_EyeTextures == nullptr)
+        m_EyeTextures = new (AllocateMemory(sizeof(VREyeTextureManager), alignof(VREyeTextureManager), kMemVR))
+            VREyeTextureManager();
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    m_EyeTextures->SetParameters(layout, settings != nullptr && settings->GetColorSpace() == 1, samples);
+    m_EyeTextures->SetRequest(m_Callbacks);
+    const bool created = m_EyeTextures->CreateTextures(m_EyeTextureResolutionScale);
+    m_EyeTextures->SelectFrameSet(m_Callbacks.frameCounter);
     DrainGraphicsThread();
-    return true;
+    return created;
 }
 
 void VRDevice::ReleaseEyeTextures()
 {
+    if (m_EyeTextures == nullptr)
+        return;
+    // The graphics thread may still draw with them: it finishes first.
+    DrainGraphicsThread();
+    m_EyeTextures->ReleaseTextures();
+    m_EyeTextures->~VREyeTextureManager();
+    FreeMemory(m_EyeTextures, kMemVR);
+    m_EyeTextures = nullptr;
+}
+
+RenderTexture* VRDevice::GetEyeTexture(int32_t eye) const
+{
+    return m_EyeTextures != nullptr ? m_EyeTextures->GetEyeTexture(eye) : nullptr;
+}
+
+bool VRDevice::GetEyeTextureDescriptor(RenderTextureDescriptor& out) const
+{
+    if (m_EyeTextures == nullptr)
+        return false;
+    out = m_EyeTextures->GetEyeTextureDesc();
+    return true;
+}
+
+bool VRDevice::GetEyeTextureFormat(int32_t& format) const
+{
+    if (m_EyeTextures == nullptr)
+        return false;
+    format = m_EyeTextures->GetRequest().colorFormat;
+    return true;
+}
+
+bool VRDevice::GetSinglePassStereo() const
+{
+    return m_EyeTextures != nullptr && (m_EyeTextures->GetCurrentLayout() & 6) != 0;
+}
+
+int32_t VRDevice::GetEyeTextureDimension() const
+{
+    return m_EyeTextures != nullptr && (m_EyeTextures->GetRequestedLayout() & 4) != 0 ? 5 : 2;
+}
+
+int32_t VRDevice::GetEyeTextureLayout() const
+{
+    return m_EyeTextures != nullptr ? m_EyeTextures->GetCurrentLayout() : 0;
 }

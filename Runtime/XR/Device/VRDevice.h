@@ -18,6 +18,7 @@
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
 
 class Camera;
+class VREyeTextureManager;
 
 class VRDevice : public VRDeviceInterface
 {
@@ -145,6 +146,20 @@ public:
     /// Where an occlusion-mesh point (0..1) lands for the occlusion mask scale `scale`.
     static void MapOcclusionMeshPoint(const float point[2], float scale, float out[2]);
 
+    // Eye textures.
+
+    /// The texture cameras render `eye` into this frame, or null without eye textures.
+    RenderTexture* GetEyeTexture(int32_t eye) const override;
+    bool GetEyeTextureDescriptor(RenderTextureDescriptor& out) const override;
+    bool GetEyeTextureFormat(int32_t& format) const override;
+    /// One double-wide or array texture for both eyes.
+    bool GetSinglePassStereo() const;
+    /// 5 (2D array) when rendering asks for an array, else 2.
+    int32_t GetEyeTextureDimension() const;
+    /// The eye texture layout cameras render into this frame; 0 without eye textures.
+    int32_t GetEyeTextureLayout() const;
+    VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures; }
+
     /// Sends a main-thread event to the device, when it has an event function.
     void SendDeviceEvent(int32_t code, uint32_t argument) const;
     void SendDeviceEventFloat(int32_t code, float argument) const;
@@ -184,4 +199,5 @@ private:
     bool m_GraphicsRequirementsMissing = false;
     bool m_FrameEnded = true;
     float m_FovZoomFactor = 1.0f;
+    VREyeTextureManager* m_EyeTextures = nullptr;
 };

@@ -4,10 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
@@ -41,6 +45,11 @@ protected:
         m_PreviousExecuting = GetExecutingGfxDevice();
         SetGfxDevice(&m_Gfx);
         SetExecutingGfxDevice(&m_Gfx);
+        EnsureAllClassesRegistered();
+        Texture::InitializeClass();
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        m_Gfx.SetCaps(caps);
         m_Definition = m_Script.Definition("scripted");
         m_Device = new VRDevice(&m_Definition);
         SetVRDeviceInterface(m_Device);
@@ -57,12 +66,15 @@ protected:
     /// The device calls of the XR flow, "Name(arguments)", oldest first.
     std::vector<std::string> FlowCalls()
     {
-        static const std::set<std::string> kFlow = {
-            "IssueVRDeviceEvent", "InsertCPUFence", "WaitOnCPUFence", "FinishRendering", "Flush"};
+        return NamedCalls({"IssueVRDeviceEvent", "InsertCPUFence", "WaitOnCPUFence", "FinishRendering", "Flush"}, true);
+    }
+    /// The calls of the named slots, with their arguments or by name alone.
+    std::vector<std::string> NamedCalls(const std::set<std::string>& names, bool withArguments)
+    {
         std::vector<std::string> calls;
         for (const TracedGfxCall& call : m_Gfx.GetTrace().GetCalls())
-            if (kFlow.count(call.name) != 0)
-                calls.push_back(std::string(call.name) + "(" + call.arguments + ")");
+            if (names.count(call.name) != 0)
+                calls.push_back(withArguments ? std::string(call.name) + "(" + call.arguments + ")" : std::string(call.name));
         return calls;
     }
     void ClearRecords()
@@ -138,6 +150,66 @@ TEST_F(VRDeviceGraphicsTest, DeactivationAndShutdownDrainBeforeTheirDeviceEvents
     EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventGraphicsThreadIdle, kVRDeviceEventDeactivated,
                                          kVRDeviceEventGraphicsThreadIdle, kVRDeviceEventShutdown}));
     EXPECT_FALSE(m_Device->GetActive());
+}
+
+TEST_F(VRDeviceGraphicsTest, EyeTexturesAreMadeAfterActivationsDrainAndReleasedAndMadeAgainBetweenDrains)
+{
+    m_Script.block.supportedLayouts = 1;
+    m_Script.block.eyeTextureSetCount = 1;
+    m_Script.block.eyeTextureWidth = 64;
+    m_Script.block.eyeTextureHeight = 48;
+    ASSERT_TRUE(m_Device->Initialise(true));
+    ASSERT_TRUE(m_Device->GetActive());
+    RenderTexture* left = m_Device->GetEyeTexture(0);
+    ASSERT_NE(left, nullptr);
+    EXPECT_STREQ(left->GetName(), "RTDeviceEyeTextureLeft0");
+    EXPECT_EQ(left->GetWidth(), 64);
+    EXPECT_STREQ(m_Device->GetEyeTexture(1)->GetName(), "RTDeviceEyeTextureRight0");
+
+    const std::set<std::string> kSteps = {"CreateRenderColorSurface", "DestroyRenderSurface", "InsertCPUFence", "WaitOnCPUFence"};
+    // Made after the activation's drain, then drained again before anything may draw into them.
+    std::vector<std::string> steps = NamedCalls(kSteps, false);
+    ASSERT_GE(steps.size(), 4u);
+    EXPECT_EQ(steps.back(), "WaitOnCPUFence");
+    EXPECT_EQ(steps[steps.size() - 3], "CreateRenderColorSurface");
+
+    // A rebuild drains before the first surface goes and after the last one is made.
+    ClearRecords();
+    m_Device->SetEyeTexturesDirty();
+    m_Device->FrameUpdateAfterLateUpdate();
+    steps = NamedCalls(kSteps, false);
+    ASSERT_GE(steps.size(), 6u);
+    EXPECT_EQ(steps[0], "InsertCPUFence");
+    EXPECT_EQ(steps[1], "WaitOnCPUFence");
+    EXPECT_EQ(steps[2], "DestroyRenderSurface");
+    EXPECT_EQ(steps.back(), "WaitOnCPUFence");
+    EXPECT_FALSE(m_Device->GetEyeTexturesDirty());
+    EXPECT_NE(m_Device->GetEyeTexture(0), nullptr);
+
+    // Deactivation drains before it releases them.
+    ClearRecords();
+    m_Device->SetEnabled(false);
+    steps = NamedCalls(kSteps, false);
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_EQ(steps[0], "InsertCPUFence");
+    EXPECT_EQ(steps[1], "WaitOnCPUFence");
+    EXPECT_EQ(steps[2], "DestroyRenderSurface");
+    EXPECT_EQ(m_Device->GetEyeTexture(0), nullptr);
+}
+
+TEST_F(VRDeviceGraphicsTest, AScaleTheTexturesCannotBeMadeAtIsRefusedWithAWarning)
+{
+    m_Script.block.supportedLayouts = 1;
+    m_Script.block.eyeTextureSetCount = 1;
+    m_Script.block.eyeTextureWidth = 8192;
+    m_Script.block.eyeTextureHeight = 8192;
+    ASSERT_TRUE(m_Device->Initialise(true));
+    ASSERT_NE(m_Device->GetEyeTexture(0), nullptr);
+    LogCapture log;
+    m_Device->SetEyeTextureResolutionScale(10.0f); // 81920 a side: more than the device makes
+    EXPECT_FLOAT_EQ(m_Device->GetEyeTextureResolutionScale(), 1.0f);
+    EXPECT_TRUE(log.Contains("The Requested Render Scale: 10.000000, is too large. Not enough memory to allocate Eye "
+                             "Textures. VRSettings.renderScale reverted to 1.000000."));
 }
 
 TEST_F(VRDeviceGraphicsTest, PauseReachesBothThreads)

@@ -98,7 +98,8 @@ TEST_F(VRDeviceManagerTest, UnknownNamesAreSkippedAndTheFirstLoadableIsPublished
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_EQ(&GetVRDeviceInterface(), m_Manager.GetDevice());
     EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("split"));
-    EXPECT_TRUE(m_Manager.GetDevice()->GetActive());
+    // Without a graphics device its eye textures cannot be made: it stays loaded, inactive.
+    EXPECT_FALSE(m_Manager.GetDevice()->GetActive());
     EXPECT_TRUE(m_Manager.IsDeviceInitialised());
     EXPECT_NE(console.Text().find("[VRDevice] Successfully created device split.\n"), std::string::npos);
 }

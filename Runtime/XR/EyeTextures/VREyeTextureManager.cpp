@@ -1,0 +1,392 @@
+#include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Plugins/PluginCallbacks.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TextureCopy.h"
+#include "Runtime/XR/Devices/VRDeviceCallbacks.h"
+
+namespace
+{
+constexpr float kVREyeMinScale = 0.01f;
+constexpr float kVREyeMaxScale = 10.0f;
+constexpr int32_t kVREyeLayoutPerEye = 1;
+constexpr int32_t kVREyeLayoutDoubleWide = 2;
+constexpr int32_t kVREyeLayoutArray = 4;
+constexpr uint32_t kVREyeHideFlags = 61;
+constexpr int32_t kVREyeTextureRecordEvent = 32;
+
+// (device depth code, render-texture depth format), sorted by code.
+struct VRDepthFormatEntry
+{
+    int32_t code;
+    int32_t format;
+};
+constexpr VRDepthFormatEntry kVRDepthFormatTable[] = {{0, 2}, {1, 2}, {2, 1}, {3, 0}};
+
+int32_t VREyeRound(double value)
+{
+    const double rounded = std::floor(value + 0.5);
+    if (!(rounded > 0.0))
+        return 0;
+    return rounded >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(rounded);
+}
+
+/// The 32-byte record native plug-ins receive for the eye texture of a set.
+struct VREyeTextureRecord
+{
+    int32_t textureID;
+    int32_t reserved4;
+    int64_t reserved8;
+    int32_t reserved16;
+    int32_t layout;
+    int32_t viewMode2;
+    int32_t reserved28;
+};
+static_assert(sizeof(VREyeTextureRecord) == 32);
+} // namespace
+
+VREyeTextureManager::VREyeTextureManager() : m_DeviceSets(kMemVR)
+{
+    std::memset(&m_EngineSet, 0, sizeof(m_EngineSet));
+    std::memset(&m_Request, 0, sizeof(m_Request));
+}
+
+VREyeTextureManager::~VREyeTextureManager() = default;
+
+void VREyeTextureManager::SetParameters(int32_t layout, bool linearColorSpace, int32_t samples)
+{
+    m_RequestedLayout = layout;
+    m_LinearColorSpace = linearColorSpace;
+    m_Samples = samples > 0 ? samples : 1;
+}
+
+void VREyeTextureManager::SetRequest(const VRDeviceCallbacks& block)
+{
+    m_Request.supportedLayouts = block.supportedLayouts;
+    m_Request.width = block.eyeTextureWidth > 0 ? block.eyeTextureWidth : 0;
+    m_Request.height = block.eyeTextureHeight > 0 ? block.eyeTextureHeight : 0;
+    // The device names the number of sets it rotates through; a negative or absurd count from
+    // device code is held to what the manager makes.
+    const int32_t sets = block.eyeTextureSetCount;
+    m_Request.setCount = sets < 0 ? 0 : (sets > kMaxDeviceSets ? kMaxDeviceSets : sets);
+    m_Request.colorFormat = IsValidRenderTextureColorFormat(block.eyeTextureColorFormat) ? block.eyeTextureColorFormat : 0;
+    m_Request.depthCode = block.eyeTextureDepthCode;
+    m_Request.requestFlags = block.eyeTextureRequestFlags;
+}
+
+int32_t VREyeTextureManager::GetEffectiveLayout() const
+{
+    const int32_t common = m_Request.supportedLayouts & m_RequestedLayout;
+    if (common != 0)
+        return common;
+    if ((m_Request.supportedLayouts & kVREyeLayoutPerEye) != 0)
+        return kVREyeLayoutPerEye;
+    return m_Request.supportedLayouts;
+}
+
+void VREyeTextureManager::GetEyeSize(bool deviceSet, int32_t layout, int32_t& width, int32_t& height) const
+{
+    const bool unscaled = deviceSet && (m_Request.requestFlags & kVREyeTextureDeviceUnscaled) != 0;
+    const double scale = unscaled ? 1.0 : m_Scale;
+    width = VREyeRound(static_cast<double>(m_Request.width) * scale);
+    height = VREyeRound(static_cast<double>(m_Request.height) * scale);
+    if ((layout & kVREyeLayoutDoubleWide) != 0 && (m_Request.requestFlags & kVREyeTextureNoDoubleWideRounding) == 0)
+    {
+        const int64_t rounded = (static_cast<int64_t>(width) + 127) / 128 * 128;
+        width = rounded > 2147483647 ? 2147483647 : static_cast<int32_t>(rounded);
+    }
+}
+
+int32_t VREyeTextureManager::GetDepthFormat() const
+{
+    int32_t low = 0;
+    int32_t high = static_cast<int32_t>(sizeof(kVRDepthFormatTable) / sizeof(kVRDepthFormatTable[0])) - 1;
+    while (low <= high)
+    {
+        const int32_t middle = (low + high) / 2;
+        if (kVRDepthFormatTable[middle].code == m_Request.depthCode)
+            return kVRDepthFormatTable[middle].format;
+        if (kVRDepthFormatTable[middle].code < m_Request.depthCode)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    ReportError("The assigned VR depth buffer format is invalid.  Defaulting to a 24 bit depth buffer.");
+    return kDepthFormat24;
+}
+
+uint64_t VREyeTextureManager::CheckMemory(const RenderTexture& texture, float scale) const
+{
+    const RenderTextureDescriptor& desc = texture.GetDescriptor();
+    const int32_t width = static_cast<int32_t>(static_cast<float>(desc.width) * scale);
+    const int32_t height = static_cast<int32_t>(static_cast<float>(desc.height) * scale);
+    if (width <= 0 || height <= 0)
+        return 0;
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && !device->CheckRenderTextureSize(width, height))
+        return 0;
+    const uint64_t bytes = ComputeRenderTextureMemorySize(width, height, desc.volumeDepth, desc.colorFormat,
+        desc.depthFormat, desc.dimension, (desc.flags & kRTFlagUseMipMap) != 0);
+    return bytes * static_cast<uint64_t>(m_Samples);
+}
+
+bool VREyeTextureManager::CreateEyeTexture(VREyeTextureSet& set, int32_t eye, bool deviceSet, int32_t vrUsage,
+    int32_t width, int32_t height, int32_t samples, bool sRGB, bool array, const char* name)
+{
+    RenderTexture* texture = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    if (texture == nullptr)
+        return false;
+    texture->Reset();
+    texture->SetWidth(width > 0 ? width : 1);
+    texture->SetHeight(height > 0 ? height : 1);
+    texture->SetColorFormat(m_Request.colorFormat);
+    // The look-up runs (and reports a bad code) even where the texture gets no depth buffer: device
+    // textures that only receive copies.
+    const int32_t depthFormat = GetDepthFormat();
+    texture->SetDepthFormat(deviceSet && m_SeparateDeviceTextures ? kDepthFormatNone : depthFormat);
+    texture->SetSRGBReadWrite(sRGB);
+    texture->SetAntiAliasing(samples);
+    texture->SetHideFlags(kVREyeHideFlags);
+    texture->SetVRUsage(vrUsage);
+    texture->SetEyeTexture(true);
+    texture->SetAllocateWithVRDevice(deviceSet);
+    texture->SetFlagBit(kRTFlagFlipProjectionInTexture, (m_Request.requestFlags & kVREyeTextureFlipped) == 0);
+    texture->SetAutoGenerateMips(false);
+    if (array)
+    {
+        texture->SetDimension(kRTDimension2DArray);
+        texture->SetVolumeDepth(2);
+    }
+    texture->SetName(name);
+    set.textures[eye] = texture;
+    // The texture already has its scaled size: it is checked as it is, not scaled a second time.
+    if (width <= 0 || height <= 0 || CheckMemory(*texture, 1.0f) == 0)
+        return false;
+    return texture->Create();
+}
+
+bool VREyeTextureManager::CreateSet(int32_t layout, bool deviceSet, int32_t samples, int32_t index,
+    VREyeTextureSet& set, bool sRGB)
+{
+    const char* prefix = deviceSet ? "Device" : "Quelt";
+    int32_t width = 0;
+    int32_t height = 0;
+    if ((layout & kVREyeLayoutPerEye) != 0)
+    {
+        set.layout = kVREyeLayoutPerEye;
+        GetEyeSize(deviceSet, set.layout, width, height);
+        return CreateEyeTexture(set, 0, deviceSet, 1, width, height, samples, sRGB, false,
+                   FormatString("RT%sEyeTexture%s%d", prefix, "Left", index).c_str()) &&
+               CreateEyeTexture(set, 1, deviceSet, 1, width, height, samples, sRGB, false,
+                   FormatString("RT%sEyeTexture%s%d", prefix, "Right", index).c_str());
+    }
+    if ((layout & kVREyeLayoutDoubleWide) != 0)
+    {
+        set.layout = kVREyeLayoutDoubleWide;
+        GetEyeSize(deviceSet, set.layout, width, height);
+        const int64_t doubled = static_cast<int64_t>(width) * 2;
+        return CreateEyeTexture(set, 0, deviceSet, 2, doubled > 2147483647 ? 0 : static_cast<int32_t>(doubled), height,
+            samples, sRGB, false, FormatString("RT%sEyeTextureDoubleWide%d", prefix, index).c_str());
+    }
+    if ((layout & kVREyeLayoutArray) != 0)
+    {
+        set.layout = kVREyeLayoutArray;
+        GetEyeSize(deviceSet, set.layout, width, height);
+        return CreateEyeTexture(set, 0, deviceSet, 2, width, height, samples, sRGB, true,
+            FormatString("RT%sEyeTextureArray%d", prefix, index).c_str());
+    }
+    set.layout = 0;
+    return true;
+}
+
+bool VREyeTextureManager::CreateAllSets(int32_t layout, bool deviceSet, int32_t samples)
+{
+    if (!deviceSet)
+        return CreateSet(layout, false, samples, 0, m_EngineSet, m_LinearColorSpace);
+    VREyeTextureSet empty;
+    std::memset(&empty, 0, sizeof(empty));
+    m_DeviceSets.clear();
+    if (!m_DeviceSets.resize_initialized(static_cast<size_t>(m_Request.setCount), empty))
+        return false;
+    const bool sRGB = m_LinearColorSpace && (m_Request.requestFlags & kVREyeTextureDeviceNotSRGB) == 0;
+    for (int32_t index = 0; index < m_Request.setCount; ++index)
+        if (!CreateSet(layout, true, samples, index, m_DeviceSets[index], sRGB))
+            return false;
+    return true;
+}
+
+void VREyeTextureManager::ClearCreatedTextures()
+{
+    RenderTexture* previous = RenderTexture::GetActive();
+    const auto clear = [](RenderTexture* texture) {
+        if (texture == nullptr || !texture->IsCreated())
+            return;
+        RenderTexture::SetActive(texture, 0, -1, -1);
+        GraphicsClear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, GetGlobalShaderState(), 1.0f);
+    };
+    for (VREyeTextureSet& set : m_DeviceSets)
+        for (RenderTexture* texture : set.textures)
+            clear(texture);
+    for (RenderTexture* texture : m_EngineSet.textures)
+        clear(texture);
+    RenderTexture::SetActive(previous);
+}
+
+bool VREyeTextureManager::CreateTextures(float scale)
+{
+    m_Scale = !(scale >= kVREyeMinScale) ? kVREyeMinScale : (scale > kVREyeMaxScale ? kVREyeMaxScale : scale);
+    const int32_t effective = GetEffectiveLayout();
+    const bool unscaledDevice = (m_Request.requestFlags & kVREyeTextureDeviceUnscaled) != 0;
+    bool created;
+    if (effective == m_RequestedLayout && (m_Request.requestFlags & kVREyeTextureSeparateDeviceTextures) == 0 &&
+        (std::fabs(m_Scale - 1.0f) <= 1e-6f || !unscaledDevice))
+    {
+        m_SeparateDeviceTextures = false;
+        created = CreateAllSets(effective, true, m_Samples);
+    }
+    else
+    {
+        m_SeparateDeviceTextures = true;
+        created = CreateAllSets(effective, true, 1) && CreateAllSets(m_RequestedLayout, false, m_Samples);
+    }
+    ClearCreatedTextures();
+    return created;
+}
+
+bool VREyeTextureManager::ReleaseTextures()
+{
+    bool released = false;
+    const auto release = [&released](VREyeTextureSet& set) {
+        for (RenderTexture*& texture : set.textures)
+        {
+            if (texture == nullptr)
+                continue;
+            RenderTexture::SetActive(nullptr);
+            DestroyObjectInstance(texture);
+            texture = nullptr;
+            released = true;
+        }
+        set.nativeSurfaces[0] = nullptr;
+        set.nativeSurfaces[1] = nullptr;
+    };
+    release(m_EngineSet);
+    for (VREyeTextureSet& set : m_DeviceSets)
+        release(set);
+    m_CurrentSet = nullptr;
+    m_CurrentDeviceSet = nullptr;
+    return released;
+}
+
+void VREyeTextureManager::SelectFrameSet(uint32_t frameCounter)
+{
+    if (m_Request.setCount == 0 || m_DeviceSets.empty())
+        return;
+    VREyeTextureSet& deviceSet = m_DeviceSets[frameCounter % m_DeviceSets.size()];
+    if (m_SeparateDeviceTextures)
+    {
+        m_CurrentSet = &m_EngineSet;
+        m_CurrentDeviceSet = &deviceSet;
+    }
+    else
+    {
+        m_CurrentSet = &deviceSet;
+        m_CurrentDeviceSet = nullptr;
+    }
+}
+
+RenderTexture* VREyeTextureManager::GetEyeTexture(int32_t eye) const
+{
+    if (m_CurrentSet == nullptr)
+        return nullptr;
+    if (m_CurrentSet->layout == kVREyeLayoutDoubleWide || m_CurrentSet->layout == kVREyeLayoutArray)
+        return m_CurrentSet->textures[0];
+    return m_CurrentSet->textures[eye == 1 ? 1 : 0];
+}
+
+RenderTextureDescriptor VREyeTextureManager::GetEyeTextureDesc() const
+{
+    RenderTextureDescriptor desc;
+    int32_t width = 0;
+    int32_t height = 0;
+    GetEyeSize(false, m_RequestedLayout, width, height);
+    desc.width = m_RequestedLayout == kVREyeLayoutDoubleWide ? width * 2 : width;
+    desc.height = height;
+    desc.antiAliasing = 1;
+    desc.volumeDepth = m_RequestedLayout == kVREyeLayoutArray ? 2 : 1;
+    desc.colorFormat = m_Request.colorFormat;
+    desc.depthFormat = GetDepthFormat();
+    desc.dimension = m_RequestedLayout == kVREyeLayoutArray ? kRTDimension2DArray : kRTDimension2D;
+    desc.shadowSamplingMode = 2;
+    desc.vrUsage = m_RequestedLayout == kVREyeLayoutPerEye
+        ? 1
+        : (m_RequestedLayout == kVREyeLayoutDoubleWide || m_RequestedLayout == kVREyeLayoutArray ? 2 : 0);
+    desc.flags = (m_Request.requestFlags & kVREyeTextureFlipped) != 0 ? kRTFlagEyeTexture
+                                                                      : (kRTFlagEyeTexture | kRTFlagFlipProjectionInTexture);
+    if (m_LinearColorSpace)
+        desc.flags |= kRTFlagSRGB;
+    desc.memorylessMode = 0;
+    return desc;
+}
+
+void VREyeTextureManager::CopyToDeviceTextures()
+{
+    const VREyeTextureSet* engine = m_CurrentSet;
+    const VREyeTextureSet* device = m_CurrentDeviceSet;
+    if (device == nullptr)
+        return;
+    const int32_t d = device->layout;
+    if (InvokePluginEventCallbacks(kVREyeTextureRecordEvent, 1))
+    {
+        VREyeTextureRecord record = {};
+        const RenderTexture* target = (d == kVREyeLayoutDoubleWide || d == kVREyeLayoutArray) ? device->textures[0]
+                                                                                              : device->textures[1];
+        record.textureID = target != nullptr ? static_cast<int32_t>(target->GetTextureID()) : 0;
+        record.layout = d;
+        IssuePluginRenderingEvents(&record);
+    }
+    if (!m_SeparateDeviceTextures || d == 0 || engine == nullptr || engine->textures[0] == nullptr ||
+        device->textures[0] == nullptr)
+        return;
+    const int32_t e = engine->layout;
+    RenderTexture* source = engine->textures[0];
+    RenderTexture* target = device->textures[0];
+    const int32_t width = source->GetWidth();
+    const int32_t height = source->GetHeight();
+    const bool sameKind = (e == kVREyeLayoutDoubleWide) == (d == kVREyeLayoutDoubleWide);
+    if (sameKind && width == target->GetWidth() && height == target->GetHeight())
+    {
+        if (e == kVREyeLayoutDoubleWide)
+        {
+            CopyTextureRegion(source, 0, 0, 0, 0, width, height, target, 0, 0, 0, 0);
+            return;
+        }
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            Texture* from = e == kVREyeLayoutArray ? static_cast<Texture*>(source) : engine->textures[eye];
+            Texture* to = d == kVREyeLayoutArray ? static_cast<Texture*>(target) : device->textures[eye];
+            if (from == nullptr || to == nullptr)
+                continue;
+            CopyTextureRegion(from, e == kVREyeLayoutArray ? eye : 0, 0, 0, 0, width, height, to,
+                d == kVREyeLayoutArray ? eye : 0, 0, 0, 0);
+        }
+        return;
+    }
+    if (d == kVREyeLayoutArray && e == kVREyeLayoutDoubleWide)
+    {
+        // The double-wide image's halves into the two slices.
+        const int32_t half = width / 2;
+        CopyTextureRegion(source, 0, 0, 0, 0, half, height, target, 0, 0, 0, 0);
+        CopyTextureRegion(source, 0, 0, half, 0, half, height, target, 1, 0, 0, 0);
+    }
+}
