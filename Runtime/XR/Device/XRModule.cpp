@@ -14,21 +14,16 @@ struct XRModuleInstallation
     XRModuleInstallation() { SetModuleRegistrationHook(kModuleSlotVR1, &RegisterVRCallbacks); }
 };
 XRModuleInstallation s_XRModuleInstallation;
+} // namespace
 
-void InitializeXRModule()
-{
-    CreateVRDeviceManager();
-}
-
-void CleanupXRModule()
+void CleanupXRModuleManager()
 {
     DestroyVRDeviceManager();
 }
-} // namespace
 
 void RegisterVRCallbacks()
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
-    callbacks.initialize.Register(&InitializeXRModule);
-    callbacks.cleanup.Register(&CleanupXRModule);
+    callbacks.initialize.Register(&CreateVRDeviceManager);
+    callbacks.cleanup.Register(&CleanupXRModuleManager);
 }

@@ -4,3 +4,5 @@
 /// Appends the device manager's creation to the engine-initialisation list and its clean-up to the
 /// engine-cleanup list of ModuleCallbacks; a full list is reported and that entry left out.
 void RegisterVRCallbacks();
+/// The engine-cleanup entry: the device is unloaded and the manager freed.
+void CleanupXRModuleManager();
