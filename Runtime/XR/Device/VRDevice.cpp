@@ -322,7 +322,7 @@ void VRDevice::Activate()
 void VRDevice::Deactivate()
 {
     ReleaseEyeTextures();
-    if (HasGfxDevice() && m_Active)
+    if (GetGfxDevice() != nullptr && m_Active)
     {
         SendGraphicsEvent(kVRGraphicsEventDeactivate, 0);
         DrainGraphicsThread();
@@ -343,7 +343,7 @@ void VRDevice::Shutdown()
 {
     InstallPlayerLoopHooks(false);
     Deactivate();
-    if (HasGfxDevice())
+    if (GetGfxDevice() != nullptr)
     {
         if (m_Callbacks.graphicsEventFunction != nullptr)
             SendGraphicsEvent(kVRGraphicsEventShutdown, 0);
