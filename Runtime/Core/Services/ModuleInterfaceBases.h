@@ -6,6 +6,8 @@
 // Threads: as each operation says.
 #include <cstdint>
 
+#include "Runtime/Memory/Containers/StringFwd.h" // core::string, named by the XR device's queries
+
 class Object;
 struct TypeRecord;
 struct BehaviourListNode;
@@ -725,6 +727,81 @@ public:
     }
     virtual float GetEyeTextureResolutionScale() const { return 1.0f; }
     virtual float GetRenderViewportScale() const { return 1.0f; }
+
+    // The device's definition and block, as the window, the graphics devices and scripts ask
+    // them. Queries about the headset answer false or 0 while the device is inactive.
+
+    /// The graphics extensions the device needs from `renderer`; null when they cannot be met.
+    virtual void* GetGraphicsExtensions(int32_t renderer)
+    {
+        (void)renderer;
+        return nullptr;
+    }
+    virtual bool GetDefinitionFlagB() const { return false; }
+    virtual bool GetDefinitionFlagD() const { return false; }
+    /// True when the window must be created stereoscopic.
+    virtual bool RequiresStereoscopicWindow() const { return false; }
+    /// The depth format textures that must match the eye textures use (2: 24-bit).
+    virtual int32_t GetEyeTextureDepthFormat() const { return 2; }
+    virtual void SendFocusEvent(bool focused) { (void)focused; }
+    /// `camera` begins drawing `eye` (the whole target when `wholeTarget`).
+    virtual void BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget)
+    {
+        (void)camera;
+        (void)eye;
+        (void)wholeTarget;
+    }
+    virtual void EndEyeRendering(int32_t eye) { (void)eye; }
+    /// A camera stack ends: its anti-aliasing may ask for new eye textures.
+    virtual void CheckCameraTargetChanged(Object& camera) { (void)camera; }
+    /// Fits a double-wide viewport into the eye's side (mode 1); false for other modes.
+    virtual bool FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out) const
+    {
+        (void)eye;
+        (void)mode;
+        (void)source;
+        (void)out;
+        return false;
+    }
+    virtual bool IsHeadMounted() const { return false; }
+    virtual bool GetDeviceOverridesFieldOfView() const { return false; }
+    /// The aspect of the eye viewport of a camera rect; 1 without a device.
+    virtual float GetAspect(const Rectf& rect, int32_t eye, bool wholeTarget) const
+    {
+        (void)rect;
+        (void)eye;
+        (void)wholeTarget;
+        return 1.0f;
+    }
+    virtual float GetEffectiveViewportScale() const { return 1.0f; }
+    /// The normalized eye viewport; false (nothing written) without a device.
+    virtual bool GetEyeViewportRect(bool ignoreOffset, Rectf& out) const
+    {
+        (void)ignoreOffset;
+        (void)out;
+        return false;
+    }
+    /// The device's own pause query.
+    virtual bool GetShouldPause() const { return false; }
+    virtual intptr_t InvokeDeviceHook(intptr_t argument)
+    {
+        (void)argument;
+        return 0;
+    }
+    virtual intptr_t InvokeDeviceHookNoArgs() { return 0; }
+    /// The device family (its kind's name) and model, written into `out` (left empty without).
+    virtual void GetFamily(core::string& out) const { (void)out; }
+    virtual void GetModel(core::string& out) const { (void)out; }
+    virtual float GetRefreshRate() const { return 0.0f; }
+    virtual float GetDeviceAspect() const { return 0.0f; }
+    /// 5 when the eye textures are one texture array, else 2.
+    virtual int32_t GetEyeTextureDimension() const { return 2; }
+    virtual void SetFovZoomFactor(float factor) { (void)factor; }
+    virtual float GetFovZoomFactor() const { return 1.0f; }
+    /// The play area's (or the tracked area's) dimensions; zero without a device.
+    virtual void GetPlayAreaDimensions(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
+    virtual void GetTrackedAreaDimensions(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
+    virtual bool HasInputTracking() const { return false; }
 };
 
 /// One ray hit of `PhysicsQueryInterface`. Points are three floats, x, y, z (Core sees no Math types).

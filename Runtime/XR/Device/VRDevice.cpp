@@ -20,6 +20,7 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
@@ -37,12 +38,6 @@ constexpr float kVRDefaultStereoSeparation = 0.064f;
 constexpr int32_t kVRLoopSlotBeforeInput = 28;
 constexpr int32_t kVRLoopSlotFixedUpdate = 45;
 
-uint32_t VRFloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
 
 int32_t VRRoundedSize(int32_t size, float scale)
 {
@@ -112,6 +107,61 @@ int32_t VRDevice::GetEyeTextureHeight() const
 float VRDevice::GetStereoSeparation() const
 {
     return kVRDefaultStereoSeparation;
+}
+
+void* VRDevice::GetGraphicsExtensions(int32_t renderer)
+{
+    if (m_Definition->getGraphicsExtensions == nullptr)
+        return nullptr;
+    void* extensions = m_Definition->getGraphicsExtensions(renderer);
+    if (extensions == nullptr)
+        m_GraphicsRequirementsMissing = true;
+    return extensions;
+}
+
+int32_t VRDevice::GetEyeTextureDepthFormat() const
+{
+    if (m_Active && m_EyeTextures != nullptr)
+        return m_EyeTextures->GetDepthFormat();
+    return 2;
+}
+
+void VRDevice::SendFocusEvent(bool focused)
+{
+    if (m_Active)
+        SendDeviceEvent(kVRDeviceEventFocus, focused ? 1u : 0u);
+}
+
+intptr_t VRDevice::InvokeDeviceHook(intptr_t argument)
+{
+    return m_Callbacks.hook != nullptr ? m_Callbacks.hook(argument) : 0;
+}
+
+intptr_t VRDevice::InvokeDeviceHookNoArgs()
+{
+    return m_Active && m_Callbacks.hookNoArgs != nullptr ? m_Callbacks.hookNoArgs() : 0;
+}
+
+void VRDevice::GetBoundaryDimensions(int32_t type, float out[3]) const
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (m_Callbacks.boundaryDimensions != nullptr)
+        m_Callbacks.boundaryDimensions(out, type);
+}
+
+void VRDevice::CheckCameraTargetChanged(Object& cameraObject)
+{
+    if (!m_Active || m_EyeTextures == nullptr)
+        return;
+    const Camera& camera = static_cast<const Camera&>(cameraObject);
+    if (!camera.GetAllowMSAA())
+        return;
+    const QualitySettings* quality = GetQualitySettingsForReading();
+    int32_t antiAliasing = quality != nullptr ? quality->GetCurrent().antiAliasing : 1;
+    if (antiAliasing < 1)
+        antiAliasing = 1;
+    if (antiAliasing != m_EyeTextures->GetSamples())
+        m_EyeTexturesDirty = true;
 }
 
 bool VRDevice::GetRequiresRunInBackground() const
@@ -207,7 +257,7 @@ void VRDevice::SendDeviceEvent(int32_t code, uint32_t argument) const
 
 void VRDevice::SendDeviceEventFloat(int32_t code, float argument) const
 {
-    SendDeviceEvent(code, VRFloatBits(argument));
+    SendDeviceEvent(code, VRDeviceFloatBits(argument));
 }
 
 void VRDevice::SendGraphicsEvent(int32_t event, uint32_t data) const

@@ -45,7 +45,7 @@ public:
     /// The per-frame pause step the device manager runs: follows the device's pause query.
     void HandlePause();
     /// The device's pause query; false without one.
-    bool GetShouldPause() const;
+    bool GetShouldPause() const override;
 
     // Frame steps, called by the player-loop hooks Initialise installs.
     void FrameUpdateBeforeInput() override;
@@ -74,30 +74,40 @@ public:
     float GetEyeTextureResolutionScale() const override { return m_EyeTextureResolutionScale; }
     float GetRenderViewportScale() const override { return m_RenderViewportScale; }
     float GetOcclusionMaskScale() const { return m_OcclusionMaskScale; }
-    float GetFovZoomFactor() const { return m_FovZoomFactor; }
+    float GetFovZoomFactor() const override { return m_FovZoomFactor; }
     /// The block width times the resolution scale, rounded; the window width when the block has none.
     int32_t GetEyeTextureWidth() const override;
     int32_t GetEyeTextureHeight() const override;
     float GetFieldOfView() const override { return m_Callbacks.fieldOfView; }
-    float GetDeviceAspect() const { return m_Callbacks.aspect; }
-    float GetRefreshRate() const { return m_Active ? m_Callbacks.refreshRate : 0.0f; }
+    float GetDeviceAspect() const override { return m_Callbacks.aspect; }
+    float GetRefreshRate() const override { return m_Active ? m_Callbacks.refreshRate : 0.0f; }
     bool GetDeviceControlsVSync() const { return m_Active && m_Callbacks.controlsVSync; }
     bool GetDevicePresents() const { return m_Active && m_Callbacks.presentsFrame; }
-    bool GetDeviceOverridesFieldOfView() const { return m_Active && m_Callbacks.overridesFieldOfView; }
+    bool GetDeviceOverridesFieldOfView() const override { return m_Active && m_Callbacks.overridesFieldOfView; }
     bool GetDeviceOverridesStereoSeparation() const { return m_Active && m_Callbacks.overridesStereoSeparation; }
-    bool IsHeadMounted() const { return m_Active && !m_Callbacks.notHeadMounted; }
+    bool IsHeadMounted() const override { return m_Active && !m_Callbacks.notHeadMounted; }
     bool HasStereoSeparation() const override { return GetDeviceOverridesStereoSeparation(); }
     /// The distance between the eyes: 0.064 until input tracking supplies the tracked one.
     float GetStereoSeparation() const override;
     bool PacesFramesItself() const override { return GetDeviceControlsVSync(); }
     bool PresentsFrameItself() const override { return GetDevicePresents(); }
-    bool GetDefinitionFlagB() const { return m_Definition->flagB != 0; }
-    bool GetDefinitionFlagD() const { return m_Definition->flagD != 0; }
-    bool RequiresStereoscopicWindow() const { return m_Definition->stereoscopicWindow != 0; }
+    bool GetDefinitionFlagB() const override { return m_Definition->flagB != 0; }
+    bool GetDefinitionFlagD() const override { return m_Definition->flagD != 0; }
+    bool RequiresStereoscopicWindow() const override { return m_Definition->stereoscopicWindow != 0; }
     /// The definition's name (the device family), read within its 64 bytes.
     core::string GetFamily() const;
+    void GetFamily(core::string& out) const override { out = GetFamily(); }
     /// The block's model name, read within its 64 bytes.
     core::string GetModel() const;
+    void GetModel(core::string& out) const override { out = GetModel(); }
+    /// The definition's extension query; a null answer marks the graphics requirements missing.
+    void* GetGraphicsExtensions(int32_t renderer) override;
+    int32_t GetEyeTextureDepthFormat() const override;
+    void SendFocusEvent(bool focused) override;
+    intptr_t InvokeDeviceHook(intptr_t argument) override;
+    intptr_t InvokeDeviceHookNoArgs() override;
+    void GetPlayAreaDimensions(float out[3]) const override { GetBoundaryDimensions(0, out); }
+    void GetTrackedAreaDimensions(float out[3]) const override { GetBoundaryDimensions(1, out); }
     const QueltVRDeviceDefinition& GetDefinition() const { return *m_Definition; }
     /// The block, for the device manager and the tests; device code owns what it writes there.
     VRDeviceCallbacks& GetCallbacks() { return m_Callbacks; }
@@ -116,7 +126,7 @@ public:
     void SetOcclusionMaskScale(float scale);
     void SetShowDeviceView(bool show);
     /// At least 1.
-    void SetFovZoomFactor(float factor) { m_FovZoomFactor = factor > 1.0f ? factor : 1.0f; }
+    void SetFovZoomFactor(float factor) override { m_FovZoomFactor = factor > 1.0f ? factor : 1.0f; }
     void SetEyeTexturesDirty() override { m_EyeTexturesDirty = true; }
     void Recenter();
 
@@ -132,15 +142,31 @@ public:
     bool GetCullingMatrices(const Object& camera, Matrix4x4f& view, Matrix4x4f& projection) const override;
     /// The normalized eye viewport: the device's, else (0, 0, s, s) for the effective scale.
     Rectf GetEyeViewportRect(bool ignoreOffset) const;
+    bool GetEyeViewportRect(bool ignoreOffset, Rectf& out) const override
+    {
+        out = GetEyeViewportRect(ignoreOffset);
+        return true;
+    }
     /// The width of the device's eye viewport when it gives one, else the render viewport scale.
-    float GetEffectiveViewportScale() const;
+    float GetEffectiveViewportScale() const override;
     /// The viewport of a camera rect `rect` for `eye` in an eye texture `layout` (1, 2 or 4);
     /// double-wide layouts put the eyes side by side unless the whole target is drawn.
     Rectf GetEyeViewport(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const;
     /// The aspect of that viewport on the eye texture, or the device's aspect when it says so.
     float GetAspect(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const;
+    /// GetAspect in the layout of this frame's eye textures.
+    float GetAspect(const Rectf& rect, int32_t eye, bool wholeTarget) const override
+    {
+        return GetAspect(rect, eye, wholeTarget, GetEyeTextureLayout());
+    }
+    /// The first eye a camera begins in a frame sends the frame's viewport scale and counter.
+    void BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget) override;
+    void EndEyeRendering(int32_t eye) override;
+    /// Eye textures are made again when the camera's anti-aliasing differs from theirs.
+    void CheckCameraTargetChanged(Object& camera) override;
+    int32_t GetCurrentEye() const { return m_CurrentEye; }
     /// Mode 1 halves a source rect into the eye's side; false for other modes.
-    static bool FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out);
+    bool FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out) const override;
     /// Scales `projection`'s frustum half-angles down by the zoom factor (1 leaves it unchanged).
     static void ApplyFovZoom(Matrix4x4f& projection, float zoom);
     /// Where an occlusion-mesh point (0..1) lands for the occlusion mask scale `scale`.
@@ -155,7 +181,7 @@ public:
     /// One double-wide or array texture for both eyes.
     bool GetSinglePassStereo() const;
     /// 5 (2D array) when rendering asks for an array, else 2.
-    int32_t GetEyeTextureDimension() const;
+    int32_t GetEyeTextureDimension() const override;
     /// The eye texture layout cameras render into this frame; 0 without eye textures.
     int32_t GetEyeTextureLayout() const;
     VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures; }
@@ -165,6 +191,7 @@ public:
     void SendDeviceEventFloat(int32_t code, float argument) const;
 
 private:
+    void GetBoundaryDimensions(int32_t type, float out[3]) const;
     /// The projection of `eye` with the clip planes moved by the offsets, before the zoom.
     void ComputeEyeProjection(Camera& camera, int32_t eye, float nearOffset, float farOffset, Matrix4x4f& out) const;
     void SendGraphicsEvent(int32_t event, uint32_t data) const;

@@ -3,6 +3,7 @@
 // graphics-thread events through the graphics device's XR event, which reach the block's
 // graphics-thread function in command order.
 #include <cstdint>
+#include <cstring>
 
 enum VRDeviceEvent : int32_t
 {
@@ -38,3 +39,11 @@ enum VRGraphicsEvent : int32_t
     kVRGraphicsEventFirstEye = 8,        // frame counter
     kVRGraphicsEventShutdown = 9,
 };
+
+/// The bits of a float argument, as events carry it.
+inline uint32_t VRDeviceFloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/XR/Device/VRDevice.h"
+#include "Runtime/XR/Device/VRDeviceEvents.h"
 
 namespace
 {
@@ -161,7 +162,7 @@ float VRDevice::GetAspect(const Rectf& rect, int32_t eye, bool wholeTarget, int3
     return static_cast<float>(GetEyeTextureWidth()) * viewport.width / height;
 }
 
-bool VRDevice::FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out)
+bool VRDevice::FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out) const
 {
     if (mode != 1)
         return false;
@@ -174,4 +175,29 @@ void VRDevice::MapOcclusionMeshPoint(const float point[2], float scale, float ou
     // The mask grows about the eye's centre.
     out[0] = point[0] * scale - (scale - 1.0f) * 0.5f;
     out[1] = point[1] * scale - (scale - 1.0f) * 0.5f;
+}
+
+void VRDevice::BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget)
+{
+    (void)camera;
+    (void)wholeTarget;
+    if (!m_Active)
+        return;
+    if (m_FrameEnded)
+    {
+        SendDeviceEventFloat(kVRDeviceEventRenderViewportScale, m_RenderViewportScale);
+        SendDeviceEvent(kVRDeviceEventFirstEye, m_Callbacks.frameCounter);
+        SendGraphicsEvent(kVRGraphicsEventViewportScale, VRDeviceFloatBits(m_RenderViewportScale));
+        SendGraphicsEvent(kVRGraphicsEventFirstEye, m_Callbacks.frameCounter);
+        m_FrameEnded = false;
+    }
+    m_CurrentEye = eye;
+}
+
+void VRDevice::EndEyeRendering(int32_t eye)
+{
+    if (!m_Active)
+        return;
+    m_CurrentEye = -1;
+    SendGraphicsEvent(kVRGraphicsEventEndEye, static_cast<uint32_t>(eye));
 }

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
+#include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 
 namespace
@@ -48,6 +50,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Device->Shutdown();
         m_Device.reset();
         CameraTest::TearDown();
     }
@@ -191,14 +194,14 @@ TEST_F(VRDeviceStereoTest, TheAspectIsTheViewportsOnTheEyeTextureOrTheDevicesWhe
     m_Device->Shutdown();
 }
 
-TEST(VRDeviceStereo, FitViewportHalvesOnlyInModeOne)
+TEST_F(VRDeviceStereoTest, FitViewportHalvesOnlyInModeOne)
 {
     Rectf out;
-    ASSERT_TRUE(VRDevice::FitViewport(1, 1, Rectf(0, 0, 1, 1), out));
+    ASSERT_TRUE(m_Device->FitViewport(1, 1, Rectf(0, 0, 1, 1), out));
     EXPECT_FLOAT_EQ(out.x, 0.5f);
     EXPECT_FLOAT_EQ(out.width, 0.5f);
     EXPECT_FLOAT_EQ(out.height, 1.0f);
-    EXPECT_FALSE(VRDevice::FitViewport(1, 2, Rectf(0, 0, 1, 1), out));
+    EXPECT_FALSE(m_Device->FitViewport(1, 2, Rectf(0, 0, 1, 1), out));
 }
 
 TEST(VRDeviceStereo, TheOcclusionMaskScaleGrowsTheMeshAboutTheEyeCentre)
@@ -223,3 +226,41 @@ TEST(VRDeviceStereo, TheOcclusionMaskScaleGrowsTheMeshAboutTheEyeCentre)
         EXPECT_FLOAT_EQ(out[1], row.expected[1]);
     }
 }
+
+TEST_F(VRDeviceStereoTest, TheFirstEyeOfAFrameSendsTheFrameEventsAndLocksTheViewportScale)
+{
+    VRDevice& device = *m_Device;
+    ASSERT_TRUE(device.Initialise(true));
+    m_Script.events.clear();
+    Camera& camera = *m_Camera;
+    device.BeginEyeRendering(camera, 0, false);
+    device.BeginEyeRendering(camera, 1, false);
+    EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventRenderViewportScale, kVRDeviceEventFirstEye}));
+    EXPECT_EQ(device.GetCurrentEye(), 1);
+    EXPECT_FALSE(device.GetFrameEnded());
+
+    // While cameras render, the viewport scale stays.
+    LogCapture log;
+    device.SetRenderViewportScale(0.5f);
+    EXPECT_TRUE(log.Contains("Cannot change renderViewportScale while cameras are rendering!"));
+    EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), 1.0f);
+
+    device.EndEyeRendering(1);
+    EXPECT_EQ(device.GetCurrentEye(), -1);
+    device.EndOfFrame();
+    EXPECT_TRUE(device.GetFrameEnded());
+    device.SetRenderViewportScale(0.5f);
+    EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), 0.5f);
+}
+
+TEST_F(VRDeviceStereoTest, EndOfFrameWithoutAnEventFunctionStillEndsTheFrame)
+{
+    VRDevice& device = *m_Device;
+    ASSERT_TRUE(device.Initialise(true));
+    Camera& camera = *m_Camera;
+    device.BeginEyeRendering(camera, 0, false);
+    device.GetCallbacks().eventFunction = nullptr;
+    device.EndOfFrame();
+    EXPECT_TRUE(device.GetFrameEnded());
+}
+

@@ -377,3 +377,48 @@ TEST_F(VRDeviceTest, ShowDeviceViewAndRecenterSendTheirEventsWhenActive)
                                    {kVRDeviceEventShowDeviceView, 0u}, {kVRDeviceEventRecenter, 0u}}));
     EXPECT_FALSE(device.GetShowDeviceView());
 }
+
+namespace
+{
+void* VRTestNoExtensions(int32_t)
+{
+    return nullptr;
+}
+intptr_t VRTestHook(intptr_t argument)
+{
+    return argument * 2;
+}
+} // namespace
+
+TEST_F(VRDeviceTest, MissingGraphicsExtensionsAreWarnedOfAtTheNextActivation)
+{
+    m_Definition.getGraphicsExtensions = &VRTestNoExtensions;
+    VRDevice& device = MakeInitialised(false);
+    EXPECT_EQ(device.GetGraphicsExtensions(21), nullptr);
+    LogCapture log;
+    device.SetEnabled(true);
+    EXPECT_TRUE(log.Contains("If your machine has multiple graphics adapters"));
+}
+
+TEST_F(VRDeviceTest, SmallQueriesAnswerTheBlockOrTheirNeutralValue)
+{
+    m_Script.block.refreshRate = 90.0f;
+    m_Script.block.hook = &VRTestHook;
+    VRDevice& device = MakeInitialised();
+    EXPECT_FLOAT_EQ(device.GetRefreshRate(), 90.0f);
+    EXPECT_EQ(device.InvokeDeviceHook(21), 42);
+    EXPECT_EQ(device.InvokeDeviceHookNoArgs(), 0); // the device gives no such hook
+    EXPECT_EQ(device.GetEyeTextureDepthFormat(), 2); // no eye textures
+    EXPECT_EQ(device.GetEyeTextureDimension(), 2);
+    float area[3] = {1.0f, 1.0f, 1.0f};
+    device.GetPlayAreaDimensions(area);
+    EXPECT_FLOAT_EQ(area[0] + area[1] + area[2], 0.0f);
+    device.SendFocusEvent(true);
+    EXPECT_EQ(m_Script.events.back(), std::make_pair(int32_t(kVRDeviceEventFocus), 1u));
+    core::string family;
+    device.GetFamily(family);
+    EXPECT_EQ(family, core::string("scripted"));
+
+    device.SetEnabled(false);
+    EXPECT_FLOAT_EQ(device.GetRefreshRate(), 0.0f);
+}
