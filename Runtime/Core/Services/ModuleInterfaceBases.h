@@ -400,6 +400,17 @@ class AudioModuleInterface : public ModuleInterface
 public:
     /// The number of output drivers of the sound system; 0 while it is not created. Main thread.
     virtual int GetOutputDriverCount() const { return 0; }
+    /// True when audio is switched off for the run. Main thread.
+    virtual bool IsAudioDisabled() const { return false; }
+    /// Makes the output driver with the 16-byte identifier active (null: the default); false when
+    /// it cannot. Main thread.
+    virtual bool SetActiveOutputDriver(const uint8_t* identifier)
+    {
+        (void)identifier;
+        return false;
+    }
+    /// Selects the input device with the 16-byte identifier (null: the default). Main thread.
+    virtual void SelectInputDevice(const uint8_t* identifier) { (void)identifier; }
 
     // A script behaviour with an OnAudioFilterRead method acts as a filter (main thread).
 

@@ -314,7 +314,39 @@ bool VRDevice::Initialise(bool enable)
             Deactivate();
     }
     InstallPlayerLoopHooks(true);
+    SetUpAudioOutputDriver();
     return true;
+}
+
+void VRDevice::SetUpAudioOutputDriver()
+{
+    AudioModuleInterface& audio = GetAudioModuleInterface();
+    if (!audio.IsModulePresent() || audio.IsAudioDisabled())
+        return;
+    if (m_Definition->getAudioOutputDeviceId != nullptr)
+    {
+        const uint8_t* identifier = m_Definition->getAudioOutputDeviceId();
+        if (audio.SetActiveOutputDriver(identifier))
+        {
+            if (identifier != nullptr)
+                std::memcpy(m_AudioOutputId, identifier, sizeof(m_AudioOutputId));
+            else
+                std::memset(m_AudioOutputId, 0, sizeof(m_AudioOutputId));
+        }
+        else
+        {
+            ReportWarning("XR: Error setting active audio output driver.  Falling back to default.");
+        }
+    }
+    if (m_Definition->getAudioInputDeviceId != nullptr)
+    {
+        const uint8_t* identifier = m_Definition->getAudioInputDeviceId();
+        audio.SelectInputDevice(identifier);
+        if (identifier != nullptr)
+            std::memcpy(m_AudioInputId, identifier, sizeof(m_AudioInputId));
+        else
+            std::memset(m_AudioInputId, 0, sizeof(m_AudioInputId));
+    }
 }
 
 void VRDevice::SetEnabled(bool enable)
@@ -400,6 +432,12 @@ void VRDevice::Shutdown()
         DrainGraphicsThread();
     }
     SendDeviceEvent(kVRDeviceEventShutdown, 0);
+    if (m_Definition->getAudioOutputDeviceId != nullptr)
+    {
+        AudioModuleInterface& audio = GetAudioModuleInterface();
+        if (audio.IsModulePresent() && !audio.IsAudioDisabled())
+            audio.SetActiveOutputDriver(nullptr);
+    }
 }
 
 void VRDevice::UpdatePresence()
@@ -445,6 +483,17 @@ void VRDevice::FrameUpdateBeforeInput()
 {
     if (m_Active)
         SendDeviceEvent(kVRDeviceEventFrameBegin, m_Callbacks.frameCounter);
+    // The device may switch its audio devices while it runs (another headset, another port).
+    if (m_Definition->getAudioOutputDeviceId != nullptr && m_Definition->getAudioInputDeviceId != nullptr)
+    {
+        const uint8_t* output = m_Definition->getAudioOutputDeviceId();
+        const uint8_t* input = m_Definition->getAudioInputDeviceId();
+        const uint8_t kNone[16] = {};
+        const bool outputChanged = std::memcmp(output != nullptr ? output : kNone, m_AudioOutputId, 16) != 0;
+        const bool inputChanged = std::memcmp(input != nullptr ? input : kNone, m_AudioInputId, 16) != 0;
+        if (outputChanged || inputChanged)
+            SetUpAudioOutputDriver();
+    }
 }
 
 void VRDevice::FixedUpdate()

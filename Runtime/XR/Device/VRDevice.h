@@ -44,6 +44,9 @@ public:
     void UpdatePresence();
     /// The per-frame pause step the device manager runs: follows the device's pause query.
     void HandlePause();
+    /// Makes the device's audio output (and input) the audio module's, when the device names them;
+    /// also run when the audio configuration changes.
+    void SetUpAudioOutputDriver();
     /// The device's pause query; false without one.
     bool GetShouldPause() const override;
 
@@ -227,4 +230,6 @@ private:
     bool m_FrameEnded = true;
     float m_FovZoomFactor = 1.0f;
     VREyeTextureManager* m_EyeTextures = nullptr;
+    uint8_t m_AudioOutputId[16] = {};
+    uint8_t m_AudioInputId[16] = {};
 };

@@ -60,6 +60,12 @@ void VRManagerPausedFrame()
         s_VRDeviceManager->OnPausedFrame();
 }
 
+void VRManagerAudioConfigurationChanged()
+{
+    if (s_VRDeviceManager != nullptr && s_VRDeviceManager->GetDevice() != nullptr)
+        s_VRDeviceManager->GetDevice()->SetUpAudioOutputDriver();
+}
+
 void VRManagerFrameUpdate()
 {
     if (s_VRDeviceManager != nullptr)
@@ -290,6 +296,7 @@ void CreateVRDeviceManager()
     registry.quitting.Register(&VRManagerQuitting);
     registry.beforeFirstScene.Register(&VRManagerBeforeFirstScene);
     registry.pausedFrame.Register(&VRManagerPausedFrame);
+    registry.audioConfigurationChanged.Register(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, &VRManagerFrameUpdate);
 }
 
@@ -304,6 +311,7 @@ void DestroyVRDeviceManager()
     registry.quitting.Unregister(&VRManagerQuitting);
     registry.beforeFirstScene.Unregister(&VRManagerBeforeFirstScene);
     registry.pausedFrame.Unregister(&VRManagerPausedFrame);
+    registry.audioConfigurationChanged.Unregister(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, nullptr);
     VRDeviceManager* manager = s_VRDeviceManager;
     s_VRDeviceManager = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
@@ -421,4 +422,81 @@ TEST_F(VRDeviceTest, SmallQueriesAnswerTheBlockOrTheirNeutralValue)
 
     device.SetEnabled(false);
     EXPECT_FLOAT_EQ(device.GetRefreshRate(), 0.0f);
+}
+
+namespace
+{
+// The audio module as far as the XR device uses it: its answer to a driver switch is set.
+class VRTestAudioModule : public AudioModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    bool IsAudioDisabled() const override { return disabled; }
+    bool SetActiveOutputDriver(const uint8_t* identifier) override
+    {
+        outputs.push_back(identifier != nullptr ? identifier[0] : -1);
+        return succeeds;
+    }
+    void SelectInputDevice(const uint8_t* identifier) override { inputs.push_back(identifier != nullptr ? identifier[0] : -1); }
+
+    bool succeeds = true;
+    bool disabled = false;
+    std::vector<int> outputs; // first byte of each identifier asked for, -1 for the default
+    std::vector<int> inputs;
+};
+
+uint8_t s_VRTestAudioOutput[16] = {7};
+uint8_t s_VRTestAudioInput[16] = {9};
+const uint8_t* VRTestAudioOutputId()
+{
+    return s_VRTestAudioOutput;
+}
+const uint8_t* VRTestAudioInputId()
+{
+    return s_VRTestAudioInput;
+}
+
+struct ScopedVRTestAudio
+{
+    ScopedVRTestAudio() { SetAudioModuleInterface(&module); }
+    ~ScopedVRTestAudio() { SetAudioModuleInterface(nullptr); }
+    VRTestAudioModule module;
+};
+} // namespace
+
+TEST_F(VRDeviceTest, TheDevicesAudioDevicesBecomeTheAudioModulesAndShutdownGoesBackToTheDefault)
+{
+    ScopedVRTestAudio audio;
+    m_Definition.getAudioOutputDeviceId = &VRTestAudioOutputId;
+    m_Definition.getAudioInputDeviceId = &VRTestAudioInputId;
+    VRDevice& device = MakeInitialised();
+    EXPECT_EQ(audio.module.outputs, (std::vector<int>{7}));
+    EXPECT_EQ(audio.module.inputs, (std::vector<int>{9}));
+    // Unchanged identifiers are not set again each frame; a new one is.
+    device.FrameUpdateBeforeInput();
+    EXPECT_EQ(audio.module.outputs.size(), 1u);
+    s_VRTestAudioOutput[0] = 8;
+    device.FrameUpdateBeforeInput();
+    EXPECT_EQ(audio.module.outputs, (std::vector<int>{7, 8}));
+    s_VRTestAudioOutput[0] = 7;
+    device.Shutdown();
+    EXPECT_EQ(audio.module.outputs.back(), -1);
+    delete m_Device;
+    m_Device = nullptr;
+}
+
+TEST_F(VRDeviceTest, AFailedAudioDriverSwitchWarnsAndKeepsTheDefault)
+{
+    ScopedVRTestAudio audio;
+    audio.module.succeeds = false;
+    m_Definition.getAudioOutputDeviceId = &VRTestAudioOutputId;
+    LogCapture log;
+    MakeInitialised();
+    EXPECT_TRUE(log.Contains("XR: Error setting active audio output driver.  Falling back to default."));
+
+    // Disabled audio is left alone.
+    audio.module.disabled = true;
+    audio.module.outputs.clear();
+    m_Device->SetUpAudioOutputDriver();
+    EXPECT_TRUE(audio.module.outputs.empty());
 }
