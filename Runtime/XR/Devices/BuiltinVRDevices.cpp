@@ -26,11 +26,16 @@ void RegisterBuiltinDevices()
     const QueltVRDeviceRegistration* registration = FindRegistration(registry);
     if (registration == nullptr || registration->RegisterDevice == nullptr)
         return;
-    QueltVRDeviceDefinition none;
-    std::memset(&none, 0, sizeof(none));
-    SetQueltVRDefinitionText(none.name, "None");
-    SetQueltVRDefinitionText(none.displayName, "None");
-    registration->RegisterDevice(none);
+    registration->RegisterDevice(MakeBuiltinDefinition("None", "None"));
+}
+
+QueltVRDeviceDefinition MakeBuiltinDefinition(const char* name, const char* displayName)
+{
+    QueltVRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    SetQueltVRDefinitionText(definition.name, name);
+    SetQueltVRDefinitionText(definition.displayName, displayName);
+    return definition;
 }
 
 bool RegisterBuiltinDefinition(PluginInterfaceRegistry* registry, const QueltVRDeviceDefinition& definition)

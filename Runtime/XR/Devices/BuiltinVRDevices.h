@@ -16,6 +16,8 @@ const char* RegisterMockHMDDevice(PluginInterfaceRegistry* registry);
 /// Registers the built-in kinds, then "None" (so a list built from the registry ends with it).
 void RegisterBuiltinDevices();
 
+/// A zeroed definition with its name and display name: what every built-in kind starts from.
+QueltVRDeviceDefinition MakeBuiltinDefinition(const char* name, const char* displayName);
 /// Hands `definition` to the registration interface found in `registry`; false without one.
 bool RegisterBuiltinDefinition(PluginInterfaceRegistry* registry, const QueltVRDeviceDefinition& definition);
 

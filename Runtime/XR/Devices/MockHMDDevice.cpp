@@ -161,10 +161,7 @@ bool MockHMDIsPresent()
 
 const char* RegisterMockHMDDevice(PluginInterfaceRegistry* registry)
 {
-    QueltVRDeviceDefinition definition;
-    std::memset(&definition, 0, sizeof(definition));
-    SetQueltVRDefinitionText(definition.name, "split");
-    SetQueltVRDefinitionText(definition.displayName, "Mock HMD - Vive");
+    QueltVRDeviceDefinition definition = MakeBuiltinDefinition("split", "Mock HMD - Vive");
     definition.deviceFlag = 1;
     definition.initialize = &MockHMDInitialize;
     definition.isPresent = &MockHMDIsPresent;

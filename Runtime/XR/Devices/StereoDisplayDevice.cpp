@@ -23,10 +23,7 @@ bool StereoDisplayIsPresent()
 
 const char* RegisterStereoDisplayDevice(PluginInterfaceRegistry* registry)
 {
-    QueltVRDeviceDefinition definition;
-    std::memset(&definition, 0, sizeof(definition));
-    SetQueltVRDefinitionText(definition.name, "stereo");
-    SetQueltVRDefinitionText(definition.displayName, "Stereo Display (non head-mounted)");
+    QueltVRDeviceDefinition definition = MakeBuiltinDefinition("stereo", "Stereo Display (non head-mounted)");
     definition.stereoscopicWindow = 1;
     definition.initialize = &StereoDisplayInitialize;
     definition.isPresent = &StereoDisplayIsPresent;

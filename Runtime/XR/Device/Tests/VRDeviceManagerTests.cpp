@@ -21,14 +21,6 @@ std::vector<std::string> VRManagerTestTexts(const dynamic_array<core::string>& n
         texts.emplace_back(name.c_str());
     return texts;
 }
-
-dynamic_array<core::string> VRManagerTestNames(std::initializer_list<const char*> names)
-{
-    dynamic_array<core::string> list;
-    for (const char* name : names)
-        list.push_back(core::string(name));
-    return list;
-}
 } // namespace
 
 TEST(VRDeviceManager, TheDeviceListPutsTheVrmodeNamesBeforeTheBuildsNames)
@@ -86,7 +78,7 @@ protected:
 
 TEST_F(VRDeviceManagerTest, NoneFirstLoadsNoDevice)
 {
-    m_Manager.CreateDevice(VRManagerTestNames({"None", "split"}), true);
+    m_Manager.CreateDevice(VRTestNames({"None", "split"}), true);
     EXPECT_EQ(m_Manager.GetDevice(), nullptr);
     EXPECT_EQ(&GetVRDeviceInterface(), m_NullInterface);
 }
@@ -94,7 +86,7 @@ TEST_F(VRDeviceManagerTest, NoneFirstLoadsNoDevice)
 TEST_F(VRDeviceManagerTest, UnknownNamesAreSkippedAndTheFirstLoadableIsPublished)
 {
     ConsoleCapture console;
-    m_Manager.CreateDevice(VRManagerTestNames({"OpenVR", "split", "stereo"}), true);
+    m_Manager.CreateDevice(VRTestNames({"OpenVR", "split", "stereo"}), true);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_EQ(&GetVRDeviceInterface(), m_Manager.GetDevice());
     EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("split"));
@@ -108,7 +100,7 @@ TEST_F(VRDeviceManagerTest, AFailedInitialiseFallsThroughToTheNextName)
 {
     m_Script.initializeAnswer = false;
     ConsoleCapture console;
-    m_Manager.CreateDevice(VRManagerTestNames({"failing", "stereo"}), true);
+    m_Manager.CreateDevice(VRTestNames({"failing", "stereo"}), true);
     EXPECT_EQ(m_Script.initializeCalls, 1);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("stereo"));
@@ -118,14 +110,14 @@ TEST_F(VRDeviceManagerTest, AFailedInitialiseFallsThroughToTheNextName)
 
 TEST_F(VRDeviceManagerTest, AFamilyLoadedAgainGetsTheScalesItHadBack)
 {
-    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    m_Manager.CreateDevice(VRTestNames({"scripted"}), true);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     m_Manager.GetDevice()->SetEyeTextureResolutionScale(1.4f);
     m_Manager.GetDevice()->SetRenderViewportScale(0.75f);
-    m_Manager.CreateDevice(VRManagerTestNames({"split"}), true);
+    m_Manager.CreateDevice(VRTestNames({"split"}), true);
     m_Script.events.clear();
 
-    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    m_Manager.CreateDevice(VRTestNames({"scripted"}), true);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_FLOAT_EQ(m_Manager.GetDevice()->GetEyeTextureResolutionScale(), 1.4f);
     EXPECT_FLOAT_EQ(m_Manager.GetDevice()->GetRenderViewportScale(), 0.75f);
@@ -143,7 +135,7 @@ TEST_F(VRDeviceManagerTest, AFamilyLoadedAgainGetsTheScalesItHadBack)
 
 TEST_F(VRDeviceManagerTest, BeforeGraphicsTheDeviceIsOnlyCreatedThenInitialisedBeforeTheFirstScene)
 {
-    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), false);
+    m_Manager.CreateDevice(VRTestNames({"scripted"}), false);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_EQ(m_Script.initializeCalls, 0);
     EXPECT_FALSE(m_Manager.IsDeviceInitialised());
@@ -151,8 +143,8 @@ TEST_F(VRDeviceManagerTest, BeforeGraphicsTheDeviceIsOnlyCreatedThenInitialisedB
 
 TEST_F(VRDeviceManagerTest, ALoadRequestTakesEffectAtTheNextFrameOnARealDeviceOnly)
 {
-    m_Manager.CreateDevice(VRManagerTestNames({"split"}), true);
-    m_Manager.LoadDeviceByName(VRManagerTestNames({"stereo"}), true);
+    m_Manager.CreateDevice(VRTestNames({"split"}), true);
+    m_Manager.LoadDeviceByName(VRTestNames({"stereo"}), true);
     EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("split"));
     // Without a graphics device (the null renderer) the request is dropped.
     m_Manager.OnFrameUpdate();
@@ -162,19 +154,19 @@ TEST_F(VRDeviceManagerTest, ALoadRequestTakesEffectAtTheNextFrameOnARealDeviceOn
 TEST_F(VRDeviceManagerTest, ADeviceThatCannotBeDisabledRefusesBothRequests)
 {
     m_Script.block.cannotBeDisabled = true;
-    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    m_Manager.CreateDevice(VRTestNames({"scripted"}), true);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     LogCapture log;
     m_Manager.SetDeviceEnabled(false);
     EXPECT_TRUE(log.Contains("VRDevice scripted cannot be disabled on this platform."));
     EXPECT_TRUE(m_Manager.GetDevice()->GetEnabled());
-    m_Manager.LoadDeviceByName(VRManagerTestNames({"split"}), true);
+    m_Manager.LoadDeviceByName(VRTestNames({"split"}), true);
     EXPECT_TRUE(log.Contains("VRDevice scripted cannot be unloaded on this platform. Requested VRDevice split will not be loaded."));
 }
 
 TEST_F(VRDeviceManagerTest, TheDeviceQuitsThePlayerThroughItsFrameQuery)
 {
-    m_Manager.CreateDevice(VRManagerTestNames({"scripted"}), true);
+    m_Manager.CreateDevice(VRTestNames({"scripted"}), true);
     m_Script.frameQueryAnswer = true;
     m_Script.hasPauseQuery = true;
     m_Manager.OnPausedFrame(); // no input manager here: nothing to set, and no pause step

@@ -14,6 +14,15 @@
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
 #include "Runtime/XR/Devices/VRDeviceRegistry.h"
 
+/// A list of device names, as the manager and the registry take them.
+inline dynamic_array<core::string> VRTestNames(std::initializer_list<const char*> names)
+{
+    dynamic_array<core::string> list;
+    for (const char* name : names)
+        list.push_back(core::string(name));
+    return list;
+}
+
 /// Build settings whose "enabledVRDevices" are the given names, installed while the object lives;
 /// the device registry is emptied on both ends.
 class ScopedEnabledVRDevices

@@ -24,14 +24,6 @@ QueltVRDeviceDefinition NamedDefinition(const char* name, int32_t value = 0)
     return definition;
 }
 
-dynamic_array<core::string> NameList(std::initializer_list<const char*> names)
-{
-    dynamic_array<core::string> list;
-    for (const char* name : names)
-        list.push_back(core::string(name));
-    return list;
-}
-
 std::vector<std::string> RegisteredNames(const VRDeviceRegistry& registry)
 {
     std::vector<std::string> names;
@@ -56,7 +48,7 @@ TEST(VRDeviceRegistry, KeepsOnlyEnabledNamesComparedExactly)
         {"", false},        // an empty name matches nothing
     };
     VRDeviceRegistry registry;
-    const dynamic_array<core::string> enabled = NameList({"OpenVR", "split"});
+    const dynamic_array<core::string> enabled = VRTestNames({"OpenVR", "split"});
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -69,7 +61,7 @@ TEST(VRDeviceRegistry, KeepsOnlyEnabledNamesComparedExactly)
 TEST(VRDeviceRegistry, RegisteringANameAgainReplacesItAtTheEnd)
 {
     VRDeviceRegistry registry;
-    const dynamic_array<core::string> enabled = NameList({"OpenVR", "stereo"});
+    const dynamic_array<core::string> enabled = VRTestNames({"OpenVR", "stereo"});
     registry.RegisterDevice(NamedDefinition("OpenVR", 1), enabled);
     registry.RegisterDevice(NamedDefinition("stereo"), enabled);
     registry.RegisterDevice(NamedDefinition("OpenVR", 2), enabled);
@@ -81,7 +73,7 @@ TEST(VRDeviceRegistry, RegisteringANameAgainReplacesItAtTheEnd)
 TEST(VRDeviceRegistry, AnEmptyEnabledListRegistersNothing)
 {
     VRDeviceRegistry registry;
-    EXPECT_FALSE(registry.RegisterDevice(NamedDefinition("split"), NameList({})));
+    EXPECT_FALSE(registry.RegisterDevice(NamedDefinition("split"), VRTestNames({})));
     EXPECT_EQ(registry.FindDeviceDefinition("split"), nullptr);
 }
 
@@ -96,7 +88,7 @@ TEST(VRDeviceRegistry, ANameFillingAllSixtyFourBytesIsReadWithinThem)
     EXPECT_EQ(QueltVRDefinitionText(definition.name), full);
 
     VRDeviceRegistry registry;
-    EXPECT_TRUE(registry.RegisterDevice(definition, NameList({full.c_str()})));
+    EXPECT_TRUE(registry.RegisterDevice(definition, VRTestNames({full.c_str()})));
     EXPECT_NE(registry.FindDeviceDefinition(full), nullptr);
     EXPECT_EQ(registry.FindDeviceDefinition(full + "display"), nullptr);
 }

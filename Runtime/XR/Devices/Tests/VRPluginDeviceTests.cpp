@@ -47,13 +47,6 @@ protected:
         if (m_SetAnswers != nullptr)
             m_SetAnswers(true, true);
     }
-    static dynamic_array<core::string> Names(std::initializer_list<std::string> names)
-    {
-        dynamic_array<core::string> list;
-        for (const std::string& name : names)
-            list.push_back(core::string(name.c_str()));
-        return list;
-    }
 
     ScopedEnabledVRDevices m_Enabled {"PluginHMD", "split", kHostileName.c_str()};
     void* m_Library = nullptr;
@@ -71,7 +64,7 @@ TEST_F(VRPluginDeviceTest, APluginsDevicesRegisterThroughTheInterfaceRegistry)
     // The hostile name fills its 64 bytes; it is its own key, not run on into the display name.
     EXPECT_NE(GetVRDeviceRegistry().FindDeviceDefinition(kHostileName), nullptr);
 
-    m_Manager.CreateDevice(Names({"PluginHMD"}), true);
+    m_Manager.CreateDevice(VRTestNames({"PluginHMD"}), true);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_EQ(m_Manager.GetDevice()->GetModel(), core::string("Plugin HMD"));
     EXPECT_FLOAT_EQ(m_Manager.GetDevice()->GetFieldOfView(), 100.0f);
@@ -80,7 +73,7 @@ TEST_F(VRPluginDeviceTest, APluginsDevicesRegisterThroughTheInterfaceRegistry)
 TEST_F(VRPluginDeviceTest, APluginDeviceThatFailsToInitialiseFallsThroughToTheNextName)
 {
     m_SetAnswers(false, true);
-    m_Manager.CreateDevice(Names({"PluginHMD", "split"}), true);
+    m_Manager.CreateDevice(VRTestNames({"PluginHMD", "split"}), true);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_EQ(m_Manager.GetDevice()->GetFamily(), core::string("split"));
 }
@@ -88,7 +81,7 @@ TEST_F(VRPluginDeviceTest, APluginDeviceThatFailsToInitialiseFallsThroughToTheNe
 TEST_F(VRPluginDeviceTest, AnAbsentPluginDeviceStaysInactive)
 {
     m_SetAnswers(true, false);
-    m_Manager.CreateDevice(Names({"PluginHMD"}), true);
+    m_Manager.CreateDevice(VRTestNames({"PluginHMD"}), true);
     ASSERT_NE(m_Manager.GetDevice(), nullptr);
     EXPECT_FALSE(m_Manager.GetDevice()->GetActive());
     EXPECT_FALSE(m_Manager.GetDevice()->GetPresent());
@@ -97,7 +90,7 @@ TEST_F(VRPluginDeviceTest, AnAbsentPluginDeviceStaysInactive)
 
 TEST_F(VRPluginDeviceTest, AHostileDeviceLeavesAValidDevice)
 {
-    m_Manager.CreateDevice(Names({kHostileName}), true);
+    m_Manager.CreateDevice(VRTestNames({kHostileName.c_str()}), true);
     VRDevice* device = m_Manager.GetDevice();
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(std::string(device->GetFamily().c_str()), kHostileName);
