@@ -168,6 +168,12 @@ public:
     /// Eye textures are made again when the camera's anti-aliasing differs from theirs.
     void CheckCameraTargetChanged(Object& camera) override;
     int32_t GetCurrentEye() const { return m_CurrentEye; }
+    /// The mirror of the eyes in the window, when the device view is shown.
+    void DrawDeviceView();
+    /// The end of a stereo camera stack: its anti-aliasing may ask for new eye textures.
+    void CameraStackFinished(Object& camera) override { CheckCameraTargetChanged(camera); }
+    /// The frame's stereo output is done: the device view is drawn.
+    void StereoOutputDone() override { DrawDeviceView(); }
     /// Mode 1 halves a source rect into the eye's side; false for other modes.
     bool FitViewport(int32_t eye, int32_t mode, const Rectf& source, Rectf& out) const override;
     /// Scales `projection`'s frustum half-angles down by the zoom factor (1 leaves it unchanged).

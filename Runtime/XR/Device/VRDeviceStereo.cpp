@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
+#include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 
 namespace
 {
@@ -200,4 +201,40 @@ void VRDevice::EndEyeRendering(int32_t eye)
         return;
     m_CurrentEye = -1;
     SendGraphicsEvent(kVRGraphicsEventEndEye, static_cast<uint32_t>(eye));
+}
+
+void VRDevice::DrawDeviceView()
+{
+    if (!m_ShowDeviceView || m_Callbacks.deviceViewMode == 0 || m_EyeTextures == nullptr)
+        return;
+    const int32_t layout = GetEyeTextureLayout();
+    Rectf left;
+    Rectf right;
+    if (m_Callbacks.suppliesEyeViewportTransform)
+    {
+        Rectf base(0.0f, 0.0f, GetEffectiveViewportScale(), GetEffectiveViewportScale());
+        if (m_Callbacks.eyeViewportRect != nullptr)
+        {
+            float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            m_Callbacks.eyeViewportRect(m_Callbacks.deviceViewMode, rect);
+            base = Rectf(rect[0], rect[1], rect[2], rect[3]);
+        }
+        left = Rectf(base.x + base.width * m_Callbacks.eyeViewportOffset[0],
+            base.y + base.height * m_Callbacks.eyeViewportOffset[1], base.width * m_Callbacks.eyeViewportScale[0],
+            base.height * m_Callbacks.eyeViewportScale[1]);
+        right = left;
+        if (layout == 2)
+        {
+            left.x *= 0.5f;
+            left.width *= 0.5f;
+            right.x = right.x * 0.5f + 0.5f;
+            right.width *= 0.5f;
+        }
+    }
+    else
+    {
+        left = GetEyeViewport(Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0, false, layout);
+        right = GetEyeViewport(Rectf(0.0f, 0.0f, 1.0f, 1.0f), 1, false, layout);
+    }
+    m_EyeTextures->DrawEyesToWindow(m_Callbacks, left, right);
 }

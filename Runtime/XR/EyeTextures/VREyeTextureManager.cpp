@@ -11,7 +11,13 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TextureCopy.h"
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
@@ -382,11 +388,162 @@ void VREyeTextureManager::CopyToDeviceTextures()
         }
         return;
     }
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const Rectf whole(0.0f, 0.0f, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()));
     if (d == kVREyeLayoutArray && e == kVREyeLayoutDoubleWide)
     {
         // The double-wide image's halves into the two slices.
         const int32_t half = width / 2;
         CopyTextureRegion(source, 0, 0, 0, 0, half, height, target, 0, 0, 0, 0);
         CopyTextureRegion(source, 0, 0, half, 0, half, height, target, 1, 0, 0, 0);
+    }
+    else if (e == kVREyeLayoutDoubleWide && d == kVREyeLayoutDoubleWide)
+    {
+        // Another size: the whole image scaled into the device's (its halves stay the eyes).
+        DrawTexturedQuad(source, 0, Rectf(0.0f, 0.0f, w, h), target, whole);
+    }
+    else if (e == kVREyeLayoutDoubleWide)
+    {
+        DrawTexturedQuad(source, 0, Rectf(0.0f, 0.0f, w * 0.5f, h), device->textures[0], whole);
+        if (device->textures[1] != nullptr)
+            DrawTexturedQuad(source, 0, Rectf(w * 0.5f, 0.0f, w * 0.5f, h), device->textures[1], whole);
+    }
+    else if (d == kVREyeLayoutDoubleWide)
+    {
+        // Per-eye textures or an array's slices side by side into the double-wide texture.
+        const Rectf leftHalf(0.0f, 0.0f, whole.width * 0.5f, whole.height);
+        const Rectf rightHalf(whole.width * 0.5f, 0.0f, whole.width * 0.5f, whole.height);
+        if (e == kVREyeLayoutArray)
+        {
+            DrawTexturedQuad(source, 0, Rectf(0.0f, 0.0f, w, h), target, leftHalf);
+            DrawTexturedQuad(source, 1, Rectf(0.0f, 0.0f, w, h), target, rightHalf);
+        }
+        else if (engine->textures[1] != nullptr)
+        {
+            DrawTexturedQuad(engine->textures[0], 0, Rectf(0.0f, 0.0f, w, h), target, leftHalf);
+            DrawTexturedQuad(engine->textures[1], 0, Rectf(0.0f, 0.0f, w, h), target, rightHalf);
+        }
+    }
+    else if (e == kVREyeLayoutArray && d == kVREyeLayoutArray)
+    {
+        for (int32_t slice = 0; slice < 2; ++slice)
+            DrawTexturedQuad(source, slice, Rectf(0.0f, 0.0f, w, h), target, whole);
+    }
+}
+
+void VREyeTextureManager::FitRects(int32_t mode, Rectf& source, Rectf& destination)
+{
+    if (!(source.height > 0.0f) || !(destination.height > 0.0f) || !(destination.width > 0.0f))
+        return;
+    const float ratio = (source.width / source.height) / (destination.width / destination.height);
+    if (!(ratio > 0.0f) || !std::isfinite(ratio))
+        return;
+    Rectf& shrunk = mode == 1 ? destination : source;
+    const float centreX = shrunk.x + shrunk.width * 0.5f;
+    const float centreY = shrunk.y + shrunk.height * 0.5f;
+    if (mode == 1)
+    {
+        if (ratio > 1.0f)
+            shrunk.height /= ratio;
+        else
+            shrunk.width *= ratio;
+    }
+    else
+    {
+        if (ratio > 1.0f)
+            shrunk.width /= ratio;
+        else
+            shrunk.height *= ratio;
+    }
+    shrunk.x = centreX - shrunk.width * 0.5f;
+    shrunk.y = centreY - shrunk.height * 0.5f;
+}
+
+void VREyeTextureManager::DrawTexturedQuad(RenderTexture* texture, int32_t slice, const Rectf& source,
+    RenderTexture* destination, const Rectf& target) const
+{
+    GfxDevice* device = GetGfxDevice();
+    if (texture == nullptr || device == nullptr || texture->GetWidth() <= 0 || texture->GetHeight() <= 0)
+        return;
+    const float width = static_cast<float>(texture->GetWidth());
+    const float height = static_cast<float>(texture->GetHeight());
+    Vector2f scale(source.width / width, source.height / height);
+    Vector2f offset(source.x / width, source.y / height);
+    if ((m_Request.requestFlags & kVREyeTextureFlipped) != 0)
+    {
+        offset.y += scale.y;
+        scale.y = -scale.y;
+    }
+    RenderTexture::SetActive(destination, 0, -1, texture->GetDimension() == kRTDimension2DArray ? slice : 0);
+    RectInt viewport;
+    viewport.x = static_cast<int32_t>(std::floor(target.x + 0.5f));
+    viewport.y = static_cast<int32_t>(std::floor(target.y + 0.5f));
+    viewport.width = static_cast<int32_t>(std::floor(target.width + 0.5f));
+    viewport.height = static_cast<int32_t>(std::floor(target.height + 0.5f));
+    device->SetViewport(viewport);
+    if (texture->GetDimension() == kRTDimension2DArray)
+    {
+        Material* material = GetBlitMaterial(kBlitMaterialTexArraySlice);
+        if (material == nullptr)
+            return;
+        material->SetFloat(PropertyNameToId("_ArraySliceIndex"), static_cast<float>(slice));
+        BlitMaterial(GetGlobalShaderState(), texture, destination, destination != nullptr ? slice : 0, *material, -1,
+            kBlitFlagBindMainTexture | kBlitFlagKeepViewport, -1, scale, offset);
+        return;
+    }
+    Blit(GetGlobalShaderState(), texture, destination, 0, scale, offset, true);
+}
+
+void VREyeTextureManager::DrawEyesToWindow(const VRDeviceCallbacks& block, const Rectf& left, const Rectf& right)
+{
+    const VREyeTextureSet* set = m_CurrentSet;
+    if (set == nullptr || set->layout == 0 || set->textures[0] == nullptr)
+        return;
+    if (InvokePluginEventCallbacks(kVREyeTextureRecordEvent, 1))
+    {
+        VREyeTextureRecord record = {};
+        const RenderTexture* texture =
+            (set->layout == kVREyeLayoutDoubleWide || set->layout == kVREyeLayoutArray) ? set->textures[0] : set->textures[1];
+        record.textureID = texture != nullptr ? static_cast<int32_t>(texture->GetTextureID()) : 0;
+        record.layout = set->layout;
+        record.viewMode2 = block.deviceViewMode == 2 ? 1 : 0;
+        IssuePluginRenderingEvents(&record);
+    }
+    // Rects are drawn in the eye texture's own pixels: the textures may be scaled.
+    RenderTexture* first = set->textures[0];
+    const float sourceWidth = static_cast<float>(first->GetWidth());
+    const float sourceHeight = static_cast<float>(first->GetHeight());
+    const float windowWidth = static_cast<float>(GetFrameScreenServices().GetScreenWidth());
+    const float windowHeight = static_cast<float>(GetFrameScreenServices().GetScreenHeight());
+    if (!(windowWidth > 0.0f) || !(windowHeight > 0.0f))
+        return;
+    const int32_t fitMode = block.deviceViewFit != 0 ? 1 : 0;
+    const auto toPixels = [sourceWidth, sourceHeight](const Rectf& rect) {
+        return Rectf(rect.x * sourceWidth, rect.y * sourceHeight, rect.width * sourceWidth, rect.height * sourceHeight);
+    };
+    // The right eye: the same double-wide texture, the per-eye set's second texture, or slice 1.
+    RenderTexture* rightTexture = set->layout == kVREyeLayoutPerEye ? set->textures[1] : first;
+    const int32_t rightSlice = set->layout == kVREyeLayoutArray ? 1 : 0;
+    const auto draw = [&](RenderTexture* texture, int32_t slice, const Rectf& rect, Rectf target) {
+        Rectf source = toPixels(rect);
+        FitRects(fitMode, source, target);
+        DrawTexturedQuad(texture, slice, source, nullptr, target);
+    };
+    switch (block.deviceViewMode)
+    {
+        case 3:
+            draw(first, 0, left, Rectf(0.0f, 0.0f, windowWidth * 0.5f, windowHeight));
+            draw(rightTexture, rightSlice, right, Rectf(windowWidth * 0.5f, 0.0f, windowWidth * 0.5f, windowHeight));
+            break;
+        case 4:
+            // The lens-distortion view draws the distortion meshes, which this player does not build.
+            break;
+        case 1:
+            draw(first, 0, left, Rectf(0.0f, 0.0f, windowWidth, windowHeight));
+            break;
+        default:
+            draw(rightTexture, rightSlice, right, Rectf(0.0f, 0.0f, windowWidth, windowHeight));
+            break;
     }
 }

@@ -10,6 +10,7 @@
 // Main thread; the VRDevice drains the graphics thread before textures are made or released.
 #include <cstdint>
 
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 
@@ -89,10 +90,22 @@ public:
     uint64_t CheckMemory(const RenderTexture& texture, float scale) const;
 
     /// At the end of the frame: the engine set's images into this frame's device set, by region
-    /// copies where layouts and sizes allow.
+    /// copies where layouts and sizes allow, else by scaled draws.
     void CopyToDeviceTextures();
+    /// The device view: the eyes of this frame, source rects `left` and `right` (normalized),
+    /// drawn into the window as the block's view mode and fit flag say.
+    void DrawEyesToWindow(const VRDeviceCallbacks& block, const Rectf& left, const Rectf& right);
+
+    /// Where a source rect of a `sourceSize` texture lands in a destination rect of a
+    /// `destinationSize` target when their aspects differ (pixels; both stay centred): mode 1
+    /// shrinks the destination, any other mode the source.
+    static void FitRects(int32_t mode, Rectf& source, Rectf& destination);
 
 private:
+    /// Draws the `slice` (array textures) of `texture`'s source rect (pixels) into `destination`
+    /// (the window when null) at the pixel rect `target`, flipped when the device stores images so.
+    void DrawTexturedQuad(RenderTexture* texture, int32_t slice, const Rectf& source, RenderTexture* destination,
+        const Rectf& target) const;
     bool CreateEyeTexture(VREyeTextureSet& set, int32_t eye, bool deviceSet, int32_t vrUsage, int32_t width,
         int32_t height, int32_t samples, bool sRGB, bool array, const char* name);
     bool CreateSet(int32_t layout, bool deviceSet, int32_t samples, int32_t index, VREyeTextureSet& set, bool sRGB);

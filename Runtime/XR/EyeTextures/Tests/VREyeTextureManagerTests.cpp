@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
@@ -264,4 +265,87 @@ TEST_F(VREyeTextureManagerTest, ReleaseDestroysEveryTextureOnce)
     EXPECT_TRUE(m_Manager.ReleaseTextures());
     EXPECT_EQ(m_Manager.GetEyeTexture(0), nullptr);
     EXPECT_FALSE(m_Manager.ReleaseTextures());
+}
+
+TEST(VREyeTextureFit, AspectsAreFittedByShrinkingOneSideAboutItsCentre)
+{
+    struct Row
+    {
+        int32_t mode;
+        Rectf source;
+        Rectf destination;
+        Rectf fittedSource;
+        Rectf fittedDestination;
+    };
+    const Row rows[] = {
+        // A 2:1 source into a 1:1 window half: mode 1 letterboxes the destination...
+        {1, {0, 0, 200, 100}, {0, 0, 100, 100}, {0, 0, 200, 100}, {0, 25, 100, 50}},
+        // ...any other mode crops the source.
+        {0, {0, 0, 200, 100}, {0, 0, 100, 100}, {50, 0, 100, 100}, {0, 0, 100, 100}},
+        // A 1:2 source: mode 1 narrows the destination, the other mode shortens the source.
+        {1, {0, 0, 100, 200}, {0, 0, 100, 100}, {0, 0, 100, 200}, {25, 0, 50, 100}},
+        {0, {0, 0, 100, 200}, {0, 0, 100, 100}, {0, 50, 100, 100}, {0, 0, 100, 100}},
+        // Equal aspects and degenerate rects are left alone.
+        {1, {0, 0, 50, 50}, {10, 10, 100, 100}, {0, 0, 50, 50}, {10, 10, 100, 100}},
+        {0, {0, 0, 50, 0}, {0, 0, 100, 100}, {0, 0, 50, 0}, {0, 0, 100, 100}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " source " << row.source.width << "x" << row.source.height);
+        Rectf source = row.source;
+        Rectf destination = row.destination;
+        VREyeTextureManager::FitRects(row.mode, source, destination);
+        const Rectf* got[2] = {&source, &destination};
+        const Rectf* want[2] = {&row.fittedSource, &row.fittedDestination};
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_FLOAT_EQ(got[i]->x, want[i]->x);
+            EXPECT_FLOAT_EQ(got[i]->y, want[i]->y);
+            EXPECT_FLOAT_EQ(got[i]->width, want[i]->width);
+            EXPECT_FLOAT_EQ(got[i]->height, want[i]->height);
+        }
+    }
+}
+
+namespace
+{
+constexpr int32_t kEyeTestSetViewportSlot = 49;
+
+class VREyeTestWindow : public FrameScreenServices
+{
+public:
+    int32_t GetScreenWidth() const override { return 800; }
+    int32_t GetScreenHeight() const override { return 400; }
+};
+} // namespace
+
+TEST_F(VREyeTextureManagerTest, TheDeviceViewDrawsEachEyeIntoItsHalfOfTheWindow)
+{
+    VREyeTestWindow window;
+    SetFrameScreenServices(&window);
+    m_Block.eyeTextureWidth = 400;
+    m_Block.eyeTextureHeight = 400;
+    ASSERT_TRUE(Create(1));
+    struct Row
+    {
+        int32_t viewMode;
+        std::vector<std::string> viewports;
+    };
+    // Making the window the target sets the whole window first; each draw then narrows it.
+    const Row rows[] = {
+        {3, {"{0 0 800 400}", "{0 0 400 400}", "{0 0 800 400}", "{400 0 400 400}"}}, // each eye in its half
+        {1, {"{0 0 800 400}", "{200 0 400 400}"}}, // the left eye, fitted into the whole window
+        {5, {"{0 0 800 400}", "{200 0 400 400}"}}, // any other mode: the right eye
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.viewMode);
+        m_Block.deviceViewMode = row.viewMode;
+        m_Block.deviceViewFit = 1;
+        m_Device.GetTrace().Clear();
+        LogCapture log; // the blit shader is not loaded here: each draw stops at its material
+        m_Manager.DrawEyesToWindow(m_Block, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1));
+        EXPECT_EQ(m_Device.GetTrace().ArgumentsOf(kEyeTestSetViewportSlot), row.viewports);
+    }
+    SetFrameScreenServices(nullptr);
 }
