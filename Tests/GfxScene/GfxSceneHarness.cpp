@@ -13,8 +13,8 @@
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
 // writes DIR/frame.png, DIR/reference.png and DIR/scene.log (the engine's log and the scene's
-// lines). Arguments that start with a single '-' go to the engine's command line
-// ("-force-clamped"). --color-space linear sets the player settings' colour space to linear (the
+// lines). Arguments that start with a single '-' go to the engine's command line, with the value
+// that follows one, if any ("-force-clamped", "-vrmode split"). --color-space linear sets the player settings' colour space to linear (the
 // active colour space colour properties are stored in), on every device.
 //
 // GL devices: an offscreen window (SDL2's offscreen driver, debug GL contexts); the frame is read
@@ -263,7 +263,12 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         else if (argument == "--out")
             options.out = argv[++i];
         else if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-')
+        {
             options.engineArguments.push_back(argument);
+            // An engine option's value goes with it ("-vrmode split").
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                options.engineArguments.push_back(argv[++i]);
+        }
         else
         {
             std::fprintf(stderr, "QueltGfxScene: unknown argument %s\n", argument.c_str());

@@ -61,8 +61,11 @@ void Camera::RenderStereoEyes(uint32_t renderFlags, uint32_t cullingFlags, Stere
         SetAspect(eyeAspect);
     }
 
-    const auto loadEye = [this](int32_t eye, bool withProjection) {
-        m_WorldToCameraMatrix = GetStereoViewMatrix(eye);
+    // The eyes' views are taken once, from the camera's own view: a device that derives them from
+    // it would otherwise see the culling view or the other eye's, which the loop loads meanwhile.
+    const Matrix4x4f eyeViews[2] = {GetStereoViewMatrix(0), GetStereoViewMatrix(1)};
+    const auto loadEye = [this, &eyeViews](int32_t eye, bool withProjection) {
+        m_WorldToCameraMatrix = eyeViews[eye == 1 ? 1 : 0];
         m_ImplicitWorldToCameraMatrix = false;
         if (withProjection)
         {

@@ -1,0 +1,339 @@
+// Scene "xr" (GL core and Vulkan): the XR device as the player loads it. The build enables
+// "OpenVR", "stereo" and "split"; the device list puts the names of the engine option "-vrmode"
+// in front, and the device manager creates and initialises the first one that loads. One stereo
+// camera (separation 0.064) draws the cubes of a small scene through the render manager into the
+// device's eye textures within the device's frame steps. A mono camera, rendering into a texture
+// of the eye's size with the eye's view and projection computed here (the camera's view moved by
+// half the separation, the mock display's frustum tangents), gives what each eye texture must
+// equal texel for texel. Log lines:
+//   "xr: device list [NAME, ...]"
+//   "xr: device NAME, active A, eye textures LAYOUT"
+//   "xr: eye texture NAME W x H"
+//   "xr: the two eyes' mono renders differ in N texels"
+//   "xr: eye E equals the mono render" (or "differs from the mono render in N texels")
+// The frame is the two eye textures side by side, the reference the two mono renders side by side.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/XR/Device/VRDevice.h"
+#include "Runtime/XR/Device/VRDeviceManager.h"
+#include "Runtime/XR/Devices/BuiltinVRDevices.h"
+#include "Runtime/XR/Devices/VRDeviceRegistry.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+
+namespace
+{
+constexpr float kSceneXRNear = 1.0f;
+constexpr float kSceneXRFar = 20.0f;
+constexpr float kSceneXRSeparation = 0.064f;
+constexpr float kSceneXRBackground[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+constexpr uint32_t kSceneXRLayer = 0;
+constexpr uint32_t kSceneXRSolidColor = 2;
+// The mock display's frustum tangents (left, right, top, bottom; top is the negative one), as its
+// optics are published, written here again so the reference does not ask the device.
+constexpr float kSceneXRTangents[2][4] = {
+    {-1.3911020f, 1.2414380f, -1.4636310f, 1.4622051f},
+    {-1.2484480f, 1.4048200f, -1.4814600f, 1.4647239f},
+};
+
+struct SceneXRCube
+{
+    const char* name;
+    GfxSceneCubePose pose;
+    float color[4];
+};
+constexpr int32_t kSceneXRCubeCount = 3;
+const SceneXRCube kSceneXRCubes[kSceneXRCubeCount] = {
+    {"A", {{-1.3, 1.4, 7.0}, {0.3, 1.0, 0.2}, 35.0, 1.4}, {1.0f, 0.2f, 0.0f, 1.0f}},
+    {"B", {{1.1, 0.2, 5.5}, {1.0, 0.4, 0.0}, -25.0, 1.1}, {0.2f, 0.8f, 0.4f, 1.0f}},
+    {"C", {{0.4, -1.1, 9.0}, {0.0, 1.0, 0.0}, 45.0, 1.6}, {1.0f, 1.0f, 0.0f, 1.0f}},
+};
+const GfxSceneCubeView kSceneXRView = {{{0.0, 0.6, 0.0}, {1.0, 0.0, 0.0}, 10.0, 1.0}, 60.0};
+
+struct SceneXRState
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Shader* cubeShader = nullptr;
+    Mesh* cube = nullptr;
+    Material* materials[kSceneXRCubeCount] = {};
+    GameObject* cubes[kSceneXRCubeCount] = {};
+    Camera* stereo = nullptr;
+    Camera* mono = nullptr;
+    std::vector<RenderTexture*> targets;
+    RenderTexture* monoTarget = nullptr;
+    Texture2D* read = nullptr;
+    BuildSettings* buildSettings = nullptr;
+    GameManager* previousBuildSettings = nullptr;
+    int32_t eyeWidth = 0;
+    int32_t eyeHeight = 0;
+};
+SceneXRState* s_SceneXR = nullptr;
+ComparedImage s_SceneXRResult;
+ComparedImage s_SceneXRReference;
+
+// The texels of `texture`, rows bottom first.
+std::vector<uint8_t> SceneXRReadTexels(RenderTexture* texture)
+{
+    SceneXRState& scene = *s_SceneXR;
+    RenderTexture::SetActive(texture);
+    scene.read->ReadPixels(0, 0, 0, scene.eyeWidth, scene.eyeHeight, 0, 0, false, false);
+    RenderTexture::SetActive(nullptr);
+    const SharedPixelData* pixels = scene.read->GetPixelData();
+    if (pixels == nullptr)
+        return {};
+    return std::vector<uint8_t>(pixels->GetBytes(), pixels->GetBytes() + size_t(scene.eyeWidth) * size_t(scene.eyeHeight) * 4);
+}
+
+// The texels that differ, and the largest difference of a channel among them.
+int64_t SceneXRDifferingTexels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t* largest = nullptr)
+{
+    if (a.size() != b.size() || a.empty())
+        return -1;
+    int64_t differing = 0;
+    int32_t biggest = 0;
+    for (size_t index = 0; index < a.size(); index += 4)
+    {
+        if (std::memcmp(&a[index], &b[index], 4) == 0)
+            continue;
+        ++differing;
+        for (size_t channel = 0; channel < 4; ++channel)
+            biggest = std::max(biggest, std::abs(int32_t(a[index + channel]) - int32_t(b[index + channel])));
+    }
+    if (largest != nullptr)
+        *largest = biggest;
+    return differing;
+}
+
+ComparedImage SceneXRSideBySide(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right, int32_t eyeWidth,
+    int32_t height)
+{
+    std::vector<uint8_t> rows(size_t(eyeWidth) * 2 * size_t(height) * 4, 0);
+    const size_t eyeRow = size_t(eyeWidth) * 4;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            const std::vector<uint8_t>& source = side == 0 ? left : right;
+            if (source.size() >= eyeRow * size_t(height))
+                std::memcpy(&rows[size_t(y) * eyeRow * 2 + size_t(side) * eyeRow], &source[size_t(y) * eyeRow], eyeRow);
+        }
+    return ImageFromBottomUpRows(rows, eyeWidth * 2, height);
+}
+
+bool SceneXRMakeCubes(GfxSceneContext& context)
+{
+    SceneXRState& scene = *s_SceneXR;
+    scene.cube = MakeGfxSceneCubeMesh();
+    for (int32_t index = 0; index < kSceneXRCubeCount; ++index)
+    {
+        const SceneXRCube& entry = kSceneXRCubes[index];
+        scene.materials[index] = MakeGfxSceneColorMaterial(*scene.cubeShader, entry.color);
+        if (scene.materials[index] == nullptr)
+            return false;
+        core::string error;
+        scene.cubes[index] =
+            MakeGfxSceneCubeObject(entry.name, kSceneXRLayer, entry.pose, *scene.cube, *scene.materials[index], error);
+        if (scene.cubes[index] == nullptr)
+        {
+            context.Log("xr: a component did not attach: %s\n", error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The build's enabled devices, as "globalgamemanagers" would give them.
+void SceneXRInstallBuildSettings()
+{
+    SceneXRState& scene = *s_SceneXR;
+    scene.previousBuildSettings = GetGlobalManagerByIndex(kGlobalManagerBuildSettings);
+    scene.buildSettings = static_cast<BuildSettings*>(CreateObjectOfType(BuildSettings::GetClassTypeRecord()));
+    BuildSettings::Contents contents;
+    for (const char* name : {"OpenVR", "stereo", "split"})
+        contents.enabledVRDevices.push_back(core::string(name));
+    scene.buildSettings->SetContents(contents);
+    SetGlobalManagerByIndex(kGlobalManagerBuildSettings, scene.buildSettings);
+}
+
+bool RunSceneXR(GfxSceneContext& context)
+{
+    GfxDevice& device = *context.device;
+    const bool vulkan = context.deviceName == "vulkan";
+    s_SceneXR = new SceneXRState();
+    SceneXRState& scene = *s_SceneXR;
+    s_SceneXRResult = ComparedImage();
+    s_SceneXRReference = ComparedImage();
+    scene.cubeShader = StartGfxSceneCubeScene(context, "xr", scene.data, scene.objectModel);
+    if (scene.cubeShader == nullptr)
+        return false;
+    SceneXRInstallBuildSettings();
+
+    // The player's way to its device: the manager, the built-in kinds, the list, creation.
+    CreateVRDeviceManager();
+    RegisterBuiltinDevices();
+    const dynamic_array<core::string> names = VRDeviceManager::BuildDeviceList();
+    std::string list;
+    for (const core::string& name : names)
+        list += (list.empty() ? "" : ", ") + std::string(name.c_str());
+    context.Log("xr: device list [%s]\n", list.c_str());
+    GetVRDeviceManager()->CreateDevice(names, true);
+    VRDevice* xr = GetVRDeviceManager()->GetDevice();
+    if (xr == nullptr)
+    {
+        context.Log("xr: no device was created\n");
+        return false;
+    }
+    context.Log("xr: device %s, active %d, eye textures %d\n", xr->GetFamily().c_str(), xr->GetActive() ? 1 : 0,
+        xr->GetEyeTextureLayout());
+    RenderTexture* eyes[2] = {xr->GetEyeTexture(0), xr->GetEyeTexture(1)};
+    for (RenderTexture* eye : eyes)
+        if (eye != nullptr)
+            context.Log("xr: eye texture %s %d x %d\n", eye->GetName(), eye->GetWidth(), eye->GetHeight());
+    if (!xr->GetActive() || eyes[0] == nullptr || eyes[1] == nullptr || eyes[0] == eyes[1])
+    {
+        context.Log("xr: the device has no per-eye textures\n");
+        return false;
+    }
+    scene.eyeWidth = eyes[0]->GetWidth();
+    scene.eyeHeight = eyes[0]->GetHeight();
+    scene.monoTarget = MakeSceneColorTarget(scene.eyeWidth, scene.eyeHeight, kDepthFormat24, scene.targets);
+    scene.read = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    scene.read->CreatePixelStorage(scene.eyeWidth, scene.eyeHeight, 4, 0, 1, -1, 0);
+    if (scene.monoTarget == nullptr || !SceneXRMakeCubes(context))
+    {
+        context.Log("xr: the mono target or the cubes could not be made\n");
+        return false;
+    }
+
+    scene.stereo = &MakeGfxSceneCubeCamera("Stereo", 0.0f, kSceneXRSolidColor, kSceneXRLayer, kSceneXRBackground,
+        kSceneXRView, kSceneXRNear, kSceneXRFar);
+    scene.stereo->SetStereoSeparation(kSceneXRSeparation);
+    scene.mono = &MakeGfxSceneCubeCamera("Mono", 1.0f, kSceneXRSolidColor, kSceneXRLayer, kSceneXRBackground,
+        kSceneXRView, kSceneXRNear, kSceneXRFar);
+    scene.mono->SetStereoTargetEye(0);
+    scene.mono->SetTargetTexture(scene.monoTarget);
+    for (Camera* camera : {scene.stereo, scene.mono})
+        camera->GetGameObjectPtr()->Activate();
+
+    BeginSceneBackBufferFrame(context, device);
+    RenderManager& manager = *GetRenderManager();
+    // The references: each eye's view is the camera's moved by half the separation to its side.
+    const Matrix4x4f view = scene.stereo->GetWorldToCameraMatrix();
+    std::vector<uint8_t> mono[2];
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        Matrix4x4f shift;
+        shift.SetTranslate(Vector3f(eye == 0 ? kSceneXRSeparation * 0.5f : -kSceneXRSeparation * 0.5f, 0.0f, 0.0f));
+        const float* tangents = kSceneXRTangents[eye];
+        Matrix4x4f projection;
+        projection.SetFrustum(tangents[0] * kSceneXRNear, tangents[1] * kSceneXRNear, tangents[2] * kSceneXRNear,
+            tangents[3] * kSceneXRNear, kSceneXRNear, kSceneXRFar);
+        scene.mono->SetWorldToCameraMatrix(view * shift);
+        scene.mono->SetProjectionMatrix(projection);
+        RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+        manager.RenderOffscreenCameras();
+        mono[eye] = SceneXRReadTexels(scene.monoTarget);
+    }
+    context.Log("xr: the two eyes' mono renders differ in %lld texels\n", (long long)SceneXRDifferingTexels(mono[0], mono[1]));
+    scene.mono->GetGameObjectPtr()->SetActive(false);
+
+    // One frame of the device's steps around the cameras' rendering, as the player loop runs them.
+    xr->FrameUpdateBeforeInput();
+    xr->FrameUpdateAfterLateUpdate();
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    manager.RenderCameras(0);
+    std::vector<uint8_t> drawn[2];
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        drawn[eye] = SceneXRReadTexels(xr->GetEyeTexture(eye));
+        int32_t largest = 0;
+        const int64_t differing = SceneXRDifferingTexels(drawn[eye], mono[eye], &largest);
+        if (differing == 0)
+            context.Log("xr: eye %d equals the mono render\n", eye);
+        else
+            context.Log("xr: eye %d differs from the mono render in %lld texels, by at most %d\n", eye,
+                (long long)differing, largest);
+    }
+    xr->EndOfFrame();
+    xr->AfterFrame();
+    s_SceneXRResult = SceneXRSideBySide(drawn[0], drawn[1], scene.eyeWidth, scene.eyeHeight);
+    s_SceneXRReference = SceneXRSideBySide(mono[0], mono[1], scene.eyeWidth, scene.eyeHeight);
+
+    RenderTexture::SetActive(nullptr);
+    device.SetViewport(RectInt{0, 0, context.width, context.height});
+    device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    std::vector<uint8_t> unused;
+    return EndSceneFrame(context, device, vulkan, "xr", unused);
+}
+
+bool ReadSceneXRResult(GfxSceneContext&, ComparedImage& image)
+{
+    image = s_SceneXRResult;
+    return !image.rgba.empty();
+}
+
+bool DrawSceneXRReference(GfxSceneContext&, ComparedImage& image)
+{
+    image = s_SceneXRReference;
+    return !image.rgba.empty();
+}
+
+void FinishSceneXR(GfxSceneContext& context)
+{
+    if (s_SceneXR == nullptr)
+        return;
+    SceneXRState& scene = *s_SceneXR;
+    for (Camera* camera : {scene.stereo, scene.mono})
+        if (camera != nullptr)
+            DestroyGameObject(*camera->GetGameObjectPtr());
+    // The device goes with the manager: its eye textures are released, the interface unpublished.
+    DestroyVRDeviceManager();
+    GetVRDeviceRegistry().Clear();
+    if (scene.buildSettings != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerBuildSettings, scene.previousBuildSettings);
+        DestroyObjectInstance(scene.buildSettings);
+    }
+    DestroyGfxSceneCubes(context, scene.cubes, scene.materials, scene.cube);
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialTexArraySlice, kBlitMaterialCopyDepth});
+    if (scene.read != nullptr)
+        DestroyObjectInstance(scene.read);
+    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
+    delete s_SceneXR;
+    s_SceneXR = nullptr;
+}
+} // namespace
+
+extern const GfxScene kSceneXR;
+const GfxScene kSceneXR = {"xr",
+    "the XR device the build's enabled list and -vrmode choose, its stereo camera drawing each eye into the device's eye "
+    "textures, each equal to a mono render with that eye's matrices",
+    &RunSceneXR, &ReadSceneXRResult, &DrawSceneXRReference, &FinishSceneXR, &DrawSceneXRReference, false, false,
+    &ReadSceneXRResult};

@@ -1,0 +1,47 @@
+// The "xr" scene: the XR device chosen as the player chooses it ("-vrmode split" before the
+// build's enabled "OpenVR", "stereo", "split"), on GL core and Vulkan (validation layer on),
+// direct and threaded: the mock display is created and initialised, its two per-eye textures have
+// its size, and the stereo camera draws each of them equal to a mono render with that eye's view
+// (the camera's moved by half of 0.064) and the display's frustum, computed by the scene itself.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+
+namespace
+{
+void ExpectXREyesRun(const GfxSceneRun& run, const char* statusLine)
+{
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+    // The eyes must tell apart, or an eye drawn with the other's matrices would pass.
+    EXPECT_EQ(run.log.find("xr: the two eyes' mono renders differ in 0 texels"), std::string::npos) << run.Report();
+    for (const char* line : {
+             "xr: device list [split, OpenVR, stereo, split]",
+             "[VRDevice] Successfully created device split.",
+             "xr: device split, active 1, eye textures 1",
+             "xr: eye texture RTDeviceEyeTextureLeft0 1512 x 1680",
+             "xr: eye texture RTDeviceEyeTextureRight0 1512 x 1680",
+             "xr: eye 0 equals the mono render",
+             "xr: eye 1 equals the mono render",
+         })
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
+    const ImageCompareResult reference = run.Compare();
+    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+}
+
+TEST(GfxSceneXR, TheMockDisplayChosenByVrmodeDrawsEachEyeLikeAMonoRenderWithItsOptics)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    RunGfxSceneInEachThreading("xr", "--device glcore --size 128x96 -vrmode split", [](const GfxSceneRun& run) {
+        ExpectXREyesRun(run, "QueltGfxScene: status 0, 0 GL errors");
+    });
+    RunGfxSceneInEachThreading("xr", "--device vulkan --size 128x96 --window 128x96 -vrmode split", [](const GfxSceneRun& run) {
+        ExpectXREyesRun(run, "QueltGfxScene: status 0, 0 validation messages");
+    });
+}
+} // namespace
