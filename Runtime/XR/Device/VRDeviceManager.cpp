@@ -17,6 +17,7 @@
 #include "Runtime/Memory/Text/StringUtilities.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 #include "Runtime/XR/Devices/VRDeviceRegistry.h"
@@ -28,6 +29,33 @@ namespace
 constexpr int32_t kVRLoopSlotDeviceManager = 4;
 
 VRDeviceManager* s_VRDeviceManager = nullptr;
+
+// What pause, focus and run-in-background ask of the device; the audio, video, director and
+// network members keep their neutral answers until those modules exist.
+class XRPlayerLifecycleServices final : public PlayerLifecycleServices
+{
+public:
+    bool HasVRDevice() const override { return Device() != nullptr; }
+    bool VRMayChangePauseState(int32_t from, int32_t to) override
+    {
+        VRDevice* device = Device();
+        return device == nullptr || device->CanChangePlayerState(from, to);
+    }
+    void VRPauseChanged(bool paused) override
+    {
+        if (VRDevice* device = Device())
+            device->SetPaused(paused);
+    }
+    bool VRRunsInBackground() const override
+    {
+        const VRDevice* device = Device();
+        return device != nullptr && device->GetRequiresRunInBackground();
+    }
+
+private:
+    static VRDevice* Device() { return s_VRDeviceManager != nullptr ? s_VRDeviceManager->GetDevice() : nullptr; }
+};
+XRPlayerLifecycleServices s_XRPlayerLifecycleServices;
 
 std::string_view VRNameView(const core::string& name)
 {
@@ -298,6 +326,7 @@ void CreateVRDeviceManager()
     registry.pausedFrame.Register(&VRManagerPausedFrame);
     registry.audioConfigurationChanged.Register(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, &VRManagerFrameUpdate);
+    SetPlayerLifecycleServices(&s_XRPlayerLifecycleServices);
 }
 
 void DestroyVRDeviceManager()
@@ -313,6 +342,8 @@ void DestroyVRDeviceManager()
     registry.pausedFrame.Unregister(&VRManagerPausedFrame);
     registry.audioConfigurationChanged.Unregister(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, nullptr);
+    if (&GetPlayerLifecycleServices() == &s_XRPlayerLifecycleServices)
+        SetPlayerLifecycleServices(nullptr);
     VRDeviceManager* manager = s_VRDeviceManager;
     s_VRDeviceManager = nullptr;
     manager->~VRDeviceManager();

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceManager.h"
@@ -171,4 +172,25 @@ TEST_F(VRDeviceManagerTest, TheDeviceQuitsThePlayerThroughItsFrameQuery)
     m_Script.hasPauseQuery = true;
     m_Manager.OnPausedFrame(); // no input manager here: nothing to set, and no pause step
     EXPECT_EQ(m_Script.waitWhilePausedCalls, 0);
+}
+
+TEST_F(VRDeviceManagerTest, TheModulesManagerAnswersThePlayersPauseQuestionsThroughItsDevice)
+{
+    CreateVRDeviceManager();
+    PlayerLifecycleServices& services = GetPlayerLifecycleServices();
+    EXPECT_FALSE(services.HasVRDevice());
+    EXPECT_TRUE(services.VRMayChangePauseState(0, 2));
+
+    m_Script.block.requiresRunInBackground = true;
+    GetVRDeviceManager()->CreateDevice(VRTestNames({"scripted"}), true);
+    ASSERT_NE(GetVRDeviceManager()->GetDevice(), nullptr);
+    EXPECT_TRUE(services.HasVRDevice());
+    // A block without eye texture sets activates without a graphics device. The device must keep
+    // running in the background: only 1 -> 2 passes.
+    ASSERT_TRUE(GetVRDeviceManager()->GetDevice()->GetActive());
+    EXPECT_TRUE(services.VRRunsInBackground());
+    EXPECT_FALSE(services.VRMayChangePauseState(0, 2));
+    EXPECT_TRUE(services.VRMayChangePauseState(1, 2));
+    DestroyVRDeviceManager();
+    EXPECT_FALSE(GetPlayerLifecycleServices().HasVRDevice());
 }
