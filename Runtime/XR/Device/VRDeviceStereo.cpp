@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -200,6 +202,8 @@ void VRDevice::EndEyeRendering(int32_t eye)
     if (!m_Active)
         return;
     m_CurrentEye = -1;
+    if (GfxDevice* device = GetGfxDevice())
+        device->EndStereoEye(eye);
     SendGraphicsEvent(kVRGraphicsEventEndEye, static_cast<uint32_t>(eye));
 }
 

@@ -143,6 +143,16 @@ void RecordingGfxDevice::SetStencilRef(int32_t stencilRef)
     WriteClientCommand(m_CurrentQueue, GfxSetStencilRefPayload{.stencilRef = uint32_t(stencilRef)});
 }
 
+void RecordingGfxDevice::EndStereoEye(int32_t eye)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->EndStereoEye(eye);
+        return;
+    }
+    WriteClientCommand(m_CurrentQueue, GfxEndStereoEyePayload{.eye = uint32_t(eye)});
+}
+
 void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);

@@ -991,6 +991,7 @@ template<class Sink>
             int32_t(uint32_t(p.upload.U64(8))), int32_t(p.bufferSize));
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetStencilRef) device.SetStencilRef(int32_t(p.stencilRef)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(EndStereoEye) device.EndStereoEye(int32_t(p.eye)); QUELT_GFX_END
     default:
         if (!GfxCommandHasEntry(id))
             return reader.OnCopy([&](GfxCommandReader& c) { return StopOnUnknownCommand(id, c); });

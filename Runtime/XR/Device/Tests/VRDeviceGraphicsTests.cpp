@@ -212,6 +212,16 @@ TEST_F(VRDeviceGraphicsTest, AScaleTheTexturesCannotBeMadeAtIsRefusedWithAWarnin
                              "Textures. VRSettings.renderScale reverted to 1.000000."));
 }
 
+TEST_F(VRDeviceGraphicsTest, EndingAnEyeRunsTheDevicesEndOfEyeHookThenItsGraphicsEvent)
+{
+    ASSERT_TRUE(m_Device->Initialise(true));
+    ClearRecords();
+    m_Device->EndEyeRendering(1);
+    EXPECT_EQ(NamedCalls({"EndStereoEye", "IssueVRDeviceEvent"}, true),
+        (std::vector<std::string>{"EndStereoEye(1)", "IssueVRDeviceEvent(1, 1)"}));
+    EXPECT_EQ(m_Device->GetCurrentEye(), -1);
+}
+
 TEST_F(VRDeviceGraphicsTest, PauseReachesBothThreads)
 {
     ASSERT_TRUE(m_Device->Initialise(true));

@@ -106,6 +106,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     device.SetDepthState(depthState);
     device.SetStencilState(stencilState, 3);
     device.SetStencilRef(5);
+    device.EndStereoEye(1);
     device.SetGlobalStencilRefBits(1);
     device.SetSRGBWrite(true);
     answers.Add(device.GetSRGBWrite());

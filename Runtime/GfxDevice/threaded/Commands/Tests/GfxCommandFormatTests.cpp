@@ -216,9 +216,10 @@ TEST(GfxCommandFormat, TheTableHasAnEntryForEveryIdButTheTwentyEightWithout)
         EXPECT_EQ(!listedWithout, GfxCommandHasEntry(id)) << id;
         entries += GfxCommandHasEntry(id) ? 1 : 0;
     }
-    EXPECT_EQ(166, entries);
+    EXPECT_EQ(167, entries);
     EXPECT_FALSE(GfxCommandHasEntry(10000));
-    EXPECT_FALSE(GfxCommandHasEntry(10195));
+    EXPECT_FALSE(GfxCommandHasEntry(10196));
+    EXPECT_STREQ("EndStereoEye", GetGfxCommandName(10195));
     EXPECT_STREQ("Clear", GetGfxCommandName(10003));
     EXPECT_EQ(nullptr, GetGfxCommandName(10021));
 }
