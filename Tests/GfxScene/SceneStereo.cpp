@@ -50,6 +50,7 @@
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneStereoEyes.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -66,20 +67,6 @@ constexpr float kSceneStereoWithinTolerance = 0.005f;
 constexpr float kSceneStereoOutsideTolerance = 0.5f;
 constexpr uint8_t kSceneStereoMarker[4] = {255, 0, 255, 255};
 
-struct SceneStereoCube
-{
-    const char* name;
-    GfxSceneCubePose pose;
-    float color[4];
-};
-constexpr int32_t kSceneStereoCubeCount = 3;
-const SceneStereoCube kSceneStereoCubes[kSceneStereoCubeCount] = {
-    {"A", {{-1.3, 1.4, 7.0}, {0.3, 1.0, 0.2}, 35.0, 1.4}, {1.0f, 0.2f, 0.0f, 1.0f}},
-    {"B", {{1.1, 0.2, 5.5}, {1.0, 0.4, 0.0}, -25.0, 1.1}, {0.2f, 0.8f, 0.4f, 1.0f}},
-    {"C", {{0.4, -1.1, 9.0}, {0.0, 1.0, 0.0}, 45.0, 1.6}, {1.0f, 1.0f, 0.0f, 1.0f}},
-};
-const GfxSceneCubeView kSceneStereoView = {{{0.0, 0.6, 0.0}, {1.0, 0.0, 0.0}, 10.0, 1.0}, kSceneStereoFieldOfView};
-
 struct SceneStereoState
 {
     SceneShaderData data;
@@ -87,8 +74,8 @@ struct SceneStereoState
     FakeVRDevice xr;
     Shader* cubeShader = nullptr;
     Mesh* cube = nullptr;
-    Material* materials[kSceneStereoCubeCount] = {};
-    GameObject* cubes[kSceneStereoCubeCount] = {};
+    Material* materials[kGfxSceneStereoCubeCount] = {};
+    GameObject* cubes[kGfxSceneStereoCubeCount] = {};
     Camera* stereo = nullptr;
     Camera* mono = nullptr;
     std::vector<RenderTexture*> targets;
@@ -118,28 +105,10 @@ Matrix4x4f SceneStereoShifted(float x, const Matrix4x4f& view)
     return shift * view;
 }
 
-// The texels of `texture`, rows bottom first.
 std::vector<uint8_t> SceneStereoReadTexels(RenderTexture* texture)
 {
     SceneStereoState& scene = *s_SceneStereo;
-    RenderTexture::SetActive(texture);
-    scene.read->ReadPixels(0, 0, 0, scene.eyeWidth, scene.eyeHeight, 0, 0, false, false);
-    RenderTexture::SetActive(nullptr);
-    const SharedPixelData* pixels = scene.read->GetPixelData();
-    const size_t size = size_t(scene.eyeWidth) * size_t(scene.eyeHeight) * 4;
-    if (pixels == nullptr)
-        return {};
-    return std::vector<uint8_t>(pixels->GetBytes(), pixels->GetBytes() + size);
-}
-
-int64_t SceneStereoDifferingTexels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    if (a.size() != b.size() || a.empty())
-        return -1;
-    int64_t differing = 0;
-    for (size_t index = 0; index < a.size(); index += 4)
-        differing += std::memcmp(&a[index], &b[index], 4) != 0 ? 1 : 0;
-    return differing;
+    return ReadGfxSceneEyeTexels(texture, *scene.read, scene.eyeWidth, scene.eyeHeight);
 }
 
 bool SceneStereoAllMarker(const std::vector<uint8_t>& texels)
@@ -199,30 +168,14 @@ int32_t SceneStereoRender(GfxDevice& device)
     return scene.culls;
 }
 
-// Side by side, rows bottom first.
-ComparedImage SceneStereoSideBySide(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right, int32_t eyeWidth,
-    int32_t height)
-{
-    std::vector<uint8_t> rows(size_t(eyeWidth) * 2 * size_t(height) * 4, 0);
-    const size_t eyeRow = size_t(eyeWidth) * 4;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t side = 0; side < 2; ++side)
-        {
-            const std::vector<uint8_t>& source = side == 0 ? left : right;
-            if (source.size() >= eyeRow * size_t(height))
-                std::memcpy(&rows[size_t(y) * eyeRow * 2 + size_t(side) * eyeRow], &source[size_t(y) * eyeRow], eyeRow);
-        }
-    return ImageFromBottomUpRows(rows, eyeWidth * 2, height);
-}
-
 bool SceneStereoMakeCubes(GfxSceneContext& context)
 {
     SceneStereoState& scene = *s_SceneStereo;
     scene.cube = MakeGfxSceneCubeMesh();
     const int32_t colorName = PropertyNameToId("_Color");
-    for (int32_t index = 0; index < kSceneStereoCubeCount; ++index)
+    for (int32_t index = 0; index < kGfxSceneStereoCubeCount; ++index)
     {
-        const SceneStereoCube& entry = kSceneStereoCubes[index];
+        const GfxSceneStereoCube& entry = kGfxSceneStereoCubes[index];
         Material* material = Material::CreateMaterial(scene.cubeShader, 0);
         if (material == nullptr)
             return false;
@@ -275,9 +228,9 @@ bool RunSceneStereo(GfxSceneContext& context)
     }
 
     scene.stereo = &MakeGfxSceneCubeCamera("Stereo", 0.0f, kSceneStereoSolidColor, kSceneStereoLayer, kSceneStereoBackground,
-        kSceneStereoView, kSceneStereoNear, kSceneStereoFar);
+        kGfxSceneStereoView, kSceneStereoNear, kSceneStereoFar);
     scene.mono = &MakeGfxSceneCubeCamera("Mono", 1.0f, kSceneStereoSolidColor, kSceneStereoLayer, kSceneStereoBackground,
-        kSceneStereoView, kSceneStereoNear, kSceneStereoFar);
+        kGfxSceneStereoView, kSceneStereoNear, kSceneStereoFar);
     scene.mono->SetStereoTargetEye(0);
     scene.mono->SetTargetTexture(scene.monoTarget);
 
@@ -313,7 +266,7 @@ bool RunSceneStereo(GfxSceneContext& context)
     }
 
     context.Log("stereo: the two eyes' mono renders differ in %lld texels\n",
-        (long long)SceneStereoDifferingTexels(scene.monoTexels[0], scene.monoTexels[1]));
+        (long long)CountGfxSceneDifferingTexels(scene.monoTexels[0], scene.monoTexels[1]));
 
     std::vector<uint8_t> bothEyes[2];
     for (int32_t targetEye = 1; targetEye <= 3; ++targetEye)
@@ -336,7 +289,7 @@ bool RunSceneStereo(GfxSceneContext& context)
                     SceneStereoAllMarker(texels) ? "untouched" : "drawn into");
             else
             {
-                const int64_t differing = SceneStereoDifferingTexels(texels, scene.monoTexels[eye]);
+                const int64_t differing = CountGfxSceneDifferingTexels(texels, scene.monoTexels[eye]);
                 if (differing == 0)
                     context.Log("stereo: target eye %d eye %d equals the mono render\n", targetEye, eye);
                 else
@@ -347,8 +300,8 @@ bool RunSceneStereo(GfxSceneContext& context)
                 bothEyes[eye] = std::move(texels);
         }
     }
-    s_SceneStereoResult = SceneStereoSideBySide(bothEyes[0], bothEyes[1], scene.eyeWidth, scene.eyeHeight);
-    s_SceneStereoReference = SceneStereoSideBySide(scene.monoTexels[0], scene.monoTexels[1], scene.eyeWidth, scene.eyeHeight);
+    s_SceneStereoResult = GfxSceneEyesSideBySide(bothEyes[0], bothEyes[1], scene.eyeWidth, scene.eyeHeight);
+    s_SceneStereoReference = GfxSceneEyesSideBySide(scene.monoTexels[0], scene.monoTexels[1], scene.eyeWidth, scene.eyeHeight);
 
     // Explicit eye views: one cull while they stay within the tolerance of the combined eye.
     const struct

@@ -12,8 +12,6 @@
 //   "xr: the two eyes' mono renders differ in N texels"
 //   "xr: eye E equals the mono render" (or "differs from the mono render in N texels")
 // The frame is the two eye textures side by side, the reference the two mono renders side by side.
-#include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +45,7 @@
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneStereoEyes.h"
 
 namespace
 {
@@ -63,28 +62,14 @@ constexpr float kSceneXRTangents[2][4] = {
     {-1.2484480f, 1.4048200f, -1.4814600f, 1.4647239f},
 };
 
-struct SceneXRCube
-{
-    const char* name;
-    GfxSceneCubePose pose;
-    float color[4];
-};
-constexpr int32_t kSceneXRCubeCount = 3;
-const SceneXRCube kSceneXRCubes[kSceneXRCubeCount] = {
-    {"A", {{-1.3, 1.4, 7.0}, {0.3, 1.0, 0.2}, 35.0, 1.4}, {1.0f, 0.2f, 0.0f, 1.0f}},
-    {"B", {{1.1, 0.2, 5.5}, {1.0, 0.4, 0.0}, -25.0, 1.1}, {0.2f, 0.8f, 0.4f, 1.0f}},
-    {"C", {{0.4, -1.1, 9.0}, {0.0, 1.0, 0.0}, 45.0, 1.6}, {1.0f, 1.0f, 0.0f, 1.0f}},
-};
-const GfxSceneCubeView kSceneXRView = {{{0.0, 0.6, 0.0}, {1.0, 0.0, 0.0}, 10.0, 1.0}, 60.0};
-
 struct SceneXRState
 {
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
     Shader* cubeShader = nullptr;
     Mesh* cube = nullptr;
-    Material* materials[kSceneXRCubeCount] = {};
-    GameObject* cubes[kSceneXRCubeCount] = {};
+    Material* materials[kGfxSceneStereoCubeCount] = {};
+    GameObject* cubes[kGfxSceneStereoCubeCount] = {};
     Camera* stereo = nullptr;
     Camera* mono = nullptr;
     std::vector<RenderTexture*> targets;
@@ -99,61 +84,19 @@ SceneXRState* s_SceneXR = nullptr;
 ComparedImage s_SceneXRResult;
 ComparedImage s_SceneXRReference;
 
-// The texels of `texture`, rows bottom first.
 std::vector<uint8_t> SceneXRReadTexels(RenderTexture* texture)
 {
     SceneXRState& scene = *s_SceneXR;
-    RenderTexture::SetActive(texture);
-    scene.read->ReadPixels(0, 0, 0, scene.eyeWidth, scene.eyeHeight, 0, 0, false, false);
-    RenderTexture::SetActive(nullptr);
-    const SharedPixelData* pixels = scene.read->GetPixelData();
-    if (pixels == nullptr)
-        return {};
-    return std::vector<uint8_t>(pixels->GetBytes(), pixels->GetBytes() + size_t(scene.eyeWidth) * size_t(scene.eyeHeight) * 4);
-}
-
-// The texels that differ, and the largest difference of a channel among them.
-int64_t SceneXRDifferingTexels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t* largest = nullptr)
-{
-    if (a.size() != b.size() || a.empty())
-        return -1;
-    int64_t differing = 0;
-    int32_t biggest = 0;
-    for (size_t index = 0; index < a.size(); index += 4)
-    {
-        if (std::memcmp(&a[index], &b[index], 4) == 0)
-            continue;
-        ++differing;
-        for (size_t channel = 0; channel < 4; ++channel)
-            biggest = std::max(biggest, std::abs(int32_t(a[index + channel]) - int32_t(b[index + channel])));
-    }
-    if (largest != nullptr)
-        *largest = biggest;
-    return differing;
-}
-
-ComparedImage SceneXRSideBySide(const std::vector<uint8_t>& left, const std::vector<uint8_t>& right, int32_t eyeWidth,
-    int32_t height)
-{
-    std::vector<uint8_t> rows(size_t(eyeWidth) * 2 * size_t(height) * 4, 0);
-    const size_t eyeRow = size_t(eyeWidth) * 4;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t side = 0; side < 2; ++side)
-        {
-            const std::vector<uint8_t>& source = side == 0 ? left : right;
-            if (source.size() >= eyeRow * size_t(height))
-                std::memcpy(&rows[size_t(y) * eyeRow * 2 + size_t(side) * eyeRow], &source[size_t(y) * eyeRow], eyeRow);
-        }
-    return ImageFromBottomUpRows(rows, eyeWidth * 2, height);
+    return ReadGfxSceneEyeTexels(texture, *scene.read, scene.eyeWidth, scene.eyeHeight);
 }
 
 bool SceneXRMakeCubes(GfxSceneContext& context)
 {
     SceneXRState& scene = *s_SceneXR;
     scene.cube = MakeGfxSceneCubeMesh();
-    for (int32_t index = 0; index < kSceneXRCubeCount; ++index)
+    for (int32_t index = 0; index < kGfxSceneStereoCubeCount; ++index)
     {
-        const SceneXRCube& entry = kSceneXRCubes[index];
+        const GfxSceneStereoCube& entry = kGfxSceneStereoCubes[index];
         scene.materials[index] = MakeGfxSceneColorMaterial(*scene.cubeShader, entry.color);
         if (scene.materials[index] == nullptr)
             return false;
@@ -233,10 +176,10 @@ bool RunSceneXR(GfxSceneContext& context)
     }
 
     scene.stereo = &MakeGfxSceneCubeCamera("Stereo", 0.0f, kSceneXRSolidColor, kSceneXRLayer, kSceneXRBackground,
-        kSceneXRView, kSceneXRNear, kSceneXRFar);
+        kGfxSceneStereoView, kSceneXRNear, kSceneXRFar);
     scene.stereo->SetStereoSeparation(kSceneXRSeparation);
     scene.mono = &MakeGfxSceneCubeCamera("Mono", 1.0f, kSceneXRSolidColor, kSceneXRLayer, kSceneXRBackground,
-        kSceneXRView, kSceneXRNear, kSceneXRFar);
+        kGfxSceneStereoView, kSceneXRNear, kSceneXRFar);
     scene.mono->SetStereoTargetEye(0);
     scene.mono->SetTargetTexture(scene.monoTarget);
     for (Camera* camera : {scene.stereo, scene.mono})
@@ -261,7 +204,7 @@ bool RunSceneXR(GfxSceneContext& context)
         manager.RenderOffscreenCameras();
         mono[eye] = SceneXRReadTexels(scene.monoTarget);
     }
-    context.Log("xr: the two eyes' mono renders differ in %lld texels\n", (long long)SceneXRDifferingTexels(mono[0], mono[1]));
+    context.Log("xr: the two eyes' mono renders differ in %lld texels\n", (long long)CountGfxSceneDifferingTexels(mono[0], mono[1]));
     scene.mono->GetGameObjectPtr()->SetActive(false);
 
     // One frame of the device's steps around the cameras' rendering, as the player loop runs them.
@@ -274,7 +217,7 @@ bool RunSceneXR(GfxSceneContext& context)
     {
         drawn[eye] = SceneXRReadTexels(xr->GetEyeTexture(eye));
         int32_t largest = 0;
-        const int64_t differing = SceneXRDifferingTexels(drawn[eye], mono[eye], &largest);
+        const int64_t differing = CountGfxSceneDifferingTexels(drawn[eye], mono[eye], &largest);
         if (differing == 0)
             context.Log("xr: eye %d equals the mono render\n", eye);
         else
@@ -283,8 +226,8 @@ bool RunSceneXR(GfxSceneContext& context)
     }
     xr->EndOfFrame();
     xr->AfterFrame();
-    s_SceneXRResult = SceneXRSideBySide(drawn[0], drawn[1], scene.eyeWidth, scene.eyeHeight);
-    s_SceneXRReference = SceneXRSideBySide(mono[0], mono[1], scene.eyeWidth, scene.eyeHeight);
+    s_SceneXRResult = GfxSceneEyesSideBySide(drawn[0], drawn[1], scene.eyeWidth, scene.eyeHeight);
+    s_SceneXRReference = GfxSceneEyesSideBySide(mono[0], mono[1], scene.eyeWidth, scene.eyeHeight);
 
     RenderTexture::SetActive(nullptr);
     device.SetViewport(RectInt{0, 0, context.width, context.height});
