@@ -162,6 +162,11 @@ public:
     {
         return GetAspect(rect, eye, wholeTarget, GetEyeTextureLayout());
     }
+    /// A stereo camera's viewport and aspect on per-eye or array eye textures: its rect inside the
+    /// device's eye viewport. False for double-wide textures, whose eyes each have a side of
+    /// their own, and without eye textures: the camera keeps its rect.
+    bool GetEyeViewportAndAspect(const Object& camera, const Rectf& cameraRect, bool excludeLeftEye, Rectf& viewport,
+        float& aspect) const override;
     /// The first eye a camera begins in a frame sends the frame's viewport scale and counter.
     void BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget) override;
     void EndEyeRendering(int32_t eye) override;

@@ -154,6 +154,19 @@ Rectf VRDevice::GetEyeViewport(const Rectf& rect, int32_t eye, bool wholeTarget,
     return viewport;
 }
 
+bool VRDevice::GetEyeViewportAndAspect(const Object& camera, const Rectf& cameraRect, bool excludeLeftEye,
+    Rectf& viewport, float& aspect) const
+{
+    (void)camera;
+    const int32_t layout = GetEyeTextureLayout();
+    if (!m_Active || layout == 0 || layout == 2)
+        return false;
+    const int32_t eye = excludeLeftEye ? 1 : 0;
+    viewport = GetEyeViewport(cameraRect, eye, false, layout);
+    aspect = GetAspect(cameraRect, eye, false, layout);
+    return true;
+}
+
 float VRDevice::GetAspect(const Rectf& rect, int32_t eye, bool wholeTarget, int32_t layout) const
 {
     if (m_Active && m_Callbacks.useDeviceAspect)

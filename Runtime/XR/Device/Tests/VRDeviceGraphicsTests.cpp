@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
@@ -263,4 +265,27 @@ TEST_F(VRDeviceVulkanGraphicsTest, TheHandOffModeFinishesOrFlushesBeforeTheDevic
         EXPECT_EQ(FlowCalls(), row.calls);
         m_Device->SetEnabled(false);
     }
+}
+
+TEST_F(VRDeviceGraphicsTest, AStereoCameraDrawsInsideTheDevicesEyeViewport)
+{
+    m_Script.block.supportedLayouts = 1;
+    m_Script.block.eyeTextureSetCount = 1;
+    m_Script.block.eyeTextureWidth = 64;
+    m_Script.block.eyeTextureHeight = 32;
+    // The device reads nothing of the camera itself: any object stands for it.
+    Object* camera = CreateObjectOfType(Material::GetClassTypeRecord());
+    ASSERT_NE(camera, nullptr);
+    Rectf viewport;
+    float aspect = 0.0f;
+    // Without eye textures the camera keeps its own rect.
+    EXPECT_FALSE(m_Device->GetEyeViewportAndAspect(*camera, Rectf(0, 0, 1, 1), false, viewport, aspect));
+    ASSERT_TRUE(m_Device->Initialise(true));
+    m_Device->SetRenderViewportScale(0.5f);
+    ASSERT_TRUE(m_Device->GetEyeViewportAndAspect(*camera, Rectf(0.5f, 0, 0.5f, 1), false, viewport, aspect));
+    EXPECT_FLOAT_EQ(viewport.x, 0.25f);
+    EXPECT_FLOAT_EQ(viewport.width, 0.25f);
+    EXPECT_FLOAT_EQ(viewport.height, 0.5f);
+    EXPECT_FLOAT_EQ(aspect, 64.0f * 0.25f / (32.0f * 0.5f));
+    DestroyObjectInstance(camera);
 }
