@@ -86,7 +86,7 @@ Object* SplashSceneEngineLogo()
 }
 
 // The stand-in for sprites: the engine logo object is its own texture, drawn whole.
-bool SplashSceneRenderData(Object& object, SpriteRenderData& out)
+bool SplashSceneRenderData(Object& object, SplashSpriteData& out)
 {
     if (&object != s_Splash.engineLogo)
         return false;

@@ -69,7 +69,7 @@ Object* ResolveSplashSprite(int32_t instanceID)
 // The sprite's texture and its part of it in texture coordinates; false when it draws nothing.
 bool SplashSpriteSource(Object* sprite, Texture*& texture, Rectf& source, float* aspect)
 {
-    SpriteRenderData data;
+    SplashSpriteData data;
     if (sprite == nullptr || !GetSpriteRenderData(*sprite, data))
         return false;
     texture = data.texture;

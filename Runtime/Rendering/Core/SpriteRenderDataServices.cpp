@@ -19,7 +19,7 @@ Object* LoadEngineLogoSprite()
     return services.loadEngineLogo != nullptr ? services.loadEngineLogo() : nullptr;
 }
 
-bool GetSpriteRenderData(Object& object, SpriteRenderData& out)
+bool GetSpriteRenderData(Object& object, SplashSpriteData& out)
 {
     const SpriteRenderDataServices& services = *s_SpriteRenderDataSlot.Get();
     if (services.getRenderData == nullptr || !services.getRenderData(object, out))

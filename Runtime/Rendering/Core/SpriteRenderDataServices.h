@@ -9,7 +9,7 @@
 class Object;
 class Texture;
 
-struct SpriteRenderData
+struct SplashSpriteData
 {
     Texture* texture = nullptr;
     /// The sprite's part of the texture, in texture pixels.
@@ -23,7 +23,7 @@ struct SpriteRenderDataServices
     /// The built-in engine logo sprite ("QueltSplash-cube.png" of class Sprite), or null.
     Object* (*loadEngineLogo)() = nullptr;
     /// Fills `out` and answers true when `object` is a sprite with a texture.
-    bool (*getRenderData)(Object& object, SpriteRenderData& out) = nullptr;
+    bool (*getRenderData)(Object& object, SplashSpriteData& out) = nullptr;
 };
 
 /// Installs the services (kept, not copied); null restores the absent sprites.
@@ -31,4 +31,4 @@ void SetSpriteRenderDataServices(const SpriteRenderDataServices* services);
 /// The engine logo sprite of the installed services; null when none.
 Object* LoadEngineLogoSprite();
 /// The render data of `object` through the installed services; false when it is no sprite.
-bool GetSpriteRenderData(Object& object, SpriteRenderData& out);
+bool GetSpriteRenderData(Object& object, SplashSpriteData& out);

@@ -28,7 +28,7 @@ double SplashTestClock()
 }
 
 // The stand-in sprites: object -> render data.
-std::map<const Object*, SpriteRenderData> s_SplashTestSprites;
+std::map<const Object*, SplashSpriteData> s_SplashTestSprites;
 Object* s_SplashTestEngineLogo = nullptr;
 
 Object* SplashTestLoadEngineLogo()
@@ -36,7 +36,7 @@ Object* SplashTestLoadEngineLogo()
     return s_SplashTestEngineLogo;
 }
 
-bool SplashTestRenderData(Object& object, SpriteRenderData& out)
+bool SplashTestRenderData(Object& object, SplashSpriteData& out)
 {
     const auto found = s_SplashTestSprites.find(&object);
     if (found == s_SplashTestSprites.end())

@@ -1,0 +1,93 @@
+#pragma once
+// Everything needed to draw one sprite: the texture (and optional alpha texture) it samples, where
+// its pixels lie in it, how its texture coordinates derive from its positions, its packing
+// settings and its geometry. A Sprite owns one, an atlas keeps one placement per sprite, sliced
+// and tiled drawing keeps its own.
+//
+// Geometry and device buffers are two reference-counted records, shared by copies of the render
+// data and by render nodes prepared on job workers. Every write first makes the geometry private
+// (copy on write), so a holder elsewhere keeps reading the record it took. Device buffers are
+// never updated in place: each upload makes fresh ones, and a set still held elsewhere is detached
+// and freed by its last holder. Main thread; the counts alone change on any thread.
+#include <cstdint>
+
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+
+struct MeshBuffers;
+struct SharedMeshGeometry;
+
+/// Bits of settingsRaw (bits 7 to 31 are carried unchanged).
+enum SpriteRenderDataSettings : uint32_t
+{
+    kSpriteRenderDataPacked = 1u << 0,
+    /// Set: rectangle packing; clear: tight packing.
+    kSpriteRenderDataRectanglePacking = 1u << 1,
+    kSpriteRenderDataRotationShift = 2,
+    kSpriteRenderDataRotationMask = 0x0Fu << kSpriteRenderDataRotationShift,
+    /// Set: a tight outline mesh; clear: the full rectangle.
+    kSpriteRenderDataTightMesh = 1u << 6,
+};
+
+class SpriteRenderData
+{
+public:
+    /// An empty geometry and an empty buffer set, both dirty flags set.
+    SpriteRenderData();
+    /// Frees the device buffers when no one else holds the set, then drops both references.
+    ~SpriteRenderData();
+    /// Shares the source's geometry and buffer set; copies every field and both flags.
+    SpriteRenderData(const SpriteRenderData& source);
+    SpriteRenderData& operator=(const SpriteRenderData& source);
+
+    /// The geometry with one more reference; the caller releases it.
+    SharedMeshGeometry* AcquireSharedGeometry() const;
+    /// The geometry made private first, with one more reference.
+    SharedMeshGeometry* AcquireUniqueGeometry();
+    /// Copies the geometry when someone else holds it; whether it was already private.
+    bool UnshareGeometry();
+    /// A private empty buffer set when the current one is held elsewhere.
+    void UnshareBuffers();
+    /// A deep copy of the other's geometry; buffers dirty, texture coordinates current.
+    void CopyGeometryFrom(const SpriteRenderData& other);
+
+    /// Positions from points in the sprite rectangle's pixels: ((x - w * px) / ppu, (y - h * py) / ppu, 0).
+    void SetVertices(const Vector2f* points, uint32_t count, float pixelsPerUnit, const Rectf& rect, const Vector2f& pivot);
+    /// Replaces the indices (and the first sub-mesh's count).
+    void SetIndices(const uint16_t* indices, uint32_t count);
+    /// A four-vertex quad over the rectangle, pivot at `offset` from its centre (pixels).
+    void GenerateQuad(const Rectf& rect, const Vector2f& offset, float pixelsPerUnit);
+    /// Regenerates the texture coordinates when they are stale or `force`d and the texture
+    /// resolves; otherwise changes nothing.
+    void UpdateUVs(bool force, const Vector2f& pivot, const Rectf& rect);
+
+    /// Uploads the geometry into fresh device buffers when they are stale ("Sprite-Mesh-VB",
+    /// "Sprite-Mesh-IB"). Needs a device.
+    void UpdateGPUBuffers();
+    /// Drops the device buffers so that the next upload rebuilds them; sets both flags.
+    void ReleaseGPUBuffers();
+
+    SharedMeshGeometry& GetGeometry() const { return *m_Geometry; }
+    MeshBuffers& GetBuffers() const { return *m_Buffers; }
+    int GetPackingRotation() const { return int((m_SettingsRaw & kSpriteRenderDataRotationMask) >> kSpriteRenderDataRotationShift); }
+
+    /// Instance IDs of the textures; 0 for none.
+    int32_t m_Texture = 0;
+    int32_t m_AlphaTexture = 0;
+    /// In texels.
+    Rectf m_TextureRect;
+    Vector2f m_TextureRectOffset;
+    /// (-1, -1) while not placed in an atlas.
+    Vector2f m_AtlasRectOffset{-1.0f, -1.0f};
+    /// (pixels per unit, pivot texel x, pixels per unit, pivot texel y).
+    Vector4f m_UVTransform{1.0f, 0.0f, 1.0f, 0.0f};
+    float m_DownscaleMultiplier = 1.0f;
+    uint32_t m_SettingsRaw = 0;
+    bool m_UVDirty = true;
+    bool m_BuffersDirty = true;
+
+private:
+    SharedMeshGeometry* m_Geometry;
+    MeshBuffers* m_Buffers;
+};
