@@ -68,6 +68,11 @@ public:
     /// Drops the device buffers so that the next upload rebuilds them; sets both flags.
     void ReleaseGPUBuffers();
 
+    /// The stored form (SpriteRenderDataTransfer.h), for every transfer kind.
+    static const char* GetTypeString() { return "SpriteRenderData"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     SharedMeshGeometry& GetGeometry() const { return *m_Geometry; }
     MeshBuffers& GetBuffers() const { return *m_Buffers; }
     int GetPackingRotation() const { return int((m_SettingsRaw & kSpriteRenderDataRotationMask) >> kSpriteRenderDataRotationShift); }

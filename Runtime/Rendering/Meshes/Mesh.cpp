@@ -510,24 +510,8 @@ bool Mesh::ValidateBounds()
 bool Mesh::ValidateLoadedGeometry()
 {
     const SharedMeshGeometry& geometry = *m_Geometry;
-    const size_t indexBytes = geometry.m_IndexBuffer.size();
     const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
-    const char* fault = nullptr;
-    if (indexBytes % 2 != 0)
-        fault = "the index buffer holds an odd byte count";
-    for (size_t i = 0; fault == nullptr && i < geometry.m_SubMeshes.size(); ++i)
-    {
-        const SubMesh& subMesh = geometry.m_SubMeshes[i];
-        if (subMesh.firstByte % 2 != 0 || uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 > indexBytes)
-            fault = "a sub-mesh range passes the index buffer";
-        else if (uint64_t(subMesh.firstVertex) + subMesh.vertexCount > vertexCount)
-            fault = "a sub-mesh vertex range passes the vertex count";
-        // As SetIndices refuses it: an unknown topology would reach the devices' primitive tables.
-        else if (subMesh.topology < kPrimitiveTriangles || subMesh.topology > kPrimitivePoints)
-            fault = "a sub-mesh topology is not one of triangles, triangle strip, quads, lines, line strip or points";
-    }
-    if (fault == nullptr && !AreIndicesBelow(vertexCount))
-        fault = "an index reaches the vertex count";
+    const char* fault = FindLoadedGeometryFault(geometry);
     if (fault == nullptr && !geometry.m_Skin.empty() && geometry.m_Skin.size() != vertexCount)
         fault = "the skin count is neither 0 nor the vertex count";
     if (fault == nullptr)

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
+#include <cstring>
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
@@ -48,4 +49,31 @@ void SharedMeshGeometry::Release()
     const MemLabelIdentifier label = m_Label;
     this->~SharedMeshGeometry();
     FreeMemory(this, label);
+}
+
+const char* FindLoadedGeometryFault(const SharedMeshGeometry& geometry)
+{
+    const size_t indexBytes = geometry.m_IndexBuffer.size();
+    const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
+    if (indexBytes % 2 != 0)
+        return "the index buffer holds an odd byte count";
+    for (const SubMesh& subMesh : geometry.m_SubMeshes)
+    {
+        if (subMesh.firstByte % 2 != 0 || uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * 2 > indexBytes)
+            return "a sub-mesh range passes the index buffer";
+        if (uint64_t(subMesh.firstVertex) + subMesh.vertexCount > vertexCount)
+            return "a sub-mesh vertex range passes the vertex count";
+        // As SetIndices refuses it: an unknown topology would reach the devices' primitive tables.
+        if (subMesh.topology < kPrimitiveTriangles || subMesh.topology > kPrimitivePoints)
+            return "a sub-mesh topology is not one of triangles, triangle strip, quads, lines, line strip or points";
+    }
+    const uint8_t* bytes = geometry.m_IndexBuffer.data();
+    for (size_t i = 0; i + 1 < indexBytes; i += 2)
+    {
+        uint16_t index;
+        std::memcpy(&index, bytes + i, 2);
+        if (index >= vertexCount)
+            return "an index reaches the vertex count";
+    }
+    return nullptr;
 }

@@ -94,3 +94,9 @@ struct SharedMeshGeometry
     BlendShapeData m_Shapes;
     SharedMeshData m_DeviceView;
 };
+
+/// What is wrong with a loaded geometry, as a phrase for the reader's error ("the index buffer holds
+/// an odd byte count", a sub-mesh range past the index buffer or the vertices, an unknown topology,
+/// an index reaching the vertex count); null when nothing is. Stored geometry is hostile until this
+/// answers null.
+const char* FindLoadedGeometryFault(const SharedMeshGeometry& geometry);
