@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/2D/Sprites/SpriteMeshUtilities.h"
+#include "Runtime/2D/Sprites/SpriteOutline.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -201,6 +202,38 @@ void SpriteRenderData::GenerateQuad(const Rectf& rect, const Vector2f& offset, f
     quad.indexCount = 6;
     quad.vertexCount = 4;
     geometry->m_SubMeshes.push_back(quad);
+    m_BuffersDirty = true;
+    m_UVDirty = true;
+}
+
+void SpriteRenderData::GenerateTightMesh(const Rectf& rect, const Vector2f& offset, float pixelsPerUnit, uint32_t extrude,
+    float detail, bool polygon, Rectf& tightRect)
+{
+    UnshareGeometry();
+    {
+        HeldSpriteGeometry geometry(m_Geometry);
+        SpriteOutlineRequest request;
+        request.texture = m_Texture;
+        request.rect = rect;
+        request.offset = offset;
+        request.alphaThreshold = 0;
+        request.detectHoles = true;
+        request.extrude = extrude;
+        request.pixelsPerUnit = pixelsPerUnit;
+        request.detail = detail;
+        request.polygon = polygon;
+        request.geometry = &*geometry;
+        request.tightRect = &tightRect;
+        request.uvTransform = &m_UVTransform;
+        GenerateSpriteOutline(request);
+        if (geometry->m_IndexBuffer.size() < 2)
+        {
+            geometry->m_SubMeshes.clear();
+            geometry->m_SubMeshes.shrink_to_fit();
+        }
+    }
+    if (m_Geometry->m_IndexBuffer.size() < 2)
+        GenerateQuad(rect, offset, pixelsPerUnit);
     m_BuffersDirty = true;
     m_UVDirty = true;
 }

@@ -58,6 +58,10 @@ public:
     void SetIndices(const uint16_t* indices, uint32_t count);
     /// A four-vertex quad over the rectangle, pivot at `offset` from its centre (pixels).
     void GenerateQuad(const Rectf& rect, const Vector2f& offset, float pixelsPerUnit);
+    /// A tight mesh around the opaque pixels of the texture's window under `rect` (no triangle: the
+    /// quad); `tightRect` receives the traced bounds in pixels from the window's corner.
+    void GenerateTightMesh(const Rectf& rect, const Vector2f& offset, float pixelsPerUnit, uint32_t extrude, float detail,
+        bool polygon, Rectf& tightRect);
     /// Regenerates the texture coordinates when they are stale or `force`d and the texture
     /// resolves; otherwise changes nothing.
     void UpdateUVs(bool force, const Vector2f& pivot, const Rectf& rect);
