@@ -37,6 +37,7 @@ enum CoreScriptingClassRow : int
     kCoreRowRPC = 123,
     kCoreRowScriptableObject = 128,
     kCoreRowExtractStackTrace = 137,
+    kCoreRowRequestAtlas = 143,
     kCoreRowPostprocessStacktrace = 138,
     kCoreRowExtractStringFromExceptionInternal = 139,
     kCoreRowSetProjectFolder = 140,

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Runtime/2D/Sprites/SpriteAtlas.h"
+#include "Runtime/2D/Sprites/SpriteAtlasManager.h"
 #include "Runtime/2D/Sprites/SpriteOutline.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Allocation.h"
@@ -85,6 +87,7 @@ void Sprite::ReleaseBeforeDestroy()
 void Sprite::ApplyLoadedState(int32_t mode)
 {
     Super::ApplyLoadedState(mode);
+    RefreshAtlasData((mode & 4) == 0);
     if (m_SpriteID == 0 && g_SpriteIDGenerator != nullptr)
         m_SpriteID = g_SpriteIDGenerator->Allocate();
 }
@@ -165,6 +168,53 @@ bool Sprite::OverrideGeometry(const Vector2f* vertices, uint32_t vertexCount, co
     m_RD.SetVertices(vertices, vertexCount, m_PixelsToUnits, m_Rect, m_Pivot);
     m_RD.SetIndices(indices, indexCount);
     return true;
+}
+
+void Sprite::RefreshAtlasData(bool lookUp)
+{
+    const auto resolveAtlas = [this]() -> SpriteAtlas* {
+        Object* object = m_SpriteAtlas != 0 ? DereferencePPtr(m_SpriteAtlas) : nullptr;
+        if (object == nullptr || !object->IsDerivedFrom(*SpriteAtlas::GetClassTypeRecord()))
+            return nullptr;
+        return static_cast<SpriteAtlas*>(object);
+    };
+    SpriteAtlas* atlas = resolveAtlas();
+    if (lookUp && atlas == nullptr && !m_AtlasTags.empty())
+    {
+        if (SpriteAtlasManager* manager = GetSpriteAtlasManager())
+            if (SpriteAtlas* found = manager->FindAtlasForSprite(GetInstanceID()))
+            {
+                m_SpriteAtlas = found->GetInstanceID();
+                atlas = found;
+            }
+    }
+    if (atlas == nullptr)
+        return;
+    const SpriteAtlasData* placement = atlas->GetRenderData(*this);
+    if (placement == nullptr)
+        return;
+    m_RD.m_Texture = placement->texture;
+    m_RD.m_AlphaTexture = placement->alphaTexture;
+    m_RD.m_TextureRect = placement->textureRect;
+    m_RD.m_TextureRectOffset = placement->textureRectOffset;
+    m_RD.m_AtlasRectOffset = placement->atlasRectOffset;
+    m_RD.m_UVTransform = placement->uvTransform;
+    m_RD.m_SettingsRaw = placement->settingsRaw;
+    m_RD.m_DownscaleMultiplier = placement->downscaleMultiplier;
+    InvalidateRenderData();
+}
+
+void Sprite::SetAtlas(int32_t atlasInstanceID)
+{
+    m_SpriteAtlas = atlasInstanceID;
+    RefreshAtlasData(true);
+    for (SpriteUserNode* node = m_Users.m_Next; node != &m_Users;)
+    {
+        SpriteUserNode* next = node->m_Next;
+        if (node->m_User != nullptr)
+            node->m_User->OnSpriteChanged();
+        node = next;
+    }
 }
 
 const Texture2D* Sprite::GetTexture() const

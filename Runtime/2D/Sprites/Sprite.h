@@ -17,13 +17,10 @@
 #include "Runtime/Math/Polygons/SpritePhysicsOutlineSource.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Values/GUID.h"
+#include "Runtime/2D/Sprites/SpriteAtlasData.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 
 class Texture2D;
-
-/// Where an atlas keeps a sprite's placement.
-using SpriteRenderDataKey = std::pair<GUID, int64_t>;
 
 class Sprite : public NamedObject, public SpritePhysicsOutlineSource
 {
@@ -40,7 +37,7 @@ public:
 
     /// Tells every user, unlinks them all, frees the device buffers and returns the sprite ID.
     void ReleaseBeforeDestroy() override;
-    /// Takes a sprite ID once.
+    /// Takes the atlas placement (looking up by tag unless bit 2 of mode is set) and a sprite ID once.
     void ApplyLoadedState(int32_t mode) override;
 
     /// Fills a sprite made at run time: the quad over `rect`, or the tight mesh around the opaque
@@ -51,6 +48,12 @@ public:
     /// the first failed check (with this sprite as context) and returns false without a change.
     bool OverrideGeometry(const Vector2f* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
     bool IsTightMesh() const { return (m_RD.m_SettingsRaw & kSpriteRenderDataTightMesh) != 0; }
+
+    /// Takes the atlas placement: from m_SpriteAtlas, or with `lookUp` from the atlas manager by
+    /// tag (which queues the sprite when no atlas is registered yet). The mesh stays the sprite's.
+    void RefreshAtlasData(bool lookUp);
+    /// Binds the sprite to the atlas, refreshes its placement and tells every user.
+    void SetAtlas(int32_t atlasInstanceID);
 
     /// Regenerates stale texture coordinates and, with `upload`, device buffers; false when the
     /// texture does not resolve (nothing to draw).
