@@ -53,6 +53,14 @@ protected:
         return texture;
     }
 
+    /// An object the test destroyed itself is forgotten here.
+    void Forget(Object* object)
+    {
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+            if (m_Objects[i] == object)
+                m_Objects.erase(m_Objects.begin() + long(i));
+    }
+
     InstalledTracingGfxDevice m_Device;
     std::vector<Object*> m_Objects;
 
