@@ -1,8 +1,9 @@
-// Sprite: what runs without the sprites subsystem (none exists in this player, so no object is a
-// sprite, sprite renderer, atlas or sorting group): creation's own refusals of the rectangle and
-// pixels per unit with their messages, creation answering null for no texture and for a rectangle
-// that fits, and the packing queries, minimum size, renderer colour, atlas and sorting group calls
-// raising the empty NullReferenceException on wrappers without a native object.
+// Sprite: creation's own refusals of the rectangle and pixels per unit with their messages,
+// creation answering null for no texture, real sprites made from a rectangle that fits (their
+// rectangle, bounds, quad, texture coordinates, packing and minimum size, a geometry override of a
+// tight sprite), and the packing queries, minimum size, renderer colour, atlas and sorting group
+// calls raising the empty NullReferenceException on wrappers without a native object (sprite
+// renderers and sorting groups do not exist in this player yet).
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
@@ -30,8 +31,26 @@ public class SpriteChecks : GraphicsCheckGroup
         Check.Throws<ArgumentException>(() => Sprite.Create(texture, new Rect(0f, 0f, 64f, 64f), pivot, 0f),
             "PixelToUnits must be set to a positive non-zero value.", "pixels per unit 0");
         Check.True(Sprite.Create(null, new Rect(32f, 0f, 64f, 64f), pivot, 0f) == null, "no texture gives null before any check");
-        Check.True(Sprite.Create(texture, new Rect(0f, 0f, 64f, 64f), pivot) == null,
-            "a rectangle that fits makes no sprite without the sprites subsystem");
+        Sprite quad = Sprite.Create(texture, new Rect(0f, 0f, 64f, 32f), pivot, 100f, 0, SpriteMeshType.FullRect);
+        Check.True(quad != null, "a rectangle that fits makes a sprite");
+        Check.Equal(new Rect(0f, 0f, 64f, 32f), quad.rect, "the sprite's rectangle");
+        Check.Equal(100f, quad.pixelsPerUnit, "the sprite's pixels per unit");
+        Check.True(Mathf.Abs(quad.bounds.extents.x - 0.32f) < 1e-5f && Mathf.Abs(quad.bounds.extents.y - 0.16f) < 1e-5f,
+            "bounds of half the rectangle in units around the centre pivot");
+        Check.Equal(4, quad.vertices.Length, "a full-rectangle sprite is a quad");
+        Check.Equal(6, quad.triangles.Length, "two triangles");
+        Vector2[] uv = quad.uv;
+        Check.True(uv.Length == 4 && Mathf.Abs(uv[3].x - 1f) < 1e-5f && Mathf.Abs(uv[0].y - 0.5f) < 1e-5f,
+            "the quad's texture coordinates span the rectangle's half of the texture");
+        Check.Equal(new Rect(0f, 0f, 64f, 32f), quad.textureRect, "the texture rectangle of an unpacked sprite");
+        Check.True(!quad.packed, "an unpacked sprite");
+        Check.Equal(Vector2.zero, DataUtility.GetMinSize(quad), "no border, no minimum size");
+        Sprite small = Sprite.Create(texture, new Rect(0f, 0f, 16f, 16f), pivot, 100f, 0, SpriteMeshType.Tight);
+        small.OverrideGeometry(new Vector2[] { new Vector2(0f, 0f), new Vector2(16f, 0f), new Vector2(0f, 16f) },
+            new ushort[] { 0, 1, 2 });
+        Check.Equal(3, small.vertices.Length, "a tight sprite takes an overridden triangle");
+        Object.Destroy(quad);
+        Object.Destroy(small);
 
         Sprite spriteless = new Sprite();
         Check.Throws<NullReferenceException>(() => { SpritePackingMode mode = spriteless.packingMode; }, "",
