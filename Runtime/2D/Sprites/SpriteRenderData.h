@@ -15,7 +15,10 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 
+class GfxDevice;
+struct DrawBuffersRange;
 struct MeshBuffers;
+struct MeshDrawBuffers;
 struct SharedMeshGeometry;
 
 /// Bits of settingsRaw (bits 7 to 31 are carried unchanged).
@@ -100,3 +103,12 @@ private:
     SharedMeshGeometry* m_Geometry;
     MeshBuffers* m_Buffers;
 };
+
+/// What a draw of sprite geometry reads for a pass needing `neededChannels`: the index buffer and
+/// the vertex streams (stopping at the first stream without a buffer), one default buffer for the
+/// missing position, colour or texture coordinates (kind 0) and one for missing normals and
+/// tangents (kind 2), the declaration covering them, and the first sub-mesh's range (quads drawn
+/// from their triangle copy). False when the set has no declaration, the geometry no vertices or
+/// sub-mesh, or there is no index buffer or vertex stream. Any thread that has `device`.
+bool GetSpriteDrawBuffers(GfxDevice& device, const SharedMeshGeometry& geometry, const MeshBuffers& buffers,
+    uint32_t neededChannels, bool floatNormalDefaults, MeshDrawBuffers& out, DrawBuffersRange& range);

@@ -2,10 +2,14 @@
 // never refilled in place, so a render node still drawing the previous set keeps valid buffers.
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
+#include "Runtime/Rendering/Meshes/MeshDrawData.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 
@@ -84,4 +88,41 @@ void SpriteRenderData::ReleaseGPUBuffers()
         UnshareBuffers();
     m_BuffersDirty = true;
     m_UVDirty = true;
+}
+
+bool GetSpriteDrawBuffers(GfxDevice& device, const SharedMeshGeometry& geometry, const MeshBuffers& buffers,
+    uint32_t neededChannels, bool floatNormalDefaults, MeshDrawBuffers& out, DrawBuffersRange& range)
+{
+    out = MeshDrawBuffers();
+    const uint32_t vertexCount = geometry.m_VertexData.GetVertexCount();
+    if (buffers.m_VertexLayout == nullptr || vertexCount == 0 || buffers.m_IndexBuffer == nullptr ||
+        geometry.m_SubMeshes.empty())
+        return false;
+    out.m_IndexBuffer = buffers.m_IndexBuffer;
+    for (int stream = 0; stream < kMaxVertexStreams && buffers.m_Streams[stream].buffer != nullptr; ++stream)
+        out.m_Streams[out.m_StreamCount++] = {buffers.m_Streams[stream].buffer, buffers.m_Streams[stream].stride};
+    const uint32_t missing =
+        neededChannels & ~buffers.m_VertexLayout->GetChannelMask() & GetGpuCapabilities().defaultStreamChannels;
+    const uint32_t normalOrTangent = VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelTangent);
+    // Each kind once, shared by every missing channel it serves.
+    const struct
+    {
+        uint32_t channels;
+        int32_t kind;
+    } defaults[2] = {{missing & ~normalOrTangent, kDefaultVertexBufferWhiteColor},
+        {missing & normalOrTangent, kDefaultVertexBufferNormalTangent}};
+    for (const auto& fallback : defaults)
+    {
+        if (fallback.channels == 0 || out.m_StreamCount >= kMaxMeshVertexStreams)
+            continue;
+        uint32_t stride = 0;
+        if (GfxBuffer* buffer = device.GetDefaultVertexBuffer(fallback.kind, vertexCount, stride))
+            out.m_Streams[out.m_StreamCount++] = {buffer, stride};
+    }
+    if (out.m_StreamCount == 0)
+        return false;
+    out.m_Declaration =
+        GetDeviceLayoutDeclaration(device, *buffers.m_VertexLayout, neededChannels, nullptr, floatNormalDefaults);
+    range = GetSubMeshDrawRange(geometry, 0, false);
+    return true;
 }

@@ -241,6 +241,14 @@ bool FillDrawBuffers(GfxDevice& device, const MeshDrawData& data, uint32_t reque
     return out.m_IndexBuffer != nullptr || out.m_StreamCount > 0;
 }
 
+VertexDeclaration* GetDeviceLayoutDeclaration(GfxDevice& device, VertexLayout& layout, uint32_t requestedChannels,
+    const VertexLayout* extra, bool floatNormalDefaults)
+{
+    DeviceDeclarations declarations(device);
+    return layout.GetDeclaration(declarations, GetGpuCapabilities().defaultStreamChannels, requestedChannels, extra,
+        floatNormalDefaults);
+}
+
 DrawBuffersRange GetSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_t subMeshIndex, bool tessellating)
 {
     const SubMesh& subMesh = geometry.m_SubMeshes[subMeshIndex];

@@ -13,6 +13,8 @@ class Mesh;
 struct DrawBuffersRange;
 struct GfxBuffer;
 struct MeshDrawBuffers;
+class VertexLayout;
+struct VertexDeclaration;
 struct MeshDrawData;
 struct MeshDrawServices;
 struct SharedMeshGeometry;
@@ -54,6 +56,11 @@ DrawBuffersRange GetSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_
 /// requested channels the device defaults and the vertex data lacks.
 void AddDefaultVertexStreams(GfxDevice& device, MeshDrawBuffers& buffers, uint32_t vertexCount, uint32_t requested,
     uint32_t available);
+
+/// The device's declaration of `layout` for the requested channels (defaults from the device's
+/// default streams). Any thread that has `device`.
+VertexDeclaration* GetDeviceLayoutDeclaration(GfxDevice& device, VertexLayout& layout, uint32_t requestedChannels,
+    const VertexLayout* extra = nullptr, bool floatNormalDefaults = false);
 
 /// Brings the geometry's device view up to date. Main thread.
 void UpdateSharedMeshData(SharedMeshGeometry& geometry);

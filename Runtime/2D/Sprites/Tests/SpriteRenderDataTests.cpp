@@ -7,7 +7,10 @@
 
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 #include "Runtime/2D/Sprites/Tests/SpriteTestFixture.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
@@ -319,4 +322,63 @@ TEST_F(SpriteRenderDataTest, MeshBufferSetsKeepAnUpdatableIndexBufferOfTheSameDe
     buffers->ReleaseBuffers(m_Device);  // nothing left: a no-op
     EXPECT_EQ(buffers->m_IndexBuffer, nullptr);
     buffers->Release();
+}
+
+TEST_F(SpriteRenderDataTest, TheDrawDescriptionAddsOneDefaultBufferPerMissingKind)
+{
+    SpriteRenderData data;
+    data.GenerateQuad(Rectf(0.0f, 0.0f, 10.0f, 10.0f), Vector2f(), 100.0f);
+    MeshDrawBuffers out;
+    DrawBuffersRange range;
+    EXPECT_FALSE(GetSpriteDrawBuffers(m_Device, data.GetGeometry(), data.GetBuffers(), 0x09, false, out, range))
+        << "nothing uploaded yet: no declaration";
+    data.UpdateGPUBuffers();
+    // The OpenGL device's defaults: colour, normal and tangent.
+    GetGpuCapabilities().defaultStreamChannels = 134;
+    struct Row
+    {
+        uint32_t needed;
+        int streams;
+        uint32_t defaultStride;
+    };
+    const Row rows[] = {
+        {0x09, 1, 0},     // position and texture coordinate 0: the sprite's own stream
+        {0x83, 2, 28},    // normals and tangents: one buffer of kind 2
+        {0x1D, 2, 8},     // colour and texture coordinate 1: one buffer of kind 0 (only colour defaults)
+        {0x49, 1, 0},     // texture coordinate 3 alone: the device defaults none
+        {0x9F, 3, 28},    // both kinds, kind 2 last
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.needed);
+        ASSERT_TRUE(GetSpriteDrawBuffers(m_Device, data.GetGeometry(), data.GetBuffers(), row.needed, false, out, range));
+        EXPECT_EQ(out.m_IndexBuffer, data.GetBuffers().m_IndexBuffer);
+        EXPECT_EQ(out.m_StreamCount, row.streams);
+        EXPECT_EQ(out.m_Streams[0].m_Buffer, data.GetBuffers().m_Streams[0].buffer);
+        if (row.defaultStride != 0)
+        {
+            EXPECT_EQ(out.m_Streams[row.streams - 1].m_Stride, row.defaultStride);
+        }
+    }
+    EXPECT_EQ(range.m_Topology, kPrimitiveTriangles);
+    EXPECT_EQ(range.m_IndexCount, 6);
+    EXPECT_EQ(range.m_VertexCount, 4);
+    EXPECT_EQ(range.m_BaseVertex, 0);
+
+    // Quads draw from their triangle copy.
+    SubMesh& subMesh = data.GetGeometry().m_SubMeshes[0];
+    subMesh.topology = kPrimitiveQuads;
+    subMesh.trianglesFirstByte = 2;
+    subMesh.trianglesIndexCount = 3;
+    ASSERT_TRUE(GetSpriteDrawBuffers(m_Device, data.GetGeometry(), data.GetBuffers(), 0x09, false, out, range));
+    EXPECT_EQ(range.m_Topology, kPrimitiveTriangles);
+    EXPECT_EQ(range.m_FirstIndexByte, 2);
+    EXPECT_EQ(range.m_IndexCount, 3);
+
+    // Vertices without an index buffer draw nothing.
+    data.GetGeometry().m_IndexBuffer.resize_initialized(1);
+    data.m_BuffersDirty = true;
+    data.UpdateGPUBuffers();
+    EXPECT_FALSE(GetSpriteDrawBuffers(m_Device, data.GetGeometry(), data.GetBuffers(), 0x09, false, out, range));
+    m_DeviceOwnedBuffers = 2;
 }

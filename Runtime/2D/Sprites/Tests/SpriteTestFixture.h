@@ -39,7 +39,7 @@ protected:
         FreeDetachedMeshBuffers();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemSprites), m_SpriteBytes) << "the test left bytes under Sprites";
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemVertexData), m_VertexBytes) << "the test left bytes under VertexData";
-        EXPECT_EQ(m_Device.GetLiveBufferCount(), 0) << "the test left device buffers";
+        EXPECT_EQ(m_Device.GetLiveBufferCount(), m_DeviceOwnedBuffers) << "the test left device buffers";
     }
 
     /// A width x height RGBA32 texture whose pixels are all `color`.
@@ -63,6 +63,8 @@ protected:
 
     InstalledTracingGfxDevice m_Device;
     std::vector<Object*> m_Objects;
+    /// Buffers the device keeps for itself (its default vertex buffers) until it goes.
+    int m_DeviceOwnedBuffers = 0;
 
 private:
     int64_t m_SpriteBytes = 0;
