@@ -183,7 +183,8 @@ void WriteSeeds(SpriteFuzzState& state, const std::string& folder)
     WriteSeed(folder, "sprite-quad-binary", 0, sprite, "Sprite");
     WriteSeed(folder, "sprite-quad-swapped", 8, sprite, "Sprite");
     WriteSeed(folder, "sprite-quad-type-checked", 4, sprite, "Sprite");
-    sprite.OverrideGeometry(triangle, 3, indices, 3);
+    sprite.GetRenderData().SetVertices(triangle, 3, 100.0f, Rectf(0, 0, 32, 16), Vector2f(0.5f, 0.5f));
+    sprite.GetRenderData().SetIndices(indices, 3);
     WriteSeed(folder, "sprite-triangle-binary", 0, sprite, "Sprite");
 
     SpriteAtlas& atlas = *state.atlas.read;
