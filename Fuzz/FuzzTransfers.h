@@ -3,7 +3,9 @@
 // array, an object written by a write transfer, and an object read back by a binary read transfer
 // or a type-checked read transfer that reports whether it accepted the bytes.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
@@ -70,4 +72,15 @@ bool ReadTypeCheckedFuzzRoot(const TypeTree& tree, T& object, const char* rootNa
     const bool accepted = !reader.IsOutOfRange();
     reader.End();
     return accepted;
+}
+
+/// Writes a seed file: the selector byte, then the bytes. A file that cannot be written whole
+/// fails the run.
+inline void WriteFuzzSeedFile(const std::string& folder, const char* name, uint8_t selector, const std::vector<uint8_t>& bytes)
+{
+    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+    QUELT_FUZZ_CHECK(file != nullptr, "a seed file cannot be written");
+    QUELT_FUZZ_CHECK(std::fwrite(&selector, 1, 1, file) == 1 && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(),
+        "a seed was not written whole");
+    std::fclose(file);
 }

@@ -267,12 +267,7 @@ void CheckScript(const MonoScript& script)
 template<class T>
 void WriteSeed(const std::string& folder, const char* name, uint8_t selector, T& object, const char* rootName)
 {
-    std::vector<uint8_t> bytes = WriteFuzzRoot(object, rootName);
-    bytes.insert(bytes.begin(), selector);
-    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-    QUELT_FUZZ_CHECK(file != nullptr, "a seed file cannot be written");
-    QUELT_FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "a seed was not written whole");
-    std::fclose(file);
+    WriteFuzzSeedFile(folder, name, selector, WriteFuzzRoot(object, rootName));
 }
 
 // Every class filled, each as both reads take it (the type-checked read takes the same bytes under

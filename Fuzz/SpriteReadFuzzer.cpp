@@ -22,6 +22,7 @@
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteAtlas.h"
 #include "Runtime/2D/Sprites/SpriteRenderDataTransfer.h"
+#include "Runtime/2D/Sprites/Tests/StoredSpriteRenderDataVersion1.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
@@ -31,52 +32,6 @@
 
 namespace
 {
-// The version-1 records: plain vertex and index lists.
-struct OldSpriteVertex
-{
-    Vector3f pos;
-    Vector2f uv;
-    static const char* GetTypeString() { return "SpriteVertex"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(pos, "pos");
-        transfer.Transfer(uv, "uv");
-    }
-};
-
-struct OldSpriteRenderData
-{
-    int32_t texture = 0;
-    int32_t alphaTexture = 0;
-    dynamic_array<OldSpriteVertex> vertices{kMemTempAlloc};
-    dynamic_array<uint16_t> indices{kMemTempAlloc};
-    Rectf textureRect;
-    Vector2f textureRectOffset;
-    Vector2f atlasRectOffset{-1, -1};
-    uint32_t settingsRaw = 0;
-    Vector4f uvTransform{100, 0, 100, 0};
-    float downscaleMultiplier = 1.0f;
-
-    static const char* GetTypeString() { return "SpriteRenderData"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        TransferSpriteTextureReference(transfer, texture, "texture");
-        TransferSpriteTextureReference(transfer, alphaTexture, "alphaTexture");
-        transfer.Transfer(vertices, "vertices");
-        transfer.Transfer(indices, "indices");
-        transfer.Transfer(textureRect, "textureRect");
-        transfer.Transfer(textureRectOffset, "textureRectOffset");
-        transfer.Transfer(atlasRectOffset, "atlasRectOffset");
-        transfer.Transfer(settingsRaw, "settingsRaw");
-        transfer.Transfer(uvTransform, "uvTransform");
-        transfer.Transfer(downscaleMultiplier, "downscaleMultiplier");
-    }
-};
-
 template<class T>
 void BuildLayout(TypeTree& tree, T& record, const char* root)
 {
@@ -103,6 +58,22 @@ struct SpriteFuzzState
         BuildLayout(oldLayout, old, "SpriteRenderData");
     }
 };
+
+// Reads one object record as the selector says.
+template<class T>
+T& ReadObject(FuzzObjectTarget<T>& target, bool typeChecked, bool swapped, const uint8_t* bytes, size_t count)
+{
+    T& object = *target.read;
+    object.Reset();
+    if (typeChecked)
+        ReadTypeCheckedFuzzRoot(target.layout, object, target.rootName, bytes, count,
+            swapped ? uint32_t(kTransferSwapByteOrder) : 0u);
+    else if (swapped)
+        ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(object, target.rootName, bytes, count);
+    else
+        ReadFuzzRoot<BinaryStreamReadTransfer>(object, target.rootName, bytes, count);
+    return object;
+}
 
 void CheckRenderData(const SpriteRenderData& data)
 {
@@ -158,14 +129,9 @@ void CheckSprite(Sprite& sprite)
 template<class T>
 void WriteSeed(const std::string& folder, const char* name, uint8_t selector, T& record, const char* root)
 {
-    std::vector<uint8_t> bytes = WriteFuzzRoot(record, root);
-    if ((selector & 8) != 0)
-        bytes = WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(record, root);
-    bytes.insert(bytes.begin(), selector);
-    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-    QUELT_FUZZ_CHECK(file != nullptr, "a seed file cannot be written");
-    QUELT_FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "a seed was not written whole");
-    std::fclose(file);
+    const bool swapped = (selector & 8) != 0;
+    WriteFuzzSeedFile(folder, name, selector,
+        swapped ? WriteFuzzRoot<SwappedBinaryStreamWriteTransfer>(record, root) : WriteFuzzRoot(record, root));
 }
 
 void WriteSeeds(SpriteFuzzState& state, const std::string& folder)
@@ -179,7 +145,7 @@ void WriteSeeds(SpriteFuzzState& state, const std::string& folder)
     sprite.GetRenderData().GenerateQuad(Rectf(0, 0, 32, 16), Vector2f(), 100.0f);
     const Vector2f triangle[3] = {{0, 0}, {32, 0}, {0, 16}};
     const uint16_t indices[3] = {0, 1, 2};
-    sprite.GetRenderData().m_SettingsRaw = kSpriteRenderDataTightMesh;
+    sprite.GetRenderData().m_SettingsRaw = kSpriteSettingsTightMesh;
     WriteSeed(folder, "sprite-quad-binary", 0, sprite, "Sprite");
     WriteSeed(folder, "sprite-quad-swapped", 8, sprite, "Sprite");
     WriteSeed(folder, "sprite-quad-type-checked", 4, sprite, "Sprite");
@@ -233,28 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (data[0] & 3)
     {
         case 0:
-        {
-            Sprite& sprite = *state.sprite.read;
-            sprite.Reset();
-            if (typeChecked)
-                ReadTypeCheckedFuzzRoot(state.sprite.layout, sprite, "Sprite", bytes, count, options);
-            else if (swapped)
-                ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(sprite, "Sprite", bytes, count);
-            else
-                ReadFuzzRoot<BinaryStreamReadTransfer>(sprite, "Sprite", bytes, count);
-            CheckSprite(sprite);
+            CheckSprite(ReadObject(state.sprite, typeChecked, swapped, bytes, count));
             break;
-        }
         case 1:
         {
-            SpriteAtlas& atlas = *state.atlas.read;
-            atlas.Reset();
-            if (typeChecked)
-                ReadTypeCheckedFuzzRoot(state.atlas.layout, atlas, "SpriteAtlas", bytes, count, options);
-            else if (swapped)
-                ReadFuzzRoot<SwappedBinaryStreamReadTransfer>(atlas, "SpriteAtlas", bytes, count);
-            else
-                ReadFuzzRoot<BinaryStreamReadTransfer>(atlas, "SpriteAtlas", bytes, count);
+            const SpriteAtlas& atlas = ReadObject(state.atlas, typeChecked, swapped, bytes, count);
             dynamic_array<int32_t> ids(kMemTempAlloc);
             atlas.GetPackedSpritesByName(core::string("Hero"), ids, false);
             QUELT_FUZZ_CHECK(ids.size() <= atlas.GetPackedSprites().size(), "a name lookup passes the sprites");

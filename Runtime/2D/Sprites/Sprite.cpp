@@ -44,6 +44,18 @@ constexpr uint32_t kMaxSpriteVertices = 65535;
 // Tight meshes only pay off on rectangles at least this many pixels on each side.
 constexpr float kMinTightMeshSide = 32.0f;
 
+// A user may unlink itself (or another user) from its callback: the next node is taken first.
+void NotifySpriteUsers(SpriteUserNode& head, void (SpriteUser::*notify)())
+{
+    for (SpriteUserNode* node = head.m_Next; node != &head;)
+    {
+        SpriteUserNode* next = node->m_Next;
+        if (node->m_User != nullptr)
+            (node->m_User->*notify)();
+        node = next;
+    }
+}
+
 void ReportSpriteError(const char* message, const Sprite& sprite)
 {
     ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError, sprite.GetInstanceID());
@@ -63,13 +75,7 @@ Sprite::~Sprite()
 void Sprite::ReleaseBeforeDestroy()
 {
     Super::ReleaseBeforeDestroy();
-    for (SpriteUserNode* node = m_Users.m_Next; node != &m_Users;)
-    {
-        SpriteUserNode* next = node->m_Next;
-        if (node->m_User != nullptr)
-            node->m_User->OnSpriteDestroyed();
-        node = next;
-    }
+    NotifySpriteUsers(m_Users, &SpriteUser::OnSpriteDestroyed);
     // A user may have unlinked itself above; whatever is left is unlinked here.
     for (SpriteUserNode* node = m_Users.m_Next; node != &m_Users;)
     {
@@ -111,7 +117,7 @@ void Sprite::Initialize(Texture2D& texture, const Rectf& rect, const Vector2f& p
     {
         Rectf tight;
         m_RD.GenerateTightMesh(m_Rect, m_Offset, m_PixelsToUnits, m_Extrude, detail, m_IsPolygon, tight);
-        m_RD.m_SettingsRaw |= kSpriteRenderDataTightMesh;
+        m_RD.m_SettingsRaw |= kSpriteSettingsTightMesh;
         m_RD.m_TextureRect = Rectf(tight.x + rect.x, tight.y + rect.y, tight.width, tight.height);
     }
     else
@@ -120,8 +126,8 @@ void Sprite::Initialize(Texture2D& texture, const Rectf& rect, const Vector2f& p
         m_RD.m_TextureRect = rect;
         // A tight request that could not be honoured still marks the sprite tight, so its geometry
         // may be overridden.
-        m_RD.m_SettingsRaw = (m_RD.m_SettingsRaw & ~uint32_t(kSpriteRenderDataTightMesh)) |
-            ((uint32_t(meshType) & 1u) ? uint32_t(kSpriteRenderDataTightMesh) : 0u);
+        m_RD.m_SettingsRaw = (m_RD.m_SettingsRaw & ~uint32_t(kSpriteSettingsTightMesh)) |
+            ((uint32_t(meshType) & 1u) ? uint32_t(kSpriteSettingsTightMesh) : 0u);
     }
     m_RD.m_TextureRectOffset = Vector2f(m_RD.m_TextureRect.x - rect.x, m_RD.m_TextureRect.y - rect.y);
 }
@@ -208,13 +214,7 @@ void Sprite::SetAtlas(int32_t atlasInstanceID)
 {
     m_SpriteAtlas = atlasInstanceID;
     RefreshAtlasData(true);
-    for (SpriteUserNode* node = m_Users.m_Next; node != &m_Users;)
-    {
-        SpriteUserNode* next = node->m_Next;
-        if (node->m_User != nullptr)
-            node->m_User->OnSpriteChanged();
-        node = next;
-    }
+    NotifySpriteUsers(m_Users, &SpriteUser::OnSpriteChanged);
 }
 
 const Texture2D* Sprite::GetTexture() const
@@ -279,35 +279,32 @@ Vector4f Sprite::GetPadding() const
     return Vector4f(to.x, to.y, m_Rect.width - (tr.width + to.x), m_Rect.height - (to.y + tr.height));
 }
 
-Vector4f Sprite::GetOuterUV() const
+Vector4f Sprite::TexelRectToUV(float x0, float y0, float x1, float y1) const
 {
     const Texture2D* texture = GetTexture();
     if (texture == nullptr)
         return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
     float tx = 0.0f, ty = 0.0f;
     texture->GetTexelSize(tx, ty);
-    const Rectf& tr = m_RD.m_TextureRect;
     const float k = m_RD.m_DownscaleMultiplier;
-    return Vector4f(tr.x * tx * k, tr.y * ty * k, (tr.x + tr.width) * tx * k, (tr.y + tr.height) * ty * k);
+    return Vector4f(x0 * tx * k, y0 * ty * k, x1 * tx * k, y1 * ty * k);
+}
+
+Vector4f Sprite::GetOuterUV() const
+{
+    const Rectf& tr = m_RD.m_TextureRect;
+    return TexelRectToUV(tr.x, tr.y, tr.x + tr.width, tr.y + tr.height);
 }
 
 Vector4f Sprite::GetInnerUV() const
 {
-    const Texture2D* texture = GetTexture();
-    if (texture == nullptr)
-        return Vector4f(0.0f, 0.0f, 1.0f, 1.0f);
-    float tx = 0.0f, ty = 0.0f;
-    texture->GetTexelSize(tx, ty);
     const Rectf& tr = m_RD.m_TextureRect;
     const Vector2f& to = m_RD.m_TextureRectOffset;
     const Rectf& r = m_Rect;
     const Vector4f& b = m_Border;
-    const float k = m_RD.m_DownscaleMultiplier;
-    const float x0 = b.x + tr.x - to.x;
-    const float y0 = b.y + tr.y - to.y;
-    const float x1 = tr.x + tr.width - (b.z - (r.width - (to.x + tr.width)));
-    const float y1 = tr.y + tr.height - (b.w - (r.height - (to.y + tr.height)));
-    return Vector4f(x0 * tx * k, y0 * ty * k, x1 * tx * k, y1 * ty * k);
+    // The border cuts into the covered part only where it reaches past the transparent padding.
+    return TexelRectToUV(b.x + tr.x - to.x, b.y + tr.y - to.y, tr.x + tr.width - (b.z - (r.width - (to.x + tr.width))),
+        tr.y + tr.height - (b.w - (r.height - (to.y + tr.height))));
 }
 
 void Sprite::AddUser(SpriteUserNode& node)

@@ -47,7 +47,7 @@ public:
     /// Replaces the mesh with vertices in pixels of the rectangle and 16-bit triangle indices; logs
     /// the first failed check (with this sprite as context) and returns false without a change.
     bool OverrideGeometry(const Vector2f* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
-    bool IsTightMesh() const { return (m_RD.m_SettingsRaw & kSpriteRenderDataTightMesh) != 0; }
+    bool IsTightMesh() const { return (m_RD.m_SettingsRaw & kSpriteSettingsTightMesh) != 0; }
 
     /// Takes the atlas placement: from m_SpriteAtlas, or with `lookUp` from the atlas manager by
     /// tag (which queues the sprite when no atlas is registered yet). The mesh stays the sprite's.
@@ -106,6 +106,8 @@ public:
 private:
     template<class TransferFunction>
     void TransferPhysicsShape(TransferFunction& transfer);
+    /// A rectangle of texels in texture coordinates (downscale applied); (0, 0, 1, 1) without a texture.
+    Vector4f TexelRectToUV(float x0, float y0, float x1, float y1) const;
     /// The texture of the render data when it resolves to one.
     const Texture2D* GetTexture() const;
 

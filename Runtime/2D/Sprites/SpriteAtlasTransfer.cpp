@@ -3,6 +3,7 @@
 // buckets and inserts each stored entry, the first of a repeated key staying and an all-zero key
 // (the free bucket's) being dropped.
 #include "Runtime/2D/Sprites/SpriteAtlas.h"
+#include "Runtime/2D/Sprites/SpriteTextureReference.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -23,12 +24,7 @@ struct AtlasSpriteReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<Sprite>";
 };
-struct AtlasTextureReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<Texture2D>";
-};
 using AtlasSpriteReference = StoredReference<AtlasSpriteReferenceNames>;
-using AtlasTextureReference = StoredReference<AtlasTextureReferenceNames>;
 
 /// The stored entries of the placement map.
 struct AtlasMapEntry
@@ -48,23 +44,6 @@ struct AtlasMapEntries
     dynamic_array<AtlasMapEntry> entries{kMemTempAlloc};
 };
 
-template<class TransferFunction>
-void TransferAtlasTexture(TransferFunction& transfer, int32_t& instanceID, const char* name)
-{
-    AtlasTextureReference reference;
-    reference.m_InstanceID = instanceID;
-    transfer.Transfer(reference, name);
-    if constexpr (TransferFunction::kIsReading)
-    {
-        if (WasFieldRead(transfer))
-            instanceID = reference.m_InstanceID;
-    }
-    else if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
-    {
-        if (transfer.IsWriteBack())
-            instanceID = reference.m_InstanceID;
-    }
-}
 } // namespace
 
 template<>
@@ -81,8 +60,8 @@ struct SerializeTraits<AtlasMapEntries>
 template<class TransferFunction>
 void SpriteAtlasData::Transfer(TransferFunction& transfer)
 {
-    TransferAtlasTexture(transfer, texture, "texture");
-    TransferAtlasTexture(transfer, alphaTexture, "alphaTexture");
+    TransferSpriteTextureReference(transfer, texture, "texture");
+    TransferSpriteTextureReference(transfer, alphaTexture, "alphaTexture");
     transfer.Transfer(textureRect, "textureRect");
     TransferWithNodeFlag(transfer, textureRectOffset, "textureRectOffset", kAtlasVectorNodeFlag);
     TransferWithNodeFlag(transfer, atlasRectOffset, "atlasRectOffset", kAtlasVectorNodeFlag);

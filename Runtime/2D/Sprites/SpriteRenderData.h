@@ -14,24 +14,15 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+// The settings bits (kSpriteSettings...) the script bindings read too; bits 7 to 31 of settingsRaw
+// are carried unchanged.
+#include "Runtime/Rendering/Sprites/SpriteScriptOperations.h"
 
 class GfxDevice;
 struct DrawBuffersRange;
 struct MeshBuffers;
 struct MeshDrawBuffers;
 struct SharedMeshGeometry;
-
-/// Bits of settingsRaw (bits 7 to 31 are carried unchanged).
-enum SpriteRenderDataSettings : uint32_t
-{
-    kSpriteRenderDataPacked = 1u << 0,
-    /// Set: rectangle packing; clear: tight packing.
-    kSpriteRenderDataRectanglePacking = 1u << 1,
-    kSpriteRenderDataRotationShift = 2,
-    kSpriteRenderDataRotationMask = 0x0Fu << kSpriteRenderDataRotationShift,
-    /// Set: a tight outline mesh; clear: the full rectangle.
-    kSpriteRenderDataTightMesh = 1u << 6,
-};
 
 class SpriteRenderData
 {
@@ -82,7 +73,7 @@ public:
 
     SharedMeshGeometry& GetGeometry() const { return *m_Geometry; }
     MeshBuffers& GetBuffers() const { return *m_Buffers; }
-    int GetPackingRotation() const { return int((m_SettingsRaw & kSpriteRenderDataRotationMask) >> kSpriteRenderDataRotationShift); }
+    int GetPackingRotation() const { return int((m_SettingsRaw & kSpriteSettingsRotationMask) >> kSpriteSettingsRotationShift); }
 
     /// Instance IDs of the textures; 0 for none.
     int32_t m_Texture = 0;

@@ -9,12 +9,11 @@
 // past the buffers or an index reaching the vertex count leave the render data with no geometry,
 // after one error naming the fault.
 #include <cstdio>
-#include <type_traits>
 
 #include "Runtime/2D/Sprites/SpriteMeshUtilities.h"
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
+#include "Runtime/2D/Sprites/SpriteTextureReference.h"
 #include "Runtime/Core/Logging/ReportError.h"
-#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/MeshTransfer.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
@@ -22,33 +21,6 @@
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector4Transfer.h"
 #include "Runtime/Serialization/MathTypes/RectTransfer.h"
-
-class PPtrRemapTransfer;
-
-struct SpriteTextureReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<Texture2D>";
-};
-
-/// Moves a texture reference kept as a bare instance ID, written back when reading found it and
-/// when a remap writes back.
-template<class TransferFunction>
-void TransferSpriteTextureReference(TransferFunction& transfer, int32_t& instanceID, const char* name)
-{
-    StoredReference<SpriteTextureReferenceNames> reference;
-    reference.m_InstanceID = instanceID;
-    transfer.Transfer(reference, name);
-    if constexpr (TransferFunction::kIsReading)
-    {
-        if (WasFieldRead(transfer))
-            instanceID = reference.m_InstanceID;
-    }
-    else if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
-    {
-        if (transfer.IsWriteBack())
-            instanceID = reference.m_InstanceID;
-    }
-}
 
 /// A vertex of the version-1 layout; version 2 keeps only the position.
 struct SpriteVertex

@@ -21,23 +21,18 @@ constexpr int32_t kSlotUpdateBuffer = 68;
 constexpr int32_t kSlotDeleteBuffer = 71;
 constexpr int32_t kSlotSetBufferName = 184;
 
-Vector3f Position(const SpriteRenderData& data, int vertex)
+// One vertex's value of a channel, read through the channel's stride.
+template<class T>
+T ChannelValue(const SpriteRenderData& data, int channel, int vertex)
 {
     VertexData& vertices = data.GetGeometry().m_VertexData;
-    const uint8_t* base = vertices.GetChannelDataPtr(kVertexChannelVertex);
-    Vector3f value;
-    std::memcpy(&value, base + size_t(vertex) * vertices.GetChannelStride(kVertexChannelVertex), sizeof(value));
+    T value;
+    std::memcpy(&value, vertices.GetChannelDataPtr(channel) + size_t(vertex) * vertices.GetChannelStride(channel), sizeof(T));
     return value;
 }
 
-Vector2f UV(const SpriteRenderData& data, int vertex)
-{
-    VertexData& vertices = data.GetGeometry().m_VertexData;
-    const uint8_t* base = vertices.GetChannelDataPtr(kVertexChannelTexCoord0);
-    Vector2f value;
-    std::memcpy(&value, base + size_t(vertex) * vertices.GetChannelStride(kVertexChannelTexCoord0), sizeof(value));
-    return value;
-}
+Vector3f Position(const SpriteRenderData& data, int vertex) { return ChannelValue<Vector3f>(data, kVertexChannelVertex, vertex); }
+Vector2f UV(const SpriteRenderData& data, int vertex) { return ChannelValue<Vector2f>(data, kVertexChannelTexCoord0, vertex); }
 
 uint16_t Index(const SpriteRenderData& data, int i)
 {
@@ -155,7 +150,8 @@ TEST_F(SpriteRenderDataTest, WritingACopyLeavesTheSourceGeometryAlone)
 
     SpriteRenderData assigned;
     assigned = original;
-    assigned = assigned;
+    const SpriteRenderData& self = assigned;
+    assigned = self;  // nothing changes
     EXPECT_EQ(&assigned.GetGeometry(), &original.GetGeometry());
     EXPECT_EQ(original.GetGeometry().GetRefCount(), 2);
 }
