@@ -18,6 +18,7 @@
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Rendering/Meshes/MeshBuffers.h"
 
 namespace
 {
@@ -89,8 +90,11 @@ void ReportPositionalWarning(const char* templateText, const core::string* argum
     ReportFixedPlace(message.c_str(), kLogModeWarning, "", line);
 }
 
+// The sprite module's once-per-frame step: buffer sets whose last holder was a job worker are
+// freed here on the main thread, then the atlas manager runs.
 void UpdateSpriteAtlasManager()
 {
+    FreeDetachedMeshBuffers();
     if (g_SpriteAtlasManager != nullptr)
         g_SpriteAtlasManager->Update();
 }

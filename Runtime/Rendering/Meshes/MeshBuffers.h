@@ -56,5 +56,5 @@ struct MeshBuffers
 };
 
 /// Deletes the buffers of the owning sets whose last holder was a worker thread, and frees the
-/// records. Main thread (sprite uploads and clean-up run it).
+/// records. Main thread (the sprite module runs it every frame, before uploads and at clean-up).
 void FreeDetachedMeshBuffers();

@@ -1,6 +1,6 @@
 // Copy on write under a job worker: a node prepared on a worker keeps the geometry and buffer set
 // it took while the main thread rewrites and re-uploads the render data, and the set its worker
-// releases last is freed on the main thread.
+// releases last is freed on the main thread by the sprite module's per-frame step.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 #include "Runtime/2D/Sprites/Tests/SpriteTestFixture.h"
 #include "Runtime/Rendering/Meshes/MeshBuffers.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 namespace
@@ -45,6 +46,7 @@ TEST_F(SpriteRenderDataConcurrency, AWorkerHoldingANodeKeepsReadingTheRecordItTo
     worker.join();
     EXPECT_FLOAT_EQ(seen, -0.5f) << "the node read the vertices it was prepared with";
     EXPECT_EQ(m_Device.GetLiveBufferCount(), 4) << "a worker deletes no device buffer";
-    FreeDetachedMeshBuffers();
+    // The sprite module's per-frame step frees them on the main thread.
+    GetPlayerLoopSlots().entries[36]();
     EXPECT_EQ(m_Device.GetLiveBufferCount(), 2);
 }
