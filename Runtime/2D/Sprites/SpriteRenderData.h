@@ -96,10 +96,10 @@ private:
 };
 
 /// What a draw of sprite geometry reads for a pass needing `neededChannels`: the index buffer and
-/// the vertex streams (stopping at the first stream without a buffer), one default buffer for the
-/// missing position, colour or texture coordinates (kind 0) and one for missing normals and
-/// tangents (kind 2), the declaration covering them, and the first sub-mesh's range (quads drawn
-/// from their triangle copy). False when the set has no declaration, the geometry no vertices or
+/// the vertex streams (stopping at the first stream without a buffer), the device's default
+/// buffers for the channels it defaults and the sprite lacks (one per kind: kind 0 for colour,
+/// one shared by normals and tangents, the float kind 2 with floatNormalDefaults), the declaration
+/// covering them, and the first sub-mesh's range (quads drawn from their triangle copy). False when the set has no declaration, the geometry no vertices or
 /// sub-mesh, or there is no index buffer or vertex stream. Any thread that has `device`.
 bool GetSpriteDrawBuffers(GfxDevice& device, const SharedMeshGeometry& geometry, const MeshBuffers& buffers,
     uint32_t neededChannels, bool floatNormalDefaults, MeshDrawBuffers& out, DrawBuffersRange& range);

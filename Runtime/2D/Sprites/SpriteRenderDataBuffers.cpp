@@ -101,24 +101,8 @@ bool GetSpriteDrawBuffers(GfxDevice& device, const SharedMeshGeometry& geometry,
     out.m_IndexBuffer = buffers.m_IndexBuffer;
     for (int stream = 0; stream < kMaxVertexStreams && buffers.m_Streams[stream].buffer != nullptr; ++stream)
         out.m_Streams[out.m_StreamCount++] = {buffers.m_Streams[stream].buffer, buffers.m_Streams[stream].stride};
-    const uint32_t missing =
-        neededChannels & ~buffers.m_VertexLayout->GetChannelMask() & GetGpuCapabilities().defaultStreamChannels;
-    const uint32_t normalOrTangent = VertexChannelBit(kVertexChannelNormal) | VertexChannelBit(kVertexChannelTangent);
-    // Each kind once, shared by every missing channel it serves.
-    const struct
-    {
-        uint32_t channels;
-        int32_t kind;
-    } defaults[2] = {{missing & ~normalOrTangent, kDefaultVertexBufferWhiteColor},
-        {missing & normalOrTangent, kDefaultVertexBufferNormalTangent}};
-    for (const auto& fallback : defaults)
-    {
-        if (fallback.channels == 0 || out.m_StreamCount >= kMaxMeshVertexStreams)
-            continue;
-        uint32_t stride = 0;
-        if (GfxBuffer* buffer = device.GetDefaultVertexBuffer(fallback.kind, vertexCount, stride))
-            out.m_Streams[out.m_StreamCount++] = {buffer, stride};
-    }
+    AddDefaultVertexStreams(device, out, vertexCount, neededChannels, buffers.m_VertexLayout->GetChannelMask(),
+        floatNormalDefaults);
     if (out.m_StreamCount == 0)
         return false;
     out.m_Declaration =

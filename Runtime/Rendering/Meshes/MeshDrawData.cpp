@@ -157,7 +157,7 @@ void ReleaseMeshDrawData(MeshDrawData& data)
 }
 
 void AddDefaultVertexStreams(GfxDevice& device, MeshDrawBuffers& buffers, uint32_t vertexCount, uint32_t requested,
-    uint32_t available)
+    uint32_t available, bool floatNormalDefaults)
 {
     const uint32_t needed = requested & GetGpuCapabilities().defaultStreamChannels & ~available;
     bool appended[kDefaultVertexBufferKindCount] = {};
@@ -165,7 +165,9 @@ void AddDefaultVertexStreams(GfxDevice& device, MeshDrawBuffers& buffers, uint32
     {
         if ((needed & VertexChannelBit(channel)) == 0)
             continue;
-        const int kind = (channel == kVertexChannelNormal || channel == kVertexChannelTangent) ? 1 : 0;
+        const bool normalOrTangent = channel == kVertexChannelNormal || channel == kVertexChannelTangent;
+        const int kind = normalOrTangent ? (floatNormalDefaults ? kDefaultVertexBufferNormalTangent : kDefaultVertexBufferColorOrder)
+                                         : kDefaultVertexBufferWhiteColor;
         if (appended[kind] || buffers.m_StreamCount >= kMaxMeshVertexStreams)
             continue;
         appended[kind] = true;

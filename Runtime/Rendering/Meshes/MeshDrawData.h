@@ -52,10 +52,11 @@ bool FillDrawBuffersForSubMesh(GfxDevice& device, const MeshDrawData& data, uint
 /// (tessellating), its own range otherwise.
 DrawBuffersRange GetSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_t subMeshIndex, bool tessellating);
 
-/// Appends the device's default buffers (one per kind, in ascending channel order) for the
-/// requested channels the device defaults and the vertex data lacks.
+/// Appends the device's default buffers (one per kind, in ascending channel order, as the layouts'
+/// declarations number them) for the requested channels the device defaults and the vertex data
+/// lacks; normals and tangents come from the packed kind, or the float kind with floatNormalDefaults.
 void AddDefaultVertexStreams(GfxDevice& device, MeshDrawBuffers& buffers, uint32_t vertexCount, uint32_t requested,
-    uint32_t available);
+    uint32_t available, bool floatNormalDefaults = false);
 
 /// The device's declaration of `layout` for the requested channels (defaults from the device's
 /// default streams). Any thread that has `device`.

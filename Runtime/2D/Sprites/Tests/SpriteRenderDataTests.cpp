@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 #include "Runtime/2D/Sprites/Tests/SpriteTestFixture.h"
@@ -334,27 +335,28 @@ TEST_F(SpriteRenderDataTest, TheDrawDescriptionAddsOneDefaultBufferPerMissingKin
     struct Row
     {
         uint32_t needed;
-        int streams;
-        uint32_t defaultStride;
+        bool floatNormals;
+        // The default streams' strides after the sprite's own stream, in the declaration's order.
+        std::vector<uint32_t> defaultStrides;
     };
     const Row rows[] = {
-        {0x09, 1, 0},     // position and texture coordinate 0: the sprite's own stream
-        {0x83, 2, 28},    // normals and tangents: one buffer of kind 2
-        {0x1D, 2, 8},     // colour and texture coordinate 1: one buffer of kind 0 (only colour defaults)
-        {0x49, 1, 0},     // texture coordinate 3 alone: the device defaults none
-        {0x9F, 3, 28},    // both kinds, kind 2 last
+        {0x09, false, {}},          // position and texture coordinate 0: the sprite's own stream
+        {0x83, false, {8}},         // normals and tangents: one packed buffer
+        {0x83, true, {28}},         // ... or one buffer of float normals and tangents
+        {0x1D, false, {8}},         // colour (texture coordinate 1 repeats the last one present)
+        {0x49, false, {}},          // texture coordinate 3 alone: no default
+        {0x8F, true, {28, 8}},      // both kinds, the normal's first as the declaration numbers them
     };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(row.needed);
-        ASSERT_TRUE(GetSpriteDrawBuffers(m_Device, data.GetGeometry(), data.GetBuffers(), row.needed, false, out, range));
+        SCOPED_TRACE(testing::Message() << row.needed << (row.floatNormals ? " float normals" : ""));
+        ASSERT_TRUE(
+            GetSpriteDrawBuffers(m_Device, data.GetGeometry(), data.GetBuffers(), row.needed, row.floatNormals, out, range));
         EXPECT_EQ(out.m_IndexBuffer, data.GetBuffers().m_IndexBuffer);
-        EXPECT_EQ(out.m_StreamCount, row.streams);
+        ASSERT_EQ(out.m_StreamCount, int(1 + row.defaultStrides.size()));
         EXPECT_EQ(out.m_Streams[0].m_Buffer, data.GetBuffers().m_Streams[0].buffer);
-        if (row.defaultStride != 0)
-        {
-            EXPECT_EQ(out.m_Streams[row.streams - 1].m_Stride, row.defaultStride);
-        }
+        for (size_t i = 0; i < row.defaultStrides.size(); ++i)
+            EXPECT_EQ(out.m_Streams[1 + i].m_Stride, row.defaultStrides[i]);
     }
     EXPECT_EQ(range.m_Topology, kPrimitiveTriangles);
     EXPECT_EQ(range.m_IndexCount, 6);
@@ -376,5 +378,5 @@ TEST_F(SpriteRenderDataTest, TheDrawDescriptionAddsOneDefaultBufferPerMissingKin
     data.m_BuffersDirty = true;
     data.UpdateGPUBuffers();
     EXPECT_FALSE(GetSpriteDrawBuffers(m_Device, data.GetGeometry(), data.GetBuffers(), 0x09, false, out, range));
-    m_DeviceOwnedBuffers = 2;
+    m_DeviceOwnedBuffers = 3;
 }
