@@ -133,6 +133,8 @@ bool RunSpriteBuffers(GfxSceneContext& context)
             kSpriteSceneChannels, false, buffers, range);
         DestroyObjectInstance(sprite);
         DestroyObjectInstance(texture);
+        // A threaded device drops its geometry reference when it has replayed the upload.
+        device.WaitOnCPUFence(device.InsertCPUFence());
     }
     s_SpriteScene.spriteBytes = GetMemoryLabelLiveBytes(kMemSprites);
     s_SpriteScene.vertexBytes = GetMemoryLabelLiveBytes(kMemVertexData);

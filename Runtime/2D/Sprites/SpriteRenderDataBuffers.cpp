@@ -73,7 +73,14 @@ void SpriteRenderData::UpdateGPUBuffers()
         buffers.UpdateIndexBuffer(*device, desc, geometry->m_IndexBuffer.data(), kSpriteBufferCreationFlags);
         device->SetBufferName(buffers.m_IndexBuffer, "Sprite-Mesh-IB");
     }
-    geometry->Release();
+    // A threaded device reads the vertex and index bytes when it replays the creations: it drops
+    // the reference after those commands, so a later write copies the geometry instead of
+    // changing what the device still has to read. With no mesh services installed no device can
+    // hand it back, so it is dropped here.
+    if (GetMeshDrawServices() != nullptr)
+        device->ReleaseSharedMeshData(&geometry->m_DeviceView);
+    else
+        geometry->Release();
     m_BuffersDirty = false;
 }
 
