@@ -43,12 +43,14 @@ void CountingGfxDevice::ResetCounts()
 #define QUELT_GFX_COUNT_BODY_PURE(number, result, name, parameters, arguments) \
     result CountingGfxDevice::name parameters \
     { \
+        static_assert(number < kCountedGfxSlotCount, "a new device slot needs a larger kCountedGfxSlotCount"); \
         ++m_Counts[number]; \
         return CountedAnswer<number, result>(*this); \
     }
 #define QUELT_GFX_COUNT_BODY_BASE(number, result, name, parameters, arguments) \
     result CountingGfxDevice::name parameters \
     { \
+        static_assert(number < kCountedGfxSlotCount, "a new device slot needs a larger kCountedGfxSlotCount"); \
         ++m_Counts[number]; \
         return ThreadCapableGfxDevice::name arguments; \
     }
