@@ -48,6 +48,8 @@ packages=(
   libmeshoptimizer-dev
   # The 2D solver's reference and benchmark peer (tests and benchmarks only).
   libbox2d-dev
+  # The 3D physics module's kit layer simulates over Bullet (single precision).
+  libbullet-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the

@@ -1,0 +1,161 @@
+#pragma once
+// Actors of the kit: a static actor, or a dynamic rigid body (which may be kinematic). An actor
+// carries its shapes (one Bullet collision shape when it has one shape at its origin, else a
+// compound) and is in at most one scene. Main thread (the stepping job reads them under the kit
+// lock).
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Physics/Kit/KitTypes.h"
+
+class KitPhysics;
+class KitScene;
+class KitShape;
+class btCollisionObject;
+class btCompoundShape;
+class btCollisionShape;
+class btRigidBody;
+class btMotionState;
+
+class KitActor
+{
+public:
+    KitActorType GetType() const { return m_Type; }
+    KitScene* GetScene() const { return m_Scene; }
+
+    KitTransform GetGlobalPose() const;
+    /// A pose that is not finite is refused and reported. `wake` wakes a dynamic actor.
+    void SetGlobalPose(const KitTransform& pose, bool wake = true);
+
+    /// Takes the shape; false (reported) for a shape already on an actor.
+    bool AttachShape(KitShape& shape);
+    /// Takes the shape off and releases it; `wakeOnLostTouch` wakes the actors it touched.
+    void DetachShape(KitShape& shape, bool wakeOnLostTouch = true);
+    uint32_t GetNbShapes() const { return static_cast<uint32_t>(m_Shapes.size()); }
+    KitShape* GetShape(uint32_t index) const { return index < m_Shapes.size() ? m_Shapes[index] : nullptr; }
+
+    /// Leaves the scene, releases every shape and frees the actor.
+    void Release();
+
+    /// The engine's object behind the actor (a rigid body), or null.
+    void* userData = nullptr;
+
+    // The layer's own bookkeeping.
+    btCollisionObject* GetBulletObject() const { return m_Object; }
+    /// The shape a Bullet child index names (0 for an actor with one collision shape).
+    KitShape* ShapeForChild(int32_t childIndex) const;
+    /// Builds the Bullet collision shape again after a shape change.
+    void RebuildCollisionShape();
+
+protected:
+    friend class KitPhysics;
+    friend class KitScene;
+    KitActor(KitPhysics& physics, KitActorType type);
+    virtual ~KitActor();
+    virtual void OnCollisionShapeChanged() {}
+
+    KitPhysics& m_Physics;
+    KitActorType m_Type;
+    KitScene* m_Scene = nullptr;
+    btCollisionObject* m_Object = nullptr;
+    btCompoundShape* m_Compound = nullptr;
+    dynamic_array<KitShape*> m_Shapes;
+    /// The actor frame relative to Bullet's object frame (identity for statics; the inverse of the
+    /// mass frame for bodies).
+    KitTransform m_MassFrame;
+};
+
+class KitRigidStatic final : public KitActor
+{
+private:
+    friend class KitPhysics;
+    explicit KitRigidStatic(KitPhysics& physics, const KitTransform& pose);
+};
+
+/// Actor flags of a body.
+enum KitBodyFlags : uint32_t
+{
+    kKitBodyKinematic = 1,
+    kKitBodyEnableCcd = 4,
+    kKitBodyDisableGravity = 8,
+};
+
+class KitRigidDynamic final : public KitActor
+{
+public:
+    float GetMass() const { return m_Mass; }
+    /// Refused unless finite and positive.
+    void SetMass(float mass);
+    Vector3f GetMassSpaceInertiaTensor() const { return m_Inertia; }
+    /// Refused unless every component is finite and not negative.
+    void SetMassSpaceInertiaTensor(const Vector3f& inertia);
+    /// The centre of mass and principal axes in the actor frame.
+    KitTransform GetCMassLocalPose() const { return m_CMassLocalPose; }
+    void SetCMassLocalPose(const KitTransform& pose);
+
+    Vector3f GetLinearVelocity() const;
+    Vector3f GetAngularVelocity() const;
+    /// Non-finite velocities are refused and reported; `wake` wakes the body.
+    void SetLinearVelocity(const Vector3f& velocity, bool wake = true);
+    void SetAngularVelocity(const Vector3f& velocity, bool wake = true);
+    /// Adds a change of velocity (impulse / mass) at the centre of mass; wakes the body.
+    void AddVelocityChange(const Vector3f& deltaVelocity);
+
+    float GetLinearDamping() const { return m_LinearDamping; }
+    float GetAngularDamping() const { return m_AngularDamping; }
+    void SetLinearDamping(float damping);
+    void SetAngularDamping(float damping);
+    float GetMaxAngularVelocity() const { return m_MaxAngularVelocity; }
+    void SetMaxAngularVelocity(float value);
+    float GetMaxDepenetrationVelocity() const { return m_MaxDepenetrationVelocity; }
+    void SetMaxDepenetrationVelocity(float value);
+
+    uint32_t GetFlags() const { return m_Flags; }
+    void SetFlag(KitBodyFlags flag, bool on);
+    /// The pose a kinematic body moves to during the next step; false without one.
+    bool GetKinematicTarget(KitTransform& target) const;
+    /// Only for a kinematic body in a scene (else reported).
+    void SetKinematicTarget(const KitTransform& target);
+
+    /// The energy per mass below which the body may sleep.
+    float GetSleepThreshold() const { return m_SleepThreshold; }
+    void SetSleepThreshold(float threshold);
+    bool IsSleeping() const;
+    void WakeUp();
+    void PutToSleep();
+
+    uint32_t GetSolverPositionIterations() const { return m_PositionIterations; }
+    uint32_t GetSolverVelocityIterations() const { return m_VelocityIterations; }
+    /// Both are clamped to 1-255.
+    void SetSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations = 1);
+
+    // The layer's own bookkeeping.
+    btRigidBody* GetBulletBody() const;
+    /// Applies the damping of one step of dt seconds (the stepping job, under the kit lock).
+    void ApplyDamping(float dt);
+    /// Drops the target after a step.
+    void ClearKinematicTarget() { m_HasTarget = false; }
+
+private:
+    friend class KitPhysics;
+    explicit KitRigidDynamic(KitPhysics& physics, const KitTransform& pose);
+    ~KitRigidDynamic() override;
+    void OnCollisionShapeChanged() override;
+    void UpdateMassProperties();
+    void UpdateSleepThresholds();
+
+    btMotionState* m_MotionState = nullptr;
+    float m_Mass = 1.0f;
+    Vector3f m_Inertia = Vector3f(1.0f, 1.0f, 1.0f);
+    KitTransform m_CMassLocalPose;
+    float m_LinearDamping = 0.0f;
+    float m_AngularDamping = 0.05f;
+    float m_MaxAngularVelocity = 7.0f;
+    float m_MaxDepenetrationVelocity = 1e32f;
+    float m_SleepThreshold = 0.005f;
+    uint32_t m_Flags = 0;
+    uint32_t m_PositionIterations = 4;
+    uint32_t m_VelocityIterations = 1;
+    KitTransform m_Target;
+    bool m_HasTarget = false;
+};

@@ -1,0 +1,119 @@
+#pragma once
+// Private to the kit layer's sources: Bullet's headers, the conversions between the layer's value
+// types and Bullet's, and the world a scene wraps. No header outside Runtime/Physics/Kit includes it.
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Physics/Kit/KitReports.h"
+#include "Runtime/Physics/Kit/KitTypes.h"
+
+class KitActor;
+class KitScene;
+class KitShape;
+
+/// The user index every Bullet object of the layer carries, so that the contact callbacks leave
+/// Bullet objects made directly (by another world in the same process) as Bullet treats them.
+constexpr int kKitObjectTag = 0x4B697421;
+
+inline btVector3 ToBullet(const Vector3f& v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion ToBullet(const Quaternionf& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline btTransform ToBullet(const KitTransform& t) { return btTransform(ToBullet(t.q), ToBullet(t.p)); }
+inline Vector3f FromBullet(const btVector3& v) { return Vector3f(v.x(), v.y(), v.z()); }
+inline Quaternionf FromBullet(const btQuaternion& q) { return Quaternionf(q.x(), q.y(), q.z(), q.w()); }
+inline KitTransform FromBullet(const btTransform& t)
+{
+    KitTransform result;
+    result.p = FromBullet(t.getOrigin());
+    result.q = FromBullet(t.getRotation());
+    return result;
+}
+
+inline bool IsFiniteVector(const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool IsFinitePose(const KitTransform& t)
+{
+    return IsFiniteVector(t.p) && std::isfinite(t.q.x) && std::isfinite(t.q.y) && std::isfinite(t.q.z) &&
+           std::isfinite(t.q.w);
+}
+inline bool IsIdentityPose(const KitTransform& t)
+{
+    return t.p.x == 0.0f && t.p.y == 0.0f && t.p.z == 0.0f && t.q.x == 0.0f && t.q.y == 0.0f && t.q.z == 0.0f &&
+           t.q.w == 1.0f;
+}
+
+/// The layer actor behind a Bullet object of the layer, or null.
+inline KitActor* KitActorOf(const btCollisionObject* object)
+{
+    if (object == nullptr || object->getUserIndex() != kKitObjectTag)
+        return nullptr;
+    return static_cast<KitActor*>(object->getUserPointer());
+}
+
+/// Two shapes touching after a step, as the reports compare them between steps.
+struct KitTouchRecord
+{
+    KitShape* shapes[2] = {nullptr, nullptr};
+    KitActor* actors[2] = {nullptr, nullptr};
+    uint16_t pairFlags = 0;
+    bool trigger = false;
+    bool matched = false;
+    uint8_t removedShapes = 0;
+    uint8_t removedActors = 0;
+    uint32_t firstPoint = 0;
+    uint32_t pointCount = 0;
+    Vector3f impulse;
+};
+
+/// The Bullet world of a scene with the layer's hooks.
+struct KitSceneWorld
+{
+    struct Filter final : btOverlapFilterCallback
+    {
+        KitSceneWorld* world = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+    };
+    /// Hears Bullet drop a pair, so the pair table forgets it.
+    struct PairWatcher final : btOverlappingPairCallback
+    {
+        KitSceneWorld* world = nullptr;
+        btBroadphasePair* addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*) override { return nullptr; }
+        void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher*) override;
+        void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) override;
+    };
+
+    using PairTable = std::unordered_map<uint64_t, uint16_t, std::hash<uint64_t>, std::equal_to<uint64_t>,
+        stl_allocator<std::pair<const uint64_t, uint16_t>, kMemPhysics>>;
+
+    static uint64_t PairKey(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1)
+    {
+        uint32_t a = static_cast<uint32_t>(proxy0->m_uniqueId);
+        uint32_t b = static_cast<uint32_t>(proxy1->m_uniqueId);
+        if (a > b)
+            std::swap(a, b);
+        return (static_cast<uint64_t>(a) << 32) | b;
+    }
+
+    KitScene* scene = nullptr;
+    btDefaultCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btDbvtBroadphase* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* world = nullptr;
+    Filter filter;
+    PairWatcher watcher;
+    PairTable pairs;
+
+    // The reports: this step's touching pairs (in manifold order), the last step's, its keys sorted
+    // for lookups, the points, and what FetchResults hands out.
+    dynamic_array<KitTouchRecord> current{kMemPhysics};
+    dynamic_array<KitTouchRecord> previous{kMemPhysics};
+    dynamic_array<uint32_t> previousSorted{kMemPhysics};
+    dynamic_array<KitContactPoint> points{kMemPhysics};
+    dynamic_array<KitTriggerPair> triggerReports{kMemPhysics};
+    dynamic_array<KitContactPairHeader> contactHeaders{kMemPhysics};
+    dynamic_array<KitContactPair> contactPairs{kMemPhysics};
+};

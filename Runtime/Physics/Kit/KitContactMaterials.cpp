@@ -1,0 +1,75 @@
+#include "Runtime/Physics/Kit/KitContactMaterials.h"
+
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+
+namespace
+{
+constexpr float kKitStaticFrictionSpeed = 1e-3f;
+
+float KitTangentialSpeed(const btCollisionObject* object0, const btCollisionObject* object1, const btManifoldPoint& point)
+{
+    btVector3 velocity(0.0f, 0.0f, 0.0f);
+    if (const btRigidBody* body = btRigidBody::upcast(object0))
+        velocity += body->getVelocityInLocalPoint(point.getPositionWorldOnA() - body->getCenterOfMassPosition());
+    if (const btRigidBody* body = btRigidBody::upcast(object1))
+        velocity -= body->getVelocityInLocalPoint(point.getPositionWorldOnB() - body->getCenterOfMassPosition());
+    const btVector3& normal = point.m_normalWorldOnB;
+    const btVector3 tangential = velocity - normal * normal.dot(velocity);
+    return tangential.length();
+}
+
+void KitCombinePoint(btManifoldPoint& point, const KitShape* shape0, const KitShape* shape1, float tangentialSpeed)
+{
+    const KitMaterial* a = shape0->GetMaterial();
+    const KitMaterial* b = shape1->GetMaterial();
+    if (a == nullptr || b == nullptr)
+        return;
+    const bool resting = tangentialSpeed < kKitStaticFrictionSpeed;
+    point.m_combinedFriction = KitMaterial::Combine(resting ? a->GetStaticFriction() : a->GetDynamicFriction(),
+        a->GetFrictionCombineMode(), resting ? b->GetStaticFriction() : b->GetDynamicFriction(), b->GetFrictionCombineMode());
+    point.m_combinedRestitution = KitMaterial::Combine(a->GetRestitution(), a->GetRestitutionCombineMode(), b->GetRestitution(),
+        b->GetRestitutionCombineMode());
+}
+
+bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
+    const btCollisionObjectWrapper* wrapper1, int, int index1)
+{
+    const KitActor* actor0 = KitActorOf(wrapper0->getCollisionObject());
+    const KitActor* actor1 = KitActorOf(wrapper1->getCollisionObject());
+    if (actor0 == nullptr || actor1 == nullptr)
+        return false;
+    const KitShape* shape0 = actor0->ShapeForChild(index0);
+    const KitShape* shape1 = actor1->ShapeForChild(index1);
+    if (shape0 == nullptr || shape1 == nullptr)
+        return false;
+    KitCombinePoint(point, shape0, shape1,
+        KitTangentialSpeed(wrapper0->getCollisionObject(), wrapper1->getCollisionObject(), point));
+    return true;
+}
+} // namespace
+
+void InstallKitContactMaterialCallback()
+{
+    gContactAddedCallback = &KitContactAdded;
+}
+
+void UpdateKitContactMaterials(btPersistentManifold& manifold)
+{
+    const btCollisionObject* object0 = manifold.getBody0();
+    const btCollisionObject* object1 = manifold.getBody1();
+    const KitActor* actor0 = KitActorOf(object0);
+    const KitActor* actor1 = KitActorOf(object1);
+    if (actor0 == nullptr || actor1 == nullptr)
+        return;
+    for (int i = 0; i < manifold.getNumContacts(); ++i)
+    {
+        btManifoldPoint& point = manifold.getContactPoint(i);
+        const KitShape* shape0 = actor0->ShapeForChild(point.m_index0);
+        const KitShape* shape1 = actor1->ShapeForChild(point.m_index1);
+        if (shape0 != nullptr && shape1 != nullptr)
+            KitCombinePoint(point, shape0, shape1, KitTangentialSpeed(object0, object1, point));
+    }
+}

@@ -1,0 +1,163 @@
+#include "Runtime/Physics/Kit/KitShape.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+
+namespace
+{
+bool IsValidKitGeometry(const KitGeometry& geometry)
+{
+    if (geometry.type == kKitGeometrySphere)
+        return std::isfinite(geometry.radius) && geometry.radius > 0.0f;
+    if (geometry.type == kKitGeometryBox)
+        return IsFiniteVector(geometry.halfExtents) && geometry.halfExtents.x > 0.0f && geometry.halfExtents.y > 0.0f &&
+               geometry.halfExtents.z > 0.0f;
+    return false;
+}
+
+btCollisionShape* NewBulletShape(const KitGeometry& geometry)
+{
+    if (geometry.type == kKitGeometrySphere)
+        return new btSphereShape(geometry.radius);
+    const Vector3f& h = geometry.halfExtents;
+    btBoxShape* box = new btBoxShape(btVector3(h.x, h.y, h.z));
+    // Bullet keeps the margin inside the box; a box thinner than its default margin would turn
+    // inside out, so thin boxes get a margin that fits them.
+    const float smallest = std::min(h.x, std::min(h.y, h.z));
+    if (smallest * 0.2f < box->getMargin())
+        box->setMargin(smallest * 0.2f);
+    return box;
+}
+} // namespace
+
+KitShape::KitShape(KitPhysics& physics, const KitGeometry& geometry, KitMaterial& material, uint8_t flags)
+    : m_Physics(physics), m_Geometry(geometry), m_Material(&material), m_Flags(flags)
+{
+    if (!IsValidKitGeometry(geometry))
+    {
+        physics.ReportError(kKitErrorInvalidParameter, "KitPhysics::CreateShape: the geometry is not valid", __FILE__, __LINE__);
+        return;
+    }
+    m_BulletShape = NewBulletShape(geometry);
+}
+
+KitShape::~KitShape()
+{
+    delete m_BulletShape;
+}
+
+void KitShape::Destroy()
+{
+    if (m_BulletShape != nullptr)
+        --m_Physics.m_ShapeCount;
+    this->~KitShape();
+    FreeMemory(this, kMemPhysics);
+}
+
+bool KitShape::SetGeometry(const KitGeometry& geometry)
+{
+    MutexAutoLock lock(KitLock());
+    if (geometry.type != m_Geometry.type || !IsValidKitGeometry(geometry))
+    {
+        m_Physics.ReportError(kKitErrorInvalidParameter, "KitShape::SetGeometry: the geometry is not valid for this shape", __FILE__, __LINE__);
+        return false;
+    }
+    m_Geometry = geometry;
+    btCollisionShape* old = m_BulletShape;
+    m_BulletShape = NewBulletShape(geometry);
+    if (m_Actor != nullptr)
+        m_Actor->RebuildCollisionShape();
+    delete old;
+    return true;
+}
+
+void KitShape::SetLocalPose(const KitTransform& pose)
+{
+    MutexAutoLock lock(KitLock());
+    if (!IsFinitePose(pose))
+    {
+        m_Physics.ReportError(kKitErrorInvalidParameter, "KitShape::SetLocalPose: the pose is not finite", __FILE__, __LINE__);
+        return;
+    }
+    m_LocalPose = pose;
+    if (m_Actor != nullptr)
+        m_Actor->RebuildCollisionShape();
+}
+
+void KitShape::SetSimulationFilterData(const KitFilterData& data)
+{
+    MutexAutoLock lock(KitLock());
+    m_SimulationFilter = data;
+    if (m_Actor != nullptr && m_Actor->GetScene() != nullptr)
+        m_Actor->GetScene()->ResetFiltering(*m_Actor);
+}
+
+void KitShape::SetFlags(uint8_t flags)
+{
+    MutexAutoLock lock(KitLock());
+    const bool changed = flags != m_Flags;
+    m_Flags = flags;
+    // Trigger and simulation flags decide the object's contact response and its pairs.
+    if (changed && m_Actor != nullptr)
+        m_Actor->RebuildCollisionShape();
+}
+
+void KitShape::SetContactOffset(float offset)
+{
+    if (!std::isfinite(offset) || !(offset > m_RestOffset))
+    {
+        m_Physics.ReportError(kKitErrorInvalidParameter, "KitShape::SetContactOffset: the offset must be finite and above the rest offset", __FILE__, __LINE__);
+        return;
+    }
+    m_ContactOffset = offset;
+}
+
+void KitShape::SetRestOffset(float offset)
+{
+    if (!std::isfinite(offset) || !(offset < m_ContactOffset))
+    {
+        m_Physics.ReportError(kKitErrorInvalidParameter, "KitShape::SetRestOffset: the offset must be finite and below the contact offset", __FILE__, __LINE__);
+        return;
+    }
+    m_RestOffset = offset;
+}
+
+KitMaterial* KitShape::GetMaterial() const
+{
+    if (m_Material != nullptr && !m_Material->IsReleased())
+        return m_Material;
+    return m_Physics.GetMaterial(0);
+}
+
+void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max, float inflation) const
+{
+    MutexAutoLock lock(KitLock());
+    btTransform pose = ToBullet(m_LocalPose);
+    if (m_Actor != nullptr)
+        pose = ToBullet(m_Actor->GetGlobalPose()) * pose;
+    btVector3 low, high;
+    m_BulletShape->getAabb(pose, low, high);
+    const btVector3 centre = (low + high) * 0.5f;
+    const btVector3 half = (high - low) * 0.5f * inflation;
+    min = FromBullet(centre - half);
+    max = FromBullet(centre + half);
+}
+
+void KitShape::Release()
+{
+    MutexAutoLock lock(KitLock());
+    if (m_Actor != nullptr)
+    {
+        m_Physics.ReportError(kKitErrorInvalidOperation, "KitShape::Release: the shape is attached; detach it from its actor", __FILE__, __LINE__);
+        return;
+    }
+    Destroy();
+}
