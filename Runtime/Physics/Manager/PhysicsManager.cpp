@@ -1,0 +1,307 @@
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Manager/PhysicsScene.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/FlaggedNodeTransfer.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(PhysicsManager, 55, &InitializePhysics, nullptr, &CleanupPhysics)
+
+namespace
+{
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr const char* kLayerRangeMessage = "layer numbers must be between 0 and 31";
+constexpr const char* kContactOffsetMessage = "The default contact offset must be greater than zero";
+
+struct PhysicMaterialReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<PhysicMaterial>";
+};
+
+bool IsLayer(int32_t layer)
+{
+    return layer >= 0 && layer < PhysicsManager::kLayerCount;
+}
+
+int32_t ClampSolverIterations(int32_t count)
+{
+    return std::clamp(count, 1, 255);
+}
+
+void WakeEveryBody(KitScene& scene)
+{
+    KitActor* actors[64];
+    for (uint32_t start = 0;; start += 64)
+    {
+        const uint32_t count = scene.GetActors(kKitActorTypeRigidDynamic, actors, 64, start);
+        for (uint32_t i = 0; i < count; ++i)
+            static_cast<KitRigidDynamic*>(actors[i])->WakeUp();
+        if (count < 64)
+            break;
+    }
+}
+} // namespace
+
+PhysicsManager* GetPhysicsManagerIfExists()
+{
+    return static_cast<PhysicsManager*>(GetGlobalManagerByIndex(kGlobalManagerPhysicsManager));
+}
+
+PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_LayerCollisionMatrix(kMemPhysics)
+{
+    m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
+}
+
+PhysicsManager::~PhysicsManager() = default;
+
+void PhysicsManager::SetDefaults()
+{
+    m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    m_DefaultMaterial = 0;
+    m_BounceThreshold = 2.0f;
+    m_SleepThreshold = 0.005f;
+    m_DefaultContactOffset = 0.01f;
+    m_DefaultSolverIterations = 6;
+    m_DefaultSolverVelocityIterations = 1;
+    m_QueriesHitBackfaces = false;
+    m_QueriesHitTriggers = true;
+    m_EnableAdaptiveForce = false;
+    m_EnablePCM = true;
+    m_LayerCollisionMatrix.clear();
+    m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
+    m_AutoSimulation = true;
+    m_AutoSyncTransforms = true;
+}
+
+void PhysicsManager::Reset()
+{
+    Super::Reset();
+    if (GetKitPhysics() == nullptr)
+        return;
+    SetDefaults();
+    m_InSimulation = false;
+    ResetKitDefaultMaterial();
+}
+
+void PhysicsManager::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    if (KitScene* scene = GetPhysicsScene())
+    {
+        scene->SetGravity(m_Gravity);
+        if (m_BounceThreshold > 0.0f && std::isfinite(m_BounceThreshold))
+            scene->SetBounceThresholdVelocity(m_BounceThreshold);
+    }
+}
+
+void PhysicsManager::PadLayerCollisionMatrix()
+{
+    // A matrix stored with fewer rows would be read past its end by every layer test (the pair
+    // filter's on the stepping job too): missing rows collide with everything, extra rows go.
+    if (m_LayerCollisionMatrix.size() < static_cast<size_t>(kLayerCount))
+        m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
+    else if (m_LayerCollisionMatrix.size() > static_cast<size_t>(kLayerCount))
+        m_LayerCollisionMatrix.resize_uninitialized(kLayerCount);
+}
+
+template<class TransferFunction>
+void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kSerializedVersion);
+    constexpr bool reading = !std::is_same_v<TransferFunction, BinaryStreamWriteTransfer> &&
+                             !std::is_same_v<TransferFunction, TypeTreeBuildTransfer> &&
+                             !std::is_same_v<TransferFunction, PPtrRemapTransfer>;
+    TransferWithNodeFlag(transfer, m_Gravity, "m_Gravity", 0x200000);
+    StoredReference<PhysicMaterialReferenceNames> material;
+    material.m_InstanceID = m_DefaultMaterial;
+    transfer.Transfer(material, "m_DefaultMaterial");
+    m_DefaultMaterial = material.m_InstanceID;
+    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
+
+    // These go through their setters' checks when read, and only while the kit exists.
+    float sleepThreshold = m_SleepThreshold;
+    transfer.Transfer(sleepThreshold, "m_SleepThreshold");
+    const bool sleepRead = WasFieldRead(transfer);
+    float contactOffset = m_DefaultContactOffset;
+    transfer.Transfer(contactOffset, "m_DefaultContactOffset");
+    const bool contactOffsetRead = WasFieldRead(transfer);
+    int32_t iterations = m_DefaultSolverIterations;
+    transfer.Transfer(iterations, "m_DefaultSolverIterations");
+    const bool iterationsRead = WasFieldRead(transfer);
+    int32_t velocityIterations = m_DefaultSolverVelocityIterations;
+    transfer.Transfer(velocityIterations, "m_DefaultSolverVelocityIterations");
+    const bool velocityIterationsRead = WasFieldRead(transfer);
+    if constexpr (reading && !std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        if (GetKitPhysics() != nullptr)
+        {
+            if (sleepRead)
+                SetSleepThreshold(sleepThreshold);
+            if (contactOffsetRead)
+                SetDefaultContactOffset(contactOffset);
+            if (iterationsRead)
+                SetDefaultSolverIterations(iterations);
+            if (velocityIterationsRead)
+                SetDefaultSolverVelocityIterations(velocityIterations);
+        }
+    }
+
+    transfer.Transfer(m_QueriesHitBackfaces, "m_QueriesHitBackfaces");
+    transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
+    if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+    {
+        if (transfer.IsVersion(1))
+            transfer.Transfer(m_QueriesHitTriggers, "m_RaycastsHitTriggers");
+    }
+    transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    transfer.Transfer(m_EnablePCM, "m_EnablePCM");
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+    transfer.Align();
+    if constexpr (reading)
+        PadLayerCollisionMatrix();
+    transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
+    transfer.Transfer(m_AutoSyncTransforms, "m_AutoSyncTransforms");
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(PhysicsManager)
+
+void PhysicsManager::SetGravity(const Vector3f& gravity)
+{
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y) || !std::isfinite(gravity.z))
+    {
+        ReportError("Physics.gravity: the gravity must be finite; it is left unchanged");
+        return;
+    }
+    if (gravity.x == m_Gravity.x && gravity.y == m_Gravity.y && gravity.z == m_Gravity.z)
+        return;
+    m_Gravity = gravity;
+    if (KitScene* scene = GetPhysicsScene())
+    {
+        scene->SetGravity(gravity);
+        WakeEveryBody(*scene);
+    }
+}
+
+void PhysicsManager::SetBounceThreshold(float value)
+{
+    if (GetKitPhysics() == nullptr || value == m_BounceThreshold)
+        return;
+    if (!(value > 0.0f) || !std::isfinite(value))
+    {
+        ReportError("Physics.bounceThreshold: the threshold must be finite and greater than zero; it is left unchanged");
+        return;
+    }
+    m_BounceThreshold = value;
+    if (KitScene* scene = GetPhysicsScene())
+        scene->SetBounceThresholdVelocity(value);
+}
+
+void PhysicsManager::SetSleepThreshold(float value)
+{
+    if (GetKitPhysics() == nullptr)
+        return;
+    // Stored unchecked but for values the kit would refuse.
+    if (!(value >= 0.0f) || !std::isfinite(value))
+    {
+        ReportError("Physics.sleepThreshold: the threshold must be finite and not negative; it is left unchanged");
+        return;
+    }
+    m_SleepThreshold = value;
+}
+
+void PhysicsManager::SetDefaultContactOffset(float value)
+{
+    if (GetKitPhysics() == nullptr)
+        return;
+    if (!(value > 0.0f) || !std::isfinite(value))
+    {
+        ReportError(kContactOffsetMessage);
+        return;
+    }
+    m_DefaultContactOffset = value;
+}
+
+void PhysicsManager::SetDefaultSolverIterations(int32_t count)
+{
+    if (GetKitPhysics() != nullptr)
+        m_DefaultSolverIterations = ClampSolverIterations(count);
+}
+
+void PhysicsManager::SetDefaultSolverVelocityIterations(int32_t count)
+{
+    if (GetKitPhysics() != nullptr)
+        m_DefaultSolverVelocityIterations = ClampSolverIterations(count);
+}
+
+bool PhysicsManager::GetIgnoreLayerCollision(int32_t layer1, int32_t layer2) const
+{
+    if (!IsLayer(layer1) || !IsLayer(layer2))
+    {
+        ReportError(kLayerRangeMessage);
+        return false;
+    }
+    return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) == 0;
+}
+
+bool PhysicsManager::LayersCollide(uint32_t layer1, uint32_t layer2) const
+{
+    if (layer1 >= static_cast<uint32_t>(kLayerCount) || layer2 >= static_cast<uint32_t>(kLayerCount))
+        return true;
+    return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) != 0;
+}
+
+void PhysicsManager::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
+{
+    if (!IsLayer(layer1) || !IsLayer(layer2))
+    {
+        ReportError(kLayerRangeMessage);
+        return;
+    }
+    if (GetIgnoreLayerCollision(layer1, layer2) == ignore)
+        return;
+    if (ignore)
+    {
+        m_LayerCollisionMatrix[layer1] &= ~(1u << layer2);
+        m_LayerCollisionMatrix[layer2] &= ~(1u << layer1);
+    }
+    else
+    {
+        m_LayerCollisionMatrix[layer1] |= 1u << layer2;
+        m_LayerCollisionMatrix[layer2] |= 1u << layer1;
+    }
+    // Pairs the filter already decided are asked again: each moving actor with a shape on either
+    // layer has its filter data set to what it is.
+    KitScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return;
+    const uint32_t count = scene->GetNbActors(kKitActorTypeRigidDynamic);
+    dynamic_array<KitActor*> actors(kMemTempAlloc);
+    actors.resize_uninitialized(count);
+    scene->GetActors(kKitActorTypeRigidDynamic, actors.data(), count);
+    for (KitActor* actor : actors)
+    {
+        for (uint32_t i = 0; i < actor->GetNbShapes(); ++i)
+        {
+            KitShape* shape = actor->GetShape(i);
+            const uint32_t layer = shape->GetSimulationFilterData().word0 & 0xFF;
+            if (layer == static_cast<uint32_t>(layer1) || layer == static_cast<uint32_t>(layer2))
+                shape->SetSimulationFilterData(shape->GetSimulationFilterData());
+        }
+    }
+}

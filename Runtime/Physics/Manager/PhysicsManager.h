@@ -1,0 +1,108 @@
+#pragma once
+// The project's 3D physics settings (class 55, global manager slot 9), loaded from
+// "globalgamemanagers" and applied to the kit scene, and the bookkeeping the step and the reports
+// share: the layer collision matrix the pair filter reads, the solver defaults new bodies take and
+// the flags of the step. Main thread; the pair filter reads the matrix from the stepping job, which
+// only runs while nothing on the main thread changes it.
+#include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+
+class PhysicsManager : public GlobalGameManager
+{
+    QUELT_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
+
+public:
+    /// The stored form's version.
+    static constexpr int32_t kSerializedVersion = 3;
+    static constexpr int32_t kLayerCount = 32;
+
+    PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~PhysicsManager() override;
+
+    /// The defaults, when the kit exists.
+    void Reset() override;
+    /// Pushes gravity and the bounce threshold to the kit scene.
+    void ApplyLoadedState(int32_t mode) override;
+
+    /// "m_Gravity", "m_DefaultMaterial", "m_BounceThreshold", "m_SleepThreshold",
+    /// "m_DefaultContactOffset", "m_DefaultSolverIterations", "m_DefaultSolverVelocityIterations",
+    /// "m_QueriesHitBackfaces", "m_QueriesHitTriggers", "m_EnableAdaptiveForce", "m_EnablePCM",
+    /// "m_LayerCollisionMatrix", "m_AutoSimulation", "m_AutoSyncTransforms"; version 3.
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    const Vector3f& GetGravity() const { return m_Gravity; }
+    /// A different value (NaN counts as different) is stored and set on the scene, waking every
+    /// body; a value that is not finite is refused with an error.
+    void SetGravity(const Vector3f& gravity);
+    float GetBounceThreshold() const { return m_BounceThreshold; }
+    void SetBounceThreshold(float value);
+    float GetSleepThreshold() const { return m_SleepThreshold; }
+    void SetSleepThreshold(float value);
+    float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
+    /// A value not above 0 reports "The default contact offset must be greater than zero" and
+    /// keeps the old one.
+    void SetDefaultContactOffset(float value);
+    int32_t GetDefaultSolverIterations() const { return m_DefaultSolverIterations; }
+    int32_t GetDefaultSolverVelocityIterations() const { return m_DefaultSolverVelocityIterations; }
+    /// Clamped to 1-255.
+    void SetDefaultSolverIterations(int32_t count);
+    void SetDefaultSolverVelocityIterations(int32_t count);
+    bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
+    void SetQueriesHitTriggers(bool on) { m_QueriesHitTriggers = on; }
+    bool GetQueriesHitBackfaces() const { return m_QueriesHitBackfaces; }
+    void SetQueriesHitBackfaces(bool on) { m_QueriesHitBackfaces = on; }
+    bool GetAutoSimulation() const { return m_AutoSimulation; }
+    void SetAutoSimulation(bool on) { m_AutoSimulation = on; }
+    bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }
+    void SetAutoSyncTransforms(bool on) { m_AutoSyncTransforms = on; }
+    bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
+    bool GetEnablePCM() const { return m_EnablePCM; }
+    int32_t GetDefaultMaterial() const { return m_DefaultMaterial; }
+    /// Obsolete settings: the setters do nothing, the getters answer 0.
+    float GetSleepVelocity() const { return 0.0f; }
+    float GetSleepAngularVelocity() const { return 0.0f; }
+
+    /// True when the layers do not collide; a layer outside 0-31 reports "layer numbers must be
+    /// between 0 and 31" and answers false.
+    bool GetIgnoreLayerCollision(int32_t layer1, int32_t layer2) const;
+    /// Changes both bits together and has the kit filter the affected pairs again; the same
+    /// message for layers outside 0-31, and nothing at all when the matrix already says so.
+    void IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore);
+    /// The matrix read without reports, for the pair filter (any thread): layers outside the
+    /// matrix collide with everything.
+    bool LayersCollide(uint32_t layer1, uint32_t layer2) const;
+    const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+
+    bool GetReportKitErrors() const { return m_ReportKitErrors; }
+    void SetReportKitErrors(bool on) { m_ReportKitErrors = on; }
+    bool IsInSimulation() const { return m_InSimulation; }
+
+private:
+    void SetDefaults();
+    void PadLayerCollisionMatrix();
+
+    Vector3f m_Gravity;
+    int32_t m_DefaultMaterial = 0;
+    float m_BounceThreshold = 2.0f;
+    float m_SleepThreshold = 0.005f;
+    float m_DefaultContactOffset = 0.01f;
+    int32_t m_DefaultSolverIterations = 6;
+    int32_t m_DefaultSolverVelocityIterations = 1;
+    bool m_QueriesHitBackfaces = false;
+    bool m_QueriesHitTriggers = true;
+    bool m_EnableAdaptiveForce = false;
+    bool m_EnablePCM = true;
+    dynamic_array<uint32_t> m_LayerCollisionMatrix;
+    bool m_AutoSimulation = true;
+    bool m_AutoSyncTransforms = true;
+
+    bool m_ReportKitErrors = true;
+    bool m_InSimulation = false;
+};
+
+/// The manager in global slot 9, or null.
+PhysicsManager* GetPhysicsManagerIfExists();

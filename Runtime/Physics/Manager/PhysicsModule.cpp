@@ -1,0 +1,129 @@
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModuleState.h"
+#include "Runtime/Physics/Manager/PhysicsScene.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+
+namespace
+{
+struct PhysicsModuleState
+{
+    KitPhysics* physics = nullptr;
+    KitScene* scene = nullptr;
+    bool initialized = false;
+    bool sceneCallbackRegistered = false;
+};
+PhysicsModuleState s_PhysicsModule;
+
+constexpr size_t kKitErrorBufferSize = 10240;
+// The line the plain-message half of a code-1 report has always carried.
+constexpr int32_t kKitInfoLine = 198;
+
+class PhysicsErrorCallback final : public KitErrorCallback
+{
+public:
+    void ReportError(int32_t code, const char* message, const char* file, int32_t line) override
+    {
+        ReportKitError(code, message, file, line);
+    }
+};
+PhysicsErrorCallback s_PhysicsErrorCallback;
+
+// The list is run by the scene clean-up once a single-mode load has destroyed the previous
+// scenes' objects. ("sceneObjectsUnloading" is run by nothing, and "sceneUnloaded" runs per
+// scene while its managers still exist, so neither would find the kit scene emptied.)
+void RecreatePhysicsSceneAfterUnload()
+{
+    RecreatePhysicsSceneIfEmpty();
+}
+} // namespace
+
+void ReportKitError(int32_t code, const char* message, const char* file, int32_t line)
+{
+    if (code == kKitErrorDebugWarning || code == kKitErrorPerfWarning)
+        return;
+    if (s_PhysicsModule.initialized)
+    {
+        const PhysicsManager* manager = GetPhysicsManagerIfExists();
+        if (manager != nullptr && !manager->GetReportKitErrors())
+            return;
+    }
+    char text[kKitErrorBufferSize];
+    std::snprintf(text, sizeof(text), "[Physics.Kit] %s", message != nullptr ? message : "");
+    text[kKitErrorBufferSize - 1] = '\0';
+    if (code == kKitErrorDebugInfo)
+        ReportLogEntry(text, 0, "", kKitInfoLine, kLogModeLog);
+    ReportLogEntry(text, 0, file != nullptr ? file : "", line, kLogModeError);
+}
+
+void InitializePhysics()
+{
+    RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    RegisterFieldRename("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
+    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
+    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+
+    KitToleranceScale scale;
+    scale.length = 1.0f;
+    scale.mass = 1000.0f;
+    scale.speed = 10.0f;
+    s_PhysicsModule.physics = KitPhysics::Create(kKitVersion, scale, &s_PhysicsErrorCallback);
+    if (s_PhysicsModule.physics == nullptr)
+        ReportLogEntry("Couldn't load physics", 0, "", 0, kLogModeFatalError);
+    else
+    {
+        // Every kit error but the debug and performance warnings reaches the callback.
+        s_PhysicsModule.physics->SetErrorMask(0xFFFFFF7Du);
+        CreatePhysicsScene(false, true);
+    }
+
+    if (!s_PhysicsModule.sceneCallbackRegistered)
+        s_PhysicsModule.sceneCallbackRegistered = GetCallbackRegistry().objectsDestroyed.Register(&RecreatePhysicsSceneAfterUnload);
+    s_PhysicsModule.initialized = true;
+}
+
+void CleanupPhysics()
+{
+    s_PhysicsModule.initialized = false;
+    if (s_PhysicsModule.sceneCallbackRegistered)
+    {
+        GetCallbackRegistry().objectsDestroyed.Unregister(&RecreatePhysicsSceneAfterUnload);
+        s_PhysicsModule.sceneCallbackRegistered = false;
+    }
+    if (s_PhysicsModule.physics == nullptr)
+        return;
+    if (s_PhysicsModule.scene != nullptr)
+        s_PhysicsModule.scene->SetSimulationEventCallback(nullptr);
+    ReleasePhysicsScene();
+    s_PhysicsModule.physics->Release();
+    s_PhysicsModule.physics = nullptr;
+}
+
+KitPhysics* GetKitPhysics()
+{
+    return s_PhysicsModule.physics;
+}
+
+KitScene* GetPhysicsScene()
+{
+    return s_PhysicsModule.scene;
+}
+
+bool IsPhysicsInitialized()
+{
+    return s_PhysicsModule.initialized;
+}
+
+void SetPhysicsSceneState(KitScene* scene)
+{
+    s_PhysicsModule.scene = scene;
+}

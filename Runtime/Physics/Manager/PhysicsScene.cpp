@@ -1,0 +1,128 @@
+#include "Runtime/Physics/Manager/PhysicsScene.h"
+
+#include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Manager/PhysicsCpuDispatcher.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Manager/PhysicsModuleState.h"
+
+void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
+{
+    KitPhysics* physics = GetKitPhysics();
+    if (physics == nullptr)
+        return;
+    const KitToleranceScale scale = physics->GetToleranceScale();
+    KitSceneDesc desc;
+    desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    desc.filterShader = &LayerCollisionFilterShader;
+    desc.meshContactMargin = 0.01f * scale.length;
+    desc.frictionType = 0;
+    desc.contactCorrelationDistance = 0.025f * scale.length;
+    desc.bounceThresholdVelocity = 0.2f * scale.speed;
+    desc.frictionOffsetThreshold = 0.04f * scale.length;
+    desc.flags = static_cast<uint16_t>(kKitSceneDisableCcdResweep | (adaptiveForce ? kKitSceneAdaptiveForce : 0) |
+                                       (persistentContactManifold ? kKitSceneEnablePcm : 0));
+    desc.cpuDispatcher = &GetPhysicsCpuDispatcher();
+    desc.staticStructure = 1;
+    desc.dynamicStructure = 1;
+    desc.dynamicTreeRebuildRateHint = 100;
+    desc.solverBatchSize = 32;
+    desc.nbContactDataBlocks = 0;
+    desc.maxNbContactDataBlocks = 65536;
+    desc.contactReportStreamBufferSize = 8192;
+    desc.ccdMaxPasses = 1;
+    desc.wakeCounterResetValue = 0.4f;
+    desc.sanityBoundsMin = Vector3f(-8.507059e37f, -8.507059e37f, -8.507059e37f);
+    desc.sanityBoundsMax = Vector3f(8.507059e37f, 8.507059e37f, 8.507059e37f);
+    desc.tolerancesScale = scale;
+    KitScene* scene = physics->CreateScene(desc);
+    SetPhysicsSceneState(scene);
+    if (scene == nullptr)
+        return;
+    ConnectVisualDebugger();
+    scene->SetGravity(Vector3f(0.0f, -9.81f, 0.0f));
+    if (KitMaterial* material = GetKitDefaultMaterial())
+    {
+        material->SetStaticFriction(1.0f);
+        material->SetDynamicFriction(1.0f);
+        material->SetRestitution(0.01f);
+    }
+    else
+        physics->CreateMaterial(1.0f, 1.0f, 0.01f);
+}
+
+void ReleasePhysicsScene()
+{
+    KitScene* scene = GetPhysicsScene();
+    if (scene == nullptr)
+        return;
+    DisconnectVisualDebugger();
+    scene->Release();
+    SetPhysicsSceneState(nullptr);
+}
+
+void RecreatePhysicsSceneIfEmpty()
+{
+    KitScene* scene = GetPhysicsScene();
+    if (GetKitPhysics() == nullptr || scene == nullptr)
+        return;
+    scene->FetchResults(true);
+    if (scene->GetNbActors(kKitActorTypeRigidStatic | kKitActorTypeRigidDynamic) != 0)
+        return;
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    KitSimulationEventCallback* callback = scene->GetSimulationEventCallback();
+    scene->SetSimulationEventCallback(nullptr);
+    ReleasePhysicsScene();
+    CreatePhysicsScene(manager != nullptr && manager->GetEnableAdaptiveForce(), manager == nullptr || manager->GetEnablePCM());
+    if (GetPhysicsScene() != nullptr)
+        GetPhysicsScene()->SetSimulationEventCallback(callback);
+    if (manager != nullptr)
+        manager->ApplyLoadedState(0);
+}
+
+KitMaterial* GetKitDefaultMaterial()
+{
+    KitPhysics* physics = GetKitPhysics();
+    return physics != nullptr ? physics->GetMaterial(0) : nullptr;
+}
+
+void ResetKitDefaultMaterial()
+{
+    if (KitMaterial* material = GetKitDefaultMaterial())
+    {
+        material->SetDynamicFriction(0.6f);
+        material->SetStaticFriction(0.6f);
+        material->SetRestitution(0.0f);
+        material->SetFrictionCombineMode(kKitCombineAverage);
+        material->SetRestitutionCombineMode(kKitCombineAverage);
+    }
+}
+
+KitFilterResult LayerCollisionFilterShader(uint32_t attributes0, const KitFilterData& data0, uint32_t attributes1,
+    const KitFilterData& data1, uint16_t& pairFlags)
+{
+    // Read from the stepping job: the matrix changes only on the main thread between steps, and
+    // the unchecked read reports nothing from a worker.
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (manager != nullptr && !manager->LayersCollide(data0.word0 & 0xFF, data1.word0 & 0xFF))
+        return kKitFilterSuppress;
+    if (((data0.word2 | data1.word2) & 0x10) != 0)
+        return kKitFilterSuppress;
+    uint16_t flags = static_cast<uint16_t>((data0.word0 >> 8) | (data1.word0 >> 8));
+    flags |= ((attributes0 | attributes1) & kKitFilterAttributeTrigger) != 0 ? 0x414 : 0x401;
+    const uint32_t ccd = ((data0.word2 & 0xFFF3) & ((data1.word2 & 0xFFFF) >> 2)) |
+                         ((data1.word2 & 0xFFF3) & ((data0.word2 & 0xFFFF) >> 2));
+    if (ccd != 0)
+        flags |= 0x801;
+    pairFlags = flags;
+    return kKitFilterKeep;
+}
+
+void ConnectVisualDebugger() {}
+void DisconnectVisualDebugger() {}
+bool IsVisualDebuggerConnected()
+{
+    return false;
+}
