@@ -45,6 +45,14 @@ void RecreatePhysicsSceneAfterUnload()
 {
     RecreatePhysicsSceneIfEmpty();
 }
+void RegisterPhysicsFieldRenames()
+{
+    RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    RegisterFieldRename("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
+    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
+    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    RegisterFieldRename("PhysicMaterial", "bouncyness", "bounciness");
+}
 } // namespace
 
 void ReportKitError(int32_t code, const char* message, const char* file, int32_t line)
@@ -67,10 +75,13 @@ void ReportKitError(int32_t code, const char* message, const char* file, int32_t
 
 void InitializePhysics()
 {
-    RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
-    RegisterFieldRename("PhysicsManager", "m_SolverIterationCount", "m_DefaultSolverIterations");
-    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterationCount", "m_DefaultSolverVelocityIterations");
-    RegisterFieldRename("PhysicsManager", "m_SolverVelocityIterations", "m_DefaultSolverVelocityIterations");
+    // Renames are process-wide and outlive a shutdown: registered once.
+    static bool renamesRegistered = false;
+    if (!renamesRegistered)
+    {
+        renamesRegistered = true;
+        RegisterPhysicsFieldRenames();
+    }
 
     KitToleranceScale scale;
     scale.length = 1.0f;
