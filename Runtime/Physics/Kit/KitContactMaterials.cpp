@@ -69,7 +69,13 @@ void UpdateKitContactMaterials(btPersistentManifold& manifold)
         btManifoldPoint& point = manifold.getContactPoint(i);
         const KitShape* shape0 = actor0->ShapeForChild(point.m_index0);
         const KitShape* shape1 = actor1->ShapeForChild(point.m_index1);
-        if (shape0 != nullptr && shape1 != nullptr)
-            KitCombinePoint(point, shape0, shape1, KitTangentialSpeed(object0, object1, point));
+        if (shape0 == nullptr || shape1 == nullptr)
+            continue;
+        // The sliding speed only matters when a material's two frictions differ.
+        const KitMaterial* a = shape0->GetMaterial();
+        const KitMaterial* b = shape1->GetMaterial();
+        const bool oneFriction = a != nullptr && b != nullptr && a->GetStaticFriction() == a->GetDynamicFriction() &&
+                                 b->GetStaticFriction() == b->GetDynamicFriction();
+        KitCombinePoint(point, shape0, shape1, oneFriction ? 0.0f : KitTangentialSpeed(object0, object1, point));
     }
 }

@@ -479,6 +479,9 @@ void KitScene::BuildReports()
             if (found != w.pairs.end())
                 pairFlags = found->second;
         }
+        // A pair that asked for no touch report needs no record: nothing can be reported of it.
+        if ((pairFlags & (kKitPairNotifyTouchFound | kKitPairNotifyTouchPersists | kKitPairNotifyTouchLost)) == 0)
+            continue;
         const size_t manifoldStart = w.current.size();
         for (int p = 0; p < manifold->getNumContacts(); ++p)
         {

@@ -1,0 +1,172 @@
+// Boxes falling into a pile: one 0.02 s step through the kit layer against the same scene stepped
+// by Bullet directly (same shapes, masses, materials, iterations and insertion order).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+
+namespace
+{
+constexpr int kPileSteps = 150;
+
+btVector3 PileBoxPosition(int index)
+{
+    const int perLayer = 100;
+    const int layer = index / perLayer;
+    const int inLayer = index % perLayer;
+    return btVector3(1.1f * (inLayer % 10) - 5.0f + 0.05f * layer, 0.6f + 1.1f * layer, 1.1f * (inLayer / 10) - 5.0f);
+}
+
+KitFilterResult PileShader(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
+{
+    pairFlags = kKitPairContactDefault;
+    return kKitFilterKeep;
+}
+
+struct LayerPile
+{
+    KitPhysics* physics = nullptr;
+    KitScene* scene = nullptr;
+    std::vector<KitActor*> actors;
+
+    explicit LayerPile(int count)
+    {
+        physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), nullptr);
+        KitMaterial* material = physics->CreateMaterial(0.5f, 0.5f, 0.0f);
+        material->SetFrictionCombineMode(kKitCombineMultiply);
+        material->SetRestitutionCombineMode(kKitCombineMultiply);
+        KitSceneDesc desc;
+        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+        desc.filterShader = &PileShader;
+        scene = physics->CreateScene(desc);
+        KitTransform floorPose;
+        floorPose.p = Vector3f(0.0f, -0.5f, 0.0f);
+        KitRigidStatic* floor = physics->CreateRigidStatic(floorPose);
+        floor->AttachShape(*physics->CreateShape(KitGeometry::Box(Vector3f(100.0f, 0.5f, 100.0f)), *material, 11));
+        scene->AddActor(*floor);
+        actors.push_back(floor);
+        btBoxShape reference(btVector3(0.5f, 0.5f, 0.5f));
+        btVector3 inertia;
+        reference.calculateLocalInertia(1.0f, inertia);
+        for (int i = 0; i < count; ++i)
+        {
+            const btVector3 p = PileBoxPosition(i);
+            KitTransform pose;
+            pose.p = Vector3f(p.x(), p.y(), p.z());
+            KitRigidDynamic* body = physics->CreateRigidDynamic(pose);
+            body->AttachShape(*physics->CreateShape(KitGeometry::Box(Vector3f(0.5f, 0.5f, 0.5f)), *material, 11));
+            body->SetMassSpaceInertiaTensor(Vector3f(inertia.x(), inertia.y(), inertia.z()));
+            body->SetAngularDamping(0.0f);
+            body->SetSolverIterationCounts(6, 1);
+            scene->AddActor(*body);
+            actors.push_back(body);
+        }
+    }
+    ~LayerPile()
+    {
+        for (KitActor* actor : actors)
+            actor->Release();
+        scene->Release();
+        physics->Release();
+    }
+    void Step()
+    {
+        scene->Simulate(0.02f);
+        scene->FetchResults(true);
+    }
+};
+
+struct BulletPile
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape floorShape{btVector3(100.0f, 0.5f, 100.0f)};
+    btCollisionObject floor;
+    btBoxShape boxShape{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    explicit BulletPile(int count)
+    {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world.getSolverInfo().m_numIterations = 6;
+        world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+        floor.setCollisionShape(&floorShape);
+        floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+        floor.setFriction(0.5f);
+        floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        btVector3 inertia;
+        boxShape.calculateLocalInertia(1.0f, inertia);
+        for (int i = 0; i < count; ++i)
+        {
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
+            info.m_startWorldTransform.setOrigin(PileBoxPosition(i));
+            info.m_friction = 0.5f;
+            bodies.emplace_back(new btRigidBody(info));
+            bodies.back()->setSleepingThresholds(std::sqrt(0.01f), std::sqrt(0.01f));
+            world.addRigidBody(bodies.back().get());
+        }
+    }
+    ~BulletPile()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+        world.removeCollisionObject(&floor);
+    }
+    void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
+};
+
+template<class Pile>
+void BM_PileStep(benchmark::State& state)
+{
+    Pile pile(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        pile.Step();
+    state.counters["boxes"] = static_cast<double>(state.range(0));
+}
+
+void BM_PhysicsPileStepThroughTheLayer(benchmark::State& state)
+{
+    BM_PileStep<LayerPile>(state);
+}
+void BM_PhysicsPileStepWithBullet(benchmark::State& state)
+{
+    BM_PileStep<BulletPile>(state);
+}
+BENCHMARK(BM_PhysicsPileStepThroughTheLayer)->Arg(1000)->Arg(5000)->Iterations(kPileSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsPileStepWithBullet)->Arg(1000)->Arg(5000)->Iterations(kPileSteps)->Unit(benchmark::kMillisecond);
+
+class PhysicsRatioReporter : public BenchmarkTimesReporter
+{
+protected:
+    void PrintRatios() override
+    {
+        for (const char* count : {"1000", "5000"})
+        {
+            const std::string layer = std::string("BM_PhysicsPileStepThroughTheLayer/") + count;
+            const std::string bullet = std::string("BM_PhysicsPileStepWithBullet/") + count;
+            PrintRatio(layer, TimeByPrefix(layer), bullet, TimeByPrefix(bullet));
+        }
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The layer first: it installs the allocator Bullet then uses for both piles.
+    return RunEngineBenchmarks<PhysicsRatioReporter>(argc, argv, [] { LayerPile warm(1); });
+}
