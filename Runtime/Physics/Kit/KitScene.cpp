@@ -276,8 +276,10 @@ void KitScene::RemoveActor(KitActor& actor, bool wakeOnLostTouch)
             {
                 record.removedActors |= static_cast<uint8_t>(1 << side);
                 record.removedShapes |= static_cast<uint8_t>(1 << side);
-                if (wakeOnLostTouch && record.actors[1 - side]->GetType() == kKitActorRigidDynamic)
-                    record.actors[1 - side]->m_Object->activate(true);
+                // An actor removed before is only a key now: its memory may be gone.
+                KitActor* other = record.actors[1 - side];
+                if (wakeOnLostTouch && (record.removedActors & (1 << (1 - side))) == 0 && other->GetType() == kKitActorRigidDynamic)
+                    other->m_Object->activate(true);
             }
     if (actor.GetType() == kKitActorRigidDynamic)
         m_World->world->removeRigidBody(static_cast<KitRigidDynamic&>(actor).GetBulletBody());
