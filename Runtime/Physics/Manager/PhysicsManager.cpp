@@ -4,7 +4,13 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/GameObject/ObjectText.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -61,7 +67,8 @@ PhysicsManager* GetPhysicsManagerIfExists()
 }
 
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_LayerCollisionMatrix(kMemPhysics)
+    : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_LayerCollisionMatrix(kMemPhysics),
+      m_DeferredMessages(kMemPhysics)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
 }
@@ -304,4 +311,100 @@ void PhysicsManager::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool i
                 shape->SetSimulationFilterData(shape->GetSimulationFilterData());
         }
     }
+}
+
+void PhysicsManager::ReleaseBeforeDestroy()
+{
+    for (DeferredPhysicsMessage* record : m_DeferredMessages)
+        record->queued = false;
+    m_DeferredMessages.clear();
+    Super::ReleaseBeforeDestroy();
+}
+
+void PhysicsManager::QueueDeferredMessage(DeferredPhysicsMessage& record)
+{
+    UnlinkDeferredMessage(record);
+    m_DeferredMessages.push_back(&record);
+    MoveArrayElement(m_DeferredMessages, m_DeferredMessages.size() - 1, 0);
+    record.queued = true;
+}
+
+void PhysicsManager::UnlinkDeferredMessage(DeferredPhysicsMessage& record)
+{
+    if (!record.queued)
+        return;
+    for (size_t i = 0; i < m_DeferredMessages.size(); ++i)
+    {
+        if (m_DeferredMessages[i] == &record)
+        {
+            EraseArrayElement(m_DeferredMessages, i);
+            break;
+        }
+    }
+    record.queued = false;
+}
+
+void PhysicsManager::PrintDeferredMessages()
+{
+    // Printing may run script log handlers: the list is taken first.
+    dynamic_array<DeferredPhysicsMessage*> records(std::move(m_DeferredMessages));
+    m_DeferredMessages = dynamic_array<DeferredPhysicsMessage*>(kMemPhysics);
+    for (DeferredPhysicsMessage* record : records)
+        record->queued = false;
+    for (DeferredPhysicsMessage* record : records)
+    {
+        core::string text(record->message);
+        const core::string context = GetHierarchyPathMessage(FindRegisteredObject(record->contextInstanceID));
+        if (!context.empty())
+            text += core::string(" ") + context;
+        ReportLogEntry(text.c_str(), 0, "", 0, record->isWarning != 0 ? kLogModeWarning : 0x100u, record->contextInstanceID);
+    }
+}
+
+void PhysicsManager::Simulate(float step)
+{
+    // 0 takes this road too, under the same text that scripts and tests match.
+    if (!(step > 0.0f))
+    {
+        ReportWarning("Physics.Simulate(...) was called with a negative time. This is not supported therefore the simulation was not run.");
+        return;
+    }
+    if (m_InSimulation)
+    {
+        ReportWarning("Physics.Simulate(...) was called from a physics callback. This is not supported as it can cause many side effects therefore the simulation was not run.");
+        return;
+    }
+    PrintDeferredMessages();
+    KitScene* scene = GetPhysicsScene();
+    if (GetKitPhysics() == nullptr || scene == nullptr || !std::isfinite(step))
+        return;
+    if (scene->GetNbDynamicBodies() == 0)
+        return;
+    m_InSimulation = true;
+    const TimeManager* time = GetTimeManager();
+    m_LastSimulationTime = time != nullptr ? time->GetFixedClock().time : 0.0;
+    m_LastSimulationStep = step;
+    m_CompletionTask.Prepare(*scene);
+    if (scene->Simulate(step, &m_CompletionTask))
+    {
+        m_CompletionTask.RemoveReference();
+        m_CompletionTask.WaitUntilDone();
+        scene->FetchResults(true);
+    }
+    m_InSimulation = false;
+}
+
+void QueueDeferredPhysicsMessage(DeferredPhysicsMessage& record)
+{
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->QueueDeferredMessage(record);
+}
+
+void UnlinkDeferredPhysicsMessage(DeferredPhysicsMessage& record)
+{
+    if (!record.queued)
+        return;
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->UnlinkDeferredMessage(record);
+    record.queued = false;
 }

@@ -10,6 +10,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Physics/Manager/DeferredPhysicsMessage.h"
+#include "Runtime/Physics/Manager/SimulationCompletionTask.h"
 
 class PhysicsManager : public GlobalGameManager
 {
@@ -27,6 +29,8 @@ public:
     void Reset() override;
     /// Pushes gravity and the bounce threshold to the kit scene.
     void ApplyLoadedState(int32_t mode) override;
+    /// Unlinks every deferred record.
+    void ReleaseBeforeDestroy() override;
 
     /// "m_Gravity", "m_DefaultMaterial", "m_BounceThreshold", "m_SleepThreshold",
     /// "m_DefaultContactOffset", "m_DefaultSolverIterations", "m_DefaultSolverVelocityIterations",
@@ -77,6 +81,19 @@ public:
     bool LayersCollide(uint32_t layer1, uint32_t layer2) const;
     const dynamic_array<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
 
+    /// One step of `step` seconds with its reports. A step not above 0 warns "Physics.Simulate(...)
+    /// was called with a negative time. This is not supported therefore the simulation was not run."
+    /// (0 too); a call from a physics callback warns and does nothing. The deferred messages are
+    /// printed first; a scene without a moving body stops there.
+    void Simulate(float step);
+    /// Links the record at the front of the deferred list (unlinking it first).
+    void QueueDeferredMessage(DeferredPhysicsMessage& record);
+    void UnlinkDeferredMessage(DeferredPhysicsMessage& record);
+    /// Logs every queued record once with its object, then empties the list.
+    void PrintDeferredMessages();
+    double GetLastSimulationTime() const { return m_LastSimulationTime; }
+    float GetLastSimulationStep() const { return m_LastSimulationStep; }
+
     bool GetReportKitErrors() const { return m_ReportKitErrors; }
     void SetReportKitErrors(bool on) { m_ReportKitErrors = on; }
     bool IsInSimulation() const { return m_InSimulation; }
@@ -102,7 +119,15 @@ private:
 
     bool m_ReportKitErrors = true;
     bool m_InSimulation = false;
+    double m_LastSimulationTime = 0.0;
+    float m_LastSimulationStep = 0.0f;
+    dynamic_array<DeferredPhysicsMessage*> m_DeferredMessages;
+    SimulationCompletionTask m_CompletionTask;
 };
+
+/// The deferred list of the manager, when there is one (else the record stays unqueued).
+void QueueDeferredPhysicsMessage(DeferredPhysicsMessage& record);
+void UnlinkDeferredPhysicsMessage(DeferredPhysicsMessage& record);
 
 /// The manager in global slot 9, or null.
 PhysicsManager* GetPhysicsManagerIfExists();

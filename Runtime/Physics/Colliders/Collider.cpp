@@ -1,0 +1,349 @@
+#include "Runtime/Physics/Colliders/Collider.h"
+
+#include <cmath>
+#include <type_traits>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/ObjectText.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Physics/Colliders/PhysicMaterial.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Manager/PhysicsScene.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(Collider, 56)
+
+namespace
+{
+constexpr uint32_t kEnabledMetaFlags = 0x101;
+constexpr const char* kShapeLimitMessage =
+    "Could not create Collider. You cannot have more than 262143 Colliders enabled in total, including Tree Colliders. "
+    "Try to disable some Colliders or merge adjacent Colliders together.";
+constexpr const char* kActorMessage = "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?";
+constexpr const char* kNonFiniteMessage =
+    "Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider. ";
+
+struct ColliderMaterialReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<PhysicMaterial>";
+};
+
+bool MaskHasMessage(uint32_t mask, const MessageDescriptor& message)
+{
+    return message.IsInterestTracked() && message.m_Index >= 0 && message.m_Index < 32 &&
+           (mask & (1u << message.m_Index)) != 0;
+}
+
+bool IsFinitePoseParts(const Vector3f& p, const Quaternionf& q)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&
+           std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+void ReportColliderError(const char* message, const Collider& collider)
+{
+    ReportLogEntry(message, 0, "", 0, kLogModeError, collider.GetInstanceID());
+}
+} // namespace
+
+uint32_t ContactReportPairFlags(uint32_t supportedMessages)
+{
+    if (MaskHasMessage(supportedMessages, g_OnCollisionStayMessage))
+        return 0x21C;
+    if (MaskHasMessage(supportedMessages, g_OnCollisionEnterMessage) || MaskHasMessage(supportedMessages, g_OnCollisionExitMessage))
+        return 0x214;
+    return 0;
+}
+
+Collider::Collider(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
+{
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    m_ContactOffset = manager != nullptr ? manager->GetDefaultContactOffset() : 0.0f;
+}
+
+Collider::~Collider() = default;
+
+template<class TransferFunction>
+void Collider::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (SupportsMaterial())
+    {
+        StoredReference<ColliderMaterialReferenceNames> material;
+        material.m_InstanceID = m_Material;
+        transfer.Transfer(material, "m_Material");
+        m_Material = material.m_InstanceID;
+    }
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        if (SupportsIsTrigger())
+            transfer.Transfer(m_IsTrigger, "m_IsTrigger");
+        transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
+        transfer.Align();
+    }
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(Collider)
+
+void Collider::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
+    {
+        DestroyShape();
+        return;
+    }
+    if (m_Shape != nullptr)
+    {
+        if (SupportsMaterial())
+            SetMaterial(m_Material);
+        SetIsTrigger(m_IsTrigger);
+    }
+    CreateIfNeeded();
+}
+
+void Collider::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    DestroyShape();
+}
+
+void Collider::ReleaseBeforeDestroy()
+{
+    DestroyShape();
+    Super::ReleaseBeforeDestroy();
+}
+
+void Collider::SetEnabled(bool on)
+{
+    if (on == m_Enabled)
+        return;
+    m_Enabled = on;
+    DestroyShape();
+    CreateIfNeeded();
+}
+
+void Collider::CreateIfNeeded()
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (m_Shape == nullptr && gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled())
+        CreateIfActive();
+}
+
+void Collider::CreateIfActive()
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
+        return;
+    DestroyShape();
+    KitGeometry geometry;
+    if (BuildGeometry(geometry))
+        FinalizeCreate(geometry);
+}
+
+void Collider::DestroyShape()
+{
+    if (m_Shape == nullptr)
+        return;
+    KitActor* actor = m_Shape->GetActor();
+    m_Shape = nullptr;
+    // The static actor is the collider's own: it goes with its shape.
+    if (actor != nullptr)
+        actor->Release();
+}
+
+void Collider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
+{
+    const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
+    position = transform != nullptr ? transform->GetPosition() : Vector3f();
+    rotation = transform != nullptr ? transform->GetRotation() : Quaternionf();
+}
+
+KitMaterial* Collider::ResolveKitMaterial() const
+{
+    if (m_Material != 0)
+    {
+        if (const PhysicMaterial* material =
+                static_cast<const PhysicMaterial*>(ResolveReferenceOfClass(m_Material, PhysicMaterial::GetClassTypeRecord())))
+        {
+            if (material->GetKitMaterial() != nullptr)
+                return material->GetKitMaterial();
+        }
+    }
+    return GetKitDefaultMaterial();
+}
+
+uint8_t Collider::ApplyTriggerRule(uint8_t flags) const
+{
+    if (m_IsTrigger)
+        return static_cast<uint8_t>((flags & ~kKitShapeSimulation) | kKitShapeSceneQuery | kKitShapeTrigger);
+    return static_cast<uint8_t>((flags | kKitShapeSimulation | kKitShapeSceneQuery) & ~kKitShapeTrigger);
+}
+
+KitFilterData Collider::BuildSimulationFilterData() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    const uint32_t mask = gameObject != nullptr ? gameObject->GetSupportedMessages() : 0;
+    const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() & 0xFF : 0;
+    const uint64_t address = reinterpret_cast<uintptr_t>(this);
+    KitFilterData data;
+    data.word0 = (ContactReportPairFlags(mask) << 8) | layer;
+    data.word1 = static_cast<uint32_t>(address);
+    data.word2 = 1;
+    data.word3 = static_cast<uint32_t>(address >> 32);
+    return data;
+}
+
+void Collider::FinalizeCreate(const KitGeometry& geometry)
+{
+    KitPhysics* physics = GetKitPhysics();
+    KitScene* scene = GetPhysicsScene();
+    // No kit, no scene: physics is off and colliders make nothing.
+    if (physics == nullptr || scene == nullptr)
+        return;
+    if (physics->GetNbShapes() >= kMaxShapes)
+    {
+        ReportColliderError(kShapeLimitMessage, *this);
+        return;
+    }
+    Vector3f position;
+    Quaternionf rotation;
+    GetShapeWorldPose(position, rotation);
+    if (!IsFinitePoseParts(position, rotation))
+    {
+        ReportNonFiniteTransform();
+        return;
+    }
+    KitMaterial* material = ResolveKitMaterial();
+    if (material == nullptr)
+        return;
+    KitShape* shape = physics->CreateShape(geometry, *material, kKitShapeSimulation | kKitShapeSceneQuery | kKitShapeVisualization);
+    if (shape == nullptr)
+        return;
+    KitTransform pose;
+    pose.p = position;
+    pose.q = rotation;
+    KitRigidStatic* actor = physics->CreateRigidStatic(pose);
+    if (actor == nullptr)
+    {
+        shape->Release();
+        ReportColliderError(kActorMessage, *this);
+        return;
+    }
+    actor->userData = nullptr;
+    shape->userData = this;
+    const KitFilterData simulation = BuildSimulationFilterData();
+    KitFilterData query = simulation;
+    query.word2 = 0;
+    shape->SetSimulationFilterData(simulation);
+    shape->SetQueryFilterData(query);
+    shape->SetFlags(ApplyTriggerRule(shape->GetFlags()));
+    shape->SetRestOffset(0.0f);
+    if (m_ContactOffset > 0.0f)
+        shape->SetContactOffset(m_ContactOffset);
+    actor->AttachShape(*shape);
+    m_Shape = shape;
+    scene->AddActor(*actor);
+}
+
+void Collider::ReportNonFiniteTransform() const
+{
+    ReportColliderError((core::string(kNonFiniteMessage) + GetHierarchyPathMessage(this)).c_str(), *this);
+}
+
+bool Collider::PushActorPose()
+{
+    if (m_Shape == nullptr || m_Shape->GetActor() == nullptr)
+        return false;
+    Vector3f position;
+    Quaternionf rotation;
+    GetShapeWorldPose(position, rotation);
+    if (!IsFinitePoseParts(position, rotation))
+    {
+        ReportNonFiniteTransform();
+        return false;
+    }
+    KitTransform pose;
+    pose.p = position;
+    pose.q = rotation;
+    m_Shape->GetActor()->SetGlobalPose(pose, true);
+    return true;
+}
+
+void Collider::RefreshGeometry()
+{
+    if (m_Shape == nullptr)
+        return;
+    KitGeometry geometry;
+    if (BuildGeometry(geometry))
+        m_Shape->SetGeometry(geometry);
+}
+
+void Collider::SetIsTrigger(bool on)
+{
+    m_IsTrigger = on;
+    if (m_Shape != nullptr)
+        m_Shape->SetFlags(ApplyTriggerRule(m_Shape->GetFlags()));
+}
+
+void Collider::SetMaterial(int32_t instanceID)
+{
+    if (!SupportsMaterial())
+        ReportColliderError(FormatString("Setting the Material property is not supported for Colliders of type %s.",
+                                GetTypeRecord()->className).c_str(), *this);
+    m_Material = instanceID;
+    if (m_Shape != nullptr)
+        if (KitMaterial* material = ResolveKitMaterial())
+            m_Shape->SetMaterial(*material);
+}
+
+void Collider::SetContactOffset(float value)
+{
+    if (m_Shape == nullptr)
+        return;
+    if (!(value > 0.0f) || !std::isfinite(value))
+    {
+        ReportColliderError("Contact offset must be greater than zero", *this);
+        return;
+    }
+    m_ContactOffset = value;
+    m_Shape->SetContactOffset(value);
+}
+
+void Collider::GetWorldBounds(Vector3f& centre, Vector3f& extent) const
+{
+    if (m_Shape == nullptr)
+    {
+        const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
+        centre = transform != nullptr ? transform->GetPosition() : Vector3f();
+        extent = Vector3f();
+        return;
+    }
+    Vector3f min, max;
+    m_Shape->GetWorldBounds(min, max, 1.0f);
+    centre = Vector3f((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, (min.z + max.z) * 0.5f);
+    extent = Vector3f((max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, (max.z - min.z) * 0.5f);
+}
+
+void Collider::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& squaredDistance) const
+{
+    Vector3f centre, extent;
+    GetWorldBounds(centre, extent);
+    for (int axis = 0; axis < 3; ++axis)
+        point[axis] = std::fmin(std::fmax(position[axis], centre[axis] - extent[axis]), centre[axis] + extent[axis]);
+    const Vector3f d(position.x - point.x, position.y - point.y, position.z - point.z);
+    squaredDistance = d.x * d.x + d.y * d.y + d.z * d.z;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The base of every 3D collider (class 56, abstract): it owns at most one kit shape, on a static
+// actor of its own, with its material, shape flags, filter records and contact offset; the derived
+// classes give the geometry. Main thread.
+//
+// Bodies: a shape goes onto the nearest active rigid body once the Rigidbody component joins the
+// module; until then every collider lives on a static actor of its own.
+#include <cstdint>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Physics/Kit/KitTypes.h"
+
+class KitActor;
+class KitMaterial;
+class KitShape;
+
+class Collider : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(Collider, Component)
+
+public:
+    /// The kit's limit of shapes that exist at once.
+    static constexpr uint32_t kMaxShapes = 262143;
+
+    Collider(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Collider() override;
+
+    /// No GameObject, inactive or disabled: no shape. Otherwise the material and trigger flag of a
+    /// shape are applied again, and a missing shape is made.
+    void ApplyLoadedState(int32_t mode) override;
+    void Deactivate(int32_t deactivationMode) override;
+    void ReleaseBeforeDestroy() override;
+
+    /// "m_Material" (when SupportsMaterial), "m_IsTrigger" (when SupportsIsTrigger), "m_Enabled"
+    /// (meta flags 0x101), aligned to 4.
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    bool HasEnabledFlag() const override { return true; }
+    bool GetEnabled() const override { return m_Enabled; }
+    void SetEnabled(bool on) override;
+
+    virtual bool SupportsMaterial() const { return true; }
+    virtual bool SupportsIsTrigger() const { return true; }
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    void SetIsTrigger(bool on);
+
+    int32_t GetMaterial() const { return m_Material; }
+    /// Stores the material (instance ID of a PhysicMaterial, 0 for the kit's first material) and
+    /// gives it to a live shape.
+    void SetMaterial(int32_t instanceID);
+    float GetContactOffset() const { return m_ContactOffset; }
+    /// Only on a live shape; not above 0 reports "Contact offset must be greater than zero".
+    void SetContactOffset(float value);
+
+    KitShape* GetShape() const { return m_Shape; }
+    /// Makes the shape when the collider is active and enabled and has none.
+    void CreateIfNeeded();
+    /// Replaces the shape with a new one when active and enabled.
+    void CreateIfActive();
+    virtual void DestroyShape();
+
+    /// World bounds of the shape; the Transform's position and no extent without one.
+    void GetWorldBounds(Vector3f& centre, Vector3f& extent) const;
+    /// The point of the world bounds nearest to `position` and its squared distance.
+    void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& squaredDistance) const;
+
+    /// The shape's simulation filter record as the collider builds it: layer, report flags, its
+    /// address and the actor kind.
+    KitFilterData BuildSimulationFilterData() const;
+
+protected:
+    /// Builds the geometry from the fields and the Transform's scale; false when it cannot (the
+    /// reason reported).
+    virtual bool BuildGeometry(KitGeometry& geometry) = 0;
+    /// The shape's world pose: the Transform's, moved by the derived class's centre.
+    virtual void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const;
+    /// Makes the shape from a geometry (the shared end of every creation).
+    void FinalizeCreate(const KitGeometry& geometry);
+    /// Puts the static actor at the shape's world pose; a pose that is not finite is reported.
+    bool PushActorPose();
+    /// The shape's geometry changed: the live shape takes it.
+    void RefreshGeometry();
+    /// Reports the non-finite-transform error with the collider's hierarchy path.
+    void ReportNonFiniteTransform() const;
+
+    int32_t m_Material = 0;
+    KitShape* m_Shape = nullptr;
+    bool m_IsTrigger = false;
+    bool m_Enabled = true;
+    float m_ContactOffset = 0.0f;
+
+private:
+    KitMaterial* ResolveKitMaterial() const;
+    uint8_t ApplyTriggerRule(uint8_t flags) const;
+};
+
+/// The contact-report pair flags for a GameObject's supported-message mask: 0x21C with
+/// "OnCollisionStay", else 0x214 with "OnCollisionEnter" or "OnCollisionExit", else 0.
+uint32_t ContactReportPairFlags(uint32_t supportedMessages);

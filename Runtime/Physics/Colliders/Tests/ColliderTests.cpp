@@ -1,0 +1,226 @@
+// Box and sphere colliders on GameObjects: their shapes on the real kit scene, geometry from size,
+// radius and scale, the trigger rule, enabling, bad values and the deferred warning.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+
+namespace
+{
+constexpr float kEpsilon = 1.1920929e-7f;
+
+class ColliderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
+        InitializePhysics();
+        m_Manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Manager));
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+        DestroyObjectInstance(m_Manager);
+        CleanupPhysics();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
+    }
+    template<class T>
+    T* Make(const char* className, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
+    {
+        GameObject& gameObject = CreateGameObject("collider", {"Transform"});
+        gameObject.GetTransform()->SetLocalScale(scale);
+        gameObject.AddComponentByName(className, nullptr);
+        m_GameObjects.push_back(&gameObject);
+        return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+    }
+
+    int64_t m_PhysicsBytes = 0;
+    PhysicsManager* m_Manager = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+};
+
+TEST_F(ColliderTest, ABoxColliderLivesOnAStaticActorWithItsFilterRecord)
+{
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    ASSERT_NE(box, nullptr);
+    KitShape* shape = box->GetShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetActor()->GetType(), kKitActorRigidStatic);
+    EXPECT_EQ(shape->GetActor()->GetScene(), GetPhysicsScene());
+    EXPECT_EQ(shape->userData, box);
+    EXPECT_FLOAT_EQ(shape->GetGeometry().halfExtents.x, 0.5f);
+    const KitFilterData data = shape->GetSimulationFilterData();
+    EXPECT_EQ(data.word0 & 0xFF, 0u);
+    EXPECT_EQ(data.word2, 1u);
+    const uint64_t address = (static_cast<uint64_t>(data.word3) << 32) | data.word1;
+    EXPECT_EQ(address, reinterpret_cast<uintptr_t>(box));
+    EXPECT_EQ(shape->GetFlags(), kKitShapeSimulation | kKitShapeSceneQuery | kKitShapeVisualization);
+    EXPECT_EQ(shape->GetContactOffset(), 0.01f);
+
+    box->SetIsTrigger(true);
+    EXPECT_EQ(box->GetShape()->GetFlags(), kKitShapeSceneQuery | kKitShapeTrigger | kKitShapeVisualization);
+    box->SetEnabled(false);
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_EQ(GetPhysicsScene()->GetNbActors(kKitActorTypeRigidStatic), 0u);
+    box->SetEnabled(true);
+    ASSERT_NE(box->GetShape(), nullptr);
+    EXPECT_TRUE((box->GetShape()->GetFlags() & kKitShapeTrigger) != 0);
+}
+
+TEST_F(ColliderTest, BoxHalfExtentsFollowSizeAndScale)
+{
+    struct Case
+    {
+        Vector3f scale;
+        Vector3f size;
+        Vector3f expected;
+    };
+    const Case cases[] = {
+        {Vector3f(1, 1, 1), Vector3f(1, 1, 1), Vector3f(0.5f, 0.5f, 0.5f)},
+        {Vector3f(-1, 1, 1), Vector3f(1, 1, 1), Vector3f(0.5f, 0.5f, 0.5f)},  // negative scale forced positive
+        {Vector3f(1, 1, 1), Vector3f(0, 2, 0), Vector3f(kEpsilon, 1.0f, kEpsilon)},
+        {Vector3f(2, 3, 4), Vector3f(1, 1, -1), Vector3f(1.0f, 1.5f, 2.0f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected.x);
+        BoxCollider* box = Make<BoxCollider>("BoxCollider", c.scale);
+        box->SetSize(c.size);
+        ASSERT_NE(box->GetShape(), nullptr);
+        const Vector3f h = box->GetShape()->GetGeometry().halfExtents;
+        EXPECT_FLOAT_EQ(h.x, c.expected.x);
+        EXPECT_FLOAT_EQ(h.y, c.expected.y);
+        EXPECT_FLOAT_EQ(h.z, c.expected.z);
+    }
+}
+
+TEST_F(ColliderTest, ANegativeBoxWarnsOnceAtTheNextStepUnlessTheScaleTurnsPositiveFirst)
+{
+    BoxCollider* box = Make<BoxCollider>("BoxCollider", Vector3f(-1.0f, 1.0f, 1.0f));
+    box->SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(box->IsNegativeSizeWarningQueued());
+    {
+        LogCapture capture;
+        m_Manager->Simulate(0.02f);
+        m_Manager->Simulate(0.02f);
+        EXPECT_EQ(capture.CountContaining("BoxColliders does not support negative scale or size."), 1u);
+    }
+    box->SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+    box->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    box->SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+    LogCapture capture;
+    m_Manager->Simulate(0.02f);
+    EXPECT_EQ(capture.CountContaining("BoxColliders does not support negative scale or size."), 0u);
+}
+
+TEST_F(ColliderTest, SphereRadiiFollowTheLargestScaleAxis)
+{
+    struct Case
+    {
+        Vector3f scale;
+        float radius;
+        float expected;
+    };
+    const Case cases[] = {
+        {Vector3f(2, 1, 1), 0.5f, 1.0f},
+        {Vector3f(0, 0, 0), 0.5f, 0.00001f},
+        {Vector3f(1, 1, 1), -2.0f, 2.0f},
+        {Vector3f(1, 3, -5), 1.0f, 5.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        SphereCollider* sphere = Make<SphereCollider>("SphereCollider", c.scale);
+        sphere->SetRadius(c.radius);
+        ASSERT_NE(sphere->GetShape(), nullptr);
+        EXPECT_FLOAT_EQ(sphere->GetShape()->GetGeometry().radius, c.expected);
+    }
+}
+
+TEST_F(ColliderTest, ValuesThatAreNotFiniteGiveNoShape)
+{
+    SphereCollider* sphere = Make<SphereCollider>("SphereCollider");
+    LogCapture capture;
+    sphere->SetRadius(NAN);
+    sphere->CreateIfActive();
+    EXPECT_EQ(sphere->GetShape(), nullptr);
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    box->SetSize(Vector3f(INFINITY, 1.0f, 1.0f));
+    box->CreateIfActive();
+    EXPECT_EQ(box->GetShape(), nullptr);
+    EXPECT_GE(capture.CountContaining("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider. "), 2u);
+}
+
+TEST_F(ColliderTest, TheContactOffsetChangesOnlyOnALiveShapeAndOnlyToAPositiveValue)
+{
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    LogCapture capture;
+    box->SetContactOffset(0.0f);
+    EXPECT_EQ(capture.CountContaining("Contact offset must be greater than zero"), 1u);
+    EXPECT_EQ(box->GetContactOffset(), 0.01f);
+    box->SetContactOffset(0.05f);
+    EXPECT_EQ(box->GetShape()->GetContactOffset(), 0.05f);
+    box->SetEnabled(false);
+    box->SetContactOffset(0.2f);
+    EXPECT_EQ(box->GetContactOffset(), 0.05f);
+    EXPECT_EQ(capture.CountContaining("Contact offset must be greater than zero"), 1u);
+}
+
+TEST_F(ColliderTest, AStepWithoutAMovingBodyOrOfZeroLengthDoesNothing)
+{
+    Make<BoxCollider>("BoxCollider");
+    LogCapture capture;
+    m_Manager->Simulate(0.0f);
+    EXPECT_EQ(capture.CountContaining("Physics.Simulate(...) was called with a negative time."), 1u);
+    m_Manager->Simulate(0.02f);
+    EXPECT_EQ(m_Manager->GetLastSimulationStep(), 0.0f);
+}
+
+struct OldBoxLayout
+{
+    Vector3f extents = Vector3f(0.5f, 0.5f, 0.5f);
+    static const char* GetTypeString() { return "BoxCollider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(extents, "m_Extents");
+    }
+};
+
+TEST_F(ColliderTest, OldBoxDataStoresTheHalfSize)
+{
+    OldBoxLayout old;
+    StoredObject stored = StoreObject(old);
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    ReadTypeChecked(stored.tree, stored.bytes, *box, 0, GetFieldRenameRegistry(), "BoxCollider");
+    EXPECT_EQ(box->GetSize().x, 1.0f);
+    EXPECT_EQ(box->GetSize().z, 1.0f);
+}
+} // namespace
