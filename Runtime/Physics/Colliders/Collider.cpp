@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
@@ -143,7 +144,7 @@ void Collider::CreateIfNeeded()
         CreateIfActive();
 }
 
-void Collider::CreateIfActive()
+void Collider::CreateIfActiveIgnoring(const Rigidbody* ignored)
 {
     const GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
@@ -151,18 +152,34 @@ void Collider::CreateIfActive()
     DestroyShape();
     KitGeometry geometry;
     if (BuildGeometry(geometry))
-        FinalizeCreate(geometry);
+        FinalizeCreate(geometry, ignored);
+}
+
+Rigidbody* Collider::GetRigidbody() const
+{
+    if (m_Shape == nullptr || m_Shape->GetActor() == nullptr)
+        return nullptr;
+    return static_cast<Rigidbody*>(m_Shape->GetActor()->userData);
 }
 
 void Collider::DestroyShape()
 {
     if (m_Shape == nullptr)
         return;
-    KitActor* actor = m_Shape->GetActor();
+    KitShape* shape = m_Shape;
+    KitActor* actor = shape->GetActor();
     m_Shape = nullptr;
+    if (actor == nullptr)
+        return;
+    if (actor->userData != nullptr)
+    {
+        // A body's shape: detached (which frees it), the body's mass follows.
+        actor->DetachShape(*shape, true);
+        static_cast<Rigidbody*>(actor->userData)->UpdateMassDistribution();
+        return;
+    }
     // The static actor is the collider's own: it goes with its shape.
-    if (actor != nullptr)
-        actor->Release();
+    actor->Release();
 }
 
 void Collider::GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const
@@ -207,7 +224,7 @@ KitFilterData Collider::BuildSimulationFilterData() const
     return data;
 }
 
-void Collider::FinalizeCreate(const KitGeometry& geometry)
+void Collider::FinalizeCreate(const KitGeometry& geometry, const Rigidbody* ignored)
 {
     KitPhysics* physics = GetKitPhysics();
     KitScene* scene = GetPhysicsScene();
@@ -233,19 +250,56 @@ void Collider::FinalizeCreate(const KitGeometry& geometry)
     KitShape* shape = physics->CreateShape(geometry, *material, kKitShapeSimulation | kKitShapeSceneQuery | kKitShapeVisualization);
     if (shape == nullptr)
         return;
-    KitTransform pose;
-    pose.p = position;
-    pose.q = rotation;
-    KitRigidStatic* actor = physics->CreateRigidStatic(pose);
-    if (actor == nullptr)
+    Rigidbody* body = FindAttachedRigidbody(*this, ignored);
+    KitActor* actor = nullptr;
+    KitTransform localPose;
+    if (body != nullptr)
     {
-        shape->Release();
-        ReportColliderError(kActorMessage, *this);
-        return;
+        body->EnsureActor(true);
+        actor = body->GetActor();
+        if (actor == nullptr)
+        {
+            shape->Release();
+            ReportColliderError(kActorMessage, *this);
+            return;
+        }
+        // The shape sits on the body at its pose relative to the body's Transform.
+        const Transform* bodyTransform = body->GetGameObjectPtr()->GetTransform();
+        const Quaternionf inverse = Inverse(bodyTransform->GetRotation());
+        localPose.p = RotateVectorByQuat(inverse, position - bodyTransform->GetPosition());
+        localPose.q = Normalize(inverse * rotation);
+        if (!IsFinitePoseParts(localPose.p, localPose.q))
+        {
+            ReportNonFiniteTransform();
+            localPose = KitTransform();
+        }
     }
-    actor->userData = nullptr;
+    else
+    {
+        KitTransform pose;
+        pose.p = position;
+        pose.q = rotation;
+        actor = physics->CreateRigidStatic(pose);
+        if (actor == nullptr)
+        {
+            shape->Release();
+            ReportColliderError(kActorMessage, *this);
+            return;
+        }
+        actor->userData = nullptr;
+    }
     shape->userData = this;
-    const KitFilterData simulation = BuildSimulationFilterData();
+    KitFilterData simulation = BuildSimulationFilterData();
+    if (body != nullptr)
+    {
+        simulation.word2 = 2;
+        if (body->GetCollisionDetectionMode() == 1)
+            simulation.word2 |= 4;
+        else if (body->GetCollisionDetectionMode() == 2)
+            simulation.word2 |= 4 | 8;
+        if (const GameObject* bodyObject = body->GetGameObjectPtr())
+            simulation.word0 |= ContactReportPairFlags(bodyObject->GetSupportedMessages()) << 8;
+    }
     KitFilterData query = simulation;
     query.word2 = 0;
     shape->SetSimulationFilterData(simulation);
@@ -254,9 +308,13 @@ void Collider::FinalizeCreate(const KitGeometry& geometry)
     shape->SetRestOffset(0.0f);
     if (m_ContactOffset > 0.0f)
         shape->SetContactOffset(m_ContactOffset);
+    shape->SetLocalPose(localPose);
     actor->AttachShape(*shape);
     m_Shape = shape;
-    scene->AddActor(*actor);
+    if (body != nullptr)
+        body->UpdateMassDistribution();
+    else
+        scene->AddActor(*actor);
 }
 
 void Collider::ReportNonFiniteTransform() const
@@ -266,7 +324,7 @@ void Collider::ReportNonFiniteTransform() const
 
 bool Collider::PushActorPose()
 {
-    if (m_Shape == nullptr || m_Shape->GetActor() == nullptr)
+    if (m_Shape == nullptr || m_Shape->GetActor() == nullptr || m_Shape->GetActor()->userData != nullptr)
         return false;
     Vector3f position;
     Quaternionf rotation;

@@ -3,8 +3,8 @@
 // actor of its own, with its material, shape flags, filter records and contact offset; the derived
 // classes give the geometry. Main thread.
 //
-// Bodies: a shape goes onto the nearest active rigid body once the Rigidbody component joins the
-// module; until then every collider lives on a static actor of its own.
+// The shape lives on the kit body of the nearest active Rigidbody (own GameObject first, then the
+// ancestors), else on a static actor the collider owns.
 #include <cstdint>
 
 #include "Runtime/Math/Quaternion.h"
@@ -16,6 +16,7 @@
 class KitActor;
 class KitMaterial;
 class KitShape;
+class Rigidbody;
 
 class Collider : public Component
 {
@@ -59,7 +60,11 @@ public:
     /// Makes the shape when the collider is active and enabled and has none.
     void CreateIfNeeded();
     /// Replaces the shape with a new one when active and enabled.
-    void CreateIfActive();
+    void CreateIfActive() { CreateIfActiveIgnoring(nullptr); }
+    /// The same, never onto `ignored` (a body that is going away).
+    void CreateIfActiveIgnoring(const Rigidbody* ignored);
+    /// The body whose kit body holds the shape, or null.
+    Rigidbody* GetRigidbody() const;
     virtual void DestroyShape();
 
     /// World bounds of the shape; the Transform's position and no extent without one.
@@ -78,7 +83,7 @@ protected:
     /// The shape's world pose: the Transform's, moved by the derived class's centre.
     virtual void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const;
     /// Makes the shape from a geometry (the shared end of every creation).
-    void FinalizeCreate(const KitGeometry& geometry);
+    void FinalizeCreate(const KitGeometry& geometry, const Rigidbody* ignored);
     /// Puts the static actor at the shape's world pose; a pose that is not finite is reported.
     bool PushActorPose();
     /// The shape's geometry changed: the live shape takes it.

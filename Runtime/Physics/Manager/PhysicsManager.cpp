@@ -15,6 +15,9 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
@@ -68,7 +71,7 @@ PhysicsManager* GetPhysicsManagerIfExists()
 
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_LayerCollisionMatrix(kMemPhysics),
-      m_DeferredMessages(kMemPhysics)
+      m_DeferredMessages(kMemPhysics), m_Bodies(kMemPhysics)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
 }
@@ -318,6 +321,7 @@ void PhysicsManager::ReleaseBeforeDestroy()
     for (DeferredPhysicsMessage* record : m_DeferredMessages)
         record->queued = false;
     m_DeferredMessages.clear();
+    m_Bodies.clear();
     Super::ReleaseBeforeDestroy();
 }
 
@@ -380,6 +384,9 @@ void PhysicsManager::Simulate(float step)
         return;
     if (scene->GetNbDynamicBodies() == 0)
         return;
+    // Transform edits since the last step reach the kit bodies.
+    for (Rigidbody* body : m_Bodies)
+        body->TeleportToTransform();
     m_InSimulation = true;
     const TimeManager* time = GetTimeManager();
     m_LastSimulationTime = time != nullptr ? time->GetFixedClock().time : 0.0;
@@ -391,6 +398,22 @@ void PhysicsManager::Simulate(float step)
         m_CompletionTask.WaitUntilDone();
         scene->FetchResults(true);
     }
+    // Parents first, so a child body's own pose is what stays on its Transform.
+    struct DepthEntry
+    {
+        int32_t depth;
+        Rigidbody* body;
+    };
+    dynamic_array<DepthEntry> order(kMemTempAlloc);
+    for (Rigidbody* body : m_Bodies)
+    {
+        const GameObject* gameObject = body->GetGameObjectPtr();
+        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        order.push_back({transform != nullptr ? std::min(transform->GetDepth(), 63) : 0, body});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
+    for (const DepthEntry& entry : order)
+        entry.body->WriteBackPose();
     m_InSimulation = false;
 }
 
@@ -407,4 +430,17 @@ void UnlinkDeferredPhysicsMessage(DeferredPhysicsMessage& record)
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->UnlinkDeferredMessage(record);
     record.queued = false;
+}
+
+void PhysicsManager::AddBody(Rigidbody& body)
+{
+    if (std::find(m_Bodies.begin(), m_Bodies.end(), &body) == m_Bodies.end())
+        m_Bodies.push_back(&body);
+}
+
+void PhysicsManager::RemoveBody(Rigidbody& body)
+{
+    auto found = std::find(m_Bodies.begin(), m_Bodies.end(), &body);
+    if (found != m_Bodies.end())
+        EraseArrayElement(m_Bodies, static_cast<size_t>(found - m_Bodies.begin()));
 }

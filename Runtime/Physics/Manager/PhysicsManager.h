@@ -13,6 +13,8 @@
 #include "Runtime/Physics/Manager/DeferredPhysicsMessage.h"
 #include "Runtime/Physics/Manager/SimulationCompletionTask.h"
 
+class Rigidbody;
+
 class PhysicsManager : public GlobalGameManager
 {
     QUELT_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
@@ -91,6 +93,9 @@ public:
     void UnlinkDeferredMessage(DeferredPhysicsMessage& record);
     /// Logs every queued record once with its object, then empties the list.
     void PrintDeferredMessages();
+    /// The bodies the step writes back, parents before children.
+    void AddBody(Rigidbody& body);
+    void RemoveBody(Rigidbody& body);
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
@@ -122,6 +127,7 @@ private:
     double m_LastSimulationTime = 0.0;
     float m_LastSimulationStep = 0.0f;
     dynamic_array<DeferredPhysicsMessage*> m_DeferredMessages;
+    dynamic_array<Rigidbody*> m_Bodies;
     SimulationCompletionTask m_CompletionTask;
 };
 

@@ -1,0 +1,425 @@
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(Rigidbody, 54)
+
+namespace
+{
+constexpr float kSmallestInertia = 1.1920929e-7f;
+
+bool IsFiniteVector3(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+Vector3f ZeroFrozen(Vector3f v, int32_t constraints, int32_t firstBit)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if ((constraints & (firstBit << axis)) != 0)
+            v[axis] = 0.0f;
+    return v;
+}
+
+// Every collider of the GameObject and of its descendants.
+void CollectColliders(GameObject& gameObject, dynamic_array<Collider*>& colliders)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (component.GetTypeRecord()->IsDerivedFrom(*Collider::GetClassTypeRecord()))
+            colliders.push_back(static_cast<Collider*>(&component));
+    }
+    if (const Transform* transform = gameObject.GetTransform())
+        for (int32_t i = 0; i < GetChildTransformCount(*transform); ++i)
+            if (GameObject* child = GetTransformGameObject(GetChildTransform(*transform, i)))
+                CollectColliders(*child, colliders);
+}
+// Takes every collider's shape off the body (shapes name their colliders), so that the body can go.
+void DetachBodyColliders(KitRigidDynamic& actor, dynamic_array<Collider*>& colliders)
+{
+    for (uint32_t i = 0; i < actor.GetNbShapes(); ++i)
+        if (Collider* collider = static_cast<Collider*>(actor.GetShape(i)->userData))
+            colliders.push_back(collider);
+    for (Collider* collider : colliders)
+        collider->DestroyShape();
+}
+} // namespace
+
+Rigidbody* FindAttachedRigidbody(const Component& component, const Rigidbody* ignored)
+{
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    while (gameObject != nullptr)
+    {
+        Rigidbody* body = static_cast<Rigidbody*>(FindComponentOfType(*gameObject, *Rigidbody::GetClassTypeRecord()));
+        if (body != nullptr && body != ignored && gameObject->IsActiveInHierarchy())
+            return body;
+        transform = transform != nullptr ? transform->GetParent() : nullptr;
+        gameObject = transform != nullptr ? GetTransformGameObject(*transform) : nullptr;
+    }
+    return nullptr;
+}
+
+Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+
+Rigidbody::~Rigidbody() = default;
+
+void Rigidbody::Reset()
+{
+    Super::Reset();
+    m_Mass = 1.0f;
+    m_Drag = 0.0f;
+    m_AngularDrag = 0.05f;
+    m_UseGravity = true;
+    m_IsKinematic = false;
+    m_Interpolate = 0;
+    m_Constraints = 0;
+    m_CollisionDetection = 0;
+    m_DetectCollisions = true;
+    if (m_Actor != nullptr)
+        PushSettings();
+}
+
+void Rigidbody::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!(m_Mass >= kMinimumMass))
+        m_Mass = kMinimumMass;
+}
+
+template<class TransferFunction>
+void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Mass, "m_Mass");
+        transfer.Transfer(m_Drag, "m_Drag");
+        transfer.Transfer(m_AngularDrag, "m_AngularDrag");
+        transfer.Transfer(m_UseGravity, "m_UseGravity");
+        transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+        transfer.Transfer(m_Interpolate, "m_Interpolate");
+        transfer.Align();
+        bool oldConstraints = false;
+        if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+        {
+            if (transfer.IsVersion(1))
+            {
+                bool freezeRotation = false;
+                transfer.Transfer(freezeRotation, "m_FreezeRotation");
+                m_Constraints = freezeRotation ? kFreezeRotation : 0;
+                oldConstraints = true;
+            }
+        }
+        if (!oldConstraints)
+            transfer.Transfer(m_Constraints, "m_Constraints", 4194305);
+        transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+    }
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(Rigidbody)
+
+void Rigidbody::PushSettings()
+{
+    if (m_Actor == nullptr)
+        return;
+    m_Mass = std::isnan(m_Mass) ? 1.0f : std::clamp(m_Mass, kMinimumMass, kMaximumMass);
+    if (m_ImplicitTensor)
+        UpdateMassDistribution();
+    else
+        m_Actor->SetMass(m_Mass);
+    m_Actor->SetLinearDamping(std::isfinite(m_Drag) && m_Drag >= 0.0f ? m_Drag : 0.0f);
+    m_Actor->SetAngularDamping(std::isfinite(m_AngularDrag) && m_AngularDrag >= 0.0f ? m_AngularDrag : 0.0f);
+    ApplyGravityFlag();
+    m_Actor->SetFlag(kKitBodyKinematic, m_IsKinematic);
+    m_Actor->SetFlag(kKitBodyEnableCcd, m_CollisionDetection != 0);
+}
+
+void Rigidbody::ApplyGravityFlag()
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetFlag(kKitBodyDisableGravity, !m_UseGravity);
+}
+
+void Rigidbody::EnsureActor(bool active)
+{
+    KitPhysics* physics = GetKitPhysics();
+    KitScene* scene = GetPhysicsScene();
+    if (physics == nullptr || scene == nullptr)
+        return;
+    if (m_Actor != nullptr && m_Active == active)
+        return;
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    KitRigidDynamic* actor = physics->CreateRigidDynamic(KitTransform());
+    actor->userData = this;
+    actor->SetSolverIterationCounts(manager != nullptr ? manager->GetDefaultSolverIterations() : 6,
+        manager != nullptr ? manager->GetDefaultSolverVelocityIterations() : 1);
+    actor->SetSleepThreshold(manager != nullptr ? manager->GetSleepThreshold() : 0.005f);
+    KitRigidDynamic* old = m_Actor;
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
+    if (old == nullptr)
+    {
+        m_Active = active;
+        m_Actor = actor;
+        actor->SetMassSpaceInertiaTensor(Vector3f(1.0f, 1.0f, 1.0f));
+        PushSettings();
+    }
+    else
+    {
+        // A change of state: the new body carries the old one's state.
+        const KitTransform pose = old->GetGlobalPose();
+        const Vector3f tensor = old->GetMassSpaceInertiaTensor();
+        const Vector3f velocity = old->GetLinearVelocity();
+        const Vector3f angularVelocity = old->GetAngularVelocity();
+        const uint32_t positionIterations = old->GetSolverPositionIterations();
+        const uint32_t velocityIterations = old->GetSolverVelocityIterations();
+        const float sleepThreshold = old->GetSleepThreshold();
+        const float maxAngular = old->GetMaxAngularVelocity();
+        const float maxDepenetration = old->GetMaxDepenetrationVelocity();
+        // The colliders leave the old body first (they come back onto the new one).
+        DetachBodyColliders(*old, colliders);
+        if (old->GetScene() != nullptr)
+            old->GetScene()->RemoveActor(*old);
+        old->Release();
+        m_Active = active;
+        m_Actor = actor;
+        actor->SetGlobalPose(pose, false);
+        if (!m_ImplicitTensor)
+        {
+            if (tensor.x > kSmallestInertia && tensor.y > kSmallestInertia && tensor.z > kSmallestInertia)
+                actor->SetMassSpaceInertiaTensor(tensor);
+            else
+                ReportLogEntry("Inertia tensor must be larger then zero in all coordinates.", 0, "", 0, kLogModeError, GetInstanceID());
+        }
+        actor->SetLinearVelocity(ZeroFrozen(velocity, m_Constraints, kFreezePositionX), false);
+        actor->SetAngularVelocity(ZeroFrozen(angularVelocity, m_Constraints, kFreezeRotationX), false);
+        actor->SetSolverIterationCounts(positionIterations, velocityIterations);
+        actor->SetSleepThreshold(sleepThreshold);
+        actor->SetMaxAngularVelocity(maxAngular);
+        actor->SetMaxDepenetrationVelocity(maxDepenetration);
+        PushSettings();
+    }
+    if (active)
+        scene->AddActor(*actor);
+    for (Collider* collider : colliders)
+        collider->CreateIfActive();
+    if (PhysicsManager* bodies = GetPhysicsManagerIfExists())
+    {
+        if (active)
+            bodies->AddBody(*this);
+        else
+            bodies->RemoveBody(*this);
+    }
+}
+
+void Rigidbody::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    const GameObject* gameObject = GetGameObjectPtr();
+    const bool active = gameObject != nullptr && gameObject->IsActiveInHierarchy();
+    EnsureActor(active);
+    if ((mode & 1) == 0)
+        PushSettings();
+    if (active)
+        TeleportToTransform();
+    // The colliders at and below the body move onto it.
+    if (active && gameObject != nullptr)
+    {
+        dynamic_array<Collider*> colliders(kMemTempAlloc);
+        CollectColliders(*GetGameObjectPtr(), colliders);
+        for (Collider* collider : colliders)
+            if (FindAttachedRigidbody(*collider, nullptr) == this &&
+                (collider->GetShape() == nullptr || collider->GetShape()->GetActor() != m_Actor))
+                collider->CreateIfActive();
+    }
+}
+
+void Rigidbody::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    if (deactivationMode != 2)
+        EnsureActor(false);
+    else if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->RemoveBody(*this);
+}
+
+void Rigidbody::ReleaseBeforeDestroy()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->RemoveBody(*this);
+    if (m_Actor != nullptr)
+    {
+        KitRigidDynamic* actor = m_Actor;
+        dynamic_array<Collider*> colliders(kMemTempAlloc);
+        DetachBodyColliders(*actor, colliders);
+        if (actor->GetScene() != nullptr)
+            actor->GetScene()->RemoveActor(*actor);
+        actor->Release();
+        m_Actor = nullptr;
+        // The colliders that were on it go to the next body up, or to static actors; not while
+        // their GameObject goes as well.
+        const GameObject* gameObject = GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
+            for (Collider* collider : colliders)
+                collider->CreateIfActiveIgnoring(this);
+    }
+    Super::ReleaseBeforeDestroy();
+}
+
+void Rigidbody::SetMass(float mass)
+{
+    if (std::isnan(mass))
+        return;
+    m_Mass = std::clamp(mass, kMinimumMass, kMaximumMass);
+    if (m_Actor == nullptr)
+        return;
+    if (m_ImplicitTensor)
+        UpdateMassDistribution();
+    else
+        m_Actor->SetMass(m_Mass);
+}
+
+void Rigidbody::SetIsKinematic(bool on)
+{
+    m_IsKinematic = on;
+    if (m_Actor != nullptr)
+        m_Actor->SetFlag(kKitBodyKinematic, on);
+}
+
+Vector3f Rigidbody::GetVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->GetLinearVelocity() : Vector3f();
+}
+
+void Rigidbody::SetVelocity(const Vector3f& velocity)
+{
+    if (m_Actor != nullptr && IsFiniteVector3(velocity))
+        m_Actor->SetLinearVelocity(ZeroFrozen(velocity, m_Constraints, kFreezePositionX));
+}
+
+Vector3f Rigidbody::GetAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->GetAngularVelocity() : Vector3f();
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
+{
+    if (m_Actor != nullptr && IsFiniteVector3(velocity))
+        m_Actor->SetAngularVelocity(ZeroFrozen(velocity, m_Constraints, kFreezeRotationX));
+}
+
+void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
+{
+    if (!(tensor.x > kSmallestInertia && tensor.y > kSmallestInertia && tensor.z > kSmallestInertia) || !IsFiniteVector3(tensor))
+    {
+        ReportLogEntry("Inertia tensor must be larger then zero in all coordinates.", 0, "", 0, kLogModeError, GetInstanceID());
+        return;
+    }
+    m_ImplicitTensor = false;
+    if (m_Actor != nullptr)
+        m_Actor->SetMassSpaceInertiaTensor(tensor);
+}
+
+void Rigidbody::UpdateMassDistribution()
+{
+    if (m_Actor == nullptr)
+        return;
+    m_Actor->SetMass(m_Mass);
+    if (!m_ImplicitTensor)
+        return;
+    // Unit-density volumes of the shapes, about the body's origin (shapes at their local poses'
+    // positions); the tensor is scaled to the body's mass.
+    double volume = 0.0;
+    Vector3f inertia;
+    for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
+    {
+        const KitShape* shape = m_Actor->GetShape(i);
+        if ((shape->GetFlags() & kKitShapeSimulation) == 0)
+            continue;
+        const KitGeometry& geometry = shape->GetGeometry();
+        const Vector3f c = shape->GetLocalPose().p;
+        const float d2[3] = {c.y * c.y + c.z * c.z, c.x * c.x + c.z * c.z, c.x * c.x + c.y * c.y};
+        if (geometry.type == kKitGeometrySphere)
+        {
+            const float r = geometry.radius;
+            const float v = 4.0f / 3.0f * 3.14159265f * r * r * r;
+            for (int axis = 0; axis < 3; ++axis)
+                inertia[axis] += 0.4f * v * r * r + v * d2[axis];
+            volume += v;
+        }
+        else if (geometry.type == kKitGeometryBox)
+        {
+            const Vector3f h = geometry.halfExtents;
+            const float v = 8.0f * h.x * h.y * h.z;
+            inertia.x += v * (h.y * h.y + h.z * h.z) / 3.0f + v * d2[0];
+            inertia.y += v * (h.x * h.x + h.z * h.z) / 3.0f + v * d2[1];
+            inertia.z += v * (h.x * h.x + h.y * h.y) / 3.0f + v * d2[2];
+            volume += v;
+        }
+    }
+    if (volume <= 0.0)
+    {
+        m_Actor->SetMassSpaceInertiaTensor(Vector3f(m_Mass, m_Mass, m_Mass));
+        return;
+    }
+    const float scale = static_cast<float>(m_Mass / volume);
+    m_Actor->SetMassSpaceInertiaTensor(Vector3f(inertia.x * scale, inertia.y * scale, inertia.z * scale));
+}
+
+void Rigidbody::TeleportToTransform()
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (m_Actor == nullptr || transform == nullptr)
+        return;
+    const Vector3f position = transform->GetPosition();
+    const Quaternionf rotation = transform->GetRotation();
+    if (!IsFiniteVector3(position) || !std::isfinite(rotation.x) || !std::isfinite(rotation.y) ||
+        !std::isfinite(rotation.z) || !std::isfinite(rotation.w))
+        return;
+    if (position.x == m_WrittenPosition.x && position.y == m_WrittenPosition.y && position.z == m_WrittenPosition.z &&
+        rotation.x == m_WrittenRotation.x && rotation.y == m_WrittenRotation.y && rotation.z == m_WrittenRotation.z &&
+        rotation.w == m_WrittenRotation.w && m_Actor->GetScene() != nullptr)
+        return;
+    KitTransform pose;
+    pose.p = position;
+    pose.q = rotation;
+    m_Actor->SetGlobalPose(pose, true);
+    m_WrittenPosition = position;
+    m_WrittenRotation = rotation;
+}
+
+void Rigidbody::WriteBackPose()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (m_Actor == nullptr || transform == nullptr || m_Actor->IsSleeping() || m_IsKinematic)
+        return;
+    const KitTransform pose = m_Actor->GetGlobalPose();
+    // A body keeps its last finite state: a pose that is not finite never reaches the Transform.
+    if (!IsFiniteVector3(pose.p) || !std::isfinite(pose.q.w))
+        return;
+    transform->SetPositionAndRotation(pose.p, pose.q);
+    m_WrittenPosition = transform->GetPosition();
+    m_WrittenRotation = transform->GetRotation();
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The component that makes its GameObject, and the colliders that attach to it, one dynamic body
+// of the kit (class 54). It owns one kit body at a time, in the scene while the GameObject is
+// active and kept with its state outside it while not. Main thread.
+#include <cstdint>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+
+class KitRigidDynamic;
+
+/// Freeze bits of "m_Constraints".
+enum RigidbodyConstraints : int32_t
+{
+    kFreezePositionX = 2,
+    kFreezePositionY = 4,
+    kFreezePositionZ = 8,
+    kFreezeRotationX = 16,
+    kFreezeRotationY = 32,
+    kFreezeRotationZ = 64,
+    kFreezeRotation = 112,
+};
+
+class Rigidbody : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(Rigidbody, Component)
+
+public:
+    static constexpr float kMinimumMass = 1e-7f;
+    static constexpr float kMaximumMass = 1e9f;
+
+    Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Rigidbody() override;
+
+    /// Mass 1, drag 0, angular drag 0.05, gravity on, not kinematic, no constraints, discrete.
+    void Reset() override;
+    /// Mass raised to 1e-7 (NaN too).
+    void CheckConsistency() override;
+    void ApplyLoadedState(int32_t mode) override;
+    void Deactivate(int32_t deactivationMode) override;
+    void ReleaseBeforeDestroy() override;
+
+    /// "m_Mass", "m_Drag", "m_AngularDrag", "m_UseGravity", "m_IsKinematic", "m_Interpolate",
+    /// "m_Constraints", "m_CollisionDetection"; version 2 (version 1's "m_FreezeRotation" gives 112).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    /// Makes the kit body exist in the requested state, carrying the old one's state over.
+    void EnsureActor(bool active);
+    KitRigidDynamic* GetActor() const { return m_Actor; }
+    bool IsActive() const { return m_Active; }
+
+    float GetMass() const { return m_Mass; }
+    /// Clamped to [1e-7, 1e9]; a value that is not a number keeps the old mass.
+    void SetMass(float mass);
+    int32_t GetConstraints() const { return m_Constraints; }
+    void SetConstraints(int32_t constraints) { m_Constraints = constraints; }
+    bool GetIsKinematic() const { return m_IsKinematic; }
+    void SetIsKinematic(bool on);
+    bool GetUseGravity() const { return m_UseGravity; }
+    int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    uint8_t GetInterpolation() const { return m_Interpolate; }
+
+    Vector3f GetVelocity() const;
+    /// Components of frozen position axes are zeroed; a velocity that is not finite is refused.
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+
+    /// Sets an explicit inertia tensor (every component above 1.1920929e-7, else reported).
+    void SetInertiaTensor(const Vector3f& tensor);
+    /// Mass properties from the attached shapes as unit-density spheres and boxes, scaled to the
+    /// body's mass (an explicit tensor is kept).
+    void UpdateMassDistribution();
+
+    /// The Transform's pose onto the kit body.
+    void TeleportToTransform();
+    /// The kit body's pose onto the Transform, after a step.
+    void WriteBackPose();
+
+private:
+    void PushSettings();
+    void ApplyGravityFlag();
+
+    KitRigidDynamic* m_Actor = nullptr;
+    float m_Mass = 1.0f;
+    float m_Drag = 0.0f;
+    float m_AngularDrag = 0.05f;
+    bool m_Active = false;
+    bool m_ImplicitTensor = true;
+    bool m_UseGravity = true;
+    bool m_IsKinematic = false;
+    uint8_t m_Interpolate = 0;
+    int32_t m_Constraints = 0;
+    int32_t m_CollisionDetection = 0;
+    bool m_DetectCollisions = true;
+    Vector3f m_WrittenPosition;
+    Quaternionf m_WrittenRotation;
+};
+
+/// The GameObject's own active rigid body, else the nearest ancestor's; never `ignored`.
+Rigidbody* FindAttachedRigidbody(const Component& component, const Rigidbody* ignored);

@@ -1,0 +1,176 @@
+// Rigid bodies through the physics manager's steps on the real kit scene: their colliders on
+// their kit body, falling and resting, state carried across deactivation, the stored form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+
+namespace
+{
+class RigidbodyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
+        InitializePhysics();
+        m_Manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Manager));
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+        DestroyObjectInstance(m_Manager);
+        CleanupPhysics();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
+    }
+    GameObject& Make(const char* name, std::initializer_list<const char*> components, const Vector3f& position)
+    {
+        GameObject& gameObject = CreateGameObject(name, {"Transform"});
+        gameObject.GetTransform()->SetPosition(position);
+        for (const char* component : components)
+            gameObject.AddComponentByName(component, nullptr);
+        m_GameObjects.push_back(&gameObject);
+        return gameObject;
+    }
+    GameObject& Ground()
+    {
+        GameObject& ground = Make("ground", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f));
+        ground.GetTransform()->SetLocalScale(Vector3f(40.0f, 1.0f, 40.0f));
+        static_cast<BoxCollider*>(FindComponentOfType(ground, *BoxCollider::GetClassTypeRecord()))->SetSize(Vector3f(1, 1, 1));
+        return ground;
+    }
+    template<class T>
+    static T* Get(GameObject& gameObject)
+    {
+        return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+    }
+
+    int64_t m_PhysicsBytes = 0;
+    PhysicsManager* m_Manager = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+};
+
+TEST_F(RigidbodyTest, AColliderGoesOntoTheBodyWhicheverComesFirst)
+{
+    for (const bool bodyFirst : {true, false})
+    {
+        SCOPED_TRACE(bodyFirst);
+        GameObject& ball = bodyFirst ? Make("ball", {"Rigidbody", "SphereCollider"}, Vector3f(0, 5, 0))
+                                     : Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0, 5, 0));
+        SphereCollider* sphere = Get<SphereCollider>(ball);
+        Rigidbody* body = Get<Rigidbody>(ball);
+        ASSERT_NE(sphere->GetShape(), nullptr);
+        EXPECT_EQ(sphere->GetShape()->GetActor(), body->GetActor());
+        EXPECT_EQ(sphere->GetRigidbody(), body);
+        EXPECT_EQ(sphere->GetShape()->GetSimulationFilterData().word2, 2u);
+        EXPECT_EQ(GetPhysicsScene()->GetNbActors(kKitActorTypeRigidStatic), 0u);
+    }
+}
+
+TEST_F(RigidbodyTest, ADroppedSphereFallsThroughTheStepsAndRestsOnTheGround)
+{
+    Ground();
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
+    Transform* transform = ball.GetTransform();
+    m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(transform->GetPosition().y, 5.0f - 9.81f * 0.02f * 0.02f, 1e-5f);
+    for (int i = 0; i < 299; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(transform->GetPosition().y, 0.5f, 0.01f);
+    EXPECT_TRUE(Get<Rigidbody>(ball)->GetActor()->IsSleeping());
+}
+
+TEST_F(RigidbodyTest, DeactivatingAndReactivatingKeepsTheVelocitiesButNotAlongFrozenAxes)
+{
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
+    Rigidbody* body = Get<Rigidbody>(ball);
+    body->SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body->SetAngularVelocity(Vector3f(0.5f, 0.25f, 0.125f));
+    body->SetConstraints(kFreezePositionY | kFreezeRotationZ);
+    ball.SetActive(false);
+    EXPECT_FALSE(body->IsActive());
+    EXPECT_EQ(body->GetActor()->GetScene(), nullptr);
+    ball.SetActive(true);
+    EXPECT_TRUE(body->IsActive());
+    const Vector3f v = body->GetVelocity();
+    const Vector3f w = body->GetAngularVelocity();
+    EXPECT_EQ(v.x, 1.0f);
+    EXPECT_EQ(v.y, 0.0f);
+    EXPECT_EQ(v.z, 3.0f);
+    EXPECT_EQ(w.x, 0.5f);
+    EXPECT_EQ(w.z, 0.0f);
+    EXPECT_EQ(Get<SphereCollider>(ball)->GetShape()->GetActor(), body->GetActor());
+}
+
+TEST_F(RigidbodyTest, MassIsClampedAndAFlatInertiaTensorIsRefused)
+{
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f());
+    Rigidbody* body = Get<Rigidbody>(ball);
+    body->SetMass(0.0f);
+    EXPECT_EQ(body->GetMass(), Rigidbody::kMinimumMass);
+    body->SetMass(1e12f);
+    EXPECT_EQ(body->GetMass(), Rigidbody::kMaximumMass);
+    body->SetMass(NAN);
+    EXPECT_EQ(body->GetMass(), Rigidbody::kMaximumMass);
+    LogCapture capture;
+    body->SetInertiaTensor(Vector3f(1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(capture.CountContaining("Inertia tensor must be larger then zero in all coordinates."), 1u);
+}
+
+TEST_F(RigidbodyTest, DestroyingTheBodyPutsItsCollidersOnStaticActors)
+{
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f());
+    SphereCollider* sphere = Get<SphereCollider>(ball);
+    DestroyObject(Get<Rigidbody>(ball));
+    ASSERT_NE(sphere->GetShape(), nullptr);
+    EXPECT_EQ(sphere->GetShape()->GetActor()->GetType(), kKitActorRigidStatic);
+    EXPECT_EQ(sphere->GetRigidbody(), nullptr);
+}
+
+struct VersionOneBody
+{
+    bool freezeRotation = true;
+    static const char* GetTypeString() { return "Rigidbody"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(freezeRotation, "m_FreezeRotation");
+    }
+};
+
+TEST_F(RigidbodyTest, VersionOneFreezeRotationReadsAsAllThreeRotationBits)
+{
+    VersionOneBody old;
+    StoredObject stored = StoreObject(old);
+    GameObject& ball = Make("ball", {"Rigidbody"}, Vector3f());
+    Rigidbody* body = Get<Rigidbody>(ball);
+    ReadTypeChecked(stored.tree, stored.bytes, *body, 0, GetFieldRenameRegistry(), "Rigidbody");
+    EXPECT_EQ(body->GetConstraints(), 112);
+}
+} // namespace
