@@ -22,57 +22,23 @@
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
-class RigidbodyTest : public ::testing::Test
+class RigidbodyTest : public PhysicsModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        InitializePhysics();
-        m_Manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Manager));
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-        DestroyObjectInstance(m_Manager);
-        CleanupPhysics();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
-    }
     GameObject& Make(const char* name, std::initializer_list<const char*> components, const Vector3f& position)
     {
-        GameObject& gameObject = CreateGameObject(name, {"Transform"});
-        gameObject.GetTransform()->SetPosition(position);
-        for (const char* component : components)
-            gameObject.AddComponentByName(component, nullptr);
-        m_GameObjects.push_back(&gameObject);
-        return gameObject;
+        return MakeGameObject(name, components, position);
     }
     GameObject& Ground()
     {
-        GameObject& ground = Make("ground", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f));
-        ground.GetTransform()->SetLocalScale(Vector3f(40.0f, 1.0f, 40.0f));
-        static_cast<BoxCollider*>(FindComponentOfType(ground, *BoxCollider::GetClassTypeRecord()))->SetSize(Vector3f(1, 1, 1));
-        return ground;
+        return MakeGameObject("ground", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
     }
-    template<class T>
-    static T* Get(GameObject& gameObject)
-    {
-        return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
-    }
-
-    int64_t m_PhysicsBytes = 0;
-    PhysicsManager* m_Manager = nullptr;
-    std::vector<GameObject*> m_GameObjects;
 };
 
 TEST_F(RigidbodyTest, AColliderGoesOntoTheBodyWhicheverComesFirst)

@@ -21,6 +21,7 @@
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -29,40 +30,14 @@ namespace
 {
 constexpr float kEpsilon = 1.1920929e-7f;
 
-class ColliderTest : public ::testing::Test
+class ColliderTest : public PhysicsModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        InitializePhysics();
-        m_Manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Manager));
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-        DestroyObjectInstance(m_Manager);
-        CleanupPhysics();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
-    }
     template<class T>
     T* Make(const char* className, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
     {
-        GameObject& gameObject = CreateGameObject("collider", {"Transform"});
-        gameObject.GetTransform()->SetLocalScale(scale);
-        gameObject.AddComponentByName(className, nullptr);
-        m_GameObjects.push_back(&gameObject);
-        return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+        return Get<T>(MakeGameObject("collider", {className}, Vector3f(), scale));
     }
-
-    int64_t m_PhysicsBytes = 0;
-    PhysicsManager* m_Manager = nullptr;
-    std::vector<GameObject*> m_GameObjects;
 };
 
 TEST_F(ColliderTest, ABoxColliderLivesOnAStaticActorWithItsFilterRecord)

@@ -13,6 +13,7 @@
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsScene.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -30,26 +31,14 @@ struct OldMaterialLayout
     }
 };
 
-class PhysicMaterialTest : public ::testing::Test
+class PhysicMaterialTest : public PhysicsModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        InitializePhysics();
-        m_Manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Manager));
-    }
     void TearDown() override
     {
         for (PhysicMaterial* material : m_Made)
             DestroyObjectInstance(material);
-        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-        DestroyObjectInstance(m_Manager);
-        CleanupPhysics();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
+        PhysicsModuleTest::TearDown();
     }
     PhysicMaterial* Make(const char* name)
     {
@@ -61,8 +50,6 @@ protected:
         return material;
     }
 
-    int64_t m_PhysicsBytes = 0;
-    PhysicsManager* m_Manager = nullptr;
     std::vector<PhysicMaterial*> m_Made;
 };
 

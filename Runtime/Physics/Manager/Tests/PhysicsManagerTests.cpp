@@ -18,6 +18,7 @@
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsScene.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
@@ -48,31 +49,14 @@ struct OldPhysicsSettings
     }
 };
 
-class PhysicsManagerTest : public ::testing::Test
+class PhysicsManagerTest : public PhysicsModuleTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        InitializePhysics();
-        ASSERT_NE(GetKitPhysics(), nullptr);
-        ASSERT_NE(GetPhysicsScene(), nullptr);
-        m_Manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-        ASSERT_NE(m_Manager, nullptr);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Manager));
-    }
-
     void TearDown() override
     {
         for (KitActor* actor : m_Actors)
             actor->Release();
-        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-        DestroyObjectInstance(m_Manager);
-        CleanupPhysics();
-        EXPECT_EQ(GetKitPhysics(), nullptr);
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
+        PhysicsModuleTest::TearDown();
     }
 
     KitRigidDynamic* BodyOnLayer(uint32_t layer, float x)
@@ -98,8 +82,6 @@ protected:
         ASSERT_TRUE(GetPhysicsScene()->FetchResults(true));
     }
 
-    int64_t m_PhysicsBytes = 0;
-    PhysicsManager* m_Manager = nullptr;
     std::vector<KitActor*> m_Actors;
 };
 

@@ -1,0 +1,70 @@
+#pragma once
+// Test fixture: the physics module started as the engine starts it (kit, scene and a physics
+// manager in its global slot), GameObjects made for the test, and everything torn down at the end
+// with the "Physics" label back where it was.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+
+class PhysicsModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
+        InitializePhysics();
+        ASSERT_NE(GetKitPhysics(), nullptr);
+        ASSERT_NE(GetPhysicsScene(), nullptr);
+        m_Manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+        ASSERT_NE(m_Manager, nullptr);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Manager));
+    }
+
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        m_GameObjects.clear();
+        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+        DestroyObjectInstance(m_Manager);
+        CleanupPhysics();
+        EXPECT_EQ(GetKitPhysics(), nullptr);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
+    }
+
+    /// An active GameObject with a Transform at `position` and `scale`, then the named components.
+    GameObject& MakeGameObject(const char* name, std::initializer_list<const char*> components,
+        const Vector3f& position = Vector3f(), const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
+    {
+        GameObject& gameObject = CreateGameObject(name, {"Transform"});
+        gameObject.GetTransform()->SetPosition(position);
+        gameObject.GetTransform()->SetLocalScale(scale);
+        for (const char* component : components)
+            gameObject.AddComponentByName(component, nullptr);
+        m_GameObjects.push_back(&gameObject);
+        return gameObject;
+    }
+
+    template<class T>
+    static T* Get(GameObject& gameObject)
+    {
+        return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+    }
+
+    int64_t m_PhysicsBytes = 0;
+    PhysicsManager* m_Manager = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+};
