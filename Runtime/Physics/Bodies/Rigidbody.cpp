@@ -223,6 +223,8 @@ void Rigidbody::EnsureActor(bool active)
         scene->AddActor(*actor);
     for (Collider* collider : colliders)
         collider->CreateIfActive();
+    if (active && GetGameObjectPtr() != nullptr)
+        OnSupportedMessagesChanged(GetGameObjectPtr()->GetSupportedMessages());
     if (PhysicsManager* bodies = GetPhysicsManagerIfExists())
     {
         if (active)
@@ -284,6 +286,22 @@ void Rigidbody::ReleaseBeforeDestroy()
                 collider->CreateIfActiveIgnoring(this);
     }
     Super::ReleaseBeforeDestroy();
+}
+
+void Rigidbody::OnSupportedMessagesChanged(uint32_t mask)
+{
+    if (m_Actor == nullptr)
+        return;
+    for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
+    {
+        KitShape* shape = m_Actor->GetShape(i);
+        const Collider* collider = static_cast<const Collider*>(shape->userData);
+        const GameObject* own = collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        const uint32_t all = mask | (own != nullptr ? own->GetSupportedMessages() : 0);
+        KitFilterData data = shape->GetSimulationFilterData();
+        data.word0 = (data.word0 & 0xFF) | (ContactReportPairFlags(all) << 8);
+        shape->SetSimulationFilterData(data);
+    }
 }
 
 void Rigidbody::SetMass(float mass)

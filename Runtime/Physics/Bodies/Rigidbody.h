@@ -41,6 +41,8 @@ public:
     void ApplyLoadedState(int32_t mode) override;
     void Deactivate(int32_t deactivationMode) override;
     void ReleaseBeforeDestroy() override;
+    /// The body's shapes ask for the contact reports the GameObject's components answer.
+    void OnSupportedMessagesChanged(uint32_t mask) override;
 
     /// "m_Mass", "m_Drag", "m_AngularDrag", "m_UseGravity", "m_IsKinematic", "m_Interpolate",
     /// "m_Constraints", "m_CollisionDetection"; version 2 (version 1's "m_FreezeRotation" gives 112).

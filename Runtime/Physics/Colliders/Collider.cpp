@@ -119,13 +119,27 @@ void Collider::ApplyLoadedState(int32_t mode)
 void Collider::Deactivate(int32_t deactivationMode)
 {
     Super::Deactivate(deactivationMode);
+    // Its pairs go quietly: the kit's later report of the removed shape finds no pair.
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->RemoveTriggerPairsOfCollider(*this);
     DestroyShape();
 }
 
 void Collider::ReleaseBeforeDestroy()
 {
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->RemoveTriggerPairsOfCollider(*this);
     DestroyShape();
     Super::ReleaseBeforeDestroy();
+}
+
+void Collider::OnSupportedMessagesChanged(uint32_t mask)
+{
+    if (m_Shape == nullptr || m_Shape->GetActor() == nullptr || m_Shape->GetActor()->userData != nullptr)
+        return;
+    KitFilterData data = m_Shape->GetSimulationFilterData();
+    data.word0 = (data.word0 & 0xFF) | (ContactReportPairFlags(mask) << 8);
+    m_Shape->SetSimulationFilterData(data);
 }
 
 void Collider::SetEnabled(bool on)
@@ -133,6 +147,9 @@ void Collider::SetEnabled(bool on)
     if (on == m_Enabled)
         return;
     m_Enabled = on;
+    if (!on)
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->RemoveTriggerPairsOfCollider(*this);
     DestroyShape();
     CreateIfNeeded();
 }

@@ -34,6 +34,9 @@ public:
     void ApplyLoadedState(int32_t mode) override;
     void Deactivate(int32_t deactivationMode) override;
     void ReleaseBeforeDestroy() override;
+    /// A static shape asks for the contact reports its GameObject's components answer (a body's
+    /// shapes are its Rigidbody's concern).
+    void OnSupportedMessagesChanged(uint32_t mask) override;
 
     /// "m_Material" (when SupportsMaterial), "m_IsTrigger" (when SupportsIsTrigger), "m_Enabled"
     /// (meta flags 0x101), aligned to 4.

@@ -10,6 +10,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/ObjectText.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -74,6 +75,8 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
       m_DeferredMessages(kMemPhysics), m_Bodies(kMemPhysics)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
+    if (KitScene* scene = GetPhysicsScene())
+        scene->SetSimulationEventCallback(this);
 }
 
 PhysicsManager::~PhysicsManager() = default;
@@ -322,6 +325,10 @@ void PhysicsManager::ReleaseBeforeDestroy()
         record->queued = false;
     m_DeferredMessages.clear();
     m_Bodies.clear();
+    ClearTriggerPairs();
+    if (KitScene* scene = GetPhysicsScene())
+        if (scene->GetSimulationEventCallback() == this)
+            scene->SetSimulationEventCallback(nullptr);
     Super::ReleaseBeforeDestroy();
 }
 
@@ -414,6 +421,13 @@ void PhysicsManager::Simulate(float step)
     std::stable_sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
     for (const DepthEntry& entry : order)
         entry.body->WriteBackPose();
+    // Handlers may not destroy objects at once while the reports are walked.
+    const uint32_t restriction = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | 1u);
+    ProcessTriggerEvents();
+    ProcessTriggerStay();
+    ProcessCollisions();
+    SetDestroyRestrictionFlags(restriction);
+    EraseFlaggedTriggerPairs();
     m_InSimulation = false;
 }
 

@@ -10,12 +10,16 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Physics/Kit/KitReports.h"
 #include "Runtime/Physics/Manager/DeferredPhysicsMessage.h"
+#include "Runtime/Physics/Manager/PhysicsReports.h"
 #include "Runtime/Physics/Manager/SimulationCompletionTask.h"
 
 class Rigidbody;
 
-class PhysicsManager : public GlobalGameManager
+class Collider;
+
+class PhysicsManager : public GlobalGameManager, public KitSimulationEventCallback
 {
     QUELT_DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
 
@@ -99,6 +103,20 @@ public:
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
+    // Reports (the kit's callbacks record; the step delivers).
+    void OnContact(const KitContactPairHeader& header, const KitContactPair* pairs, uint32_t count) override;
+    void OnTrigger(const KitTriggerPair* pairs, uint32_t count) override;
+    void ProcessTriggerEvents();
+    void ProcessTriggerStay();
+    void ProcessCollisions();
+    /// Erases the flagged keys of both trigger-pair maps.
+    void EraseFlaggedTriggerPairs();
+    /// Flags every pair of the collider (in both maps) for erasure: it sends no exit.
+    void RemoveTriggerPairsOfCollider(const Collider& collider);
+    /// Empties both maps and their pending erasures.
+    void ClearTriggerPairs();
+    const PhysicsReports& GetReports() const { return m_Reports; }
+
     bool GetReportKitErrors() const { return m_ReportKitErrors; }
     void SetReportKitErrors(bool on) { m_ReportKitErrors = on; }
     bool IsInSimulation() const { return m_InSimulation; }
@@ -129,6 +147,7 @@ private:
     dynamic_array<DeferredPhysicsMessage*> m_DeferredMessages;
     dynamic_array<Rigidbody*> m_Bodies;
     SimulationCompletionTask m_CompletionTask;
+    PhysicsReports m_Reports;
 };
 
 /// The deferred list of the manager, when there is one (else the record stays unqueued).

@@ -1,0 +1,116 @@
+// Trigger and collision messages through the physics manager's steps, received by a native
+// component on each GameObject.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Manager/PhysicsReports.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+
+/// Records every physics message its GameObject receives.
+class PhysicsMessageRecorder : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(PhysicsMessageRecorder, Component)
+public:
+    PhysicsMessageRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    uint32_t GetMessageInterestMask() const override
+    {
+        return (1u << g_OnCollisionEnterMessage.m_Index) | (1u << g_OnCollisionExitMessage.m_Index);
+    }
+    static std::vector<std::string>& Heard()
+    {
+        static std::vector<std::string> heard;
+        return heard;
+    }
+};
+QUELT_IMPLEMENT_OBJECT_CLASS(PhysicsMessageRecorder, 1740213701, false)
+
+namespace
+{
+const MessageDescriptor* const kTriggerMessages[] = {&g_OnTriggerEnterMessage, &g_OnTriggerExitMessage};
+const MessageDescriptor* const kCollisionMessages[] = {&g_OnCollisionEnterMessage, &g_OnCollisionExitMessage};
+
+void RecordPhysicsMessage(Object* receiver, int32_t messageIndex, MessageData* data)
+{
+    const GameObject* gameObject = static_cast<Component*>(receiver)->GetGameObjectPtr();
+    std::string text = gameObject->GetName();
+    for (const MessageDescriptor* message : kTriggerMessages)
+        if (message->m_Index == messageIndex)
+            text += std::string(" ") + message->m_Name + " " + data->GetValue<Collider*>()->GetGameObjectPtr()->GetName();
+    for (const MessageDescriptor* message : kCollisionMessages)
+        if (message->m_Index == messageIndex)
+            text += std::string(" ") + message->m_Name + " flip " + std::to_string(data->GetValue<CollisionRecord*>()->flip);
+    if (text != gameObject->GetName())
+        PhysicsMessageRecorder::Heard().push_back(text);
+}
+
+class PhysicsReportsTest : public PhysicsModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsModuleTest::SetUp();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        for (const MessageDescriptor* message : kTriggerMessages)
+            table.RegisterHandler(*PhysicsMessageRecorder::GetClassTypeRecord(), *message, &RecordPhysicsMessage, nullptr);
+        for (const MessageDescriptor* message : kCollisionMessages)
+            table.RegisterHandler(*PhysicsMessageRecorder::GetClassTypeRecord(), *message, &RecordPhysicsMessage, nullptr);
+        table.Build();
+        PhysicsMessageRecorder::Heard().clear();
+    }
+    void TearDown() override
+    {
+        PhysicsModuleTest::TearDown();
+        GetMessageHandlerTable().Clear();
+    }
+};
+
+TEST_F(PhysicsReportsTest, ADroppedBallPassesATriggerAndLandsInOrder)
+{
+    GameObject& ground = MakeGameObject("ground", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f),
+        Vector3f(40.0f, 1.0f, 40.0f));
+    GameObject& slab = MakeGameObject("slab", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, 2.0f, 0.0f),
+        Vector3f(4.0f, 0.2f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& ball = MakeGameObject("ball", {"PhysicsMessageRecorder", "SphereCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
+    (void)ground;
+    (void)ball;
+    for (int i = 0; i < 150; ++i)
+        m_Manager->Simulate(0.02f);
+    const std::vector<std::string>& heard = PhysicsMessageRecorder::Heard();
+    ASSERT_GE(heard.size(), 6u);
+    EXPECT_EQ(heard[0], "slab OnTriggerEnter ball");
+    EXPECT_EQ(heard[1], "ball OnTriggerEnter slab");
+    EXPECT_EQ(heard[2], "slab OnTriggerExit ball");
+    EXPECT_EQ(heard[3], "ball OnTriggerExit slab");
+    // The kit pair's first actor hears it with flip 0, the other with flip 1.
+    EXPECT_NE(heard[4].find("OnCollisionEnter flip 0"), std::string::npos) << heard[4];
+    EXPECT_NE(heard[5].find("OnCollisionEnter flip 1"), std::string::npos) << heard[5];
+    EXPECT_NE(heard[4].substr(0, 4), heard[5].substr(0, 4));
+}
+
+TEST_F(PhysicsReportsTest, AColliderDisabledWhileInsideATriggerSendsNoExit)
+{
+    GameObject& slab = MakeGameObject("slab", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, 0.0f, 0.0f),
+        Vector3f(4.0f, 4.0f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& ball = MakeGameObject("ball", {"PhysicsMessageRecorder", "SphereCollider", "Rigidbody"}, Vector3f(0.0f, 1.0f, 0.0f));
+    m_Manager->Simulate(0.02f);
+    ASSERT_EQ(PhysicsMessageRecorder::Heard().size(), 2u);
+    Get<SphereCollider>(ball)->SetEnabled(false);
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_EQ(PhysicsMessageRecorder::Heard().size(), 2u);
+}
+} // namespace
