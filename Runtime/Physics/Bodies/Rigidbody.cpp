@@ -425,6 +425,69 @@ void Rigidbody::TeleportToTransform()
     m_Actor->SetGlobalPose(pose, true);
     m_WrittenPosition = position;
     m_WrittenRotation = rotation;
+    m_SkipInterpolationOnce = !m_IsKinematic;
+}
+
+void Rigidbody::CapturePreviousPose()
+{
+    m_SkipInterpolationOnce = false;
+    if (m_Actor != nullptr && m_Interpolate == 1)
+    {
+        const KitTransform pose = m_Actor->GetGlobalPose();
+        m_PreviousPosition = pose.p;
+        m_PreviousRotation = pose.q;
+    }
+}
+
+void Rigidbody::RestoreSimulatedPose()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (m_Interpolate == 0 || m_Actor == nullptr || transform == nullptr || m_Actor->IsSleeping())
+        return;
+    const KitTransform pose = m_Actor->GetGlobalPose();
+    transform->SetPositionAndRotation(pose.p, pose.q);
+    m_WrittenPosition = transform->GetPosition();
+    m_WrittenRotation = transform->GetRotation();
+}
+
+void Rigidbody::DrawBetweenSteps(float t, float elapsed)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (m_Interpolate == 0 || m_SkipInterpolationOnce || m_Actor == nullptr || transform == nullptr || m_Actor->IsSleeping())
+        return;
+    const KitTransform pose = m_Actor->GetGlobalPose();
+    Vector3f position;
+    Quaternionf rotation;
+    if (m_Interpolate == 1)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            position[axis] = m_PreviousPosition[axis] * (1.0f - t) + pose.p[axis] * t;
+        rotation = Slerp(m_PreviousRotation, pose.q, t);
+    }
+    else if (m_Interpolate == 2)
+    {
+        const Vector3f v = m_Actor->GetLinearVelocity();
+        const Vector3f w = m_Actor->GetAngularVelocity();
+        position = Vector3f(pose.p.x + v.x * elapsed, pose.p.y + v.y * elapsed, pose.p.z + v.z * elapsed);
+        rotation = pose.q;
+        const float speed = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+        if (speed > 0.00001f)
+        {
+            const float half = speed * elapsed * 0.5f;
+            const float s = std::sin(half) / speed;
+            Quaternionf q(w.x * s, w.y * s, w.z * s, std::cos(half));
+            const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+            q = length < 0.00001f ? Quaternionf() : Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+            rotation = q * pose.q;
+        }
+    }
+    else
+        return;
+    transform->SetPositionAndRotation(position, rotation);
+    m_WrittenPosition = transform->GetPosition();
+    m_WrittenRotation = transform->GetRotation();
 }
 
 void Rigidbody::WriteBackPose()

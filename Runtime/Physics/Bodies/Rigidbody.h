@@ -76,6 +76,16 @@ public:
     /// body's mass (an explicit tensor is kept).
     void UpdateMassDistribution();
 
+    /// 0 none, 1 interpolate, 2 extrapolate.
+    void SetInterpolation(uint8_t mode) { m_Interpolate = mode; }
+    /// Before a step: the skip-once flag clears and an interpolating body keeps its pose.
+    void CapturePreviousPose();
+    /// Between steps: the Transform drawn at t (0-1) of the way from the previous pose to the
+    /// simulated one, or `elapsed` seconds ahead of it; nothing while asleep or after a teleport.
+    void DrawBetweenSteps(float t, float elapsed);
+    /// The Transform gets the kit pose (the pre-update before scripts run).
+    void RestoreSimulatedPose();
+
     /// The Transform's pose onto the kit body.
     void TeleportToTransform();
     /// The kit body's pose onto the Transform, after a step.
@@ -99,6 +109,9 @@ private:
     bool m_DetectCollisions = true;
     Vector3f m_WrittenPosition;
     Quaternionf m_WrittenRotation;
+    Vector3f m_PreviousPosition;
+    Quaternionf m_PreviousRotation;
+    bool m_SkipInterpolationOnce = true;
 };
 
 /// The GameObject's own active rigid body, else the nearest ancestor's; never `ignored`.

@@ -391,9 +391,9 @@ void PhysicsManager::Simulate(float step)
         return;
     if (scene->GetNbDynamicBodies() == 0)
         return;
-    // Transform edits since the last step reach the kit bodies.
+    SyncTransforms();
     for (Rigidbody* body : m_Bodies)
-        body->TeleportToTransform();
+        body->CapturePreviousPose();
     m_InSimulation = true;
     const TimeManager* time = GetTimeManager();
     m_LastSimulationTime = time != nullptr ? time->GetFixedClock().time : 0.0;
@@ -457,4 +457,45 @@ void PhysicsManager::RemoveBody(Rigidbody& body)
     auto found = std::find(m_Bodies.begin(), m_Bodies.end(), &body);
     if (found != m_Bodies.end())
         EraseArrayElement(m_Bodies, static_cast<size_t>(found - m_Bodies.begin()));
+}
+
+void PhysicsManager::SyncTransforms()
+{
+    for (Rigidbody* body : m_Bodies)
+        body->TeleportToTransform();
+}
+
+void PhysicsManager::PreUpdate()
+{
+    SyncTransforms();
+    for (Rigidbody* body : m_Bodies)
+        body->RestoreSimulatedPose();
+}
+
+void PhysicsManager::PostUpdate()
+{
+    const TimeManager* time = GetTimeManager();
+    PostUpdateAt(time != nullptr ? time->GetCurTime() : m_LastSimulationTime);
+}
+
+void PhysicsManager::PostUpdateAt(double now)
+{
+    SyncTransforms();
+    const float elapsed = static_cast<float>(now - m_LastSimulationTime);
+    const float t = m_LastSimulationStep > 0.0f ? std::clamp(elapsed / m_LastSimulationStep, 0.0f, 1.0f) : 1.0f;
+    struct DepthEntry
+    {
+        int32_t depth;
+        Rigidbody* body;
+    };
+    dynamic_array<DepthEntry> order(kMemTempAlloc);
+    for (Rigidbody* body : m_Bodies)
+    {
+        const GameObject* gameObject = body->GetGameObjectPtr();
+        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        order.push_back({transform != nullptr ? transform->GetDepth() : 0, body});
+    }
+    std::sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
+    for (const DepthEntry& entry : order)
+        entry.body->DrawBetweenSteps(t, elapsed);
 }

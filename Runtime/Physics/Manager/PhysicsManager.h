@@ -92,6 +92,14 @@ public:
     /// (0 too); a call from a physics callback warns and does nothing. The deferred messages are
     /// printed first; a scene without a moving body stops there.
     void Simulate(float step);
+    /// Pushes Transform edits of the bodies to the kit.
+    void SyncTransforms();
+    /// Before the frame's fixed steps: interpolated bodies are put back where the kit has them.
+    void PreUpdate();
+    /// After the fixed steps: interpolated and extrapolated bodies are drawn between steps.
+    void PostUpdate();
+    /// PostUpdate at the time `now` (seconds of the time manager's current clock).
+    void PostUpdateAt(double now);
     /// Links the record at the front of the deferred list (unlinking it first).
     void QueueDeferredMessage(DeferredPhysicsMessage& record);
     void UnlinkDeferredMessage(DeferredPhysicsMessage& record);

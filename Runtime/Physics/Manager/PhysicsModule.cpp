@@ -11,6 +11,9 @@
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModuleState.h"
 #include "Runtime/Physics/Manager/PhysicsScene.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 namespace
@@ -41,6 +44,36 @@ PhysicsErrorCallback s_PhysicsErrorCallback;
 // The list is run by the scene clean-up once a single-mode load has destroyed the previous
 // scenes' objects. ("sceneObjectsUnloading" is run by nothing, and "sceneUnloaded" runs per
 // scene while its managers still exist, so neither would find the kit scene emptied.)
+constexpr int32_t kPhysicsPreUpdateEntry = 34;
+constexpr int32_t kPhysicsFixedUpdateEntry = 46;
+constexpr int32_t kPhysicsPostUpdateEntry = 53;
+
+void PhysicsPreUpdate()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    const TimeManager* time = GetTimeManager();
+    if (manager != nullptr && time != nullptr && time->IsFixedStepDue() && IsWorldPlayingThisFrame())
+        manager->PreUpdate();
+}
+
+void PhysicsFixedUpdate()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    const TimeManager* time = GetTimeManager();
+    if (manager == nullptr)
+        return;
+    if (!IsWorldPlayingThisFrame())
+        manager->SyncTransforms();
+    else if (manager->GetAutoSimulation() && time != nullptr)
+        manager->Simulate(time->GetFixedDeltaTime());
+}
+
+void PhysicsPostUpdate()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists(); manager != nullptr && IsWorldPlayingThisFrame())
+        manager->PostUpdate();
+}
+
 void RecreatePhysicsSceneAfterUnload()
 {
     RecreatePhysicsSceneIfEmpty();
@@ -97,6 +130,9 @@ void InitializePhysics()
         CreatePhysicsScene(false, true);
     }
 
+    SetPlayerLoopEntry(kPhysicsPreUpdateEntry, &PhysicsPreUpdate);
+    SetPlayerLoopEntry(kPhysicsFixedUpdateEntry, &PhysicsFixedUpdate);
+    SetPlayerLoopEntry(kPhysicsPostUpdateEntry, &PhysicsPostUpdate);
     if (!s_PhysicsModule.sceneCallbackRegistered)
         s_PhysicsModule.sceneCallbackRegistered = GetCallbackRegistry().objectsDestroyed.Register(&RecreatePhysicsSceneAfterUnload);
     s_PhysicsModule.initialized = true;
@@ -105,6 +141,9 @@ void InitializePhysics()
 void CleanupPhysics()
 {
     s_PhysicsModule.initialized = false;
+    SetPlayerLoopEntry(kPhysicsPreUpdateEntry, nullptr);
+    SetPlayerLoopEntry(kPhysicsFixedUpdateEntry, nullptr);
+    SetPlayerLoopEntry(kPhysicsPostUpdateEntry, nullptr);
     if (s_PhysicsModule.sceneCallbackRegistered)
     {
         GetCallbackRegistry().objectsDestroyed.Unregister(&RecreatePhysicsSceneAfterUnload);

@@ -140,3 +140,38 @@ TEST_F(RigidbodyTest, VersionOneFreezeRotationReadsAsAllThreeRotationBits)
     EXPECT_EQ(body->GetConstraints(), 112);
 }
 } // namespace
+
+namespace
+{
+TEST_F(RigidbodyTest, BetweenStepsABodyIsDrawnInterpolatedOrExtrapolated)
+{
+    GameObject& falling = Make("falling", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
+    Rigidbody* interpolated = Get<Rigidbody>(falling);
+    interpolated->SetInterpolation(1);
+    GameObject& sliding = Make("sliding", {"SphereCollider", "Rigidbody"}, Vector3f(5.0f, 10.0f, 0.0f));
+    Rigidbody* extrapolated = Get<Rigidbody>(sliding);
+    extrapolated->SetInterpolation(2);
+    Get<Rigidbody>(sliding)->GetActor()->SetFlag(kKitBodyDisableGravity, true);
+    extrapolated->SetVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    m_Manager->Simulate(0.02f);
+    m_Manager->Simulate(0.02f);
+    const double last = m_Manager->GetLastSimulationTime();
+    const float before = interpolated->GetActor()->GetGlobalPose().p.y;
+    const float previousVelocity = interpolated->GetVelocity().y;
+    const float previous = before - previousVelocity * 0.02f;
+    m_Manager->PostUpdateAt(last + 0.01);
+    EXPECT_NEAR(falling.GetTransform()->GetPosition().y, (previous + before) * 0.5f, 1e-5f);
+    const float simulatedX = extrapolated->GetActor()->GetGlobalPose().p.x;
+    EXPECT_NEAR(sliding.GetTransform()->GetPosition().x, simulatedX + 0.01f, 1e-5f);
+}
+
+TEST_F(RigidbodyTest, ANonPositiveStepWarnsAndMovesNothing)
+{
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
+    LogCapture capture;
+    m_Manager->Simulate(0.0f);
+    m_Manager->Simulate(-1.0f);
+    EXPECT_EQ(capture.CountContaining("Physics.Simulate(...) was called with a negative time."), 2u);
+    EXPECT_EQ(ball.GetTransform()->GetPosition().y, 10.0f);
+}
+} // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -26,6 +27,12 @@ public:
     uint32_t GetMessageInterestMask() const override
     {
         return (1u << g_OnCollisionEnterMessage.m_Index) | (1u << g_OnCollisionExitMessage.m_Index);
+    }
+    /// Set: the first collision message steps the physics again, from inside the callback.
+    static bool& StepFromCallback()
+    {
+        static bool step = false;
+        return step;
     }
     static std::vector<std::string>& Heard()
     {
@@ -49,7 +56,14 @@ void RecordPhysicsMessage(Object* receiver, int32_t messageIndex, MessageData* d
             text += std::string(" ") + message->m_Name + " " + data->GetValue<Collider*>()->GetGameObjectPtr()->GetName();
     for (const MessageDescriptor* message : kCollisionMessages)
         if (message->m_Index == messageIndex)
+        {
             text += std::string(" ") + message->m_Name + " flip " + std::to_string(data->GetValue<CollisionRecord*>()->flip);
+            if (PhysicsMessageRecorder::StepFromCallback())
+            {
+                PhysicsMessageRecorder::StepFromCallback() = false;
+                GetPhysicsManagerIfExists()->Simulate(0.02f);
+            }
+        }
     if (text != gameObject->GetName())
         PhysicsMessageRecorder::Heard().push_back(text);
 }
@@ -68,6 +82,7 @@ protected:
             table.RegisterHandler(*PhysicsMessageRecorder::GetClassTypeRecord(), *message, &RecordPhysicsMessage, nullptr);
         table.Build();
         PhysicsMessageRecorder::Heard().clear();
+        PhysicsMessageRecorder::StepFromCallback() = false;
     }
     void TearDown() override
     {
@@ -112,5 +127,20 @@ TEST_F(PhysicsReportsTest, AColliderDisabledWhileInsideATriggerSendsNoExit)
     for (int i = 0; i < 3; ++i)
         m_Manager->Simulate(0.02f);
     EXPECT_EQ(PhysicsMessageRecorder::Heard().size(), 2u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysicsReportsTest, SteppingFromACollisionCallbackIsRefusedWithAWarning)
+{
+    MakeGameObject("ground", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
+    MakeGameObject("ball", {"PhysicsMessageRecorder", "SphereCollider", "Rigidbody"}, Vector3f(0.0f, 0.6f, 0.0f));
+    PhysicsMessageRecorder::StepFromCallback() = true;
+    LogCapture capture;
+    for (int i = 0; i < 20; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_FALSE(PhysicsMessageRecorder::StepFromCallback());
+    EXPECT_EQ(capture.CountContaining("Physics.Simulate(...) was called from a physics callback."), 1u);
 }
 } // namespace
