@@ -1,9 +1,11 @@
 #include "Runtime/Physics/Colliders/Collider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -68,7 +70,7 @@ uint32_t ContactReportPairFlags(uint32_t supportedMessages)
     return 0;
 }
 
-Collider::Collider(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode)
+Collider::Collider(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode), m_IgnoreList(kMemPhysics)
 {
     const PhysicsManager* manager = GetPhysicsManagerIfExists();
     m_ContactOffset = manager != nullptr ? manager->GetDefaultContactOffset() : 0.0f;
@@ -127,6 +129,16 @@ void Collider::Deactivate(int32_t deactivationMode)
 
 void Collider::ReleaseBeforeDestroy()
 {
+    // The relation is dissolved on both sides, and the others' pairs are filtered again.
+    for (Collider* other : m_IgnoreList)
+    {
+        auto found = std::lower_bound(other->m_IgnoreList.begin(), other->m_IgnoreList.end(), this);
+        if (found != other->m_IgnoreList.end() && *found == this)
+            EraseArrayElement(other->m_IgnoreList, static_cast<size_t>(found - other->m_IgnoreList.begin()));
+        if (other->m_Shape != nullptr)
+            other->m_Shape->SetSimulationFilterData(other->m_Shape->GetSimulationFilterData());
+    }
+    m_IgnoreList.clear();
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemoveTriggerPairsOfCollider(*this);
     DestroyShape();
@@ -218,6 +230,29 @@ KitMaterial* Collider::ResolveKitMaterial() const
         }
     }
     return GetKitDefaultMaterial();
+}
+
+bool Collider::IsIgnoring(const Collider* other) const
+{
+    return std::binary_search(m_IgnoreList.begin(), m_IgnoreList.end(), other);
+}
+
+void Collider::IgnoreCollision(Collider& other, bool ignore)
+{
+    if (&other == this)
+        return;
+    if (m_Shape != nullptr)
+        m_Shape->SetSimulationFilterData(m_Shape->GetSimulationFilterData());
+    auto found = std::lower_bound(m_IgnoreList.begin(), m_IgnoreList.end(), &other);
+    const bool present = found != m_IgnoreList.end() && *found == &other;
+    if (ignore && !present)
+    {
+        const size_t index = static_cast<size_t>(found - m_IgnoreList.begin());
+        m_IgnoreList.push_back(&other);
+        MoveArrayElement(m_IgnoreList, m_IgnoreList.size() - 1, index);
+    }
+    else if (!ignore && present)
+        EraseArrayElement(m_IgnoreList, static_cast<size_t>(found - m_IgnoreList.begin()));
 }
 
 uint8_t Collider::ApplyTriggerRule(uint8_t flags) const

@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Physics/Kit/KitTypes.h"
@@ -75,6 +76,12 @@ public:
     /// The point of the world bounds nearest to `position` and its squared distance.
     void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& squaredDistance) const;
 
+    /// Whether this collider never touches `other` (the sorted ignore list).
+    bool IsIgnoring(const Collider* other) const;
+    /// Adds or removes `other` in this collider's list and has the kit filter the shape's pairs
+    /// again. PhysicsManager::IgnoreCollision keeps the relation symmetric.
+    void IgnoreCollision(Collider& other, bool ignore);
+
     /// The shape's simulation filter record as the collider builds it: layer, report flags, its
     /// address and the actor kind.
     KitFilterData BuildSimulationFilterData() const;
@@ -99,6 +106,8 @@ protected:
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     float m_ContactOffset = 0.0f;
+    /// Sorted by address; never this collider, each at most once.
+    dynamic_array<Collider*> m_IgnoreList;
 
 private:
     KitMaterial* ResolveKitMaterial() const;

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
@@ -498,4 +499,19 @@ void PhysicsManager::PostUpdateAt(double now)
     std::sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
     for (const DepthEntry& entry : order)
         entry.body->DrawBetweenSteps(t, elapsed);
+}
+
+void PhysicsManager::IgnoreCollision(Collider& collider1, Collider& collider2, bool ignore)
+{
+    if (collider1.IsIgnoring(&collider2) == ignore)
+        return;
+    collider1.IgnoreCollision(collider2, ignore);
+    collider2.IgnoreCollision(collider1, ignore);
+}
+
+bool PhysicsManager::GetIgnoreCollision(const KitFilterData& data1, const KitFilterData& data2)
+{
+    const Collider* first = reinterpret_cast<const Collider*>(static_cast<uintptr_t>((static_cast<uint64_t>(data1.word3) << 32) | data1.word1));
+    const Collider* second = reinterpret_cast<const Collider*>(static_cast<uintptr_t>((static_cast<uint64_t>(data2.word3) << 32) | data2.word1));
+    return first != nullptr && second != nullptr && first->IsIgnoring(second);
 }

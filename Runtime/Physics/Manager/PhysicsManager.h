@@ -11,6 +11,7 @@
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Physics/Kit/KitReports.h"
+#include "Runtime/Physics/Kit/KitTypes.h"
 #include "Runtime/Physics/Manager/DeferredPhysicsMessage.h"
 #include "Runtime/Physics/Manager/PhysicsReports.h"
 #include "Runtime/Physics/Manager/SimulationCompletionTask.h"
@@ -124,6 +125,11 @@ public:
     /// Empties both maps and their pending erasures.
     void ClearTriggerPairs();
     const PhysicsReports& GetReports() const { return m_Reports; }
+
+    /// Both colliders ignore each other (or stop), when the first's state differs.
+    void IgnoreCollision(Collider& collider1, Collider& collider2, bool ignore);
+    /// The colliders the two filter records name (words 1 and 3); false when either is none.
+    static bool GetIgnoreCollision(const KitFilterData& data1, const KitFilterData& data2);
 
     bool GetReportKitErrors() const { return m_ReportKitErrors; }
     void SetReportKitErrors(bool on) { m_ReportKitErrors = on; }

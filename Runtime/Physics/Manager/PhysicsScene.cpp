@@ -110,6 +110,8 @@ KitFilterResult LayerCollisionFilterShader(uint32_t attributes0, const KitFilter
         return kKitFilterSuppress;
     if (((data0.word2 | data1.word2) & 0x10) != 0)
         return kKitFilterSuppress;
+    if (PhysicsManager::GetIgnoreCollision(data0, data1))
+        return kKitFilterSuppress;
     uint16_t flags = static_cast<uint16_t>((data0.word0 >> 8) | (data1.word0 >> 8));
     flags |= ((attributes0 | attributes1) & kKitFilterAttributeTrigger) != 0 ? 0x414 : 0x401;
     const uint32_t ccd = ((data0.word2 & 0xFFF3) & ((data1.word2 & 0xFFFF) >> 2)) |

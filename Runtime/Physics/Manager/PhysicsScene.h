@@ -21,7 +21,8 @@ KitMaterial* GetKitDefaultMaterial();
 /// Sets the first material to friction 0.6, 0.6 and restitution 0.
 void ResetKitDefaultMaterial();
 
-/// The pair filter: suppresses pairs whose layers do not collide or whose word 2 has bit 4 (16),
+/// The pair filter: suppresses pairs whose layers do not collide, whose first collider ignores the
+/// second (the filter records name them) or whose word 2 has bit 4 (16),
 /// keeps the others with the OR of both shapes' requested report flags and 0x414 (a trigger is in
 /// the pair) or 0x401, plus 0x801 when one shape's continuous-detection bits meet the other's kind.
 KitFilterResult LayerCollisionFilterShader(uint32_t attributes0, const KitFilterData& data0, uint32_t attributes1,

@@ -199,3 +199,26 @@ TEST_F(ColliderTest, OldBoxDataStoresTheHalfSize)
     EXPECT_EQ(box->GetSize().z, 1.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ColliderTest, IgnoredCollidersNeverPairAndForgetEachOtherWhenOneGoes)
+{
+    GameObject& ground = MakeGameObject("ground", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
+    GameObject& ghost = MakeGameObject("ghost", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 0.6f, 0.0f));
+    BoxCollider* floor = Get<BoxCollider>(ground);
+    SphereCollider* sphere = Get<SphereCollider>(ghost);
+    m_Manager->IgnoreCollision(*sphere, *floor, true);
+    EXPECT_TRUE(sphere->IsIgnoring(floor));
+    EXPECT_TRUE(floor->IsIgnoring(sphere));
+    for (int i = 0; i < 30; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_LT(ghost.GetTransform()->GetPosition().y, 0.0f);
+    // Disabling keeps the relation; destroying one side dissolves it.
+    sphere->SetEnabled(false);
+    sphere->SetEnabled(true);
+    EXPECT_TRUE(sphere->IsIgnoring(floor));
+    DestroyObject(sphere);
+    EXPECT_FALSE(floor->IsIgnoring(sphere));
+}
+} // namespace
