@@ -8,6 +8,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
@@ -292,6 +293,10 @@ void Rigidbody::OnSupportedMessagesChanged(uint32_t mask)
 {
     if (m_Actor == nullptr)
         return;
+    const MessageDescriptor& stay = g_OnTriggerStayMessage;
+    if (stay.IsInterestTracked() && stay.m_Index >= 0 && stay.m_Index < 32 && (mask & (1u << stay.m_Index)) != 0)
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->PromoteTriggerPairsOfBody(*this);
     for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
     {
         KitShape* shape = m_Actor->GetShape(i);

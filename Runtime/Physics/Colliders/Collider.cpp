@@ -149,6 +149,9 @@ void Collider::OnSupportedMessagesChanged(uint32_t mask)
 {
     if (m_Shape == nullptr || m_Shape->GetActor() == nullptr || m_Shape->GetActor()->userData != nullptr)
         return;
+    if (MaskHasMessage(mask, g_OnTriggerStayMessage))
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->PromoteTriggerPairsOfCollider(*this);
     KitFilterData data = m_Shape->GetSimulationFilterData();
     data.word0 = (data.word0 & 0xFF) | (ContactReportPairFlags(mask) << 8);
     m_Shape->SetSimulationFilterData(data);

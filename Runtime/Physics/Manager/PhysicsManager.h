@@ -122,6 +122,10 @@ public:
     void EraseFlaggedTriggerPairs();
     /// Flags every pair of the collider (in both maps) for erasure: it sends no exit.
     void RemoveTriggerPairsOfCollider(const Collider& collider);
+    /// Copies the collider's pairs (or those of colliders on the body) into the map whose pairs
+    /// hear "OnTriggerStay", when a component that answers it appears.
+    void PromoteTriggerPairsOfCollider(const Collider& collider);
+    void PromoteTriggerPairsOfBody(const Rigidbody& body);
     /// Empties both maps and their pending erasures.
     void ClearTriggerPairs();
     const PhysicsReports& GetReports() const { return m_Reports; }

@@ -232,6 +232,32 @@ void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider& collider)
     }
 }
 
+void PhysicsManager::PromoteTriggerPairsOfCollider(const Collider& collider)
+{
+    for (const auto& [key, entry] : m_Reports.pairs)
+    {
+        if (entry.pendingErase || (entry.trigger != &collider && entry.other != &collider))
+            continue;
+        TriggerPairEntry& promoted = m_Reports.stayPairs[key];
+        promoted.pendingErase = false;
+        promoted.trigger = entry.trigger;
+        promoted.other = entry.other;
+    }
+}
+
+void PhysicsManager::PromoteTriggerPairsOfBody(const Rigidbody& body)
+{
+    for (const auto& [key, entry] : m_Reports.pairs)
+    {
+        if (entry.pendingErase || (entry.trigger->GetRigidbody() != &body && entry.other->GetRigidbody() != &body))
+            continue;
+        TriggerPairEntry& promoted = m_Reports.stayPairs[key];
+        promoted.pendingErase = false;
+        promoted.trigger = entry.trigger;
+        promoted.other = entry.other;
+    }
+}
+
 void PhysicsManager::ClearTriggerPairs()
 {
     m_Reports.stayPairs.clear();

@@ -42,10 +42,25 @@ public:
 };
 QUELT_IMPLEMENT_OBJECT_CLASS(PhysicsMessageRecorder, 1740213701, false)
 
+/// Answers "OnTriggerStay" only.
+class PhysicsStayRecorder : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(PhysicsStayRecorder, Component)
+public:
+    PhysicsStayRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    uint32_t GetMessageInterestMask() const override { return 1u << g_OnTriggerStayMessage.m_Index; }
+};
+QUELT_IMPLEMENT_OBJECT_CLASS(PhysicsStayRecorder, 1740213702, false)
+
 namespace
 {
 const MessageDescriptor* const kTriggerMessages[] = {&g_OnTriggerEnterMessage, &g_OnTriggerExitMessage};
 const MessageDescriptor* const kCollisionMessages[] = {&g_OnCollisionEnterMessage, &g_OnCollisionExitMessage};
+
+void RecordStay(Object* receiver, int32_t, MessageData*)
+{
+    PhysicsMessageRecorder::Heard().push_back(std::string(static_cast<Component*>(receiver)->GetGameObjectPtr()->GetName()) + " stay");
+}
 
 void RecordPhysicsMessage(Object* receiver, int32_t messageIndex, MessageData* data)
 {
@@ -80,6 +95,7 @@ protected:
             table.RegisterHandler(*PhysicsMessageRecorder::GetClassTypeRecord(), *message, &RecordPhysicsMessage, nullptr);
         for (const MessageDescriptor* message : kCollisionMessages)
             table.RegisterHandler(*PhysicsMessageRecorder::GetClassTypeRecord(), *message, &RecordPhysicsMessage, nullptr);
+        table.RegisterHandler(*PhysicsStayRecorder::GetClassTypeRecord(), g_OnTriggerStayMessage, &RecordStay, nullptr);
         table.Build();
         PhysicsMessageRecorder::Heard().clear();
         PhysicsMessageRecorder::StepFromCallback() = false;
@@ -142,5 +158,26 @@ TEST_F(PhysicsReportsTest, SteppingFromACollisionCallbackIsRefusedWithAWarning)
         m_Manager->Simulate(0.02f);
     EXPECT_FALSE(PhysicsMessageRecorder::StepFromCallback());
     EXPECT_EQ(capture.CountContaining("Physics.Simulate(...) was called from a physics callback."), 1u);
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysicsReportsTest, TriggerStayIsSentOnlyOnceAComponentAnswersIt)
+{
+    GameObject& slab = MakeGameObject("slab", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(), Vector3f(4.0f, 4.0f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 1.0f, 0.0f));
+    Get<Rigidbody>(ball)->GetActor()->SetFlag(kKitBodyDisableGravity, true);
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Simulate(0.02f);
+    const size_t before = PhysicsMessageRecorder::Heard().size();
+    EXPECT_EQ(before, 1u);
+    ball.AddComponentByName("PhysicsStayRecorder", nullptr);
+    for (int i = 0; i < 2; ++i)
+        m_Manager->Simulate(0.02f);
+    const std::vector<std::string>& heard = PhysicsMessageRecorder::Heard();
+    ASSERT_EQ(heard.size(), before + 2);
+    EXPECT_EQ(heard.back(), "ball stay");
 }
 } // namespace
