@@ -65,6 +65,12 @@ void KitMaterial::Release()
     m_Physics.ReleaseMaterial(this);
 }
 
+void KitMaterial::RemoveShapeReference()
+{
+    if (m_ShapeReferences > 0 && --m_ShapeReferences == 0 && m_Released)
+        m_Physics.FreeReleasedMaterial(this);
+}
+
 float KitMaterial::Combine(float a, KitCombineMode modeA, float b, KitCombineMode modeB)
 {
     // Two shapes asking for different modes: nothing says which wins, so the layer takes the larger

@@ -33,7 +33,7 @@ public:
     void SetRestitutionCombineMode(KitCombineMode mode);
 
     /// Takes the material out of the physics object's list and frees it; shapes that still use it
-    /// fall back to the first material.
+    /// fall back to the first material, and it is freed when the last of them goes.
     void Release();
     bool IsReleased() const { return m_Released; }
 
@@ -52,6 +52,11 @@ private:
     float m_Restitution;
     KitCombineMode m_FrictionCombine = kKitCombineAverage;
     KitCombineMode m_RestitutionCombine = kKitCombineAverage;
+    friend class KitShape;
+    void AddShapeReference() { ++m_ShapeReferences; }
+    void RemoveShapeReference();
+
     bool m_Released = false;
     KitMaterial* m_NextReleased = nullptr;
+    uint32_t m_ShapeReferences = 0;
 };

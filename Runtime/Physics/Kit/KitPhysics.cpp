@@ -162,9 +162,30 @@ void KitPhysics::ReleaseMaterial(KitMaterial* material)
             m_Materials[j - 1] = m_Materials[j];
         --m_MaterialCount;
         material->m_Released = true;
+        if (material->m_ShapeReferences == 0)
+        {
+            material->~KitMaterial();
+            FreeMemory(material, kMemPhysics);
+            return;
+        }
         material->m_NextReleased = m_ReleasedMaterials;
         m_ReleasedMaterials = material;
         return;
+    }
+}
+
+void KitPhysics::FreeReleasedMaterial(KitMaterial* material)
+{
+    MutexAutoLock lock(KitLock());
+    for (KitMaterial** link = &m_ReleasedMaterials; *link != nullptr; link = &(*link)->m_NextReleased)
+    {
+        if (*link == material)
+        {
+            *link = material->m_NextReleased;
+            material->~KitMaterial();
+            FreeMemory(material, kMemPhysics);
+            return;
+        }
     }
 }
 

@@ -71,6 +71,8 @@ private:
     KitPhysics(const KitToleranceScale& scale, KitErrorCallback* errors) : m_Scale(scale), m_Errors(errors) {}
     ~KitPhysics() = default;
     void ReleaseMaterial(KitMaterial* material);
+    /// Frees a released material that no shape names any more.
+    void FreeReleasedMaterial(KitMaterial* material);
     /// Kit objects live under "Physics"; their constructors are private to the layer.
     template<typename T, typename... Arguments>
     static T* NewObject(Arguments&&... arguments);
@@ -81,7 +83,7 @@ private:
     KitMaterial** m_Materials = nullptr;
     uint32_t m_MaterialCount = 0;
     uint32_t m_MaterialCapacity = 0;
-    /// Released materials stay readable (shapes may still name them) until the physics object goes.
+    /// Released materials that shapes still name: readable until the last such shape goes.
     KitMaterial* m_ReleasedMaterials = nullptr;
     uint32_t m_ShapeCount = 0;
     /// What an actor without shapes hands Bullet (the filter refuses its pairs).

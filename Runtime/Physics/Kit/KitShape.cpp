@@ -41,6 +41,7 @@ btCollisionShape* NewBulletShape(const KitGeometry& geometry)
 KitShape::KitShape(KitPhysics& physics, const KitGeometry& geometry, KitMaterial& material, uint8_t flags)
     : m_Physics(physics), m_Geometry(geometry), m_Material(&material), m_Flags(flags)
 {
+    material.AddShapeReference();
     if (!IsValidKitGeometry(geometry))
     {
         physics.ReportError(kKitErrorInvalidParameter, "KitPhysics::CreateShape: the geometry is not valid", __FILE__, __LINE__);
@@ -52,6 +53,16 @@ KitShape::KitShape(KitPhysics& physics, const KitGeometry& geometry, KitMaterial
 KitShape::~KitShape()
 {
     delete m_BulletShape;
+    m_Material->RemoveShapeReference();
+}
+
+void KitShape::SetMaterial(KitMaterial& material)
+{
+    MutexAutoLock lock(KitLock());
+    material.AddShapeReference();
+    KitMaterial* old = m_Material;
+    m_Material = &material;
+    old->RemoveShapeReference();
 }
 
 void KitShape::Destroy()

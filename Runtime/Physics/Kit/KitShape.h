@@ -41,7 +41,7 @@ public:
 
     /// The shape's material; the physics object's first material when its own was released.
     KitMaterial* GetMaterial() const;
-    void SetMaterial(KitMaterial& material) { m_Material = &material; }
+    void SetMaterial(KitMaterial& material);
 
     KitActor* GetActor() const { return m_Actor; }
     /// World bounds of the geometry at the actor's pose, grown by `inflation` around their centre.

@@ -429,3 +429,25 @@ TEST(KitMaterial, TheLargerCombineModeDecides)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(KitSceneTest, AReleasedMaterialLastsAsLongAsAShapeNamesIt)
+{
+    KitMaterial* ice = Material(0.1f, 0.05f, 0.0f, kKitCombineMin, kKitCombineAverage);
+    KitRigidDynamic* body = Body(KitGeometry::Sphere(0.5f), At(0.0f, 3.0f, 0.0f), ice);
+    const int64_t withMaterial = GetMemoryLabelLiveBytes(kMemPhysics);
+    ice->Release();
+    EXPECT_EQ(m_Physics->GetNbMaterials(), 1u);
+    // The shape falls back to the first material but the released one is still readable.
+    EXPECT_EQ(body->GetShape(0)->GetMaterial(), m_DefaultMaterial);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), withMaterial);
+    body->DetachShape(*body->GetShape(0));
+    EXPECT_LT(GetMemoryLabelLiveBytes(kMemPhysics), withMaterial);
+    // A material no shape names goes at once.
+    KitMaterial* unused = m_Physics->CreateMaterial(0.5f, 0.5f, 0.5f);
+    const int64_t withUnused = GetMemoryLabelLiveBytes(kMemPhysics);
+    unused->Release();
+    EXPECT_LT(GetMemoryLabelLiveBytes(kMemPhysics), withUnused);
+}
+} // namespace
