@@ -1,0 +1,168 @@
+// Physics settings, materials, rigid bodies and box and sphere colliders from untrusted bytes,
+// put on up to 16 GameObjects, activated and stepped 20 times on the real kit scene. Checked on
+// every input:
+// - every read is refused or yields objects that step with finite Transform poses;
+// - the layer matrix has 32 rows;
+// - "Physics" memory is back where it was once the scene and the kit are torn down.
+//
+// Input: byte 0 bit 0 picks the read (type-checked under the current layout, else binary); then
+// records of [kind] [length, 16-bit little-endian] [bytes]: kind % 5 is the class (0 the physics
+// manager, 1 a physic material, 2 a rigid body, 3 a box collider, 4 a sphere collider), kind / 8
+// % 16 the GameObject a component joins. A record of length 0 keeps the class's defaults.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTransfers.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/PhysicMaterial.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+
+namespace
+{
+constexpr int kPhysicsFuzzGameObjects = 16;
+constexpr int kPhysicsFuzzSteps = 20;
+
+struct PhysicsFuzzState
+{
+    PhysicsFuzzState() { FillGlobalManagerTableTypes(); }
+};
+
+template<class T>
+TypeTree& FuzzLayoutOf(const char* rootName)
+{
+    static TypeTree* layout = [rootName] {
+        TypeTree* tree = new TypeTree(kMemTempAlloc);
+        T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+        object->Reset();
+        TypeTreeBuildTransfer build;
+        build.Init(tree, 0, object, 256);
+        build.TransferRoot(*object, rootName);
+        DestroyObjectInstance(object);
+        return tree;
+    }();
+    return *layout;
+}
+
+// The object's fields from the bytes (the defaults for none); false when the reader refused them.
+template<class T>
+bool ReadPhysicsFuzzObject(T& object, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
+{
+    object.Reset();
+    if (size == 0)
+        return true;
+    if (typeChecked)
+        return ReadTypeCheckedFuzzRoot(FuzzLayoutOf<T>(rootName), object, rootName, data, size, 0);
+    return ReadFuzzRoot(object, rootName, data, size);
+}
+
+template<class T>
+void AddFuzzedComponent(GameObject*& gameObject, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
+{
+    T* component = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(component != nullptr, "a component to read into could not be made");
+    const bool read = ReadPhysicsFuzzObject(*component, rootName, typeChecked, data, size);
+    // A read reference may name any object: the component joins only its own GameObject.
+    component->SetGameObjectInternal(nullptr);
+    if (!read || (gameObject != nullptr && FindComponentOfType(*gameObject, *T::GetClassTypeRecord()) != nullptr))
+    {
+        DestroyObjectInstance(component);
+        return;
+    }
+    if (gameObject == nullptr)
+        gameObject = &CreateGameObject("fuzzed", {"Transform"});
+    component->CheckConsistency();
+    gameObject->AppendComponent(*component);
+}
+
+void CheckFinitePose(const GameObject& gameObject)
+{
+    const Transform* transform = gameObject.GetTransform();
+    const Vector3f p = transform->GetPosition();
+    const Quaternionf q = transform->GetRotation();
+    QUELT_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), "a stepped position is not finite");
+    QUELT_FUZZ_CHECK(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w),
+        "a stepped rotation is not finite");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzObjectState<PhysicsFuzzState>();
+    if (size == 0)
+        return 0;
+    const bool typeChecked = (data[0] & 1) != 0;
+    const int64_t physicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
+    InitializePhysics();
+    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
+        "the physics manager could not be installed");
+    manager->Reset();
+    GameObject* gameObjects[kPhysicsFuzzGameObjects] = {};
+    std::vector<PhysicMaterial*> materials;
+
+    size_t offset = 1;
+    while (offset + 3 <= size)
+    {
+        const uint8_t kind = data[offset];
+        const size_t length = data[offset + 1] | (static_cast<size_t>(data[offset + 2]) << 8);
+        offset += 3;
+        if (length > size - offset)
+            break;
+        const uint8_t* bytes = data + offset;
+        offset += length;
+        GameObject*& target = gameObjects[(kind / 8) % kPhysicsFuzzGameObjects];
+        switch (kind % 5)
+        {
+            case 0:
+                if (ReadPhysicsFuzzObject(*manager, "PhysicsManager", typeChecked, bytes, length))
+                    manager->ApplyLoadedState(0);
+                else
+                    manager->Reset();
+                break;
+            case 1:
+            {
+                PhysicMaterial* material = static_cast<PhysicMaterial*>(CreateObjectOfType(PhysicMaterial::GetClassTypeRecord()));
+                if (ReadPhysicsFuzzObject(*material, "PhysicMaterial", typeChecked, bytes, length))
+                {
+                    material->ApplyLoadedState(0);
+                    materials.push_back(material);
+                }
+                else
+                    DestroyObjectInstance(material);
+                break;
+            }
+            case 2: AddFuzzedComponent<Rigidbody>(target, "Rigidbody", typeChecked, bytes, length); break;
+            case 3: AddFuzzedComponent<BoxCollider>(target, "BoxCollider", typeChecked, bytes, length); break;
+            default: AddFuzzedComponent<SphereCollider>(target, "SphereCollider", typeChecked, bytes, length); break;
+        }
+    }
+    QUELT_FUZZ_CHECK(manager->GetLayerCollisionMatrix().size() == 32, "the layer matrix does not have 32 rows");
+
+    for (int step = 0; step < kPhysicsFuzzSteps; ++step)
+        manager->Simulate(0.02f);
+    for (GameObject* gameObject : gameObjects)
+        if (gameObject != nullptr)
+            CheckFinitePose(*gameObject);
+
+    for (GameObject* gameObject : gameObjects)
+        if (gameObject != nullptr)
+            DestroyGameObject(*gameObject);
+    for (PhysicMaterial* material : materials)
+        DestroyObjectInstance(material);
+    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+    DestroyObjectInstance(manager);
+    CleanupPhysics();
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics) == physicsBytes, "physics memory outlived the scene");
+    return 0;
+}
