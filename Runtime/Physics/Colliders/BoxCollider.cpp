@@ -20,11 +20,41 @@ constexpr float kSmallestHalfExtent = 1.1920929e-7f;
 constexpr const char* kNegativeBoxMessage =
     "BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely to "
     "give unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the convex MeshCollider.";
+constexpr const char* kStaticBatchMessage =
+    "BoxColliders created at Runtime does not work well with Statically Combined meshes.\nStatically Combined meshes cannot "
+    "be expected to have the same size as the original Mesh.\nPlease either add the BoxColliders in the Editor or avoid "
+    "setting the GameObject to Static.";
 } // namespace
 
 BoxCollider::BoxCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Collider(label, mode)
 {
     m_NegativeSizeWarning.message = kNegativeBoxMessage;
+    m_StaticBatchWarning.message = kStaticBatchMessage;
+}
+
+void BoxCollider::PostReset()
+{
+    Super::PostReset();
+    Vector3f centre, extent;
+    bool staticBatched = false;
+    if (GetRendererBounds(centre, extent, staticBatched))
+    {
+        SetSize(Vector3f(extent.x * 2.0f, extent.y * 2.0f, extent.z * 2.0f));
+        m_Center = centre;
+        UnlinkDeferredPhysicsMessage(m_StaticBatchWarning);
+        if (staticBatched && m_Shape != nullptr)
+        {
+            m_StaticBatchWarning.contextInstanceID = GetInstanceID();
+            QueueDeferredPhysicsMessage(m_StaticBatchWarning);
+        }
+    }
+    else
+    {
+        SetSize(Vector3f(1.0f, 1.0f, 1.0f));
+        m_Center = Vector3f();
+    }
+    if (m_Shape != nullptr)
+        PushActorPose();
 }
 
 BoxCollider::~BoxCollider() = default;
@@ -75,12 +105,14 @@ void BoxCollider::ApplyLoadedState(int32_t mode)
 void BoxCollider::ReleaseBeforeDestroy()
 {
     UnlinkDeferredPhysicsMessage(m_NegativeSizeWarning);
+    UnlinkDeferredPhysicsMessage(m_StaticBatchWarning);
     Super::ReleaseBeforeDestroy();
 }
 
 void BoxCollider::DestroyShape()
 {
     UnlinkDeferredPhysicsMessage(m_NegativeSizeWarning);
+    UnlinkDeferredPhysicsMessage(m_StaticBatchWarning);
     Super::DestroyShape();
 }
 

@@ -14,6 +14,9 @@ public:
 
     /// Size (1, 1, 1), centre (0, 0, 0).
     void Reset() override;
+    /// Fits the box to the renderer's bounds; without any, size (1, 1, 1) and centre (0, 0, 0).
+    void PostReset() override;
+    bool IsStaticBatchWarningQueued() const { return m_StaticBatchWarning.queued; }
     void ApplyLoadedState(int32_t mode) override;
     void ReleaseBeforeDestroy() override;
     void DestroyShape() override;
@@ -41,4 +44,5 @@ private:
     Vector3f m_Center;
     Vector3f m_Size = Vector3f(1.0f, 1.0f, 1.0f);
     DeferredPhysicsMessage m_NegativeSizeWarning;
+    DeferredPhysicsMessage m_StaticBatchWarning;
 };

@@ -15,7 +15,10 @@
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
@@ -370,6 +373,22 @@ void Collider::FinalizeCreate(const KitGeometry& geometry, const Rigidbody* igno
         body->UpdateMassDistribution();
     else
         scene->AddActor(*actor);
+}
+
+bool Collider::GetRendererBounds(Vector3f& centre, Vector3f& extent, bool& staticBatched) const
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Renderer* renderer = gameObject != nullptr ? static_cast<Renderer*>(FindComponentOfType(*gameObject, *Renderer::GetClassTypeRecord())) : nullptr;
+    if (renderer == nullptr)
+        return false;
+    const AABB& bounds = renderer->GetLocalAABB();
+    if (bounds.m_Extent.x == 0.0f && bounds.m_Extent.y == 0.0f && bounds.m_Extent.z == 0.0f)
+        return false;
+    // The renderer sits on the collider's own GameObject, so its local space is the collider's.
+    centre = bounds.m_Center;
+    extent = bounds.m_Extent;
+    staticBatched = renderer->IsStaticBatched();
+    return true;
 }
 
 void Collider::ReportNonFiniteTransform() const

@@ -100,6 +100,9 @@ protected:
     void RefreshGeometry();
     /// Reports the non-finite-transform error with the collider's hierarchy path.
     void ReportNonFiniteTransform() const;
+    /// The bounds of the GameObject's renderer in the GameObject's space; false without a renderer
+    /// or with empty bounds. `staticBatched` tells whether it draws from a combined static mesh.
+    bool GetRendererBounds(Vector3f& centre, Vector3f& extent, bool& staticBatched) const;
 
     int32_t m_Material = 0;
     KitShape* m_Shape = nullptr;

@@ -28,6 +28,25 @@ void SphereCollider::Reset()
     m_Center = Vector3f();
 }
 
+void SphereCollider::PostReset()
+{
+    Super::PostReset();
+    Vector3f centre, extent;
+    bool staticBatched = false;
+    if (GetRendererBounds(centre, extent, staticBatched))
+    {
+        SetRadius(std::fmax(extent.z, std::fmax(extent.y, extent.x)));
+        m_Center = centre;
+    }
+    else
+    {
+        SetRadius(0.5f);
+        m_Center = Vector3f();
+    }
+    if (m_Shape != nullptr)
+        PushActorPose();
+}
+
 template<class TransferFunction>
 void SphereCollider::Transfer(TransferFunction& transfer)
 {

@@ -13,6 +13,8 @@ public:
 
     /// Radius 0.5, centre (0, 0, 0).
     void Reset() override;
+    /// Fits the sphere to the renderer's bounds; without any, radius 0.5 and centre (0, 0, 0).
+    void PostReset() override;
     void ApplyLoadedState(int32_t mode) override;
 
     /// The Collider fields, then "m_Radius" and "m_Center"; version 2.

@@ -222,3 +222,25 @@ TEST_F(ColliderTest, IgnoredCollidersNeverPairAndForgetEachOtherWhenOneGoes)
     EXPECT_FALSE(floor->IsIgnoring(sphere));
 }
 } // namespace
+
+namespace
+{
+TEST_F(ColliderTest, FittingWithoutARendererGivesTheDefaultShapes)
+{
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    box->SetSize(Vector3f(3.0f, 3.0f, 3.0f));
+    box->SetCenter(Vector3f(1.0f, 0.0f, 0.0f));
+    box->PostReset();
+    EXPECT_EQ(box->GetSize().x, 1.0f);
+    EXPECT_EQ(box->GetCenter().x, 0.0f);
+    EXPECT_FLOAT_EQ(box->GetShape()->GetGeometry().halfExtents.y, 0.5f);
+    EXPECT_FALSE(box->IsStaticBatchWarningQueued());
+    SphereCollider* sphere = Make<SphereCollider>("SphereCollider");
+    sphere->SetRadius(4.0f);
+    sphere->SetCenter(Vector3f(0.0f, 2.0f, 0.0f));
+    sphere->PostReset();
+    EXPECT_EQ(sphere->GetRadius(), 0.5f);
+    EXPECT_EQ(sphere->GetCenter().y, 0.0f);
+    EXPECT_FLOAT_EQ(sphere->GetShape()->GetGeometry().radius, 0.5f);
+}
+} // namespace
