@@ -10,6 +10,7 @@
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModuleState.h"
+#include "Runtime/Physics/Manager/PhysicsQueryService.h"
 #include "Runtime/Physics/Manager/PhysicsScene.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -116,6 +117,8 @@ void InitializePhysics()
         RegisterPhysicsFieldRenames();
     }
 
+    CreatePhysicsQueryService();
+
     KitToleranceScale scale;
     scale.length = 1.0f;
     scale.mass = 1000.0f;
@@ -144,6 +147,7 @@ void CleanupPhysics()
     SetPlayerLoopEntry(kPhysicsPreUpdateEntry, nullptr);
     SetPlayerLoopEntry(kPhysicsFixedUpdateEntry, nullptr);
     SetPlayerLoopEntry(kPhysicsPostUpdateEntry, nullptr);
+    DestroyPhysicsQueryService();
     if (s_PhysicsModule.sceneCallbackRegistered)
     {
         GetCallbackRegistry().objectsDestroyed.Unregister(&RecreatePhysicsSceneAfterUnload);

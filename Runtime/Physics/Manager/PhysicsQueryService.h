@@ -1,0 +1,10 @@
+#pragma once
+// The physics query object other modules reach 3D physics through (particles, camera picking): a
+// closest-hit ray cast over the kit scene and the transform synchronisation. The slot is shared
+// with 2D physics: when the 2D module published its object first, its half is forwarded to it and
+// it gets the slot back at clean-up. Main thread.
+
+/// Publishes the object (physics start-up).
+void CreatePhysicsQueryService();
+/// Withdraws it and puts back what it replaced (physics shutdown).
+void DestroyPhysicsQueryService();
