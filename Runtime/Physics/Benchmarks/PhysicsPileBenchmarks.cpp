@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
@@ -130,13 +131,28 @@ struct BulletPile
     void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
 };
 
+// Allocations the stepping thread makes outside Bullet's own label.
+thread_local uint64_t t_PileAllocations = 0;
+void CountPileAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label != kMemPhysics)
+        ++t_PileAllocations;
+}
+
 template<class Pile>
 void BM_PileStep(benchmark::State& state)
 {
     Pile pile(static_cast<int>(state.range(0)));
+    // Warm-up: the pile's pair tables and report buffers reach their size.
+    for (int i = 0; i < 5; ++i)
+        pile.Step();
+    SetAllocationCountHook(&CountPileAllocation);
+    t_PileAllocations = 0;
     for (auto _ : state)
         pile.Step();
+    SetAllocationCountHook(nullptr);
     state.counters["boxes"] = static_cast<double>(state.range(0));
+    state.counters["allocs/step"] = static_cast<double>(t_PileAllocations) / static_cast<double>(state.iterations());
 }
 
 void BM_PhysicsPileStepThroughTheLayer(benchmark::State& state)
