@@ -427,7 +427,11 @@ void Rigidbody::TeleportToTransform()
     KitTransform pose;
     pose.p = position;
     pose.q = rotation;
-    m_Actor->SetGlobalPose(pose, true);
+    // A kinematic body in the scene moves there during the next step, pushing what it meets.
+    if (m_IsKinematic && m_Actor->GetScene() != nullptr)
+        m_Actor->SetKinematicTarget(pose);
+    else
+        m_Actor->SetGlobalPose(pose, true);
     m_WrittenPosition = position;
     m_WrittenRotation = rotation;
     m_SkipInterpolationOnce = !m_IsKinematic;

@@ -449,8 +449,14 @@ void UnlinkDeferredPhysicsMessage(DeferredPhysicsMessage& record)
 
 void PhysicsManager::AddBody(Rigidbody& body)
 {
-    if (std::find(m_Bodies.begin(), m_Bodies.end(), &body) == m_Bodies.end())
-        m_Bodies.push_back(&body);
+    if (std::find(m_Bodies.begin(), m_Bodies.end(), &body) != m_Bodies.end())
+        return;
+    m_Bodies.push_back(&body);
+    const GameObject* gameObject = body.GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    // Deeper bodies are written back with the depth-63 ones.
+    if (transform != nullptr && transform->GetDepth() > 62)
+        ReportError("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
 }
 
 void PhysicsManager::RemoveBody(Rigidbody& body)

@@ -175,3 +175,25 @@ TEST_F(RigidbodyTest, ANonPositiveStepWarnsAndMovesNothing)
     EXPECT_EQ(ball.GetTransform()->GetPosition().y, 10.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(RigidbodyTest, AParentBodyIsWrittenBackBeforeItsChildAndAKinematicBodyFollowsItsTransform)
+{
+    GameObject& parent = Make("parent", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
+    GameObject& child = Make("child", {"SphereCollider", "Rigidbody"}, Vector3f(3.0f, 10.0f, 0.0f));
+    ASSERT_TRUE(child.GetTransform()->SetParent(parent.GetTransform(), Transform::kWorldPositionStays));
+    Get<Rigidbody>(child)->GetActor()->SetFlag(kKitBodyDisableGravity, true);
+    for (int i = 0; i < 10; ++i)
+        m_Manager->Simulate(0.02f);
+    // The parent fell; the child, without gravity, kept its own simulated pose.
+    EXPECT_LT(parent.GetTransform()->GetPosition().y, 9.9f);
+    EXPECT_NEAR(child.GetTransform()->GetPosition().y, 10.0f, 1e-4f);
+
+    GameObject& mover = Make("mover", {"BoxCollider", "Rigidbody"}, Vector3f(20.0f, 0.0f, 0.0f));
+    Get<Rigidbody>(mover)->SetIsKinematic(true);
+    mover.GetTransform()->SetPosition(Vector3f(21.0f, 0.0f, 0.0f));
+    m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(Get<Rigidbody>(mover)->GetActor()->GetGlobalPose().p.x, 21.0f, 1e-5f);
+}
+} // namespace
