@@ -189,6 +189,8 @@ TEST_F(RigidbodyTest, AParentBodyIsWrittenBackBeforeItsChildAndAKinematicBodyFol
     // The parent fell; the child, without gravity, kept its own simulated pose.
     EXPECT_LT(parent.GetTransform()->GetPosition().y, 9.9f);
     EXPECT_NEAR(child.GetTransform()->GetPosition().y, 10.0f, 1e-4f);
+    // The fixture destroys each GameObject it made on its own.
+    ASSERT_TRUE(child.GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
 
     GameObject& mover = Make("mover", {"BoxCollider", "Rigidbody"}, Vector3f(20.0f, 0.0f, 0.0f));
     Get<Rigidbody>(mover)->SetIsKinematic(true);
