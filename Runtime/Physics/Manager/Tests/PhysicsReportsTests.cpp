@@ -15,6 +15,9 @@
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitReports.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsReports.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 
@@ -55,7 +58,7 @@ QUELT_IMPLEMENT_OBJECT_CLASS(PhysicsStayRecorder, 1740213702, false)
 namespace
 {
 const MessageDescriptor* const kTriggerMessages[] = {&g_OnTriggerEnterMessage, &g_OnTriggerExitMessage};
-const MessageDescriptor* const kCollisionMessages[] = {&g_OnCollisionEnterMessage, &g_OnCollisionExitMessage};
+const MessageDescriptor* const kCollisionMessages[] = {&g_OnCollisionEnterMessage, &g_OnCollisionExitMessage, &g_OnCollisionStayMessage};
 
 void RecordStay(Object* receiver, int32_t, MessageData*)
 {
@@ -179,5 +182,29 @@ TEST_F(PhysicsReportsTest, TriggerStayIsSentOnlyOnceAComponentAnswersIt)
     const std::vector<std::string>& heard = PhysicsMessageRecorder::Heard();
     ASSERT_EQ(heard.size(), before + 2);
     EXPECT_EQ(heard.back(), "ball stay");
+}
+} // namespace
+
+namespace
+{
+TEST_F(PhysicsReportsTest, ARecordOfEnterAndStaySendsEnterToBothSidesBeforeStay)
+{
+    GameObject& a = MakeGameObject("a", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& b = MakeGameObject("b", {"PhysicsMessageRecorder", "SphereCollider"}, Vector3f(5.0f, 0.0f, 0.0f));
+    KitShape* shapeA = Get<BoxCollider>(a)->GetShape();
+    KitShape* shapeB = Get<SphereCollider>(b)->GetShape();
+    KitContactPairHeader header;
+    header.actors[0] = shapeA->GetActor();
+    header.actors[1] = shapeB->GetActor();
+    KitContactPair pair;
+    pair.shapes[0] = shapeA;
+    pair.shapes[1] = shapeB;
+    pair.events = kKitEventTouchFound | kKitEventTouchPersists;
+    m_Manager->OnContact(header, &pair, 1);
+    m_Manager->ProcessCollisions();
+    const std::vector<std::string> expected = {"a OnCollisionEnter flip 0", "b OnCollisionEnter flip 1",
+        "a OnCollisionStay flip 0", "b OnCollisionStay flip 1"};
+    EXPECT_EQ(PhysicsMessageRecorder::Heard(), expected);
+    EXPECT_TRUE(m_Manager->GetReports().collisions.empty());
 }
 } // namespace
