@@ -322,6 +322,26 @@ void Rigidbody::SetMass(float mass)
         m_Actor->SetMass(m_Mass);
 }
 
+void Rigidbody::SetUseGravity(bool on)
+{
+    m_UseGravity = on;
+    ApplyGravityFlag();
+}
+
+void Rigidbody::SetDrag(float drag)
+{
+    m_Drag = std::isfinite(drag) && drag > 0.0f ? drag : 0.0f;
+    if (m_Actor != nullptr)
+        m_Actor->SetLinearDamping(m_Drag);
+}
+
+void Rigidbody::SetAngularDrag(float drag)
+{
+    m_AngularDrag = std::isfinite(drag) && drag > 0.0f ? drag : 0.0f;
+    if (m_Actor != nullptr)
+        m_Actor->SetAngularDamping(m_AngularDrag);
+}
+
 void Rigidbody::SetIsKinematic(bool on)
 {
     m_IsKinematic = on;

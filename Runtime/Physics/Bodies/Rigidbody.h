@@ -61,6 +61,12 @@ public:
     bool GetIsKinematic() const { return m_IsKinematic; }
     void SetIsKinematic(bool on);
     bool GetUseGravity() const { return m_UseGravity; }
+    void SetUseGravity(bool on);
+    float GetDrag() const { return m_Drag; }
+    float GetAngularDrag() const { return m_AngularDrag; }
+    /// Negative or non-finite values are stored as 0.
+    void SetDrag(float drag);
+    void SetAngularDrag(float drag);
     int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
     uint8_t GetInterpolation() const { return m_Interpolate; }
 
