@@ -1,0 +1,55 @@
+// The physics manager's step runs as a job on the job system: a pile of bodies steps to the same
+// bytes with 0, 1, 3 and 7 workers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+
+namespace
+{
+class RigidbodyWorkersConcurrency : public PhysicsModuleTest
+{
+protected:
+    std::vector<float> StepPile()
+    {
+        MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
+        std::vector<GameObject*> bodies;
+        for (int i = 0; i < 20; ++i)
+            bodies.push_back(&MakeGameObject("body", {"Rigidbody", i % 2 == 0 ? "BoxCollider" : "SphereCollider"},
+                Vector3f(0.2f * (i % 3), 0.6f + 1.1f * i, 0.1f * (i % 2))));
+        for (int step = 0; step < 120; ++step)
+            m_Manager->Simulate(0.02f);
+        std::vector<float> poses;
+        for (GameObject* body : bodies)
+        {
+            const Vector3f p = body->GetTransform()->GetPosition();
+            const Quaternionf q = body->GetTransform()->GetRotation();
+            poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return poses;
+    }
+};
+
+TEST_F(RigidbodyWorkersConcurrency, APileStepsToTheSameBytesOnAnyNumberOfWorkers)
+{
+    const std::vector<float> alone = StepPile();
+    for (const int32_t workers : {1, 3, 7})
+    {
+        SCOPED_TRACE(workers);
+        TearDown();
+        CreateJobQueue("Physics Test Jobs", "Physics Worker", workers);
+        SetUp();
+        const std::vector<float> shared = StepPile();
+        TearDown();
+        DestroyJobQueue();
+        SetUp();
+        ASSERT_EQ(shared.size(), alone.size());
+        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
+    }
+}
+} // namespace
