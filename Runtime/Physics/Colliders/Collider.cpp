@@ -14,6 +14,8 @@
 #include "Runtime/Objects/GameObject/ObjectText.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -112,6 +114,7 @@ void Collider::ApplyLoadedState(int32_t mode)
         DestroyShape();
         return;
     }
+    SetTransformInterest(true);
     if (m_Shape != nullptr)
     {
         if (SupportsMaterial())
@@ -127,6 +130,7 @@ void Collider::Deactivate(int32_t deactivationMode)
     // Its pairs go quietly: the kit's later report of the removed shape finds no pair.
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemoveTriggerPairsOfCollider(*this);
+    SetTransformInterest(false);
     DestroyShape();
 }
 
@@ -389,6 +393,65 @@ bool Collider::GetRendererBounds(Vector3f& centre, Vector3f& extent, bool& stati
     extent = bounds.m_Extent;
     staticBatched = renderer->IsStaticBatched();
     return true;
+}
+
+void Collider::SetTransformInterest(bool on)
+{
+    if (m_TransformInterest == on)
+        return;
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
+    if (dispatch == nullptr || transform == nullptr || transform->GetTransformAccess().hierarchy == nullptr)
+        return;
+    const TransformHandle handle = transform->GetTransformAccess();
+    // Another collider of the GameObject may still watch it: interest is cleared only by the last.
+    if (!on)
+    {
+        const GameObject* gameObject = GetGameObjectPtr();
+        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            const Component& other = gameObject->GetComponentAtIndex(i);
+            if (&other != this && other.GetTypeRecord()->IsDerivedFrom(*Collider::GetClassTypeRecord()) &&
+                static_cast<const Collider&>(other).m_TransformInterest)
+            {
+                m_TransformInterest = false;
+                return;
+            }
+        }
+    }
+    for (const int32_t system : {GetColliderScaleSystem(), GetColliderPoseSystem()})
+        if (system >= 0)
+            dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, on);
+    m_TransformInterest = on;
+}
+
+void Collider::TransformChanged()
+{
+    if (m_Shape == nullptr || m_Shape->GetActor() == nullptr)
+        return;
+    if (m_Shape->GetActor()->userData == nullptr)
+    {
+        PushActorPose();
+        return;
+    }
+    const Rigidbody* body = static_cast<const Rigidbody*>(m_Shape->GetActor()->userData);
+    const GameObject* bodyObject = body->GetGameObjectPtr();
+    if (bodyObject == nullptr || bodyObject == GetGameObjectPtr())
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    GetShapeWorldPose(position, rotation);
+    const Transform* bodyTransform = bodyObject->GetTransform();
+    const Quaternionf inverse = Inverse(bodyTransform->GetRotation());
+    KitTransform localPose;
+    localPose.p = RotateVectorByQuat(inverse, position - bodyTransform->GetPosition());
+    localPose.q = Normalize(inverse * rotation);
+    if (!IsFinitePoseParts(localPose.p, localPose.q))
+    {
+        ReportNonFiniteTransform();
+        return;
+    }
+    m_Shape->SetLocalPose(localPose);
 }
 
 void Collider::ReportNonFiniteTransform() const

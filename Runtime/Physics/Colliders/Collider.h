@@ -71,6 +71,12 @@ public:
     Rigidbody* GetRigidbody() const;
     virtual void DestroyShape();
 
+    /// The Transform's world scale changed: a live shape takes the new geometry.
+    void ScaleChanged() { RefreshGeometry(); }
+    /// The Transform's world pose changed: a static shape's actor follows; a shape on a body
+    /// takes its new pose relative to the body.
+    void TransformChanged();
+
     /// World bounds of the shape; the Transform's position and no extent without one.
     void GetWorldBounds(Vector3f& centre, Vector3f& extent) const;
     /// The point of the world bounds nearest to `position` and its squared distance.
@@ -111,8 +117,10 @@ protected:
     float m_ContactOffset = 0.0f;
     /// Sorted by address; never this collider, each at most once.
     dynamic_array<Collider*> m_IgnoreList;
+    bool m_TransformInterest = false;
 
 private:
+    void SetTransformInterest(bool on);
     KitMaterial* ResolveKitMaterial() const;
     uint8_t ApplyTriggerRule(uint8_t flags) const;
 };

@@ -18,6 +18,9 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
@@ -422,6 +425,7 @@ void PhysicsManager::Simulate(float step)
     std::stable_sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
     for (const DepthEntry& entry : order)
         entry.body->WriteBackPose();
+    DiscardOwnTransformWrites();
     // Handlers may not destroy objects at once while the reports are walked.
     const uint32_t restriction = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | 1u);
     ProcessTriggerEvents();
@@ -470,6 +474,43 @@ void PhysicsManager::SyncTransforms()
 {
     for (Rigidbody* body : m_Bodies)
         body->TeleportToTransform();
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const int32_t scaleSystem = GetColliderScaleSystem();
+    const int32_t poseSystem = GetColliderPoseSystem();
+    if (dispatch == nullptr || scaleSystem < 0 || poseSystem < 0)
+        return;
+    const uint64_t scaleBit = uint64_t(1) << scaleSystem;
+    const uint64_t poseBit = uint64_t(1) << poseSystem;
+    dynamic_array<TransformHandle> handles(kMemTempAlloc);
+    dynamic_array<uint64_t> masks(kMemTempAlloc);
+    const int32_t count = dispatch->GetChangedTransformHandlesAndMasks(scaleBit | poseBit, handles, masks);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = handles[size_t(i)].hierarchy->transformObjects[handles[size_t(i)].index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (!component.GetTypeRecord()->IsDerivedFrom(*Collider::GetClassTypeRecord()))
+                continue;
+            Collider& collider = static_cast<Collider&>(component);
+            if ((masks[size_t(i)] & scaleBit) != 0)
+                collider.ScaleChanged();
+            if ((masks[size_t(i)] & poseBit) != 0)
+                collider.TransformChanged();
+        }
+    }
+}
+
+void PhysicsManager::DiscardOwnTransformWrites()
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const int32_t scaleSystem = GetColliderScaleSystem();
+    const int32_t poseSystem = GetColliderPoseSystem();
+    if (dispatch != nullptr && scaleSystem >= 0 && poseSystem >= 0)
+        dispatch->DiscardChanges((uint64_t(1) << scaleSystem) | (uint64_t(1) << poseSystem));
 }
 
 void PhysicsManager::PreUpdate()
@@ -477,6 +518,7 @@ void PhysicsManager::PreUpdate()
     SyncTransforms();
     for (Rigidbody* body : m_Bodies)
         body->RestoreSimulatedPose();
+    DiscardOwnTransformWrites();
 }
 
 void PhysicsManager::PostUpdate()
@@ -505,6 +547,7 @@ void PhysicsManager::PostUpdateAt(double now)
     std::sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
     for (const DepthEntry& entry : order)
         entry.body->DrawBetweenSteps(t, elapsed);
+    DiscardOwnTransformWrites();
 }
 
 void PhysicsManager::IgnoreCollision(Collider& collider1, Collider& collider2, bool ignore)

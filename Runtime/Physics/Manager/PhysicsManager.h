@@ -93,8 +93,10 @@ public:
     /// (0 too); a call from a physics callback warns and does nothing. The deferred messages are
     /// printed first; a scene without a moving body stops there.
     void Simulate(float step);
-    /// Pushes Transform edits of the bodies to the kit.
+    /// Pushes Transform edits of the bodies and colliders to the kit.
     void SyncTransforms();
+    /// Drops the changes the physics module's own Transform writes raised.
+    void DiscardOwnTransformWrites();
     /// Before the frame's fixed steps: interpolated bodies are put back where the kit has them.
     void PreUpdate();
     /// After the fixed steps: interpolated and extrapolated bodies are drawn between steps.

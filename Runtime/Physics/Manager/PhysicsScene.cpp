@@ -1,5 +1,7 @@
 #include "Runtime/Physics/Manager/PhysicsScene.h"
 
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -7,6 +9,22 @@
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsModuleState.h"
+
+namespace
+{
+int32_t s_ColliderScaleSystem = -1;
+int32_t s_ColliderPoseSystem = -1;
+} // namespace
+
+int32_t GetColliderScaleSystem()
+{
+    return s_ColliderScaleSystem;
+}
+
+int32_t GetColliderPoseSystem()
+{
+    return s_ColliderPoseSystem;
+}
 
 void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
 {
@@ -51,6 +69,11 @@ void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
     }
     else
         physics->CreateMaterial(1.0f, 1.0f, 0.01f);
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+    {
+        s_ColliderScaleSystem = dispatch->RegisterSystem(kScaleChanged);
+        s_ColliderPoseSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged);
+    }
 }
 
 void ReleasePhysicsScene()
@@ -58,6 +81,11 @@ void ReleasePhysicsScene()
     KitScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return;
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+    {
+        dispatch->UnregisterSystem(s_ColliderScaleSystem);
+        dispatch->UnregisterSystem(s_ColliderPoseSystem);
+    }
     DisconnectVisualDebugger();
     scene->Release();
     SetPhysicsSceneState(nullptr);

@@ -16,6 +16,11 @@ void ReleasePhysicsScene();
 /// again with the manager's current settings. Nothing without the kit.
 void RecreatePhysicsSceneIfEmpty();
 
+/// The transform-change systems of the scene (-1 without one): colliders whose world scale or
+/// whose world pose changed.
+int32_t GetColliderScaleSystem();
+int32_t GetColliderPoseSystem();
+
 /// The kit physics object's first material (what shapes without a material use), or null.
 KitMaterial* GetKitDefaultMaterial();
 /// Sets the first material to friction 0.6, 0.6 and restitution 0.

@@ -244,3 +244,20 @@ TEST_F(ColliderTest, FittingWithoutARendererGivesTheDefaultShapes)
     EXPECT_FLOAT_EQ(sphere->GetShape()->GetGeometry().radius, 0.5f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ColliderTest, AStaticColliderFollowsItsTransformAtTheNextSynchronisation)
+{
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    Transform* transform = box->GetGameObjectPtr()->GetTransform();
+    transform->SetPosition(Vector3f(3.0f, 4.0f, 5.0f));
+    transform->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    EXPECT_EQ(box->GetShape()->GetActor()->GetGlobalPose().p.x, 0.0f);
+    m_Manager->SyncTransforms();
+    const KitTransform pose = box->GetShape()->GetActor()->GetGlobalPose();
+    EXPECT_FLOAT_EQ(pose.p.x, 3.0f);
+    EXPECT_FLOAT_EQ(pose.p.z, 5.0f);
+    EXPECT_FLOAT_EQ(box->GetShape()->GetGeometry().halfExtents.y, 1.0f);
+}
+} // namespace
