@@ -483,15 +483,20 @@ void Collider::RefreshGeometry()
     if (m_Shape == nullptr)
         return;
     KitGeometry geometry;
-    if (BuildGeometry(geometry))
-        m_Shape->SetGeometry(geometry);
+    if (BuildGeometry(geometry) && m_Shape->SetGeometry(geometry))
+        if (Rigidbody* body = GetRigidbody())
+            body->UpdateMassDistribution();
 }
 
 void Collider::SetIsTrigger(bool on)
 {
     m_IsTrigger = on;
-    if (m_Shape != nullptr)
-        m_Shape->SetFlags(ApplyTriggerRule(m_Shape->GetFlags()));
+    if (m_Shape == nullptr)
+        return;
+    m_Shape->SetFlags(ApplyTriggerRule(m_Shape->GetFlags()));
+    // A trigger has no mass: the body's mass properties come from its simulated shapes.
+    if (Rigidbody* body = GetRigidbody())
+        body->UpdateMassDistribution();
 }
 
 void Collider::SetMaterial(int32_t instanceID)

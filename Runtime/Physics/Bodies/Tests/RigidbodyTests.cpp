@@ -199,3 +199,19 @@ TEST_F(RigidbodyTest, AParentBodyIsWrittenBackBeforeItsChildAndAKinematicBodyFol
     EXPECT_NEAR(Get<Rigidbody>(mover)->GetActor()->GetGlobalPose().p.x, 21.0f, 1e-5f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(RigidbodyTest, TheBodysInertiaFollowsItsShapes)
+{
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f());
+    Rigidbody* body = Get<Rigidbody>(ball);
+    // A unit-mass sphere of radius 0.5: 0.4 m r².
+    EXPECT_NEAR(body->GetActor()->GetMassSpaceInertiaTensor().x, 0.1f, 1e-6f);
+    Get<SphereCollider>(ball)->SetRadius(1.0f);
+    EXPECT_NEAR(body->GetActor()->GetMassSpaceInertiaTensor().x, 0.4f, 1e-6f);
+    body->SetMass(2.0f);
+    EXPECT_NEAR(body->GetActor()->GetMassSpaceInertiaTensor().y, 0.8f, 1e-6f);
+    EXPECT_EQ(body->GetActor()->GetMass(), 2.0f);
+}
+} // namespace
