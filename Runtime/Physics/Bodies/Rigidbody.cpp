@@ -154,6 +154,7 @@ void Rigidbody::PushSettings()
     ApplyGravityFlag();
     m_Actor->SetFlag(kKitBodyKinematic, m_IsKinematic);
     m_Actor->SetFlag(kKitBodyEnableCcd, m_CollisionDetection != 0);
+    m_Actor->SetLockFlags(static_cast<uint32_t>(m_Constraints >> 1) & 0x3F);
 }
 
 void Rigidbody::ApplyGravityFlag()
@@ -320,6 +321,13 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->SetMass(m_Mass);
+}
+
+void Rigidbody::SetConstraints(int32_t constraints)
+{
+    m_Constraints = constraints;
+    if (m_Actor != nullptr)
+        m_Actor->SetLockFlags(static_cast<uint32_t>(constraints >> 1) & 0x3F);
 }
 
 void Rigidbody::SetUseGravity(bool on)

@@ -57,7 +57,8 @@ public:
     /// Clamped to [1e-7, 1e9]; a value that is not a number keeps the old mass.
     void SetMass(float mass);
     int32_t GetConstraints() const { return m_Constraints; }
-    void SetConstraints(int32_t constraints) { m_Constraints = constraints; }
+    /// The frozen axes take effect in the kit body at once.
+    void SetConstraints(int32_t constraints);
     bool GetIsKinematic() const { return m_IsKinematic; }
     void SetIsKinematic(bool on);
     bool GetUseGravity() const { return m_UseGravity; }

@@ -395,6 +395,25 @@ void KitRigidDynamic::SetFlag(KitBodyFlags flag, bool on)
     }
 }
 
+void KitRigidDynamic::SetLockFlags(uint32_t flags)
+{
+    MutexAutoLock lock(KitLock());
+    m_LockFlags = flags & 0x3F;
+    btRigidBody* body = GetBulletBody();
+    const auto factor = [flags](int bit) { return (flags & (1u << bit)) != 0 ? 0.0f : 1.0f; };
+    body->setLinearFactor(btVector3(factor(0), factor(1), factor(2)));
+    body->setAngularFactor(btVector3(factor(3), factor(4), factor(5)));
+    btVector3 v = body->getLinearVelocity();
+    btVector3 w = body->getAngularVelocity();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        v[axis] *= factor(axis);
+        w[axis] *= factor(axis + 3);
+    }
+    body->setLinearVelocity(v);
+    body->setAngularVelocity(w);
+}
+
 bool KitRigidDynamic::GetKinematicTarget(KitTransform& target) const
 {
     if (!m_HasTarget)

@@ -117,6 +117,10 @@ public:
     /// Only for a kinematic body in a scene (else reported).
     void SetKinematicTarget(const KitTransform& target);
 
+    /// Axes the solver leaves alone: bits 0-2 linear x, y, z; bits 3-5 angular x, y, z.
+    uint32_t GetLockFlags() const { return m_LockFlags; }
+    void SetLockFlags(uint32_t flags);
+
     /// The energy per mass below which the body may sleep.
     float GetSleepThreshold() const { return m_SleepThreshold; }
     void SetSleepThreshold(float threshold);
@@ -154,6 +158,7 @@ private:
     float m_MaxDepenetrationVelocity = 1e32f;
     float m_SleepThreshold = 0.005f;
     uint32_t m_Flags = 0;
+    uint32_t m_LockFlags = 0;
     uint32_t m_PositionIterations = 4;
     uint32_t m_VelocityIterations = 1;
     KitTransform m_Target;

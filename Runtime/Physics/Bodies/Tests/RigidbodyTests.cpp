@@ -215,3 +215,18 @@ TEST_F(RigidbodyTest, TheBodysInertiaFollowsItsShapes)
     EXPECT_EQ(body->GetActor()->GetMass(), 2.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(RigidbodyTest, FrozenAxesStayWhereTheyAre)
+{
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
+    Rigidbody* body = Get<Rigidbody>(ball);
+    body->SetConstraints(kFreezePositionY);
+    body->SetVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 10; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(ball.GetTransform()->GetPosition().y, 5.0f, 1e-5f);
+    EXPECT_NEAR(ball.GetTransform()->GetPosition().x, 0.2f, 1e-4f);
+}
+} // namespace
