@@ -22,6 +22,7 @@
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -123,6 +124,21 @@ void PhysicsManager::ApplyLoadedState(int32_t mode)
         if (m_BounceThreshold > 0.0f && std::isfinite(m_BounceThreshold))
             scene->SetBounceThresholdVelocity(m_BounceThreshold);
     }
+    if (GetKitPhysics() == nullptr || GetPhysicsManagerIfExists() != this)
+        return;
+    // The kit's first material takes the default material's values, or the defaults without one.
+    const PhysicMaterial* material = static_cast<const PhysicMaterial*>(
+        ResolveReferenceOfClass(m_DefaultMaterial, PhysicMaterial::GetClassTypeRecord()));
+    if (material != nullptr)
+        material->UpdateKitDefaultMaterial();
+    else
+        ResetKitDefaultMaterial();
+}
+
+void PhysicsManager::SetDefaultMaterial(int32_t instanceID)
+{
+    m_DefaultMaterial = instanceID;
+    ApplyLoadedState(0);
 }
 
 void PhysicsManager::PadLayerCollisionMatrix()

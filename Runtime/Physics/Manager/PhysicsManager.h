@@ -73,6 +73,8 @@ public:
     bool GetEnableAdaptiveForce() const { return m_EnableAdaptiveForce; }
     bool GetEnablePCM() const { return m_EnablePCM; }
     int32_t GetDefaultMaterial() const { return m_DefaultMaterial; }
+    /// The material whose values the kit's first material takes (0: the defaults).
+    void SetDefaultMaterial(int32_t instanceID);
     /// Obsolete settings: the setters do nothing, the getters answer 0.
     float GetSleepVelocity() const { return 0.0f; }
     float GetSleepAngularVelocity() const { return 0.0f; }

@@ -99,8 +99,16 @@ TEST_F(PhysicMaterialTest, OnlyTheDefaultMaterialsBouncinessReachesTheKitsFirstM
     EXPECT_FALSE(material->IsDefaultMaterial());
     material->SetBounciness(0.5f);
     EXPECT_EQ(GetKitDefaultMaterial()->GetRestitution(), 0.0f);
-    material->UpdateKitDefaultMaterial();
+    m_Manager->SetDefaultMaterial(material->GetInstanceID());
+    EXPECT_TRUE(material->IsDefaultMaterial());
     EXPECT_EQ(GetKitDefaultMaterial()->GetRestitution(), 0.5f);
+    // Its dynamic friction stays its own; its bounciness reaches the kit's first material.
+    material->SetDynamicFriction(0.1f);
+    EXPECT_EQ(GetKitDefaultMaterial()->GetDynamicFriction(), 0.6f);
+    material->SetBounciness(0.7f);
+    EXPECT_FLOAT_EQ(GetKitDefaultMaterial()->GetRestitution(), 0.7f);
+    m_Manager->SetDefaultMaterial(0);
+    EXPECT_EQ(GetKitDefaultMaterial()->GetRestitution(), 0.0f);
 }
 
 TEST_F(PhysicMaterialTest, AColliderGetsOneInstanceCopyOfASharedMaterial)
