@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -192,6 +193,12 @@ void Collider::CreateIfActiveIgnoring(const Rigidbody* ignored)
     KitGeometry geometry;
     if (BuildGeometry(geometry))
         FinalizeCreate(geometry, ignored);
+}
+
+void Collider::UpdateRigidbodyAttachment()
+{
+    if (m_Shape != nullptr && GetRigidbody() != FindAttachedRigidbody(*this, nullptr))
+        CreateIfActive();
 }
 
 Rigidbody* Collider::GetRigidbody() const
@@ -422,6 +429,8 @@ void Collider::SetTransformInterest(bool on)
     for (const int32_t system : {GetColliderScaleSystem(), GetColliderPoseSystem()})
         if (system >= 0)
             dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, on);
+    if (GetColliderHierarchySystem() >= 0)
+        TransformHierarchyChangeDispatch::SetSystemInterested(handle.hierarchy, handle.index, GetColliderHierarchySystem(), on);
     m_TransformInterest = on;
 }
 

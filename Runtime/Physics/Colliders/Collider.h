@@ -67,6 +67,8 @@ public:
     void CreateIfActive() { CreateIfActiveIgnoring(nullptr); }
     /// The same, never onto `ignored` (a body that is going away).
     void CreateIfActiveIgnoring(const Rigidbody* ignored);
+    /// A live shape moves when the nearest active body is not the one that holds it.
+    void UpdateRigidbodyAttachment();
     /// The body whose kit body holds the shape, or null.
     Rigidbody* GetRigidbody() const;
     virtual void DestroyShape();

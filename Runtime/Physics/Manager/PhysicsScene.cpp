@@ -1,6 +1,13 @@
 #include "Runtime/Physics/Manager/PhysicsScene.h"
 
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
+#include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
@@ -14,7 +21,30 @@ namespace
 {
 int32_t s_ColliderScaleSystem = -1;
 int32_t s_ColliderPoseSystem = -1;
+int32_t s_ColliderHierarchySystem = -1;
+
+void ColliderParentsChanged(const TransformHandle* handles, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = handles[i].hierarchy->transformObjects[handles[i].index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (component.GetTypeRecord()->IsDerivedFrom(*Collider::GetClassTypeRecord()))
+                static_cast<Collider&>(component).UpdateRigidbodyAttachment();
+        }
+    }
+}
 } // namespace
+
+int32_t GetColliderHierarchySystem()
+{
+    return s_ColliderHierarchySystem;
+}
 
 int32_t GetColliderScaleSystem()
 {
@@ -74,6 +104,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
         s_ColliderScaleSystem = dispatch->RegisterSystem(kScaleChanged);
         s_ColliderPoseSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged);
     }
+    if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+        s_ColliderHierarchySystem = hierarchy->RegisterSystem(kHierarchyParentChanged, &ColliderParentsChanged);
 }
 
 void ReleasePhysicsScene()
@@ -86,6 +118,8 @@ void ReleasePhysicsScene()
         dispatch->UnregisterSystem(s_ColliderScaleSystem);
         dispatch->UnregisterSystem(s_ColliderPoseSystem);
     }
+    if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+        hierarchy->UnregisterSystem(s_ColliderHierarchySystem);
     DisconnectVisualDebugger();
     scene->Release();
     SetPhysicsSceneState(nullptr);

@@ -20,6 +20,8 @@ void RecreatePhysicsSceneIfEmpty();
 /// whose world pose changed.
 int32_t GetColliderScaleSystem();
 int32_t GetColliderPoseSystem();
+/// The hierarchy system: colliders whose parent chain changed look for their body again.
+int32_t GetColliderHierarchySystem();
 
 /// The kit physics object's first material (what shapes without a material use), or null.
 KitMaterial* GetKitDefaultMaterial();

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
@@ -259,5 +260,22 @@ TEST_F(ColliderTest, AStaticColliderFollowsItsTransformAtTheNextSynchronisation)
     EXPECT_FLOAT_EQ(pose.p.x, 3.0f);
     EXPECT_FLOAT_EQ(pose.p.z, 5.0f);
     EXPECT_FLOAT_EQ(box->GetShape()->GetGeometry().halfExtents.y, 1.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ColliderTest, AColliderReparentedUnderABodyMovesOntoItAndBackWhenTakenAway)
+{
+    GameObject& holder = MakeGameObject("holder", {"Rigidbody"}, Vector3f(0.0f, 2.0f, 0.0f));
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    EXPECT_EQ(box->GetRigidbody(), nullptr);
+    Transform* transform = box->GetGameObjectPtr()->GetTransform();
+    ASSERT_TRUE(transform->SetParent(holder.GetTransform(), Transform::kWorldPositionStays));
+    EXPECT_EQ(box->GetRigidbody(), Get<Rigidbody>(holder));
+    EXPECT_EQ(box->GetShape()->GetActor(), Get<Rigidbody>(holder)->GetActor());
+    ASSERT_TRUE(transform->SetParent(nullptr, Transform::kWorldPositionStays));
+    EXPECT_EQ(box->GetRigidbody(), nullptr);
+    EXPECT_EQ(box->GetShape()->GetActor()->GetType(), kKitActorRigidStatic);
 }
 } // namespace
