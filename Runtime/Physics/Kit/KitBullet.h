@@ -106,6 +106,9 @@ struct KitSceneWorld
     Filter filter;
     PairWatcher watcher;
     PairTable pairs;
+    /// Pairs of the table whose flags ask for a touch report: without any (and with no touch left
+    /// from the last step) a step has nothing to report and skips the manifold walk.
+    uint32_t reportingPairs = 0;
 
     // The reports: this step's touching pairs (in manifold order), the last step's, its keys sorted
     // for lookups, the points, and what FetchResults hands out.

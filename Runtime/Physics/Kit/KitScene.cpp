@@ -52,6 +52,8 @@ uint32_t KitContactPair::ExtractContacts(KitContactPoint* out, uint32_t capacity
 
 namespace
 {
+constexpr uint16_t kKitPairReportMask = kKitPairNotifyTouchFound | kKitPairNotifyTouchPersists | kKitPairNotifyTouchLost;
+
 bool KitShapeTakesPart(const KitShape& shape)
 {
     return (shape.GetFlags() & (kKitShapeSimulation | kKitShapeTrigger)) != 0;
@@ -119,12 +121,20 @@ bool KitSceneWorld::Filter::needBroadphaseCollision(btBroadphaseProxy* proxy0, b
     if (!KitFilterActors(world->scene->GetDesc(), *actor0, *actor1, flags))
         return false;
     world->pairs.emplace(key, flags);
+    if ((flags & kKitPairReportMask) != 0)
+        ++world->reportingPairs;
     return true;
 }
 
 void* KitSceneWorld::PairWatcher::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher*)
 {
-    world->pairs.erase(PairKey(proxy0, proxy1));
+    auto found = world->pairs.find(PairKey(proxy0, proxy1));
+    if (found != world->pairs.end())
+    {
+        if ((found->second & kKitPairReportMask) != 0)
+            --world->reportingPairs;
+        world->pairs.erase(found);
+    }
     return nullptr;
 }
 
@@ -134,7 +144,11 @@ void KitSceneWorld::PairWatcher::removeOverlappingPairsContainingProxy(btBroadph
     for (auto it = world->pairs.begin(); it != world->pairs.end();)
     {
         if (static_cast<uint32_t>(it->first >> 32) == id || static_cast<uint32_t>(it->first) == id)
+        {
+            if ((it->second & kKitPairReportMask) != 0)
+                --world->reportingPairs;
             it = world->pairs.erase(it);
+        }
         else
             ++it;
     }
@@ -462,6 +476,8 @@ void KitScene::BuildReports()
     w.triggerReports.clear();
     w.contactHeaders.clear();
     w.contactPairs.clear();
+    if (w.reportingPairs == 0 && w.previous.empty())
+        return;
 
     // This step's touching shape pairs, in the dispatcher's manifold order.
     btDispatcher* dispatcher = w.dispatcher;
