@@ -13,78 +13,12 @@
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Kit/Tests/BulletPilePeer.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 
 namespace
 {
-constexpr int kDifferentialSteps = 300;
-
-struct PileBody
-{
-    bool box;
-    Vector3f position;
-};
-
-std::vector<PileBody> ManagerPile()
-{
-    std::vector<PileBody> bodies;
-    for (int stack = 0; stack < 3; ++stack)
-        for (int level = 0; level < 10; ++level)
-            bodies.push_back({true, Vector3f(3.0f * stack + 0.01f * level, 0.5f + 1.02f * level, 0.0f)});
-    for (int i = 0; i < 10; ++i)
-        bodies.push_back({false, Vector3f(-6.0f + 1.2f * i, 3.0f + 0.3f * i, 4.0f)});
-    return bodies;
-}
-
-std::vector<btTransform> StepPileWithBullet()
-{
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
-    world.getSolverInfo().m_numIterations = 6;
-    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    btBoxShape floorShape(btVector3(50.0f, 0.5f, 50.0f));
-    btCollisionObject floor;
-    floor.setCollisionShape(&floorShape);
-    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
-    floor.setFriction(1.0f);
-    floor.setRestitution(1.0f);
-    floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    std::vector<btCollisionShape*> shapes;
-    std::vector<btRigidBody*> bodies;
-    for (const PileBody& spec : ManagerPile())
-    {
-        btCollisionShape* shape = spec.box ? static_cast<btCollisionShape*>(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)))
-                                           : new btSphereShape(0.5f);
-        btVector3 inertia;
-        shape->calculateLocalInertia(1.0f, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
-        info.m_startWorldTransform.setOrigin(btVector3(spec.position.x, spec.position.y, spec.position.z));
-        info.m_friction = 0.5f;
-        info.m_restitution = 0.1f;
-        btRigidBody* body = new btRigidBody(info);
-        body->setSleepingThresholds(std::sqrt(0.01f), std::sqrt(0.01f));
-        world.addRigidBody(body);
-        shapes.push_back(shape);
-        bodies.push_back(body);
-    }
-    for (int i = 0; i < kDifferentialSteps; ++i)
-        world.stepSimulation(0.02f, 0, 0.02f);
-    std::vector<btTransform> poses;
-    for (size_t i = 0; i < bodies.size(); ++i)
-    {
-        poses.push_back(bodies[i]->getWorldTransform());
-        world.removeRigidBody(bodies[i]);
-        delete bodies[i];
-        delete shapes[i];
-    }
-    world.removeCollisionObject(&floor);
-    return poses;
-}
+constexpr int kDifferentialSteps = bullet_pile_peer::kSteps;
 
 class RigidbodyDifferentialTest : public PhysicsModuleTest
 {
@@ -114,13 +48,14 @@ protected:
 TEST_F(RigidbodyDifferentialTest, APileStepsThroughTheManagerAsBulletStepsIt)
 {
     const PhysicMaterial* floorMaterial = Material(1.0f, 1.0f);
-    const PhysicMaterial* bodyMaterial = Material(0.5f, 0.1f);
+    const PhysicMaterial* bodyMaterial = Material(bullet_pile_peer::kFriction, bullet_pile_peer::kBounce);
     GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(100.0f, 1.0f, 100.0f));
     Get<BoxCollider>(floor)->SetMaterial(floorMaterial->GetInstanceID());
     std::vector<GameObject*> bodies;
-    for (const PileBody& spec : ManagerPile())
+    for (const bullet_pile_peer::BodySpec& spec : bullet_pile_peer::Scene())
     {
-        GameObject& body = MakeGameObject("body", {"Rigidbody", spec.box ? "BoxCollider" : "SphereCollider"}, spec.position);
+        const Vector3f position(spec.position.x(), spec.position.y(), spec.position.z());
+        GameObject& body = MakeGameObject("body", {"Rigidbody", spec.box ? "BoxCollider" : "SphereCollider"}, position);
         Collider* collider = spec.box ? static_cast<Collider*>(Get<BoxCollider>(body)) : Get<SphereCollider>(body);
         collider->SetMaterial(bodyMaterial->GetInstanceID());
         Get<Rigidbody>(body)->SetAngularDrag(0.0f);
@@ -128,7 +63,7 @@ TEST_F(RigidbodyDifferentialTest, APileStepsThroughTheManagerAsBulletStepsIt)
     }
     for (int i = 0; i < kDifferentialSteps; ++i)
         m_Manager->Simulate(0.02f);
-    const std::vector<btTransform> bullet = StepPileWithBullet();
+    const std::vector<btTransform> bullet = bullet_pile_peer::Step();
     ASSERT_EQ(bullet.size(), bodies.size());
     float largestDistance = 0.0f;
     float largestAngle = 0.0f;

@@ -14,94 +14,18 @@
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/BulletPilePeer.h"
 
 namespace
 {
-constexpr float kFriction = 0.5f;
-constexpr float kBounce = 0.1f;
-constexpr int kSteps = 300;
+using bullet_pile_peer::kBounce;
+using bullet_pile_peer::kFriction;
+using bullet_pile_peer::kSteps;
 
 KitFilterResult SolidPairsShader(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
 {
     pairFlags = kKitPairContactDefault;
     return kKitFilterKeep;
-}
-
-struct BodySpec
-{
-    bool box;
-    btVector3 position;
-};
-
-// 30 boxes in three stacks of ten and ten spheres in a row above them.
-std::vector<BodySpec> DifferentialScene()
-{
-    std::vector<BodySpec> bodies;
-    for (int stack = 0; stack < 3; ++stack)
-        for (int level = 0; level < 10; ++level)
-            bodies.push_back({true, btVector3(3.0f * stack + 0.01f * level, 0.5f + 1.02f * level, 0.0f)});
-    for (int i = 0; i < 10; ++i)
-        bodies.push_back({false, btVector3(-6.0f + 1.2f * i, 3.0f + 0.3f * i, 4.0f)});
-    return bodies;
-}
-
-btCollisionShape* NewPeerShape(const BodySpec& spec)
-{
-    if (spec.box)
-        return new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
-    return new btSphereShape(0.5f);
-}
-
-std::vector<btTransform> StepWithBullet()
-{
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher(&configuration);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
-    world.getSolverInfo().m_numIterations = 6;
-    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
-    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-
-    btBoxShape floorShape(btVector3(50.0f, 0.5f, 50.0f));
-    btCollisionObject floor;
-    floor.setCollisionShape(&floorShape);
-    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
-    floor.setFriction(1.0f);
-    floor.setRestitution(1.0f);
-    floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-
-    std::vector<btCollisionShape*> shapes;
-    std::vector<btRigidBody*> bodies;
-    for (const BodySpec& spec : DifferentialScene())
-    {
-        btCollisionShape* shape = NewPeerShape(spec);
-        btVector3 inertia;
-        shape->calculateLocalInertia(1.0f, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
-        info.m_startWorldTransform.setOrigin(spec.position);
-        info.m_friction = kFriction;
-        info.m_restitution = kBounce;
-        btRigidBody* body = new btRigidBody(info);
-        body->setSleepingThresholds(std::sqrt(2.0f * 0.005f), std::sqrt(2.0f * 0.005f));
-        world.addRigidBody(body);
-        shapes.push_back(shape);
-        bodies.push_back(body);
-    }
-    for (int i = 0; i < kSteps; ++i)
-        world.stepSimulation(0.02f, 0, 0.02f);
-    std::vector<btTransform> poses;
-    for (size_t i = 0; i < bodies.size(); ++i)
-    {
-        poses.push_back(bodies[i]->getWorldTransform());
-        world.removeRigidBody(bodies[i]);
-        delete bodies[i];
-        delete shapes[i];
-    }
-    world.removeCollisionObject(&floor);
-    return poses;
 }
 
 std::vector<KitTransform> StepWithTheLayer()
@@ -124,14 +48,14 @@ std::vector<KitTransform> StepWithTheLayer()
     floor->AttachShape(*physics->CreateShape(KitGeometry::Box(Vector3f(50.0f, 0.5f, 50.0f)), *floorMaterial, 11));
     scene->AddActor(*floor);
     std::vector<KitRigidDynamic*> bodies;
-    for (const BodySpec& spec : DifferentialScene())
+    for (const bullet_pile_peer::BodySpec& spec : bullet_pile_peer::Scene())
     {
         KitTransform pose;
         pose.p = Vector3f(spec.position.x(), spec.position.y(), spec.position.z());
         KitRigidDynamic* body = physics->CreateRigidDynamic(pose);
         const KitGeometry geometry = spec.box ? KitGeometry::Box(Vector3f(0.5f, 0.5f, 0.5f)) : KitGeometry::Sphere(0.5f);
         body->AttachShape(*physics->CreateShape(geometry, *bodyMaterial, 11));
-        btCollisionShape* reference = NewPeerShape(spec);
+        btCollisionShape* reference = bullet_pile_peer::NewShape(spec);
         btVector3 inertia;
         reference->calculateLocalInertia(1.0f, inertia);
         delete reference;
@@ -163,7 +87,7 @@ TEST(KitDifferential, APileStepsAsBulletStepsItWhereTheLayerAddsNothing)
     const int64_t before = GetMemoryLabelLiveBytes(kMemPhysics);
     // The layer first: it installs the allocator both worlds then share.
     const std::vector<KitTransform> layer = StepWithTheLayer();
-    const std::vector<btTransform> bullet = StepWithBullet();
+    const std::vector<btTransform> bullet = bullet_pile_peer::Step();
     ASSERT_EQ(layer.size(), bullet.size());
     // The spheres fell onto the floor: the comparison is of a scene that moved.
     EXPECT_LT(layer.back().p.y, 1.0f);

@@ -1,0 +1,91 @@
+#pragma once
+// Test helper: the differential pile (30 boxes in three stacks of ten, ten spheres in a row above
+// them, on a static floor) stepped by Bullet driven directly, with the values the kit layer and
+// the physics manager use (6 solver iterations, bounce threshold 2, sleep threshold 0.005, unit
+// masses, Bullet's own inertia, the product rule of friction and restitution).
+#include <cmath>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+namespace bullet_pile_peer
+{
+constexpr float kFriction = 0.5f;
+constexpr float kBounce = 0.1f;
+constexpr int kSteps = 300;
+
+struct BodySpec
+{
+    bool box;
+    btVector3 position;
+};
+
+inline std::vector<BodySpec> Scene()
+{
+    std::vector<BodySpec> bodies;
+    for (int stack = 0; stack < 3; ++stack)
+        for (int level = 0; level < 10; ++level)
+            bodies.push_back({true, btVector3(3.0f * stack + 0.01f * level, 0.5f + 1.02f * level, 0.0f)});
+    for (int i = 0; i < 10; ++i)
+        bodies.push_back({false, btVector3(-6.0f + 1.2f * i, 3.0f + 0.3f * i, 4.0f)});
+    return bodies;
+}
+
+inline btCollisionShape* NewShape(const BodySpec& spec)
+{
+    if (spec.box)
+        return new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
+    return new btSphereShape(0.5f);
+}
+
+/// The bodies' poses after kSteps steps of 0.02 s.
+inline std::vector<btTransform> Step()
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    world.getSolverInfo().m_numIterations = 6;
+    world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    btBoxShape floorShape(btVector3(50.0f, 0.5f, 50.0f));
+    btCollisionObject floor;
+    floor.setCollisionShape(&floorShape);
+    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+    floor.setFriction(1.0f);
+    floor.setRestitution(1.0f);
+    floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    std::vector<btCollisionShape*> shapes;
+    std::vector<btRigidBody*> bodies;
+    for (const BodySpec& spec : Scene())
+    {
+        btCollisionShape* shape = NewShape(spec);
+        btVector3 inertia;
+        shape->calculateLocalInertia(1.0f, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
+        info.m_startWorldTransform.setOrigin(spec.position);
+        info.m_friction = kFriction;
+        info.m_restitution = kBounce;
+        btRigidBody* body = new btRigidBody(info);
+        body->setSleepingThresholds(std::sqrt(2.0f * 0.005f), std::sqrt(2.0f * 0.005f));
+        world.addRigidBody(body);
+        shapes.push_back(shape);
+        bodies.push_back(body);
+    }
+    for (int i = 0; i < kSteps; ++i)
+        world.stepSimulation(0.02f, 0, 0.02f);
+    std::vector<btTransform> poses;
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        poses.push_back(bodies[i]->getWorldTransform());
+        world.removeRigidBody(bodies[i]);
+        delete bodies[i];
+        delete shapes[i];
+    }
+    world.removeCollisionObject(&floor);
+    return poses;
+}
+} // namespace bullet_pile_peer
