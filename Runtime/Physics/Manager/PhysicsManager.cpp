@@ -68,6 +68,27 @@ void WakeEveryBody(KitScene& scene)
             break;
     }
 }
+
+// The bodies by the depth of their Transforms, parents first (depths past 63 count as 63); bodies
+// of one depth keep their order.
+void OrderBodiesByDepth(const dynamic_array<Rigidbody*>& bodies, dynamic_array<Rigidbody*>& order)
+{
+    struct DepthEntry
+    {
+        int32_t depth;
+        Rigidbody* body;
+    };
+    dynamic_array<DepthEntry> entries(kMemTempAlloc);
+    for (Rigidbody* body : bodies)
+    {
+        const GameObject* gameObject = body->GetGameObjectPtr();
+        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+        entries.push_back({transform != nullptr ? std::min(transform->GetDepth(), 63) : 0, body});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
+    for (const DepthEntry& entry : entries)
+        order.push_back(entry.body);
+}
 } // namespace
 
 PhysicsManager* GetPhysicsManagerIfExists()
@@ -426,21 +447,10 @@ void PhysicsManager::Simulate(float step)
         scene->FetchResults(true);
     }
     // Parents first, so a child body's own pose is what stays on its Transform.
-    struct DepthEntry
-    {
-        int32_t depth;
-        Rigidbody* body;
-    };
-    dynamic_array<DepthEntry> order(kMemTempAlloc);
-    for (Rigidbody* body : m_Bodies)
-    {
-        const GameObject* gameObject = body->GetGameObjectPtr();
-        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-        order.push_back({transform != nullptr ? std::min(transform->GetDepth(), 63) : 0, body});
-    }
-    std::stable_sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
-    for (const DepthEntry& entry : order)
-        entry.body->WriteBackPose();
+    dynamic_array<Rigidbody*> order(kMemTempAlloc);
+    OrderBodiesByDepth(m_Bodies, order);
+    for (Rigidbody* body : order)
+        body->WriteBackPose();
     DiscardOwnTransformWrites();
     // Handlers may not destroy objects at once while the reports are walked.
     const uint32_t restriction = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | 1u);
@@ -548,21 +558,10 @@ void PhysicsManager::PostUpdateAt(double now)
     SyncTransforms();
     const float elapsed = static_cast<float>(now - m_LastSimulationTime);
     const float t = m_LastSimulationStep > 0.0f ? std::clamp(elapsed / m_LastSimulationStep, 0.0f, 1.0f) : 1.0f;
-    struct DepthEntry
-    {
-        int32_t depth;
-        Rigidbody* body;
-    };
-    dynamic_array<DepthEntry> order(kMemTempAlloc);
-    for (Rigidbody* body : m_Bodies)
-    {
-        const GameObject* gameObject = body->GetGameObjectPtr();
-        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-        order.push_back({transform != nullptr ? transform->GetDepth() : 0, body});
-    }
-    std::sort(order.begin(), order.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
-    for (const DepthEntry& entry : order)
-        entry.body->DrawBetweenSteps(t, elapsed);
+    dynamic_array<Rigidbody*> order(kMemTempAlloc);
+    OrderBodiesByDepth(m_Bodies, order);
+    for (Rigidbody* body : order)
+        body->DrawBetweenSteps(t, elapsed);
     DiscardOwnTransformWrites();
 }
 
