@@ -25,6 +25,20 @@ bool ReadFloats(std::istringstream& in, std::vector<float>* values)
     }
     return in.eof();
 }
+
+// A count read as a float: true with it when it lies in [0, limit]. Checked before the conversion,
+// which is undefined for a float past int32_t's range; the limit keeps a typo from filling memory.
+bool ReadCount(float value, int32_t limit, int32_t* count)
+{
+    if (!(value >= 0.0f && value <= static_cast<float>(limit)))
+        return false;
+    *count = static_cast<int32_t>(value);
+    return true;
+}
+
+// Far beyond any scene the tests step: 500,500 boxes, a million circles.
+constexpr int32_t kMaxPyramidRows = 1000;
+constexpr int32_t kMaxSceneCircles = 1000000;
 } // namespace
 
 bool ParseScene(const std::string& text, Scene* scene, std::string* error)
@@ -91,7 +105,9 @@ bool ParseScene(const std::string& text, Scene* scene, std::string* error)
         {
             if (values.size() != 4 && values.size() != 6)
                 return fail("pyramid takes rows, half size, x, y [density friction]");
-            int32_t rows = static_cast<int32_t>(values[0]);
+            int32_t rows = 0;
+            if (!ReadCount(values[0], kMaxPyramidRows, &rows))
+                return fail("pyramid rows lie in 0 to 1000");
             float half = values[1];
             for (int32_t row = 0; row < rows; ++row)
             {
@@ -118,9 +134,11 @@ bool ParseScene(const std::string& text, Scene* scene, std::string* error)
         {
             if (values.size() != 6 && values.size() != 8)
                 return fail("circles takes count, columns, radius, x, y, spacing [density friction]");
-            int32_t count = static_cast<int32_t>(values[0]);
-            int32_t columns = static_cast<int32_t>(values[1]);
-            if (columns <= 0 || count < 0)
+            int32_t count = 0;
+            int32_t columns = 0;
+            if (!ReadCount(values[0], kMaxSceneCircles, &count))
+                return fail("circles count lies in 0 to 1000000");
+            if (!ReadCount(values[1], kMaxSceneCircles, &columns) || columns <= 0)
                 return fail("circles needs a positive column count");
             for (int32_t i = 0; i < count; ++i)
             {

@@ -68,6 +68,41 @@ bool AllAsleep(const solverpeer::PeerWorld& peer, int32_t first)
     return true;
 }
 
+// Counts the generating statements read as floats: one past int32_t's range was converted
+// unchecked (a pyramid of 3e9 rows read as no rows at all), and a large one generated bodies
+// until memory ran out.
+TEST(SolverSceneParse, GeneratedBodyCountsOutsideTheirRangeAreRefused)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        size_t bodies;
+    };
+    const Case cases[] = {
+        {"pyramid 3 0.5 0 0", true, 6},
+        {"pyramid 0 0.5 0 0", true, 0},
+        {"pyramid 3e9 0.5 0 0", false, 0},
+        {"pyramid 1e6 0.5 0 0", false, 0},
+        {"pyramid -1 0.5 0 0", false, 0},
+        {"circles 5 2 0.25 0 0 1", true, 5},
+        {"circles 3e9 2 0.25 0 0 1", false, 0},
+        {"circles 1e7 2 0.25 0 0 1", false, 0},
+        {"circles 5 3e9 0.25 0 0 1", false, 0},
+        {"circles 5 0 0.25 0 0 1", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Scene scene;
+        std::string error;
+        EXPECT_EQ(ParseScene(c.text, &scene, &error), c.accepted) << c.text << ": " << error;
+        if (c.accepted)
+            EXPECT_EQ(scene.bodies.size(), c.bodies) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
+
 TEST_F(SolverSceneTests, ThePeerAdapterWindsChainsSoACircleRestsOnThem)
 {
     PeerScene peer(LoadScene("CircleOnChain.scene"));
