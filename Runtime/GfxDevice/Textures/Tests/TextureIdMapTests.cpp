@@ -195,6 +195,35 @@ TEST(TextureIdMapConcurrency, ShortLivedReadersBesideRebuilds)
     DestroyTextureIdMap();
 }
 
+// A record is given back when its thread ends: threads one after another, more of them than
+// there are records, each still get one for the inline path. Only the kernel's fence gives a
+// record that shows (the fenced path keeps its own out of sight).
+TEST(TextureIdMapConcurrency, EndedThreadsGiveTheirRecordsToLaterOnes)
+{
+    DestroyTextureIdMap();
+    CreateTextureIdMap();
+    if (!AsymmetricFence::IsAsymmetric())
+    {
+        DestroyTextureIdMap();
+        GTEST_SKIP() << "the kernel's fence is not in use here";
+    }
+    TextureIdMap::Insert(7, reinterpret_cast<void*>(uintptr_t(8) * 16));
+    int withoutRecord = 0;
+    int wrong = 0;
+    for (int thread = 0; thread < 400; ++thread)
+    {
+        std::thread([&] {
+            if (TextureIdMap::Find(7) != reinterpret_cast<void*>(uintptr_t(8) * 16))
+                ++wrong;
+            if (TextureIdMap::Detail::t_Reader == nullptr)
+                ++withoutRecord;
+        }).join();
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(withoutRecord, 0);
+    DestroyTextureIdMap();
+}
+
 // A table destroyed and made again while readers look up: they find the stable ids or, while no
 // table exists, nothing, and never read a freed table.
 TEST(TextureIdMapConcurrency, ReadersBesideDestroyAndCreate)
