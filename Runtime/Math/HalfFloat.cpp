@@ -44,23 +44,35 @@ constexpr HalfConversionTable BuildHalfConversionTable()
     return table;
 }
 
-// Eight floats at a time, rounding as FloatToHalf does. F16C rounds to nearest even; adding half
-// of the 13 dropped mantissa bits to the float's magnitude and converting towards zero rounds ties
-// away from zero instead, a carry moving into the exponent as it should. That holds where the half
-// is normal or zero: a group holding a float that becomes a half denormal or a NaN goes one by one.
-// A magnitude that rounds past the largest half becomes an infinity before the conversion, which
-// towards zero would clamp it to the largest half.
+__attribute__((always_inline, target("avx2"))) inline void KeepOneInRegister(__m256i& vector)
+{
+    __asm__("" : "+x"(vector));
+}
+
+template<typename... Vectors>
+__attribute__((always_inline, target("avx2"))) inline void KeepInRegister(Vectors&... vectors)
+{
+    (KeepOneInRegister(vectors), ...);
+}
+
+// Eight floats at a time, rounding as FloatToHalf does. F16C rounds to nearest even; ties go away
+// from zero instead where the first dropped bit (bit 12) also sets bit 0, which lifts an exact tie
+// just above it and changes no other rounding. That holds where the half is normal, zero or
+// infinite (65520 and above round to infinity either way): a group holding a float that becomes a
+// half denormal (2^-25 <= |f| < 2^-14) or a NaN, whose quiet bit F16C sets, goes one by one.
 __attribute__((target("avx2,f16c"))) void FloatsToHalvesF16C(const void* sourceBytes, void* destBytes, size_t count)
 {
     const auto* source = static_cast<const uint8_t*>(sourceBytes);
     auto* dest = static_cast<uint8_t*>(destBytes);
-    const __m256i absMask = _mm256_set1_epi32(0x7FFFFFFF);
-    const __m256i signMask = _mm256_set1_epi32(int32_t(0x80000000u));
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256i largestTiny = _mm256_set1_epi32(0x387FFFFF - 1); // below 2^-14, less one
-    const __m256i largestKept = _mm256_set1_epi32(0x477FEFFF);     // below 65520, which rounds past 65504
-    const __m256i infinity = _mm256_set1_epi32(0x7F800000);
-    const __m256i roundingBit = _mm256_set1_epi32(0x1000);
+    __m256i absMask = _mm256_set1_epi32(0x7FFFFFFF);
+    // |f| + 0x4D000000 wraps the denormal range [0x33000000, 0x38800000) onto the lowest signed values.
+    __m256i tinyShift = _mm256_set1_epi32(0x4D000000);
+    __m256i tinyBelow = _mm256_set1_epi32(int32_t(0x85800000u));
+    __m256i infinity = _mm256_set1_epi32(0x7F800000);
+    __m256i one = _mm256_set1_epi32(1);
+    // Opaque to the optimiser, so each constant is built once here and held in a register: left
+    // alone, g++ rebuilds some of them (a move and a broadcast) on every group of eight.
+    KeepInRegister(absMask, tinyShift, tinyBelow, infinity, one);
     // The inner loop makes no call, so the constants stay in registers; a special group leaves it
     // for the one-by-one conversion and the loop resumes after it.
     size_t i = 0;
@@ -70,17 +82,13 @@ __attribute__((target("avx2,f16c"))) void FloatsToHalvesF16C(const void* sourceB
         {
             const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
             const __m256i magnitude = _mm256_and_si256(bits, absMask);
-            // 0 < magnitude < 2^-14 as one unsigned comparison of magnitude - 1; NaNs above infinity.
-            const __m256i lessOne = _mm256_sub_epi32(magnitude, one);
-            const __m256i tiny = _mm256_cmpeq_epi32(_mm256_min_epu32(lessOne, largestTiny), lessOne);
+            const __m256i tiny = _mm256_cmpgt_epi32(tinyBelow, _mm256_add_epi32(magnitude, tinyShift));
             const __m256i nan = _mm256_cmpgt_epi32(magnitude, infinity);
             const __m256i special = _mm256_or_si256(tiny, nan);
             if (!_mm256_testz_si256(special, special))
                 break;
-            const __m256i past = _mm256_cmpgt_epi32(magnitude, largestKept);
-            const __m256i signedInfinity = _mm256_or_si256(_mm256_and_si256(bits, signMask), infinity);
-            const __m256i rounded = _mm256_blendv_epi8(_mm256_add_epi32(bits, roundingBit), signedInfinity, past);
-            const __m128i halves = _mm256_cvtps_ph(_mm256_castsi256_ps(rounded), _MM_FROUND_TO_ZERO);
+            const __m256i tiesUp = _mm256_or_si256(bits, _mm256_and_si256(_mm256_srli_epi32(bits, 12), one));
+            const __m128i halves = _mm256_cvtps_ph(_mm256_castsi256_ps(tiesUp), _MM_FROUND_TO_NEAREST_INT);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i * 2), halves);
         }
         if (i + 8 > count)
