@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -211,6 +213,59 @@ void PointScale(const BlitRowArgs& args)
         std::memcpy(out + i * Bytes, in + uint64_t(p >> 16) * Bytes, Bytes);
 }
 
+// (a + b) >> 1 per byte, as the 8-bit bilinear weights of one half give it.
+inline uint8_t HalfSumOfBytes(uint32_t a, uint32_t b)
+{
+    return uint8_t((a + b) >> 1);
+}
+
+inline __m128i HalfSumOfBytes(__m128i a, __m128i b)
+{
+    // pavgb rounds up; the low bit both sums lose is the low bit of a ^ b.
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+// The 8-bit bilinear scaler where every output pixel lies halfway between two source columns and
+// the rows are halfway apart (vertical weight 128) or the same row (0): a box average with the
+// truncations of the weighted sums, horizontal first, byte for byte what the weighted loop gives.
+// The exact halving of a mip level is this case. False, having written nothing, otherwise.
+template<int Bytes>
+bool HalvingBilinearScale(const BlitRowArgs& args)
+{
+    const uint32_t v = args.verticalWeight.integer >> 8;
+    const uint64_t first = args.start >> 16;
+    if (args.step != 0x20000u || (args.start & 0xFFFFu) != 0x8000u || (v != 128 && v != 0) ||
+        first + 2 * args.count > args.sourceCount)
+        return false;
+    const uint8_t* row0 = static_cast<const uint8_t*>(args.source) + first * Bytes;
+    const uint8_t* row1 = v == 0 ? row0 : static_cast<const uint8_t*>(args.secondSource) + first * Bytes;
+    auto* out = static_cast<uint8_t*>(args.destination);
+    uint64_t i = 0;
+    if constexpr (Bytes == 4)
+    {
+        // Four output pixels from eight source pixels of each row: even and odd pixels apart.
+        for (; i + 4 <= args.count; i += 4)
+        {
+            const auto pairs = [&](const uint8_t* row) {
+                const __m128 low = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * 8)));
+                const __m128 high = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i * 8 + 16)));
+                return HalfSumOfBytes(_mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
+                    _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))));
+            };
+            const __m128i top = pairs(row0);
+            const __m128i result = v == 0 ? top : HalfSumOfBytes(top, pairs(row1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), result);
+        }
+    }
+    for (; i < args.count; ++i)
+        for (int b = 0; b < Bytes; ++b)
+        {
+            const uint8_t top = HalfSumOfBytes(row0[i * 2 * Bytes + b], row0[(i * 2 + 1) * Bytes + b]);
+            out[i * Bytes + b] = v == 0 ? top : HalfSumOfBytes(top, HalfSumOfBytes(row1[i * 2 * Bytes + b], row1[(i * 2 + 1) * Bytes + b]));
+        }
+    return true;
+}
+
 // Integer bilinear scaling, channel by channel: lanes of `LaneBits` bits (8: every byte; 4: every
 // nibble of a 16-bit word; 0: the 5-6-5 fields) weighted with WeightBits-bit weights.
 template<int Bytes, int Family>
@@ -225,6 +280,9 @@ void BilinearScale(const BlitRowArgs& args)
     constexpr uint32_t laneMask[4] = {Family == 0 ? 0xFFu : Family == 1 ? 0x1Fu : 0xFu,
         Family == 0 ? 0xFFu : Family == 1 ? 0x3Fu : 0xFu, Family == 0 ? 0xFFu : Family == 1 ? 0x1Fu : 0xFu,
         Family == 0 ? 0xFFu : 0xFu};
+    if constexpr (Family == 0)
+        if (HalvingBilinearScale<Bytes>(args))
+            return;
     const auto* row0 = static_cast<const uint8_t*>(args.source);
     const auto* row1 = static_cast<const uint8_t*>(args.secondSource);
     auto* out = static_cast<uint8_t*>(args.destination);

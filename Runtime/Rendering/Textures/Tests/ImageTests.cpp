@@ -140,6 +140,50 @@ TEST_F(ImageTest, BuildMipChainAveragesBlocksAndVolumeSlices)
     EXPECT_EQ(1, untouched[0]);
 }
 
+// FNV-1a of a mip chain: the fingerprints below were taken from the weighted bilinear loop alone,
+// before exact halvings took their box-average path.
+uint64_t ChainFingerprint(const std::vector<uint8_t>& chain)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : chain)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+TEST_F(ImageTest, MipChainsOfTheEightBitFormatsKeepTheirBytes)
+{
+    struct ChainCase
+    {
+        int32_t format;
+        int32_t width, height;
+        uint64_t fingerprint;
+    };
+    const ChainCase cases[] = {
+        {kTexFormatRGBA32, 64, 64, 12079188691582138745ull},  // every level an exact halving
+        {kTexFormatRGBA32, 44, 12, 1823397370767694229ull},  // rows of 22, 11 (odd) and 5 output pixels: the tails
+        {kTexFormatRGBA32, 64, 4, 16474045128234379823ull},   // a height that reaches 1 first: rows halve alone
+        {kTexFormatARGB32, 4, 32, 12469042130762270310ull},   // a width that reaches 1 first
+        {kTexFormatRGBA32, 37, 23, 10195819882744537775ull},  // odd sizes: the weighted loop
+        {kTexFormatRGB24, 48, 20, 6671248163755421629ull},
+        {kTexFormatAlpha8, 66, 34, 16312739275638665655ull},
+        {kTexFormatBGRA32, 30, 30, 17033641461034862829ull},
+    };
+    uint32_t state = 12345;
+    for (const ChainCase& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << row.format << ", " << row.width << " x " << row.height);
+        std::vector<uint8_t> chain(size_t(ComputeMipChainSize(row.width, row.height, row.format)), 0);
+        const size_t level0 = size_t(row.width) * size_t(row.height) * size_t(BytesPerPixelOfFormat(row.format));
+        for (size_t i = 0; i < level0; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            chain[i] = uint8_t(state >> 24);
+        }
+        BuildMipChain(chain.data(), row.width, row.height, 1, row.format);
+        EXPECT_EQ(row.fingerprint, ChainFingerprint(chain));
+    }
+}
+
 TEST_F(ImageTest, SameFormatCopiesTheTopLeftOverlapOnly)
 {
     std::vector<uint8_t> source(16);
