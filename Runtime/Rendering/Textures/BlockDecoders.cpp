@@ -558,21 +558,18 @@ void DecodeBC6HBlocks(int32_t blocksAcross, int32_t blocksDown, int32_t rowPixel
         for (int32_t bx = 0; bx < blocksAcross; ++bx, source += 16)
         {
             DecodeBC6HBlock(source, pixels);
-            for (int i = 0; i < 16; ++i)
+            for (int row = 0; row < 4; ++row)
             {
-                uint8_t* out = destination + ((int64_t(by) * 4 + i / 4) * rowPixels + int64_t(bx) * 4 + i % 4) * pixelBytes;
-                for (int ch = 0; ch < 4; ++ch)
-                {
-                    if (pixelBytes == 8)
-                    {
-                        const uint16_t h = FloatToHalf(pixels[i][ch]);
-                        std::memcpy(out + 2 * ch, &h, 2);
-                    }
-                    else if (pixelBytes == 16)
-                        std::memcpy(out + 4 * ch, &pixels[i][ch], 4);
-                    else
-                        out[ch] = uint8_t(std::clamp(pixels[i][ch], 0.0f, 1.0f) * 255.0f + 0.001f);
-                }
+                uint8_t* out = destination + ((int64_t(by) * 4 + row) * rowPixels + int64_t(bx) * 4) * pixelBytes;
+                const float* components = &pixels[0][0] + row * 16;
+                // A block row's four pixels lie side by side in both: one run of the half conversion.
+                if (pixelBytes == 8)
+                    FloatsToHalves(components, out, 16);
+                else if (pixelBytes == 16)
+                    std::memcpy(out, components, 64);
+                else
+                    for (int c = 0; c < 16; ++c)
+                        out[c] = uint8_t(std::clamp(components[c], 0.0f, 1.0f) * 255.0f + 0.001f);
             }
         }
 }

@@ -667,13 +667,20 @@ void BuildMipChain(void* data, int32_t width, int32_t height, int32_t depth, int
                     kImageCopyBilinear, false);
                 if (FormatIsHalf(format))
                 {
-                    for (int64_t k = 0; k < nextSliceBytes / 2; ++k)
+                    // The means as floats a chunk at a time, then one run of the half conversion.
+                    constexpr int64_t kChunk = 256;
+                    float means[kChunk];
+                    for (int64_t first = 0; first < nextSliceBytes / 2; first += kChunk)
                     {
-                        uint16_t a, b;
-                        std::memcpy(&a, target + 2 * k, 2);
-                        std::memcpy(&b, slice.data() + 2 * k, 2);
-                        const uint16_t mean = FloatToHalf((HalfToFloat(a) + HalfToFloat(b)) * 0.5f);
-                        std::memcpy(target + 2 * k, &mean, 2);
+                        const int64_t count = std::min(kChunk, nextSliceBytes / 2 - first);
+                        for (int64_t k = 0; k < count; ++k)
+                        {
+                            uint16_t a, b;
+                            std::memcpy(&a, target + 2 * (first + k), 2);
+                            std::memcpy(&b, slice.data() + 2 * (first + k), 2);
+                            means[k] = (HalfToFloat(a) + HalfToFloat(b)) * 0.5f;
+                        }
+                        FloatsToHalves(means, target + 2 * first, size_t(count));
                     }
                 }
                 else if (FormatIsFloat(format))

@@ -344,15 +344,34 @@ inline float LoadComponent(const uint8_t* pixel, int index, bool half)
     return f;
 }
 
-inline void StoreComponent(uint8_t* pixel, int index, bool half, float value)
+// Writes `count` pixels of float layout D from `pixel(i, components)`, which gives pixel i's stored
+// components as floats in memory order. Halves go a chunk of pixels at a time through the shared run
+// conversion, so every float written as a half in a row takes the one conversion meshes use too.
+template<int Destination, typename PixelFunction>
+void StoreFloatPixels(uint8_t* out, uint64_t count, PixelFunction&& pixel)
 {
-    if (half)
+    constexpr FloatLayout D = kFloatLayouts[Destination];
+    if constexpr (!D.half)
     {
-        const uint16_t h = FloatToHalfTable(value);
-        std::memcpy(pixel + index * 2, &h, 2);
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            float components[4];
+            pixel(i, components);
+            std::memcpy(out + i * D.channels * 4, components, D.channels * 4);
+        }
     }
     else
-        std::memcpy(pixel + index * 4, &value, 4);
+    {
+        constexpr uint64_t kChunkPixels = 64;
+        float staged[kChunkPixels * D.channels];
+        for (uint64_t first = 0; first < count; first += kChunkPixels)
+        {
+            const uint64_t pixels = std::min(kChunkPixels, count - first);
+            for (uint64_t i = 0; i < pixels; ++i)
+                pixel(first + i, staged + i * D.channels);
+            FloatsToHalves(staged, out + first * D.channels * 2, size_t(pixels) * D.channels);
+        }
+    }
 }
 
 // Whether two layouts hold the same channels in the same places.
@@ -372,7 +391,6 @@ void FloatToFloat(void* destination, const void* source, uint64_t count)
     constexpr FloatLayout S = kFloatLayouts[Source];
     constexpr FloatLayout D = kFloatLayouts[Destination];
     constexpr int inBytes = S.channels * (S.half ? 2 : 4);
-    constexpr int outBytes = D.channels * (D.half ? 2 : 4);
     const auto* in = static_cast<const uint8_t*>(source);
     auto* out = static_cast<uint8_t*>(destination);
     if constexpr (!S.half && D.half && SameChannelOrder(S, D))
@@ -381,11 +399,12 @@ void FloatToFloat(void* destination, const void* source, uint64_t count)
         FloatsToHalves(source, destination, size_t(count) * size_t(S.channels));
         return;
     }
-    for (uint64_t i = 0; i < count; ++i, in += inBytes, out += outBytes)
+    StoreFloatPixels<Destination>(out, count, [=](uint64_t i, float* components) {
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             if (D.index[c] >= 0)
-                StoreComponent(out, D.index[c], D.half, S.index[c] >= 0 ? LoadComponent(in, S.index[c], S.half) : 1.0f);
+                components[D.index[c]] = S.index[c] >= 0 ? LoadComponent(in + i * inBytes, S.index[c], S.half) : 1.0f;
+    });
 }
 
 constexpr float kByteToFloat = 1.0f / 255.0f; // 0x3B808081
@@ -395,15 +414,14 @@ template<int Destination>
 void FromARGB32ToFloat(void* destination, const void* source, uint64_t count)
 {
     constexpr FloatLayout D = kFloatLayouts[Destination];
-    constexpr int outBytes = D.channels * (D.half ? 2 : 4);
     const auto* in = static_cast<const uint8_t*>(source);
-    auto* out = static_cast<uint8_t*>(destination);
     constexpr int argbByte[4] = {1, 2, 3, 0}; // R, G, B, A
-    for (uint64_t i = 0; i < count; ++i, in += 4, out += outBytes)
+    StoreFloatPixels<Destination>(static_cast<uint8_t*>(destination), count, [=](uint64_t i, float* components) {
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
             if (D.index[c] >= 0)
-                StoreComponent(out, D.index[c], D.half, float(in[argbByte[c]]) * kByteToFloat);
+                components[D.index[c]] = float(in[i * 4 + argbByte[c]]) * kByteToFloat;
+    });
 }
 
 inline uint8_t FloatToByte(float value)
@@ -435,14 +453,14 @@ void FloatBilinear(const BlitRowArgs& args)
     constexpr int bytes = L.channels * (L.half ? 2 : 4);
     const auto* row0 = static_cast<const uint8_t*>(args.source);
     const auto* row1 = static_cast<const uint8_t*>(args.secondSource);
-    auto* out = static_cast<uint8_t*>(args.destination);
     const float fy = args.verticalWeight.real;
-    uint32_t p = args.start;
-    for (uint64_t i = 0; i < args.count; ++i, p += args.step)
-    {
+    const uint32_t start = args.start, step = args.step;
+    const uint64_t sourceCount = args.sourceCount;
+    StoreFloatPixels<Format>(static_cast<uint8_t*>(args.destination), args.count, [=](uint64_t i, float* components) {
+        const uint32_t p = start + uint32_t(i) * step;
         const uint64_t x = p >> 16;
         const float fx = float(p & 65535u) * (1.0f / 65536.0f);
-        const bool hasRight = x + 1 < args.sourceCount;
+        const bool hasRight = x + 1 < sourceCount;
 #pragma GCC unroll 4
         for (int c = 0; c < L.channels; ++c)
         {
@@ -450,10 +468,9 @@ void FloatBilinear(const BlitRowArgs& args)
             const float b0 = hasRight ? LoadComponent(row0 + (x + 1) * bytes, c, L.half) : 0.0f;
             const float a1 = LoadComponent(row1 + x * bytes, c, L.half);
             const float b1 = hasRight ? LoadComponent(row1 + (x + 1) * bytes, c, L.half) : 0.0f;
-            const float value = (a0 * (1 - fx) + b0 * fx) * (1 - fy) + (a1 * (1 - fx) + b1 * fx) * fy;
-            StoreComponent(out + i * bytes, c, L.half, value);
+            components[c] = (a0 * (1 - fx) + b0 * fx) * (1 - fy) + (a1 * (1 - fx) + b1 * fx) * fy;
         }
-    }
+    });
 }
 
 template<int S>
@@ -675,11 +692,6 @@ void PixelRowConverter::Release()
     delete[] m_Buffer;
     m_Buffer = nullptr;
     m_Capacity = 0;
-}
-
-uint16_t FloatToHalfTable(float f)
-{
-    return FloatToHalf(f);
 }
 
 void FillRowMasked(void* row, uint64_t count, uint32_t value, uint32_t keepMask, int32_t bytesPerPixel)

@@ -74,9 +74,6 @@ private:
     uint64_t m_Capacity = 0;
 };
 
-/// The half nearest to f, ties away from zero (the table conversion of Runtime/Math).
-uint16_t FloatToHalfTable(float f);
-
 /// Every pixel of the row becomes value | (pixel & keepMask); bytesPerPixel 1 to 4.
 void FillRowMasked(void* row, uint64_t count, uint32_t value, uint32_t keepMask, int32_t bytesPerPixel);
 /// Exchanges `count` units of `unitBytes` (1 to 4) between two rows.

@@ -3,7 +3,7 @@
 //   - RGBA32 to RGB565, ARGB4444 to ARGB32 and RGBAFloat to RGBAHalf against plain per-pixel loops;
 //   - bilinear scaling (mode 2) against stb_image_resize at the same sizes;
 //   - BuildMipChain of a 2048 x 2048 RGBA32 image against memcpy of four thirds of its bytes;
-//   - float to half and back against F16C;
+//   - float to half and back through the RGBAFloat and RGBAHalf row conversions against F16C;
 //   - each block decoder against memcpy of its output (megapixels per second in the counters).
 // Ratios (engine time over peer time) follow the table. The program's last benchmark checks float
 // to half against F16C over all 2^32 float patterns (ties excepted) and prints the tie count.
@@ -202,13 +202,20 @@ std::vector<float>& HalfInputs()
     return floats;
 }
 
+// Through the textures' own row conversions, RGBAFloat to RGBAHalf and back: the float to half run
+// conversion meshes use too.
 void BM_FloatToHalfAndBack(benchmark::State& state)
 {
-    std::vector<float> out(HalfInputs().size());
+    const std::vector<float>& in = HalfInputs();
+    const uint64_t pixels = in.size() / 4;
+    const RowConvertFunction toHalves = GetFloatRowConverter(kTexFormatRGBAFloat, kTexFormatRGBAHalf);
+    const RowConvertFunction toFloats = GetFloatRowConverter(kTexFormatRGBAHalf, kTexFormatRGBAFloat);
+    std::vector<uint16_t> halves(in.size());
+    std::vector<float> out(in.size());
     for (auto _ : state)
     {
-        for (size_t i = 0; i < out.size(); ++i)
-            out[i] = HalfToFloat(FloatToHalf(HalfInputs()[i]));
+        toHalves(halves.data(), in.data(), pixels);
+        toFloats(out.data(), halves.data(), pixels);
         benchmark::ClobberMemory();
     }
 }

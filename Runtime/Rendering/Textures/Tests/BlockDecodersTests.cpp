@@ -149,6 +149,24 @@ TEST_F(BlockDecoders, BC6HReservedAndSaturatedBlocks)
     EXPECT_EQ(255, bytes[0]);
 }
 
+TEST_F(BlockDecoders, BC6HIntoHalvesIsTheFloatDecodeRoundedInPlace)
+{
+    // Four blocks of seeded bytes (a mix of modes, reserved ones among them) as an 8 x 8 picture.
+    std::vector<uint8_t> blocks(4 * 16);
+    uint32_t state = 7;
+    for (uint8_t& b : blocks)
+    {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    std::vector<float> floats(8 * 8 * 4);
+    std::vector<uint16_t> halves(8 * 8 * 4, 0xEEEE);
+    ASSERT_TRUE(DecodeCompressedBlocksToPixels(kTexFormatBC6H, kTexFormatRGBAFloat, 8, 8, blocks.data(), 8, 8, floats.data()));
+    ASSERT_TRUE(DecodeCompressedBlocksToPixels(kTexFormatBC6H, kTexFormatRGBAHalf, 8, 8, blocks.data(), 8, 8, halves.data()));
+    for (size_t i = 0; i < floats.size(); ++i)
+        ASSERT_EQ(FloatToHalf(floats[i]), halves[i]) << "component " << i;
+}
+
 TEST_F(BlockDecoders, UndecodableFormatsWriteNothing)
 {
     uint8_t block[16] = {};

@@ -50,7 +50,7 @@ struct Tally
 void Check(uint32_t bits, Tally& tally)
 {
     const float f = FromBits(bits);
-    const uint16_t ours = FloatToHalfTable(f);
+    const uint16_t ours = FloatToHalf(f);
     const uint16_t theirs = F16C(f);
     ++tally.checked;
     if (std::isnan(f))

@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Textures/Image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -150,36 +151,49 @@ uint64_t ChainFingerprint(const std::vector<uint8_t>& chain)
     return hash;
 }
 
-TEST_F(ImageTest, MipChainsOfTheEightBitFormatsKeepTheirBytes)
+TEST_F(ImageTest, MipChainsKeepTheirBytes)
 {
     struct ChainCase
     {
         int32_t format;
-        int32_t width, height;
+        int32_t width, height, depth;
         uint64_t fingerprint;
     };
     const ChainCase cases[] = {
-        {kTexFormatRGBA32, 64, 64, 12079188691582138745ull},  // every level an exact halving
-        {kTexFormatRGBA32, 44, 12, 1823397370767694229ull},  // rows of 22, 11 (odd) and 5 output pixels: the tails
-        {kTexFormatRGBA32, 64, 4, 16474045128234379823ull},   // a height that reaches 1 first: rows halve alone
-        {kTexFormatARGB32, 4, 32, 12469042130762270310ull},   // a width that reaches 1 first
-        {kTexFormatRGBA32, 37, 23, 10195819882744537775ull},  // odd sizes: the weighted loop
-        {kTexFormatRGB24, 48, 20, 6671248163755421629ull},
-        {kTexFormatAlpha8, 66, 34, 16312739275638665655ull},
-        {kTexFormatBGRA32, 30, 30, 17033641461034862829ull},
+        {kTexFormatRGBA32, 64, 64, 1, 12079188691582138745ull},  // every level an exact halving
+        {kTexFormatRGBA32, 44, 12, 1, 1823397370767694229ull},   // rows of 22, 11 (odd) and 5 output pixels: the tails
+        {kTexFormatRGBA32, 64, 4, 1, 16474045128234379823ull},   // a height that reaches 1 first: rows halve alone
+        {kTexFormatARGB32, 4, 32, 1, 12469042130762270310ull},   // a width that reaches 1 first
+        {kTexFormatRGBA32, 37, 23, 1, 10195819882744537775ull},  // odd sizes: the weighted loop
+        {kTexFormatRGB24, 48, 20, 1, 6671248163755421629ull},
+        {kTexFormatAlpha8, 66, 34, 1, 16312739275638665655ull},
+        {kTexFormatBGRA32, 30, 30, 1, 17033641461034862829ull},
+        {kTexFormatRGBAHalf, 24, 24, 4, 0xc3943cba93ac4864ull},  // slices averaged as floats, more than one chunk a slice
+        {kTexFormatRHalf, 40, 20, 2, 0xa94e235d5afb29beull},
     };
     uint32_t state = 12345;
     for (const ChainCase& row : cases)
     {
-        SCOPED_TRACE(testing::Message() << "format " << row.format << ", " << row.width << " x " << row.height);
-        std::vector<uint8_t> chain(size_t(ComputeMipChainSize(row.width, row.height, row.format)), 0);
-        const size_t level0 = size_t(row.width) * size_t(row.height) * size_t(BytesPerPixelOfFormat(row.format));
+        SCOPED_TRACE(testing::Message() << "format " << row.format << ", " << row.width << " x " << row.height << " x " << row.depth);
+        const size_t pixelBytes = size_t(BytesPerPixelOfFormat(row.format));
+        size_t total = 0;
+        for (int32_t w = row.width, h = row.height, d = row.depth;; w = std::max(1, w / 2), h = std::max(1, h / 2), d = std::max(1, d / 2))
+        {
+            total += size_t(w) * size_t(h) * size_t(d) * pixelBytes;
+            if (w == 1 && h == 1 && d == 1)
+                break;
+        }
+        std::vector<uint8_t> chain(total, 0);
+        const size_t level0 = size_t(row.width) * size_t(row.height) * size_t(row.depth) * pixelBytes;
         for (size_t i = 0; i < level0; ++i)
         {
             state = state * 1664525u + 1013904223u;
             chain[i] = uint8_t(state >> 24);
+            // Finite halves only: which of two NaNs a sum keeps is the compiler's choice of operands.
+            if (FormatIsHalf(row.format) && i % 2 == 1)
+                chain[i] &= 0xBF;
         }
-        BuildMipChain(chain.data(), row.width, row.height, 1, row.format);
+        BuildMipChain(chain.data(), row.width, row.height, row.depth, row.format);
         EXPECT_EQ(row.fingerprint, ChainFingerprint(chain));
     }
 }

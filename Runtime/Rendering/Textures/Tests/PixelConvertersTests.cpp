@@ -135,8 +135,8 @@ TEST_F(PixelConverters, FloatToHalfRoundsToNearestWithTiesAwayFromZero)
         {std::numeric_limits<float>::infinity(), 0x7C00},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.half, FloatToHalfTable(c.value)) << c.value;
-    const uint16_t nan = FloatToHalfTable(std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ(c.half, FloatToHalf(c.value)) << c.value;
+    const uint16_t nan = FloatToHalf(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(0x7C00, nan & 0x7C00);
     EXPECT_NE(0, nan & 0x03FF);
 
@@ -152,10 +152,10 @@ TEST_F(PixelConverters, FloatFormatsFillMissingChannelsWithOne)
     const float r = 0.25f;
     uint16_t rgbaHalf[4] = {};
     GetFloatRowConverter(kTexFormatRFloat, kTexFormatRGBAHalf)(rgbaHalf, &r, 1);
-    EXPECT_EQ(FloatToHalfTable(0.25f), rgbaHalf[0]);
+    EXPECT_EQ(FloatToHalf(0.25f), rgbaHalf[0]);
     EXPECT_EQ(0x3C00, rgbaHalf[1]);
     EXPECT_EQ(0x3C00, rgbaHalf[3]);
-    const uint16_t rg[2] = {FloatToHalfTable(0.5f), FloatToHalfTable(2.0f)};
+    const uint16_t rg[2] = {FloatToHalf(0.5f), FloatToHalf(2.0f)};
     float argb[4] = {};
     GetFloatRowConverter(kTexFormatRGHalf, kTexFormatARGBFloat)(argb, rg, 1);
     EXPECT_EQ(1.0f, argb[0]);
@@ -163,6 +163,71 @@ TEST_F(PixelConverters, FloatFormatsFillMissingChannelsWithOne)
     EXPECT_EQ(2.0f, argb[2]);
     EXPECT_EQ(1.0f, argb[3]);
     EXPECT_EQ(nullptr, GetFloatRowConverter(kTexFormatRHalf, kTexFormatRHalf));
+}
+
+// FNV-1a of a row's bytes.
+uint64_t RowFingerprint(const std::vector<uint8_t>& row)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : row)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+TEST_F(PixelConverters, LongRowsIntoHalfFormatsKeepTheirBytes)
+{
+    // 150 pixels: more than two of the chunks the half stores go in, and a tail. The inputs hold
+    // ties, values that become half denormals, overflows and NaNs among ordinary values; the
+    // fingerprints were taken when every component went through FloatToHalf one at a time.
+    constexpr int kPixels = 150;
+    std::vector<float> floats(size_t(kPixels) * 4 * 2); // two rows of four channels
+    uint32_t state = 99;
+    for (size_t i = 0; i < floats.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const float specials[] = {1.0f + std::ldexp(1.0f, -11), std::ldexp(1.0f, -20), 70000.0f,
+            std::numeric_limits<float>::quiet_NaN(), -0.0f};
+        floats[i] = i % 7 == 3 ? specials[(i / 7) % 5] : (float(state >> 8) / 16777216.0f - 0.25f) * 3.0f;
+    }
+    std::vector<uint8_t> bytes(size_t(kPixels) * 4);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 37 + 11);
+
+    struct RowCase
+    {
+        int32_t source, destination;
+        uint64_t fingerprint;
+    };
+    const RowCase cases[] = {
+        {kTexFormatRFloat, kTexFormatRGBAHalf, 0xfb6db467d8144f02ull},    // missing channels as 1
+        {kTexFormatARGBFloat, kTexFormatRGBAHalf, 0xa738f1d4104f1191ull}, // reordered
+        {kTexFormatRGBAFloat, kTexFormatRGHalf, 0x69fc7d545a5c99ddull},   // narrowed
+        {kTexFormatRGBFloat, kTexFormatRHalf, 0x3af7838303763698ull},
+        {kTexFormatARGB32, kTexFormatRGBAHalf, 0x82da02109f87d367ull},    // bytes through the bridge
+        {kTexFormatRGBA32, kTexFormatRGHalf, 0x1b926709fc76b42aull},
+    };
+    for (const RowCase& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << row.source << " to " << row.destination);
+        std::vector<uint8_t> out(size_t(kPixels) * size_t(BytesPerPixelOfFormat(row.destination)), 0xEE);
+        PixelRowConverter converter;
+        const bool fromFloat = GetFloatBlitIndex(row.source) >= 0;
+        if (fromFloat)
+            converter.InitSingle(GetFloatRowConverter(row.source, row.destination));
+        else
+            ASSERT_TRUE(converter.InitToFloat(row.source, row.destination));
+        converter.Convert(out.data(), fromFloat ? static_cast<const void*>(floats.data()) : bytes.data(), kPixels);
+        EXPECT_EQ(row.fingerprint, RowFingerprint(out));
+    }
+
+    // The half bilinear scaler, shrinking 150 pixels of two RGBAHalf rows to 97.
+    std::vector<uint16_t> halves(floats.size());
+    FloatsToHalves(floats.data(), halves.data(), halves.size());
+    std::vector<uint8_t> scaled(size_t(97) * 8, 0xEE);
+    BlitRowArgs args{scaled.data(), halves.data(), halves.data() + kPixels * 4, 97, 12000, (150u << 16) / 97u, {0}, 150};
+    args.verticalWeight.real = 0.375f;
+    GetFloatBilinearScaler(kTexFormatRGBAHalf)(args);
+    EXPECT_EQ(0x79688dfbde7583b1ull, RowFingerprint(scaled));
 }
 
 TEST_F(PixelConverters, ScalersFollowTheFixedPointGrid)
