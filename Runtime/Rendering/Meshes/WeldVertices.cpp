@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/RadixSort.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 
 namespace
@@ -110,12 +111,14 @@ void WeldVertices(const WeldInput& input, dynamic_array<uint32_t>& kept, dynamic
         keys[v] = kWeldKeyX * p[0] + kWeldKeyY * p[1] + kWeldKeyZ * p[2];
         sorted[v] = WeldSortEntry(keys[v], v);
     }
-    std::sort(sorted.begin(), sorted.end());
+    // The entries were made in vertex order, so a stable sort by the key word alone orders ties
+    // by vertex, as sorting the whole entries does.
+    RadixSortByKey(sorted, [](uint64_t entry) { return uint32_t(entry >> 32); });
 
     dynamic_array<uint8_t> joined(vertexCount, uint8_t(0), kMemTempAlloc);
     dynamic_array<uint32_t> groupOf(kMemTempAlloc);
     groupOf.resize_uninitialized(vertexCount);
-    dynamic_array<WeldGroup> groups;
+    dynamic_array<WeldGroup> groups(kMemTempAlloc);
     groups.reserve(vertexCount);
     for (uint32_t p = 0; p < vertexCount; ++p)
     {
@@ -140,9 +143,9 @@ void WeldVertices(const WeldInput& input, dynamic_array<uint32_t>& kept, dynamic
         groups.push_back({representative, group});
     }
 
-    std::sort(groups.begin(), groups.end(), [](const WeldGroup& a, const WeldGroup& b) {
-        return a.representative != b.representative ? a.representative < b.representative : a.group < b.group;
-    });
+    // By representative, then group: the groups were made in group order, so a stable sort by
+    // representative alone gives that order.
+    RadixSortByKey(groups, [](const WeldGroup& g) { return g.representative; });
     dynamic_array<uint32_t> newIndex(kMemTempAlloc);
     newIndex.resize_uninitialized(groups.size());
     kept.resize_uninitialized(groups.size());

@@ -18,6 +18,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/RadixSort.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
@@ -80,34 +81,6 @@ struct PendingByInstanceID
     Object* object;
 };
 
-// Sorts by key in three passes of 11 bits, least significant first, each stable: linear in the
-// count, where a comparison sort of a whole scene's objects grows by a factor of its logarithm.
-void RadixSortByInstanceID(dynamic_array<PendingByInstanceID>& items)
-{
-    constexpr uint32_t kDigitBits = 11;
-    constexpr uint32_t kDigitValues = 1u << kDigitBits;
-    dynamic_array<PendingByInstanceID> scratch(kMemTempAlloc);
-    scratch.resize_uninitialized(items.size());
-    dynamic_array<uint32_t> counts(kMemTempAlloc);
-    for (uint32_t shift = 0; shift < 32; shift += kDigitBits)
-    {
-        counts.clear();
-        counts.resize_initialized(kDigitValues, 0);
-        for (const PendingByInstanceID& item : items)
-            ++counts[(item.key >> shift) & (kDigitValues - 1)];
-        uint32_t start = 0;
-        for (uint32_t& count : counts)
-        {
-            const uint32_t next = start + count;
-            count = start;
-            start = next;
-        }
-        for (const PendingByInstanceID& item : items)
-            scratch[counts[(item.key >> shift) & (kDigitValues - 1)]++] = item;
-        items.swap(scratch);
-    }
-}
-
 void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStateQueue& queue)
 {
     dynamic_array<PendingByInstanceID> items(kMemTempAlloc);
@@ -116,8 +89,8 @@ void QueuePendingByInstanceID(const PendingObjectTable& pending, ApplyLoadedStat
         if (entry.object != nullptr)
             items.push_back({uint32_t(entry.instanceID) ^ 0x80000000u, entry.object});
     });
-    if (items.size() > 1)
-        RadixSortByInstanceID(items);
+    // Linear in the count, where a comparison sort of a whole scene's objects grows by its logarithm.
+    RadixSortByKey(items, [](const PendingByInstanceID& item) { return item.key; });
     queue.Reserve(items.size());
     for (const PendingByInstanceID& item : items)
         queue.Add(*item.object);

@@ -238,3 +238,37 @@ TEST(WeldVertices, TheVertexDataFormDescribesEveryChannelAndTheValuesPerVertex)
     WeldVertices(data, values, 0.0f, kept, remap);
     EXPECT_EQ(std::vector<uint32_t>(remap.begin(), remap.end()), (std::vector<uint32_t>{0, 0, 1, 2}));
 }
+
+// 20,000 jittered copies of a few hundred points at a tolerance that chains some of them, so
+// windows hold several vertices, vertices move between groups and representatives tie; and the
+// same at tolerance 0. The fingerprints of both tables were taken from the comparison sorts the
+// weld used before its sorts became linear.
+TEST(WeldVertices, LargeClusteredWeldsKeepTheirTables)
+{
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> cell(0, 7);
+    std::uniform_int_distribution<int> jitter(-3, 3);
+    std::vector<WeldTestVertex> vertices;
+    for (uint32_t v = 0; v < 20000; ++v)
+    {
+        const float x = float(cell(random)) + float(jitter(random)) * 0.004f;
+        const float y = float(cell(random)) - float(jitter(random) == 0 ? 1 : 0) * 0.003f;
+        const float z = float(cell(random) % 4) * 2.0f;
+        WeldTestVertex vertex = WeldTestAt(x, y, z);
+        vertex.color[0] = uint8_t(random() % 2);
+        vertices.push_back(vertex);
+    }
+    const auto fingerprint = [](const WeldTestResult& result) {
+        uint64_t hash = 14695981039346656037ull;
+        for (const std::vector<uint32_t>* table : {&result.kept, &result.remap})
+            for (const uint32_t value : *table)
+                hash = (hash ^ value) * 1099511628211ull;
+        return hash;
+    };
+    const WeldTestResult chained = WeldTestVertices(vertices, 0.005f);
+    const WeldTestResult exact = WeldTestVertices(vertices, 0.0f);
+    EXPECT_EQ(chained.kept.size(), 2390u);
+    EXPECT_EQ(fingerprint(chained), 0xdefd5f9437d79462ull);
+    EXPECT_EQ(exact.kept.size(), 5526u);
+    EXPECT_EQ(fingerprint(exact), 0xe4b7fe5cd24bfd9dull);
+}
