@@ -10,18 +10,26 @@
 
 namespace
 {
+// Component by component: one 12-byte copy goes through a stack slot as an 8- and a 4-byte store,
+// and the loads of single components that follow wait for the stores to retire (the forwarding
+// fails), which made those loads most of the normals' time.
 Vector3f BoundsBoxReadVector3(const MeshChannelIterator& channel, uint32_t vertex)
 {
-    Vector3f value;
-    std::memcpy(&value, channel.data + size_t(vertex) * channel.stride, sizeof(value));
-    return value;
+    const uint8_t* value = channel.data + size_t(vertex) * channel.stride;
+    float x, y, z;
+    std::memcpy(&x, value, sizeof(float));
+    std::memcpy(&y, value + sizeof(float), sizeof(float));
+    std::memcpy(&z, value + 2 * sizeof(float), sizeof(float));
+    return Vector3f(x, y, z);
 }
 
 Vector2f TangentAccumulatorReadVector2(const MeshChannelIterator& channel, uint32_t vertex)
 {
-    Vector2f value;
-    std::memcpy(&value, channel.data + size_t(vertex) * channel.stride, sizeof(value));
-    return value;
+    const uint8_t* value = channel.data + size_t(vertex) * channel.stride;
+    float x, y;
+    std::memcpy(&x, value, sizeof(float));
+    std::memcpy(&y, value + sizeof(float), sizeof(float));
+    return Vector2f(x, y);
 }
 
 // The channel mask after adding `channel`, and whether it must be re-laid as `dimension` floats.

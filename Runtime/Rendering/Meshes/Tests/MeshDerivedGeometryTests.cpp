@@ -234,3 +234,45 @@ TEST_F(MeshDerivedGeometryTest, AMeshWhoseVerticesWentAfterUploadKeepsItsBoundsA
     EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent, Vector3f(0, 0, 0));
     mesh->ReleaseDeviceBuffers(device);
 }
+
+// A gently curved 33 x 17 grid's recalculated normals and tangents, byte for byte: the
+// fingerprints were taken when the channels were read a whole vector at a time.
+TEST_F(MeshDerivedGeometryTest, CurvedGridNormalsAndTangentsKeepTheirBytes)
+{
+    constexpr uint32_t kColumns = 33, kRows = 17;
+    std::vector<Vector3f> positions;
+    std::vector<Vector2f> uvs;
+    std::vector<uint32_t> triangles;
+    for (uint32_t y = 0; y < kRows; ++y)
+        for (uint32_t x = 0; x < kColumns; ++x)
+        {
+            const float u = float(x) / float(kColumns - 1), v = float(y) / float(kRows - 1);
+            positions.emplace_back(float(x), float(y), 3.0f * std::sin(u * 5.0f) * std::cos(v * 3.0f));
+            uvs.emplace_back(u * (y % 2 == 0 ? 1.0f : 0.5f), v);
+        }
+    for (uint32_t y = 0; y + 1 < kRows; ++y)
+        for (uint32_t x = 0; x + 1 < kColumns; ++x)
+        {
+            const uint32_t a = y * kColumns + x, b = a + 1, c = a + kColumns, d = c + 1;
+            for (uint32_t index : {a, b, c, c, b, d})
+                triangles.push_back(index);
+        }
+    Mesh* mesh = MakeTriangles(positions, triangles, uvs);
+    mesh->RecalculateNormals();
+    mesh->RecalculateTangents();
+    uint64_t normalHash = 14695981039346656037ull, tangentHash = normalHash;
+    for (uint32_t v = 0; v < positions.size(); ++v)
+    {
+        const Vector3f n = Read3(*mesh, kVertexChannelNormal, v);
+        const Vector4f t = ReadTangent(*mesh, v);
+        uint8_t bytes[16];
+        std::memcpy(bytes, &n, 12);
+        for (int i = 0; i < 12; ++i)
+            normalHash = (normalHash ^ bytes[i]) * 1099511628211ull;
+        std::memcpy(bytes, &t, 16);
+        for (int i = 0; i < 16; ++i)
+            tangentHash = (tangentHash ^ bytes[i]) * 1099511628211ull;
+    }
+    EXPECT_EQ(normalHash, 0xb11e6468ae179f59ull);
+    EXPECT_EQ(tangentHash, 0x2e392c9524fb5c95ull);
+}
