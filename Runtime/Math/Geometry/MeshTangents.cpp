@@ -20,12 +20,16 @@ Vector3f MeshTangentsToFloat(const Vector3d& v)
     return Vector3f(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
 }
 
-// The angle between two edges leaving a corner. A zero-length edge normalises to zero, so its dot is 0
-// and the corner counts as a right angle rather than producing a NaN weight.
-double MeshTangentsCornerAngle(const Vector3d& edgeA, const Vector3d& edgeB)
+Vector3d MeshTangentsNegate(const Vector3d& v)
 {
-    double cosine = Vector3dDot(Vector3dNormalizeOrZero(edgeA), Vector3dNormalizeOrZero(edgeB));
-    return std::acos(std::clamp(cosine, -1.0, 1.0));
+    return Vector3d(-v.x, -v.y, -v.z);
+}
+
+// The angle between two unit edges leaving a corner. A zero-length edge normalises to zero, so its dot
+// is 0 and the corner counts as a right angle rather than producing a NaN weight.
+double MeshTangentsCornerAngle(const Vector3d& unitA, const Vector3d& unitB)
+{
+    return std::acos(std::clamp(Vector3dDot(unitA, unitB), -1.0, 1.0));
 }
 
 // Fallback frame for a vertex whose sums say nothing usable: build it from the coordinate axes least
@@ -97,8 +101,13 @@ TriangleTangentContribution ComputeTriangleTangentContributions(const Vector3f& 
         bitangent = Vector3dNormalizeOrZero((e2 * s1 - e1 * s2) / det) * area;
     }
 
-    const double angles[3] = {MeshTangentsCornerAngle(q1 - q0, q2 - q0), MeshTangentsCornerAngle(q2 - q1, q0 - q1),
-                              MeshTangentsCornerAngle(q0 - q2, q1 - q2)};
+    // Each edge normalised once: a - b is exactly -(b - a), and so are its length's quotients, so
+    // the corners' dots are those of each corner's own pair of edges.
+    const Vector3d unit01 = Vector3dNormalizeOrZero(e1);
+    const Vector3d unit02 = Vector3dNormalizeOrZero(e2);
+    const Vector3d unit12 = Vector3dNormalizeOrZero(q2 - q1);
+    const double angles[3] = {MeshTangentsCornerAngle(unit01, unit02), MeshTangentsCornerAngle(unit12, MeshTangentsNegate(unit01)),
+                              MeshTangentsCornerAngle(MeshTangentsNegate(unit02), MeshTangentsNegate(unit12))};
     TriangleTangentContribution contribution;
     for (int corner = 0; corner < 3; ++corner)
     {
