@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 
@@ -260,19 +261,15 @@ TEST_F(MeshDerivedGeometryTest, CurvedGridNormalsAndTangentsKeepTheirBytes)
     Mesh* mesh = MakeTriangles(positions, triangles, uvs);
     mesh->RecalculateNormals();
     mesh->RecalculateTangents();
-    uint64_t normalHash = 14695981039346656037ull, tangentHash = normalHash;
+    std::vector<Vector3f> normals;
+    std::vector<Vector4f> tangents;
     for (uint32_t v = 0; v < positions.size(); ++v)
     {
-        const Vector3f n = Read3(*mesh, kVertexChannelNormal, v);
-        const Vector4f t = ReadTangent(*mesh, v);
-        uint8_t bytes[16];
-        std::memcpy(bytes, &n, 12);
-        for (int i = 0; i < 12; ++i)
-            normalHash = (normalHash ^ bytes[i]) * 1099511628211ull;
-        std::memcpy(bytes, &t, 16);
-        for (int i = 0; i < 16; ++i)
-            tangentHash = (tangentHash ^ bytes[i]) * 1099511628211ull;
+        normals.push_back(Read3(*mesh, kVertexChannelNormal, v));
+        tangents.push_back(ReadTangent(*mesh, v));
     }
-    EXPECT_EQ(normalHash, 0xb11e6468ae179f59ull);
-    EXPECT_EQ(tangentHash, 0x2e392c9524fb5c95ull);
+    const uint64_t normalHash = CityHash64(normals.data(), normals.size() * sizeof(Vector3f));
+    const uint64_t tangentHash = CityHash64(tangents.data(), tangents.size() * sizeof(Vector4f));
+    EXPECT_EQ(normalHash, 0xf563dad163b21566ull);
+    EXPECT_EQ(tangentHash, 0x55c3e6a29dad0608ull);
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/WeldVertices.h"
 
@@ -259,16 +260,13 @@ TEST(WeldVertices, LargeClusteredWeldsKeepTheirTables)
         vertices.push_back(vertex);
     }
     const auto fingerprint = [](const WeldTestResult& result) {
-        uint64_t hash = 14695981039346656037ull;
-        for (const std::vector<uint32_t>* table : {&result.kept, &result.remap})
-            for (const uint32_t value : *table)
-                hash = (hash ^ value) * 1099511628211ull;
-        return hash;
+        return CityHash64WithSeed(result.remap.data(), result.remap.size() * sizeof(uint32_t),
+            CityHash64(result.kept.data(), result.kept.size() * sizeof(uint32_t)));
     };
     const WeldTestResult chained = WeldTestVertices(vertices, 0.005f);
     const WeldTestResult exact = WeldTestVertices(vertices, 0.0f);
     EXPECT_EQ(chained.kept.size(), 2390u);
-    EXPECT_EQ(fingerprint(chained), 0xdefd5f9437d79462ull);
+    EXPECT_EQ(fingerprint(chained), 0x0a46b218260da73aull);
     EXPECT_EQ(exact.kept.size(), 5526u);
-    EXPECT_EQ(fingerprint(exact), 0xe4b7fe5cd24bfd9dull);
+    EXPECT_EQ(fingerprint(exact), 0x3cca1ea3c85029deull);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Math/HalfFloat.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
 namespace
@@ -165,13 +166,9 @@ TEST_F(PixelConverters, FloatFormatsFillMissingChannelsWithOne)
     EXPECT_EQ(nullptr, GetFloatRowConverter(kTexFormatRHalf, kTexFormatRHalf));
 }
 
-// FNV-1a of a row's bytes.
 uint64_t RowFingerprint(const std::vector<uint8_t>& row)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (const uint8_t byte : row)
-        hash = (hash ^ byte) * 1099511628211ull;
-    return hash;
+    return CityHash64(row.data(), row.size());
 }
 
 TEST_F(PixelConverters, LongRowsIntoHalfFormatsKeepTheirBytes)
@@ -199,12 +196,12 @@ TEST_F(PixelConverters, LongRowsIntoHalfFormatsKeepTheirBytes)
         uint64_t fingerprint;
     };
     const RowCase cases[] = {
-        {kTexFormatRFloat, kTexFormatRGBAHalf, 0xfb6db467d8144f02ull},    // missing channels as 1
-        {kTexFormatARGBFloat, kTexFormatRGBAHalf, 0xa738f1d4104f1191ull}, // reordered
-        {kTexFormatRGBAFloat, kTexFormatRGHalf, 0x69fc7d545a5c99ddull},   // narrowed
-        {kTexFormatRGBFloat, kTexFormatRHalf, 0x3af7838303763698ull},
-        {kTexFormatARGB32, kTexFormatRGBAHalf, 0x82da02109f87d367ull},    // bytes through the bridge
-        {kTexFormatRGBA32, kTexFormatRGHalf, 0x1b926709fc76b42aull},
+        {kTexFormatRFloat, kTexFormatRGBAHalf, 0x84251cc44bbf854dull},    // missing channels as 1
+        {kTexFormatARGBFloat, kTexFormatRGBAHalf, 0x660d0ae0dcd01217ull}, // reordered
+        {kTexFormatRGBAFloat, kTexFormatRGHalf, 0xb58ac8dbe1eb3e17ull},   // narrowed
+        {kTexFormatRGBFloat, kTexFormatRHalf, 0xa7c12d8343fcbcddull},
+        {kTexFormatARGB32, kTexFormatRGBAHalf, 0xfcf685a284213a2aull},    // bytes through the bridge
+        {kTexFormatRGBA32, kTexFormatRGHalf, 0xd0bca6da6853125eull},
     };
     for (const RowCase& row : cases)
     {
@@ -227,7 +224,7 @@ TEST_F(PixelConverters, LongRowsIntoHalfFormatsKeepTheirBytes)
     BlitRowArgs args{scaled.data(), halves.data(), halves.data() + kPixels * 4, 97, 12000, (150u << 16) / 97u, {0}, 150};
     args.verticalWeight.real = 0.375f;
     GetFloatBilinearScaler(kTexFormatRGBAHalf)(args);
-    EXPECT_EQ(0x79688dfbde7583b1ull, RowFingerprint(scaled));
+    EXPECT_EQ(0xe034edb78e4b8f54ull, RowFingerprint(scaled));
 }
 
 TEST_F(PixelConverters, ScalersFollowTheFixedPointGrid)
