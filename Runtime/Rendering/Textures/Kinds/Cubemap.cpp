@@ -341,14 +341,19 @@ void Cubemap::SmoothEdges(int32_t width)
                 DecodeTexelsFloat(first, count, down ? view.rowBytes : texelBytes, view.format, run.data());
                 float* texel = faces[f].Texel(x, y);
                 const int64_t step = down ? faces[f].GetBetweenRowStride() : 4;
-                for (int32_t i = 0; i < count; ++i, texel += step)
-                {
-                    const FloatColorRGBA& c = run[i];
-                    texel[0] = sRGB ? CubemapSRGBToLinear(c.r) : c.r;
-                    texel[1] = sRGB ? CubemapSRGBToLinear(c.g) : c.g;
-                    texel[2] = sRGB ? CubemapSRGBToLinear(c.b) : c.b;
-                    texel[3] = c.a;
-                }
+                // The colour space is chosen once a run: the linear copy is plain moves.
+                if (!sRGB)
+                    for (int32_t i = 0; i < count; ++i, texel += step)
+                        std::memcpy(texel, &run[i], 4 * sizeof(float));
+                else
+                    for (int32_t i = 0; i < count; ++i, texel += step)
+                    {
+                        const FloatColorRGBA& c = run[i];
+                        texel[0] = CubemapSRGBToLinear(c.r);
+                        texel[1] = CubemapSRGBToLinear(c.g);
+                        texel[2] = CubemapSRGBToLinear(c.b);
+                        texel[3] = c.a;
+                    }
             });
         }
         CubeEdgeFixup(faces, width);
@@ -358,12 +363,13 @@ void Cubemap::SmoothEdges(int32_t width)
             forHeldRuns([&](int32_t x, int32_t y, int32_t count, bool down) {
                 const float* texel = faces[f].Texel(x, y);
                 const int64_t step = down ? faces[f].GetBetweenRowStride() : 4;
-                for (int32_t i = 0; i < count; ++i, texel += step)
-                {
-                    run[i] = sRGB ? FloatColorRGBA {CubemapLinearToSRGB(texel[0]), CubemapLinearToSRGB(texel[1]),
-                                        CubemapLinearToSRGB(texel[2]), texel[3]}
-                                  : FloatColorRGBA {texel[0], texel[1], texel[2], texel[3]};
-                }
+                if (!sRGB)
+                    for (int32_t i = 0; i < count; ++i, texel += step)
+                        std::memcpy(&run[i], texel, 4 * sizeof(float));
+                else
+                    for (int32_t i = 0; i < count; ++i, texel += step)
+                        run[i] = FloatColorRGBA {CubemapLinearToSRGB(texel[0]), CubemapLinearToSRGB(texel[1]),
+                            CubemapLinearToSRGB(texel[2]), texel[3]};
                 uint8_t* first = static_cast<uint8_t*>(view.data) + int64_t(y) * view.rowBytes + int64_t(x) * texelBytes;
                 EncodeTexelsFloat(first, count, down ? view.rowBytes : texelBytes, run.data(), view.format);
             });
