@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include <immintrin.h>
+
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
@@ -322,32 +324,37 @@ void Mesh::RecalculateSubMeshBounds(size_t index)
     // Reserved index room is zero-filled before its indices arrive, and may name a vertex the
     // mesh does not have yet: only indices of existing positions count.
     // Without NaNs, fmin and fmax keep the box's value on equal ones and are the plain comparisons
-    // below, which need no library call. `special` gathers the exponent bits of coordinates that
-    // are NaN or infinite; with any, the box goes through the library's own rules (a signalling
-    // NaN turns it into NaN), which the comparisons would not follow.
+    // below (minps and maxps answer p < min ? p : min and p > max ? p : max, lane by lane, as the
+    // scalar comparisons did), which need no library call. `special` gathers the lanes of
+    // coordinates that are NaN or infinite; with any, the box goes through the library's own rules
+    // (a signalling NaN turns it into NaN), which the comparisons would not follow.
     bool any = false;
-    float minX = box.m_Min.x, minY = box.m_Min.y, minZ = box.m_Min.z;
-    float maxX = box.m_Max.x, maxY = box.m_Max.y, maxZ = box.m_Max.z;
-    uint32_t special = 0;
+    __m128 minimum = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
+    __m128 maximum = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    __m128i specialLanes = _mm_setzero_si128();
     for (uint32_t i = 0; base != nullptr && i < subMesh.indexCount; ++i)
     {
         if (indices[i] >= vertexCount)
             continue;
         any = true;
-        float p[3];
-        uint32_t bits[3];
-        std::memcpy(p, base + size_t(indices[i]) * stride, sizeof(p));
-        std::memcpy(bits, p, sizeof(bits));
-        special |= uint32_t((bits[0] & 0x7F800000u) == 0x7F800000u) | uint32_t((bits[1] & 0x7F800000u) == 0x7F800000u) |
-            uint32_t((bits[2] & 0x7F800000u) == 0x7F800000u);
-        minX = p[0] < minX ? p[0] : minX;
-        minY = p[1] < minY ? p[1] : minY;
-        minZ = p[2] < minZ ? p[2] : minZ;
-        maxX = p[0] > maxX ? p[0] : maxX;
-        maxY = p[1] > maxY ? p[1] : maxY;
-        maxZ = p[2] > maxZ ? p[2] : maxZ;
+        // Exactly the three coordinates, straight into a register (the fourth lane is 0).
+        const uint8_t* point = base + size_t(indices[i]) * stride;
+        float z;
+        std::memcpy(&z, point + 2 * sizeof(float), sizeof(float));
+        double xy;
+        std::memcpy(&xy, point, sizeof(double));
+        const __m128 p = _mm_movelh_ps(_mm_castpd_ps(_mm_set_sd(xy)), _mm_set_ss(z));
+        const __m128i bits = _mm_castps_si128(p);
+        specialLanes = _mm_or_si128(specialLanes, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
+        minimum = _mm_min_ps(p, minimum);
+        maximum = _mm_max_ps(p, maximum);
     }
-    box = MinMaxAABB(Vector3f(minX, minY, minZ), Vector3f(maxX, maxY, maxZ));
+    float low[4], high[4];
+    _mm_storeu_ps(low, minimum);
+    _mm_storeu_ps(high, maximum);
+    const uint32_t special = uint32_t(_mm_movemask_epi8(specialLanes));
+    box = MinMaxAABB(Vector3f(low[0], low[1], low[2]), Vector3f(high[0], high[1], high[2]));
     const bool nan = special != 0;
     if (nan)
     {

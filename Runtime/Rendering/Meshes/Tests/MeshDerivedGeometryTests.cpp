@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -272,4 +273,50 @@ TEST_F(MeshDerivedGeometryTest, CurvedGridNormalsAndTangentsKeepTheirBytes)
     const uint64_t tangentHash = CityHash64(tangents.data(), tangents.size() * sizeof(Vector4f));
     EXPECT_EQ(normalHash, 0xf563dad163b21566ull);
     EXPECT_EQ(tangentHash, 0x55c3e6a29dad0608ull);
+}
+
+// Sub-mesh bounds over seeded positions with both zeros on every axis, and with an infinite and
+// a NaN coordinate (the library rules), byte for byte: the fingerprints were taken when the
+// bounds were gathered one coordinate at a time.
+TEST_F(MeshDerivedGeometryTest, SubMeshBoundsKeepTheirBytes)
+{
+    struct BoundsCase
+    {
+        const char* name;
+        float special;
+        uint64_t fingerprint;
+    };
+    const BoundsCase cases[] = {
+        {"finite, signed zeros", 0.0f, 0x2dde066bcaf8c8f4ull},
+        {"an infinite coordinate", std::numeric_limits<float>::infinity(), 0xf9448e5552cbea06ull},
+        {"a NaN coordinate", std::numeric_limits<float>::quiet_NaN(), 0x2dde066bcaf8c8f4ull},
+    };
+    for (const BoundsCase& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        uint32_t state = 17;
+        std::vector<Vector3f> positions;
+        for (int v = 0; v < 300; ++v)
+        {
+            float p[3];
+            for (float& c : p)
+            {
+                state = state * 1664525u + 1013904223u;
+                const uint32_t pick = state >> 28;
+                c = pick < 3 ? (pick == 0 ? -0.0f : 0.0f) : float(int32_t(state >> 8) % 2000 - 1000) * 0.01f;
+            }
+            positions.emplace_back(p[0], p[1], p[2]);
+        }
+        if (row.special != 0.0f)
+            positions[123].y = row.special;
+        std::vector<uint32_t> triangles;
+        for (uint32_t i = 0; i + 2 < 297; i += 2)
+            for (uint32_t k = 0; k < 3; ++k)
+                triangles.push_back(i + k);
+        Mesh* mesh = MakeTriangles(positions, triangles);
+        mesh->RecalculateBounds();
+        const AABB bounds = mesh->GetSubMesh(0).localAABB;
+        const uint64_t fingerprint = CityHash64(&bounds, sizeof(bounds));
+        EXPECT_EQ(fingerprint, row.fingerprint);
+    }
 }
