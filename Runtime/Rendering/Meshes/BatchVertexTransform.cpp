@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include <immintrin.h>
-
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Rendering/Meshes/Float3Lanes.h"
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
 
 namespace
@@ -40,42 +39,6 @@ struct BatchTransformSetup
     uint32_t stride;
 };
 
-// Four lanes of which the loop uses three, so that one multiply-add serves a whole column.
-struct BatchTransformColumns
-{
-    __m128 c0, c1, c2, c3;
-};
-
-// Three floats in and out exactly (no byte past them is touched), at any alignment.
-inline __m128 BatchTransformLoad3(const void* source)
-{
-    const float* floats = static_cast<const float*>(source);
-    const __m128 xy = _mm_castpd_ps(_mm_load_sd(static_cast<const double*>(source)));
-    return _mm_movelh_ps(xy, _mm_load_ss(floats + 2));
-}
-
-inline void BatchTransformStore3(void* destination, __m128 value)
-{
-    float* floats = static_cast<float*>(destination);
-    _mm_store_sd(static_cast<double*>(destination), _mm_castps_pd(value));
-    _mm_store_ss(floats + 2, _mm_movehl_ps(value, value));
-}
-
-BatchTransformColumns BatchTransformLoadColumns(const float* columns, bool translation)
-{
-    return {BatchTransformLoad3(columns), BatchTransformLoad3(columns + 3), BatchTransformLoad3(columns + 6),
-        translation ? BatchTransformLoad3(columns + 9) : _mm_setzero_ps()};
-}
-
-// c0 x + c1 y + c2 z, added in that order (as the scalar form would).
-inline __m128 BatchTransformVector(const BatchTransformColumns& m, __m128 v)
-{
-    const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.c0, x), _mm_mul_ps(m.c1, y)), _mm_mul_ps(m.c2, z));
-}
-
 // The copied block's pieces are a few words each: a word loop beats a call of memcpy per vertex.
 inline void BatchTransformCopyBytes(uint8_t* destination, const uint8_t* source, uint32_t bytes)
 {
@@ -105,18 +68,18 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
     uint8_t* out = static_cast<uint8_t*>(transform.m_Destination);
     const uint8_t* source = transform.m_Positions;
     const uint8_t* copied = transform.m_CopiedBlock;
-    const BatchTransformColumns positionMatrix = BatchTransformLoadColumns(setup.position, true);
-    const BatchTransformColumns normalMatrix = BatchTransformLoadColumns(setup.normal, false);
-    const BatchTransformColumns tangentMatrix = BatchTransformLoadColumns(setup.tangent, false);
+    const Float3Columns positionMatrix = LoadFloat3Columns(setup.position, true);
+    const Float3Columns normalMatrix = LoadFloat3Columns(setup.normal, false);
+    const Float3Columns tangentMatrix = LoadFloat3Columns(setup.tangent, false);
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
         uint8_t* write = out;
-        BatchTransformStore3(write,
-            _mm_add_ps(BatchTransformVector(positionMatrix, BatchTransformLoad3(source)), positionMatrix.c3));
+        StoreFloat3(write,
+            _mm_add_ps(TransformFloat3(positionMatrix, LoadFloat3(source)), positionMatrix.c3));
         write += kBatchTransformPositionBytes;
         if constexpr (Normal == kBatchTransformFromSource)
         {
-            BatchTransformStore3(write, BatchTransformVector(normalMatrix, BatchTransformLoad3(source + normalOffset)));
+            StoreFloat3(write, TransformFloat3(normalMatrix, LoadFloat3(source + normalOffset)));
             write += kBatchTransformNormalBytes;
         }
         else if constexpr (Normal == kBatchTransformDefault)
@@ -147,7 +110,7 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
         }
         if constexpr (Tangent == kBatchTransformFromSource)
         {
-            BatchTransformStore3(write, BatchTransformVector(tangentMatrix, BatchTransformLoad3(source + tangentOffset)));
+            StoreFloat3(write, TransformFloat3(tangentMatrix, LoadFloat3(source + tangentOffset)));
             std::memcpy(write + 12, source + tangentOffset + 12, 4);
         }
         else if constexpr (Tangent == kBatchTransformDefault)

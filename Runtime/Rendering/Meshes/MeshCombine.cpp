@@ -14,6 +14,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Meshes/Float3Lanes.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 
 namespace
@@ -95,12 +96,6 @@ Matrix3x3f CombineDirectionMatrix(const Matrix4x4f& transform, bool forNormals, 
     else if (kind == kTransformScaleNonUniform && forNormals)
         rotation.InvertTranspose();
     return rotation;
-}
-
-Vector3f NormaliseCombineDirection(const Vector3f& v)
-{
-    const float length = std::sqrt(Dot(v, v));
-    return length > kCombineMinVectorLength ? v * (1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 void ReportCombineTooManyVertices(uint64_t total)
@@ -236,27 +231,38 @@ void CombineDirections(const CombineInstance& instance, Mesh& destination, uint3
     }
     bool normalise = false;
     const Matrix3x3f rotation = CombineDirectionMatrix(instance.transform, normals, normalise);
-    // The component count a constant of each loop, so that the copies in and out are plain
-    // loads and stores.
-    const auto transform = [&](auto constantComponents) {
-        constexpr size_t kComponents = decltype(constantComponents)::value;
+    // In one register from load to store, with the scalar forms' operations in their order (the
+    // product as MultiplyVector3 sums it; the length as sqrt(Dot(v, v)), then v * (1 / length)),
+    // so the directions are the same to the bit. A tangent's w is copied as it is.
+    const Float3Columns columns = LoadFloat3Columns(rotation.m_Data, false);
+    const __m128 minimumLength = _mm_set_ss(kCombineMinVectorLength);
+    const auto transform = [&](auto constantNormalise) {
+        constexpr bool kNormalise = decltype(constantNormalise)::value;
         for (uint32_t v = 0; v < count; ++v)
         {
-            float values[4] = {};
-            std::memcpy(values, from.At(v), kComponents * sizeof(float));
-            Vector3f direction = rotation.MultiplyVector3(Vector3f(values[0], values[1], values[2]));
-            if (normalise)
-                direction = NormaliseCombineDirection(direction);
-            values[0] = direction.x;
-            values[1] = direction.y;
-            values[2] = direction.z;
-            StoreCombineFloats(to.At(first + v), values, kComponents);
+            __m128 direction = TransformFloat3(columns, LoadFloat3(from.At(v)));
+            if constexpr (kNormalise)
+            {
+                const __m128 squares = _mm_mul_ps(direction, direction);
+                const __m128 sum = _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
+                    _mm_movehl_ps(squares, squares));
+                const __m128 length = _mm_sqrt_ss(sum);
+                const __m128 inverse = _mm_div_ss(_mm_set_ss(1.0f), length);
+                const __m128 kept = _mm_cmpgt_ss(length, minimumLength);
+                // Where the length is too small (or NaN), the direction becomes zero: masked, not
+                // multiplied by 0, which would keep a NaN or an infinity.
+                direction = _mm_and_ps(_mm_mul_ps(direction, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0))),
+                    _mm_shuffle_ps(kept, kept, _MM_SHUFFLE(0, 0, 0, 0)));
+            }
+            StoreFloat3(to.At(first + v), direction);
+            if (!normals)
+                std::memcpy(to.At(first + v) + 3 * sizeof(float), from.At(v) + 3 * sizeof(float), sizeof(float));
         }
     };
-    if (normals)
-        transform(std::integral_constant<size_t, 3>());
+    if (normalise)
+        transform(std::true_type());
     else
-        transform(std::integral_constant<size_t, 4>());
+        transform(std::false_type());
 }
 
 void CombineUVSet(const CombineInstance& instance, Mesh& destination, uint32_t first, int set)

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshCombine.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
@@ -554,4 +556,54 @@ TEST_F(MeshCombine, OneSubMeshPerInstanceKeepsTheIndexBufferNearItsSize)
     EXPECT_EQ(buffer.size(), 600u);
     EXPECT_LE(buffer.capacity(), 4 * buffer.size());
     EXPECT_EQ(SubMeshIndices(*destination, 99), (std::vector<uint32_t>{297, 298, 299}));
+}
+
+// Seeded normals and tangents (a zero normal, a tiny one and a NaN among them) combined under unit,
+// uniform, non-uniform, mirroring and flattening transforms, byte for byte: the fingerprint was
+// taken when each direction went through the matrix product and the normalisation one float at
+// a time.
+TEST_F(MeshCombine, CombinedDirectionsKeepTheirBytes)
+{
+    std::vector<CombineTestVertex> vertices(40);
+    uint32_t state = 5;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return float(int32_t(state >> 8) % 2000 - 1000) * 0.001f;
+    };
+    for (CombineTestVertex& vertex : vertices)
+    {
+        vertex.position = Vector3f(next(), next(), next());
+        vertex.normal = Vector3f(next(), next(), next());
+        vertex.uv0 = Vector2f(next(), next());
+        const float tangent[4] = {next(), next(), next(), next() < 0 ? -1.0f : 1.0f};
+        std::memcpy(vertex.tangent, tangent, sizeof(tangent));
+    }
+    vertices[3].normal = Vector3f(0, 0, 0);
+    vertices[4].normal = Vector3f(1e-7f, 0, 0);
+    vertices[5].normal = Vector3f(std::nanf(""), 0, 1);
+    std::vector<uint16_t> indices;
+    for (uint16_t i = 0; i + 2 < 40; ++i)
+        indices.insert(indices.end(), {i, uint16_t(i + 1), uint16_t(i + 2)});
+    Mesh* mesh = MakeCombineMesh("Directions", vertices,
+        kCombineTestPosition | kCombineTestNormal | kCombineTestUV0 | kCombineTestTangent, indices);
+    Matrix4x4f turned = Scaled(1.5f, 0.5f, 2.0f);
+    turned.Get(0, 1) = 0.3f;
+    turned.Get(2, 0) = -0.7f;
+    const CombineInstance instances[] = {Place(mesh), Place(mesh, Scaled(3, 3, 3)), Place(mesh, turned),
+        Place(mesh, Scaled(-1, 2, 1)), Place(mesh, Scaled(0, 1, 1))};
+    Mesh* destination = MakeMesh();
+    CombineMeshes(instances, *destination, true, true);
+    std::vector<uint8_t> directions;
+    for (uint32_t v = 0; v < destination->GetVertexCount(); ++v)
+    {
+        const Vector3f normal = ReadCombined<Vector3f>(*destination, kVertexChannelNormal, v);
+        const Vector4f tangent = ReadCombined<Vector4f>(*destination, kVertexChannelTangent, v);
+        const auto* n = reinterpret_cast<const uint8_t*>(&normal);
+        const auto* t = reinterpret_cast<const uint8_t*>(&tangent);
+        directions.insert(directions.end(), n, n + sizeof(normal));
+        directions.insert(directions.end(), t, t + sizeof(tangent));
+    }
+    ASSERT_EQ(destination->GetVertexCount(), 200u);
+    const uint64_t fingerprint = CityHash64(directions.data(), directions.size());
+    EXPECT_EQ(fingerprint, 0x48efc6ea9ccbe75bull);
 }
