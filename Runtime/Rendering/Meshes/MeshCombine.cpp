@@ -433,19 +433,36 @@ void CombineCheckedVertices(std::span<const CombineInstance> instances, const ch
 /// mirroring transform). False, appending nothing, when a given offset would put an index at or
 /// past the destination's vertices.
 /// `triangles` is the caller's scratch, reused across instances.
+/// The triangle list of the last instance's mesh and sub-mesh with its largest index: instances
+/// of one mesh, the common case, read it once. The sources do not change during a combine.
+struct CombineTriangleList
+{
+    const Mesh* mesh = nullptr;
+    int32_t subMesh = -1;
+    uint32_t largest = 0;
+    dynamic_array<uint32_t> triangles{kMemTempAlloc};
+};
+
 bool AppendInstanceTriangles(const CombineInstance& instance, size_t position, bool useGivenOffset,
-    uint32_t& runningOffset, uint32_t destinationVertexCount, dynamic_array<uint32_t>& triangles,
+    uint32_t& runningOffset, uint32_t destinationVertexCount, CombineTriangleList& list,
     dynamic_array<uint16_t>& output)
 {
     const Mesh& mesh = *instance.mesh;
     const int64_t offset = useGivenOffset ? int64_t(instance.vertexOffset) : int64_t(runningOffset);
     runningOffset += mesh.GetVertexCount();
 
-    triangles.clear();
-    mesh.GetTriangles(uint32_t(instance.subMeshIndex), triangles);
+    if (list.mesh != &mesh || list.subMesh != instance.subMeshIndex)
+    {
+        list.triangles.clear();
+        mesh.GetTriangles(uint32_t(instance.subMeshIndex), list.triangles);
+        list.largest = list.triangles.empty() ? 0 : *std::max_element(list.triangles.begin(), list.triangles.end());
+        list.mesh = &mesh;
+        list.subMesh = instance.subMeshIndex;
+    }
+    const dynamic_array<uint32_t>& triangles = list.triangles;
     if (triangles.empty())
         return true;
-    const uint32_t largest = *std::max_element(triangles.begin(), triangles.end());
+    const uint32_t largest = list.largest;
     if (offset < 0 || offset + int64_t(largest) >= int64_t(destinationVertexCount))
     {
         ReportFixedPlace(FormatString("Combine mesh instance %zu: vertex offset %lld with largest index %u reaches "
@@ -460,8 +477,15 @@ bool AppendInstanceTriangles(const CombineInstance& instance, size_t position, b
     output.resize_uninitialized(start + triangles.size());
     const bool reverse = !(Matrix3x3f(instance.transform).GetDeterminant() >= 0.0f);
     const size_t n = triangles.size();
-    for (size_t i = 0; i < n; ++i)
-        output[start + i] = uint16_t(triangles[reverse ? n - 1 - i : i] + uint32_t(offset));
+    const uint32_t* from = triangles.data();
+    uint16_t* to = output.data() + start;
+    // The direction chosen once, so that the forward copy is a plain (vectorised) loop.
+    if (reverse)
+        for (size_t i = 0; i < n; ++i)
+            to[i] = uint16_t(from[n - 1 - i] + uint32_t(offset));
+    else
+        for (size_t i = 0; i < n; ++i)
+            to[i] = uint16_t(from[i] + uint32_t(offset));
     return true;
 }
 
@@ -512,7 +536,7 @@ void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& d
 {
     const uint32_t vertexCount = destination.GetVertexCount();
     dynamic_array<uint16_t> indices(kMemTempAlloc);
-    dynamic_array<uint32_t> triangles(kMemTempAlloc);
+    CombineTriangleList triangles;
     uint32_t runningOffset = 0;
     if (mergeSubMeshes)
     {
