@@ -2,8 +2,11 @@
 // indices into the shared 16-bit buffer (the following sub-meshes move with it), the triangle and
 // index readers and the byte swap. Every write keeps the sub-meshes' ranges one after another in
 // sub-mesh order, ending where the buffer ends.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
@@ -58,6 +61,37 @@ bool SubMeshSpliceMakeConsecutive(SharedMeshGeometry& geometry)
     return true;
 }
 
+// The lowest and highest of `count` 16-bit indices (0xFFFF and 0 for none), eight at a time: SSE2
+// compares signed words, so the indices are offset by 0x8000 on the way in and out.
+void SubMeshSpliceIndexRange(const uint16_t* indices, size_t count, uint16_t& lowest, uint16_t& highest)
+{
+    const __m128i offset = _mm_set1_epi16(int16_t(0x8000));
+    __m128i low = _mm_set1_epi16(0x7FFF);
+    __m128i high = _mm_set1_epi16(int16_t(0x8000));
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i words = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), offset);
+        low = _mm_min_epi16(low, words);
+        high = _mm_max_epi16(high, words);
+    }
+    uint16_t lows[8], highs[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low, offset));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high, offset));
+    lowest = 0xFFFF;
+    highest = 0;
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        lowest = std::min(lowest, lows[lane]);
+        highest = std::max(highest, highs[lane]);
+    }
+    for (; i < count; ++i)
+    {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+}
+
 // The first and the count of the vertices the sub-mesh's stored indices reach.
 void SubMeshSpliceComputeVertexRange(SubMesh& subMesh, const uint16_t* indices)
 {
@@ -67,12 +101,8 @@ void SubMeshSpliceComputeVertexRange(SubMesh& subMesh, const uint16_t* indices)
         subMesh.vertexCount = 0;
         return;
     }
-    uint16_t lowest = 0xFFFF, highest = 0;
-    for (uint32_t i = 0; i < subMesh.indexCount; ++i)
-    {
-        lowest = indices[i] < lowest ? indices[i] : lowest;
-        highest = indices[i] > highest ? indices[i] : highest;
-    }
+    uint16_t lowest, highest;
+    SubMeshSpliceIndexRange(indices, subMesh.indexCount, lowest, highest);
     subMesh.firstVertex = lowest;
     subMesh.vertexCount = uint32_t(highest - lowest) + 1;
 }
@@ -214,21 +244,27 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         return false;
     }
     const uint32_t vertexCount = GetVertexCount();
-    if (!reserveOnly)
+    if (!reserveOnly && count != 0)
     {
-        for (uint32_t i = 0; i < count; ++i)
+        uint32_t largest = 0;
+        if (sixteenBit)
         {
-            const uint32_t index = sixteenBit ? static_cast<const uint16_t*>(indices)[i] : static_cast<const uint32_t*>(indices)[i];
-            if (index >= vertexCount)
-            {
-                char message[192];
-                std::snprintf(message, sizeof(message),
-                    "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, "
-                    "VertexCount: %d",
-                    int(count), int(vertexCount));
-                SubMeshSpliceReport(*this, message);
-                return false;
-            }
+            uint16_t lowest, highest;
+            SubMeshSpliceIndexRange(static_cast<const uint16_t*>(indices), count, lowest, highest);
+            largest = highest;
+        }
+        else
+            for (uint32_t i = 0; i < count; ++i)
+                largest = std::max(largest, static_cast<const uint32_t*>(indices)[i]);
+        if (largest >= vertexCount)
+        {
+            char message[192];
+            std::snprintf(message, sizeof(message),
+                "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, "
+                "VertexCount: %d",
+                int(count), int(vertexCount));
+            SubMeshSpliceReport(*this, message);
+            return false;
         }
     }
     dynamic_array<uint8_t>& buffer = geometry.m_IndexBuffer;

@@ -415,3 +415,31 @@ TEST_F(MeshIndicesTest, SubMeshBoundsFollowTheLibraryMinimumAndMaximumOverEveryK
         EXPECT_EQ(0, std::memcmp(&got.m_Extent, &box.m_Extent, sizeof(Vector3f)));
     }
 }
+
+// 16-bit lists of every length up to 27 (the eight-wide range and its tail), with the lowest and
+// highest index at every place: the written sub-mesh's vertex range, and one index past the
+// vertices, wherever it sits, refuses the whole list.
+TEST_F(MeshIndicesTest, SixteenBitIndexRangesAndOutOfRangeIndicesAtEveryPlace)
+{
+    Mesh* mesh = MakeIndexedMesh(60000);
+    for (uint32_t count = 3; count <= 27; count += 3)
+    {
+        for (uint32_t place = 0; place < count; ++place)
+        {
+            SCOPED_TRACE(testing::Message() << count << " indices, extremes at " << place);
+            std::vector<uint16_t> indices(count);
+            for (uint32_t i = 0; i < count; ++i)
+                indices[i] = uint16_t(30000 + (i * 7919) % 1000);
+            indices[place] = 59999;
+            indices[(place + 1) % count] = 1;
+            ASSERT_TRUE(mesh->SetIndices16(indices.data(), count, 0, kPrimitiveTriangles, true));
+            EXPECT_EQ(mesh->GetSubMesh(0).firstVertex, count > 1 ? 1u : 59999u);
+            EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, count > 1 ? 59999u : 1u);
+
+            indices[place] = 60000;
+            LogCapture capture;
+            EXPECT_FALSE(mesh->SetIndices16(indices.data(), count, 0, kPrimitiveTriangles, true));
+            EXPECT_TRUE(capture.Contains("Some indices are referencing out of bounds vertices"));
+        }
+    }
+}
