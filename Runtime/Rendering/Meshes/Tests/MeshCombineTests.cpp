@@ -572,10 +572,14 @@ TEST_F(MeshCombine, CombinedDirectionsKeepTheirBytes)
     };
     for (CombineTestVertex& vertex : vertices)
     {
-        vertex.position = Vector3f(next(), next(), next());
-        vertex.normal = Vector3f(next(), next(), next());
-        vertex.uv0 = Vector2f(next(), next());
-        const float tangent[4] = {next(), next(), next(), next() < 0 ? -1.0f : 1.0f};
+        // One value a statement: the order of a call's arguments is the compiler's.
+        float values[12];
+        for (float& value : values)
+            value = next();
+        vertex.position = Vector3f(values[0], values[1], values[2]);
+        vertex.normal = Vector3f(values[3], values[4], values[5]);
+        vertex.uv0 = Vector2f(values[6], values[7]);
+        const float tangent[4] = {values[8], values[9], values[10], values[11] < 0 ? -1.0f : 1.0f};
         std::memcpy(vertex.tangent, tangent, sizeof(tangent));
     }
     vertices[3].normal = Vector3f(0, 0, 0);
@@ -605,5 +609,5 @@ TEST_F(MeshCombine, CombinedDirectionsKeepTheirBytes)
     }
     ASSERT_EQ(destination->GetVertexCount(), 200u);
     const uint64_t fingerprint = CityHash64(directions.data(), directions.size());
-    EXPECT_EQ(fingerprint, 0x48efc6ea9ccbe75bull);
+    EXPECT_EQ(fingerprint, 0xf2efd0d844fc6074ull);
 }

@@ -252,9 +252,15 @@ TEST(WeldVertices, LargeClusteredWeldsKeepTheirTables)
     std::vector<WeldTestVertex> vertices;
     for (uint32_t v = 0; v < 20000; ++v)
     {
-        const float x = float(cell(random)) + float(jitter(random)) * 0.004f;
-        const float y = float(cell(random)) - float(jitter(random) == 0 ? 1 : 0) * 0.003f;
-        const float z = float(cell(random) % 4) * 2.0f;
+        // One draw a statement: the order of an expression's operands is the compiler's.
+        const int cellX = cell(random);
+        const int jitterX = jitter(random);
+        const int cellY = cell(random);
+        const int jitterY = jitter(random);
+        const int cellZ = cell(random);
+        const float x = float(cellX) + float(jitterX) * 0.004f;
+        const float y = float(cellY) - float(jitterY == 0 ? 1 : 0) * 0.003f;
+        const float z = float(cellZ % 4) * 2.0f;
         WeldTestVertex vertex = WeldTestAt(x, y, z);
         vertex.color[0] = uint8_t(random() % 2);
         vertices.push_back(vertex);
