@@ -99,9 +99,56 @@ public:
 };
 
 /// The 3D physics module, as core code sees it.
+/// One sample of a physics height field: a 16-bit height and two material bytes (the first one's
+/// top bit is the tessellation flag).
+struct PhysicsHeightFieldSample
+{
+    int16_t height;
+    uint8_t materialIndex0;
+    uint8_t materialIndex1;
+};
+
+/// What a physics height field is made from: rows along the terrain's x axis, columns along z,
+/// `sampleStride` bytes between the records of `samples`.
+struct PhysicsHeightFieldDescription
+{
+    /// The sample format: 16-bit signed height with tessellation flag and material bytes.
+    static constexpr int32_t kFormatS16TM = 1;
+
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    int32_t format = kFormatS16TM;
+    uint32_t sampleStride = 0;
+    const PhysicsHeightFieldSample* samples = nullptr;
+    float thickness = 0.0f;
+    float convexEdgeThreshold = 0.0f;
+    uint32_t flags = 0;
+};
+
+/// A physics height field, opaque outside the physics module.
+struct PhysicsHeightField;
+
 class PhysicsModuleInterface : public ModuleInterface
 {
 public:
+    /// A new height field made from `description`, or null (no physics module). Main thread.
+    virtual PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description)
+    {
+        (void)description;
+        return nullptr;
+    }
+    /// Replaces the samples of `field` from (row, column) on with `description`'s block, without
+    /// shrinking its bounds. Main thread.
+    virtual void ModifyHeightFieldSamples(PhysicsHeightField* field, int32_t row, int32_t column,
+        const PhysicsHeightFieldDescription& description)
+    {
+        (void)field;
+        (void)row;
+        (void)column;
+        (void)description;
+    }
+    /// Releases a height field this interface made. Main thread.
+    virtual void ReleaseHeightField(PhysicsHeightField* field) { (void)field; }
     /// A new managed Collision, with the managed array of its contact points, filled from the
     /// native collision record that a message with the "Collision" parameter type carries as its
     /// value; null from the stand-in. Main thread.

@@ -1,0 +1,627 @@
+#include "Runtime/Terrain/Heightmap/Heightmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+
+namespace
+{
+constexpr float kHeightmapNormalise = 1.0f / float(Heightmap::kMaxHeight);
+
+/// offset(l): the patches of the levels finer than `level` on a hierarchy of `levels` levels.
+int32_t HeightmapLevelOffset(int32_t levels, int32_t level)
+{
+    int32_t offset = 0;
+    for (int32_t i = 0; i < level; ++i)
+        offset += 1 << (2 * (levels - i));
+    return offset;
+}
+
+/// The sample index of `v`, clamped into [0, count − 1]; count must be positive.
+inline int32_t HeightmapClampCoordinate(int32_t v, int32_t count)
+{
+    return v < 0 ? 0 : (v >= count ? count - 1 : v);
+}
+
+/// Truncation of a coordinate that has already been brought into [−2, count + 1], where every
+/// read clamps anyway, so huge values cannot overflow the conversion.
+inline int32_t HeightmapTruncate(float v, int32_t count)
+{
+    const float limited = std::clamp(v, -2.0f, float(count) + 1.0f);
+    return int32_t(limited);
+}
+} // namespace
+
+Heightmap::Heightmap(TerrainData* owner)
+    : m_Owner(owner), m_Heights(kMemTerrain), m_PrecomputedError(kMemTerrain), m_MinMaxPatchHeights(kMemTerrain)
+{
+}
+
+Heightmap::~Heightmap()
+{
+    ReleasePhysicsHeightField();
+}
+
+int32_t Heightmap::GetTotalPatchCount() const
+{
+    if (m_Levels < 0 || m_Levels > kMaxLevels)
+        return 0;
+    return HeightmapLevelOffset(m_Levels, m_Levels) + 1;
+}
+
+int32_t Heightmap::ClampedIndex(int32_t x, int32_t z) const
+{
+    const int64_t index =
+        int64_t(HeightmapClampCoordinate(x, m_Width)) * m_Height + HeightmapClampCoordinate(z, m_Height);
+    const int64_t last = int64_t(m_Heights.size()) - 1;
+    return int32_t(std::min(index, last));
+}
+
+float Heightmap::GetRawSample(int32_t x, int32_t z) const
+{
+    if (m_Heights.empty() || m_Width <= 0 || m_Height <= 0)
+        return 0.0f;
+    return float(m_Heights[size_t(ClampedIndex(x, z))]);
+}
+
+float Heightmap::GetHeight(int32_t x, int32_t z) const
+{
+    return GetRawSample(x, z) * m_Scale.y * kHeightmapNormalise;
+}
+
+float Heightmap::GetInterpolatedHeight(float x, float z) const
+{
+    if (!std::isfinite(x) || !std::isfinite(z))
+        return 0.0f;
+    const float fxWhole = x * float(m_Width - 1);
+    const float fzWhole = z * float(m_Height - 1);
+    const int32_t ix = HeightmapTruncate(fxWhole, m_Width);
+    const int32_t iz = HeightmapTruncate(fzWhole, m_Height);
+    const float fx = fxWhole - float(ix);
+    const float fz = fzWhole - float(iz);
+    const float h00 = GetHeight(ix, iz);
+    const float h11 = GetHeight(ix + 1, iz + 1);
+    if (fx > fz)
+    {
+        const float h10 = GetHeight(ix + 1, iz);
+        return h00 + (h10 - h00) * fx + (h11 - h10) * fz;
+    }
+    const float h01 = GetHeight(ix, iz + 1);
+    return h00 + (h01 - h00) * fz + (h11 - h01) * fx;
+}
+
+void Heightmap::GetHeights(int32_t xBase, int32_t zBase, int32_t xCount, int32_t zCount, float* out) const
+{
+    if (m_Heights.empty())
+        return;
+    const int64_t last = int64_t(m_Heights.size()) - 1;
+    for (int32_t j = 0; j < zCount; ++j)
+        for (int32_t i = 0; i < xCount; ++i)
+        {
+            const int64_t index = std::min(int64_t(xBase + i) * m_Height + zBase + j, last);
+            out[size_t(j) * size_t(xCount) + size_t(i)] = float(m_Heights[size_t(std::max<int64_t>(index, 0))]) * kHeightmapNormalise;
+        }
+}
+
+void Heightmap::SetHeights(int32_t xBase, int32_t zBase, int32_t xCount, int32_t zCount, const float* values, bool defer)
+{
+    if (m_Heights.empty() || xCount <= 0 || zCount <= 0)
+        return;
+    // The physics samples are only needed when a height field exists to take them.
+    const bool updatePhysics = m_PhysicsHeightField != nullptr;
+    PhysicsHeightFieldSample* samples = nullptr;
+    const size_t sampleCount = size_t(xCount) * size_t(zCount);
+    if (updatePhysics)
+        samples = static_cast<PhysicsHeightFieldSample*>(AllocateMemory(sampleCount * sizeof(PhysicsHeightFieldSample),
+            16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+
+    const int64_t last = int64_t(m_Heights.size()) - 1;
+    for (int32_t i = 0; i < xCount; ++i)
+        for (int32_t j = 0; j < zCount; ++j)
+        {
+            const float scaled = std::floor(values[size_t(j) * size_t(xCount) + size_t(i)] * float(kMaxHeight) + 0.5f);
+            // NaN goes to 0 like every value below the range.
+            const int16_t q = scaled >= 0.0f ? int16_t(std::min(scaled, float(kMaxHeight))) : int16_t(0);
+            const int64_t index = std::clamp<int64_t>(int64_t(xBase + i) * m_Height + zBase + j, 0, last);
+            m_Heights[size_t(index)] = q;
+            if (samples != nullptr)
+                samples[size_t(i) * size_t(zCount) + size_t(j)] = {q, 0x80, 0};
+        }
+
+    if (samples != nullptr)
+    {
+        PhysicsHeightFieldDescription description;
+        FillHeightFieldHeader(description);
+        description.rows = uint32_t(xCount);
+        description.columns = uint32_t(zCount);
+        description.samples = samples;
+        GetPhysicsModuleInterface().ModifyHeightFieldSamples(m_PhysicsHeightField, xBase, zBase, description);
+        FreeMemory(samples, kMemTempAlloc);
+    }
+    RecomputePatchData(xBase, zBase, xCount, zCount, defer);
+    NotifyOwner(defer ? kTerrainHeightsChangedLodDeferred : kTerrainHeightsChanged);
+}
+
+Vector3f Heightmap::CalculateNormalSobel(int32_t x, int32_t z) const
+{
+    auto h = [&](int32_t a, int32_t b) { return GetHeight(a, b); };
+    const float dx = (h(x + 1, z - 1) + 2.0f * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x - 1, z) -
+                         h(x - 1, z + 1)) / m_Scale.x;
+    const float dz = (h(x - 1, z + 1) + 2.0f * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x, z - 1) -
+                         h(x + 1, z - 1)) / m_Scale.z;
+    return NormalizeSafe(Vector3f(-dx, 8.0f, -dz));
+}
+
+Vector3f Heightmap::CalculateNormalSobelRespectingNeighbors(int32_t x, int32_t z, const TerrainNeighborLinks* links) const
+{
+    auto h = [&](int32_t a, int32_t b) { return GetHeightRespectingNeighbors(a, b, links); };
+    const float dx = (h(x + 1, z - 1) + 2.0f * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x - 1, z) -
+                         h(x - 1, z + 1)) / m_Scale.x;
+    const float dz = (h(x - 1, z + 1) + 2.0f * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x, z - 1) -
+                         h(x + 1, z - 1)) / m_Scale.z;
+    return NormalizeSafe(Vector3f(-dx, 8.0f, -dz));
+}
+
+Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
+{
+    if (!std::isfinite(x) || !std::isfinite(z))
+        return Vector3f::zero;
+    const float fxWhole = x * float(m_Width - 1);
+    const float fzWhole = z * float(m_Height - 1);
+    const int32_t ix = HeightmapTruncate(fxWhole, m_Width);
+    const int32_t iz = HeightmapTruncate(fzWhole, m_Height);
+    const float fx = fxWhole - float(ix);
+    const float fz = fzWhole - float(iz);
+    const Vector3f n00 = CalculateNormalSobel(ix, iz);
+    const Vector3f n10 = CalculateNormalSobel(ix + 1, iz);
+    const Vector3f n01 = CalculateNormalSobel(ix, iz + 1);
+    const Vector3f n11 = CalculateNormalSobel(ix + 1, iz + 1);
+    const Vector3f n = (n00 * (1.0f - fx) + n10 * fx) * (1.0f - fz) + (n01 * (1.0f - fx) + n11 * fx) * fz;
+    return NormalizeSafe(n);
+}
+
+float Heightmap::GetSteepness(float x, float z) const
+{
+    const float up = std::clamp(GetInterpolatedNormal(x, z).y, -1.0f, 1.0f);
+    return std::acos(up) * 0.5f / float(M_PI) * 360.0f;
+}
+
+float Heightmap::GetHeightRespectingNeighbors(int32_t x, int32_t z, const TerrainNeighborLinks* links) const
+{
+    const Heightmap* current = this;
+    // A neighbour counts only when its asset still resolves.
+    auto neighbor = [](const TerrainNeighborLinks* link) -> const Heightmap* {
+        if (link == nullptr || link->terrainDataID == 0)
+            return nullptr;
+        const TerrainData* data = TerrainData::FindByInstanceID(link->terrainDataID);
+        return data != nullptr ? &data->GetHeightmap() : nullptr;
+    };
+    if (links != nullptr)
+    {
+        if (x < 0)
+            if (const Heightmap* other = neighbor(links->left))
+            {
+                x += other->m_Width - 1;
+                current = other;
+                links = links->left;
+            }
+        if (x >= current->m_Width)
+            if (const Heightmap* other = neighbor(links->right))
+            {
+                x -= current->m_Width - 1;
+                current = other;
+                links = links->right;
+            }
+        if (z < 0)
+            if (const Heightmap* other = neighbor(links->bottom))
+            {
+                z += other->m_Height - 1;
+                current = other;
+                links = links->bottom;
+            }
+        if (z >= current->m_Height)
+            if (const Heightmap* other = neighbor(links->top))
+            {
+                z -= current->m_Height - 1;
+                current = other;
+                links = links->top;
+            }
+    }
+    return current->GetHeight(x, z);
+}
+
+Vector3f Heightmap::GetSize() const
+{
+    return Vector3f(float(m_Width - 1) * m_Scale.x, m_Scale.y, float(m_Height - 1) * m_Scale.z);
+}
+
+void Heightmap::SetSize(const Vector3f& size)
+{
+    m_Scale = Vector3f(size.x / float(m_Width - 1), size.y, size.z / float(m_Height - 1));
+    RecreatePhysicsHeightField();
+    NotifyOwner(kTerrainHeightsChanged);
+}
+
+void Heightmap::SetThickness(float thickness)
+{
+    if (thickness == m_Thickness)
+        return;
+    m_Thickness = thickness;
+    RecreatePhysicsHeightField();
+}
+
+int32_t Heightmap::GetAdjustedSize(int32_t requested)
+{
+    const int32_t q = std::min(requested, kMaxResolution) / 17;
+    // The smallest power of two not below q, wrapping so that q ≤ 0 gives 0.
+    uint32_t p = uint32_t(q) - 1u;
+    p |= p >> 1;
+    p |= p >> 2;
+    p |= p >> 4;
+    p |= p >> 8;
+    p |= p >> 16;
+    p += 1u;
+    const int32_t highest = p == 0 ? -1 : 31 - __builtin_clz(p);
+    const int32_t k = std::max(1, highest);
+    return 16 * (1 << k) + 1;
+}
+
+void Heightmap::ResetToZeroGrid(int32_t levels)
+{
+    m_Levels = levels;
+    m_Width = m_Height = 16 * (1 << levels) + 1;
+    m_Heights.resize_uninitialized(0);
+    m_Heights.resize_initialized(size_t(m_Width) * size_t(m_Height), 0);
+    const size_t patches = size_t(GetTotalPatchCount());
+    m_PrecomputedError.resize_uninitialized(0);
+    m_PrecomputedError.resize_initialized(patches, 0.0f);
+    m_MinMaxPatchHeights.resize_uninitialized(0);
+    m_MinMaxPatchHeights.resize_initialized(2 * patches, 0.0f);
+}
+
+void Heightmap::SetResolution(int32_t requested)
+{
+    const int32_t size = GetAdjustedSize(requested);
+    ResetToZeroGrid(31 - __builtin_clz(uint32_t(size - 1) / 16u));
+    RecreatePhysicsHeightField();
+    NotifyOwner(kTerrainHeightsChanged);
+}
+
+void Heightmap::CheckConsistency()
+{
+    if (m_Levels < kMinLevels || m_Levels > kMaxLevels)
+    {
+        const core::string message = FormatString(
+            "Terrain heightmap has %d levels, outside [%d, %d]; it is reset to a flat 33 x 33 grid", m_Levels,
+            kMinLevels, kMaxLevels);
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetOwnerInstanceID());
+        ResetToZeroGrid(1);
+        return;
+    }
+    m_Width = m_Height = 16 * (1 << m_Levels) + 1;
+    const size_t samples = size_t(m_Width) * size_t(m_Height);
+    if (m_Heights.size() != samples)
+    {
+        m_Heights.resize_uninitialized(0);
+        m_Heights.resize_initialized(samples, 0);
+    }
+    const size_t patches = size_t(GetTotalPatchCount());
+    if (m_PrecomputedError.size() == patches && m_MinMaxPatchHeights.size() == 2 * patches)
+        return;
+    m_PrecomputedError.resize_initialized(patches, 0.0f);
+    m_MinMaxPatchHeights.resize_initialized(2 * patches, 0.0f);
+    RecomputePatchData(0, 0, m_Width, m_Height, false);
+}
+
+int32_t Heightmap::GetPatchIndex(int32_t px, int32_t pz, int32_t level) const
+{
+    const int32_t n = 1 << (m_Levels - level);
+    return HeightmapLevelOffset(m_Levels, level) + pz * n + px;
+}
+
+void Heightmap::GetPatchCoordinates(int32_t index, int32_t& px, int32_t& pz, int32_t& patchesPerSide) const
+{
+    int32_t rest = index;
+    for (int32_t level = 0; level <= m_Levels && rest >= 0; ++level)
+    {
+        const int32_t n = 1 << (m_Levels - level);
+        if (rest < n * n)
+        {
+            px = rest % n;
+            pz = rest / n;
+            patchesPerSide = n;
+            return;
+        }
+        rest -= n * n;
+    }
+}
+
+float Heightmap::GetPatchError(int32_t px, int32_t pz, int32_t level) const
+{
+    return m_PrecomputedError[size_t(GetPatchIndex(px, pz, level))] * m_Scale.y;
+}
+
+AABB Heightmap::GetPatchBounds(int32_t px, int32_t pz, int32_t level) const
+{
+    const int32_t index = GetPatchIndex(px, pz, level);
+    const float span = float(kPatchCells * (1 << level));
+    const Vector3f minimum(float(px) * span * m_Scale.x, m_MinMaxPatchHeights[2 * size_t(index)] * m_Scale.y,
+        float(pz) * span * m_Scale.z);
+    const Vector3f maximum(float(px + 1) * span * m_Scale.x, m_MinMaxPatchHeights[2 * size_t(index) + 1] * m_Scale.y,
+        float(pz + 1) * span * m_Scale.z);
+    Vector3f extent = (maximum - minimum) * 0.5f;
+    extent.y = std::max(extent.y, 0.0001f);
+    const Vector3f multiplier = m_Owner != nullptr ? m_Owner->GetPatchBoundsMultiplier() : Vector3f(1.0f, 1.0f, 1.0f);
+    extent = Vector3f(extent.x * multiplier.x, extent.y * multiplier.y, extent.z * multiplier.z);
+    return AABB((minimum + maximum) * 0.5f, extent);
+}
+
+void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const HeightmapVertexChannel& normals,
+    const HeightmapVertexChannel& uvs, int32_t px, int32_t pz, int32_t level, const TerrainNeighborLinks* links) const
+{
+    const int32_t step = 1 << level;
+    const float uScale = m_Width > 1 ? 1.0f / float(m_Width - 1) : 0.0f;
+    const float vScale = m_Height > 1 ? 1.0f / float(m_Height - 1) : 0.0f;
+    for (int32_t a = 0; a < kPatchVertices; ++a)
+        for (int32_t b = 0; b < kPatchVertices; ++b)
+        {
+            const int32_t vertex = a * kPatchVertices + b;
+            const int32_t sx = (kPatchCells * px + a) * step;
+            const int32_t sz = (kPatchCells * pz + b) * step;
+            if (positions.base != nullptr)
+            {
+                float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(positions.base) + vertex * positions.stride);
+                out[0] = float(sx) * m_Scale.x;
+                out[1] = GetHeight(sx, sz);
+                out[2] = float(sz) * m_Scale.z;
+            }
+            if (normals.base != nullptr)
+            {
+                const Vector3f normal = CalculateNormalSobelRespectingNeighbors(sx, sz, links);
+                float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(normals.base) + vertex * normals.stride);
+                out[0] = normal.x;
+                out[1] = normal.y;
+                out[2] = normal.z;
+            }
+            if (uvs.base != nullptr)
+            {
+                float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(uvs.base) + vertex * uvs.stride);
+                out[0] = float(sx) * uScale;
+                out[1] = float(sz) * vScale;
+            }
+        }
+}
+
+void Heightmap::FillPatchPositions(const HeightmapVertexChannel& positions, int32_t px, int32_t pz, int32_t level) const
+{
+    FillPatchVertices(positions, HeightmapVertexChannel(), HeightmapVertexChannel(), px, pz, level, nullptr);
+}
+
+float Heightmap::GetMaximumHeightError(int32_t px, int32_t pz, int32_t level) const
+{
+    return level > 0 ? ComputeMaximumHeightError(px, pz, level) : 0.0f;
+}
+
+float Heightmap::ComputeMaximumHeightError(int32_t px, int32_t pz, int32_t level) const
+{
+    // Bilinear coefficients of the coarse cells along z of the current coarse row: base value,
+    // x slope, z slope and cross term; entry 16 repeats cell 15 for the patch's last column.
+    struct CoarseCell
+    {
+        float base, slopeX, slopeZ, cross;
+    };
+    CoarseCell cells[kPatchVertices];
+    const int32_t step = 1 << level;
+    const float inverseStep = 1.0f / float(step);
+    const int32_t x0 = px * kPatchCells * step;
+    const int32_t z0 = pz * kPatchCells * step;
+    const int16_t* heights = m_Heights.data();
+    int32_t cachedRow = -1;
+    float largest = 0.0f;
+    for (int32_t x = x0; x <= x0 + kPatchCells * step; ++x)
+    {
+        const int32_t cx = std::min((x - x0) / step, kPatchCells - 1);
+        if (cx != cachedRow)
+        {
+            cachedRow = cx;
+            const int32_t cornerX = x0 + cx * step;
+            for (int32_t cz = 0; cz < kPatchCells; ++cz)
+            {
+                const int32_t cornerZ = z0 + cz * step;
+                const float h00 = heights[size_t(cornerX) * size_t(m_Height) + size_t(cornerZ)];
+                const float h10 = heights[size_t(cornerX + step) * size_t(m_Height) + size_t(cornerZ)];
+                const float h01 = heights[size_t(cornerX) * size_t(m_Height) + size_t(cornerZ + step)];
+                const float h11 = heights[size_t(cornerX + step) * size_t(m_Height) + size_t(cornerZ + step)];
+                cells[cz] = {h00, (h10 - h00) * inverseStep, (h01 - h00) * inverseStep,
+                    (h11 - h01 - h10 + h00) * inverseStep * inverseStep};
+            }
+            cells[kPatchCells] = cells[kPatchCells - 1];
+        }
+        const float u = float(x - x0 - cx * step);
+        const int16_t* row = heights + size_t(x) * size_t(m_Height);
+        for (int32_t z = z0; z <= z0 + kPatchCells * step; ++z)
+        {
+            const int32_t cz = std::min((z - z0) / step, kPatchCells - 1);
+            const float v = float(z - z0 - cz * step);
+            const CoarseCell& cell = cells[cz];
+            const float surface = cell.base + u * cell.slopeX + v * cell.slopeZ + u * v * cell.cross;
+            largest = std::max(largest, std::fabs(float(row[z]) - surface));
+        }
+    }
+    return largest * kHeightmapNormalise;
+}
+
+void Heightmap::RecalculateMinMaxHeight(int32_t px, int32_t pz, int32_t level)
+{
+    const size_t index = size_t(GetPatchIndex(px, pz, level));
+    float minimum;
+    float maximum;
+    if (level == 0)
+    {
+        int32_t low = 32767;
+        int32_t high = -32768;
+        for (int32_t x = kPatchCells * px; x <= kPatchCells * px + kPatchCells; ++x)
+        {
+            const int16_t* row = m_Heights.data() + size_t(x) * size_t(m_Height);
+            for (int32_t z = kPatchCells * pz; z <= kPatchCells * pz + kPatchCells; ++z)
+            {
+                low = std::min<int32_t>(low, row[z]);
+                high = std::max<int32_t>(high, row[z]);
+            }
+        }
+        minimum = float(low) * kHeightmapNormalise;
+        maximum = float(high) * kHeightmapNormalise;
+    }
+    else
+    {
+        minimum = std::numeric_limits<float>::max();
+        maximum = -std::numeric_limits<float>::max();
+        for (int32_t child = 0; child < 4; ++child)
+        {
+            const size_t childIndex = size_t(GetPatchIndex(2 * px + (child & 1), 2 * pz + (child >> 1), level - 1));
+            minimum = std::min(minimum, m_MinMaxPatchHeights[2 * childIndex]);
+            maximum = std::max(maximum, m_MinMaxPatchHeights[2 * childIndex + 1]);
+        }
+    }
+    m_MinMaxPatchHeights[2 * index] = minimum;
+    m_MinMaxPatchHeights[2 * index + 1] = maximum;
+}
+
+void Heightmap::RecomputePatch(int32_t px, int32_t pz, int32_t level, bool defer)
+{
+    const size_t index = size_t(GetPatchIndex(px, pz, level));
+    m_PrecomputedError[index] = defer ? std::numeric_limits<float>::infinity() : GetMaximumHeightError(px, pz, level);
+    RecalculateMinMaxHeight(px, pz, level);
+}
+
+void Heightmap::RecomputePatchData(int32_t xBase, int32_t zBase, int32_t xCount, int32_t zCount, bool defer)
+{
+    if (size_t(GetTotalPatchCount()) != m_PrecomputedError.size() ||
+        2 * m_PrecomputedError.size() != m_MinMaxPatchHeights.size() ||
+        m_Heights.size() != size_t(m_Width) * size_t(m_Height))
+        return;
+    const int64_t xEnd = int64_t(xBase) + xCount;
+    const int64_t zEnd = int64_t(zBase) + zCount;
+    for (int32_t level = 0; level <= m_Levels; ++level)
+    {
+        const int32_t step = 1 << level;
+        const int32_t n = 1 << (m_Levels - level);
+        for (int32_t pz = 0; pz < n; ++pz)
+        {
+            const int32_t sz = pz * kPatchCells * step;
+            if (!(zBase <= sz + 17 * step && zEnd >= sz))
+                continue;
+            for (int32_t px = 0; px < n; ++px)
+            {
+                const int32_t sx = px * kPatchCells * step;
+                if (xBase <= sx + 17 * step && xEnd >= sx)
+                    RecomputePatch(px, pz, level, defer);
+            }
+        }
+    }
+}
+
+void Heightmap::RecomputeInvalidPatches(dynamic_array<int32_t>& outPatches)
+{
+    outPatches.resize_uninitialized(0);
+    if (size_t(GetTotalPatchCount()) != m_PrecomputedError.size())
+        return;
+    for (int32_t level = 0; level <= m_Levels; ++level)
+    {
+        const int32_t n = 1 << (m_Levels - level);
+        for (int32_t pz = 0; pz < n; ++pz)
+            for (int32_t px = 0; px < n; ++px)
+            {
+                const int32_t index = GetPatchIndex(px, pz, level);
+                if (m_PrecomputedError[size_t(index)] > std::numeric_limits<float>::max())
+                {
+                    RecomputePatch(px, pz, level, false);
+                    outPatches.push_back(index);
+                }
+            }
+    }
+}
+
+void Heightmap::FillHeightFieldHeader(PhysicsHeightFieldDescription& description) const
+{
+    description.rows = uint32_t(m_Width);
+    description.columns = uint32_t(m_Height);
+    description.format = PhysicsHeightFieldDescription::kFormatS16TM;
+    description.sampleStride = sizeof(PhysicsHeightFieldSample);
+    description.thickness = -m_Thickness;
+    description.convexEdgeThreshold = 4.0f;
+    description.flags = 0;
+}
+
+void Heightmap::CreatePhysicsHeightField()
+{
+    PhysicsModuleInterface& physics = GetPhysicsModuleInterface();
+    if (!physics.IsModulePresent())
+        return;
+    ReleasePhysicsHeightField();
+    const size_t count = m_Heights.size();
+    const size_t bytes = count * sizeof(PhysicsHeightFieldSample);
+    auto* samples = static_cast<PhysicsHeightFieldSample*>(
+        AllocateMemory(bytes, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (samples == nullptr)
+    {
+        const core::string message =
+            FormatString("Insufficient memory for allocating terrain physics data of %lld bytes", (long long)bytes);
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetOwnerInstanceID());
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = {m_Heights[i], 0x80, 0};
+    PhysicsHeightFieldDescription description;
+    FillHeightFieldHeader(description);
+    description.samples = samples;
+    m_PhysicsHeightField = physics.CreateHeightField(description);
+    FreeMemory(samples, kMemTempAlloc);
+}
+
+void Heightmap::RecreatePhysicsHeightField()
+{
+    if (m_PhysicsHeightField != nullptr)
+        CreatePhysicsHeightField();
+}
+
+PhysicsHeightField* Heightmap::GetPhysicsHeightField()
+{
+    if (m_PhysicsHeightField == nullptr)
+        CreatePhysicsHeightField();
+    return m_PhysicsHeightField;
+}
+
+void Heightmap::CreatePhysicsHeightFieldAndUpdateColliders()
+{
+    // No terrain collider exists yet to rebuild its shape from the new field.
+    CreatePhysicsHeightField();
+}
+
+void Heightmap::ReleasePhysicsHeightField()
+{
+    if (m_PhysicsHeightField == nullptr)
+        return;
+    GetPhysicsModuleInterface().ReleaseHeightField(m_PhysicsHeightField);
+    m_PhysicsHeightField = nullptr;
+}
+
+void Heightmap::NotifyOwner(int32_t flags)
+{
+    if (m_Owner != nullptr)
+        m_Owner->NotifyUsers(flags);
+}
+
+int32_t Heightmap::GetOwnerInstanceID() const
+{
+    return m_Owner != nullptr ? m_Owner->GetInstanceID() : 0;
+}

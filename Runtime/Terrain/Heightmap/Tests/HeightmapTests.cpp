@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
+#include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
+#include "Runtime/Terrain/Heightmap/Heightmap.h"
+#include "Runtime/Terrain/Heightmap/HeightmapTransfer.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+
+namespace
+{
+/// Fills every sample from f(x, z) in [0, 1] through SetHeights.
+template<class Function>
+void HeightmapFill(Heightmap& heightmap, Function f, bool defer = false)
+{
+    const int32_t w = heightmap.GetWidth();
+    const int32_t h = heightmap.GetHeight();
+    std::vector<float> values(size_t(w) * size_t(h));
+    for (int32_t z = 0; z < h; ++z)
+        for (int32_t x = 0; x < w; ++x)
+            values[size_t(z) * size_t(w) + size_t(x)] = f(x, z);
+    heightmap.SetHeights(0, 0, w, h, values.data(), defer);
+}
+
+int16_t HeightmapSample(const Heightmap& heightmap, int32_t x, int32_t z)
+{
+    return heightmap.GetRawHeights()[size_t(x) * size_t(heightmap.GetHeight()) + size_t(z)];
+}
+
+/// The triangle formula in double over the integer samples, clamped reads.
+double HeightmapReferenceHeight(const Heightmap& heightmap, double x, double z)
+{
+    const int32_t w = heightmap.GetWidth();
+    const int32_t h = heightmap.GetHeight();
+    const double fxWhole = x * (w - 1);
+    const double fzWhole = z * (h - 1);
+    const int32_t ix = int32_t(fxWhole);
+    const int32_t iz = int32_t(fzWhole);
+    const double fx = fxWhole - ix;
+    const double fz = fzWhole - iz;
+    auto s = [&](int32_t a, int32_t b) {
+        a = std::clamp(a, 0, w - 1);
+        b = std::clamp(b, 0, h - 1);
+        return double(HeightmapSample(heightmap, a, b)) * heightmap.GetScale().y / 32766.0;
+    };
+    if (fx > fz)
+        return s(ix, iz) + (s(ix + 1, iz) - s(ix, iz)) * fx + (s(ix + 1, iz + 1) - s(ix + 1, iz)) * fz;
+    return s(ix, iz) + (s(ix, iz + 1) - s(ix, iz)) * fz + (s(ix + 1, iz + 1) - s(ix, iz + 1)) * fx;
+}
+
+/// A physics module that keeps a copy of the last description it was given.
+class HeightmapTestPhysics final : public PhysicsModuleInterface
+{
+public:
+    HeightmapTestPhysics() { SetPhysicsModuleInterface(this); }
+    ~HeightmapTestPhysics() override { SetPhysicsModuleInterface(nullptr); }
+    HeightmapTestPhysics(const HeightmapTestPhysics&) = delete;
+    HeightmapTestPhysics& operator=(const HeightmapTestPhysics&) = delete;
+
+    bool IsModulePresent() const override { return true; }
+    PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description) override
+    {
+        ++created;
+        last = description;
+        firstSample = description.samples[0];
+        sampleCount = size_t(description.rows) * description.columns;
+        return reinterpret_cast<PhysicsHeightField*>(&m_Field);
+    }
+    void ModifyHeightFieldSamples(PhysicsHeightField*, int32_t row, int32_t column,
+        const PhysicsHeightFieldDescription& description) override
+    {
+        ++modified;
+        modifiedRow = row;
+        modifiedColumn = column;
+        last = description;
+        firstSample = description.samples[0];
+    }
+    void ReleaseHeightField(PhysicsHeightField*) override { ++released; }
+
+    int created = 0;
+    int modified = 0;
+    int released = 0;
+    int32_t modifiedRow = -1;
+    int32_t modifiedColumn = -1;
+    size_t sampleCount = 0;
+    PhysicsHeightFieldDescription last;
+    PhysicsHeightFieldSample firstSample = {};
+
+private:
+    int m_Field = 0;
+};
+} // namespace
+
+TEST(HeightmapTest, AdjustedSizesArePowerOfTwoGridsWithTheLargeRequestsClamped)
+{
+    struct Row
+    {
+        int32_t requested;
+        int32_t size;
+    };
+    const Row rows[] = {{-100, 33}, {0, 33}, {16, 33}, {50, 33}, {51, 65}, {85, 129}, {153, 257}, {513, 513},
+        {4097, 4097}, {4098, 4097}, {8193, 8193}, {40000, 32769}, {std::numeric_limits<int32_t>::max(), 32769}};
+    for (const Row& row : rows)
+        EXPECT_EQ(Heightmap::GetAdjustedSize(row.requested), row.size) << row.requested;
+}
+
+TEST(HeightmapTest, ANewResolutionIsAFlatGridWithItsPatchArrays)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(513);
+    EXPECT_EQ(heightmap.GetWidth(), 513);
+    EXPECT_EQ(heightmap.GetHeight(), 513);
+    EXPECT_EQ(heightmap.GetLevels(), 5);
+    EXPECT_EQ(heightmap.GetTotalPatchCount(), 1365);
+    ASSERT_EQ(heightmap.GetRawHeights().size(), 513u * 513u);
+    ASSERT_EQ(heightmap.GetPrecomputedErrors().size(), 1365u);
+    ASSERT_EQ(heightmap.GetMinMaxPatchHeights().size(), 2730u);
+    for (int16_t sample : heightmap.GetRawHeights())
+        ASSERT_EQ(sample, 0);
+    for (float error : heightmap.GetPrecomputedErrors())
+        ASSERT_EQ(error, 0.0f);
+    for (float range : heightmap.GetMinMaxPatchHeights())
+        ASSERT_EQ(range, 0.0f);
+
+    heightmap.SetResolution(0);
+    EXPECT_EQ(heightmap.GetWidth(), 33);
+    EXPECT_EQ(heightmap.GetLevels(), 1);
+    EXPECT_EQ(heightmap.GetTotalPatchCount(), 5);
+}
+
+TEST(HeightmapTest, SetHeightsRoundsAndClampsToTheSampleRange)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(0);
+    const float values[] = {0.5f, 1.2f, -0.3f, std::numeric_limits<float>::quiet_NaN()};
+    // Two samples along x, two along z: values are z-major.
+    heightmap.SetHeights(3, 4, 2, 2, values, false);
+    EXPECT_EQ(HeightmapSample(heightmap, 3, 4), 16383);
+    EXPECT_EQ(HeightmapSample(heightmap, 4, 4), 32766);
+    EXPECT_EQ(HeightmapSample(heightmap, 3, 5), 0);
+    EXPECT_EQ(HeightmapSample(heightmap, 4, 5), 0);
+    float back[4] = {};
+    heightmap.GetHeights(3, 4, 2, 2, back);
+    EXPECT_FLOAT_EQ(back[0], 16383.0f / 32766.0f);
+    EXPECT_FLOAT_EQ(back[1], 1.0f);
+    EXPECT_EQ(back[2], 0.0f);
+}
+
+TEST(HeightmapTest, InterpolatedHeightsFollowTheTriangleSplitOfEachCell)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(65);
+    heightmap.SetSize(Vector3f(64.0f, 200.0f, 64.0f));
+    HeightmapFill(heightmap, [](int32_t x, int32_t z) {
+        return float(0.5 + 0.3 * std::sin(x * 0.21) * std::cos(z * 0.17) + 0.001 * ((x * 7 + z * 13) % 11));
+    });
+    const int32_t w = heightmap.GetWidth();
+    const int32_t h = heightmap.GetHeight();
+
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(1.0f, 1.0f), heightmap.GetHeight(w - 1, h - 1));
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(0.0f, 0.0f), heightmap.GetHeight(0, 0));
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(-3.0f, 0.5f), heightmap.GetHeight(0, 32));
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(0.5f, 1e30f), heightmap.GetHeight(32, h - 1));
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(std::numeric_limits<float>::quiet_NaN(), 0.5f), 0.0f);
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(0.5f, std::numeric_limits<float>::infinity()), 0.0f);
+
+    // fx = fz = 0.5 in cell (10, 20): the triangle through (ix, iz+1).
+    const float onDiagonal = heightmap.GetInterpolatedHeight(10.5f / 64.0f, 20.5f / 64.0f);
+    const float h00 = heightmap.GetHeight(10, 20);
+    const float h01 = heightmap.GetHeight(10, 21);
+    const float h11 = heightmap.GetHeight(11, 21);
+    EXPECT_NEAR(onDiagonal, h00 + (h01 - h00) * 0.5f + (h11 - h01) * 0.5f, 1e-4f);
+
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 10000; ++i)
+    {
+        const float x = unit(random);
+        const float z = unit(random);
+        ASSERT_NEAR(heightmap.GetInterpolatedHeight(x, z), HeightmapReferenceHeight(heightmap, x, z), 1e-6 * 200.0 * 4)
+            << x << ", " << z;
+    }
+}
+
+TEST(HeightmapTest, PatchErrorsAreZeroOnAPlaneAndMeasureABump)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(129);
+    HeightmapFill(heightmap, [](int32_t x, int32_t z) { return float((3 * x + 2 * z) / 32766.0); });
+    for (float error : heightmap.GetPrecomputedErrors())
+        ASSERT_EQ(error, 0.0f);
+
+    // One raised sample at an odd position lies off every coarse grid: each patch of a coarser
+    // level holding it sees the whole bump; level 0 never has an error.
+    const float bump[] = {float((3 * 33 + 2 * 49 + 1000) / 32766.0)};
+    heightmap.SetHeights(33, 49, 1, 1, bump, false);
+    EXPECT_EQ(heightmap.GetPatchError(2, 3, 0), 0.0f);
+    for (int32_t level = 1; level <= heightmap.GetLevels(); ++level)
+    {
+        const int32_t span = 16 << level;
+        EXPECT_NEAR(heightmap.GetPatchError(33 / span, 49 / span, level), 1000.0f / 32766.0f, 1e-6f) << level;
+    }
+    EXPECT_EQ(heightmap.GetPatchError(0, 0, 1), 0.0f);
+}
+
+TEST(HeightmapTest, DeferredEditsLeaveErrorsInvalidUntilRecomputedButRangesCurrent)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(129);
+    const float value[] = {0.75f};
+    heightmap.SetHeights(40, 70, 1, 1, value, true);
+
+    dynamic_array<int32_t> expected(kMemTempAlloc);
+    const dynamic_array<float>& errors = heightmap.GetPrecomputedErrors();
+    for (int32_t i = 0; i < int32_t(errors.size()); ++i)
+        if (std::isinf(errors[size_t(i)]))
+            expected.push_back(i);
+    // The widened spans touching sample (40, 70), one patch a level on this 129² grid.
+    const int32_t touched[] = {heightmap.GetPatchIndex(2, 4, 0), heightmap.GetPatchIndex(1, 2, 1),
+        heightmap.GetPatchIndex(0, 1, 2), heightmap.GetPatchIndex(0, 0, 3)};
+    ASSERT_EQ(expected.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], touched[i]) << i;
+    // Ranges follow at once, up to the root.
+    const float stored = 24575.0f / 32766.0f;
+    for (int32_t index : touched)
+        EXPECT_EQ(heightmap.GetMinMaxPatchHeights()[2 * size_t(index) + 1], stored) << index;
+
+    dynamic_array<int32_t> recomputed(kMemTempAlloc);
+    heightmap.RecomputeInvalidPatches(recomputed);
+    ASSERT_EQ(recomputed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(recomputed[i], expected[i]);
+    for (float error : heightmap.GetPrecomputedErrors())
+        ASSERT_TRUE(std::isfinite(error));
+    EXPECT_GT(heightmap.GetPatchError(0, 0, heightmap.GetLevels()), 0.0f);
+    heightmap.RecomputeInvalidPatches(recomputed);
+    EXPECT_TRUE(recomputed.empty());
+}
+
+TEST(HeightmapTest, PatchBoundsSpanThePatchWithAThinFloorForFlatPatches)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(65);
+    heightmap.SetSize(Vector3f(128.0f, 50.0f, 64.0f));
+    const AABB flat = heightmap.GetPatchBounds(1, 2, 0);
+    EXPECT_EQ(flat.m_Center, Vector3f(48.0f, 0.0f, 40.0f));
+    EXPECT_EQ(flat.m_Extent, Vector3f(16.0f, 0.0001f, 8.0f));
+
+    const float value[] = {1.0f};
+    heightmap.SetHeights(20, 36, 1, 1, value, false);
+    const AABB raised = heightmap.GetPatchBounds(1, 2, 0);
+    EXPECT_FLOAT_EQ(raised.m_Center.y, 25.0f);
+    EXPECT_FLOAT_EQ(raised.m_Extent.y, 25.0f);
+
+    std::vector<float> positions(17 * 17 * 3);
+    heightmap.FillPatchPositions({positions.data(), 12}, 1, 2, 0);
+    EXPECT_EQ(positions[0], 32.0f);
+    EXPECT_EQ(positions[2], 32.0f);
+    const size_t raisedVertex = size_t(4 * 17 + 4);
+    EXPECT_FLOAT_EQ(positions[raisedVertex * 3 + 1], 50.0f);
+    EXPECT_EQ(positions[(17 * 17 - 1) * 3], 64.0f);
+}
+
+TEST(HeightmapTest, SobelNormalsTiltAgainstTheSlope)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(33);
+    HeightmapFill(heightmap, [](int32_t x, int32_t) { return float(x) / 32.0f; });
+    heightmap.SetSize(Vector3f(32.0f, 32.0f, 32.0f));
+    // Slope 1 along x: dx = 8 per unit of scale, so the normal is (−1, 1, 0) normalised.
+    const Vector3f normal = heightmap.CalculateNormalSobel(10, 10);
+    EXPECT_NEAR(normal.x, -std::sqrt(0.5f), 1e-3f);
+    EXPECT_NEAR(normal.y, std::sqrt(0.5f), 1e-3f);
+    EXPECT_NEAR(normal.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(heightmap.GetSteepness(0.5f, 0.5f), 45.0f, 0.1f);
+}
+
+namespace
+{
+class HeightmapAssetTest : public testing::Test
+{
+protected:
+    void SetUp() override { SetUpObjectModelForTest().Build(); }
+    void TearDown() override
+    {
+        DestroyObjectsMadeForTest(m_Objects);
+        TearDownObjectModelForTest();
+    }
+    TerrainData* MakeTerrainData(int32_t resolution)
+    {
+        auto* data = static_cast<TerrainData*>(MakeNotedTestObject(TerrainData::GetClassTypeRecord(), m_Objects));
+        data->GetHeightmap().SetResolution(resolution);
+        return data;
+    }
+    std::vector<Object*> m_Objects;
+};
+} // namespace
+
+TEST_F(HeightmapAssetTest, HeightsAcrossBordersComeFromTheLinkedNeighbours)
+{
+    TerrainData* self = MakeTerrainData(33);
+    TerrainData* left = MakeTerrainData(33);
+    TerrainData* leftTop = MakeTerrainData(33);
+    HeightmapFill(leftTop->GetHeightmap(), [](int32_t x, int32_t z) { return float(x * 40 + z) / 32766.0f; });
+    HeightmapFill(self->GetHeightmap(), [](int32_t x, int32_t z) { return float(x * 3 + z * 5 + 7) / 32766.0f; });
+
+    TerrainNeighborLinks leftTopLinks;
+    leftTopLinks.terrainDataID = leftTop->GetInstanceID();
+    TerrainNeighborLinks leftLinks;
+    leftLinks.terrainDataID = left->GetInstanceID();
+    leftLinks.top = &leftTopLinks;
+    TerrainNeighborLinks links;
+    links.terrainDataID = self->GetInstanceID();
+    links.left = &leftLinks;
+
+    const Heightmap& heightmap = self->GetHeightmap();
+    const int32_t w = heightmap.GetWidth();
+    const int32_t h = heightmap.GetHeight();
+    EXPECT_EQ(heightmap.GetHeightRespectingNeighbors(-1, h, &links), leftTop->GetHeightmap().GetHeight(w - 2, 1));
+
+    TerrainNeighborLinks alone;
+    alone.terrainDataID = self->GetInstanceID();
+    EXPECT_EQ(heightmap.GetHeightRespectingNeighbors(-1, h, &alone), heightmap.GetHeight(0, h - 1));
+    // A link whose asset does not resolve counts as absent.
+    TerrainNeighborLinks stale;
+    stale.terrainDataID = 0x7ffffff0;
+    links.left = &stale;
+    EXPECT_EQ(heightmap.GetHeightRespectingNeighbors(-1, h, &links), heightmap.GetHeight(0, h - 1));
+}
+
+TEST_F(HeightmapAssetTest, ThePhysicsModuleGetsTheHeightFieldDescription)
+{
+    TerrainData* data = MakeTerrainData(65);
+    Heightmap& heightmap = data->GetHeightmap();
+    EXPECT_EQ(heightmap.GetPhysicsHeightField(), nullptr) << "no physics module";
+
+    HeightmapTestPhysics physics;
+    heightmap.SetThickness(2.5f);
+    const float value[] = {0.25f};
+    heightmap.SetHeights(0, 0, 1, 1, value, false);
+    ASSERT_NE(heightmap.GetPhysicsHeightField(), nullptr);
+    EXPECT_EQ(physics.created, 1);
+    EXPECT_EQ(physics.last.rows, 65u);
+    EXPECT_EQ(physics.last.columns, 65u);
+    EXPECT_EQ(physics.last.format, PhysicsHeightFieldDescription::kFormatS16TM);
+    EXPECT_EQ(physics.last.sampleStride, 4u);
+    EXPECT_EQ(physics.last.thickness, -2.5f);
+    EXPECT_EQ(physics.last.convexEdgeThreshold, 4.0f);
+    EXPECT_EQ(physics.sampleCount, 65u * 65u);
+    EXPECT_EQ(physics.firstSample.height, 8192);
+    EXPECT_EQ(physics.firstSample.materialIndex0, 0x80);
+    EXPECT_EQ(physics.firstSample.materialIndex1, 0);
+
+    heightmap.SetThickness(2.5f);
+    EXPECT_EQ(physics.created, 1) << "the same thickness rebuilds nothing";
+    heightmap.SetHeights(5, 6, 1, 1, value, false);
+    EXPECT_EQ(physics.modified, 1);
+    EXPECT_EQ(physics.modifiedRow, 5);
+    EXPECT_EQ(physics.modifiedColumn, 6);
+    EXPECT_EQ(physics.last.rows, 1u);
+    heightmap.ReleasePhysicsHeightField();
+    EXPECT_EQ(physics.released, 1);
+}
+
+TEST(HeightmapTest, ConsistencyFollowsTheStoredLevels)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t levels;
+        int32_t width;
+        size_t sampleCount;
+        int32_t expectedSize;
+        bool reported;
+        bool keepsSamples;
+    };
+    const Row rows[] = {
+        {"consistent", 1, 33, 33 * 33, 33, false, true},
+        {"width disagrees with the levels", 1, 65, 33 * 33, 33, false, true},
+        {"sample count disagrees", 2, 65, 100, 65, false, false},
+        {"too many levels", 12, 65537, 4, 33, true, false},
+        {"negative levels", -3, 33, 33 * 33, 33, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        StoredBytes stored(false);
+        stored.I32(int32_t(row.sampleCount));
+        for (size_t i = 0; i < row.sampleCount; ++i)
+            stored.Value(int16_t(i % 100 + 1));
+        stored.Pad().I32(0).I32(0).I32(row.width).I32(row.width).Value(1.0f).I32(row.levels);
+        stored.Value(1.0f).Value(1.0f).Value(1.0f);
+        Heightmap heightmap(nullptr);
+        const StoredReadResult read = ReadStoredBytes<BinaryStreamReadTransfer>(stored.Bytes(), heightmap);
+        ASSERT_FALSE(read.outOfRange);
+        LogCapture log;
+        heightmap.CheckConsistency();
+        EXPECT_EQ(log.Contains("levels"), row.reported);
+        EXPECT_EQ(heightmap.GetWidth(), row.expectedSize);
+        EXPECT_EQ(heightmap.GetHeight(), row.expectedSize);
+        ASSERT_EQ(heightmap.GetRawHeights().size(), size_t(row.expectedSize) * size_t(row.expectedSize));
+        EXPECT_EQ(heightmap.GetRawHeights()[0], row.keepsSamples ? 1 : 0);
+        EXPECT_EQ(heightmap.GetPrecomputedErrors().size(), size_t(heightmap.GetTotalPatchCount()));
+        EXPECT_EQ(heightmap.GetMinMaxPatchHeights().size(), 2 * size_t(heightmap.GetTotalPatchCount()));
+        if (row.keepsSamples)
+        {
+            EXPECT_GT(heightmap.GetMinMaxPatchHeights()[1], 0.0f) << "ranges recomputed";
+        }
+    }
+}

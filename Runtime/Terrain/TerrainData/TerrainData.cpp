@@ -1,0 +1,111 @@
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(TerrainData, 156)
+
+TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_Heightmap(this), m_Users(kMemTerrain)
+{
+}
+
+TerrainData::~TerrainData() = default;
+
+void TerrainData::ReleaseBeforeDestroy()
+{
+    NotifyUsers(kTerrainDataWillBeDestroyed);
+    NamedObject::ReleaseBeforeDestroy();
+}
+
+void TerrainData::ApplyLoadedState(int32_t mode)
+{
+    NamedObject::ApplyLoadedState(mode);
+    NotifyUsers(kTerrainEverythingChanged);
+    m_Heightmap.CreatePhysicsHeightFieldAndUpdateColliders();
+}
+
+void TerrainData::CheckConsistency()
+{
+    NamedObject::CheckConsistency();
+    m_Heightmap.CheckConsistency();
+}
+
+namespace
+{
+int32_t TerrainUserID(const GameObject* user)
+{
+    return user != nullptr ? user->GetInstanceID() : 0;
+}
+} // namespace
+
+void TerrainData::AddUser(const GameObject* user)
+{
+    const int32_t id = TerrainUserID(user);
+    const size_t at = size_t(std::lower_bound(m_Users.begin(), m_Users.end(), id) - m_Users.begin());
+    if (at < m_Users.size() && m_Users[at] == id)
+        return;
+    m_Users.push_back(id);
+    std::rotate(m_Users.begin() + at, m_Users.end() - 1, m_Users.end());
+}
+
+void TerrainData::RemoveUser(const GameObject* user)
+{
+    const int32_t id = TerrainUserID(user);
+    int32_t* place = std::lower_bound(m_Users.begin(), m_Users.end(), id);
+    if (place == m_Users.end() || *place != id)
+        return;
+    std::move(place + 1, m_Users.end(), place);
+    m_Users.pop_back();
+}
+
+bool TerrainData::HasUser(const GameObject* user) const
+{
+    const int32_t id = TerrainUserID(user);
+    const int32_t* place = std::lower_bound(m_Users.begin(), m_Users.end(), id);
+    return place != m_Users.end() && *place == id;
+}
+
+void TerrainData::NotifyUsers(int32_t flags)
+{
+    // A handler may add or remove users: walk a copy.
+    const dynamic_array<int32_t> users(m_Users, kMemTempAlloc);
+    for (int32_t id : users)
+    {
+        if (id == 0)
+            continue;
+        Object* object = ResolveInstanceID(id);
+        if (object == nullptr || !object->IsDerivedFrom(*GameObject::GetClassTypeRecord()))
+            continue;
+        MessageData data = MessageData::Make(g_OnTerrainChangedMessage.m_ParameterType, flags);
+        static_cast<GameObject*>(object)->SendMessageToComponents(g_OnTerrainChangedMessage, data);
+    }
+}
+
+void TerrainData::NotifyTreeInstanceChanged(int32_t treeInstanceIndex)
+{
+    (void)treeInstanceIndex;
+    NotifyUsers(kTerrainTreeInstancesChanged);
+}
+
+void TerrainData::SetPatchBoundsMultiplier(const Vector3f& multiplier)
+{
+    m_PatchBoundsMultiplier = multiplier;
+    NotifyUsers(kTerrainHeightsChanged);
+}
+
+TerrainData* TerrainData::FindByInstanceID(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = ResolveInstanceID(instanceID);
+    if (object == nullptr || !object->IsDerivedFrom(*GetClassTypeRecord()))
+        return nullptr;
+    return static_cast<TerrainData*>(object);
+}

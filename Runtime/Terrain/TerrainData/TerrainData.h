@@ -1,0 +1,57 @@
+#pragma once
+// The terrain asset (class 156, "TerrainData"): the heightmap and, as they are built, the splat,
+// detail and tree databases. It keeps the instance IDs of the GameObjects whose terrains use it
+// (ascending, no duplicates) and pushes every change to them as TerrainChangedFlags through
+// "OnTerrainChanged". Main thread, except the read transfers and PrepareLoadedState, which run on
+// the loading thread on an asset no other thread sees yet.
+#include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Terrain/Heightmap/Heightmap.h"
+
+class GameObject;
+
+class TerrainData : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(TerrainData, NamedObject)
+
+public:
+    TerrainData(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~TerrainData() override;
+
+    /// Tells the users TerrainDataWillBeDestroyed while everything is still valid.
+    void ReleaseBeforeDestroy() override;
+    /// Tells the users EverythingChanged and makes the physics height field.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Makes the heightmap consistent with its stored levels.
+    void CheckConsistency() override;
+
+    Heightmap& GetHeightmap() { return m_Heightmap; }
+    const Heightmap& GetHeightmap() const { return m_Heightmap; }
+
+    /// Inserts the GameObject's instance ID (0 for null) at its sorted place unless present.
+    void AddUser(const GameObject* user);
+    void RemoveUser(const GameObject* user);
+    bool HasUser(const GameObject* user) const;
+    const dynamic_array<int32_t>& GetUsers() const { return m_Users; }
+
+    /// Sends "OnTerrainChanged" with `flags` to every component of every user GameObject that
+    /// still resolves, in ascending ID order.
+    void NotifyUsers(int32_t flags);
+    /// The same with TreeInstancesChanged for one tree instance.
+    void NotifyTreeInstanceChanged(int32_t treeInstanceIndex);
+
+    const Vector3f& GetPatchBoundsMultiplier() const { return m_PatchBoundsMultiplier; }
+    void SetPatchBoundsMultiplier(const Vector3f& multiplier);
+
+    /// The TerrainData registered under `instanceID`, loading it when stored in a file; null for
+    /// none or an object of another class.
+    static TerrainData* FindByInstanceID(int32_t instanceID);
+
+private:
+    Heightmap m_Heightmap;
+    dynamic_array<int32_t> m_Users;
+    Vector3f m_PatchBoundsMultiplier{1.0f, 1.0f, 1.0f};
+};
