@@ -12,7 +12,12 @@
 QUELT_IMPLEMENT_CATALOGUE_CLASS(TerrainData, 156)
 
 TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
-    : NamedObject(label, mode), m_Heightmap(this), m_Users(kMemTerrain)
+    : NamedObject(label, mode),
+      m_SplatDatabase(this),
+      m_TreeDatabase(this),
+      m_DetailDatabase(this, &m_TreeDatabase),
+      m_Heightmap(this),
+      m_Users(kMemTerrain)
 {
 }
 

@@ -9,7 +9,10 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Terrain/Details/DetailDatabase.h"
 #include "Runtime/Terrain/Heightmap/Heightmap.h"
+#include "Runtime/Terrain/Splats/SplatDatabase.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
 
 class GameObject;
 
@@ -28,6 +31,13 @@ public:
     /// Makes the heightmap consistent with its stored levels.
     void CheckConsistency() override;
 
+    /// After the name: "m_SplatDatabase", "m_DetailDatabase" (version 2, holding the tree
+    /// arrays) and "m_Heightmap" (version 2).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    SplatDatabase& GetSplatDatabase() { return m_SplatDatabase; }
+    TreeDatabase& GetTreeDatabase() { return m_TreeDatabase; }
+    DetailDatabase& GetDetailDatabase() { return m_DetailDatabase; }
     Heightmap& GetHeightmap() { return m_Heightmap; }
     const Heightmap& GetHeightmap() const { return m_Heightmap; }
 
@@ -51,6 +61,9 @@ public:
     static TerrainData* FindByInstanceID(int32_t instanceID);
 
 private:
+    SplatDatabase m_SplatDatabase;
+    TreeDatabase m_TreeDatabase;
+    DetailDatabase m_DetailDatabase;
     Heightmap m_Heightmap;
     dynamic_array<int32_t> m_Users;
     Vector3f m_PatchBoundsMultiplier{1.0f, 1.0f, 1.0f};

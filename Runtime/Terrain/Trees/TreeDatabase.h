@@ -1,0 +1,63 @@
+#pragma once
+// The trees of a terrain asset: prototypes (a prefab and a bend factor) and placed instances,
+// serialized inside the detail database's block as "m_TreeInstances" and "m_TreePrototypes".
+// This holds the stored form; the edits and per-prototype render data build on it. Main thread,
+// except the read transfer on the loading thread.
+#include <cstdint>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Terrain/TerrainData/TerrainReferences.h"
+
+class TerrainData;
+
+/// One placed tree (36 bytes stored): position normalised to the terrain, scales, rotation about
+/// the vertical axis in radians, colours and the prototype index.
+struct TreeInstance
+{
+    Vector3f position;
+    float widthScale = 0.0f;
+    float heightScale = 0.0f;
+    float rotation = 0.0f;
+    ColorRGBA32 color;
+    ColorRGBA32 lightmapColor;
+    int32_t index = 0;
+    /// The tree renderer's scratch value; not stored.
+    float distanceToCameraSq = 0.0f;
+
+    static const char* GetTypeString() { return "TreeInstance"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+/// A prefab (none by default) and how much its trees bend in the wind.
+struct TreePrototype
+{
+    GameObjectReference prefab;
+    float bendFactor = 1.0f;
+
+    static const char* GetTypeString() { return "TreePrototype"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+class TreeDatabase
+{
+public:
+    explicit TreeDatabase(TerrainData* owner) : m_Owner(owner) {}
+
+    const dynamic_array<TreeInstance>& GetInstances() const { return m_TreeInstances; }
+    const dynamic_array<TreePrototype>& GetTreePrototypes() const { return m_TreePrototypes; }
+
+    /// The two stored arrays, each aligned; `oldBlock` when the enclosing detail block is of
+    /// version 1 or older, whose prototypes then ignore the prefab's scale.
+    template<class TransferFunction>
+    void TransferFields(TransferFunction& transfer, bool oldBlock);
+
+private:
+    TerrainData* m_Owner;
+    dynamic_array<TreePrototype> m_TreePrototypes{kMemTerrain};
+    dynamic_array<TreeInstance> m_TreeInstances{kMemTerrain};
+    bool m_PrototypesIgnoreScale = false;
+};
