@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -288,4 +292,48 @@ TEST_F(TerrainDataTest, EveryChangeFlagReachesTheUsersComponents)
     EXPECT_EQ(TerrainDataReceivedFlags(), expected);
     // A patch of 16 cells has half-size 8, doubled by the multiplier.
     EXPECT_EQ(data->GetHeightmap().GetPatchBounds(0, 0, 0).m_Extent.x, 16.0f);
+}
+
+// The terrain read fuzz target's seeds are written by the fixture writer: run this case with
+// QUELT_WRITE_TERRAIN_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TerrainDataReadFuzzer).
+TEST_F(TerrainDataTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TERRAIN_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    struct Seed
+    {
+        const char* name;
+        bool bigEndian;
+        int32_t levels;
+        bool oldHeightmap;
+        bool oldDetailPrototype;
+    };
+    const Seed seeds[] = {
+        {"current-little", false, 1, false, false},
+        {"current-big", true, 1, false, false},
+        {"heightmap-v1-little", false, 2, true, false},
+        {"heightmap-v1-big", true, 1, true, false},
+        {"detail-prototype-v1-little", false, 1, false, true},
+        {"detail-prototype-v1-big", true, 1, false, true},
+    };
+    for (const Seed& seed : seeds)
+    {
+        TerrainData* source = ReadTerrainData(TerrainDataStored({true, seed.levels, 0.25f}));
+        SerializedFileFixture fixture;
+        fixture.bigEndian = seed.bigEndian;
+        fixture.AddObject(*source, 1);
+        TypeTree& tree = fixture.types[0].tree;
+        if (seed.oldHeightmap)
+            tree.GetNode(FindTypeTreeNodeByPath(tree.Root(), "m_Heightmap")).m_Version = 1;
+        if (seed.oldDetailPrototype)
+            tree.GetNode(FindTypeTreeNodeByPath(tree.Root(), "m_DetailDatabase.m_DetailPrototypes.Array.data")).m_Version = 1;
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = std::string(folder) + "/" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
 }

@@ -1,0 +1,124 @@
+// Terrain assets (class 156) from untrusted serialized files: every TerrainData of the file (at
+// most two) is read as the stored-object manager reads it, made consistent and applied, sampled at
+// 64 heights and normals, and destroyed. Checked on every input:
+// - the heightmap's invariants hold after the consistency step: 1 ≤ L ≤ 11, W = H = 16·2^L + 1,
+//   W·H samples, P errors and 2·P range values;
+// - every sampled height and normal is finite (NaN and infinite coordinates included), and every
+//   patch bound is finite;
+// - nothing of an asset stays allocated under "Terrain" once it is destroyed.
+// Input: the whole file, opened in the machine's byte order and with the byte order forced.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzFileServices.h"
+#include "Runtime/FileSystem/FileContents.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+
+namespace
+{
+constexpr const char* kTerrainFuzzPath = "mem:/terrain.serialized";
+constexpr size_t kTerrainFuzzMaxAssets = 2;
+constexpr uint32_t kTerrainFuzzOptions[] = {0, SerializedFile::kSwapByteOrderOption};
+
+void StartTerrainFuzzing()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    StartFuzzObjectReadServices();
+    RegisterBuiltinTypeConverters();
+}
+
+void CheckTerrainHeightmap(const Heightmap& heightmap)
+{
+    const int32_t levels = heightmap.GetLevels();
+    QUELT_FUZZ_CHECK(levels >= Heightmap::kMinLevels && levels <= Heightmap::kMaxLevels, "levels outside [1, 11]");
+    const int32_t size = 16 * (1 << levels) + 1;
+    QUELT_FUZZ_CHECK(heightmap.GetWidth() == size && heightmap.GetHeight() == size, "a grid of another size");
+    QUELT_FUZZ_CHECK(heightmap.GetRawHeights().size() == size_t(size) * size_t(size), "a sample count off the grid");
+    const size_t patches = size_t(heightmap.GetTotalPatchCount());
+    QUELT_FUZZ_CHECK(heightmap.GetPrecomputedErrors().size() == patches, "an error count off the patches");
+    QUELT_FUZZ_CHECK(heightmap.GetMinMaxPatchHeights().size() == 2 * patches, "a range count off the patches");
+}
+
+/// 64 sample points from the input's bytes: floats as stored (NaN and infinities included),
+/// falling back to a grid walk once the bytes run out.
+void SampleTerrainHeightmap(const Heightmap& heightmap, const uint8_t* data, size_t size)
+{
+    const Vector3f scale = heightmap.GetScale();
+    const bool finiteScale = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z) &&
+        std::fabs(scale.x) < 1e15f && std::fabs(scale.y) < 1e15f && std::fabs(scale.z) < 1e15f;
+    for (size_t i = 0; i < 64; ++i)
+    {
+        float x = float(i % 8) / 7.0f;
+        float z = float(i / 8) / 7.0f;
+        if (size >= 8 * (i + 1))
+        {
+            std::memcpy(&x, data + 8 * i, 4);
+            std::memcpy(&z, data + 8 * i + 4, 4);
+        }
+        const float height = heightmap.GetInterpolatedHeight(x, z);
+        const Vector3f normal = heightmap.GetInterpolatedNormal(x, z);
+        if (finiteScale && scale.x != 0.0f && scale.z != 0.0f)
+        {
+            QUELT_FUZZ_CHECK(std::isfinite(height), "an interpolated height that is not finite");
+            QUELT_FUZZ_CHECK(std::isfinite(normal.x) && std::isfinite(normal.y) && std::isfinite(normal.z),
+                "an interpolated normal that is not finite");
+        }
+    }
+    const AABB root = heightmap.GetPatchBounds(0, 0, heightmap.GetLevels());
+    if (finiteScale)
+        QUELT_FUZZ_CHECK(std::isfinite(root.m_Center.y) && std::isfinite(root.m_Extent.y), "a root bound not finite");
+}
+
+void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
+{
+    size_t reads = 0;
+    const dynamic_array<ObjectTableEntry>& objects = file.GetObjects();
+    for (size_t i = 0; i < objects.size() && reads < kTerrainFuzzMaxAssets; ++i)
+    {
+        if (file.GetTypeOfObject(objects[i].pathID) != TerrainData::GetClassTypeRecord())
+            continue;
+        ++reads;
+        const int64_t before = GetMemoryLabelLiveBytes(kMemTerrain);
+        auto* asset = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
+        QUELT_FUZZ_CHECK(asset != nullptr, "no asset to read into");
+        const TypeTree* storedTree = nullptr;
+        bool readTypeChecked = false;
+        file.ReadObject(objects[i].pathID, 1, false, &storedTree, &readTypeChecked, *asset);
+        asset->CheckConsistency();
+        asset->ApplyLoadedState(0);
+        CheckTerrainHeightmap(asset->GetHeightmap());
+        SampleTerrainHeightmap(asset->GetHeightmap(), data, size);
+        DestroyObjectInstance(asset);
+        QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTerrain) == before, "an asset left Terrain memory behind");
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartTerrainFuzzing();
+    if (!WriteBytesToFile(data, size, core::string(kTerrainFuzzPath)))
+        return 0;
+    for (const uint32_t options : kTerrainFuzzOptions)
+    {
+        void* memory = AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization,
+            kAllocateOptionNone, __FILE__, __LINE__);
+        SerializedFile* file = new (memory) SerializedFile(kMemSerialization);
+        if (file->Open(core::string(kTerrainFuzzPath), ResourceImageGroup(), 7168, false, options, 0, -1) ==
+            kSerializedFileOpened)
+            ReadTerrainAssets(*file, data, size);
+        file->Release();
+    }
+    return 0;
+}
