@@ -58,6 +58,8 @@ class DetailDatabase
 public:
     DetailDatabase(TerrainData* owner, TreeDatabase* trees) : m_Owner(owner), m_Trees(trees) {}
 
+    /// The asset that holds this database.
+    TerrainData* GetOwner() const { return m_Owner; }
     const dynamic_array<DetailPatch>& GetPatches() const { return m_Patches; }
     const dynamic_array<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
     int32_t GetPatchCount() const { return m_PatchCount; }

@@ -31,6 +31,8 @@ class SplatDatabase
 public:
     explicit SplatDatabase(TerrainData* owner) : m_Owner(owner) {}
 
+    /// The asset that holds this database.
+    TerrainData* GetOwner() const { return m_Owner; }
     const dynamic_array<SplatPrototype>& GetSplatPrototypes() const { return m_Splats; }
     const dynamic_array<Texture2DReference>& GetAlphaTextures() const { return m_AlphaTextures; }
     int32_t GetAlphamapResolution() const { return m_AlphamapResolution; }

@@ -47,6 +47,8 @@ class TreeDatabase
 public:
     explicit TreeDatabase(TerrainData* owner) : m_Owner(owner) {}
 
+    /// The asset that holds this database.
+    TerrainData* GetOwner() const { return m_Owner; }
     const dynamic_array<TreeInstance>& GetInstances() const { return m_TreeInstances; }
     const dynamic_array<TreePrototype>& GetTreePrototypes() const { return m_TreePrototypes; }
 
