@@ -32,12 +32,14 @@ inline int32_t HeightmapClampCoordinate(int32_t v, int32_t count)
     return v < 0 ? 0 : (v >= count ? count - 1 : v);
 }
 
-/// Truncation of a coordinate that has already been brought into [−2, count + 1], where every
-/// read clamps anyway, so huge values cannot overflow the conversion.
-inline int32_t HeightmapTruncate(float v, int32_t count)
+/// The cell and the fraction inside it of the grid coordinate `v`, first brought into
+/// [−2, count + 1], where every read clamps anyway: huge coordinates can neither overflow the
+/// conversion nor leave an infinite fraction that turns a flat cell's zero slope into NaN.
+inline void HeightmapCellOf(float v, int32_t count, int32_t& cell, float& fraction)
 {
     const float limited = std::clamp(v, -2.0f, float(count) + 1.0f);
-    return int32_t(limited);
+    cell = int32_t(limited);
+    fraction = limited - float(cell);
 }
 } // namespace
 
@@ -82,12 +84,10 @@ float Heightmap::GetInterpolatedHeight(float x, float z) const
 {
     if (!std::isfinite(x) || !std::isfinite(z))
         return 0.0f;
-    const float fxWhole = x * float(m_Width - 1);
-    const float fzWhole = z * float(m_Height - 1);
-    const int32_t ix = HeightmapTruncate(fxWhole, m_Width);
-    const int32_t iz = HeightmapTruncate(fzWhole, m_Height);
-    const float fx = fxWhole - float(ix);
-    const float fz = fzWhole - float(iz);
+    int32_t ix, iz;
+    float fx, fz;
+    HeightmapCellOf(x * float(m_Width - 1), m_Width, ix, fx);
+    HeightmapCellOf(z * float(m_Height - 1), m_Height, iz, fz);
     const float h00 = GetHeight(ix, iz);
     const float h11 = GetHeight(ix + 1, iz + 1);
     if (fx > fz)
@@ -175,12 +175,10 @@ Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
 {
     if (!std::isfinite(x) || !std::isfinite(z))
         return Vector3f::zero;
-    const float fxWhole = x * float(m_Width - 1);
-    const float fzWhole = z * float(m_Height - 1);
-    const int32_t ix = HeightmapTruncate(fxWhole, m_Width);
-    const int32_t iz = HeightmapTruncate(fzWhole, m_Height);
-    const float fx = fxWhole - float(ix);
-    const float fz = fzWhole - float(iz);
+    int32_t ix, iz;
+    float fx, fz;
+    HeightmapCellOf(x * float(m_Width - 1), m_Width, ix, fx);
+    HeightmapCellOf(z * float(m_Height - 1), m_Height, iz, fz);
     const Vector3f n00 = CalculateNormalSobel(ix, iz);
     const Vector3f n10 = CalculateNormalSobel(ix + 1, iz);
     const Vector3f n01 = CalculateNormalSobel(ix, iz + 1);

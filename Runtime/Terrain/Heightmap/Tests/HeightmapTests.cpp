@@ -171,6 +171,9 @@ TEST(HeightmapTest, InterpolatedHeightsFollowTheTriangleSplitOfEachCell)
     EXPECT_EQ(heightmap.GetInterpolatedHeight(0.0f, 0.0f), heightmap.GetHeight(0, 0));
     EXPECT_EQ(heightmap.GetInterpolatedHeight(-3.0f, 0.5f), heightmap.GetHeight(0, 32));
     EXPECT_EQ(heightmap.GetInterpolatedHeight(0.5f, 1e30f), heightmap.GetHeight(32, h - 1));
+    // So large that the grid coordinate overflows to infinity.
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(3e38f, 0.0f), heightmap.GetHeight(w - 1, 0));
+    EXPECT_EQ(heightmap.GetInterpolatedHeight(0.0f, -3e38f), heightmap.GetHeight(0, 0));
     EXPECT_EQ(heightmap.GetInterpolatedHeight(std::numeric_limits<float>::quiet_NaN(), 0.5f), 0.0f);
     EXPECT_EQ(heightmap.GetInterpolatedHeight(0.5f, std::numeric_limits<float>::infinity()), 0.0f);
 
