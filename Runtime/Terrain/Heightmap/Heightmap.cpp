@@ -275,15 +275,30 @@ int32_t Heightmap::GetAdjustedSize(int32_t requested)
 
 void Heightmap::ResetToZeroGrid(int32_t levels)
 {
-    m_Levels = levels;
-    m_Width = m_Height = 16 * (1 << levels) + 1;
+    const int32_t size = 16 * (1 << levels) + 1;
+    const size_t samples = size_t(size) * size_t(size);
+    const size_t patches = size_t(HeightmapLevelOffset(levels, levels) + 1);
     m_Heights.resize_uninitialized(0);
-    m_Heights.resize_initialized(size_t(m_Width) * size_t(m_Height), 0);
-    const size_t patches = size_t(GetTotalPatchCount());
     m_PrecomputedError.resize_uninitialized(0);
-    m_PrecomputedError.resize_initialized(patches, 0.0f);
     m_MinMaxPatchHeights.resize_uninitialized(0);
-    m_MinMaxPatchHeights.resize_initialized(2 * patches, 0.0f);
+    // A file or a script names the size: a grid that cannot be had falls back to the smallest.
+    if (!m_Heights.resize_uninitialized(samples, kAllocateOptionReturnNullIfOutOfMemory) ||
+        !m_PrecomputedError.resize_uninitialized(patches, kAllocateOptionReturnNullIfOutOfMemory) ||
+        !m_MinMaxPatchHeights.resize_uninitialized(2 * patches, kAllocateOptionReturnNullIfOutOfMemory))
+    {
+        const core::string message = FormatString(
+            "Insufficient memory for a terrain heightmap of %d x %d samples; it is reset to a flat 33 x 33 grid",
+            size, size);
+        ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetOwnerInstanceID());
+        if (levels != kMinLevels)
+            ResetToZeroGrid(kMinLevels);
+        return;
+    }
+    std::fill(m_Heights.begin(), m_Heights.end(), int16_t(0));
+    std::fill(m_PrecomputedError.begin(), m_PrecomputedError.end(), 0.0f);
+    std::fill(m_MinMaxPatchHeights.begin(), m_MinMaxPatchHeights.end(), 0.0f);
+    m_Levels = levels;
+    m_Width = m_Height = size;
 }
 
 void Heightmap::SetResolution(int32_t requested)
@@ -309,8 +324,10 @@ void Heightmap::CheckConsistency()
     const size_t samples = size_t(m_Width) * size_t(m_Height);
     if (m_Heights.size() != samples)
     {
-        m_Heights.resize_uninitialized(0);
-        m_Heights.resize_initialized(samples, 0);
+        // Stored errors and ranges of other samples would give wrong bounds: the flat grid's
+        // zeros are exact.
+        ResetToZeroGrid(m_Levels);
+        return;
     }
     const size_t patches = size_t(GetTotalPatchCount());
     if (m_PrecomputedError.size() == patches && m_MinMaxPatchHeights.size() == 2 * patches)

@@ -144,7 +144,8 @@ private:
     /// Rebuilds the height field when one exists.
     void RecreatePhysicsHeightField();
     void CreatePhysicsHeightField();
-    /// A zero grid for L; errors and ranges zero too (exact for a flat terrain).
+    /// A zero grid for L; errors and ranges zero too (exact for a flat terrain). A grid whose
+    /// memory cannot be had is reported and replaced by the 33 × 33 one.
     void ResetToZeroGrid(int32_t levels);
     void NotifyOwner(int32_t flags);
     int32_t GetOwnerInstanceID() const;

@@ -387,13 +387,16 @@ TEST(HeightmapTest, ConsistencyFollowsTheStoredLevels)
         int32_t expectedSize;
         bool reported;
         bool keepsSamples;
+        /// Errors and ranges stored (0.5 each) for this many patches.
+        int32_t storedPatches;
     };
     const Row rows[] = {
-        {"consistent", 1, 33, 33 * 33, 33, false, true},
-        {"width disagrees with the levels", 1, 65, 33 * 33, 33, false, true},
-        {"sample count disagrees", 2, 65, 100, 65, false, false},
-        {"too many levels", 12, 65537, 4, 33, true, false},
-        {"negative levels", -3, 33, 33 * 33, 33, true, false},
+        {"consistent", 1, 33, 33 * 33, 33, false, true, 0},
+        {"width disagrees with the levels", 1, 65, 33 * 33, 33, false, true, 0},
+        {"sample count disagrees", 2, 65, 100, 65, false, false, 0},
+        {"sample count disagrees under stored patch data", 1, 33, 100, 33, false, false, 5},
+        {"too many levels", 12, 65537, 4, 33, true, false, 0},
+        {"negative levels", -3, 33, 33 * 33, 33, true, false, 0},
     };
     for (const Row& row : rows)
     {
@@ -402,7 +405,13 @@ TEST(HeightmapTest, ConsistencyFollowsTheStoredLevels)
         stored.I32(int32_t(row.sampleCount));
         for (size_t i = 0; i < row.sampleCount; ++i)
             stored.Value(int16_t(i % 100 + 1));
-        stored.Pad().I32(0).I32(0).I32(row.width).I32(row.width).Value(1.0f).I32(row.levels);
+        stored.Pad().I32(row.storedPatches);
+        for (int32_t i = 0; i < row.storedPatches; ++i)
+            stored.Value(0.5f);
+        stored.I32(2 * row.storedPatches);
+        for (int32_t i = 0; i < 2 * row.storedPatches; ++i)
+            stored.Value(0.5f);
+        stored.I32(row.width).I32(row.width).Value(1.0f).I32(row.levels);
         stored.Value(1.0f).Value(1.0f).Value(1.0f);
         Heightmap heightmap(nullptr);
         const StoredReadResult read = ReadStoredBytes<BinaryStreamReadTransfer>(stored.Bytes(), heightmap);
@@ -419,6 +428,13 @@ TEST(HeightmapTest, ConsistencyFollowsTheStoredLevels)
         if (row.keepsSamples)
         {
             EXPECT_GT(heightmap.GetMinMaxPatchHeights()[1], 0.0f) << "ranges recomputed";
+        }
+        else
+        {
+            for (float error : heightmap.GetPrecomputedErrors())
+                ASSERT_EQ(error, 0.0f) << "errors of a zero grid";
+            for (float range : heightmap.GetMinMaxPatchHeights())
+                ASSERT_EQ(range, 0.0f) << "ranges of a zero grid";
         }
     }
 }
