@@ -3,6 +3,7 @@
 // 64 heights and normals, and destroyed. Checked on every input:
 // - the heightmap's invariants hold after the consistency step: 1 ≤ L ≤ 11, W = H = 16·2^L + 1,
 //   W·H samples, P errors and 2·P range values;
+// - every tree instance names a prototype that exists and lies in the unit cube;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
 // - nothing of an asset stays allocated under "Terrain" once it is destroyed.
@@ -98,6 +99,15 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         asset->CheckConsistency();
         asset->ApplyLoadedState(0);
         CheckTerrainHeightmap(asset->GetHeightmap());
+        const TreeDatabase& trees = asset->GetTreeDatabase();
+        for (const TreeInstance& tree : trees.GetInstances())
+        {
+            QUELT_FUZZ_CHECK(tree.index >= 0 && tree.index < int32_t(trees.GetTreePrototypes().size()),
+                "a tree instance names no prototype");
+            QUELT_FUZZ_CHECK(tree.position.x >= 0.0f && tree.position.x <= 1.0f && tree.position.y >= 0.0f &&
+                    tree.position.y <= 1.0f && tree.position.z >= 0.0f && tree.position.z <= 1.0f,
+                "a tree instance outside the unit cube");
+        }
         SampleTerrainHeightmap(asset->GetHeightmap(), data, size);
         DestroyObjectInstance(asset);
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTerrain) == before, "an asset left Terrain memory behind");

@@ -40,6 +40,7 @@ void TerrainData::CheckConsistency()
 {
     NamedObject::CheckConsistency();
     m_Heightmap.CheckConsistency();
+    m_TreeDatabase.ValidateTrees();
 }
 
 namespace

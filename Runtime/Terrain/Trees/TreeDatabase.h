@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Terrain/TerrainData/TerrainReferences.h"
@@ -50,7 +51,23 @@ public:
     /// The asset that holds this database.
     TerrainData* GetOwner() const { return m_Owner; }
     const dynamic_array<TreeInstance>& GetInstances() const { return m_TreeInstances; }
+    dynamic_array<TreeInstance>& GetInstances() { return m_TreeInstances; }
     const dynamic_array<TreePrototype>& GetTreePrototypes() const { return m_TreePrototypes; }
+    /// The arrays themselves, for callers that replace them as a whole and then validate.
+    dynamic_array<TreePrototype>& GetTreePrototypes() { return m_TreePrototypes; }
+
+    /// Clamps every position into the unit cube (NaN becomes 0) and removes the instances whose
+    /// prototype index is not valid, reporting each such index once, in ascending order, with
+    /// the asset as context. Tells no one.
+    void ValidateTrees();
+    /// Appends the instance with its height snapped to the ground; false with an error, nothing
+    /// changed, for an invalid prototype index.
+    bool AddTree(const TreeInstance& instance);
+    /// Removes the instances of `prototype` (−1: any) within `radius` of `point` across the
+    /// terrain (normalised units, y ignored); answers how many went.
+    int32_t RemoveTrees(const Vector2f& point, int32_t prototype, float radius);
+    /// Snaps every instance's height to the ground.
+    void RecalculateTreePositions();
 
     /// The two stored arrays, each aligned; `oldBlock` when the enclosing detail block is of
     /// version 1 or older, whose prototypes then ignore the prefab's scale.
