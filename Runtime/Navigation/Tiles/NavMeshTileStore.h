@@ -73,6 +73,8 @@ static_assert(sizeof(PolyLink) == 16, "links are 16-byte records");
 
 constexpr int32_t kNavTileOwnsBlob = 1;
 
+class PolyBatchVisitor;
+
 class NavMeshTileStore
 {
 public:
@@ -123,6 +125,15 @@ public:
     /// The live tile at (x, y) of the surface, or null.
     const TileSlot* TileAtGrid(int32_t surfaceId, int32_t tileX, int32_t tileY) const;
     uint32_t ChangeStamp() const { return m_ChangeStamp; }
+
+    // Box searches (Query/PolyBoxSearch.cpp).
+    /// Hands every ground polygon whose box overlaps the world box to the visitor, surface by
+    /// surface in id order, tile by tile in grid order; agentTypeID -1 searches every surface.
+    void CollectPolysInBox(int32_t agentTypeID, const Vector3f& center, const Vector3f& halfExtents,
+        PolyBatchVisitor& visitor) const;
+    /// The polygon whose detail surface is nearest the centre in 3D, no flags tested; 0 for none.
+    NavRef NearestPolyForAgentType(int32_t agentTypeID, const Vector3f& center, const Vector3f& halfExtents,
+        Vector3f* outNearestPoint) const;
 
     // Links (PolyLinks.cpp).
     /// The detail-subdivided polyline of one polygon edge (at most 16 points).

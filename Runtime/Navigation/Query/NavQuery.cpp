@@ -1,0 +1,243 @@
+#include "Runtime/Navigation/Query/NavQuery.h"
+
+#include <limits>
+#include <new>
+
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Query/NavGeometry.h"
+#include "Runtime/Navigation/Query/PolyBatchVisitor.h"
+#include "Runtime/Navigation/Query/SearchNodePool.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+
+namespace
+{
+constexpr int kLocalPoolNodes = 64;
+constexpr int kLocalPoolBuckets = 32;
+
+int NextPowerOfTwo(int value)
+{
+    int result = 1;
+    while (result < value)
+        result <<= 1;
+    return result;
+}
+
+template<typename T, typename... Args>
+T* NewUnderAI(Args... args)
+{
+    void* block = AllocateMemory(sizeof(T), 16, kMemAI, kAllocateOptionReturnNullIfOutOfMemory);
+    if (block == nullptr)
+        return nullptr;
+    T* object = new (block) T(args...);
+    if (!object->IsValid())
+    {
+        object->~T();
+        FreeMemory(block, kMemAI);
+        return nullptr;
+    }
+    return object;
+}
+
+template<typename T>
+void DeleteUnderAI(T*& object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    FreeMemory(object, kMemAI);
+    object = nullptr;
+}
+
+// The two candidates of a nearest-polygon search: the best polygon whose outline holds the centre
+// and the best one beside it.
+class NearestPolyVisitor : public PolyBatchVisitor
+{
+public:
+    NearestPolyVisitor(const NavQuery& query, const Vector3f& center, const NavAreaFilter& filter)
+        : m_Query(query), m_Center(center), m_Filter(filter)
+    {
+    }
+
+    void Process(const TileSlot& tile, const NavRef* refs, const TilePolygon* const* polygons, int count) override
+    {
+        const Vector3f center = NavTileLocalPoint(tile, m_Center);
+        for (int i = 0; i < count; ++i)
+        {
+            const TilePolygon& polygon = *polygons[i];
+            if (!m_Filter.Passes(polygon.flags))
+                continue;
+            Vector3f outline[kNavMaxPolyVertices];
+            float distances[kNavMaxPolyVertices];
+            float parameters[kNavMaxPolyVertices];
+            for (int v = 0; v < polygon.vertexCount; ++v)
+            {
+                const float* p = tile.vertices + size_t(polygon.vertexIndices[v]) * 3;
+                outline[v] = Vector3f(p[0], p[1], p[2]);
+            }
+            const bool over = PointInOutlineWithEdgeDistances(center, outline, polygon.vertexCount, distances, parameters);
+            Vector3f candidate = center;
+            if (!over)
+            {
+                int nearest = 0;
+                for (int e = 1; e < polygon.vertexCount; ++e)
+                {
+                    if (distances[e] < distances[nearest])
+                        nearest = e;
+                }
+                const Vector3f& a = outline[nearest];
+                const Vector3f& b = outline[(nearest + 1) % polygon.vertexCount];
+                candidate = a + (b - a) * parameters[nearest];
+            }
+            float height = candidate.y;
+            m_Query.SurfaceHeightLocal(refs[i], candidate, height);
+            candidate.y = height;
+            const float distance = SqrMagnitude(candidate - center);
+            Candidate& best = over ? m_Over : m_Beside;
+            if (distance < best.distance)
+            {
+                best.distance = distance;
+                best.ref = refs[i];
+                best.point = NavTileWorldPoint(tile, candidate);
+            }
+        }
+    }
+
+    struct Candidate
+    {
+        float distance = std::numeric_limits<float>::max();
+        NavRef ref = 0;
+        Vector3f point;
+    };
+
+    const NavQuery& m_Query;
+    Vector3f m_Center;
+    const NavAreaFilter& m_Filter;
+    Candidate m_Over;
+    Candidate m_Beside;
+};
+
+class FilteredRefsVisitor : public PolyBatchVisitor
+{
+public:
+    FilteredRefsVisitor(const NavAreaFilter& filter, NavRef* refs, int maxCount)
+        : m_Filter(filter), m_Refs(refs), m_MaxCount(maxCount)
+    {
+    }
+
+    void Process(const TileSlot&, const NavRef* refs, const TilePolygon* const* polygons, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (m_Count < m_MaxCount && m_Filter.Passes(polygons[i]->flags))
+                m_Refs[m_Count++] = refs[i];
+        }
+    }
+
+    const NavAreaFilter& m_Filter;
+    NavRef* m_Refs;
+    int m_MaxCount;
+    int m_Count = 0;
+};
+} // namespace
+
+NavAreaFilter::NavAreaFilter() : requiredFlags(0xFFFFFFFFu), agentTypeID(0)
+{
+    for (float& cost : costPerArea)
+        cost = 1.0f;
+}
+
+Vector3f NavTileLocalPoint(const TileSlot& tile, const Vector3f& world)
+{
+    if (tile.hasTransform == 0)
+        return world;
+    Matrix4x4f inverse;
+    inverse.SetTRInverse(tile.position, tile.rotation);
+    return inverse.MultiplyPoint3(world);
+}
+
+Vector3f NavTileWorldPoint(const TileSlot& tile, const Vector3f& local)
+{
+    if (tile.hasTransform == 0)
+        return local;
+    Matrix4x4f placement;
+    placement.SetTR(tile.position, tile.rotation);
+    return placement.MultiplyPoint3(local);
+}
+
+NavQuery::NavQuery(const NavMeshTileStore* store, int maxNodes)
+{
+    Init(store, maxNodes);
+}
+
+NavQuery::~NavQuery()
+{
+    DestroyPools();
+}
+
+void NavQuery::DestroyPools()
+{
+    DeleteUnderAI(m_LocalNodePool);
+    DeleteUnderAI(m_MainNodePool);
+    DeleteUnderAI(m_OpenQueue);
+}
+
+NavStatus NavQuery::Init(const NavMeshTileStore* store, int maxNodes)
+{
+    m_Store = store;
+    if (maxNodes < 0 || maxNodes >= 65535)
+        return kNavFailed | kNavBadArgument;
+    if (m_LocalNodePool == nullptr)
+        m_LocalNodePool = NewUnderAI<SearchNodePool>(kLocalPoolNodes, kLocalPoolBuckets);
+    if (m_LocalNodePool == nullptr)
+        return kNavFailed | kNavNoMemory;
+    if (maxNodes == 0)
+        return kNavSucceeded;
+    if (m_MainNodePool == nullptr || m_MainNodePool->Capacity() < maxNodes)
+    {
+        DeleteUnderAI(m_MainNodePool);
+        // Fewer than 4 nodes would give no bucket at all.
+        m_MainNodePool = NewUnderAI<SearchNodePool>(maxNodes, NextPowerOfTwo(maxNodes / 4));
+        if (m_MainNodePool == nullptr)
+            return kNavFailed | kNavNoMemory;
+    }
+    DeleteUnderAI(m_OpenQueue);
+    m_OpenQueue = NewUnderAI<SearchOpenList>(maxNodes);
+    if (m_OpenQueue == nullptr)
+        return kNavFailed | kNavNoMemory;
+    return kNavSucceeded;
+}
+
+void NavQuery::NearestPoly(const Vector3f& center, const Vector3f& halfExtents, const NavAreaFilter& filter,
+    NavRef* outNearestRef, Vector3f* outNearestPoint) const
+{
+    if (outNearestRef != nullptr)
+        *outNearestRef = 0;
+    if (m_Store == nullptr)
+        return;
+    NearestPolyVisitor visitor(*this, center, filter);
+    m_Store->CollectPolysInBox(filter.agentTypeID, center, halfExtents, visitor);
+    const AABB box(center, halfExtents);
+    const NearestPolyVisitor::Candidate* chosen = nullptr;
+    if (visitor.m_Over.ref != 0 && box.Contains(visitor.m_Over.point))
+        chosen = &visitor.m_Over;
+    else if (visitor.m_Beside.ref != 0 && box.Contains(visitor.m_Beside.point))
+        chosen = &visitor.m_Beside;
+    if (chosen == nullptr)
+        return;
+    if (outNearestRef != nullptr)
+        *outNearestRef = chosen->ref;
+    if (outNearestPoint != nullptr)
+        *outNearestPoint = chosen->point;
+}
+
+void NavQuery::CollectPolysInBox(const Vector3f& center, const Vector3f& halfExtents, const NavAreaFilter& filter,
+    NavRef* outRefs, int* outCount, int maxCount) const
+{
+    FilteredRefsVisitor visitor(filter, outRefs, maxCount);
+    if (m_Store != nullptr)
+        m_Store->CollectPolysInBox(filter.agentTypeID, center, halfExtents, visitor);
+    if (outCount != nullptr)
+        *outCount = visitor.m_Count;
+}
