@@ -73,6 +73,7 @@ NavMeshTileStore::~NavMeshTileStore()
             FreeMemory(tile.blob, kMemAI);
         FreeMemory(tile.polyLinkHeads, kMemAI);
     }
+    FreeMemory(m_Connections, kMemAI);
     FreeMemory(m_Links, kMemAI);
     FreeMemory(m_Tiles, kMemAI);
 }
@@ -283,6 +284,7 @@ NavStatus NavMeshTileStore::AttachTile(uint8_t* blob, int32_t blobSize, int32_t 
         StitchTileBorder(tile, neighbour, side, cellSize);
         StitchTileBorder(*neighbour, &tile, (side + 4) % 8, cellSize);
     }
+    AttachNavLinksNearTile(tile);
     if (outTileRef != nullptr)
         *outTileRef = RefOfTile(&tile);
     return kNavSucceeded;
@@ -324,6 +326,7 @@ NavStatus NavMeshTileStore::DetachTile(NavRef tileRef, int32_t surfaceId, uint8_
     }
 
     UnlinkTile(tile);
+    DetachNavLinksFromTile(tileRef);
 
     if ((tile.blobFlags & kNavTileOwnsBlob) != 0)
     {
@@ -406,12 +409,17 @@ bool NavMeshTileStore::IsLiveRef(NavRef ref) const
     if (ref == 0)
         return false;
     if (NavRefKind(ref) == kNavRefKindConnection)
-        return false;
+        return ConnectionOfRef(ref) != nullptr;
     return !NavFailed(ResolveRef(ref, nullptr, nullptr));
 }
 
 uint32_t NavMeshTileStore::FlagsOfRef(NavRef ref) const
 {
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        const NavLinkRecord* record = ConnectionOfRef(ref);
+        return record != nullptr ? record->flags : 0u;
+    }
     const TilePolygon* polygon = nullptr;
     if (NavFailed(ResolveRef(ref, nullptr, &polygon)))
         return 0;
@@ -420,6 +428,11 @@ uint32_t NavMeshTileStore::FlagsOfRef(NavRef ref) const
 
 uint8_t NavMeshTileStore::AreaOfRef(NavRef ref) const
 {
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        const NavLinkRecord* record = ConnectionOfRef(ref);
+        return record != nullptr ? record->area : uint8_t(0);
+    }
     const TilePolygon* polygon = nullptr;
     if (NavFailed(ResolveRef(ref, nullptr, &polygon)))
         return 0;
@@ -473,6 +486,11 @@ int NavMeshTileStore::PolyOutline(NavRef ref, Vector3f* outVertices, NavRef* out
 
 const PolyLink* NavMeshTileStore::LinkHeadOf(NavRef ref) const
 {
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        const NavLinkRecord* record = ConnectionOfRef(ref);
+        return record != nullptr && record->linkHead >= 0 ? &m_Links[record->linkHead] : nullptr;
+    }
     const TileSlot* tile = nullptr;
     if (NavRefKind(ref) != kNavRefKindPolygon || NavFailed(ResolveRef(ref, &tile, nullptr)))
         return nullptr;

@@ -73,6 +73,52 @@ static_assert(sizeof(PolyLink) == 16, "links are 16-byte records");
 
 constexpr int32_t kNavTileOwnsBlob = 1;
 
+/// What CreateNavLink is given. flags = 1 << area for connections of this system.
+struct NavLinkParams
+{
+    Vector3f start;
+    Vector3f end;
+    Vector3f up;
+    float width = 0.0f;         // 0 or less: a point connection
+    float costOverride = -1.0f; // below 0: the area's cost
+    uint8_t linkDirection = 0;  // bit 0: traversable both ways
+    uint32_t flags = 0;
+    uint8_t area = 0;
+    uint16_t linkType = 0;
+    int32_t owner = 0;
+    int32_t agentTypeID = 0;
+};
+
+struct NavLinkEnd
+{
+    Vector3f position;
+    Vector3f segmentA;
+    Vector3f segmentB;
+    NavRef attachedRef; // 0: not attached
+};
+
+/// One off-mesh connection of the pool: free (on the free list) or active.
+struct NavLinkRecord
+{
+    int32_t agentTypeID;
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+    NavLinkEnd ends[2];
+    Vector3f sideAxis;
+    Vector3f upAxis;
+    Vector3f forwardAxis;
+    float width;
+    float costOverride;
+    uint8_t linkDirection;
+    uint32_t flags;
+    uint8_t area;
+    uint16_t linkType;
+    int32_t owner;
+    int32_t linkHead;
+    uint32_t generation;
+    int32_t nextRecord;
+};
+
 class PolyBatchVisitor;
 
 class NavMeshTileStore
@@ -126,6 +172,27 @@ public:
     const TileSlot* TileAtGrid(int32_t surfaceId, int32_t tileX, int32_t tileY) const;
     uint32_t ChangeStamp() const { return m_ChangeStamp; }
 
+    // Off-mesh connections (NavLinks.cpp).
+    /// A connection attached to the polygons nearest its ends (point) or crossed by its end
+    /// segments (wide); 0 when the pool cannot grow or the area is outside 0..31.
+    NavRef CreateNavLink(const NavLinkParams& params, float radius, float verticalRange);
+    NavStatus DeleteNavLink(NavRef ref);
+    const NavLinkRecord* NavLinkRecordOf(NavRef ref) const;
+    /// Stores cost when it is 0 or more, else -1; advances the change stamp.
+    NavStatus SetNavLinkCostOverride(NavRef ref, float cost);
+    NavStatus SetNavLinkFlags(NavRef ref, uint32_t flags);
+    NavStatus NavLinkOwnerOf(NavRef ref, int32_t& outOwner) const;
+    NavStatus SetNavLinkOwner(NavRef ref, int32_t owner);
+    /// The entry and exit points of a point connection entered from prevRef.
+    NavStatus NavLinkCrossingPoints(NavRef prevRef, NavRef ref, Vector3f& outStart, Vector3f& outEnd) const;
+    /// The same for wide connections: entered near `position`, left at the matching place of the exit.
+    NavStatus NavLinkCrossingPointsAt(NavRef prevRef, NavRef ref, NavRef nextRef, const Vector3f& position,
+        Vector3f& outStart, Vector3f& outEnd) const;
+    /// The most recently added active connection and its index, then the next; null and -1 at the end.
+    const NavLinkRecord* FirstActiveNavLink(int32_t& outIndex) const;
+    const NavLinkRecord* NextActiveNavLink(const NavLinkRecord* record, int32_t& outIndex) const;
+    uint32_t ConnectionCapacity() const { return m_ConnectionCapacity; }
+
     // Box searches (Query/PolyBoxSearch.cpp).
     /// Hands every ground polygon whose box overlaps the world box to the visitor, surface by
     /// surface in id order, tile by tile in grid order; agentTypeID -1 searches every surface.
@@ -152,6 +219,14 @@ private:
     void UnlinkTarget(NavRef ref, NavRef targetRef);
     void UnlinkTile(TileSlot& tile);
 
+    NavLinkRecord* ConnectionOfRef(NavRef ref) const;
+    NavRef RefOfConnection(int32_t index) const;
+    void AddLink(int32_t* head, NavRef target, uint8_t edgeIndex, uint8_t spanStart, uint8_t spanEnd);
+    void UnlinkConnection(int32_t index);
+    void AttachNavLink(int32_t index, float radius, float verticalRange);
+    void AttachNavLinksNearTile(const TileSlot& tile);
+    void DetachNavLinksFromTile(NavRef tileRef);
+
     dynamic_array<NavSurface> m_Surfaces{kMemAI};
     int32_t m_TileFreeHead = -1;
     uint32_t m_TileCapacity = 0;
@@ -159,5 +234,9 @@ private:
     int32_t m_LinkFreeHead = -1;
     uint32_t m_LinkCapacity = 0;
     PolyLink* m_Links = nullptr;
+    int32_t m_ConnectionFreeHead = -1;
+    uint32_t m_ConnectionCapacity = 0;
+    NavLinkRecord* m_Connections = nullptr;
+    int32_t m_ActiveConnectionHead = -1;
     uint32_t m_ChangeStamp = 1;
 };

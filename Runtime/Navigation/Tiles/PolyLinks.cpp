@@ -288,16 +288,30 @@ void NavMeshTileStore::StitchTileBorder(TileSlot& tile, const TileSlot* neighbou
 
 void NavMeshTileStore::UnlinkTarget(NavRef ref, NavRef targetRef)
 {
-    const TileSlot* owner = nullptr;
-    if (NavRefKind(ref) != kNavRefKindPolygon || NavFailed(ResolveRef(ref, &owner, nullptr)))
-        return;
-    int32_t* head = &owner->polyLinkHeads[NavRefIndex(ref)];
+    int32_t* head = nullptr;
+    NavLinkRecord* connection = nullptr;
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        connection = ConnectionOfRef(ref);
+        if (connection == nullptr)
+            return;
+        head = &connection->linkHead;
+    }
+    else
+    {
+        const TileSlot* owner = nullptr;
+        if (NavFailed(ResolveRef(ref, &owner, nullptr)))
+            return;
+        head = &owner->polyLinkHeads[NavRefIndex(ref)];
+    }
     for (int32_t* at = head; *at >= 0; at = &m_Links[*at].nextLink)
     {
         const int32_t link = *at;
         if (m_Links[link].target != targetRef)
             continue;
         *at = m_Links[link].nextLink;
+        if (connection != nullptr && m_Links[link].edgeIndex < 2)
+            connection->ends[m_Links[link].edgeIndex].attachedRef = 0;
         ReturnLink(link);
         return;
     }
