@@ -73,6 +73,7 @@ public:
 
 private:
     void DestroyPools();
+    NavStatus NearestConnectionEnd(NavRef ref, const Vector3f& point, Vector3f& outClosest) const;
 
     const NavMeshTileStore* m_Store = nullptr;
     SearchNodePool* m_LocalNodePool = nullptr;

@@ -114,6 +114,20 @@ float DetailHeightFromNearestEdge(const TileSlot& tile, int polygonIndex, const 
 
 NavStatus NavQuery::SurfaceHeightLocal(NavRef ref, const Vector3f& localPoint, float& outHeight) const
 {
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        const NavLinkRecord* record = m_Store != nullptr ? m_Store->NavLinkRecordOf(ref) : nullptr;
+        if (record == nullptr)
+            return kNavFailed | kNavBadArgument;
+        const Vector3f& a = record->ends[0].segmentA;
+        const Vector3f& b = record->ends[1].segmentA;
+        const float d0 = Magnitude(localPoint - a);
+        const float d1 = Magnitude(localPoint - b);
+        // A point on both anchors (a connection of no length) takes the start's height.
+        const float t = d0 + d1 > 0.0f ? d0 / (d0 + d1) : 0.0f;
+        outHeight = a.y + (b.y - a.y) * t;
+        return kNavSucceeded;
+    }
     const TileSlot* tile = nullptr;
     const NavStatus status = m_Store != nullptr ? m_Store->ResolveRef(ref, &tile, nullptr) : kNavFailed;
     if (NavFailed(status))
@@ -126,6 +140,8 @@ NavStatus NavQuery::SurfaceHeightLocal(NavRef ref, const Vector3f& localPoint, f
 
 NavStatus NavQuery::NearestPointOnPoly(NavRef ref, const Vector3f& point, Vector3f& outClosest) const
 {
+    if (NavRefKind(ref) == kNavRefKindConnection)
+        return NearestConnectionEnd(ref, point, outClosest);
     const TileSlot* tile = nullptr;
     const TilePolygon* polygon = nullptr;
     if (m_Store == nullptr || NavFailed(m_Store->ResolveRef(ref, &tile, &polygon)))
@@ -142,6 +158,8 @@ NavStatus NavQuery::NearestPointOnPoly(NavRef ref, const Vector3f& point, Vector
 
 NavStatus NavQuery::NearestPointOnOutline(NavRef ref, const Vector3f& point, Vector3f& outClosest) const
 {
+    if (NavRefKind(ref) == kNavRefKindConnection)
+        return NearestConnectionEnd(ref, point, outClosest);
     const TileSlot* tile = nullptr;
     const TilePolygon* polygon = nullptr;
     if (m_Store == nullptr || NavFailed(m_Store->ResolveRef(ref, &tile, &polygon)))
@@ -154,6 +172,19 @@ NavStatus NavQuery::NearestPointOnOutline(NavRef ref, const Vector3f& point, Vec
 NavStatus NavQuery::DropPointOntoPoly(Vector3f& outProjected, NavRef ref, const Vector3f& point) const
 {
     outProjected = point;
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        const NavLinkRecord* record = m_Store != nullptr ? m_Store->NavLinkRecordOf(ref) : nullptr;
+        if (record == nullptr)
+            return kNavFailed | kNavBadArgument;
+        const Vector3f c0 = (record->ends[0].segmentA + record->ends[0].segmentB) * 0.5f;
+        const Vector3f c1 = (record->ends[1].segmentA + record->ends[1].segmentB) * 0.5f;
+        const float d0 = Magnitude(point - c0);
+        const float d1 = Magnitude(point - c1);
+        const float t = d0 + d1 > 0.0f ? d0 / (d0 + d1) : 0.0f;
+        outProjected = c0 + (c1 - c0) * t;
+        return kNavSucceeded;
+    }
     const TileSlot* tile = nullptr;
     if (m_Store == nullptr || NavFailed(m_Store->ResolveRef(ref, &tile, nullptr)))
         return kNavFailed | kNavBadArgument;
@@ -168,6 +199,14 @@ NavStatus NavQuery::DropPointOntoPoly(Vector3f& outProjected, NavRef ref, const 
 
 NavStatus NavQuery::PolyUpAxis(NavRef ref, Vector3f& outUp) const
 {
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        const NavLinkRecord* record = m_Store != nullptr ? m_Store->NavLinkRecordOf(ref) : nullptr;
+        if (record == nullptr)
+            return kNavFailed | kNavBadArgument;
+        outUp = record->upAxis;
+        return kNavSucceeded;
+    }
     // Only the tile part of the reference is checked: the up axis is the tile's.
     const TileSlot* tile = m_Store != nullptr ? m_Store->TileOfRef(ref) : nullptr;
     if (tile == nullptr || tile->tileHeader == nullptr || NavRefKind(ref) != kNavRefKindPolygon)
@@ -179,5 +218,19 @@ NavStatus NavQuery::PolyUpAxis(NavRef ref, Vector3f& outUp) const
     }
     const Quaternionf& q = tile->rotation;
     outUp = Vector3f(2.0f * (q.x * q.y - q.z * q.w), 1.0f - 2.0f * (q.x * q.x + q.z * q.z), 2.0f * (q.y * q.z + q.x * q.w));
+    return kNavSucceeded;
+}
+
+NavStatus NavQuery::NearestConnectionEnd(NavRef ref, const Vector3f& point, Vector3f& outClosest) const
+{
+    const NavLinkRecord* record = m_Store != nullptr ? m_Store->NavLinkRecordOf(ref) : nullptr;
+    if (record == nullptr)
+        return kNavFailed | kNavBadArgument;
+    if (record->ends[0].attachedRef == 0 || record->ends[1].attachedRef == 0)
+        return kNavFailed;
+    // End 1 wins a tie.
+    const float d0 = SqrMagnitude(point - record->ends[0].segmentA);
+    const float d1 = SqrMagnitude(point - record->ends[1].segmentA);
+    outClosest = d0 < d1 ? record->ends[0].segmentA : record->ends[1].segmentA;
     return kNavSucceeded;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 
@@ -219,4 +220,24 @@ TEST_F(NavLinksTest, AnEndOutsideTheRadiusOrClimbStaysUnattached)
     EXPECT_EQ(record->ends[0].attachedRef, 0u);
     EXPECT_EQ(record->ends[1].attachedRef, 0u);
     EXPECT_TRUE(LinksOf(link).empty());
+}
+
+TEST_F(NavLinksTest, SurfaceQueriesOnAConnectionUseItsEnds)
+{
+    Attach(0, 0);
+    const NavRef link = m_Store->CreateNavLink(Params(Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 0.5f), 0), 0.5f, 1.0f);
+    NavQuery query(m_Store, 0);
+    Vector3f out;
+    ASSERT_EQ(query.NearestPointOnPoly(link, Vector3f(1.5f, 0, 0.5f), out), kNavSucceeded);
+    EXPECT_EQ(out, Vector3f(2.5f, 0, 0.5f)) << "equally far from both ends: end 1";
+    ASSERT_EQ(query.NearestPointOnPoly(link, Vector3f(0.7f, 0, 0.5f), out), kNavSucceeded);
+    EXPECT_EQ(out, Vector3f(0.5f, 0, 0.5f));
+    ASSERT_EQ(query.DropPointOntoPoly(out, link, Vector3f(1.0f, 3, 0.5f)), kNavSucceeded);
+    EXPECT_NEAR(out.y, 0.0f, 1e-6f);
+    Vector3f up;
+    ASSERT_EQ(query.PolyUpAxis(link, up), kNavSucceeded);
+    EXPECT_EQ(up, Vector3f(0, 1, 0));
+    const NavRef unattached =
+        m_Store->CreateNavLink(Params(Vector3f(0.5f, 0, 0.5f), Vector3f(9.5f, 0, 0.5f), 0), 0.5f, 1.0f);
+    EXPECT_EQ(query.NearestPointOnPoly(unattached, Vector3f(), out), kNavFailed);
 }
