@@ -1,0 +1,284 @@
+// QueltNavTool: the navigation tile blobs of a build or a bundle, from the command line.
+//   check <blob>...                      one line per tile; exit 1 when a tile is refused
+//   dump <blob>                          header, counts, polygons with their edges and links
+//   query <blob>... nearest x y z [ex ey ez]   the nearest polygon (half extents 2 4 2 by default)
+// Blobs of either byte order are read; the other order is converted first.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr,
+        "usage: QueltNavTool check <blob>...\n"
+        "       QueltNavTool dump <blob>\n"
+        "       QueltNavTool query <blob>... nearest x y z [ex ey ez]\n");
+    return 2;
+}
+
+// A tile blob in a block of its own under "AI", in native order.
+struct LoadedBlob
+{
+    std::string path;
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    bool swapped = false;
+    bool readable = false;
+};
+
+LoadedBlob LoadBlob(const char* path)
+{
+    LoadedBlob blob;
+    blob.path = path;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return blob;
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        data.insert(data.end(), chunk, chunk + got);
+    std::fclose(file);
+    blob.readable = true;
+    blob.size = data.size();
+    blob.bytes = static_cast<uint8_t*>(AllocateMemory(data.empty() ? 1 : data.size(), 16, kMemAI));
+    if (!data.empty())
+        std::memcpy(blob.bytes, data.data(), data.size());
+    if (blob.size >= sizeof(TileHeader))
+    {
+        int32_t magic;
+        std::memcpy(&magic, blob.bytes, 4);
+        if (magic != kNavTileMagic && NavMeshHeaderSwapEndian(blob.bytes))
+        {
+            blob.swapped = true;
+            if (!NavMeshDataSwapEndian(blob.bytes, blob.size))
+                NavMeshHeaderSwapEndian(blob.bytes); // back as it was: the check below reports it
+        }
+    }
+    return blob;
+}
+
+void FreeBlob(LoadedBlob& blob)
+{
+    FreeMemory(blob.bytes, kMemAI);
+    blob.bytes = nullptr;
+}
+
+std::string Describe(NavStatus status, const LoadedBlob& blob)
+{
+    if ((status & kNavBadMagic) != 0)
+        return "not a navigation tile (wrong magic)";
+    TileHeader header;
+    std::memcpy(&header, blob.bytes, sizeof(header));
+    if ((status & kNavBadVersion) != 0)
+        return "tile format version " + std::to_string(header.version) + ", this player reads " +
+               std::to_string(kNavTileVersion);
+    if ((status & kNavBadArgument) != 0)
+        return blob.size < sizeof(TileHeader) ? "shorter than a tile header (" + std::to_string(blob.size) + " bytes)"
+                                              : "an index of the tile lies outside its array";
+    uint64_t expected = 0;
+    if (!TileBlobSizeFromHeader(header, expected))
+        return "the header holds a negative count";
+    return "size " + std::to_string(blob.size) + " bytes, the header's counts need " + std::to_string(expected);
+}
+
+int Check(int count, char** paths)
+{
+    int result = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        LoadedBlob blob = LoadBlob(paths[i]);
+        if (!blob.readable)
+        {
+            std::printf("%s: cannot be read\n", paths[i]);
+            result = 1;
+            continue;
+        }
+        TileArrays arrays;
+        const NavStatus status = ValidateTileBlob(blob.bytes, blob.size, &arrays);
+        if (NavFailed(status))
+        {
+            std::printf("%s: refused (0x%08x): %s\n", paths[i], status, Describe(status, blob).c_str());
+            result = 1;
+        }
+        else
+        {
+            TileHeader header;
+            std::memcpy(&header, blob.bytes, sizeof(header));
+            std::printf("%s: tile (%d, %d) agent type %d: ok, %d polygons, %d vertices, %d tree nodes%s\n", paths[i],
+                header.tileX, header.tileY, header.agentTypeID, header.polygonCount, header.vertexCount,
+                header.treeNodeCount, blob.swapped ? " (other byte order)" : "");
+        }
+        FreeBlob(blob);
+    }
+    return result;
+}
+
+int Dump(const char* path)
+{
+    LoadedBlob blob = LoadBlob(path);
+    if (!blob.readable)
+    {
+        std::fprintf(stderr, "%s: cannot be read\n", path);
+        return 1;
+    }
+    const NavStatus status = ValidateTileBlob(blob.bytes, blob.size, nullptr);
+    if (NavFailed(status))
+    {
+        std::printf("%s: refused (0x%08x): %s\n", path, status, Describe(status, blob).c_str());
+        FreeBlob(blob);
+        return 1;
+    }
+    int result = 0;
+    {
+        NavMeshTileStore store;
+        TileHeader header;
+        std::memcpy(&header, blob.bytes, sizeof(header));
+        NavMeshBuildSettings settings;
+        settings.cellSize = header.treeQuantScale > 0.0f ? 1.0f / header.treeQuantScale : settings.cellSize;
+        const int32_t surface = store.CreateSurface(1, settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+        NavRef tile = 0;
+        store.AttachTile(blob.bytes, int32_t(blob.size), 0, surface, &tile);
+        std::printf("tile (%d, %d), agent type %d, version %d%s\n", header.tileX, header.tileY, header.agentTypeID,
+            header.version, blob.swapped ? ", other byte order" : "");
+        std::printf("bounds (%g, %g, %g) .. (%g, %g, %g), tree scale %g\n", header.boundsMin[0], header.boundsMin[1],
+            header.boundsMin[2], header.boundsMax[0], header.boundsMax[1], header.boundsMax[2], header.treeQuantScale);
+        std::printf("polygons %d, vertices %d, detail records %d, detail vertices %d, detail triangles %d, tree nodes %d\n",
+            header.polygonCount, header.vertexCount, header.detailRecordCount, header.detailVertexCount,
+            header.detailTriangleCount, header.treeNodeCount);
+        for (int32_t p = 0; p < header.polygonCount; ++p)
+        {
+            const NavRef ref = tile | NavRef(p);
+            Vector3f outline[kNavMaxPolyVertices];
+            const int n = store.PolyOutline(ref, outline, nullptr, 0);
+            const TilePolygon* polygon = nullptr;
+            store.ResolveRef(ref, nullptr, &polygon);
+            std::printf("polygon %d: area %u, flags 0x%x, %d vertices\n", p, polygon->area, polygon->flags, n);
+            for (int e = 0; e < n; ++e)
+            {
+                const uint16_t link = polygon->edgeLinks[e];
+                std::printf("  edge %d from (%g, %g, %g): ", e, outline[e].x, outline[e].y, outline[e].z);
+                if ((link & kNavEdgeOnBorder) != 0)
+                    std::printf("tile border, side %d\n", link & 0xFF);
+                else if (link != 0)
+                    std::printf("polygon %d\n", link - 1);
+                else
+                    std::printf("wall\n");
+            }
+        }
+    }
+    FreeBlob(blob);
+    return result;
+}
+
+int Query(int argc, char** argv)
+{
+    int nearestAt = -1;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "nearest") == 0)
+            nearestAt = i;
+    }
+    const int numbers = nearestAt < 0 ? 0 : argc - nearestAt - 1;
+    if (nearestAt < 1 || (numbers != 3 && numbers != 6))
+        return Usage();
+    float values[6] = {0, 0, 0, 2, 4, 2};
+    for (int i = 0; i < numbers; ++i)
+    {
+        char* end = nullptr;
+        values[i] = std::strtof(argv[nearestAt + 1 + i], &end);
+        if (end == argv[nearestAt + 1 + i] || *end != '\0')
+        {
+            std::fprintf(stderr, "query: \"%s\" is not a number\n", argv[nearestAt + 1 + i]);
+            return 2;
+        }
+    }
+    std::vector<LoadedBlob> blobs;
+    int result = 0;
+    {
+        NavMeshTileStore store;
+        int32_t surface = 0;
+        for (int i = 0; i < nearestAt; ++i)
+        {
+            blobs.push_back(LoadBlob(argv[i]));
+            LoadedBlob& blob = blobs.back();
+            if (!blob.readable)
+            {
+                std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
+                result = 1;
+                continue;
+            }
+            if (surface == 0 && blob.size >= sizeof(TileHeader))
+            {
+                // The tile grid of the surface follows from the first tile's cell size and width.
+                TileHeader header;
+                std::memcpy(&header, blob.bytes, sizeof(header));
+                NavMeshBuildSettings settings;
+                if (header.treeQuantScale > 0.0f)
+                {
+                    settings.cellSize = 1.0f / header.treeQuantScale;
+                    settings.tileSize = int32_t((header.boundsMax[0] - header.boundsMin[0]) * header.treeQuantScale + 0.5f);
+                }
+                surface = store.CreateSurface(int(nearestAt), settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+            }
+            const NavStatus status = store.AttachTile(blob.bytes, int32_t(blob.size), 0, surface, nullptr);
+            if (NavFailed(status))
+            {
+                std::printf("%s: refused (0x%08x): %s\n", argv[i], status, Describe(status, blob).c_str());
+                result = 1;
+            }
+        }
+        NavQuery query(&store, 0);
+        NavAreaFilter filter;
+        filter.agentTypeID = -1;
+        NavRef found = 0;
+        Vector3f point;
+        query.NearestPoly(Vector3f(values[0], values[1], values[2]), Vector3f(values[3], values[4], values[5]), filter,
+            &found, &point);
+        if (found == 0)
+        {
+            std::printf("no polygon within (%g, %g, %g) of (%g, %g, %g)\n", values[3], values[4], values[5], values[0],
+                values[1], values[2]);
+        }
+        else
+        {
+            const TileSlot* tile = store.TileOfRef(found);
+            std::printf("tile (%d, %d) polygon %u at (%g, %g, %g), reference 0x%016" PRIx64 "\n", tile->tileHeader->tileX,
+                tile->tileHeader->tileY, NavRefIndex(found), point.x, point.y, point.z, found);
+        }
+    }
+    for (LoadedBlob& blob : blobs)
+        FreeBlob(blob);
+    return result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    StoreCommandLine(argc, argv);
+    MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    if (argc < 3)
+        return Usage();
+    const std::string command = argv[1];
+    if (command == "check")
+        return Check(argc - 2, argv + 2);
+    if (command == "dump" && argc == 3)
+        return Dump(argv[2]);
+    if (command == "query")
+        return Query(argc - 2, argv + 2);
+    return Usage();
+}
