@@ -16,6 +16,10 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 # Read over a whole file at once (one match call per line was a third of a check): the spaces it
 # allows stay within one line.
 INCLUDE = re.compile(r'^[^\S\n]*#[^\S\n]*include[^\S\n]*"([^"]+)"', re.MULTILINE)
+# One rule for a library header: the navigation peer's headers stay in its adapter files, the
+# peer tests' and the navigation benchmarks', so its names never meet the engine's.
+PEER_INCLUDE = re.compile(r'^[^\S\n]*#[^\S\n]*include[^\S\n]*<(recastnavigation/[^>]+)>', re.MULTILINE)
+PEER_FOLDERS = ("Runtime/Navigation/Tests/Peer/", "Runtime/Navigation/Benchmarks/")
 
 
 class Module:
@@ -124,6 +128,12 @@ def check(tree):
         allowed = owner.allowed + (owner.tests_allowed if is_test_file(source) else [])
         with open(os.path.join(tree, source), encoding="utf-8", errors="replace") as file:
             text = file.read()
+        if not source.startswith(PEER_FOLDERS):
+            for match in PEER_INCLUDE.finditer(text):
+                line = text.count("\n", 0, match.start()) + 1
+                problems.append(
+                    f"{source}:{line}: includes <{match.group(1)}>, which only files under "
+                    f"{' or '.join(PEER_FOLDERS)} may include")
         number = 1
         counted = 0
         for match in INCLUDE.finditer(text):

@@ -50,6 +50,8 @@ packages=(
   libbox2d-dev
   # The 3D physics module's kit layer simulates over Bullet (single precision).
   libbullet-dev
+  # tests and benchmarks only: the navigation peer
+  librecast-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then
   # llvm: the symbolizer clang's sanitizer runtimes call to name a report's frames and to match the

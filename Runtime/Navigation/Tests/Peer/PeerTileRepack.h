@@ -1,0 +1,73 @@
+#pragma once
+// The adapter to the navigation peer the differential tests compare against: it repacks a tile
+// blob of this system into the peer's tile (through the peer's own builder, from the polygon mesh
+// the blob was written from) and answers the peer's queries in this system's terms. Only this
+// adapter includes the peer's headers; the peer's names stay behind it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Math/Vector3.h"
+
+/// One polygon of one tile as (tileX, tileY, polygon), the common key of both systems' references.
+struct PeerPolygonKey
+{
+    int32_t tileX = 0;
+    int32_t tileY = 0;
+    int32_t polygon = -1;
+    bool operator==(const PeerPolygonKey& other) const
+    {
+        return tileX == other.tileX && tileY == other.tileY && polygon == other.polygon;
+    }
+};
+
+/// What the peer's tile holds, in this system's layout, to compare with the blob it came from.
+struct PeerTileContents
+{
+    std::vector<float> vertices;
+    std::vector<uint16_t> polygonVertices; // 6 per polygon
+    std::vector<uint16_t> polygonEdges;    // 6 per polygon, this system's edge link values
+    std::vector<uint8_t> polygonVertexCounts;
+    std::vector<uint8_t> polygonAreas;
+    std::vector<uint32_t> detailRecords; // per polygon: first extra vertex, extra count, first triangle, count
+    std::vector<float> detailVertices;
+    std::vector<uint16_t> detailTriangles; // 4 per triangle
+};
+
+/// A link of the peer's mesh: from polygon `from` through its edge `edge` to polygon `to`.
+struct PeerLink
+{
+    PeerPolygonKey from;
+    PeerPolygonKey to;
+    int edge = 0;
+};
+
+class PeerNavMesh
+{
+public:
+    /// A peer mesh of square tiles of `tileEdge` world units, its grid from the origin.
+    PeerNavMesh(float tileEdge, int maxTiles, int maxPolygons);
+    ~PeerNavMesh();
+    PeerNavMesh(const PeerNavMesh&) = delete;
+    PeerNavMesh& operator=(const PeerNavMesh&) = delete;
+
+    /// Repacks and adds one blob; false when the peer refuses it. The blob's cells are recovered
+    /// from its vertices with the given cell size and height.
+    bool AddTile(const uint8_t* blob, size_t size, float cellSize, float cellHeight, float agentClimb);
+    /// The peer's copy of the tile at (x, y).
+    bool ReadTile(int32_t tileX, int32_t tileY, PeerTileContents& out) const;
+    /// The nearest polygon and point; polygon -1 when none.
+    PeerPolygonKey NearestPoly(const Vector3f& center, const Vector3f& halfExtents, Vector3f& outPoint) const;
+    /// Every link between ground polygons.
+    std::vector<PeerLink> Links() const;
+    /// The polygons overlapping the box, as keys.
+    int QueryPolygons(const Vector3f& center, const Vector3f& halfExtents, PeerPolygonKey* out, int maxCount) const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m_State;
+};
+
+/// What the blob's polygons hold, read the same way as PeerTileContents (for the round trip).
+PeerTileContents ReadBlobContents(const uint8_t* blob, size_t size);
