@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks every quoted #include of the engine's sources against the layering matrix.
+"""Checks every quoted #include of the engine's sources against the layering matrix, and keeps the
+navigation peer's <recastnavigation/...> headers to the peer tests and the navigation benchmarks.
 
 Usage: check-layering.py [TREE]   (TREE defaults to the repository this script lives in)
 

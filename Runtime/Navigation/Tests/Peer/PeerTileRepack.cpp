@@ -110,12 +110,35 @@ PeerNavMesh::~PeerNavMesh()
 
 bool PeerNavMesh::AddTile(const uint8_t* blob, size_t size, float cellSize, float cellHeight, float agentClimb)
 {
+    if (size >= sizeof(TileHeader) && PeerBlobHeader(blob).polygonCount == 0)
+        return true;
+    std::vector<unsigned char> bytes;
+    if (!RepackTileForPeer(blob, size, cellSize, cellHeight, agentClimb, bytes))
+        return false;
+    unsigned char* data = static_cast<unsigned char*>(dtAlloc(int(bytes.size()), DT_ALLOC_PERM));
+    std::memcpy(data, bytes.data(), bytes.size());
+    if (dtStatusFailed(m_State->mesh->addTile(data, int(bytes.size()), DT_TILE_FREE_DATA, 0, nullptr)))
+    {
+        dtFree(data);
+        return false;
+    }
+    return true;
+}
+
+bool PeerNavMesh::AddRepackedTile(std::vector<unsigned char>& data)
+{
+    return !dtStatusFailed(m_State->mesh->addTile(data.data(), int(data.size()), 0, 0, nullptr));
+}
+
+bool RepackTileForPeer(const uint8_t* blob, size_t size, float cellSize, float cellHeight, float agentClimb,
+    std::vector<unsigned char>& out)
+{
     TileArrays arrays;
     if (NavFailed(ValidateTileBlob(blob, size, &arrays)))
         return false;
     const TileHeader header = PeerBlobHeader(blob);
     if (header.polygonCount == 0)
-        return true;
+        return false;
     std::vector<unsigned short> cells;
     for (int32_t v = 0; v < header.vertexCount; ++v)
     {
@@ -186,11 +209,8 @@ bool PeerNavMesh::AddTile(const uint8_t* blob, size_t size, float cellSize, floa
     int dataSize = 0;
     if (!dtCreateNavMeshData(&params, &data, &dataSize))
         return false;
-    if (dtStatusFailed(m_State->mesh->addTile(data, dataSize, DT_TILE_FREE_DATA, 0, nullptr)))
-    {
-        dtFree(data);
-        return false;
-    }
+    out.assign(data, data + dataSize);
+    dtFree(data);
     return true;
 }
 

@@ -54,6 +54,9 @@ public:
     /// Repacks and adds one blob; false when the peer refuses it. The blob's cells are recovered
     /// from its vertices with the given cell size and height.
     bool AddTile(const uint8_t* blob, size_t size, float cellSize, float cellHeight, float agentClimb);
+    /// Adds a tile the peer's builder already made (RepackTileForPeer); the mesh writes its links
+    /// into the bytes, which must outlive the mesh.
+    bool AddRepackedTile(std::vector<unsigned char>& data);
     /// The peer's copy of the tile at (x, y).
     bool ReadTile(int32_t tileX, int32_t tileY, PeerTileContents& out) const;
     /// The nearest polygon and point; polygon -1 when none.
@@ -68,6 +71,10 @@ public:
 private:
     std::unique_ptr<State> m_State;
 };
+
+/// The peer's tile bytes for one blob (see PeerNavMesh::AddTile); false when the peer refuses it.
+bool RepackTileForPeer(const uint8_t* blob, size_t size, float cellSize, float cellHeight, float agentClimb,
+    std::vector<unsigned char>& out);
 
 /// What the blob's polygons hold, read the same way as PeerTileContents (for the round trip).
 PeerTileContents ReadBlobContents(const uint8_t* blob, size_t size);
