@@ -23,6 +23,22 @@ struct ProfilePoint
     float y;
 };
 
+constexpr int kMaxFacingEdges = 512;
+
+struct FacingEdge
+{
+    int32_t polygon;
+    int32_t edge;
+};
+
+struct FacingEdges
+{
+    FacingEdge edges[kMaxFacingEdges];
+    int count = 0;
+    int side = -1;
+    bool usable = true;
+};
+
 struct EdgeCandidate
 {
     Vector3f point;
@@ -203,6 +219,32 @@ void NavMeshTileStore::StitchTileBorder(TileSlot& tile, const TileSlot* neighbou
         return;
     const float py = cellSize * 0.5f;
     const NavRef neighbourRef = RefOfTile(neighbour);
+    // For one side the neighbour's edges on the facing border are listed once, not walked again
+    // for every border edge of this tile; a border with more edges than the list holds is walked.
+    FacingEdges facingEdges;
+    if (side >= 0)
+    {
+        facingEdges.side = (side + 4) % 8;
+        for (int32_t p = 0; p < neighbour->tileHeader->polygonCount && facingEdges.usable; ++p)
+        {
+            const TilePolygon& other = neighbour->polygons[p];
+            for (int k = 0; k < other.vertexCount; ++k)
+            {
+                if (other.edgeLinks[k] != (kNavEdgeOnBorder | facingEdges.side))
+                    continue;
+                if (facingEdges.count == kMaxFacingEdges)
+                {
+                    facingEdges.usable = false;
+                    break;
+                }
+                facingEdges.edges[facingEdges.count++] = FacingEdge{p, k};
+            }
+        }
+    }
+    else
+    {
+        facingEdges.usable = false;
+    }
     for (int32_t i = 0; i < tile.tileHeader->polygonCount; ++i)
     {
         const TilePolygon& polygon = tile.polygons[i];
@@ -229,39 +271,57 @@ void NavMeshTileStore::StitchTileBorder(TileSlot& tile, const TileSlot* neighbou
             float intervalLow[kMaxBorderConnections];
             float intervalHigh[kMaxBorderConnections];
             int foundCount = 0;
-            for (int32_t p = 0; p < neighbour->tileHeader->polygonCount && foundCount < kMaxBorderConnections; ++p)
-            {
+            // Whether edge k of neighbour polygon p meets the source edge; records it when it does.
+            auto tryEdge = [&](int32_t p, int k) {
                 const TilePolygon& other = neighbour->polygons[p];
-                bool connected = false;
-                for (int k = 0; k < other.vertexCount && !connected; ++k)
+                if (other.edgeLinks[k] != (kNavEdgeOnBorder | facing))
+                    return false;
+                const Vector3f first = TileVertex(*neighbour, other.vertexIndices[k]);
+                if (BorderRunsAlongZ(edgeSide) && std::fabs(first.x - va.x) > 0.01f)
+                    return false;
+                if ((edgeSide == 2 || edgeSide == 6) && std::fabs(first.z - va.z) > 0.01f)
+                    return false;
+                Vector3f targetPoints[kMaxEdgePoints];
+                int targetCount = 0;
+                EdgeDetailPolyline(*neighbour, p, k, targetPoints, targetCount);
+                if (targetCount < 2)
+                    return false;
+                ProfilePoint profileB[kMaxEdgePoints];
+                BuildBorderProfile(targetPoints, targetCount, facing, profileB);
+                for (int a = 0; a + 1 < sourceCount; ++a)
                 {
-                    if (other.edgeLinks[k] != (kNavEdgeOnBorder | facing))
-                        continue;
-                    const Vector3f first = TileVertex(*neighbour, other.vertexIndices[k]);
-                    if (BorderRunsAlongZ(edgeSide) && std::fabs(first.x - va.x) > 0.01f)
-                        continue;
-                    if ((edgeSide == 2 || edgeSide == 6) && std::fabs(first.z - va.z) > 0.01f)
-                        continue;
-                    Vector3f targetPoints[kMaxEdgePoints];
-                    int targetCount = 0;
-                    EdgeDetailPolyline(*neighbour, p, k, targetPoints, targetCount);
-                    if (targetCount < 2)
-                        continue;
-                    ProfilePoint profileB[kMaxEdgePoints];
-                    BuildBorderProfile(targetPoints, targetCount, facing, profileB);
-                    for (int a = 0; a + 1 < sourceCount && !connected; ++a)
+                    for (int b = 0; b + 1 < targetCount; ++b)
                     {
-                        for (int b = 0; b + 1 < targetCount && !connected; ++b)
-                        {
-                            if (!ProfileSegmentsOverlap(profileA[a], profileA[a + 1], profileB[b], profileB[b + 1], py))
-                                continue;
-                            found[foundCount] = p;
-                            intervalLow[foundCount] = std::max(profileA[0].u, profileB[0].u);
-                            intervalHigh[foundCount] =
-                                std::min(profileA[sourceCount - 1].u, profileB[targetCount - 1].u);
-                            ++foundCount;
-                            connected = true;
-                        }
+                        if (!ProfileSegmentsOverlap(profileA[a], profileA[a + 1], profileB[b], profileB[b + 1], py))
+                            continue;
+                        found[foundCount] = p;
+                        intervalLow[foundCount] = std::max(profileA[0].u, profileB[0].u);
+                        intervalHigh[foundCount] = std::min(profileA[sourceCount - 1].u, profileB[targetCount - 1].u);
+                        ++foundCount;
+                        return true;
+                    }
+                }
+                return false;
+            };
+            if (facingEdges.usable && facingEdges.side == facing)
+            {
+                // The same polygons and edges in the same order as the full walk, without it.
+                int32_t connectedPolygon = -1;
+                for (int e = 0; e < facingEdges.count && foundCount < kMaxBorderConnections; ++e)
+                {
+                    const FacingEdge& candidate = facingEdges.edges[e];
+                    if (candidate.polygon != connectedPolygon && tryEdge(candidate.polygon, candidate.edge))
+                        connectedPolygon = candidate.polygon;
+                }
+            }
+            else
+            {
+                for (int32_t p = 0; p < neighbour->tileHeader->polygonCount && foundCount < kMaxBorderConnections; ++p)
+                {
+                    for (int k = 0; k < neighbour->polygons[p].vertexCount; ++k)
+                    {
+                        if (tryEdge(p, k))
+                            break;
                     }
                 }
             }
