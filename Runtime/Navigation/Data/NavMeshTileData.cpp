@@ -2,6 +2,22 @@
 
 #include <utility>
 
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Navigation/Data/NavMeshTileDataTransfer.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+
+void ConvertStoredTileByteOrder(dynamic_array<uint8_t>& data)
+{
+    // The header swap reads a whole header: a shorter blob is refused as that step would refuse it.
+    if (data.size() < sizeof(TileHeader) || !NavMeshHeaderSwapEndian(data.data()))
+    {
+        ReportError("!NavMeshHeaderSwapEndian(&data[0])");
+        return;
+    }
+    if (!NavMeshDataSwapEndian(data.data(), data.size()))
+        ReportError("!NavMeshDataSwapEndian(&data[0], data.size())");
+}
+
 void UpdateNavMeshTiles(dynamic_array<NavMeshTileData>& tiles, const dynamic_array<int32_t>& removals,
     dynamic_array<NavMeshTileData>& added, dynamic_array<int32_t>& outIndices)
 {
