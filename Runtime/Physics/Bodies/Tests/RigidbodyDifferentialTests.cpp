@@ -52,11 +52,11 @@ TEST_F(RigidbodyDifferentialTest, APileStepsThroughTheManagerAsBulletStepsIt)
     GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(100.0f, 1.0f, 100.0f));
     Get<BoxCollider>(floor)->SetMaterial(floorMaterial->GetInstanceID());
     std::vector<GameObject*> bodies;
-    for (const bullet_pile_peer::BodySpec& spec : bullet_pile_peer::Scene())
+    for (const bullet_pile_peer::PileBody& pileBody : bullet_pile_peer::Scene())
     {
-        const Vector3f position(spec.position.x(), spec.position.y(), spec.position.z());
-        GameObject& body = MakeGameObject("body", {"Rigidbody", spec.box ? "BoxCollider" : "SphereCollider"}, position);
-        Collider* collider = spec.box ? static_cast<Collider*>(Get<BoxCollider>(body)) : Get<SphereCollider>(body);
+        const Vector3f position(pileBody.position.x(), pileBody.position.y(), pileBody.position.z());
+        GameObject& body = MakeGameObject("body", {"Rigidbody", pileBody.box ? "BoxCollider" : "SphereCollider"}, position);
+        Collider* collider = pileBody.box ? static_cast<Collider*>(Get<BoxCollider>(body)) : Get<SphereCollider>(body);
         collider->SetMaterial(bodyMaterial->GetInstanceID());
         Get<Rigidbody>(body)->SetAngularDrag(0.0f);
         bodies.push_back(&body);

@@ -14,15 +14,15 @@ constexpr float kFriction = 0.5f;
 constexpr float kBounce = 0.1f;
 constexpr int kSteps = 300;
 
-struct BodySpec
+struct PileBody
 {
     bool box;
     btVector3 position;
 };
 
-inline std::vector<BodySpec> Scene()
+inline std::vector<PileBody> Scene()
 {
-    std::vector<BodySpec> bodies;
+    std::vector<PileBody> bodies;
     for (int stack = 0; stack < 3; ++stack)
         for (int level = 0; level < 10; ++level)
             bodies.push_back({true, btVector3(3.0f * stack + 0.01f * level, 0.5f + 1.02f * level, 0.0f)});
@@ -31,9 +31,9 @@ inline std::vector<BodySpec> Scene()
     return bodies;
 }
 
-inline btCollisionShape* NewShape(const BodySpec& spec)
+inline btCollisionShape* NewShape(const PileBody& pileBody)
 {
-    if (spec.box)
+    if (pileBody.box)
         return new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
     return new btSphereShape(0.5f);
 }
@@ -60,13 +60,13 @@ inline std::vector<btTransform> Step()
     world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     std::vector<btCollisionShape*> shapes;
     std::vector<btRigidBody*> bodies;
-    for (const BodySpec& spec : Scene())
+    for (const PileBody& pileBody : Scene())
     {
-        btCollisionShape* shape = NewShape(spec);
+        btCollisionShape* shape = NewShape(pileBody);
         btVector3 inertia;
         shape->calculateLocalInertia(1.0f, inertia);
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
-        info.m_startWorldTransform.setOrigin(spec.position);
+        info.m_startWorldTransform.setOrigin(pileBody.position);
         info.m_friction = kFriction;
         info.m_restitution = kBounce;
         btRigidBody* body = new btRigidBody(info);

@@ -48,14 +48,14 @@ std::vector<KitTransform> StepWithTheLayer()
     floor->AttachShape(*physics->CreateShape(KitGeometry::Box(Vector3f(50.0f, 0.5f, 50.0f)), *floorMaterial, 11));
     scene->AddActor(*floor);
     std::vector<KitRigidDynamic*> bodies;
-    for (const bullet_pile_peer::BodySpec& spec : bullet_pile_peer::Scene())
+    for (const bullet_pile_peer::PileBody& pileBody : bullet_pile_peer::Scene())
     {
         KitTransform pose;
-        pose.p = Vector3f(spec.position.x(), spec.position.y(), spec.position.z());
+        pose.p = Vector3f(pileBody.position.x(), pileBody.position.y(), pileBody.position.z());
         KitRigidDynamic* body = physics->CreateRigidDynamic(pose);
-        const KitGeometry geometry = spec.box ? KitGeometry::Box(Vector3f(0.5f, 0.5f, 0.5f)) : KitGeometry::Sphere(0.5f);
+        const KitGeometry geometry = pileBody.box ? KitGeometry::Box(Vector3f(0.5f, 0.5f, 0.5f)) : KitGeometry::Sphere(0.5f);
         body->AttachShape(*physics->CreateShape(geometry, *bodyMaterial, 11));
-        btCollisionShape* reference = bullet_pile_peer::NewShape(spec);
+        btCollisionShape* reference = bullet_pile_peer::NewShape(pileBody);
         btVector3 inertia;
         reference->calculateLocalInertia(1.0f, inertia);
         delete reference;
