@@ -37,6 +37,15 @@ int32_t RenderNodeQueue::AddNodes(uint32_t count)
     return static_cast<int32_t>(first);
 }
 
+int32_t RenderNodeQueue::AddUnconstructedNodes(uint32_t count)
+{
+    const size_t first = m_Nodes.size();
+    if (first + count > static_cast<size_t>(INT32_MAX) || !m_Nodes.reserve_for_append(first + count) ||
+        !m_Nodes.resize_uninitialized(first + count))
+        return -1;
+    return static_cast<int32_t>(first);
+}
+
 void RenderNodeQueue::TruncateNodes(uint32_t count)
 {
     if (count < m_Nodes.size())

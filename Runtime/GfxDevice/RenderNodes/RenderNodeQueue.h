@@ -30,6 +30,11 @@ public:
     int32_t AddNodes(uint32_t count);
     /// AddNodes(1).
     int32_t AddNode() { return AddNodes(1); }
+    /// Appends `count` nodes left unconstructed, for a builder that constructs each node as it
+    /// writes it and, before the queue is read or cleaned up, constructs or truncates every slot
+    /// it left unwritten: the nodes are hundreds of bytes each, and writing them twice cost a
+    /// build a pass over its whole array. The index of the first, or -1 as for AddNodes.
+    int32_t AddUnconstructedNodes(uint32_t count);
     /// Drops the nodes from `count` on without cleaning them up: for slots a failed flatten left
     /// holding no references. `count` at most the node count.
     void TruncateNodes(uint32_t count);

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 
+#include <new>
+
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 
 namespace
@@ -8,9 +10,9 @@ RenderNodeCallbacks g_RenderNodeCallbacks[kRendererTypeCount];
 const RenderNodeCallbacks kNoRenderNodeCallbacks;
 } // namespace
 
-RenderNode& RenderBatchBuilder::GetNextNode() const
+RenderNode& RenderBatchBuilder::StartNextNode() const
 {
-    return m_Queue->GetNode(GetNextNodeIndex());
+    return *::new (static_cast<void*>(&m_Queue->GetNode(GetNextNodeIndex()))) RenderNode();
 }
 
 void RegisterRenderNodeCallbacks(uint32_t type, RenderNodeFlattenCallback mainThread, RenderNodeFlattenCallback job,

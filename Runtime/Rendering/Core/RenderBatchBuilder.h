@@ -45,7 +45,7 @@ public:
     RenderBatchBuilder() : m_Deferred(kMemRenderer) {}
 
     /// The queue whose nodes are written, from m_FirstNode on; grown beforehand by the builder's
-    /// owner to hold one node per item.
+    /// owner to hold one node per item, whose slots may be unconstructed (StartNextNode).
     RenderNodeQueue* m_Queue = nullptr;
     uint32_t m_FirstNode = 0;
     PageAllocatorCursor* m_PageCursor = nullptr;
@@ -66,8 +66,9 @@ public:
 
     /// Defers the current item to the main thread.
     void AppendNode() { m_Deferred.push_back(m_Position); }
-    /// The node the next flattened item writes into.
-    RenderNode& GetNextNode() const;
+    /// The node the next flattened item writes into, constructed afresh: its slot may hold the
+    /// bytes of an earlier node or of none. Once per node.
+    RenderNode& StartNextNode() const;
     /// The index of that node in the queue.
     uint32_t GetNextNodeIndex() const { return m_FirstNode + m_NodeCount; }
     const RenderBatchItem& GetCurrentItem() const { return m_Items[m_Position]; }

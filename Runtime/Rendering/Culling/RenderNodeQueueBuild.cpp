@@ -188,11 +188,12 @@ bool MakeNodeRoom(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t count)
 {
     const uint64_t end = static_cast<uint64_t>(nodeIndex) + count;
     if (end > queue.GetNodeCount() &&
-        (end > static_cast<uint64_t>(INT32_MAX) || queue.AddNodes(static_cast<uint32_t>(end - queue.GetNodeCount())) < 0))
+        (end > static_cast<uint64_t>(INT32_MAX) ||
+            queue.AddUnconstructedNodes(static_cast<uint32_t>(end - queue.GetNodeCount())) < 0))
         return false;
-    // The slots may hold the bytes of nodes the combine step moved away.
+    // The slots may hold the bytes of nodes the combine step moved away, or none.
     for (uint32_t n = nodeIndex; n < end; ++n)
-        queue.GetNode(n) = RenderNode();
+        ::new (static_cast<void*>(&queue.GetNode(n))) RenderNode();
     return true;
 }
 
@@ -279,8 +280,10 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
     }
     build->m_ListStarts[kSceneNodeListCount] = start;
     build->m_FirstNode = queue.GetNodeCount();
-    // Projector nodes are appended one by one once the renderers' nodes are in place.
-    if (queue.AddNodes(static_cast<uint32_t>(visible)) < 0)
+    // Projector nodes are appended one by one once the renderers' nodes are in place. The jobs
+    // construct each node they write (StartNextNode); the slots they leave are filled by the
+    // combine step, constructed by the main-thread pass or truncated before anything reads them.
+    if (queue.AddUnconstructedNodes(static_cast<uint32_t>(visible)) < 0)
     {
         build->~RenderNodeBuild();
         FreeMemory(build, kMemTempJobAlloc);

@@ -76,7 +76,7 @@ void FlattenSceneCullingJobItems(RenderBatchBuilder& builder)
         const RenderBatchItem& item = builder.GetCurrentItem();
         if (item.m_Renderer->GetRendererType() != kSceneCullingJobType)
             return;
-        builder.GetNextNode().m_Renderer = item.m_Renderer;
+        builder.StartNextNode().m_Renderer = item.m_Renderer;
         ++builder.m_NodeCount;
     }
 }
@@ -653,7 +653,7 @@ void FlattenSceneCullingPartialRegions(RenderBatchBuilder& builder)
     {
         if (builder.m_Position < written)
         {
-            RenderNode& node = builder.GetNextNode();
+            RenderNode& node = builder.StartNextNode();
             node.m_Renderer = builder.GetCurrentItem().m_Renderer;
             node.m_RendererWord = builder.m_FirstNode + builder.m_Position;
             ++builder.m_NodeCount;
@@ -673,7 +673,7 @@ void FlattenSceneCullingTwoNodesPerItem(RenderBatchBuilder& builder)
         }
         for (int copy = 0; copy < 2; ++copy)
         {
-            builder.GetNextNode().m_Renderer = builder.GetCurrentItem().m_Renderer;
+            builder.StartNextNode().m_Renderer = builder.GetCurrentItem().m_Renderer;
             ++builder.m_NodeCount;
         }
     }
@@ -915,7 +915,7 @@ void FlattenSceneCullingJobItemsHonouringNoNode(RenderBatchBuilder& builder)
             return;
         if ((item.m_Flags & kRenderBatchItemNoNode) != 0)
             continue;
-        builder.GetNextNode().m_Renderer = item.m_Renderer;
+        builder.StartNextNode().m_Renderer = item.m_Renderer;
         ++builder.m_NodeCount;
     }
 }
@@ -931,6 +931,53 @@ TEST_F(RenderNodeQueueBuildConcurrency, ANodeWhoseRemovalIsPendingGetsNoNodeFrom
     const std::vector<const RendererInterface*> expected = {
         m_Nodes[1][0].m_Renderer, m_Nodes[1][1].m_Renderer, m_Nodes[1][3].m_Renderer};
     EXPECT_EQ(BuildQueueRenderers(results), expected);
+}
+
+// One node per item holding values no default node has, in jobs and on the main thread.
+void FlattenSceneCullingJobItemsMarked(RenderBatchBuilder& builder)
+{
+    for (; builder.HasItem(); ++builder.m_Position)
+    {
+        RenderNode& node = builder.StartNextNode();
+        node.m_Renderer = builder.GetCurrentItem().m_Renderer;
+        node.m_DrawFlags = 0xFFu;
+        node.m_Layer = 31;
+        node.m_MeshBatchID = 77;
+        node.m_LightProbeProxyVolumeIndex = 5;
+        ++builder.m_NodeCount;
+    }
+}
+
+TEST_F(RenderNodeQueueBuildConcurrency, AQueueBuiltAgainHandsOutDefaultNodesWhateverTheLastBuildLeftInTheirSlots)
+{
+    // The second build reuses the first's storage; its handler writes only the renderer, and the
+    // main-thread case has every second item deferred to the pass that grows the array.
+    for (const bool deferHalf : {false, true})
+    {
+        SCOPED_TRACE(deferHalf);
+        BuildOnOneJobAndOnSeveral(600, [&](CullResults& results, RenderNodeQueue& queue) {
+            RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItemsMarked,
+                &FlattenSceneCullingJobItemsMarked);
+            ASSERT_TRUE(results.BuildRenderNodeQueue(0, queue));
+            ASSERT_EQ(queue.GetNodeCount(), 600u);
+            queue.Cleanup();
+            RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems,
+                deferHalf ? &FlattenSceneCullingTwoNodesPerItem : &FlattenSceneCullingJobItems);
+            ASSERT_TRUE(results.BuildRenderNodeQueue(0, queue));
+            const RenderNode fresh;
+            uint32_t stale = 0;
+            for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+            {
+                const RenderNode& node = queue.GetNode(n);
+                stale += node.m_DrawFlags != fresh.m_DrawFlags || node.m_Layer != fresh.m_Layer ||
+                    node.m_MeshBatchID != fresh.m_MeshBatchID ||
+                    node.m_LightProbeProxyVolumeIndex != fresh.m_LightProbeProxyVolumeIndex ||
+                    node.m_CleanupCallback != nullptr || node.m_Materials != nullptr || node.m_Renderer == nullptr;
+            }
+            EXPECT_EQ(stale, 0u) << "of " << queue.GetNodeCount() << " nodes";
+            EXPECT_EQ(queue.GetNodeCount(), deferHalf ? 900u : 600u);
+        });
+    }
 }
 
 TEST_F(RenderNodeQueueBuildConcurrency, TheSharedSceneDataListsEachNodesLightsOnlyForAViewWithLights)
