@@ -7,14 +7,15 @@
 // device states at every application instead.
 //
 // Built, filled and changed on the main thread; Apply and SelectPrograms may run on rendering job
-// threads, reading the cache (lock-free, DeviceStateCache) and taking the state's spin lock around
-// the removed variant keyword sets.
+// threads, reading the cache (lock-free, DeviceStateCache) and the last program choice
+// (ProgramSelectionMemo) and taking the state's spin lock around the removed variant keyword sets.
 #include <cstdint>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Shaders/Passes/DeviceStateSet.h"
+#include "Runtime/Rendering/Shaders/Passes/ProgramSelectionMemo.h"
 
 class GfxDevice;
 class GlobalShaderState;
@@ -121,6 +122,8 @@ public:
     /// Chooses a variant per slot for the context's keywords, retrying (up to 10 times) without a
     /// variant the device rejects; falls back to the error shader's programs and queues `shader`
     /// when the state cannot be drawn. `outPrograms` receives 6 pointers (null for empty slots).
+    /// A choice made without a retry is kept for the next one with the same keywords, until the
+    /// variant-selection epoch moves on (GetShaderVariantSelectionEpoch).
     void SelectPrograms(Shader* shader, ShaderPass* pass, ShaderProgram** outPrograms, GlobalShaderState& context);
 
     /// Installs `set` into `slot` when it is supported (taking a reference and its unsupported
@@ -145,6 +148,9 @@ private:
     bool HoldsRemovedVariant() const;
     /// RemoveVariants of the removed list on every stage set.
     void RemoveVariantsFromSets();
+    /// The end of a choice: the error shader's programs, and `shader` queued, when the state
+    /// cannot draw with `outPrograms`.
+    void FinishProgramSelection(Shader* shader, ShaderProgram** outPrograms, int32_t retries, bool retried);
     /// Fills the six pointers with the error shader's first variants.
     void SelectErrorPrograms(ShaderProgram** outPrograms) const;
 
@@ -156,4 +162,5 @@ private:
     dynamic_array<int32_t> m_OwnPropertyNames;
     dynamic_array<ShaderKeywordBits> m_RemovedVariantKeywordSets;
     mutable ReadWriteSpinLock m_Lock;
+    ProgramSelectionMemo m_LastSelection;
 };

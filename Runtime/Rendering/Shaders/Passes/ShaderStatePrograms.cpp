@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Plugins/ShaderPlugins.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -55,6 +56,8 @@ void ShaderState::SetStageProgram(int32_t slot, ShaderProgramSet* set, Shader*)
     m_Programs[slot] = set;
     set->AddRef();
     set->UpdateHasShadowVariants();
+    // The last choice named the slot's previous variants.
+    AdvanceShaderVariantSelectionEpoch();
 }
 
 void ShaderState::MergeUnsupportedKeywordSets(const ShaderProgramSet& set)
@@ -141,10 +144,19 @@ void ShaderState::SelectErrorPrograms(ShaderProgram** outPrograms) const
 void ShaderState::SelectPrograms(Shader* shader, ShaderPass*, ShaderProgram** outPrograms, GlobalShaderState& context)
 {
     const ShaderKeywordBits requested = context.GetKeywords();
-    // Every stage set's cache is keyed by the same set: it is hashed once.
-    const uint32_t requestedHash = HashShaderKeywordBits(requested);
+    // Read before choosing: a set that changes meanwhile leaves the kept choice out of date.
+    const uint64_t epoch = GetShaderVariantSelectionEpoch();
+    // A plug-in that flags a stage makes the answers depend on its keywords too.
+    const bool memoable = GetShaderPluginKeywords().m_FlagsB == 0;
     int32_t retries = 0;
     bool retried = false;
+    if (memoable && m_LastSelection.Find(requested, epoch, outPrograms))
+    {
+        FinishProgramSelection(shader, outPrograms, retries, retried);
+        return;
+    }
+    // Every stage set's cache is keyed by the same set: it is hashed once.
+    const uint32_t requestedHash = HashShaderKeywordBits(requested);
     for (;;)
     {
         for (int32_t slot = 0; slot < kShaderStateStageCount && retries < kShaderStateMaxProgramRetries; ++slot)
@@ -193,7 +205,13 @@ void ShaderState::SelectPrograms(Shader* shader, ShaderPass*, ShaderProgram** ou
         if (retries >= kShaderStateMaxProgramRetries)
             break;
     }
+    if (memoable && !retried)
+        m_LastSelection.Store(requested, epoch, outPrograms);
+    FinishProgramSelection(shader, outPrograms, retries, retried);
+}
 
+void ShaderState::FinishProgramSelection(Shader* shader, ShaderProgram** outPrograms, int32_t retries, bool retried)
+{
     bool glslWithoutVertex = false;
     if (outPrograms[kShaderStateVertexSlot] == nullptr && outPrograms[kShaderStateFragmentSlot] != nullptr)
     {

@@ -12,6 +12,8 @@
 
 namespace
 {
+std::atomic<uint64_t> g_ShaderVariantSelectionEpoch {1};
+
 // A variant with one of these keywords draws shadows: "SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE".
 constexpr int32_t kShadowKeywordIndices[] = {5, 6, 7};
 // A keyword outside the requested set costs this many matching ones.
@@ -57,6 +59,16 @@ bool HasPluginKeyword(const ShaderKeywordBits& keywords)
     return false;
 }
 } // namespace
+
+uint64_t GetShaderVariantSelectionEpoch()
+{
+    return g_ShaderVariantSelectionEpoch.load(std::memory_order_acquire);
+}
+
+void AdvanceShaderVariantSelectionEpoch()
+{
+    g_ShaderVariantSelectionEpoch.fetch_add(1, std::memory_order_acq_rel);
+}
 
 int32_t FindBestVariant(const ShaderKeywordBits& requested, const dynamic_array<ShaderKeywordBits>& variants,
     const dynamic_array<ShaderKeywordBits>& unsupported)
@@ -138,7 +150,9 @@ void ShaderProgramSet::AddVariant(ShaderProgram* variant)
     {
         m_Variants.pop_back();
         DestroyVariant(variant);
+        return;
     }
+    AdvanceShaderVariantSelectionEpoch();
 }
 
 ShaderProgram* ShaderProgramSet::FindVariant(const ShaderKeywordBits& requested, ShaderKeywordBits* outVariantSet, int32_t& status)
@@ -218,6 +232,7 @@ void ShaderProgramSet::RemoveVariants(const dynamic_array<ShaderKeywordBits>& se
         ReadWriteSpinLock::WriteScope write(m_CacheLock);
         m_Cache.Reset();
     }
+    AdvanceShaderVariantSelectionEpoch();
     for (const ShaderKeywordBits& removed : sets)
     {
         size_t i = 0;
@@ -246,7 +261,10 @@ void ShaderProgramSet::AddUnsupportedKeywordSet(const ShaderKeywordBits& keyword
 void ShaderProgramSet::AddUnsupportedKeywordSetLocked(const ShaderKeywordBits& keywords)
 {
     if (!ContainsKeywordSet(m_UnsupportedKeywordSets, keywords))
+    {
         m_UnsupportedKeywordSets.push_back(keywords);
+        AdvanceShaderVariantSelectionEpoch();
+    }
 }
 
 void ShaderProgramSet::UpdateHasShadowVariants()

@@ -36,6 +36,14 @@ constexpr int32_t kNoShaderGpuProgramID = -1;
 int32_t FindBestVariant(const ShaderKeywordBits& requested, const dynamic_array<ShaderKeywordBits>& variants,
     const dynamic_array<ShaderKeywordBits>& unsupported);
 
+/// A number that moves on whenever a set's variants, its unsupported keyword sets or its lookup
+/// cache change (and when a pass state installs a set): a program choice made in one epoch is
+/// FindVariant's answer for as long as the epoch stands, while no shader plug-in flags a stage
+/// (ShaderPluginKeywords::m_FlagsB). Never 0. Any thread.
+uint64_t GetShaderVariantSelectionEpoch();
+/// Moves the epoch on. Any thread.
+void AdvanceShaderVariantSelectionEpoch();
+
 class ShaderProgramSet
 {
 public:

@@ -5,11 +5,13 @@
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Plugins/ShaderPlugins.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/Programs/GpuProgram.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GraphicsJobsSetting.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramSet.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderProgramTestDevice.h"
 
 namespace
@@ -126,6 +128,82 @@ TEST_F(ShaderStateSelection, StatesThatCannotDrawTakeTheErrorShadersProgramsOrNo
     Select(context, programs);
     for (ShaderProgram* program : programs)
         EXPECT_EQ(program, nullptr);
+}
+
+// A plug-in that declares "SELECT_TEST_PLUGIN" and handles the vertex stage.
+void SelectTestPluginEvent(int event, ShaderPluginKeywordsInterface* keywords)
+{
+    if (event == 4 && keywords != nullptr)
+    {
+        keywords->AddKeyword("SELECT_TEST_PLUGIN");
+        keywords->AddFlagsB(1u << kShaderStateVertexSlot);
+    }
+}
+
+TEST_F(ShaderStateSelection, AKeptChoiceGivesWayToOtherKeywordsRemovedVariantsNewStageSetsAndPlugins)
+{
+    // Vertex variants {}, {RED} and {PLUGIN}, each usable; the state keeps its last choice.
+    const int32_t pluginIndex = GetShaderKeywordIndex("SELECT_TEST_PLUGIN");
+    ASSERT_GE(pluginIndex, 0);
+    ASSERT_NE(pluginIndex, kSelectTestRedKeyword);
+    const ShaderKeywordBits plugin = ProgramTestKeywords({pluginIndex});
+    ShaderProgramSet* vertex = ShaderProgramSet::Create(kMemShader, 3, kShaderStateVertexSlot);
+    vertex->AddVariant(MakeProgramTestVariant(SelectTestKeywords(false)));
+    vertex->AddVariant(MakeProgramTestVariant(SelectTestKeywords(true)));
+    vertex->AddVariant(MakeProgramTestVariant(plugin));
+    m_Pass->GetState().SetStageProgram(kShaderStateVertexSlot, vertex, nullptr);
+    vertex->Release();
+    Install(kShaderStateFragmentSlot, false);
+    GlobalShaderState context {GlobalShaderState::WorkingCopy {}};
+    const auto chosenVertex = [&](const ShaderKeywordBits& keywords) {
+        context.GetKeywords() = keywords;
+        ShaderProgram* programs[kShaderStateStageCount] = {};
+        Select(context, programs);
+        return programs[kShaderStateVertexSlot];
+    };
+
+    ShaderProgram* plain = chosenVertex(SelectTestKeywords(false));
+    ShaderProgram* red = chosenVertex(SelectTestKeywords(true));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(red, nullptr);
+    EXPECT_TRUE(plain->GetKeywords().IsEmpty());
+    EXPECT_EQ(red->GetKeywords(), SelectTestKeywords(true));
+    EXPECT_EQ(chosenVertex(SelectTestKeywords(true)), red) << "the same keywords again";
+    EXPECT_EQ(chosenVertex(SelectTestKeywords(false)), plain) << "other keywords than the kept choice's";
+
+    // {PLUGIN, RED} is answered with {RED}, which scores as well as {PLUGIN} and comes first, and
+    // stays the cached answer once {RED} is recorded unsupported. A plug-in that handles the stage
+    // arrives: its keyword must now be honoured, so {RED} is passed by.
+    ShaderKeywordBits both = plugin;
+    both.Enable(kSelectTestRedKeyword);
+    EXPECT_EQ(chosenVertex(both), red);
+    vertex->AddUnsupportedKeywordSet(SelectTestKeywords(true));
+    EXPECT_EQ(chosenVertex(both), red);
+    static int s_Library = 0;
+    ASSERT_TRUE(RegisterShaderPlugin(&s_Library, &SelectTestPluginEvent));
+    ShaderProgram* withPlugin = chosenVertex(both);
+    ClearShaderPlugins();
+    ASSERT_NE(withPlugin, nullptr);
+    EXPECT_EQ(withPlugin->GetKeywords(), plugin);
+
+    // The variant the kept choice names is removed: the next choice is made afresh.
+    EXPECT_EQ(chosenVertex(SelectTestKeywords(true)), red);
+    dynamic_array<ShaderKeywordBits> removed(kMemTempAlloc);
+    removed.push_back(SelectTestKeywords(true));
+    vertex->RemoveVariants(removed);
+    EXPECT_EQ(chosenVertex(SelectTestKeywords(true)), plain);
+
+    // A set built beforehand is installed in the slot after the last choice, and asked with that
+    // choice's keywords: its own variant, not the old set's (kept alive here, so that no new
+    // variant can take an old one's address).
+    ShaderProgramSet* replacement = ShaderProgramSet::Create(kMemShader, 1, kShaderStateVertexSlot);
+    replacement->AddVariant(MakeProgramTestVariant(SelectTestKeywords(false)));
+    EXPECT_EQ(chosenVertex(SelectTestKeywords(true)), plain);
+    vertex->AddRef();
+    m_Pass->GetState().SetStageProgram(kShaderStateVertexSlot, replacement, nullptr);
+    EXPECT_EQ(chosenVertex(SelectTestKeywords(true)), replacement->GetVariant(0));
+    replacement->Release();
+    vertex->Release();
 }
 
 class ShaderStateSelectionWithJobs : public ShaderStateSelection
