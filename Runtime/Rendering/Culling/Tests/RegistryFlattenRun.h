@@ -46,7 +46,8 @@ public:
             m_Items.push_back(item);
         }
         const uint32_t itemCount = static_cast<uint32_t>(m_Items.size());
-        if (itemCount == 0 || queue.AddNodes(itemCount) < 0)
+        // The callbacks construct each node they write; the slots left over are truncated below.
+        if (itemCount == 0 || queue.AddUnconstructedNodes(itemCount) < 0)
             return 0;
 
         JobRange ranges[kMaxJobRanges];
