@@ -1,7 +1,7 @@
 #pragma once
 // What the two stereo scenes ("stereo" on the cameras' fake XR device, "xr" on the real one) share:
 // their three coloured cubes, reading an eye-sized render texture back, counting the texels two
-// read-backs differ in, and the two eyes side by side as the scene's image.
+// read-backs differ in, and the two eyes side by side as an image.
 #include <cstdint>
 #include <vector>
 

@@ -11,18 +11,25 @@
 //   "xr: eye texture NAME W x H"
 //   "xr: the two eyes' mono renders differ in N texels"
 //   "xr: eye E equals the mono render" (or "differs from the mono render in N texels")
-// The frame is the two eye textures side by side, the reference the two mono renders side by side.
+// A second frame, at a render viewport scale of 5/6, leaves the device view in the window: the
+// middle of both eyes side by side. That is the frame. The reference is drawn by raw GL calls
+// alone: the cubes in each window half with that eye's matrices composed here from the camera's
+// pose, the separation and the part of the display's frustum the view shows. The two agree in a
+// window of 1764 x 980, where the view copies the eyes texel for texel. On Vulkan the frame is
+// what the window shows, to be compared with the GL frame.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -42,6 +49,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
@@ -61,9 +69,30 @@ constexpr float kSceneXRTangents[2][4] = {
     {-1.3911020f, 1.2414380f, -1.4636310f, 1.4622051f},
     {-1.2484480f, 1.4048200f, -1.4814600f, 1.4647239f},
 };
+// The device view shows the middle of each eye's viewport: from 0.15 of it, 0.7 of its size. At
+// this render viewport scale that region of a 1512 x 1680 eye is whole texels (189, 210, 882 x 980),
+// so in a window of 1764 x 980 the view copies the eyes texel for texel.
+constexpr float kSceneXRDeviceViewScale = 5.0f / 6.0f;
+constexpr double kSceneXRDeviceViewOffset = 0.15;
+constexpr double kSceneXRDeviceViewSize = 0.7;
+
+// The window's size as the player's screen manager reports it: the device view fills it.
+class SceneXRWindow final : public FrameScreenServices
+{
+public:
+    SceneXRWindow(int32_t width, int32_t height) : m_Width(width), m_Height(height) {}
+    int32_t GetScreenWidth() const override { return m_Width; }
+    int32_t GetScreenHeight() const override { return m_Height; }
+
+private:
+    int32_t m_Width;
+    int32_t m_Height;
+};
 
 struct SceneXRState
 {
+    explicit SceneXRState(const GfxSceneContext& context) : window(context.width, context.height) {}
+    SceneXRWindow window;
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
     Shader* cubeShader = nullptr;
@@ -81,8 +110,8 @@ struct SceneXRState
     int32_t eyeHeight = 0;
 };
 SceneXRState* s_SceneXR = nullptr;
-ComparedImage s_SceneXRResult;
-ComparedImage s_SceneXRReference;
+// The window after the frame (GL), rows bottom first.
+std::vector<uint8_t> s_SceneXRFrame;
 
 std::vector<uint8_t> SceneXRReadTexels(RenderTexture* texture)
 {
@@ -129,10 +158,10 @@ bool RunSceneXR(GfxSceneContext& context)
 {
     GfxDevice& device = *context.device;
     const bool vulkan = context.deviceName == "vulkan";
-    s_SceneXR = new SceneXRState();
+    s_SceneXR = new SceneXRState(context);
     SceneXRState& scene = *s_SceneXR;
-    s_SceneXRResult = ComparedImage();
-    s_SceneXRReference = ComparedImage();
+    SetFrameScreenServices(&scene.window);
+    s_SceneXRFrame.clear();
     scene.cubeShader = StartGfxSceneCubeScene(context, "xr", scene.data, scene.objectModel);
     if (scene.cubeShader == nullptr)
         return false;
@@ -226,26 +255,141 @@ bool RunSceneXR(GfxSceneContext& context)
     }
     xr->EndOfFrame();
     xr->AfterFrame();
-    s_SceneXRResult = GfxSceneEyesSideBySide(drawn[0], drawn[1], scene.eyeWidth, scene.eyeHeight);
-    s_SceneXRReference = GfxSceneEyesSideBySide(mono[0], mono[1], scene.eyeWidth, scene.eyeHeight);
 
-    RenderTexture::SetActive(nullptr);
-    device.SetViewport(RectInt{0, 0, context.width, context.height});
-    device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-    std::vector<uint8_t> unused;
-    return EndSceneFrame(context, device, vulkan, "xr", unused);
+    // A second frame at the device-view scale: the camera stack's end draws the mock display's
+    // view, the middle of each eye, into the window halves; that is the frame.
+    xr->SetRenderViewportScale(kSceneXRDeviceViewScale);
+    xr->FrameUpdateBeforeInput();
+    xr->FrameUpdateAfterLateUpdate();
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    manager.RenderCameras(0);
+    xr->EndOfFrame();
+    xr->AfterFrame();
+    return EndSceneFrame(context, device, vulkan, "xr", s_SceneXRFrame);
 }
 
-bool ReadSceneXRResult(GfxSceneContext&, ComparedImage& image)
+bool ReadSceneXRResult(GfxSceneContext& context, ComparedImage& image)
 {
-    image = s_SceneXRResult;
-    return !image.rgba.empty();
+    if (s_SceneXRFrame.empty())
+        return false;
+    image = ImageFromBottomUpRows(s_SceneXRFrame, context.width, context.height);
+    return true;
 }
 
-bool DrawSceneXRReference(GfxSceneContext&, ComparedImage& image)
+const char* const kSceneXRReferenceProgram = R"(#ifdef VERTEX
+#version 330
+uniform mat4 u_Clip;
+in vec4 in_POSITION0;
+void main()
 {
-    image = s_SceneXRReference;
-    return !image.rgba.empty();
+    gl_Position = u_Clip * vec4(in_POSITION0.xyz, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+uniform vec4 u_Color;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = u_Color;
+}
+#endif
+)";
+
+GfxSceneCubeMatrix SceneXRMultiply(const GfxSceneCubeMatrix& a, const GfxSceneCubeMatrix& b)
+{
+    GfxSceneCubeMatrix product {};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            for (int k = 0; k < 4; ++k)
+                product[row * 4 + column] += a[row * 4 + k] * b[k * 4 + column];
+    return product;
+}
+
+// World to clip for an eye, from the camera's pose: the world moved by half the separation to the
+// eye's side, the camera's view (looking down -z), and the display's off-centre frustum.
+GfxSceneCubeMatrix SceneXREyeViewProjection(int32_t eye)
+{
+    GfxSceneCubeMatrix shift {1, 0, 0, eye == 0 ? kSceneXRSeparation * 0.5 : -kSceneXRSeparation * 0.5, 0, 1, 0, 0, 0, 0, 1, 0,
+        0, 0, 0, 1};
+    GfxSceneCubeMatrix view = GfxSceneCubeViewMatrix(kGfxSceneStereoView.pose);
+    for (int column = 0; column < 4; ++column)
+        view[8 + column] = -view[8 + column];
+    const double n = kSceneXRNear;
+    const double f = kSceneXRFar;
+    // The part of the eye's frustum the device view shows.
+    const auto part = [](double low, double high, double from) { return low + (high - low) * from; };
+    const double eyeL = kSceneXRTangents[eye][0] * n, eyeR = kSceneXRTangents[eye][1] * n;
+    const double eyeB = kSceneXRTangents[eye][2] * n, eyeT = kSceneXRTangents[eye][3] * n;
+    const double l = part(eyeL, eyeR, kSceneXRDeviceViewOffset);
+    const double r = part(eyeL, eyeR, kSceneXRDeviceViewOffset + kSceneXRDeviceViewSize);
+    const double b = part(eyeB, eyeT, kSceneXRDeviceViewOffset);
+    const double t = part(eyeB, eyeT, kSceneXRDeviceViewOffset + kSceneXRDeviceViewSize);
+    const GfxSceneCubeMatrix projection {2 * n / (r - l), 0, (r + l) / (r - l), 0, 0, 2 * n / (t - b), (t + b) / (t - b), 0, 0,
+        0, -(f + n) / (f - n), -2 * f * n / (f - n), 0, 0, -1, 0};
+    return SceneXRMultiply(projection, SceneXRMultiply(view, shift));
+}
+
+// The unit cube's twelve triangles.
+std::vector<float> SceneXRCubeTriangles()
+{
+    static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    std::vector<float> positions;
+    for (const auto& face : kFaces)
+        for (int corner : {face[0], face[1], face[2], face[0], face[2], face[3]})
+            for (int axis = 0; axis < 3; ++axis)
+                positions.push_back((corner >> axis) & 1 ? 0.5f : -0.5f);
+    return positions;
+}
+
+bool DrawSceneXRReference(GfxSceneContext& context, ComparedImage& image)
+{
+    GLApiWrapper& gl = *context.gl;
+    ReferenceProgram program;
+    if (!MakeReferenceProgram(gl, kSceneXRReferenceProgram, context.level, program))
+    {
+        context.Log("xr: the reference program did not build\n");
+        return false;
+    }
+    const GLuint vertexArray = BeginDepthTestedReference(gl, context, kSceneXRBackground);
+    gl.glUseProgram(program.program);
+    const std::vector<float> triangles = SceneXRCubeTriangles();
+    GLuint buffer = 0;
+    gl.glGenBuffers(1, &buffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(triangles.size() * sizeof(float)), triangles.data(), GL_STATIC_DRAW);
+    const GLint position = gl.glGetAttribLocation(program.program, "in_POSITION0");
+    gl.glEnableVertexAttribArray(GLuint(position));
+    gl.glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const GLint clip = gl.glGetUniformLocation(program.program, "u_Clip");
+    const GLint color = gl.glGetUniformLocation(program.program, "u_Color");
+    const int32_t half = context.width / 2;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        gl.glViewport(eye * half, 0, half, context.height);
+        const GfxSceneCubeMatrix viewProjection = SceneXREyeViewProjection(eye);
+        for (const GfxSceneStereoCube& cube : kGfxSceneStereoCubes)
+        {
+            const GfxSceneCubeMatrix matrix = SceneXRMultiply(viewProjection, GfxSceneCubeModelMatrix(cube.pose));
+            float rows[16];
+            for (int index = 0; index < 16; ++index)
+                rows[index] = float(matrix[index]);
+            gl.glUniformMatrix4fv(clip, 1, GL_TRUE, rows);
+            gl.glUniform4fv(color, 1, cube.color);
+            gl.glDrawArrays(GL_TRIANGLES, 0, GLsizei(triangles.size() / 3));
+        }
+    }
+    gl.glViewport(0, 0, context.width, context.height);
+    const bool read = ReadFramebufferImage(gl, 0, context.width, context.height, image);
+    gl.glDisableVertexAttribArray(GLuint(position));
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glDeleteBuffers(1, &buffer);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program.program);
+    return read;
 }
 
 void FinishSceneXR(GfxSceneContext& context)
@@ -259,6 +403,7 @@ void FinishSceneXR(GfxSceneContext& context)
     // The device goes with the manager: its eye textures are released, the interface unpublished.
     DestroyVRDeviceManager();
     GetVRDeviceRegistry().Clear();
+    SetFrameScreenServices(nullptr);
     if (scene.buildSettings != nullptr)
     {
         SetGlobalManagerByIndex(kGlobalManagerBuildSettings, scene.previousBuildSettings);
@@ -277,6 +422,6 @@ void FinishSceneXR(GfxSceneContext& context)
 extern const GfxScene kSceneXR;
 const GfxScene kSceneXR = {"xr",
     "the XR device the build's enabled list and -vrmode choose, its stereo camera drawing each eye into the device's eye "
-    "textures, each equal to a mono render with that eye's matrices",
-    &RunSceneXR, &ReadSceneXRResult, &DrawSceneXRReference, &FinishSceneXR, &DrawSceneXRReference, false, false,
-    &ReadSceneXRResult};
+    "textures, each equal to a mono render with that eye's matrices, and the device view in the window equal to raw GL "
+    "draws of each eye",
+    &RunSceneXR, &ReadSceneXRResult, &DrawSceneXRReference, &FinishSceneXR};

@@ -3,6 +3,8 @@
 // direct and threaded: the mock display is created and initialised, its two per-eye textures have
 // its size, and the stereo camera draws each of them equal to a mono render with that eye's view
 // (the camera's moved by half of 0.064) and the display's frustum, computed by the scene itself.
+// The window then shows the device view, both eyes side by side: on GL it equals, within 1, the
+// harness's raw GL draw of the cubes with each eye's matrices; on Vulkan it equals the GL window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +14,9 @@
 
 namespace
 {
+// Each half of the window is the part of an eye the mock display's view shows, texel for texel.
+constexpr const char* kXRWindowSize = "1764x980";
+
 void ExpectXREyesRun(const GfxSceneRun& run, const char* statusLine)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
@@ -29,19 +34,33 @@ void ExpectXREyesRun(const GfxSceneRun& run, const char* statusLine)
              "xr: eye 1 equals the mono render",
          })
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
-    const ImageCompareResult reference = run.Compare();
-    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
 }
 
-TEST(GfxSceneXR, TheMockDisplayChosenByVrmodeDrawsEachEyeLikeAMonoRenderWithItsOptics)
+TEST(GfxSceneXR, TheMockDisplayChosenByVrmodeDrawsEachEyeAndShowsBothInTheWindowLikeRawDrawsWithItsOptics)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    RunGfxSceneInEachThreading("xr", "--device glcore --size 128x96 -vrmode split", [](const GfxSceneRun& run) {
+    const std::string size = kXRWindowSize;
+    ComparedImage glFrame;
+    RunGfxSceneInEachThreading("xr", "--device glcore --size " + size + " -vrmode split", [&](const GfxSceneRun& run) {
         ExpectXREyesRun(run, "QueltGfxScene: status 0, 0 GL errors");
+        ImageCompareOptions withinOne;
+        withinOne.tolerance = 1;
+        const ImageCompareResult reference = CompareImageFiles(run.FramePath(), run.ReferencePath(), withinOne);
+        EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+        if (glFrame.rgba.empty())
+        {
+            ASSERT_TRUE(run.ReadFrame(glFrame));
+        }
     });
-    RunGfxSceneInEachThreading("xr", "--device vulkan --size 128x96 --window 128x96 -vrmode split", [](const GfxSceneRun& run) {
-        ExpectXREyesRun(run, "QueltGfxScene: status 0, 0 validation messages");
-    });
+    ASSERT_FALSE(glFrame.rgba.empty());
+    for (const char* threading : {"direct", "mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GfxSceneRun vulkan = RunGfxScene("xr",
+            "--device vulkan --size " + size + " --window " + size + " -vrmode split --threading " + threading);
+        ExpectXREyesRun(vulkan, "QueltGfxScene: status 0, 0 validation messages");
+        ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+    }
 }
 } // namespace
