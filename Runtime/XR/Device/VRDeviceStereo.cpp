@@ -208,6 +208,9 @@ void VRDevice::BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget)
         m_FrameEnded = false;
     }
     m_CurrentEye = eye;
+    // The eye the built-in stereo eye value names while this eye draws.
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetStereoActiveEye(eye);
 }
 
 void VRDevice::EndEyeRendering(int32_t eye)
@@ -216,7 +219,10 @@ void VRDevice::EndEyeRendering(int32_t eye)
         return;
     m_CurrentEye = -1;
     if (GfxDevice* device = GetGfxDevice())
+    {
         device->EndStereoEye(eye);
+        device->SetStereoActiveEye(0);
+    }
     SendGraphicsEvent(kVRGraphicsEventEndEye, static_cast<uint32_t>(eye));
 }
 

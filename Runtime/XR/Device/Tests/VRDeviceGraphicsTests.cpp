@@ -17,6 +17,7 @@
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
+#include "Runtime/XR/Devices/BuiltinVRDevices.h"
 
 namespace
 {
@@ -288,4 +289,66 @@ TEST_F(VRDeviceGraphicsTest, AStereoCameraDrawsInsideTheDevicesEyeViewport)
     EXPECT_FLOAT_EQ(viewport.height, 0.5f);
     EXPECT_FLOAT_EQ(aspect, 64.0f * 0.25f / (32.0f * 0.5f));
     DestroyObjectInstance(camera);
+}
+
+// The stereo display needs a stereo visual, which the frame tests' displays lack, so its frames
+// are checked here: no eye textures, each eye in the whole window (its own back buffer), the
+// device's active eye following the eyes, and nothing drawn as a device view.
+TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAsksToBeStereoscopic)
+{
+    ScopedEnabledVRDevices enabled({"stereo"});
+    RegisterBuiltinDevices();
+    const QueltVRDeviceDefinition* definition = GetVRDeviceRegistry().FindDeviceDefinition("stereo");
+    ASSERT_NE(definition, nullptr);
+    VRDevice stereo(definition);
+    SetVRDeviceInterface(&stereo);
+    // Asked before the device is initialised, when the window is made.
+    EXPECT_TRUE(stereo.RequiresStereoscopicWindow());
+    ASSERT_TRUE(stereo.Initialise(true));
+    ASSERT_TRUE(stereo.GetActive());
+    EXPECT_FALSE(stereo.IsHeadMounted());
+    EXPECT_EQ(stereo.GetEyeTextureLayout(), 0);
+    EXPECT_EQ(stereo.GetEyeTexture(0), nullptr);
+    EXPECT_EQ(stereo.GetEyeTexture(1), nullptr);
+    // Without eye textures a device without a stereoscopic window puts the eyes side by side; the
+    // stereo display gives each eye the whole window.
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        const Rectf viewport = stereo.GetEyeViewport(Rectf(0, 0, 1, 1), eye, false, stereo.GetEyeTextureLayout());
+        EXPECT_FLOAT_EQ(viewport.x, 0.0f) << eye;
+        EXPECT_FLOAT_EQ(viewport.width, 1.0f) << eye;
+        EXPECT_FLOAT_EQ(m_Device->GetEyeViewport(Rectf(0, 0, 1, 1), eye, false, 0).width, 0.5f) << eye;
+    }
+
+    Object* camera = CreateObjectOfType(Material::GetClassTypeRecord());
+    ASSERT_NE(camera, nullptr);
+    const std::set<std::string> kSteps = {"IssueVRDeviceEvent", "InsertCPUFence", "WaitOnCPUFence", "SetStereoActiveEye",
+        "EndStereoEye", "CreateRenderColorSurface"};
+    const std::string scale = std::to_string(VRDeviceFloatBits(1.0f));
+    for (uint32_t frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        ClearRecords();
+        stereo.FrameUpdateBeforeInput();
+        stereo.FrameUpdateAfterLateUpdate();
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            stereo.BeginEyeRendering(*camera, eye, false);
+            EXPECT_EQ(stereo.GetCurrentEye(), eye);
+            stereo.EndEyeRendering(eye);
+        }
+        stereo.DrawDeviceView();
+        stereo.EndOfFrame();
+        stereo.AfterFrame();
+        const std::string f = std::to_string(frame);
+        EXPECT_EQ(NamedCalls(kSteps, true),
+            (std::vector<std::string>{"IssueVRDeviceEvent(0, " + f + ")", "IssueVRDeviceEvent(7, " + scale + ")",
+                "IssueVRDeviceEvent(8, " + f + ")", "SetStereoActiveEye(0)", "EndStereoEye(0)", "SetStereoActiveEye(0)",
+                "IssueVRDeviceEvent(1, 0)", "SetStereoActiveEye(1)", "EndStereoEye(1)", "SetStereoActiveEye(0)",
+                "IssueVRDeviceEvent(1, 1)", "IssueVRDeviceEvent(2, " + f + ")", "IssueVRDeviceEvent(3, " + f + ")"}));
+    }
+    DestroyObjectInstance(camera);
+    stereo.Shutdown();
+    EXPECT_FALSE(stereo.GetActive());
+    SetVRDeviceInterface(m_Device);
 }
