@@ -1,0 +1,23 @@
+#pragma once
+// The wind description of one tree species as an asset (class 228, "SpeedTreeWindAsset"). Trees
+// refer to it; the wind runtime animates its m_Wind.
+#include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWind.h"
+
+class SpeedTreeWindAsset : public NamedObject
+{
+    QUELT_DECLARE_OBJECT_CLASS(SpeedTreeWindAsset, NamedObject)
+
+public:
+    SpeedTreeWindAsset(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~SpeedTreeWindAsset() override;
+
+    /// After the name: "m_Wind".
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    SpeedTreeWind& GetWind() { return m_Wind; }
+    const SpeedTreeWind& GetWind() const { return m_Wind; }
+
+private:
+    SpeedTreeWind m_Wind;
+};
