@@ -2,14 +2,53 @@
 // The wind description of one tree species: response times, ten oscillation curves, the global,
 // branch, leaf and frond curves, the branch anchor and 28 option flags. A curve holds ten samples,
 // sample k standing for an effective wind strength of k / 9. Stored as plain floats and bools
-// with no arrays and no alignment: 1,376 bytes.
+// with no arrays and no alignment: 1,376 bytes. The run-time state that follows the stored block
+// is moved by Advance towards the targets SetDirectionAndStrength sets, and turned into a table of
+// fifteen shader vectors. Main thread only.
+#include <cstddef>
 #include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+
+/// A tree's own view of the wind clocks: brought up to date once per wind manager time.
+struct TreeWindState
+{
+    float time = 0.0f;
+    /// The next update takes the wind's clock totals instead of adding the increments.
+    bool resync = false;
+    float clocks[10] = {};
+};
+
+void ClearTreeWindState(TreeWindState& state);
 
 class SpeedTreeWind
 {
 public:
     static constexpr int kCurveSamples = 10;
     static constexpr int kOscillationCurves = 10;
+    static constexpr int kClocks = 10;
+    static constexpr int kShaderValueCount = 15;
+
+    /// The rows of the shader-value table, in the order of their property names.
+    enum ShaderValue
+    {
+        kWindVector,
+        kWindGlobal,
+        kWindBranch,
+        kWindBranchTwitch,
+        kWindBranchWhip,
+        kWindBranchAnchor,
+        kWindBranchAdherences,
+        kWindTurbulences,
+        kWindLeaf1Ripple,
+        kWindLeaf1Tumble,
+        kWindLeaf1Twitch,
+        kWindLeaf2Ripple,
+        kWindLeaf2Tumble,
+        kWindLeaf2Twitch,
+        kWindFrondRipple,
+    };
 
     /// The option flags in stored order; the wind runtime reads only the two directional ones.
     enum Option
@@ -135,9 +174,53 @@ public:
     /// Copies the parameters, anchors and options of `other`; run-time state is kept.
     void CopySerializedData(const SpeedTreeWind& other);
 
+    /// New targets, reached over part of the response times from the last advance on: a reversal
+    /// of direction takes all of m_fDirectionResponse, a strength jump of 1 all of
+    /// m_fStrengthResponse.
+    void SetDirectionAndStrength(float x, float y, float z, float strength);
+    /// Moves to `time`. Disabled, only the no-wind shader values are written.
+    void Advance(bool enabled, double time);
+    /// True while the direction or strength has not reached its target.
+    bool IsChanging() const;
+    void SetLastTime(double time) { m_dLastTime = time; }
+    double GetLastTime() const { return m_dLastTime; }
+    /// Brings the tree's clocks up by the last increments, or to the totals when it resyncs.
+    void AccumulateClocks(TreeWindState& state) const;
+
+    const Vector4f* GetShaderValues() const { return m_avShaderValues; }
+    const Vector3f& GetCurrentDirection() const { return m_vCurrentDirection; }
+    float GetCurrentStrength() const { return m_fCurrentStrength; }
+    const Vector3f& GetTargetDirection() const { return m_vTargetDirection; }
+    float GetTargetStrength() const { return m_fTargetStrength; }
+    const float* GetClockIncrements() const { return m_afClockIncrements; }
+    const float* GetClockTotals() const { return m_afClockTotals; }
+    /// `curve` at the effective strength `e`: linear between the samples k / 9 around it.
+    static float SampleCurve(const float (&curve)[kCurveSamples], float e);
+
     static const char* GetTypeString() { return "SpeedTreeWind"; }
     static constexpr bool kTransferHoldsNoReferences = true;
     static constexpr size_t kTransferMinimumBytes = 1376;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+private:
+    void WriteNoWindValues();
+    void WriteShaderValues(float effectiveStrength);
+
+    float m_fCurrentStrength = 0.0f;
+    Vector3f m_vCurrentDirection{1.0f, 0.0f, 0.0f};
+    /// -1 until the first advance.
+    double m_dLastTime = -1.0;
+    float m_fTargetStrength = 0.0f;
+    double m_dStrengthChangeStart = 0.0;
+    double m_dStrengthChangeEnd = 0.0;
+    float m_fPreviousStrength = 0.0f;
+    Vector3f m_vTargetDirection{1.0f, 0.0f, 0.0f};
+    Vector3f m_vMiddleDirection{1.0f, 0.0f, 0.0f};
+    double m_dDirectionChangeStart = 0.0;
+    double m_dDirectionChangeEnd = 0.0;
+    Vector3f m_vPreviousDirection{1.0f, 0.0f, 0.0f};
+    float m_afClockIncrements[kClocks] = {};
+    float m_afClockTotals[kClocks] = {};
+    Vector4f m_avShaderValues[kShaderValueCount] = {};
 };

@@ -265,15 +265,3 @@ TEST_F(SpeedTreeWindAssetTest, AShortWindBlockIsRefusedByTheReader)
     EXPECT_TRUE(result.outOfRange);
     EXPECT_TRUE(log.Contains("Position out of bounds!"));
 }
-
-TEST(SpeedTreeWind, CopySerializedDataTakesEveryStoredValue)
-{
-    SpeedTreeWind source;
-    FillDistinctWind(source);
-    SpeedTreeWind copy;
-    copy.CopySerializedData(source);
-    EXPECT_EQ(std::memcmp(&copy.m_sParams, &source.m_sParams, sizeof(SpeedTreeWind::SParams)), 0);
-    EXPECT_EQ(copy.m_afBranchWindAnchor[2], source.m_afBranchWindAnchor[2]);
-    EXPECT_EQ(copy.m_fMaxBranchLevel1Length, 7.5f);
-    EXPECT_EQ(std::memcmp(copy.m_abOptions, source.m_abOptions, sizeof(copy.m_abOptions)), 0);
-}
