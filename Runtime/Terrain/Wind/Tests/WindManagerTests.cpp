@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
+
+namespace
+{
+class WindManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetUpObjectModelForTest().Build();
+        FillGlobalManagerTableTypes();
+        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
+    }
+    void TearDown() override
+    {
+        // Plain destruction skips the deactivation that takes zones out of the list.
+        for (GameObject* gameObject : m_GameObjects)
+            gameObject->Deactivate(2);
+        EXPECT_TRUE(GetWindManager().GetZones().empty());
+        DestroyObjectsMadeForTest(m_Objects);
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+        DestroyObjectInstance(m_Time);
+        TearDownObjectModelForTest();
+    }
+    /// An active GameObject at `position`, turned by `yaw` about y, holding a wind zone.
+    WindZone* MakeZone(int32_t mode, const Vector3f& position, float yaw = 0.0f)
+    {
+        auto* gameObject = static_cast<GameObject*>(MakeNotedTestObject(GameObject::GetClassTypeRecord(), m_Objects));
+        gameObject->Reset();
+        m_GameObjects.push_back(gameObject);
+        auto* transform = static_cast<Transform*>(MakeNotedTestObject(Transform::GetClassTypeRecord(), m_Objects));
+        transform->Reset();
+        gameObject->InsertComponentFirst(*transform);
+        transform->SetPositionAndRotation(position, AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), yaw));
+        auto* zone = static_cast<WindZone*>(MakeNotedTestObject(WindZone::GetClassTypeRecord(), m_Objects));
+        zone->Reset();
+        zone->SetMode(mode);
+        zone->SetEnabled(true);
+        gameObject->AppendComponent(*zone);
+        gameObject->Activate();
+        return zone;
+    }
+    void SetTimeSinceLevelLoad(double time) { m_Time->SetFrameTime(time); }
+
+    TimeManager* m_Time = nullptr;
+    std::vector<Object*> m_Objects;
+    std::vector<GameObject*> m_GameObjects;
+};
+
+double Pulse(double a, double magnitude)
+{
+    return (std::cos(a) + std::cos(0.375 * a) + std::cos(0.05 * a)) * 0.333 * magnitude + 1.0;
+}
+} // namespace
+
+TEST_F(WindManagerTest, AZoneIsListedWhileEnabledOnAnActiveGameObjectInJoiningOrder)
+{
+    EXPECT_TRUE(GetWindManager().GetZones().empty());
+    WindZone* first = MakeZone(WindZone::kDirectional, Vector3f::zero);
+    WindZone* second = MakeZone(WindZone::kSpherical, Vector3f::zero);
+    ASSERT_EQ(GetWindManager().GetZones().size(), 2u);
+    EXPECT_EQ(GetWindManager().GetZones()[0], first);
+    first->SetEnabled(false);
+    EXPECT_EQ(GetWindManager().GetZones().size(), 1u);
+    first->SetEnabled(true);
+    ASSERT_EQ(GetWindManager().GetZones().size(), 2u);
+    EXPECT_EQ(GetWindManager().GetZones()[0], second);
+    EXPECT_EQ(GetWindManager().GetZones()[1], first);
+    second->GetGameObjectPtr()->Deactivate(0);
+    EXPECT_EQ(GetWindManager().GetZones().size(), 1u);
+}
+
+TEST_F(WindManagerTest, NoZonesGiveZeroVectors)
+{
+    const AABB bounds(Vector3f(3.0f, 1.0f, 2.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    const Vector4f force = GetWindManager().ComputeWindForce(bounds);
+    EXPECT_EQ(force.x + force.y + force.z + force.w, 0.0f);
+    EXPECT_EQ(GetWindManager().ComputeWindDirection(bounds, 0), Vector3f::zero);
+}
+
+TEST_F(WindManagerTest, ForcesFollowThePulseAndTheSphericalFalloff)
+{
+    SetTimeSinceLevelLoad(12.5);
+    // A directional zone turned a quarter about y blows along +x.
+    WindZone* directional = MakeZone(WindZone::kDirectional, Vector3f(50.0f, 0.0f, 0.0f), float(M_PI / 2));
+    directional->SetWindMain(2.0f);
+    directional->SetWindTurbulence(0.5f);
+    directional->SetWindPulseFrequency(0.2f);
+    WindZone* spherical = MakeZone(WindZone::kSpherical, Vector3f(0.0f, 0.0f, 0.0f));
+    spherical->SetRadius(10.0f);
+    spherical->SetWindMain(3.0f);
+    spherical->SetWindPulseMagnitude(0.8f);
+
+    struct Case
+    {
+        Vector3f center;
+        Vector3f extent;
+    };
+    for (const Case& c : {Case{{4.0f, 1.0f, 3.0f}, {1.0f, 2.0f, 1.0f}}, Case{{0.5f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+             Case{{30.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}}})
+    {
+        SCOPED_TRACE(c.center.x);
+        const AABB bounds(c.center, c.extent);
+        const Vector4f force = GetWindManager().ComputeWindForce(bounds);
+        const double t = 12.5;
+        const double pi = double(3.1415927f);
+        const double pd = Pulse(0.1 * c.center.x + t * pi * 0.2 + 0.1 * c.center.z, 0.5);
+        const double ps = Pulse(0.1 * c.center.x + t * pi * 0.01 + 0.1 * c.center.z, 0.8);
+        // The squared distance from the zone at the origin to the box, 0 inside.
+        double d2 = 0.0;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const double gap = std::fabs(double((&c.center.x)[axis])) - double((&c.extent.x)[axis]);
+            if (gap > 0.0)
+                d2 += gap * gap;
+        }
+        const double falloff = 1.0 - d2 / 100.0;
+        double sx = c.center.x;
+        double sy = c.center.y + c.extent.y * 0.5;
+        double sz = c.center.z;
+        const double length = std::sqrt(sx * sx + sy * sy + sz * sz);
+        const double f = falloff > 0.0 ? falloff * ps : 0.0;
+        EXPECT_NEAR(force.x, 2.0 * pd + sx / length * 3.0 * f, 1e-4);
+        EXPECT_NEAR(force.y, sy / length * 3.0 * f, 1e-4);
+        EXPECT_NEAR(force.z, sz / length * 3.0 * f, 1e-4);
+        EXPECT_NEAR(force.w, 0.5 * pd + 1.0 * f, 1e-4);
+    }
+}
+
+TEST_F(WindManagerTest, APulseOfMagnitudeZeroIsOne)
+{
+    for (float a : {0.0f, 1.0f, 17.0f, -3.5f})
+        EXPECT_EQ(ComputeWindPulse(a, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(ComputeWindPulse(0.0f, 1.0f), float(3.0 * 0.333 + 1.0));
+}
+
+TEST_F(WindManagerTest, DirectionsCountOnlyTheZonesOfTheAskedMode)
+{
+    MakeZone(WindZone::kDirectional, Vector3f::zero)->SetWindMain(2.0f);
+    MakeZone(WindZone::kSpherical, Vector3f(0.0f, -1.0f, 0.0f));
+    MakeZone(2, Vector3f(0.0f, 0.0f, -1.0f))->SetWindMain(4.0f);
+    const AABB bounds(Vector3f::zero, Vector3f(0.5f, 0.0f, 0.5f));
+    struct Case
+    {
+        int32_t mode;
+        Vector3f expected;
+    };
+    for (const Case& c : {Case{0, {0.0f, 0.0f, 2.0f}}, Case{1, {0.0f, 1.0f, 0.0f}}, Case{2, {0.0f, 0.0f, 4.0f}},
+             Case{3, {0.0f, 0.0f, 0.0f}}})
+    {
+        SCOPED_TRACE(c.mode);
+        const Vector3f direction = GetWindManager().ComputeWindDirection(bounds, c.mode);
+        EXPECT_NEAR(direction.x, c.expected.x, 1e-6);
+        EXPECT_NEAR(direction.y, c.expected.y, 1e-6);
+        EXPECT_NEAR(direction.z, c.expected.z, 1e-6);
+    }
+    // Mode 2 is spherical for the force: the box holds its position, so falloff 1 before pulsing.
+    const Vector4f force = GetWindManager().ComputeWindForce(bounds);
+    EXPECT_GT(force.z, 0.0f);
+}
+
+TEST_F(WindManagerTest, ARadiusZeroZoneAddsNothing)
+{
+    WindZone* zone = MakeZone(WindZone::kSpherical, Vector3f::zero);
+    zone->SetRadius(0.0f);
+    for (const AABB& bounds : {AABB(Vector3f::zero, Vector3f(1.0f, 1.0f, 1.0f)), AABB(Vector3f(3.0f, 0.0f, 0.0f), Vector3f::zero)})
+    {
+        const Vector4f force = GetWindManager().ComputeWindForce(bounds);
+        EXPECT_EQ(force.x, 0.0f);
+        EXPECT_EQ(force.w, 0.0f);
+        EXPECT_FALSE(std::isnan(force.y));
+        EXPECT_EQ(GetWindManager().ComputeWindDirection(bounds, WindZone::kSpherical), Vector3f::zero);
+    }
+}
+
+TEST_F(WindManagerTest, AZoneStoresItsSettingsPackedAfterTheBehaviour)
+{
+    auto* zone = static_cast<WindZone*>(MakeNotedTestObject(WindZone::GetClassTypeRecord(), m_Objects));
+    zone->Reset();
+    zone->SetMode(WindZone::kSpherical);
+    zone->SetRadius(7.0f);
+    zone->SetEnabled(true);
+    const std::vector<uint8_t> written = WriteStoredBytes<BinaryStreamWriteTransfer>(*zone);
+    StoredBytes b(false);
+    // No GameObject, enabled.
+    b.I32(0).Value(int64_t(0));
+    b.U8(1).Pad();
+    b.I32(1).Value(7.0f).Value(1.0f).Value(1.0f).Value(0.5f).Value(0.01f);
+    EXPECT_EQ(written, b.Bytes());
+}

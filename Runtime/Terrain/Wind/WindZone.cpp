@@ -1,0 +1,33 @@
+#include "Runtime/Terrain/Wind/WindZone.h"
+
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Terrain/Wind/WindManager.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(WindZone, 182)
+
+WindZone::WindZone(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
+
+WindZone::~WindZone() = default;
+
+void WindZone::Reset()
+{
+    Super::Reset();
+    m_Mode = kDirectional;
+    m_Radius = 20.0f;
+    m_WindMain = 1.0f;
+    m_WindTurbulence = 1.0f;
+    m_WindPulseMagnitude = 0.5f;
+    m_WindPulseFrequency = 0.01f;
+}
+
+void WindZone::AddToManager()
+{
+    GetWindManager().AddZone(*this);
+}
+
+void WindZone::RemoveFromManager()
+{
+    GetWindManager().RemoveZone(*this);
+}
