@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(SpeedTreeWindAsset, 228)
 
@@ -9,3 +10,17 @@ SpeedTreeWindAsset::SpeedTreeWindAsset(MemLabelIdentifier label, ObjectCreationM
 }
 
 SpeedTreeWindAsset::~SpeedTreeWindAsset() = default;
+
+void SpeedTreeWindAsset::ReleaseBeforeDestroy()
+{
+    if (SpeedTreeWindManager* manager = GetSpeedTreeWindManager())
+        manager->RemoveAssetWind(m_Wind);
+    NamedObject::ReleaseBeforeDestroy();
+}
+
+void SpeedTreeWindAsset::ApplyLoadedState(int32_t mode)
+{
+    NamedObject::ApplyLoadedState(mode);
+    if (SpeedTreeWindManager* manager = GetSpeedTreeWindManager())
+        manager->AddAssetWind(m_Wind);
+}

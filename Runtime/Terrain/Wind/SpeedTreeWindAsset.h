@@ -12,6 +12,11 @@ public:
     SpeedTreeWindAsset(MemLabelIdentifier label, ObjectCreationMode mode);
     ~SpeedTreeWindAsset() override;
 
+    /// Takes the wind out of the wind manager; local winds copied from it live on.
+    void ReleaseBeforeDestroy() override;
+    /// Lists the wind with the wind manager (once, however often it is applied).
+    void ApplyLoadedState(int32_t mode) override;
+
     /// After the name: "m_Wind".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
