@@ -7,6 +7,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindManager.h"
@@ -18,6 +19,9 @@ SpeedTreeWindManager* s_SpeedTreeWindManager = nullptr;
 FixedSizePool* s_LocalWindPool = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_SpeedTreeWindRegistration(&InitializeSpeedTreeWind, &CleanupSpeedTreeWind, 1);
+
+/// After the physics post-update, before the scripts' Update.
+constexpr int32_t kSpeedTreeWindLoopEntry = 59;
 
 /// Below this squared distance a local wind's target is the global wind: the tree can go back.
 constexpr float kSettledLocalWindSqr = 1e-5f * 1e-5f;
@@ -230,10 +234,12 @@ void InitializeSpeedTreeWind(void*)
         s_LocalWindPool = new (memory) FixedSizePool(kMemTerrain, "SpeedTreeLocalWind", sizeof(LocalWind), 20, 16);
     if (void* memory = AllocateMemory(sizeof(SpeedTreeWindManager), 16, kMemTerrain))
         s_SpeedTreeWindManager = new (memory) SpeedTreeWindManager;
+    SetPlayerLoopEntry(kSpeedTreeWindLoopEntry, &UpdateSpeedTreeWind);
 }
 
 void CleanupSpeedTreeWind(void*)
 {
+    SetPlayerLoopEntry(kSpeedTreeWindLoopEntry, nullptr);
     if (s_SpeedTreeWindManager != nullptr)
     {
         s_SpeedTreeWindManager->~SpeedTreeWindManager();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Wind/Tests/WindZoneTestSupport.h"
@@ -180,4 +181,12 @@ TEST_F(SpeedTreeWindManagerTest, ALocalWindFromACalmAssetStartsStill)
     EXPECT_FLOAT_EQ(slot->wind.GetTargetDirection().y, 0.5f / length);
     Manager().ReleaseLocalWind(nullptr);
     EXPECT_EQ(Manager().GetLocalWinds().size(), 1u);
+}
+
+TEST_F(SpeedTreeWindManagerTest, ThePlayerLoopStepUpdatesAtTheGameTime)
+{
+    EXPECT_EQ(GetPlayerLoopSlots().entries[59], &UpdateSpeedTreeWind);
+    SetTimeSinceLevelLoad(3.5);
+    GetPlayerLoopSlots().entries[59]();
+    EXPECT_EQ(Manager().GetCurrentTime(), 3.5f);
 }
