@@ -1,5 +1,19 @@
 #include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 
+namespace
+{
+std::atomic<uint64_t> g_NextDeclarationGeneration{1};
+
+uint64_t TakeDeclarationGeneration()
+{
+    return g_NextDeclarationGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+VertexDeclarationCache::VertexDeclarationCache() : m_Generation(TakeDeclarationGeneration())
+{
+}
+
 VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelLayout& layout)
 {
     // The committed map changes only in CommitPending and DestroyAll, never beside a lookup.
@@ -31,4 +45,5 @@ void VertexDeclarationCache::DestroyAll()
     for (const auto& [layout, declaration] : m_Committed)
         DestroyVertexDeclaration(declaration);
     m_Committed.clear();
+    m_Generation.store(TakeDeclarationGeneration(), std::memory_order_release);
 }

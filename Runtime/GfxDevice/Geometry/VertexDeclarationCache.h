@@ -10,6 +10,12 @@
 //
 // A derived cache creates and destroys the device's declarations; the destructor frees the maps
 // only, so a device destructor calls DestroyAll first.
+//
+// Whoever keeps a declaration beyond the call keeps the cache's generation with it: the
+// generation is unique over every cache of the process and moves on in DestroyAll, so a kept
+// declaration of another device, a destroyed device or a destroyed set is told apart by it.
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -22,7 +28,7 @@ struct VertexDeclaration;
 class VertexDeclarationCache
 {
 public:
-    VertexDeclarationCache() = default;
+    VertexDeclarationCache();
     virtual ~VertexDeclarationCache() = default;
     VertexDeclarationCache(const VertexDeclarationCache&) = delete;
     VertexDeclarationCache& operator=(const VertexDeclarationCache&) = delete;
@@ -35,6 +41,8 @@ public:
     /// Commits, destroys every declaration in layout order and empties the cache. Only while no
     /// other thread looks declarations up.
     void DestroyAll();
+    /// The generation the declarations handed out now belong to. Any thread.
+    uint64_t GetGeneration() const { return m_Generation.load(std::memory_order_acquire); }
 
 protected:
     /// Makes the device's declaration of a layout; called under the cache's mutex, once per layout.
@@ -49,4 +57,5 @@ private:
     DeclarationMap m_Committed;
     DeclarationMap m_Pending;
     Mutex m_PendingMutex;
+    std::atomic<uint64_t> m_Generation;
 };

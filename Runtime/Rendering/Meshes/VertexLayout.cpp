@@ -193,9 +193,10 @@ VertexDeclaration* VertexLayout::GetDeclaration(VertexDeclarationCache& device, 
     uint32_t requested, const VertexLayout* extra, bool floatNormalDefaults)
 {
     const uint64_t key = GetDeclarationKey(defaultChannels, requested, extra, floatNormalDefaults);
+    const uint64_t generation = device.GetGeneration();
     EnterAsReader();
     size_t at = LowerBound(key);
-    if (at < m_Declarations.size() && m_Declarations[at].key == key)
+    if (at < m_Declarations.size() && m_Declarations[at].key == key && m_Declarations[at].generation == generation)
     {
         VertexDeclaration* found = m_Declarations[at].declaration;
         m_Access.fetch_sub(1, std::memory_order_release);
@@ -210,11 +211,13 @@ VertexDeclaration* VertexLayout::GetDeclaration(VertexDeclarationCache& device, 
     at = LowerBound(key);
     if (at == m_Declarations.size() || m_Declarations[at].key != key)
     {
-        m_Declarations.push_back(Entry{key, created});
+        m_Declarations.push_back(Entry{key, generation, created});
         for (size_t i = m_Declarations.size() - 1; i > at; --i)
             m_Declarations[i] = m_Declarations[i - 1];
-        m_Declarations[at] = Entry{key, created};
+        m_Declarations[at] = Entry{key, generation, created};
     }
+    else if (m_Declarations[at].generation != generation)
+        m_Declarations[at] = Entry{key, generation, created};
     m_Access.store(0, std::memory_order_release);
     return created;
 }

@@ -32,7 +32,8 @@ public:
     VertexLayout& operator=(const VertexLayout&) = delete;
 
     /// The declaration for the requested channels, made once per key through `device`. Any thread;
-    /// a hit takes no lock, allocates nothing and makes no device call.
+    /// a hit takes no lock, allocates nothing and makes no device call. A kept declaration of
+    /// another device, or of one whose declarations were destroyed since, is made again.
     VertexDeclaration* GetDeclaration(VertexDeclarationCache& device, uint32_t defaultChannels, uint32_t requested,
         const VertexLayout* extra = nullptr, bool floatNormalDefaults = false);
     /// The eight elements a declaration of the request binds (what the device is asked for).
@@ -53,6 +54,7 @@ private:
     struct Entry
     {
         uint64_t key;
+        uint64_t generation;
         VertexDeclaration* declaration;
     };
     void EnterAsReader();

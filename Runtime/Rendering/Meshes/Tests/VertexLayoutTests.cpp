@@ -129,6 +129,30 @@ TEST(VertexLayouts, AHitReturnsTheCachedDeclarationWithoutTheDevice)
     EXPECT_EQ(layout.GetDeclarationCount(), 2u);
 }
 
+// A process that moves from one device to another (or destroys a device's declarations) keeps its
+// layouts: what a layout kept must never reach a device that did not make it.
+TEST(VertexLayouts, AKeptDeclarationGoesOnlyToTheDeviceAndGenerationThatMadeIt)
+{
+    ElementRecordingDeclarations firstDevice;
+    ElementRecordingDeclarations secondDevice;
+    EXPECT_NE(firstDevice.GetGeneration(), secondDevice.GetGeneration());
+    VertexLayout layout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
+    VertexDeclaration* fromFirst = layout.GetDeclaration(firstDevice, 0x86, 0x09);
+    VertexDeclaration* fromSecond = layout.GetDeclaration(secondDevice, 0x86, 0x09);
+    EXPECT_NE(fromFirst, fromSecond);
+    EXPECT_EQ(secondDevice.created.load(), 1);
+    EXPECT_EQ(layout.GetDeclaration(secondDevice, 0x86, 0x09), fromSecond);
+    EXPECT_EQ(secondDevice.created.load(), 1);
+    EXPECT_EQ(layout.GetDeclarationCount(), 1u);
+
+    const uint64_t before = secondDevice.GetGeneration();
+    secondDevice.DestroyAll();
+    EXPECT_NE(secondDevice.GetGeneration(), before);
+    layout.GetDeclaration(secondDevice, 0x86, 0x09);
+    EXPECT_EQ(secondDevice.created.load(), 2);
+    EXPECT_EQ(firstDevice.created.load(), 1);
+}
+
 TEST(VertexStreamDescriptions, ValidationNamesTheFaultyChannel)
 {
     struct Case
