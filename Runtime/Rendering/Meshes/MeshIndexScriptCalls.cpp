@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
+#include "Runtime/Rendering/Meshes/MeshTriangleAdapters.h"
 
 namespace
 {
@@ -99,10 +100,8 @@ bool Mesh_SetIndicesImpl(Mesh& mesh, int32_t subMesh, int32_t topology, const in
 void Mesh_GetTrianglesImpl(const Mesh& mesh, int32_t subMesh, dynamic_array<int32_t>& out)
 {
     dynamic_array<uint32_t> triangles(kMemTempAlloc);
-    if (subMesh == -1)
-        mesh.GetAllTriangles(triangles);
-    else
-        mesh.GetTriangles(uint32_t(subMesh), triangles);
+    const MeshTrianglesAdapter read = subMesh == -1 ? GetAllTrianglesAdapter : GetSubMeshTrianglesAdapter;
+    read(mesh, uint32_t(subMesh), triangles);
     MeshTriangleReadToScript(triangles, out);
 }
 

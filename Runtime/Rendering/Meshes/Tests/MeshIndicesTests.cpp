@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Scripting/ScriptComponentServices.h"
 #include "Runtime/Rendering/Meshes/MeshScriptCalls.h"
+#include "Runtime/Rendering/Meshes/MeshTriangleAdapters.h"
 #include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 
 namespace
@@ -261,6 +262,48 @@ TEST_F(MeshIndicesTest, TrianglesOfEachTopology)
     EXPECT_TRUE(mesh->GetTriangle(4, a, b, c));
     EXPECT_EQ((std::vector<uint32_t>{a, b, c}), (std::vector<uint32_t>{7, 6, 5}));
     EXPECT_FALSE(mesh->GetTriangle(5, a, b, c)) << "the triangle count itself is past the end";
+}
+
+TEST_F(MeshIndicesTest, TriangleAdaptersReplaceTheListWithOneOrEverySubMesh)
+{
+    Mesh* mesh = MakeIndexedMesh(8);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t strip[] = {0, 1, 2, 2, 3, 4};
+    const uint32_t list[] = {7, 6, 5};
+    ASSERT_TRUE(mesh->SetIndices32(strip, 6, 0, kPrimitiveTriangleStrip, true));
+    ASSERT_TRUE(mesh->SetIndices32(list, 3, 1, kPrimitiveTriangles, true));
+
+    struct Case
+    {
+        MeshTrianglesAdapter read;
+        uint32_t subMesh;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {GetSubMeshTrianglesAdapter, 0, {0, 1, 2, 3, 2, 4}},
+        {GetSubMeshTrianglesAdapter, 1, {7, 6, 5}},
+        {GetAllTrianglesAdapter, 1, {0, 1, 2, 3, 2, 4, 7, 6, 5}},
+        {GetAllTrianglesAdapter, 0xFFFFFFFFu, {0, 1, 2, 3, 2, 4, 7, 6, 5}},  // the index is not read
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint32_t> out(kMemTempAlloc);
+        out.push_back(99);  // what the list held before goes
+        c.read(*mesh, c.subMesh, out);
+        EXPECT_EQ(ToVector(out), c.expected) << c.subMesh;
+    }
+
+    // The script read takes the all-sub-meshes adapter for -1 and the single one otherwise.
+    dynamic_array<int32_t> script(kMemTempAlloc);
+    Mesh_GetTrianglesImpl(*mesh, -1, script);
+    EXPECT_EQ(script.size(), 9u);
+    Mesh_GetTrianglesImpl(*mesh, 1, script);
+    EXPECT_EQ(std::vector<int32_t>(script.begin(), script.end()), (std::vector<int32_t>{7, 6, 5}));
+    LogCapture capture;
+    dynamic_array<uint32_t> out(kMemTempAlloc);
+    GetSubMeshTrianglesAdapter(*mesh, 2, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(capture.CountContaining("Failed getting triangles. Submesh index is out of bounds."), 1u);
 }
 
 TEST_F(MeshIndicesTest, SwapIndexBytesReversesEachIndex)
