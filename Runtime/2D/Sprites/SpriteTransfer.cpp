@@ -1,7 +1,7 @@
-// The stored form of the sprite asset. Vector fields carry the vector node flag in type trees; the
-// render data and the physics shape are followed by padding to 4. Reading an object copy marks the
-// render data stale; a loaded sprite's render data is stale from construction: texture coordinates
-// and buffers are made on first use, never on loading.
+// The stored form of the sprite asset. Vector fields and the physics shape's points carry the
+// vector node flag in type trees; the render data and the physics shape are followed by padding to
+// 4. Reading an object copy marks the render data stale; a loaded sprite's render data is stale from
+// construction: texture coordinates and buffers are made on first use, never on loading.
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteRenderDataTransfer.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -10,7 +10,10 @@
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
 #include "Runtime/Serialization/FlaggedNodeTransfer.h"
+#include "Runtime/Serialization/TransferKind.h"
 #include "Runtime/Serialization/TransferOptions.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -27,6 +30,15 @@ template<class TransferFunction>
 void Sprite::TransferPhysicsShape(TransferFunction& transfer)
 {
     transfer.Transfer(m_PhysicsShape, "m_PhysicsShape");
+    if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
+    {
+        // The tree holds one path and one point of it; the point's node alone takes the flag, set
+        // after its "x" and "y" are described so that they do not inherit it.
+        const TypeTreeIterator shape = transfer.GetCurrentNode().FirstChild().LastSibling();
+        const TypeTreeIterator point = shape.ContainerElement().ContainerElement();
+        if (!point.IsNull())
+            transfer.GetTree()->GetNode(point).m_MetaFlag |= kSpriteVectorNodeFlag;
+    }
     transfer.Align();
 }
 

@@ -3,12 +3,14 @@
 // sprite IDs, and the stored form.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/Tests/SpriteTestFixture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
@@ -263,4 +265,71 @@ TEST_F(SpriteAssetTest, WriteReadWriteGivesTheSameBytes)
     EXPECT_EQ(read->GetAtlasTags().size(), 2u);
     EXPECT_EQ(read->GetRenderDataKey().second, -5);
     EXPECT_EQ(read->GetPivot().y, 0.75f);
+}
+
+TEST_F(SpriteAssetTest, TheTypeTreeFlagsVectorNodesAndDescribesAStoredPhysicsShape)
+{
+    constexpr uint32_t kVectorNode = 0x200000;
+    constexpr uint32_t kAlignAfter = 0x4000;
+    Sprite* source = MakeQuadSprite(Vector2f(0.5f, 0.5f));
+    TypeTree tree;
+    BuildStoredTree(tree, *source, "Sprite");
+    struct Row
+    {
+        const char* field;
+        bool flagged;
+    };
+    for (const Row row : {Row{"m_Rect", false}, Row{"m_Offset", true}, Row{"m_Border", true}, Row{"m_PixelsToUnits", false},
+             Row{"m_Pivot", true}, Row{"m_RD", false}, Row{"m_PhysicsShape", false}})
+    {
+        const TypeTreeIterator field = FindStoredChild(tree.Root(), row.field);
+        ASSERT_FALSE(field.IsNull()) << row.field;
+        EXPECT_EQ(field.GetNode().m_MetaFlag & kVectorNode, row.flagged ? kVectorNode : 0u) << row.field;
+        if (row.flagged)
+        {
+            EXPECT_EQ(FindStoredChild(field, "x").GetNode().m_MetaFlag & kVectorNode, 0u) << row.field;
+        }
+    }
+    const TypeTreeIterator path = FindStoredChild(FindStoredChild(FindStoredChild(tree.Root(), "m_PhysicsShape"), "Array"), "data");
+    ASSERT_FALSE(path.IsNull());
+    EXPECT_STREQ(path.Type(), "vector");
+    EXPECT_EQ(path.GetNode().m_MetaFlag & kVectorNode, 0u) << "a path is no vector of the math layer";
+    const TypeTreeIterator pointArray = FindStoredChild(path, "Array");
+    EXPECT_NE(pointArray.GetNode().m_MetaFlag & kAlignAfter, 0u) << "each path's points are followed by padding";
+    const TypeTreeIterator point = FindStoredChild(pointArray, "data");
+    ASSERT_FALSE(point.IsNull());
+    EXPECT_STREQ(point.Type(), "Vector2f");
+    EXPECT_EQ(point.GetNode().m_MetaFlag & kVectorNode, kVectorNode);
+    for (const char* component : {"x", "y"})
+        EXPECT_EQ(FindStoredChild(point, component).GetNode().m_MetaFlag & kVectorNode, 0u) << component;
+
+    // A stored shape of two paths (3 and 1 points) in place of the empty one, the last field.
+    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*source);
+    ASSERT_GE(stored.size(), 4u);
+    ASSERT_EQ(std::vector<uint8_t>(stored.end() - 4, stored.end()), std::vector<uint8_t>(4, 0)) << "no shape stored";
+    stored.resize(stored.size() - 4);
+    auto append = [&stored](const auto value) {
+        uint8_t bytes[sizeof(value)];
+        std::memcpy(bytes, &value, sizeof(value));
+        stored.insert(stored.end(), bytes, bytes + sizeof(value));
+    };
+    append(uint32_t(2));
+    append(uint32_t(3));
+    for (const float f : {0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f})
+        append(f);
+    append(uint32_t(1));
+    append(-0.25f);
+    append(0.75f);
+
+    Sprite* read = MakeSprite();
+    const StoredReadResult result = ReadTypeChecked(tree, stored, *read, 0, nullptr, "Sprite");
+    EXPECT_FALSE(result.outOfRange);
+    EXPECT_EQ(result.endPosition, stored.size());
+    const SpriteOutlinePathList& shape = read->GetPhysicsShape();
+    ASSERT_EQ(shape.size(), 2u);
+    ASSERT_EQ(shape[0].size(), 3u);
+    ASSERT_EQ(shape[1].size(), 1u);
+    EXPECT_EQ(shape[0][2].x, 0.5f);
+    EXPECT_EQ(shape[1][0].y, 0.75f);
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), stored);
 }
