@@ -37,6 +37,8 @@
 #include "Runtime/Objects/Transform/TransformPoseMath.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Sprites/SpriteAtlas.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Resources/ResourceManager.h"
 #include "Runtime/Player/Resources/Tests/ResourceManagerTestAccess.h"
@@ -312,6 +314,46 @@ void DestroySampleGameObjects(const std::vector<Object*>& objects)
         DestroyObjectInstance(*object);
 }
 
+Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Object*>& made, std::string& error);
+
+// The sprite atlas resource's objects in their order: the page, the atlas, then its sprites.
+std::vector<Object*> MakeSampleGameSpriteAtlas(const std::string& name, std::vector<Object*>& made)
+{
+    std::string error;
+    Texture2D* page = MakeSampleGameTexture(SampleGameTexture{"AtlasPage", 32, 0}, made, error);
+    if (page == nullptr)
+        return {};
+    auto* atlas = MakeSampleGameObject<SpriteAtlas>(made);
+    atlas->Reset();
+    atlas->SetName(name.c_str());
+    atlas->SetTag(core::string("checks"));
+    std::vector<Object*> objects = {page, atlas};
+    const char* const names[] = {"Leaf", "Stone"};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        auto* sprite = MakeSampleGameObject<Sprite>(made);
+        sprite->Reset();
+        sprite->SetName(names[i]);
+        const float x = 16.0f * float(i);
+        sprite->Initialize(*page, Rectf(x, 0.0f, 16.0f, 16.0f), Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f, Vector4f());
+        SpriteRenderDataKey key;
+        key.first.data[0] = 0x5A17u;
+        key.second = i + 1;
+        sprite->SetRenderDataKey(key);
+        SpriteAtlasData placement;
+        placement.texture = page->GetInstanceID();
+        placement.textureRect = Rectf(x, 16.0f, 16.0f, 16.0f);
+        placement.atlasRectOffset = Vector2f(-1.0f, -1.0f);
+        placement.uvTransform = Vector4f(100.0f, x + 8.0f, 100.0f, 24.0f);
+        placement.downscaleMultiplier = 1.0f;
+        placement.settingsRaw = 0x03;  // packed, rectangle packing, no rotation
+        atlas->AddRenderData(key, placement);
+        atlas->AddPackedSprite(sprite->GetInstanceID(), core::string(names[i]));
+        objects.push_back(sprite);
+    }
+    return objects;
+}
+
 // The resource assets follow the global managers in their file, from this path ID on.
 constexpr int64_t kSampleGameFirstResourcePathID = 100;
 
@@ -348,6 +390,19 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
             objects.emplace_back(probes, pathID);
             entry = probes;
             pathID += 1;
+        }
+        else if (resource.spriteAtlas)
+        {
+            const std::vector<Object*> atlasObjects =
+                MakeSampleGameSpriteAtlas(resource.path.substr(resource.path.rfind('/') + 1), made);
+            if (atlasObjects.empty())
+                continue;
+            for (Object* object : atlasObjects)
+            {
+                fixture.MapReference(object->GetInstanceID(), 0, pathID);
+                objects.emplace_back(object, pathID++);
+            }
+            entry = atlasObjects[1];
         }
         else if (resource.renderTextureSize > 0)
         {

@@ -71,7 +71,9 @@ struct SampleGameOptions
     /// 24-bit depth, no anti-aliasing or mips) that a script can draw into and sample, or, marked
     /// compute, the compute fixture's shader (its kernels "CSMain" and "CSDouble"), or, with a
     /// light probe count, a light probes asset of that many probes one unit apart along x, with
-    /// zero coefficients and no cells.
+    /// zero coefficients and no cells, or, marked sprite atlas, an atlas tagged "checks" packing
+    /// the sprites "Leaf" and "Stone", each made over its own 16 x 16 rectangle of a white 32 x 32
+    /// page and placed (rectangle-packed) at that rectangle moved up by 16 pixels.
     /// The path is the index key (lower case, "/" separated, no extension).
     struct Resource
     {
@@ -81,6 +83,7 @@ struct SampleGameOptions
         int32_t renderTextureSize = 0;
         bool computeShader = false;
         int32_t lightProbeCount = 0;
+        bool spriteAtlas = false;
     };
     std::vector<Resource> resources;
 };

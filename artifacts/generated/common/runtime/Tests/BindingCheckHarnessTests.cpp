@@ -253,6 +253,8 @@ protected:
         options.resources.push_back({"computechecks/fill", "", false, 0, true});
         // The light probes checks' asset: four probes, no cells.
         options.resources.push_back({"checks/lightprobes", "", false, 0, false, 4});
+        // The sprite checks' atlas and its two sprites.
+        options.resources.push_back({"spritechecks/atlas", "", false, 0, false, 0, true});
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         // The manifest of three bundles: a variant depending on the base, and one on the variant.

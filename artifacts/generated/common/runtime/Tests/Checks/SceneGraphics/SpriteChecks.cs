@@ -3,7 +3,8 @@
 // rectangle, bounds, quad, texture coordinates, packing and minimum size, a geometry override of a
 // tight sprite), and the packing queries, minimum size, renderer colour, atlas and sorting group
 // calls raising the empty NullReferenceException on wrappers without a native object (sprite
-// renderers and sorting groups do not exist in this player yet).
+// renderers and sorting groups do not exist in this player yet); then the resources' atlas: its
+// tag and sprites, copies handed out bound to it, by name and into arrays of any length.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
@@ -71,6 +72,30 @@ public class SpriteChecks : GraphicsCheckGroup
         Check.Throws<NullReferenceException>(() => atlasless.GetSprites(new Sprite[1]), "", "GetSprites of an atlas-less wrapper");
         Check.Throws<NullReferenceException>(() => atlasless.GetSprite("Leaf"), "", "GetSprite of an atlas-less wrapper");
         PrivateCalls.Call(typeof(SpriteAtlasManager), "Register", new object[] { null });
+
+        SpriteAtlas atlas = Resources.Load<SpriteAtlas>("spritechecks/atlas");
+        Check.True(atlas != null, "the resources' atlas loads");
+        Check.Equal("checks", atlas.tag, "the atlas's tag");
+        Check.True(!atlas.isVariant, "a master atlas");
+        Check.Equal(2, atlas.spriteCount, "two packed sprites");
+        Sprite[] roomy = new Sprite[3];
+        Check.Equal(2, atlas.GetSprites(roomy), "GetSprites hands out every packed sprite");
+        Check.True(roomy[0] != null && roomy[1] != null && roomy[2] == null, "and leaves the rest of the array alone");
+        Sprite[] narrow = new Sprite[1];
+        Check.Equal(1, atlas.GetSprites(narrow), "no more than the array holds");
+        Sprite stone = atlas.GetSprite("Stone");
+        Check.True(stone != null && stone.packed, "a sprite by name is a copy bound to the atlas");
+        Check.Equal(SpritePackingMode.Rectangle, stone.packingMode, "with the placement's packing");
+        Check.Equal(new Rect(16f, 16f, 16f, 16f), stone.textureRect, "and its rectangle on the page");
+        Check.Equal(new Rect(16f, 0f, 16f, 16f), stone.rect, "the copy keeps its own rectangle");
+        Check.Equal(4, stone.vertices.Length, "and its quad");
+        Check.True(atlas.GetSprite("Moss") == null, "a name the atlas does not pack gives null");
+        Sprite[] named = new Sprite[2];
+        Check.Equal(1, atlas.GetSprites(named, "Leaf"), "GetSprites by name hands out the one named so");
+        Check.True(named[0] != null && named[0].textureRect == new Rect(0f, 16f, 16f, 16f), "placed at its own rectangle");
+        PrivateCalls.Call(typeof(SpriteAtlasManager), "Register", new object[] { atlas });
+        foreach (Sprite copy in new Sprite[] { roomy[0], roomy[1], narrow[0], stone, named[0] })
+            Object.Destroy(copy);
 
         SortingGroup groupless = new SortingGroup();
         Check.Throws<NullReferenceException>(() => groupless.sortingOrder = 40000, "", "the order of a group-less wrapper");
