@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModuleService.h"
 #include "Runtime/Physics/Manager/PhysicsModuleState.h"
 #include "Runtime/Physics/Manager/PhysicsQueryService.h"
 #include "Runtime/Physics/Manager/PhysicsScene.h"
@@ -42,9 +45,14 @@ public:
 };
 PhysicsErrorCallback s_PhysicsErrorCallback;
 
-// The list is run by the scene clean-up once a single-mode load has destroyed the previous
-// scenes' objects. ("sceneObjectsUnloading" is run by nothing, and "sceneUnloaded" runs per
-// scene while its managers still exist, so neither would find the kit scene emptied.)
+// A program that links the module registers it: the core calls the slot's function once, with the
+// other optional modules, in slot order.
+struct PhysicsModuleInstallation
+{
+    PhysicsModuleInstallation() { SetModuleRegistrationHook(kModuleSlotPhysics, &RegisterPhysicsModule); }
+};
+PhysicsModuleInstallation s_PhysicsModuleInstallation;
+
 constexpr int32_t kPhysicsPreUpdateEntry = 34;
 constexpr int32_t kPhysicsFixedUpdateEntry = 46;
 constexpr int32_t kPhysicsPostUpdateEntry = 53;
@@ -75,6 +83,9 @@ void PhysicsPostUpdate()
         manager->PostUpdate();
 }
 
+// The list is run by the scene clean-up once a single-mode load has destroyed the previous
+// scenes' objects. ("sceneObjectsUnloading" is run by nothing, and "sceneUnloaded" runs per
+// scene while its managers still exist, so neither would find the kit scene emptied.)
 void RecreatePhysicsSceneAfterUnload()
 {
     RecreatePhysicsSceneIfEmpty();
@@ -88,6 +99,24 @@ void RegisterPhysicsFieldRenames()
     RegisterFieldRename("PhysicMaterial", "bouncyness", "bounciness");
 }
 } // namespace
+
+void RegisterPhysicsModule()
+{
+    // The module's classes (Rigidbody, PhysicsManager with InitializePhysics and CleanupPhysics as
+    // its class callbacks, the colliders, PhysicMaterial) register themselves against their
+    // catalogue records during static initialisation, before this runs; the catalogue's other
+    // physics classes stay placeholders until they are built.
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    // Each list refuses on its own when full, with the report.
+    callbacks.registerScriptBindings.Register(&RegisterPhysicsScriptBindings);
+    callbacks.initialize.Register(&CreatePhysicsModuleService);
+    callbacks.cleanup.Register(&DestroyPhysicsModuleService);
+}
+
+void RegisterPhysicsScriptBindings()
+{
+    // The managed physics classes have no internal calls in this player yet: nothing to register.
+}
 
 void ReportKitError(int32_t code, const char* message, const char* file, int32_t line)
 {

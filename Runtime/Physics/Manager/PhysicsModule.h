@@ -7,6 +7,15 @@
 class KitPhysics;
 class KitScene;
 
+/// The module's registration function (slot kModuleSlotPhysics, filled during static
+/// initialisation): adds the module's three lifecycle entries to ModuleCallbacks: the script
+/// bindings' registration, the publication of the module object (engine initialisation) and its
+/// withdrawal (engine clean-up). A full list reports "Callback registration failed. Increase
+/// kMaxCallback." and that entry is left out; the others are still added.
+void RegisterPhysicsModule();
+/// The script-binding entry: the physics script bindings (none are built into the player yet).
+void RegisterPhysicsScriptBindings();
+
 /// The class-initialise callback of PhysicsManager: makes the kit objects and the scene, installs
 /// the player-loop entries. When the kit cannot start, "Couldn't load physics" is reported and
 /// every kit object stays null: the module's operations then do nothing.
