@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/ObjectText.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
@@ -32,7 +35,7 @@
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsScene.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(Collider, 56)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Collider, 56, &Collider::InitializeClass, nullptr, nullptr)
 
 namespace
 {
@@ -65,7 +68,24 @@ void ReportColliderError(const char* message, const Collider& collider)
 {
     ReportLogEntry(message, 0, "", 0, kLogModeError, collider.GetInstanceID());
 }
+
+void HandleLayersChanged(Object* receiver, int32_t, MessageData*)
+{
+    static_cast<Collider*>(receiver)->UpdateLayer();
+}
+
+void HandleForceRecreateCollider(Object* receiver, int32_t, MessageData*)
+{
+    static_cast<Collider*>(receiver)->CreateIfActive();
+}
 } // namespace
+
+void Collider::InitializeClass()
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.RegisterHandler(*GetClassTypeRecord(), g_OnLayersChangedMessage, &HandleLayersChanged, nullptr);
+    table.RegisterHandler(*GetClassTypeRecord(), g_ForceRecreateColliderMessage, &HandleForceRecreateCollider, nullptr);
+}
 
 uint32_t ContactReportPairFlags(uint32_t supportedMessages)
 {
@@ -247,6 +267,54 @@ KitMaterial* Collider::ResolveKitMaterial() const
         }
     }
     return GetKitDefaultMaterial();
+}
+
+void Collider::UpdateLayer()
+{
+    if (m_Shape == nullptr)
+        return;
+    const GameObject* gameObject = GetGameObjectPtr();
+    const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() & 0xFF : 0;
+    const uint64_t address = reinterpret_cast<uintptr_t>(this);
+    KitFilterData simulation = m_Shape->GetSimulationFilterData();
+    KitFilterData query = m_Shape->GetQueryFilterData();
+    simulation.word0 = (simulation.word0 & ~0xFFu) | layer;
+    simulation.word1 = static_cast<uint32_t>(address);
+    simulation.word3 = static_cast<uint32_t>(address >> 32);
+    query.word0 = simulation.word0;
+    query.word1 = simulation.word1;
+    query.word3 = simulation.word3;
+    // Setting the record has the kit filter the shape's pairs again under the new layer.
+    m_Shape->SetSimulationFilterData(simulation);
+    m_Shape->SetQueryFilterData(query);
+}
+
+bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, PhysicsRayHit& hit) const
+{
+    if (m_Shape == nullptr)
+        return false;
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->AutoSyncTransforms();
+    // The synchronisation may have rebuilt or removed the shape.
+    if (m_Shape == nullptr)
+        return false;
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 0.0f) || !std::isfinite(length) || std::isnan(maxDistance))
+        return false;
+    const Vector3f unit(direction.x / length, direction.y / length, direction.z / length);
+    Vector3f position, normal;
+    float distance = 0.0f;
+    if (!m_Shape->Raycast(origin, unit, std::fmin(maxDistance, 3.4028235e38f), position, normal, distance) || !(distance > 0.0f))
+        return false;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        hit.point[axis] = position[axis];
+        hit.normal[axis] = normal[axis];
+    }
+    hit.distance = distance;
+    hit.colliderInstanceID = GetInstanceID();
+    hit.gameObjectInstanceID = GetGameObjectInstanceID();
+    return true;
 }
 
 bool Collider::IsIgnoring(const Collider* other) const
@@ -539,6 +607,13 @@ void Collider::GetWorldBounds(Vector3f& centre, Vector3f& extent) const
         const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
         centre = transform != nullptr ? transform->GetPosition() : Vector3f();
         extent = Vector3f();
+        return;
+    }
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->AutoSyncTransforms();
+    if (m_Shape == nullptr)
+    {
+        GetWorldBounds(centre, extent);
         return;
     }
     Vector3f min, max;

@@ -18,6 +18,7 @@ class KitActor;
 class KitMaterial;
 class KitShape;
 class Rigidbody;
+struct PhysicsRayHit;
 
 class Collider : public Component
 {
@@ -29,6 +30,11 @@ public:
 
     Collider(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Collider() override;
+
+    /// The class-initialise callback: "OnLayersChanged" runs UpdateLayer and
+    /// "ForceRecreateCollider" CreateIfActive, on every collider class. Needs the message table
+    /// numbered and not yet built (engine start-up).
+    static void InitializeClass();
 
     /// No GameObject, inactive or disabled: no shape. Otherwise the material and trigger flag of a
     /// shape are applied again, and a missing shape is made.
@@ -83,6 +89,15 @@ public:
     void GetWorldBounds(Vector3f& centre, Vector3f& extent) const;
     /// The point of the world bounds nearest to `position` and its squared distance.
     void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& squaredDistance) const;
+
+    /// Both filter records of a live shape take the GameObject's current layer (and the collider's
+    /// address again); the report flags and the actor-kind word stay.
+    void UpdateLayer();
+    /// The ray (origin, direction of any non-zero length) against this collider's shape alone, at
+    /// its current world pose (transforms synchronised first when automatic synchronisation is on),
+    /// within `maxDistance` (infinity included). True with `hit` filled when it enters the shape
+    /// at a distance above 0; false, `hit` untouched, without a shape, for a miss or from inside.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, PhysicsRayHit& hit) const;
 
     /// Whether this collider never touches `other` (the sorted ignore list).
     bool IsIgnoring(const Collider* other) const;

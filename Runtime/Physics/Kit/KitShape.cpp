@@ -162,6 +162,40 @@ void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max, float inflation) con
     max = FromBullet(centre + half);
 }
 
+bool KitShape::Raycast(const Vector3f& origin, const Vector3f& unitDirection, float maxDistance, Vector3f& position,
+    Vector3f& normal, float& distance) const
+{
+    MutexAutoLock lock(KitLock());
+    if (!IsFiniteVector(origin) || !IsFiniteVector(unitDirection) || !(maxDistance >= 0.0f))
+        return false;
+    btTransform pose = ToBullet(m_LocalPose);
+    if (m_Actor != nullptr)
+        pose = ToBullet(m_Actor->GetGlobalPose()) * pose;
+    // The cast runs over a finite segment: nothing of the shape lies farther than its bounds'
+    // far corner, so the ray is cut there (a ray of the largest float would lose every digit).
+    btVector3 low, high;
+    m_BulletShape->getAabb(pose, low, high);
+    const btVector3 from = ToBullet(origin);
+    const btScalar reach = std::min<btScalar>(maxDistance, from.distance((low + high) * 0.5f) + (high - low).length() * 0.5f + 1.0f);
+    const btVector3 to = from + ToBullet(unitDirection) * reach;
+    btCollisionObject probe;
+    probe.setCollisionShape(m_BulletShape);
+    probe.setWorldTransform(pose);
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to),
+        &probe, m_BulletShape, pose, callback);
+    if (!callback.hasHit())
+        return false;
+    const btScalar along = callback.m_closestHitFraction * reach;
+    // A ray that starts inside (or on) the surface reports no entry.
+    if (!(along > 0.0f))
+        return false;
+    position = FromBullet(from.lerp(to, callback.m_closestHitFraction));
+    normal = FromBullet(callback.m_hitNormalWorld.length2() > 0.0f ? callback.m_hitNormalWorld.normalized() : callback.m_hitNormalWorld);
+    distance = along;
+    return true;
+}
+
 void KitShape::Release()
 {
     MutexAutoLock lock(KitLock());

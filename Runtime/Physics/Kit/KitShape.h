@@ -46,6 +46,11 @@ public:
     KitActor* GetActor() const { return m_Actor; }
     /// World bounds of the geometry at the actor's pose, grown by `inflation` around their centre.
     void GetWorldBounds(Vector3f& min, Vector3f& max, float inflation = 1.0f) const;
+    /// The first point where a ray from `origin` along `unitDirection` (unit length) enters the
+    /// geometry at its world pose, within `maxDistance`: its position, outward normal and distance.
+    /// False for a miss, for input that is not finite, and for a ray that starts inside.
+    bool Raycast(const Vector3f& origin, const Vector3f& unitDirection, float maxDistance, Vector3f& position,
+        Vector3f& normal, float& distance) const;
     /// Frees a shape that no actor holds (an attached one is released by its actor).
     void Release();
 

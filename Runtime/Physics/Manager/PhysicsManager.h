@@ -97,6 +97,12 @@ public:
     void Simulate(float step);
     /// Pushes Transform edits of the bodies and colliders to the kit.
     void SyncTransforms();
+    /// SyncTransforms while "m_AutoSyncTransforms" is on: before anything reads poses from the kit.
+    void AutoSyncTransforms()
+    {
+        if (m_AutoSyncTransforms)
+            SyncTransforms();
+    }
     /// Drops the changes the physics module's own Transform writes raised.
     void DiscardOwnTransformWrites();
     /// Before the frame's fixed steps: interpolated bodies are put back where the kit has them.

@@ -56,8 +56,8 @@ public:
         if (!(magnitude > 0.00001f) || !std::isfinite(magnitude))
             return false;
         along = Vector3f(along.x / magnitude, along.y / magnitude, along.z / magnitude);
-        if (manager != nullptr && manager->GetAutoSyncTransforms())
-            manager->SyncTransforms();
+        if (manager != nullptr)
+            manager->AutoSyncTransforms();
         RayFilter filter{layerMask, triggerMode == 2 || (triggerMode == 0 && (manager == nullptr || manager->GetQueriesHitTriggers()))};
         KitScene::RaycastHit found;
         const float reach = std::isnan(length) ? 0.0f : std::fmin(length, std::numeric_limits<float>::max());
@@ -86,8 +86,8 @@ public:
 
     void AutoSyncTransforms() override
     {
-        if (PhysicsManager* manager = GetPhysicsManagerIfExists(); manager != nullptr && manager->GetAutoSyncTransforms())
-            manager->SyncTransforms();
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->AutoSyncTransforms();
     }
     void AutoSyncTransforms2D() override
     {

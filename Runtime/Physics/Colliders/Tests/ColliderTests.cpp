@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -277,5 +282,115 @@ TEST_F(ColliderTest, AColliderReparentedUnderABodyMovesOntoItAndBackWhenTakenAwa
     ASSERT_TRUE(transform->SetParent(nullptr, Transform::kWorldPositionStays));
     EXPECT_EQ(box->GetRigidbody(), nullptr);
     EXPECT_EQ(box->GetShape()->GetActor()->GetType(), kKitActorRigidStatic);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ColliderTest, AColliderRayMeetsOnlyItsOwnShapeWhereItEntersIt)
+{
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    box->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 5.0f));
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(3.0f, 0.0f, 0.0f));
+    SphereCollider* sphere = Get<SphereCollider>(ball);
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    PhysicsRayHit hit{};
+    // The box stands in the way of neither ray: each collider answers for itself alone.
+    ASSERT_TRUE(sphere->Raycast(Vector3f(), Vector3f(2.0f, 0.0f, 0.0f), infinity, hit));
+    EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+    EXPECT_NEAR(hit.point[0], 2.5f, 1e-4f);
+    EXPECT_NEAR(hit.normal[0], -1.0f, 1e-3f);
+    EXPECT_EQ(hit.colliderInstanceID, sphere->GetInstanceID());
+    EXPECT_EQ(hit.gameObjectInstanceID, ball.GetInstanceID());
+    ASSERT_TRUE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), 100.0f, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    EXPECT_NEAR(hit.normal[2], -1.0f, 1e-3f);
+    EXPECT_EQ(hit.colliderInstanceID, box->GetInstanceID());
+
+    // Out of reach, beside it, from inside, along no direction: false and the record untouched.
+    const PhysicsRayHit before = hit;
+    EXPECT_FALSE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), 4.0f, hit));
+    EXPECT_FALSE(box->Raycast(Vector3f(), Vector3f(0.0f, 1.0f, 0.0f), infinity, hit));
+    EXPECT_FALSE(box->Raycast(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.0f, 0.0f, 1.0f), infinity, hit));
+    EXPECT_FALSE(box->Raycast(Vector3f(), Vector3f(), infinity, hit));
+    EXPECT_FALSE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), std::numeric_limits<float>::quiet_NaN(), hit));
+    EXPECT_EQ(hit.distance, before.distance);
+
+    // A moved Transform is synchronised before the ray; without synchronisation the kit's pose stands.
+    box->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 8.0f));
+    m_Manager->SetAutoSyncTransforms(false);
+    ASSERT_TRUE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), infinity, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    m_Manager->SetAutoSyncTransforms(true);
+    ASSERT_TRUE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), infinity, hit));
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-4f);
+
+    box->SetEnabled(false);
+    EXPECT_FALSE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), infinity, hit));
+}
+
+// The colliders' message handlers registered as the engine's start-up registers them.
+class ColliderMessageTest : public ColliderTest
+{
+protected:
+    void SetUp() override
+    {
+        ColliderTest::SetUp();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        Collider::InitializeClass();
+        table.Build();
+    }
+    void TearDown() override
+    {
+        ColliderTest::TearDown();
+        GetMessageHandlerTable().Clear();
+    }
+};
+
+TEST_F(ColliderMessageTest, ANewLayerReachesBothFilterRecordsAndKeepsTheRestOfThem)
+{
+    BoxCollider* box = Make<BoxCollider>("BoxCollider");
+    GameObject& gameObject = *box->GetGameObjectPtr();
+    KitFilterData simulation = box->GetShape()->GetSimulationFilterData();
+    simulation.word0 |= 0x21C00;
+    box->GetShape()->SetSimulationFilterData(simulation);
+    gameObject.SetLayer(5);
+    const KitFilterData updated = box->GetShape()->GetSimulationFilterData();
+    EXPECT_EQ(updated.word0, 0x21C05u);
+    EXPECT_EQ(updated.word1, simulation.word1);
+    EXPECT_EQ(updated.word2, 1u);
+    EXPECT_EQ(updated.word3, simulation.word3);
+    const KitFilterData query = box->GetShape()->GetQueryFilterData();
+    EXPECT_EQ(query.word0, 0x21C05u);
+    EXPECT_EQ(query.word1, simulation.word1);
+    EXPECT_EQ(query.word2, 0u);
+    EXPECT_EQ(query.word3, simulation.word3);
+
+    // Pairs follow the layer: layers 5 and 6 kept apart, a body on layer 6 falls through the box.
+    m_Manager->IgnoreLayerCollision(5, 6, true);
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 1.5f, 0.0f));
+    ball.SetLayer(6);
+    for (int i = 0; i < 60; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_LT(ball.GetTransform()->GetPosition().y, -1.0f);
+}
+
+TEST_F(ColliderMessageTest, ForceRecreateColliderRebuildsTheShapeOfAnActiveEnabledCollider)
+{
+    SphereCollider* sphere = Make<SphereCollider>("SphereCollider");
+    GameObject& gameObject = *sphere->GetGameObjectPtr();
+    sphere->GetShape()->SetContactOffset(0.05f);
+    MessageData data;
+    gameObject.SendMessageToComponents(g_ForceRecreateColliderMessage, data);
+    ASSERT_NE(sphere->GetShape(), nullptr);
+    // The new shape takes the collider's own contact offset, not the one set on the old shape.
+    EXPECT_FLOAT_EQ(sphere->GetShape()->GetContactOffset(), sphere->GetContactOffset());
+    EXPECT_EQ(GetKitPhysics()->GetNbShapes(), 1u);
+
+    sphere->SetEnabled(false);
+    gameObject.SendMessageToComponents(g_ForceRecreateColliderMessage, data);
+    EXPECT_EQ(sphere->GetShape(), nullptr);
 }
 } // namespace
