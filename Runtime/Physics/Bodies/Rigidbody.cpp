@@ -227,6 +227,8 @@ void Rigidbody::EnsureActor(bool active)
         collider->CreateIfActive();
     if (active && GetGameObjectPtr() != nullptr)
         OnSupportedMessagesChanged(GetGameObjectPtr()->GetSupportedMessages());
+    // Only an active body follows its Transform.
+    PhysicsManager::SetBodyTransformInterest(*this, active);
     if (PhysicsManager* bodies = GetPhysicsManagerIfExists())
     {
         if (active)
@@ -263,12 +265,17 @@ void Rigidbody::Deactivate(int32_t deactivationMode)
     Super::Deactivate(deactivationMode);
     if (deactivationMode != 2)
         EnsureActor(false);
-    else if (PhysicsManager* manager = GetPhysicsManagerIfExists())
-        manager->RemoveBody(*this);
+    else
+    {
+        PhysicsManager::SetBodyTransformInterest(*this, false);
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->RemoveBody(*this);
+    }
 }
 
 void Rigidbody::ReleaseBeforeDestroy()
 {
+    PhysicsManager::SetBodyTransformInterest(*this, false);
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemoveBody(*this);
     if (m_Actor != nullptr)
@@ -437,7 +444,7 @@ void Rigidbody::UpdateMassDistribution()
     m_Actor->SetMassSpaceInertiaTensor(Vector3f(inertia.x * scale, inertia.y * scale, inertia.z * scale));
 }
 
-void Rigidbody::TeleportToTransform()
+void Rigidbody::SyncFromTransform(bool teleport)
 {
     const GameObject* gameObject = GetGameObjectPtr();
     const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
@@ -462,7 +469,9 @@ void Rigidbody::TeleportToTransform()
         m_Actor->SetGlobalPose(pose, true);
     m_WrittenPosition = position;
     m_WrittenRotation = rotation;
-    m_SkipInterpolationOnce = !m_IsKinematic;
+    // A kinematic body's move leaves the flag as it was: only a jump of a simulated body sets it.
+    if (teleport && !m_IsKinematic)
+        m_SkipInterpolationOnce = true;
 }
 
 void Rigidbody::CapturePreviousPose()

@@ -93,8 +93,12 @@ public:
     /// The Transform gets the kit pose (the pre-update before scripts run).
     void RestoreSimulatedPose();
 
-    /// The Transform's pose onto the kit body.
-    void TeleportToTransform();
+    /// The Transform's pose onto the kit body (the kinematic target of a kinematic body in the
+    /// scene): a jump, so a non-kinematic body's next drawing between steps is skipped.
+    void TeleportToTransform() { SyncFromTransform(true); }
+    /// The same for a Transform change the body system reported; `teleport` is false when an
+    /// animation moved the Transform in the physics step, which interpolation follows as motion.
+    void SyncFromTransform(bool teleport);
     /// The kit body's pose onto the Transform, after a step.
     void WriteBackPose();
 

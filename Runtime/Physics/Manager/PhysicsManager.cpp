@@ -496,24 +496,49 @@ void PhysicsManager::RemoveBody(Rigidbody& body)
         EraseArrayElement(m_Bodies, static_cast<size_t>(found - m_Bodies.begin()));
 }
 
+namespace
+{
+uint64_t SystemBit(int32_t system)
+{
+    return system >= 0 ? uint64_t(1) << system : 0;
+}
+
+GameObject* TransformGameObjectAt(const TransformHandle& handle)
+{
+    Transform* transform = handle.hierarchy->transformObjects[handle.index];
+    return transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+}
+} // namespace
+
 void PhysicsManager::SyncTransforms()
 {
-    for (Rigidbody* body : m_Bodies)
-        body->TeleportToTransform();
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    const int32_t scaleSystem = GetColliderScaleSystem();
-    const int32_t poseSystem = GetColliderPoseSystem();
-    if (dispatch == nullptr || scaleSystem < 0 || poseSystem < 0)
+    if (dispatch == nullptr)
         return;
-    const uint64_t scaleBit = uint64_t(1) << scaleSystem;
-    const uint64_t poseBit = uint64_t(1) << poseSystem;
+    const uint64_t scaleBit = SystemBit(GetColliderScaleSystem());
+    const uint64_t poseBit = SystemBit(GetColliderPoseSystem());
+    const uint64_t bodyBit = SystemBit(GetBodySystem());
+    const uint64_t animatedBit = SystemBit(GetBodyAnimatedSystem());
+    const uint64_t systems = scaleBit | poseBit | bodyBit | animatedBit;
+    if (systems == 0)
+        return;
     dynamic_array<TransformHandle> handles(kMemTempAlloc);
     dynamic_array<uint64_t> masks(kMemTempAlloc);
-    const int32_t count = dispatch->GetChangedTransformHandlesAndMasks(scaleBit | poseBit, handles, masks);
+    const int32_t count = dispatch->GetChangedTransformHandlesAndMasks(systems, handles, masks);
+    // Bodies first: a collider placed on a body afterwards sees the body where its Transform is.
     for (int32_t i = 0; i < count; ++i)
     {
-        Transform* transform = handles[size_t(i)].hierarchy->transformObjects[handles[size_t(i)].index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if ((masks[size_t(i)] & (bodyBit | animatedBit)) == 0)
+            continue;
+        GameObject* gameObject = TransformGameObjectAt(handles[size_t(i)]);
+        if (Rigidbody* body = gameObject != nullptr ? static_cast<Rigidbody*>(FindComponentOfType(*gameObject, *Rigidbody::GetClassTypeRecord())) : nullptr)
+            body->SyncFromTransform((masks[size_t(i)] & animatedBit) == 0);
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if ((masks[size_t(i)] & (scaleBit | poseBit)) == 0)
+            continue;
+        GameObject* gameObject = TransformGameObjectAt(handles[size_t(i)]);
         if (gameObject == nullptr)
             continue;
         for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
@@ -533,10 +558,22 @@ void PhysicsManager::SyncTransforms()
 void PhysicsManager::DiscardOwnTransformWrites()
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    const int32_t scaleSystem = GetColliderScaleSystem();
-    const int32_t poseSystem = GetColliderPoseSystem();
-    if (dispatch != nullptr && scaleSystem >= 0 && poseSystem >= 0)
-        dispatch->DiscardChanges((uint64_t(1) << scaleSystem) | (uint64_t(1) << poseSystem));
+    const uint64_t systems = SystemBit(GetColliderScaleSystem()) | SystemBit(GetColliderPoseSystem()) | SystemBit(GetBodySystem());
+    if (dispatch != nullptr && systems != 0)
+        dispatch->DiscardChanges(systems);
+}
+
+void PhysicsManager::SetBodyTransformInterest(const Rigidbody& body, bool on)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const GameObject* gameObject = body.GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (dispatch == nullptr || transform == nullptr || transform->GetTransformAccess().hierarchy == nullptr)
+        return;
+    const TransformHandle handle = transform->GetTransformAccess();
+    for (const int32_t system : {GetBodySystem(), GetBodyAnimatedSystem()})
+        if (system >= 0)
+            dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, on);
 }
 
 void PhysicsManager::PreUpdate()

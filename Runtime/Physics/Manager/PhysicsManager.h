@@ -103,8 +103,11 @@ public:
         if (m_AutoSyncTransforms)
             SyncTransforms();
     }
-    /// Drops the changes the physics module's own Transform writes raised.
+    /// Drops the changes the physics module's own Transform writes raised (pose, scale and body
+    /// systems; an animation's moves in the physics step stay pending).
     void DiscardOwnTransformWrites();
+    /// Sets or clears the body's Transform's interest in the two body systems.
+    static void SetBodyTransformInterest(const Rigidbody& body, bool on);
     /// Before the frame's fixed steps: interpolated bodies are put back where the kit has them.
     void PreUpdate();
     /// After the fixed steps: interpolated and extrapolated bodies are drawn between steps.

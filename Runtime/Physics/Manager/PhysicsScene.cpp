@@ -21,6 +21,8 @@ namespace
 {
 int32_t s_ColliderScaleSystem = -1;
 int32_t s_ColliderPoseSystem = -1;
+int32_t s_BodySystem = -1;
+int32_t s_BodyAnimatedSystem = -1;
 int32_t s_ColliderHierarchySystem = -1;
 
 void ColliderParentsChanged(const TransformHandle* handles, int32_t count)
@@ -54,6 +56,16 @@ int32_t GetColliderScaleSystem()
 int32_t GetColliderPoseSystem()
 {
     return s_ColliderPoseSystem;
+}
+
+int32_t GetBodySystem()
+{
+    return s_BodySystem;
+}
+
+int32_t GetBodyAnimatedSystem()
+{
+    return s_BodyAnimatedSystem;
 }
 
 void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
@@ -103,6 +115,8 @@ void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
     {
         s_ColliderScaleSystem = dispatch->RegisterSystem(kScaleChanged);
         s_ColliderPoseSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged);
+        s_BodySystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
+        s_BodyAnimatedSystem = dispatch->RegisterSystem(kAnimatedWithPhysics);
     }
     if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
         s_ColliderHierarchySystem = hierarchy->RegisterSystem(kHierarchyParentChanged, &ColliderParentsChanged);
@@ -117,6 +131,8 @@ void ReleasePhysicsScene()
     {
         dispatch->UnregisterSystem(s_ColliderScaleSystem);
         dispatch->UnregisterSystem(s_ColliderPoseSystem);
+        dispatch->UnregisterSystem(s_BodySystem);
+        dispatch->UnregisterSystem(s_BodyAnimatedSystem);
     }
     if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
         hierarchy->UnregisterSystem(s_ColliderHierarchySystem);

@@ -20,6 +20,10 @@ void RecreatePhysicsSceneIfEmpty();
 /// whose world pose changed.
 int32_t GetColliderScaleSystem();
 int32_t GetColliderPoseSystem();
+/// The body systems (-1 without a scene): rigid bodies whose Transform's pose or scale changed, and
+/// those whose Transform animation moved in the physics step (that kind of change alone).
+int32_t GetBodySystem();
+int32_t GetBodyAnimatedSystem();
 /// The hierarchy system: colliders whose parent chain changed look for their body again.
 int32_t GetColliderHierarchySystem();
 

@@ -12,6 +12,9 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
@@ -228,5 +231,53 @@ TEST_F(RigidbodyTest, FrozenAxesStayWhereTheyAre)
         m_Manager->Simulate(0.02f);
     EXPECT_NEAR(ball.GetTransform()->GetPosition().y, 5.0f, 1e-5f);
     EXPECT_NEAR(ball.GetTransform()->GetPosition().x, 0.2f, 1e-4f);
+}
+} // namespace
+
+namespace
+{
+// How a move of an interpolating body's Transform between steps changes its drawing: a jump is
+// drawn where it was put (the drawing skips once), a move an animation made in the physics step is
+// drawn on the way there, and a kinematic body's move leaves a pending skip in place.
+TEST_F(RigidbodyTest, AJumpSkipsTheNextDrawingButAnAnimatedMoveDoesNotAndAKinematicMoveKeepsAPendingSkip)
+{
+    enum Move
+    {
+        kJump,
+        kAnimated,
+        kKinematicAfterJump
+    };
+    for (const Move move : {kJump, kAnimated, kKinematicAfterJump})
+    {
+        SCOPED_TRACE(static_cast<int>(move));
+        GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 10.0f, 0.0f));
+        Rigidbody* body = Get<Rigidbody>(ball);
+        body->SetInterpolation(1);
+        m_Manager->Simulate(0.02f);
+        m_Manager->Simulate(0.02f);
+        const float previous = body->GetActor()->GetGlobalPose().p.y - body->GetVelocity().y * 0.02f;
+        Transform* transform = ball.GetTransform();
+        transform->SetPosition(Vector3f(0.0f, 20.0f, 0.0f));
+        float expected = 20.0f;
+        if (move == kAnimated)
+        {
+            const TransformHandle handle = transform->GetTransformAccess();
+            TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+            FlagSubtreeChanged(*handle.hierarchy, static_cast<int32_t>(handle.index), dispatch->GetSystemsForKinds(kAnimatedWithPhysics));
+            dispatch->QueueHierarchy(handle.hierarchy);
+            expected = (previous + 20.0f) * 0.5f;
+        }
+        else if (move == kKinematicAfterJump)
+        {
+            m_Manager->SyncTransforms();
+            body->SetIsKinematic(true);
+            transform->SetPosition(Vector3f(0.0f, 21.0f, 0.0f));
+            expected = 21.0f;
+        }
+        m_Manager->PostUpdateAt(m_Manager->GetLastSimulationTime() + 0.01);
+        EXPECT_NEAR(transform->GetPosition().y, expected, 1e-4f);
+        DestroyGameObject(ball);
+        m_GameObjects.pop_back();
+    }
 }
 } // namespace
