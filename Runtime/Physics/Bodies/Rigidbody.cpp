@@ -263,6 +263,10 @@ void Rigidbody::ApplyLoadedState(int32_t mode)
 void Rigidbody::Deactivate(int32_t deactivationMode)
 {
     Super::Deactivate(deactivationMode);
+    // Its colliders' trigger pairs end without an exit: the kit's report of their removed shapes
+    // then finds nothing to send.
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->RemoveTriggerPairsOfBody(*this);
     if (deactivationMode != 2)
         EnsureActor(false);
     else

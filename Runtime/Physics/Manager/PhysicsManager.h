@@ -135,6 +135,9 @@ public:
     void EraseFlaggedTriggerPairs();
     /// Flags every pair of the collider (in both maps) for erasure: it sends no exit.
     void RemoveTriggerPairsOfCollider(const Collider& collider);
+    /// The same for every pair one of whose colliders sits on the body (a body that goes away
+    /// ends its colliders' pairs quietly).
+    void RemoveTriggerPairsOfBody(const Rigidbody& body);
     /// Copies the collider's pairs (or those of colliders on the body) into the map whose pairs
     /// hear "OnTriggerStay", when a component that answers it appears.
     void PromoteTriggerPairsOfCollider(const Collider& collider);

@@ -232,6 +232,21 @@ void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider& collider)
     }
 }
 
+void PhysicsManager::RemoveTriggerPairsOfBody(const Rigidbody& body)
+{
+    for (auto [map, pending] : {std::pair{&m_Reports.pairs, &m_Reports.pendingErase}, std::pair{&m_Reports.stayPairs, &m_Reports.stayPendingErase}})
+    {
+        for (auto& [key, entry] : *map)
+        {
+            if (!entry.pendingErase && (entry.trigger->GetRigidbody() == &body || entry.other->GetRigidbody() == &body))
+            {
+                entry.pendingErase = true;
+                pending->push_back(key);
+            }
+        }
+    }
+}
+
 void PhysicsManager::PromoteTriggerPairsOfCollider(const Collider& collider)
 {
     for (const auto& [key, entry] : m_Reports.pairs)

@@ -151,6 +151,31 @@ TEST_F(PhysicsReportsTest, AColliderDisabledWhileInsideATriggerSendsNoExit)
 
 namespace
 {
+TEST_F(PhysicsReportsTest, ABodyRemovedWhileItsColliderIsInsideATriggerSendsNoExit)
+{
+    GameObject& slab = MakeGameObject("slab", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, 0.0f, 0.0f),
+        Vector3f(4.0f, 4.0f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& ball = MakeGameObject("ball", {"PhysicsMessageRecorder", "SphereCollider", "Rigidbody"}, Vector3f(0.0f, 1.0f, 0.0f));
+    // A second body far away keeps the steps running once the ball has none.
+    GameObject& keeper = MakeGameObject("keeper", {"SphereCollider", "Rigidbody"}, Vector3f(100.0f, 0.0f, 0.0f));
+    Get<Rigidbody>(keeper)->SetUseGravity(false);
+    m_Manager->Simulate(0.02f);
+    ASSERT_EQ(PhysicsMessageRecorder::Heard().size(), 2u);
+    // The collider stays, on a static actor of its own; its pair with the trigger ends quietly.
+    // (The static shape that replaces the body's is a new pair of the static trigger.)
+    DestroyObject(Get<Rigidbody>(ball));
+    ASSERT_NE(Get<SphereCollider>(ball)->GetShape(), nullptr);
+    EXPECT_EQ(Get<SphereCollider>(ball)->GetRigidbody(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Simulate(0.02f);
+    for (const std::string& heard : PhysicsMessageRecorder::Heard())
+        EXPECT_EQ(heard.find("OnTriggerExit"), std::string::npos) << heard;
+}
+} // namespace
+
+namespace
+{
 TEST_F(PhysicsReportsTest, SteppingFromACollisionCallbackIsRefusedWithAWarning)
 {
     MakeGameObject("ground", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
