@@ -279,7 +279,9 @@ void Rigidbody::Deactivate(int32_t deactivationMode)
 
 void Rigidbody::ReleaseBeforeDestroy()
 {
-    PhysicsManager::SetBodyTransformInterest(*this, false);
+    // A GameObject being destroyed takes its Transform, and the interest with it, first.
+    if (const GameObject* owner = GetGameObjectPtr(); owner != nullptr && !owner->IsBeingDestroyed())
+        PhysicsManager::SetBodyTransformInterest(*this, false);
     if (PhysicsManager* manager = GetPhysicsManagerIfExists())
         manager->RemoveBody(*this);
     if (m_Actor != nullptr)
