@@ -8,7 +8,7 @@
 
 struct NavMeshTileData
 {
-    dynamic_array<uint8_t> m_MeshData;
+    dynamic_array<uint8_t> m_MeshData{kMemDynamicArray};
     Hash128 m_Hash;
 };
 
