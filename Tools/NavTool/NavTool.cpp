@@ -1,29 +1,39 @@
 // QueltNavTool: the navigation tile blobs of a build or a bundle, from the command line.
-//   check <blob>...                      one line per tile; exit 1 when a tile is refused
+//   check <blob|data file>...            one line per tile; exit 1 when a tile is refused
 //   dump <blob>                          header, counts, polygons with their edges and links
 //   query <blob>... nearest x y z [ex ey ez]   the nearest polygon (half extents 2 4 2 by default)
-// Blobs of either byte order are read; the other order is converted first.
+// Blobs of either byte order are read; the other order is converted first. A data file is a
+// serialized file holding navigation data objects: each of their tiles is checked.
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 
 namespace
 {
 int Usage()
 {
     std::fprintf(stderr,
-        "usage: QueltNavTool check <blob>...\n"
+        "usage: QueltNavTool check <blob|data file>...\n"
         "       QueltNavTool dump <blob>\n"
         "       QueltNavTool query <blob>... nearest x y z [ex ey ez]\n");
     return 2;
@@ -77,22 +87,118 @@ void FreeBlob(LoadedBlob& blob)
     blob.bytes = nullptr;
 }
 
-std::string Describe(NavStatus status, const LoadedBlob& blob)
+std::string Describe(NavStatus status, const uint8_t* bytes, size_t size)
 {
     if ((status & kNavBadMagic) != 0)
         return "not a navigation tile (wrong magic)";
     TileHeader header;
-    std::memcpy(&header, blob.bytes, sizeof(header));
+    std::memcpy(&header, bytes, sizeof(header));
     if ((status & kNavBadVersion) != 0)
         return "tile format version " + std::to_string(header.version) + ", this player reads " +
                std::to_string(kNavTileVersion);
     if ((status & kNavBadArgument) != 0)
-        return blob.size < sizeof(TileHeader) ? "shorter than a tile header (" + std::to_string(blob.size) + " bytes)"
-                                              : "an index of the tile lies outside its array";
+        return size < sizeof(TileHeader) ? "shorter than a tile header (" + std::to_string(size) + " bytes)"
+                                         : "an index of the tile lies outside its array";
     uint64_t expected = 0;
     if (!TileBlobSizeFromHeader(header, expected))
         return "the header holds a negative count";
-    return "size " + std::to_string(blob.size) + " bytes, the header's counts need " + std::to_string(expected);
+    return "size " + std::to_string(size) + " bytes, the header's counts need " + std::to_string(expected);
+}
+
+std::string Describe(NavStatus status, const LoadedBlob& blob)
+{
+    return Describe(status, blob.bytes, blob.size);
+}
+
+// One line for one tile; false when the store would refuse it.
+bool CheckTile(const std::string& label, const uint8_t* bytes, size_t size, bool swapped)
+{
+    TileArrays arrays;
+    const NavStatus status = ValidateTileBlob(bytes, size, &arrays);
+    if (NavFailed(status))
+    {
+        std::printf("%s: refused (0x%08x): %s\n", label.c_str(), status, Describe(status, bytes, size).c_str());
+        return false;
+    }
+    TileHeader header;
+    std::memcpy(&header, bytes, sizeof(header));
+    std::printf("%s: tile (%d, %d) agent type %d: ok, %d polygons, %d vertices, %d tree nodes%s\n", label.c_str(),
+        header.tileX, header.tileY, header.agentTypeID, header.polygonCount, header.vertexCount, header.treeNodeCount,
+        swapped ? " (other byte order)" : "");
+    return true;
+}
+
+// Not a tile: perhaps a serialized file holding navigation data. Answers -1 when it does not open
+// as one, else the check's exit code (1 when a tile is refused or the file holds no such data).
+int CheckDataFile(const char* path)
+{
+    // What reading a serialized file needs, made once for the whole run.
+    static bool s_ReadingPrepared = false;
+    if (!s_ReadingPrepared)
+    {
+        s_ReadingPrepared = true;
+        if (!FileSystemExists())
+            CreateFileSystem();
+        if (GetAsyncReadManager() == nullptr)
+            CreateAsyncReadManager();
+        RegisterAllClasses();
+        GetTypeRegistry()->InitializeTypeIndices();
+    }
+    char absolute[PATH_MAX];
+    if (realpath(path, absolute) == nullptr)
+        return -1;
+    void* memory = AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization);
+    auto* file = new (memory) SerializedFile(kMemSerialization);
+    int result = -1;
+    if (file->Open(core::string(absolute), ResourceImageGroup(), 7168, false, 0, 0, -1) == kSerializedFileOpened)
+    {
+        int found = 0;
+        result = 0;
+        for (const ObjectTableEntry& entry : file->GetObjects())
+        {
+            if (file->GetTypeOfKnownObject(entry.pathID) != NavMeshData::GetClassTypeRecord())
+                continue;
+            ++found;
+            auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+            if (data == nullptr)
+            {
+                std::printf("%s: out of memory\n", path);
+                result = 1;
+                break;
+            }
+            file->ReadObject(entry.pathID, 0, false, nullptr, nullptr, *data);
+            const std::string prefix = std::string(path) + ": NavMeshData " + std::to_string(entry.pathID) + " \"" +
+                                       data->GetName() + "\"";
+            std::printf("%s: %zu tiles, agent type %d\n", prefix.c_str(), data->GetTiles().size(),
+                data->GetAgentTypeID());
+            for (size_t i = 0; i < data->GetTiles().size(); ++i)
+            {
+                const dynamic_array<uint8_t>& blob = data->GetTiles()[i].m_MeshData;
+                const std::string label = prefix + " tile #" + std::to_string(i);
+                if (blob.empty())
+                    std::printf("%s: empty (skipped when loaded)\n", label.c_str());
+                else if (!CheckTile(label, blob.data(), blob.size(), false))
+                    result = 1;
+            }
+            DestroyObjectInstance(data);
+        }
+        if (found == 0)
+        {
+            std::printf("%s: a serialized file without navigation data\n", path);
+            result = 1;
+        }
+    }
+    file->Release();
+    return result;
+}
+
+bool LooksLikeTile(const LoadedBlob& blob)
+{
+    if (blob.size < 4)
+        return true;
+    int32_t magic;
+    std::memcpy(&magic, blob.bytes, 4);
+    return magic == kNavTileMagic || int32_t(__builtin_bswap32(uint32_t(magic))) == kNavTileMagic;
 }
 
 int Check(int count, char** paths)
@@ -107,21 +213,18 @@ int Check(int count, char** paths)
             result = 1;
             continue;
         }
-        TileArrays arrays;
-        const NavStatus status = ValidateTileBlob(blob.bytes, blob.size, &arrays);
-        if (NavFailed(status))
+        if (!LooksLikeTile(blob))
         {
-            std::printf("%s: refused (0x%08x): %s\n", paths[i], status, Describe(status, blob).c_str());
+            const int dataResult = CheckDataFile(paths[i]);
+            if (dataResult >= 0)
+            {
+                result = dataResult != 0 ? 1 : result;
+                FreeBlob(blob);
+                continue;
+            }
+        }
+        if (!CheckTile(paths[i], blob.bytes, blob.size, blob.swapped))
             result = 1;
-        }
-        else
-        {
-            TileHeader header;
-            std::memcpy(&header, blob.bytes, sizeof(header));
-            std::printf("%s: tile (%d, %d) agent type %d: ok, %d polygons, %d vertices, %d tree nodes%s\n", paths[i],
-                header.tileX, header.tileY, header.agentTypeID, header.polygonCount, header.vertexCount,
-                header.treeNodeCount, blob.swapped ? " (other byte order)" : "");
-        }
         FreeBlob(blob);
     }
     return result;
