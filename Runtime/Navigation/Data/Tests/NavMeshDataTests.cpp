@@ -24,6 +24,7 @@
 namespace
 {
 constexpr int64_t kNavDataLocalID = 2;
+constexpr int64_t kTerrainStandInLocalID = 3;
 
 std::vector<uint8_t> NavDataTileBytes(const dynamic_array<uint8_t>& blob)
 {
@@ -119,14 +120,17 @@ protected:
     }
     NavMeshData* Load(const SerializedFileFixture& fixture)
     {
-        const std::string path = WriteScratchFile("navdata" + std::to_string(m_Files++), WriteSerializedFile(fixture));
-        const int32_t id =
-            GetStoredObjectManager()->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), kNavDataLocalID);
-        return dynamic_cast<NavMeshData*>(ResolveInstanceID(id));
+        m_LastPath = WriteScratchFile("navdata" + std::to_string(m_Files++), WriteSerializedFile(fixture));
+        return dynamic_cast<NavMeshData*>(ResolveInstanceID(InstanceIDInLastFile(kNavDataLocalID)));
+    }
+    int32_t InstanceIDInLastFile(int64_t localID) const
+    {
+        return GetStoredObjectManager()->GetInstanceIDForPathAndLocalID(core::string(m_LastPath.c_str()), localID);
     }
 
     size_t m_AIAtStart = 0;
     int m_Files = 0;
+    std::string m_LastPath;
 };
 
 // Every stored value of the asset, with the first tile's blob given in the order the file keeps.
@@ -199,7 +203,6 @@ void ExpectFilledNavMeshData(const NavMeshData& data, const std::vector<uint8_t>
 
     ASSERT_EQ(data.GetHeightmaps().size(), 1u);
     EXPECT_EQ(data.GetHeightmaps()[0].position.z, 3.0f);
-    EXPECT_EQ(data.GetHeightmaps()[0].terrainData.m_InstanceID, 0);
 
     ASSERT_EQ(data.GetHeightMeshes().size(), 1u);
     const HeightMeshData& mesh = data.GetHeightMeshes()[0];
@@ -292,13 +295,21 @@ TEST_F(NavMeshDataTest, AFileWrittenInEitherByteOrderReadsBackEqual)
         SerializedFileFixture fixture;
         fixture.typeTrees = row.typeTrees;
         fixture.bigEndian = row.bigEndian;
+        // The heightmap's terrain data: any object of the same file stands in for it.
+        NavMeshData* terrainStandIn = Make();
+        source->GetHeightmaps()[0].terrainData.m_InstanceID = terrainStandIn->GetInstanceID();
+        fixture.MapReference(terrainStandIn->GetInstanceID(), 0, kTerrainStandInLocalID);
         fixture.AddObject(*source, kNavDataLocalID);
+        fixture.AddObject(*terrainStandIn, kTerrainStandInLocalID);
         DestroyObjectInstance(source);
+        DestroyObjectInstance(terrainStandIn);
 
         LogCapture capture;
         NavMeshData* loaded = Load(fixture);
         ASSERT_NE(loaded, nullptr);
         ExpectFilledNavMeshData(*loaded, nativeTile);
+        EXPECT_EQ(loaded->GetHeightmaps()[0].terrainData.m_InstanceID, InstanceIDInLastFile(kTerrainStandInLocalID));
+        EXPECT_NE(loaded->GetHeightmaps()[0].terrainData.m_InstanceID, 0);
         EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages().front());
     }
 }
