@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Navigation/Data/NavMeshTileDataTransfer.h"
@@ -16,7 +15,6 @@
 
 namespace
 {
-constexpr PersistentTypeID kNavMeshDataClassID = 238;
 // Vectors and rotations carry this flag on their own node wherever they are stored.
 constexpr uint32_t kNavVectorNodeFlag = 0x200000;
 
@@ -180,23 +178,3 @@ NavMeshDataDestroyHook GetNavMeshDataDestroyHook()
 {
     return s_NavMeshDataDestroyHook.Get();
 }
-
-void RegisterNavigationModule()
-{
-    // Module registration may run again after the classes were numbered; registering anew would
-    // drop the record's numbering.
-    const TypeRecord* record = NavMeshData::GetClassTypeRecord();
-    if (record != nullptr && record->factory == &NavMeshData::CreateInstance)
-        return;
-    RegisterCatalogueClass(kNavMeshDataClassID, &NavMeshData::CreateInstance, int32_t(sizeof(NavMeshData)),
-        ClassCallbacks{nullptr, nullptr, nullptr});
-}
-
-namespace
-{
-struct NavigationModuleInstallation
-{
-    NavigationModuleInstallation() { SetModuleRegistrationHook(kModuleSlotNavigation, &RegisterNavigationModule); }
-};
-NavigationModuleInstallation s_NavigationModuleInstallation;
-} // namespace

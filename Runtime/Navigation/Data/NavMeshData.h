@@ -14,6 +14,10 @@
 #include "Runtime/Navigation/Data/NavMeshDataRecords.h"
 #include "Runtime/Navigation/Data/NavMeshTileData.h"
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+
+/// The catalogue's record of the class.
+inline constexpr PersistentTypeID kNavMeshDataClassID = 238;
 
 class NavMeshData final : public NamedObject
 {
@@ -75,7 +79,3 @@ private:
 using NavMeshDataDestroyHook = void (*)(NavMeshData& data);
 void SetNavMeshDataDestroyHook(NavMeshDataDestroyHook hook);
 NavMeshDataDestroyHook GetNavMeshDataDestroyHook();
-
-/// Registers class 238 once (a second call keeps the numbering); the navigation module's
-/// registration, kModuleSlotNavigation.
-void RegisterNavigationModule();

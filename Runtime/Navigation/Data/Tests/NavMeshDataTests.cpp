@@ -10,6 +10,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavigationModule.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
