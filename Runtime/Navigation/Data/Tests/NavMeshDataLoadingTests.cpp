@@ -124,9 +124,10 @@ TEST_F(NavMeshDataLoadingTest, EveryTileTheStoreAcceptsIsAttachedAndEachRefusalI
         {"an empty blob is skipped silently", {LoadedTileKind::Empty, LoadedTileKind::Grid00}, true, 1, {}},
         {"no tiles at all", {}, true, 0, {}},
         {"a version-15 tile alone", {LoadedTileKind::Version15}, false, 0, {kWrongFormat}},
-        {"refusals do not stop the next tile", {LoadedTileKind::OneByteShort, LoadedTileKind::Grid10, LoadedTileKind::VertexIndexPastTheEnd},
-            true, 1,
-            {"Loading NavMesh tile #0 failed. Error code: 80000000", "Loading NavMesh tile #2 failed. Error code: 80000008"}},
+        {"refusals do not stop the next tile",
+            {LoadedTileKind::OneByteShort, LoadedTileKind::Grid10, LoadedTileKind::VertexIndexPastTheEnd}, true, 1,
+            {"Loading NavMesh tile #0 failed. Error code: 80000000",
+                "Loading NavMesh tile #2 failed. Error code: 80000008"}},
     };
     for (const Row& row : rows)
     {
