@@ -19,6 +19,8 @@
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -313,6 +315,59 @@ TEST_F(NavMeshDataTest, AFileWrittenInEitherByteOrderReadsBackEqual)
         EXPECT_NE(loaded->GetHeightmaps()[0].terrainData.m_InstanceID, 0);
         EXPECT_TRUE(capture.Empty()) << (capture.Empty() ? "" : capture.Messages().front());
     }
+}
+
+TEST_F(NavMeshDataTest, TheStoredLayoutNamesEveryFieldInOrderWithItsTypeAndVectorFlag)
+{
+    NavMeshData* data = Make();
+    StoredObject stored;
+    TypeTreeBuildTransfer build;
+    build.Init(&stored.tree, 0, data, int32_t(sizeof(NavMeshData)));
+    build.TransferRoot(*data, "NavMeshData");
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = stored.tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        fields.push_back(child.Name());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name", "m_NavMeshTiles", "m_NavMeshBuildSettings", "m_Heightmaps",
+                          "m_HeightMeshes", "m_OffMeshLinks", "m_SourceBounds", "m_Rotation", "m_Position",
+                          "m_AgentTypeID"}));
+    EXPECT_EQ(stored.tree.Root().GetNode().m_Version, 2);
+
+    struct Row
+    {
+        const char* path;
+        const char* type;
+        bool vectorFlag;
+    };
+    const Row rows[] = {
+        {"m_NavMeshTiles.Array.data.m_MeshData", "vector", false},
+        {"m_NavMeshTiles.Array.data.m_Hash", "Hash128", false},
+        {"m_Heightmaps.Array.data.position", "Vector3f", true},
+        {"m_Heightmaps.Array.data.terrainData", "PPtr<Object>", false},
+        {"m_HeightMeshes.Array.data.m_Bounds.m_Center", "Vector3f", true},
+        {"m_HeightMeshes.Array.data.m_Nodes.Array.data.max", "Vector3f", true},
+        {"m_HeightMeshes.Array.data.m_Nodes.Array.data.i", "int", false},
+        {"m_OffMeshLinks.Array.data.m_End", "Vector3f", true},
+        {"m_OffMeshLinks.Array.data.m_LinkType", "UInt16", false},
+        {"m_OffMeshLinks.Array.data.m_LinkDirection", "UInt8", false},
+        {"m_SourceBounds", "AABB", false},
+        {"m_SourceBounds.m_Extent", "Vector3f", true},
+        {"m_SourceBounds.m_Extent.x", "float", false},
+        {"m_Rotation", "Quaternionf", true},
+        {"m_Rotation.w", "float", false},
+        {"m_Position", "Vector3f", true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        const TypeTreeIterator node = FindTypeTreeNodeByPath(stored.tree.Root(), row.path);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ(node.Type(), row.type);
+        EXPECT_EQ((node.GetNode().m_MetaFlag & 0x200000u) != 0, row.vectorFlag);
+    }
+    // The bounds come before the nodes in a height mesh.
+    const TypeTreeIterator bounds = FindTypeTreeNodeByPath(stored.tree.Root(), "m_HeightMeshes.Array.data.m_Bounds");
+    ASSERT_FALSE(bounds.IsNull());
+    EXPECT_STREQ(bounds.Next().Name(), "m_Nodes");
 }
 
 TEST_F(NavMeshDataTest, VersionOneDataTakesItsAgentSizeAndCellSizeFromTheOldRecord)
