@@ -28,9 +28,12 @@ public class PrimitivesDrawing : DrawingCheck
         public int vertices, indices;
         public Vector3 extents;
         public bool fillsView;
+        /// The player builds this shape's collider class (the sphere and box colliders today).
+        public bool collider;
 
-        public Expected(PrimitiveType type, string name, int vertices, int indices, Vector3 extents, bool fillsView)
+        public Expected(PrimitiveType type, string name, int vertices, int indices, Vector3 extents, bool fillsView, bool collider)
         {
+            this.collider = collider;
             this.type = type;
             this.name = name;
             this.vertices = vertices;
@@ -41,12 +44,12 @@ public class PrimitivesDrawing : DrawingCheck
     }
 
     static readonly Expected[] kShapes = {
-        new Expected(PrimitiveType.Sphere, "Sphere", -1, -1, new Vector3(0.5f, 0.5f, 0.5f), false),
-        new Expected(PrimitiveType.Capsule, "Capsule", -1, -1, new Vector3(0.5f, 1f, 0.5f), false),
-        new Expected(PrimitiveType.Cylinder, "Cylinder", -1, -1, new Vector3(0.5f, 1f, 0.5f), false),
-        new Expected(PrimitiveType.Cube, "Cube", 24, 36, new Vector3(0.5f, 0.5f, 0.5f), false),
-        new Expected(PrimitiveType.Plane, "Plane", 121, 600, new Vector3(5f, 0f, 5f), true),
-        new Expected(PrimitiveType.Quad, "Quad", 4, 6, new Vector3(0.5f, 0.5f, 0f), false),
+        new Expected(PrimitiveType.Sphere, "Sphere", -1, -1, new Vector3(0.5f, 0.5f, 0.5f), false, true),
+        new Expected(PrimitiveType.Capsule, "Capsule", -1, -1, new Vector3(0.5f, 1f, 0.5f), false, false),
+        new Expected(PrimitiveType.Cylinder, "Cylinder", -1, -1, new Vector3(0.5f, 1f, 0.5f), false, false),
+        new Expected(PrimitiveType.Cube, "Cube", 24, 36, new Vector3(0.5f, 0.5f, 0.5f), false, true),
+        new Expected(PrimitiveType.Plane, "Plane", 121, 600, new Vector3(5f, 0f, 5f), true, false),
+        new Expected(PrimitiveType.Quad, "Quad", 4, 6, new Vector3(0.5f, 0.5f, 0f), false, false),
     };
 
     public override IEnumerator Run(DrawingCheckRunner host)
@@ -111,8 +114,9 @@ public class PrimitivesDrawing : DrawingCheck
     {
         Check.True(made != null, shape.name + ": made");
         Check.Equal(shape.name, made.name, "the primitive's name");
-        // No physics module: a transform, a filter, a renderer and no collider.
-        Check.Equal(3, made.GetComponents<Component>().Length, shape.name + ": its components");
+        // A transform, a filter, a renderer, and a collider where the player builds its class: a
+        // shape whose collider class is not built yet goes without one.
+        Check.Equal(shape.collider ? 4 : 3, made.GetComponents<Component>().Length, shape.name + ": its components");
         Mesh mesh = made.GetComponent<MeshFilter>().sharedMesh;
         Check.True(mesh != null, shape.name + ": the filter holds the built-in mesh");
         Material material = made.GetComponent<Renderer>().sharedMaterial;
