@@ -93,7 +93,9 @@ public:
             return true;
         if (n > kMaxElements)
             return false;
-        if (!owns_data())
+        // An array with no block yet takes the allocation's own path (the thread caches first)
+        // rather than a reallocation of nothing.
+        if (!owns_data() || m_Data == nullptr)
         {
             T* block = static_cast<T*>(AllocateMemory(n * sizeof(T), alignof(T), m_Label, options));
             if (block == nullptr)
