@@ -71,15 +71,29 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
     const Float3Columns positionMatrix = LoadFloat3Columns(setup.position, true);
     const Float3Columns normalMatrix = LoadFloat3Columns(setup.normal, false);
     const Float3Columns tangentMatrix = LoadFloat3Columns(setup.tangent, false);
+    // The loop is bound by its stores. A position or normal with at least a word of the vertex
+    // after it goes out in one 16-byte store: the lane past its three floats lands on bytes the
+    // fields after it write over, in the same vertex.
+    // (The written bytes, not the stride: a wider stride leaves the bytes past them alone.)
+    const uint32_t written = GetBatchVertexSize(transform);
+    const bool widePosition = written >= kBatchTransformPositionBytes + 4;
+    const bool wideNormal = written >= kBatchTransformPositionBytes + kBatchTransformNormalBytes + 4;
     for (uint32_t v = 0; v < vertexCount; ++v)
     {
         uint8_t* write = out;
-        StoreFloat3(write,
-            _mm_add_ps(TransformFloat3(positionMatrix, LoadFloat3(source)), positionMatrix.c3));
+        const __m128 position = _mm_add_ps(TransformFloat3(positionMatrix, LoadFloat3(source)), positionMatrix.c3);
+        if (widePosition)
+            _mm_storeu_ps(reinterpret_cast<float*>(write), position);
+        else
+            StoreFloat3(write, position);
         write += kBatchTransformPositionBytes;
         if constexpr (Normal == kBatchTransformFromSource)
         {
-            StoreFloat3(write, TransformFloat3(normalMatrix, LoadFloat3(source + normalOffset)));
+            const __m128 normal = TransformFloat3(normalMatrix, LoadFloat3(source + normalOffset));
+            if (wideNormal)
+                _mm_storeu_ps(reinterpret_cast<float*>(write), normal);
+            else
+                StoreFloat3(write, normal);
             write += kBatchTransformNormalBytes;
         }
         else if constexpr (Normal == kBatchTransformDefault)
@@ -110,8 +124,12 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
         }
         if constexpr (Tangent == kBatchTransformFromSource)
         {
-            StoreFloat3(write, TransformFloat3(tangentMatrix, LoadFloat3(source + tangentOffset)));
-            std::memcpy(write + 12, source + tangentOffset + 12, 4);
+            // x, y and z transformed and w as stored, in one store; the transform reads only the
+            // first three lanes.
+            const __m128 stored = _mm_loadu_ps(reinterpret_cast<const float*>(source + tangentOffset));
+            const __m128 tangent = TransformFloat3(tangentMatrix, stored);
+            const __m128 zw = _mm_unpackhi_ps(tangent, stored);  // t.z, s.z, t.w, s.w
+            _mm_storeu_ps(reinterpret_cast<float*>(write), _mm_shuffle_ps(tangent, zw, _MM_SHUFFLE(3, 0, 1, 0)));
         }
         else if constexpr (Tangent == kBatchTransformDefault)
             std::memcpy(write, setup.defaultTangent, kBatchTransformTangentBytes);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/Geometry/VertexChannelLayout.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Meshes/BatchVertexTransform.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
@@ -194,6 +195,58 @@ TEST(BatchVertexTransform, ARefusedStrideOrNoVerticesWriteNothing)
     wide.transform.m_OutputStride = 20;
     EXPECT_EQ(wide.Run(), 2u);
     EXPECT_EQ(wide.Words(5, 3), (std::vector<float>{4, 5, 6})) << "the second vertex at the given stride";
+}
+
+TEST(BatchVertexTransform, AWiderStrideLeavesTheWordsPastEachVertexAndKeepsItsWords)
+{
+    // The transform writes some fields with stores wider than the field; whatever a vertex holds
+    // past its own bytes is the caller's and must survive, and the words written are those of the
+    // tight layout. A tangent's w (here a NaN with a payload) goes out bit for bit.
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool normals;
+        bool tangents;
+        uint32_t copied;
+    };
+    const Case cases[] = {
+        {"the position", 0, false, false, 0},
+        {"position and normal", 0, true, false, 0},
+        {"position and a colour word", kBatchSynthesizeColor, false, false, 0},
+        {"position, normal and a copied word", 0, true, false, 4},
+        {"position and tangent", 0, false, true, 0},
+        {"every part", 15, true, true, 12},
+    };
+    const uint32_t kNaNWithPayload = 0x7FA01234u;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BatchTransformTestRun tight(c.flags, c.normals, c.tangents, c.copied);
+        BatchTransformTestRun wide(c.flags, c.normals, c.tangents, c.copied);
+        for (BatchTransformTestRun* run : {&tight, &wide})
+        {
+            std::memcpy(&run->source[1].tangent[3], &kNaNWithPayload, 4);
+            run->matrix.SetTRS(Vector3f(1, 2, 3), Quaternionf(0.2f, 0.4f, 0.1f, 0.88f), Vector3f(2, 1, 3));
+        }
+        const uint32_t words = GetBatchVertexSize(tight.transform) / 4;
+        wide.transform.m_OutputStride = (words + 2) * 4;
+        ASSERT_EQ(tight.Run(), 2u);
+        ASSERT_EQ(wide.Run(), 2u);
+        for (uint32_t vertex = 0; vertex < 2; ++vertex)
+        {
+            SCOPED_TRACE(vertex);
+            for (uint32_t word = 0; word < words; ++word)
+                EXPECT_EQ(wide.Word(vertex * (words + 2) + word), tight.Word(vertex * words + word)) << word;
+            EXPECT_EQ(wide.out[vertex * (words + 2) + words], -999.0f);
+            EXPECT_EQ(wide.out[vertex * (words + 2) + words + 1], -999.0f);
+        }
+        if (c.tangents)
+        {
+            EXPECT_EQ(tight.Word(2 * words - 1), kNaNWithPayload);
+        }
+        EXPECT_EQ(tight.out[2 * words], -999.0f);
+    }
 }
 
 // The output layout the device declares must put each channel where the transform writes it.
