@@ -1039,25 +1039,34 @@ void DynamicHeapAllocator::LeaveThreadCache(ThreadCache* cache)
     free(cache);
 }
 
+int64_t DynamicHeapAllocator::ThreadCachedBytes(int64_t* blocks) const
+{
+    int64_t cachedBytes = 0;
+    int64_t cachedBlocks = 0;
+    MutexAutoLock lock(m_Mutex);
+    for (const ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->m_NextInHeap)
+    {
+        for (const HeapCacheList& list : cache->m_Lists)
+        {
+            cachedBytes += int64_t(list.Bytes());
+            if (blocks != nullptr)
+                cachedBlocks += list.Count();
+        }
+    }
+    if (blocks != nullptr)
+        *blocks = cachedBlocks;
+    return cachedBytes;
+}
+
 void DynamicHeapAllocator::InUseFigures(size_t& bytes, int32_t& blocks) const
 {
     bytes = BaseAllocator::GetAllocatedMemorySize();
     blocks = BaseAllocator::GetNumberOfAllocations();
     if (!m_ThreadCachesEnabled)
         return;
-    int64_t cachedBytes = m_SharedBytes.load(std::memory_order_relaxed);
-    int64_t cachedBlocks = m_SharedBlocks.load(std::memory_order_relaxed);
-    {
-        MutexAutoLock lock(m_Mutex);
-        for (const ThreadCache* cache = m_ThreadCaches; cache != nullptr; cache = cache->m_NextInHeap)
-        {
-            for (const HeapCacheList& list : cache->m_Lists)
-            {
-                cachedBytes += int64_t(list.Bytes());
-                cachedBlocks += list.Count();
-            }
-        }
-    }
+    int64_t threadBlocks = 0;
+    const int64_t cachedBytes = m_SharedBytes.load(std::memory_order_relaxed) + ThreadCachedBytes(&threadBlocks);
+    const int64_t cachedBlocks = m_SharedBlocks.load(std::memory_order_relaxed) + threadBlocks;
     // Read while other threads allocate, the figures can be a moment apart: never below zero.
     bytes = cachedBytes < int64_t(bytes) ? bytes - size_t(cachedBytes) : 0;
     blocks = cachedBlocks < blocks ? blocks - int32_t(cachedBlocks) : 0;
@@ -1081,8 +1090,18 @@ int32_t DynamicHeapAllocator::GetNumberOfAllocations() const
 
 void DynamicHeapAllocator::RaiseCachedPeak() const
 {
-    const size_t allocated = GetAllocatedMemorySize();
+    // Every uncached allocation comes here (vertex data, at an alignment of 32, always does), so
+    // the figure is worked out only as far as the peak needs: the heap's bytes less the shared
+    // lists' bound it from above, and while that bound is not past the peak the caches need no
+    // walk; the walk sums bytes alone.
+    const size_t heapBytes = BaseAllocator::GetAllocatedMemorySize();
+    const int64_t sharedBytes = m_SharedBytes.load(std::memory_order_relaxed);
+    const size_t bound = sharedBytes <= 0 ? heapBytes : sharedBytes < int64_t(heapBytes) ? heapBytes - size_t(sharedBytes) : 0;
     size_t peak = m_CachedPeak.load(std::memory_order_relaxed);
+    if (bound <= peak)
+        return;
+    const int64_t threadBytes = ThreadCachedBytes(nullptr);
+    const size_t allocated = threadBytes < int64_t(bound) ? bound - size_t(threadBytes) : 0;
     while (peak < allocated && !m_CachedPeak.compare_exchange_weak(peak, allocated, std::memory_order_relaxed))
     {
     }

@@ -132,6 +132,8 @@ private:
     void FlushThreadCache(ThreadCache& cache);
     void RaiseCachedPeak() const;
     void InUseFigures(size_t& bytes, int32_t& blocks) const;
+    // The bytes sitting in thread caches, and their blocks when asked; takes the lock.
+    int64_t ThreadCachedBytes(int64_t* blocks) const;
 
     friend struct HeapThreadExit;
     static void LeaveThreadCache(ThreadCache* cache);

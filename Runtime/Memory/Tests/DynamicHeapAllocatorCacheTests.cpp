@@ -5,6 +5,7 @@
 // ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -206,6 +207,46 @@ TEST(DynamicHeapAllocatorCache, ThePeakCountsBlocksInUseOnly)
         heap->Deallocate(block);
     EXPECT_EQ(heap->GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(heap->GetPeakAllocatedMemorySize(), inUse);
+}
+
+TEST(DynamicHeapAllocatorCache, AnUncachedAllocationRaisesThePeakToTheBlocksInUseWithoutTheCachedOnes)
+{
+    // Read after the block is gone, the peak shows what its allocation raised it to: the cached
+    // blocks' bytes, which the heap still holds, never count.
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        size_t alignment;
+    };
+    const Case cases[] = {
+        {"a block below the first peak leaves it", 1024, 32},
+        {"a block past the first peak at an alignment the caches do not serve", 16 * 1024, 32},
+        {"a block past the first peak too large for the caches", 16 * 1024, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto heap = MakeCachedHeap(true, "TEST_CACHE_HEAP");
+        std::vector<void*> blocks;
+        size_t firstPeak = 0;
+        for (int i = 0; i < 20; ++i)
+        {
+            blocks.push_back(heap->Allocate(512, 16));
+            firstPeak += heap->GetPtrSize(blocks.back());
+        }
+        // Blocks served from the cache raise the peak no further than its last refill; a read
+        // brings it up to date.
+        ASSERT_EQ(heap->GetPeakAllocatedMemorySize(), firstPeak);
+        for (void* block : blocks)
+            heap->Deallocate(block);
+        ASSERT_EQ(heap->GetAllocatedMemorySize(), 0u);
+        void* uncached = heap->Allocate(c.size, c.alignment);
+        ASSERT_NE(uncached, nullptr);
+        const size_t uncachedSize = heap->GetPtrSize(uncached);
+        heap->Deallocate(uncached);
+        EXPECT_EQ(heap->GetPeakAllocatedMemorySize(), std::max(firstPeak, uncachedSize));
+    }
 }
 
 TEST(DynamicHeapAllocatorCache, MainHeapBlocksFreedElsewhereStayAllocatedUntilTheMainThreadTakesThemIn)
