@@ -147,20 +147,30 @@ bool ClipPolygons(b2ContactManifold* manifold, const b2PolygonShape* polyA, cons
     manifold->pointCount = pointCount;
     return pointCount > 0;
 }
+
+// Each polygon's deepest face against the other; false as soon as one of them separates the pair
+// by more than the radius.
+bool FindFacingFaces(const b2PolygonShape* polygonA, const b2Pose& poseA, const b2PolygonShape* polygonB,
+    const b2Pose& poseB, float radius, int32_t* edgeA, float* separationA, int32_t* edgeB, float* separationB)
+{
+    *separationA = FindDeepestFace(edgeA, polygonA, poseA, polygonB, poseB);
+    if (*separationA > radius)
+        return false;
+    *separationB = FindDeepestFace(edgeB, polygonB, poseB, polygonA, poseA);
+    return !(*separationB > radius);
+}
 } // namespace
 
 void b2CollidePolygonPair(b2ContactManifold* manifold, const b2PolygonShape* polygonA, const b2Pose& poseA,
     const b2PolygonShape* polygonB, const b2Pose& poseB)
 {
     manifold->pointCount = 0;
-    float radius = polygonA->m_radius + polygonB->m_radius;
+    const float radius = polygonA->m_radius + polygonB->m_radius;
     int32_t edgeA = 0;
-    float separationA = FindDeepestFace(&edgeA, polygonA, poseA, polygonB, poseB);
-    if (separationA > radius)
-        return;
     int32_t edgeB = 0;
-    float separationB = FindDeepestFace(&edgeB, polygonB, poseB, polygonA, poseA);
-    if (separationB > radius)
+    float separationA = 0.0f;
+    float separationB = 0.0f;
+    if (!FindFacingFaces(polygonA, poseA, polygonB, poseB, radius, &edgeA, &separationA, &edgeB, &separationB))
         return;
 
     b2ClipVertex incident[2];
@@ -175,14 +185,12 @@ void b2CollideRoundedPolygonPair(b2ContactManifold* manifold, const b2PolygonSha
     const b2PolygonShape* polygonB, const b2Pose& poseB)
 {
     manifold->pointCount = 0;
-    float radius = polygonA->m_radius + polygonB->m_radius;
+    const float radius = polygonA->m_radius + polygonB->m_radius;
     int32_t edgeA = 0;
-    float separationA = FindDeepestFace(&edgeA, polygonA, poseA, polygonB, poseB);
-    if (separationA > radius)
-        return;
     int32_t edgeB = 0;
-    float separationB = FindDeepestFace(&edgeB, polygonB, poseB, polygonA, poseA);
-    if (separationB > radius)
+    float separationA = 0.0f;
+    float separationB = 0.0f;
+    if (!FindFacingFaces(polygonA, poseA, polygonB, poseB, radius, &edgeA, &separationA, &edgeB, &separationB))
         return;
 
     b2ClipVertex incident[2];
