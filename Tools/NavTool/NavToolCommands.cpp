@@ -1,0 +1,371 @@
+// The commands of QueltNavTool. Blobs of either byte order are read; the other order is converted
+// first. A data file is a serialized file holding navigation data objects: each of their tiles is
+// checked or dumped as a blob of its own would be.
+#include "Tools/NavTool/NavToolCommands.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Files/AsyncReadManager.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+
+int NavToolUsage()
+{
+    std::fprintf(stderr,
+        "usage: QueltNavTool check <blob|data file>...\n"
+        "       QueltNavTool dump <blob|data file>\n"
+        "       QueltNavTool query <blob>... nearest x y z [ex ey ez]\n");
+    return 2;
+}
+
+namespace
+{
+
+// A tile blob in a block of its own under "AI", in native order.
+struct LoadedBlob
+{
+    std::string path;
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    bool swapped = false;
+    bool readable = false;
+};
+
+LoadedBlob LoadBlob(const char* path)
+{
+    LoadedBlob blob;
+    blob.path = path;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return blob;
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        data.insert(data.end(), chunk, chunk + got);
+    std::fclose(file);
+    blob.readable = true;
+    blob.size = data.size();
+    blob.bytes = static_cast<uint8_t*>(AllocateMemory(data.empty() ? 1 : data.size(), 16, kMemAI));
+    if (!data.empty())
+        std::memcpy(blob.bytes, data.data(), data.size());
+    if (blob.size >= sizeof(TileHeader))
+    {
+        int32_t magic;
+        std::memcpy(&magic, blob.bytes, 4);
+        if (magic != kNavTileMagic && NavMeshHeaderSwapEndian(blob.bytes))
+        {
+            blob.swapped = true;
+            if (!NavMeshDataSwapEndian(blob.bytes, blob.size))
+                NavMeshHeaderSwapEndian(blob.bytes); // back as it was: the check below reports it
+        }
+    }
+    return blob;
+}
+
+void FreeBlob(LoadedBlob& blob)
+{
+    FreeMemory(blob.bytes, kMemAI);
+    blob.bytes = nullptr;
+}
+
+std::string Describe(NavStatus status, const uint8_t* bytes, size_t size)
+{
+    if ((status & kNavBadMagic) != 0)
+        return "not a navigation tile (wrong magic)";
+    TileHeader header;
+    std::memcpy(&header, bytes, sizeof(header));
+    if ((status & kNavBadVersion) != 0)
+        return "tile format version " + std::to_string(header.version) + ", this player reads " +
+               std::to_string(kNavTileVersion);
+    if ((status & kNavBadArgument) != 0)
+        return size < sizeof(TileHeader) ? "shorter than a tile header (" + std::to_string(size) + " bytes)"
+                                         : "an index of the tile lies outside its array";
+    uint64_t expected = 0;
+    if (!TileBlobSizeFromHeader(header, expected))
+        return "the header holds a negative count";
+    return "size " + std::to_string(size) + " bytes, the header's counts need " + std::to_string(expected);
+}
+
+std::string Describe(NavStatus status, const LoadedBlob& blob)
+{
+    return Describe(status, blob.bytes, blob.size);
+}
+
+// One line for one tile; false when the store would refuse it.
+bool CheckTile(const std::string& label, uint8_t* bytes, size_t size, bool swapped, FILE* out)
+{
+    TileArrays arrays;
+    const NavStatus status = ValidateTileBlob(bytes, size, &arrays);
+    if (NavFailed(status))
+    {
+        std::fprintf(out, "%s: refused (0x%08x): %s\n", label.c_str(), status, Describe(status, bytes, size).c_str());
+        return false;
+    }
+    TileHeader header;
+    std::memcpy(&header, bytes, sizeof(header));
+    std::fprintf(out, "%s: tile (%d, %d) agent type %d: ok, %d polygons, %d vertices, %d tree nodes%s\n", label.c_str(),
+        header.tileX, header.tileY, header.agentTypeID, header.polygonCount, header.vertexCount, header.treeNodeCount,
+        swapped ? " (other byte order)" : "");
+    return true;
+}
+
+// What one command does with one tile: a line or a listing on `out`; false when the tile is refused.
+using TileVisitor = bool (*)(const std::string& label, uint8_t* bytes, size_t size, bool swapped, FILE* out);
+
+// Not a tile: perhaps a serialized file holding navigation data. Answers -1 when it does not open
+// as one, else the command's exit code (1 when a tile is refused or the file holds no such data).
+int VisitDataFileTiles(const char* path, TileVisitor visit, FILE* out)
+{
+    // What reading a serialized file needs, made on first use; a test program has made it already.
+    if (!FileSystemExists())
+        CreateFileSystem();
+    if (GetAsyncReadManager() == nullptr)
+        CreateAsyncReadManager();
+    if (GetTypeRegistry()->GetRuntimeTypeCount() == 0)
+    {
+        RegisterAllClasses();
+        GetTypeRegistry()->InitializeTypeIndices();
+    }
+    char absolute[PATH_MAX];
+    if (realpath(path, absolute) == nullptr)
+        return -1;
+    void* memory = AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization);
+    auto* file = new (memory) SerializedFile(kMemSerialization);
+    int result = -1;
+    if (file->Open(core::string(absolute), ResourceImageGroup(), 7168, false, 0, 0, -1) == kSerializedFileOpened)
+    {
+        int found = 0;
+        result = 0;
+        for (const ObjectTableEntry& entry : file->GetObjects())
+        {
+            if (file->GetTypeOfKnownObject(entry.pathID) != NavMeshData::GetClassTypeRecord())
+                continue;
+            ++found;
+            auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+            if (data == nullptr)
+            {
+                std::fprintf(out, "%s: out of memory\n", path);
+                result = 1;
+                break;
+            }
+            file->ReadObject(entry.pathID, 0, false, nullptr, nullptr, *data);
+            const std::string prefix = std::string(path) + ": NavMeshData " + std::to_string(entry.pathID) + " \"" +
+                                       data->GetName() + "\"";
+            std::fprintf(out, "%s: %zu tiles, agent type %d\n", prefix.c_str(), data->GetTiles().size(),
+                data->GetAgentTypeID());
+            for (size_t i = 0; i < data->GetTiles().size(); ++i)
+            {
+                dynamic_array<uint8_t>& blob = data->GetTiles()[i].m_MeshData;
+                const std::string label = prefix + " tile #" + std::to_string(i);
+                // The reader has already turned a tile of the other byte order into native order.
+                if (blob.empty())
+                    std::fprintf(out, "%s: empty (skipped when loaded)\n", label.c_str());
+                else if (!visit(label, blob.data(), blob.size(), false, out))
+                    result = 1;
+            }
+            DestroyObjectInstance(data);
+        }
+        if (found == 0)
+        {
+            std::fprintf(out, "%s: a serialized file without navigation data\n", path);
+            result = 1;
+        }
+    }
+    file->Release();
+    return result;
+}
+
+bool LooksLikeTile(const LoadedBlob& blob)
+{
+    if (blob.size < 4)
+        return true;
+    int32_t magic;
+    std::memcpy(&magic, blob.bytes, 4);
+    return magic == kNavTileMagic || int32_t(__builtin_bswap32(uint32_t(magic))) == kNavTileMagic;
+}
+
+// Each path is a tile blob or a data file; `visit` runs on every tile of either.
+int VisitFiles(int count, char** paths, TileVisitor visit, FILE* out)
+{
+    int result = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        LoadedBlob blob = LoadBlob(paths[i]);
+        if (!blob.readable)
+        {
+            std::fprintf(out, "%s: cannot be read\n", paths[i]);
+            result = 1;
+            continue;
+        }
+        if (!LooksLikeTile(blob))
+        {
+            const int dataResult = VisitDataFileTiles(paths[i], visit, out);
+            if (dataResult >= 0)
+            {
+                result = dataResult != 0 ? 1 : result;
+                FreeBlob(blob);
+                continue;
+            }
+        }
+        if (!visit(paths[i], blob.bytes, blob.size, blob.swapped, out))
+            result = 1;
+        FreeBlob(blob);
+    }
+    return result;
+}
+
+// The header, the counts and every polygon with its edges, as the store sees the tile once attached.
+bool DumpTile(const std::string& label, uint8_t* bytes, size_t size, bool swapped, FILE* out)
+{
+    const NavStatus status = ValidateTileBlob(bytes, size, nullptr);
+    if (NavFailed(status))
+    {
+        std::fprintf(out, "%s: refused (0x%08x): %s\n", label.c_str(), status, Describe(status, bytes, size).c_str());
+        return false;
+    }
+    NavMeshTileStore store;
+    TileHeader header;
+    std::memcpy(&header, bytes, sizeof(header));
+    NavMeshBuildSettings settings;
+    settings.cellSize = header.treeQuantScale > 0.0f ? 1.0f / header.treeQuantScale : settings.cellSize;
+    const int32_t surface = store.CreateSurface(1, settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    NavRef tile = 0;
+    store.AttachTile(bytes, int32_t(size), 0, surface, &tile);
+    std::fprintf(out, "%s: tile (%d, %d), agent type %d, version %d%s\n", label.c_str(), header.tileX, header.tileY,
+        header.agentTypeID, header.version, swapped ? ", other byte order" : "");
+    std::fprintf(out, "bounds (%g, %g, %g) .. (%g, %g, %g), tree scale %g\n", header.boundsMin[0], header.boundsMin[1],
+        header.boundsMin[2], header.boundsMax[0], header.boundsMax[1], header.boundsMax[2], header.treeQuantScale);
+    std::fprintf(out, "polygons %d, vertices %d, detail records %d, detail vertices %d, detail triangles %d, tree nodes %d\n",
+        header.polygonCount, header.vertexCount, header.detailRecordCount, header.detailVertexCount,
+        header.detailTriangleCount, header.treeNodeCount);
+    for (int32_t p = 0; p < header.polygonCount; ++p)
+    {
+        const NavRef ref = tile | NavRef(p);
+        Vector3f outline[kNavMaxPolyVertices];
+        const int n = store.PolyOutline(ref, outline, nullptr, 0);
+        const TilePolygon* polygon = nullptr;
+        store.ResolveRef(ref, nullptr, &polygon);
+        std::fprintf(out, "polygon %d: area %u, flags 0x%x, %d vertices\n", p, polygon->area, polygon->flags, n);
+        for (int e = 0; e < n; ++e)
+        {
+            const uint16_t link = polygon->edgeLinks[e];
+            std::fprintf(out, "  edge %d from (%g, %g, %g): ", e, outline[e].x, outline[e].y, outline[e].z);
+            if ((link & kNavEdgeOnBorder) != 0)
+                std::fprintf(out, "tile border, side %d\n", link & 0xFF);
+            else if (link != 0)
+                std::fprintf(out, "polygon %d\n", link - 1);
+            else
+                std::fprintf(out, "wall\n");
+        }
+    }
+    return true;
+}
+} // namespace
+
+int NavToolCheck(int count, char** paths, FILE* out)
+{
+    return VisitFiles(count, paths, CheckTile, out);
+}
+
+int NavToolDump(const char* path, FILE* out)
+{
+    char* paths[] = {const_cast<char*>(path)};
+    return VisitFiles(1, paths, DumpTile, out);
+}
+
+int NavToolQuery(int argc, char** argv, FILE* out)
+{
+    int nearestAt = -1;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "nearest") == 0)
+            nearestAt = i;
+    }
+    const int numbers = nearestAt < 0 ? 0 : argc - nearestAt - 1;
+    if (nearestAt < 1 || (numbers != 3 && numbers != 6))
+        return NavToolUsage();
+    float values[6] = {0, 0, 0, 2, 4, 2};
+    for (int i = 0; i < numbers; ++i)
+    {
+        char* end = nullptr;
+        values[i] = std::strtof(argv[nearestAt + 1 + i], &end);
+        if (end == argv[nearestAt + 1 + i] || *end != '\0')
+        {
+            std::fprintf(stderr, "query: \"%s\" is not a number\n", argv[nearestAt + 1 + i]);
+            return 2;
+        }
+    }
+    std::vector<LoadedBlob> blobs;
+    int result = 0;
+    {
+        NavMeshTileStore store;
+        int32_t surface = 0;
+        for (int i = 0; i < nearestAt; ++i)
+        {
+            blobs.push_back(LoadBlob(argv[i]));
+            LoadedBlob& blob = blobs.back();
+            if (!blob.readable)
+            {
+                std::fprintf(stderr, "%s: cannot be read\n", argv[i]);
+                result = 1;
+                continue;
+            }
+            if (surface == 0 && blob.size >= sizeof(TileHeader))
+            {
+                // The tile grid of the surface follows from the first tile's cell size and width.
+                TileHeader header;
+                std::memcpy(&header, blob.bytes, sizeof(header));
+                NavMeshBuildSettings settings;
+                if (header.treeQuantScale > 0.0f)
+                {
+                    settings.cellSize = 1.0f / header.treeQuantScale;
+                    settings.tileSize = int32_t((header.boundsMax[0] - header.boundsMin[0]) * header.treeQuantScale + 0.5f);
+                }
+                surface = store.CreateSurface(int(nearestAt), settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+            }
+            const NavStatus status = store.AttachTile(blob.bytes, int32_t(blob.size), 0, surface, nullptr);
+            if (NavFailed(status))
+            {
+                std::fprintf(out, "%s: refused (0x%08x): %s\n", argv[i], status, Describe(status, blob).c_str());
+                result = 1;
+            }
+        }
+        NavQuery query(&store, 0);
+        NavAreaFilter filter;
+        filter.agentTypeID = -1;
+        NavRef found = 0;
+        Vector3f point;
+        query.NearestPoly(Vector3f(values[0], values[1], values[2]), Vector3f(values[3], values[4], values[5]), filter,
+            &found, &point);
+        if (found == 0)
+        {
+            std::fprintf(out, "no polygon within (%g, %g, %g) of (%g, %g, %g)\n", values[3], values[4], values[5], values[0],
+                values[1], values[2]);
+        }
+        else
+        {
+            const TileSlot* tile = store.TileOfRef(found);
+            std::fprintf(out, "tile (%d, %d) polygon %u at (%g, %g, %g), reference 0x%016" PRIx64 "\n", tile->tileHeader->tileX,
+                tile->tileHeader->tileY, NavRefIndex(found), point.x, point.y, point.z, found);
+        }
+    }
+    for (LoadedBlob& blob : blobs)
+        FreeBlob(blob);
+    return result;
+}

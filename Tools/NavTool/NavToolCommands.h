@@ -1,0 +1,18 @@
+#pragma once
+// The commands of QueltNavTool, for its main and for tests: each writes its report to `out` and
+// answers the program's exit code (0, 1 when a tile is refused or a file cannot be read, 2 for a
+// malformed command line).
+#include <cstdio>
+
+/// Prints the command lines the tool takes on stderr; answers 2.
+int NavToolUsage();
+
+/// One line per tile of each path: a tile blob or a serialized file holding navigation data.
+int NavToolCheck(int count, char** paths, FILE* out);
+
+/// Header, counts and polygons with their edges of a tile blob, or of every tile of the navigation
+/// data objects in a serialized file.
+int NavToolDump(const char* path, FILE* out);
+
+/// `blob... nearest x y z [ex ey ez]`: the nearest polygon over the given tiles.
+int NavToolQuery(int argc, char** argv, FILE* out);
