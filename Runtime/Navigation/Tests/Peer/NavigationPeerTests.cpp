@@ -1,7 +1,7 @@
 // The tile store and its queries against the navigation peer, end to end: 20 tiles written by the
 // tile writer from generated polygon grids (holes, a slope across every tile) are attached in the
 // store and, repacked, in the peer's mesh; both must hold the same polygons, links and nearest
-// polygons.
+// polygons. A second surface of the same tiles, turned and moved, answers on our side alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -99,6 +99,86 @@ protected:
     int32_t m_Surface = 0;
     std::vector<dynamic_array<uint8_t>> m_Blobs;
     std::vector<NavRef> m_Tiles;
+};
+
+// The peer has no surfaces: a second surface of the same tiles, turned about y and moved clear of
+// the first, must answer as the first does for points carried through the same placement.
+constexpr float kTurn = 0.52359878f; // 30 degrees
+const Vector3f kOffset(-35.0f, 1.5f, 2.0f);
+
+Vector3f Placed(const Vector3f& local)
+{
+    const float c = std::cos(kTurn);
+    const float s = std::sin(kTurn);
+    return Vector3f(c * local.x + s * local.z, local.y, -s * local.x + c * local.z) + kOffset;
+}
+
+class NavigationTurnedSurfaceTest : public NavigationPeerTest
+{
+protected:
+    void SetUp() override
+    {
+        NavigationPeerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        NavMeshBuildSettings settings;
+        settings.cellSize = kCellSize;
+        settings.tileSize = kCellsPerTile;
+        settings.agentClimb = kClimb;
+        m_Turned = m_Store->CreateSurface(
+            kTilesX * kTilesY, settings, kOffset, Quaternionf(0, std::sin(kTurn / 2), 0, std::cos(kTurn / 2)));
+        ASSERT_NE(m_Turned, m_Surface);
+        for (int y = 0; y < kTilesY; ++y)
+        {
+            for (int x = 0; x < kTilesX; ++x)
+            {
+                m_TurnedBlobs.push_back(MakeGridTile(FixtureGrid(x, y)));
+                NavRef ref = 0;
+                ASSERT_EQ(m_Store->AttachTile(m_TurnedBlobs.back().data(), int32_t(m_TurnedBlobs.back().size()), 0,
+                              m_Turned, &ref),
+                    kNavSucceeded);
+                m_TurnedTiles.push_back(ref);
+            }
+        }
+    }
+
+    void TearDown() override
+    {
+        delete m_Store;
+        m_Store = nullptr;
+        m_TurnedBlobs.clear();
+        NavigationPeerTest::TearDown();
+    }
+
+    int32_t SurfaceOf(NavRef ref) const
+    {
+        const TileSlot* tile = m_Store->TileOfRef(ref);
+        return tile != nullptr ? tile->surfaceId : 0;
+    }
+
+    // Every link of the tiles as (from, to, edge) by tile and polygon; each stays on its surface.
+    std::set<std::tuple<PolygonKey, PolygonKey, int>> LinksOf(const std::vector<NavRef>& tiles, int32_t surface) const
+    {
+        std::set<std::tuple<PolygonKey, PolygonKey, int>> links;
+        for (const NavRef tile : tiles)
+        {
+            const TileSlot* slot = m_Store->TileOfRef(tile);
+            for (int32_t p = 0; p < slot->tileHeader->polygonCount; ++p)
+            {
+                const NavRef from = tile | NavRef(p);
+                for (const PolyLink* link = m_Store->LinkHeadOf(from); link != nullptr; link = m_Store->LinkAt(link->nextLink))
+                {
+                    EXPECT_EQ(SurfaceOf(link->target), surface) << "a link leaves surface " << surface;
+                    links.insert({KeyOf(from), KeyOf(link->target), int(link->edgeIndex)});
+                }
+            }
+        }
+        return links;
+    }
+
+    int32_t m_Turned = 0;
+    std::vector<dynamic_array<uint8_t>> m_TurnedBlobs;
+    std::vector<NavRef> m_TurnedTiles;
 };
 } // namespace
 
@@ -220,4 +300,55 @@ TEST_F(NavigationPeerTest, BoxSearchesFindTheSamePolygons)
         for (const PolygonKey& key : ours)
             EXPECT_EQ(theirs.count(key), 1u);
     }
+}
+
+TEST_F(NavigationTurnedSurfaceTest, ATurnedSurfaceLinksAsTheFirstDoesAndNeverToIt)
+{
+    const auto first = LinksOf(m_Tiles, m_Surface);
+    const auto turned = LinksOf(m_TurnedTiles, m_Turned);
+    EXPECT_GT(first.size(), 500u);
+    EXPECT_EQ(turned, first);
+}
+
+TEST_F(NavigationTurnedSurfaceTest, NearestPolygonsOnTheTurnedSurfaceAreTheFirstSurfacesCarriedThroughItsPlacement)
+{
+    NavQuery query(m_Store, 0);
+    NavAreaFilter filter;
+    std::mt19937 random(39);
+    std::uniform_real_distribution<float> across(-1.0f, kTilesX * kTileEdge + 1.0f);
+    std::uniform_real_distribution<float> along(-1.0f, kTilesY * kTileEdge + 1.0f);
+    std::uniform_real_distribution<float> lift(-0.3f, 0.3f);
+    const Vector3f half(2.0f, 4.0f, 2.0f);
+    int found = 0, ties = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const float x = across(random);
+        const float z = along(random);
+        const Vector3f center(x, std::max(0.0f, x / kTileEdge) + lift(random), z);
+        NavRef first = 0, turned = 0;
+        Vector3f firstPoint, turnedPoint;
+        query.NearestPoly(center, half, filter, &first, &firstPoint);
+        query.NearestPoly(Placed(center), half, filter, &turned, &turnedPoint);
+        ASSERT_EQ(first != 0, turned != 0) << "at " << x << ", " << center.y << ", " << z;
+        if (first == 0)
+            continue;
+        ++found;
+        EXPECT_EQ(SurfaceOf(first), m_Surface);
+        EXPECT_EQ(SurfaceOf(turned), m_Turned);
+        const Vector3f expected = Placed(firstPoint);
+        if (KeyOf(first) != KeyOf(turned))
+        {
+            // Two polygons equally near: a point on a shared edge or corner.
+            EXPECT_NEAR(SqrMagnitude(firstPoint - center), SqrMagnitude(turnedPoint - Placed(center)), 1e-4f)
+                << "at " << x << ", " << center.y << ", " << z;
+            ++ties;
+            continue;
+        }
+        EXPECT_NEAR(turnedPoint.x, expected.x, 1e-5f) << "at " << x << ", " << center.y << ", " << z;
+        EXPECT_NEAR(turnedPoint.y, expected.y, 1e-5f) << "at " << x << ", " << center.y << ", " << z;
+        EXPECT_NEAR(turnedPoint.z, expected.z, 1e-5f) << "at " << x << ", " << center.y << ", " << z;
+    }
+    EXPECT_GT(found, 9000);
+    EXPECT_LT(ties, 100) << "equally near polygons, expected only on shared edges";
+    std::printf("turned surface: %d found, %d ties between equally near polygons\n", found, ties);
 }
