@@ -246,7 +246,13 @@ bool DumpTile(const std::string& label, uint8_t* bytes, size_t size, bool swappe
     settings.cellSize = header.treeQuantScale > 0.0f ? 1.0f / header.treeQuantScale : settings.cellSize;
     const int32_t surface = store.CreateSurface(1, settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
     NavRef tile = 0;
-    store.AttachTile(bytes, int32_t(size), 0, surface, &tile);
+    const NavStatus attached = store.AttachTile(bytes, int32_t(size), 0, surface, &tile);
+    if (NavFailed(attached))
+    {
+        // The tile passed the checks above: only the store's own memory can fail it here.
+        std::fprintf(out, "%s: not attached (0x%08x): out of memory\n", label.c_str(), attached);
+        return false;
+    }
     std::fprintf(out, "%s: tile (%d, %d), agent type %d, version %d%s\n", label.c_str(), header.tileX, header.tileY,
         header.agentTypeID, header.version, swapped ? ", other byte order" : "");
     std::fprintf(out, "bounds (%g, %g, %g) .. (%g, %g, %g), tree scale %g\n", header.boundsMin[0], header.boundsMin[1],
