@@ -159,10 +159,18 @@ bool FindFacingFaces(const b2PolygonShape* polygonA, const b2Pose& poseA, const 
     *separationB = FindDeepestFace(edgeB, polygonB, poseB, polygonA, poseA);
     return !(*separationB > radius);
 }
-} // namespace
 
-void b2CollidePolygonPair(b2ContactManifold* manifold, const b2PolygonShape* polygonA, const b2Pose& poseA,
-    const b2PolygonShape* polygonB, const b2Pose& poseB)
+enum class FaceClip
+{
+    kSeparated,
+    kClipped,
+    kFailed,
+};
+
+// The pair's facing faces clipped against each other into the manifold. A failed clip leaves the
+// incident points and the reference face's ends for the rounded pair's corner fallback.
+FaceClip ClipFacingFaces(b2ContactManifold* manifold, const b2PolygonShape* polygonA, const b2Pose& poseA,
+    const b2PolygonShape* polygonB, const b2Pose& poseB, b2ClipVertex incident[2], b2Vec2* r1, b2Vec2* r2, bool* flip)
 {
     manifold->pointCount = 0;
     const float radius = polygonA->m_radius + polygonB->m_radius;
@@ -171,34 +179,31 @@ void b2CollidePolygonPair(b2ContactManifold* manifold, const b2PolygonShape* pol
     float separationA = 0.0f;
     float separationB = 0.0f;
     if (!FindFacingFaces(polygonA, poseA, polygonB, poseB, radius, &edgeA, &separationA, &edgeB, &separationB))
-        return;
+        return FaceClip::kSeparated;
+    return ClipPolygons(manifold, polygonA, poseA, polygonB, poseB, radius, edgeA, separationA, edgeB, separationB,
+               incident, r1, r2, flip) ? FaceClip::kClipped : FaceClip::kFailed;
+}
+} // namespace
 
+void b2CollidePolygonPair(b2ContactManifold* manifold, const b2PolygonShape* polygonA, const b2Pose& poseA,
+    const b2PolygonShape* polygonB, const b2Pose& poseB)
+{
     b2ClipVertex incident[2];
     b2Vec2 r1, r2;
-    bool flip;
-    if (!ClipPolygons(manifold, polygonA, poseA, polygonB, poseB, radius, edgeA, separationA, edgeB, separationB,
-            incident, &r1, &r2, &flip))
+    bool flip = false;
+    if (ClipFacingFaces(manifold, polygonA, poseA, polygonB, poseB, incident, &r1, &r2, &flip) == FaceClip::kFailed)
         manifold->pointCount = 0;
 }
 
 void b2CollideRoundedPolygonPair(b2ContactManifold* manifold, const b2PolygonShape* polygonA, const b2Pose& poseA,
     const b2PolygonShape* polygonB, const b2Pose& poseB)
 {
-    manifold->pointCount = 0;
-    const float radius = polygonA->m_radius + polygonB->m_radius;
-    int32_t edgeA = 0;
-    int32_t edgeB = 0;
-    float separationA = 0.0f;
-    float separationB = 0.0f;
-    if (!FindFacingFaces(polygonA, poseA, polygonB, poseB, radius, &edgeA, &separationA, &edgeB, &separationB))
-        return;
-
     b2ClipVertex incident[2];
     b2Vec2 r1, r2;
-    bool flip;
-    if (ClipPolygons(manifold, polygonA, poseA, polygonB, poseB, radius, edgeA, separationA, edgeB, separationB,
-            incident, &r1, &r2, &flip))
+    bool flip = false;
+    if (ClipFacingFaces(manifold, polygonA, poseA, polygonB, poseB, incident, &r1, &r2, &flip) != FaceClip::kFailed)
         return;
+    const float radius = polygonA->m_radius + polygonB->m_radius;
 
     // The nearest pair of a reference corner and an incident point.
     manifold->pointCount = 0;
