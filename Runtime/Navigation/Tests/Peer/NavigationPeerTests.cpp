@@ -180,6 +180,25 @@ protected:
     std::vector<dynamic_array<uint8_t>> m_TurnedBlobs;
     std::vector<NavRef> m_TurnedTiles;
 };
+
+// Query points over the tiles and a little past their edges, near the sloped surface.
+class GridQueryPoints
+{
+public:
+    explicit GridQueryPoints(uint32_t seed) : m_Random(seed) {}
+    Vector3f Next()
+    {
+        const float x = m_Across(m_Random);
+        const float z = m_Along(m_Random);
+        return Vector3f(x, std::max(0.0f, x / kTileEdge) + m_Lift(m_Random), z);
+    }
+
+private:
+    std::mt19937 m_Random;
+    std::uniform_real_distribution<float> m_Across {-1.0f, kTilesX * kTileEdge + 1.0f};
+    std::uniform_real_distribution<float> m_Along {-1.0f, kTilesY * kTileEdge + 1.0f};
+    std::uniform_real_distribution<float> m_Lift {-0.3f, 0.3f};
+};
 } // namespace
 
 TEST_F(NavigationPeerTest, TheRepackedTilesHoldEveryVertexPolygonAndDetailTriangleUnchanged)
@@ -233,23 +252,18 @@ TEST_F(NavigationPeerTest, NearestPolygonsAgreeWithThePeerExceptWhereTwoAreEqual
 {
     NavQuery query(m_Store, 0);
     NavAreaFilter filter;
-    std::mt19937 random(145);
-    std::uniform_real_distribution<float> across(-1.0f, kTilesX * kTileEdge + 1.0f);
-    std::uniform_real_distribution<float> along(-1.0f, kTilesY * kTileEdge + 1.0f);
-    std::uniform_real_distribution<float> lift(-0.3f, 0.3f);
+    GridQueryPoints points(145);
     const Vector3f half(2.0f, 4.0f, 2.0f);
     int found = 0, ties = 0;
     for (int i = 0; i < 10000; ++i)
     {
-        const float x = across(random);
-        const float z = along(random);
-        const Vector3f center(x, std::max(0.0f, x / kTileEdge) + lift(random), z);
+        const Vector3f center = points.Next();
         NavRef ours = 0;
         Vector3f ourPoint;
         query.NearestPoly(center, half, filter, &ours, &ourPoint);
         Vector3f peerPoint;
         const PeerPolygonKey peer = m_Peer->NearestPoly(center, half, peerPoint);
-        ASSERT_EQ(ours != 0, peer.polygon >= 0) << "at " << x << ", " << center.y << ", " << z;
+        ASSERT_EQ(ours != 0, peer.polygon >= 0) << "at " << center.x << ", " << center.y << ", " << center.z;
         if (ours == 0)
             continue;
         ++found;
@@ -258,7 +272,7 @@ TEST_F(NavigationPeerTest, NearestPolygonsAgreeWithThePeerExceptWhereTwoAreEqual
             // Two polygons equally near: a point on a shared edge or corner.
             const float ourDistance = SqrMagnitude(ourPoint - center);
             const float peerDistance = SqrMagnitude(peerPoint - center);
-            EXPECT_NEAR(ourDistance, peerDistance, 1e-4f) << "at " << x << ", " << center.y << ", " << z;
+            EXPECT_NEAR(ourDistance, peerDistance, 1e-4f) << "at " << center.x << ", " << center.y << ", " << center.z;
             ++ties;
             continue;
         }
@@ -314,22 +328,17 @@ TEST_F(NavigationTurnedSurfaceTest, NearestPolygonsOnTheTurnedSurfaceAreTheFirst
 {
     NavQuery query(m_Store, 0);
     NavAreaFilter filter;
-    std::mt19937 random(39);
-    std::uniform_real_distribution<float> across(-1.0f, kTilesX * kTileEdge + 1.0f);
-    std::uniform_real_distribution<float> along(-1.0f, kTilesY * kTileEdge + 1.0f);
-    std::uniform_real_distribution<float> lift(-0.3f, 0.3f);
+    GridQueryPoints points(39);
     const Vector3f half(2.0f, 4.0f, 2.0f);
     int found = 0, ties = 0;
     for (int i = 0; i < 10000; ++i)
     {
-        const float x = across(random);
-        const float z = along(random);
-        const Vector3f center(x, std::max(0.0f, x / kTileEdge) + lift(random), z);
+        const Vector3f center = points.Next();
         NavRef first = 0, turned = 0;
         Vector3f firstPoint, turnedPoint;
         query.NearestPoly(center, half, filter, &first, &firstPoint);
         query.NearestPoly(Placed(center), half, filter, &turned, &turnedPoint);
-        ASSERT_EQ(first != 0, turned != 0) << "at " << x << ", " << center.y << ", " << z;
+        ASSERT_EQ(first != 0, turned != 0) << "at " << center.x << ", " << center.y << ", " << center.z;
         if (first == 0)
             continue;
         ++found;
@@ -340,13 +349,13 @@ TEST_F(NavigationTurnedSurfaceTest, NearestPolygonsOnTheTurnedSurfaceAreTheFirst
         {
             // Two polygons equally near: a point on a shared edge or corner.
             EXPECT_NEAR(SqrMagnitude(firstPoint - center), SqrMagnitude(turnedPoint - Placed(center)), 1e-4f)
-                << "at " << x << ", " << center.y << ", " << z;
+                << "at " << center.x << ", " << center.y << ", " << center.z;
             ++ties;
             continue;
         }
-        EXPECT_NEAR(turnedPoint.x, expected.x, 1e-5f) << "at " << x << ", " << center.y << ", " << z;
-        EXPECT_NEAR(turnedPoint.y, expected.y, 1e-5f) << "at " << x << ", " << center.y << ", " << z;
-        EXPECT_NEAR(turnedPoint.z, expected.z, 1e-5f) << "at " << x << ", " << center.y << ", " << z;
+        EXPECT_NEAR(turnedPoint.x, expected.x, 1e-5f) << "at " << center.x << ", " << center.y << ", " << center.z;
+        EXPECT_NEAR(turnedPoint.y, expected.y, 1e-5f) << "at " << center.x << ", " << center.y << ", " << center.z;
+        EXPECT_NEAR(turnedPoint.z, expected.z, 1e-5f) << "at " << center.x << ", " << center.y << ", " << center.z;
     }
     EXPECT_GT(found, 9000);
     EXPECT_LT(ties, 100) << "equally near polygons, expected only on shared edges";
