@@ -113,8 +113,21 @@ bool RunSpriteBuffers(GfxSceneContext& context)
         return false;
     }
     ResolveStaticVertexLayouts();
+    s_SpriteScene.program = vulkan ? MakeVulkanMeshDefaultsProgram(device, s_SpriteScene.record)
+                                   : MakeSceneProgram(device, "Test/MeshDefaults", kSceneMeshDefaultsProgram, s_SpriteScene.record);
+    if (s_SpriteScene.program == nullptr || !s_SpriteScene.program->IsSupported() || s_SpriteScene.record == nullptr)
+    {
+        context.Log("sprite-buffers: the program did not build\n");
+        return false;
+    }
+    const GpuProgramParameters* parameters =
+        vulkan ? &s_SpriteScene.record->m_Parameters : s_SpriteScene.record->m_CreatedParameters;
+    const ShaderParameterSheet sheet;
     // The device's caches (default streams, the declaration of the sprites' layout) live as long
-    // as the device: a sprite made, described and destroyed first fills them before the count.
+    // as the device: a sprite made, drawn and destroyed first fills them before the count. It is
+    // drawn, not only described, because a threaded device makes the real declaration on its
+    // worker when a draw first uses it. GL draws it in the scene's frame before the clear; Vulkan
+    // makes its declaration when described.
     {
         Texture2D* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
         Sprite* sprite = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
@@ -129,8 +142,16 @@ bool RunSpriteBuffers(GfxSceneContext& context)
         sprite->UpdateRenderData(true);
         MeshDrawBuffers buffers;
         DrawBuffersRange range;
-        GetSpriteDrawBuffers(device, sprite->GetRenderData().GetGeometry(), sprite->GetRenderData().GetBuffers(),
-            kSpriteSceneChannels, false, buffers, range);
+        const bool described = GetSpriteDrawBuffers(device, sprite->GetRenderData().GetGeometry(),
+            sprite->GetRenderData().GetBuffers(), kSpriteSceneChannels, false, buffers, range);
+        if (described && !vulkan)
+        {
+            BeginSceneBackBufferFrame(context, device);
+            SetSceneClipSpaceDrawing(device);
+            BindScenePass(device, s_SpriteScene.program, parameters, sheet);
+            device.DrawBuffers(buffers.m_IndexBuffer, buffers.m_Streams, buffers.m_StreamCount, &range, 1,
+                buffers.m_Declaration, kSpriteSceneChannels);
+        }
         DestroyObjectInstance(sprite);
         DestroyObjectInstance(texture);
         // A threaded device drops its geometry reference when it has replayed the upload.
@@ -138,15 +159,6 @@ bool RunSpriteBuffers(GfxSceneContext& context)
     }
     s_SpriteScene.spriteBytes = GetMemoryLabelLiveBytes(kMemSprites);
     s_SpriteScene.vertexBytes = GetMemoryLabelLiveBytes(kMemVertexData);
-    s_SpriteScene.program = vulkan ? MakeVulkanMeshDefaultsProgram(device, s_SpriteScene.record)
-                                   : MakeSceneProgram(device, "Test/MeshDefaults", kSceneMeshDefaultsProgram, s_SpriteScene.record);
-    if (s_SpriteScene.program == nullptr || !s_SpriteScene.program->IsSupported() || s_SpriteScene.record == nullptr)
-    {
-        context.Log("sprite-buffers: the program did not build\n");
-        return false;
-    }
-    const GpuProgramParameters* parameters =
-        vulkan ? &s_SpriteScene.record->m_Parameters : s_SpriteScene.record->m_CreatedParameters;
     const Vector2f pivots[kSpriteSceneSprites] = {{1, 0}, {0, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < kSpriteSceneSprites; ++i)
     {
@@ -178,7 +190,6 @@ bool RunSpriteBuffers(GfxSceneContext& context)
     depth.depthFunction = kSpriteSceneCompareAlways;
     device.SetDepthState(device.CreateDepthState(depth));
     device.SetBlendState(device.CreateBlendState(GfxBlendState()));
-    const ShaderParameterSheet sheet;
     BindScenePass(device, s_SpriteScene.program, parameters, sheet);
     for (int i = 0; i < kSpriteSceneSprites; ++i)
     {

@@ -2,8 +2,7 @@
 // draw description equal the raw GL reference of the same quads exactly with no GL error in every
 // threading mode, the GL device's buffers carry the labels "Sprite-Mesh-VB" and "Sprite-Mesh-IB",
 // the Vulkan device draws them as the harness's own Vulkan path does with no validation message,
-// and the scene leaves nothing under "Sprites" or "VertexData" (the threaded GL device's own
-// caches aside).
+// and the scene leaves nothing under "Sprites" or "VertexData" in any threading mode.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,12 +27,10 @@ TEST(GfxSceneSpriteBuffers, TheGLDeviceDrawsSpritesFromTheirLabelledBuffers)
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos) << run.Report();
         ExpectSpriteDraws(run);
-        EXPECT_NE(run.log.find("Sprites 0 VertexData"), std::string::npos) << run.Report();
+        EXPECT_NE(run.log.find("sprite-buffers: Sprites 0 VertexData 0 after the scene"), std::string::npos) << run.Report();
         if (run.log.find("threading 0") != std::string::npos)
         {
             EXPECT_NE(run.log.find("sprite-buffers: labels Sprite-Mesh-VB Sprite-Mesh-IB"), std::string::npos) << run.Report();
-            EXPECT_NE(run.log.find("sprite-buffers: Sprites 0 VertexData 0 after the scene"), std::string::npos)
-                << run.Report();
         }
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
