@@ -22,6 +22,15 @@ TEST(NavGeometry, ConvexHullKeepsStrictTurnsOnlyAndDropsTheRepeatedFirstPoint)
     EXPECT_EQ(ConvexHull2D(nullptr, 0, hull.data()), 0);
 }
 
+TEST(NavGeometry, CollinearPointsLeaveOnlyTheTwoEndsOfTheHull)
+{
+    std::vector<Vector3f> points = {Vector3f(2, 0, 1), Vector3f(0, 0, 0), Vector3f(1, 0, 0.5f)};
+    std::vector<Vector3f> hull(points.size() + 1);
+    ASSERT_EQ(ConvexHull2D(points.data(), int(points.size()), hull.data()), 2);
+    EXPECT_EQ(hull[0], Vector3f(0, 0, 0));
+    EXPECT_EQ(hull[1], Vector3f(2, 0, 1));
+}
+
 TEST(NavGeometry, SegmentDistancesAndTheirParameters)
 {
     float t = -1.0f;
