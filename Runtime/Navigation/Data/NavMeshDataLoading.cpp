@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
