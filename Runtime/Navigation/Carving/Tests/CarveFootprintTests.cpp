@@ -23,9 +23,10 @@ struct FootprintTestTile
     Vector3f centre;
     DetailIndex index;
 
+    NavTestGrid grid;
+
     explicit FootprintTestTile(std::vector<int> holes = {})
     {
-        NavTestGrid grid;
         grid.quadsPerSide = 3;
         grid.cellsPerTile = 12;
         grid.cellSize = 0.5f;
@@ -70,12 +71,7 @@ struct FootprintTestTile
         return result;
     }
 
-    int Polygon(int x, int z) const
-    {
-        NavTestGrid grid;
-        grid.quadsPerSide = 3;
-        return GridPolygonIndex(grid, x, z);
-    }
+    int Polygon(int x, int z) const { return GridPolygonIndex(grid, x, z); }
 };
 
 std::vector<int32_t> FootprintSorted(const dynamic_array<int32_t>& list)
@@ -106,8 +102,9 @@ TEST(CarveFootprint, AnObstacleOverLinkedPolygonsGivesOneHullOfTheCutPolygons)
     ASSERT_EQ(hulls.size(), 1u) << "every near polygon of the tile is linked to the others";
     EXPECT_EQ(FootprintSorted(hulls[0].polygons), (std::vector<int32_t>{tile.Polygon(1, 1), tile.Polygon(2, 1)}));
     // The hull is the box grown by the radius, tile-centred (centre (3, 3)).
-    EXPECT_TRUE(FootprintInside(hulls[0], 0.5f + 0.5f + 0.24f, 0.5f + 0.24f));
-    EXPECT_FALSE(FootprintInside(hulls[0], 0.5f + 0.5f + 0.26f, 0));
+    EXPECT_TRUE(FootprintInside(hulls[0], 1.5f + 0.24f, 0.5f + 0.24f));
+    EXPECT_TRUE(FootprintInside(hulls[0], 0.5f - 0.24f, -0.5f - 0.24f));
+    EXPECT_FALSE(FootprintInside(hulls[0], 1.5f + 0.26f, 0));
     EXPECT_FALSE(FootprintInside(hulls[0], 1, 0.5f + 0.26f));
     EXPECT_EQ(hulls[0].planes.size(), 4u);
 }
