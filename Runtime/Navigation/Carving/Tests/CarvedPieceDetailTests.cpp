@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "Runtime/Navigation/Carving/CarvedPieceDetail.h"
@@ -111,9 +112,8 @@ TEST(DetailRebuilder, SourceTrianglesAreClippedToThePieceAndWelded)
         EXPECT_EQ(rebuilder.triangleIndices.size(), 3 * row.triangles);
         EXPECT_FALSE(rebuilder.overCapacity);
     }
-    // The whole square: both triangles re-emitted, their shared diagonal's ends welded into one pair
-    // of indices although the two triangles hold them at different heights of the same spot only
-    // where the heights agree: (0,0,0) and (0,5,0) stay apart, (2,2,2) and (2,5,2) too.
+    // The whole square: both triangles re-emitted; welding is three-dimensional, so the diagonal's
+    // ends, held at different heights by the two triangles, stay apart: six positions.
     const dynamic_array<ClipPlane> planes = PieceEdgePlanes(cases[0].piece);
     rebuilder.Begin(planes.data(), int(planes.size()), 1e-3f);
     fixture.Deliver(rebuilder, {0, 1});
