@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
+#include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
+
+namespace
+{
+constexpr float kStoreRadius = 0.5f;
+constexpr float kStoreHeight = 2.0f;
+constexpr float kStoreCellSize = 0.5f;
+constexpr float kStoreTolerance = kStoreCellSize / 64.0f;
+
+// The 20 x 20 floor tile of 4 x 4 quads, flat at y 0, as the tile writer makes it.
+dynamic_array<uint8_t> StoreFloorTile()
+{
+    NavTestGrid grid;
+    grid.quadsPerSide = 4;
+    grid.cellsPerTile = 40;
+    grid.cellSize = kStoreCellSize;
+    return MakeGridTile(grid);
+}
+
+// An obstacle and the test's own answer to "is this x-z point inside its footprint grown by the
+// agent radius": mitred corners, so a box grows into a larger box and an upright capsule's
+// enclosing octagon into an octagon whose apothem is the capsule radius plus the agent radius.
+struct StoreObstacle
+{
+    enum Shape
+    {
+        kYawedBox,
+        kTiltedCube,
+        kUprightCapsule,
+    };
+    ObstacleCarveData data;
+    Shape shape;
+    float reachX, reachZ; // half size of the grown footprint's box around the centre
+
+    bool Inside(float x, float z) const
+    {
+        const float dx = x - data.centre.x, dz = z - data.centre.z;
+        if (std::fabs(dx) > reachX || std::fabs(dz) > reachZ)
+            return false;
+        if (shape == kYawedBox)
+        {
+            return std::fabs(dx * data.axisX.x + dz * data.axisX.z) <= data.extents.x + kStoreRadius &&
+                   std::fabs(dx * data.axisZ.x + dz * data.axisZ.z) <= data.extents.z + kStoreRadius;
+        }
+        if (shape == kTiltedCube)
+            return true; // its grown outline is its box
+        static const float kNormals[8][2] = {{0.9238795f, 0.3826834f}, {0.3826834f, 0.9238795f},
+            {-0.3826834f, 0.9238795f}, {-0.9238795f, 0.3826834f}, {-0.9238795f, -0.3826834f},
+            {-0.3826834f, -0.9238795f}, {0.3826834f, -0.9238795f}, {0.9238795f, -0.3826834f}};
+        for (const auto& n : kNormals)
+        {
+            if (dx * n[0] + dz * n[1] > data.extents.x + kStoreRadius)
+                return false;
+        }
+        return true;
+    }
+};
+
+StoreObstacle StoreBox(const Vector3f& centre, const Vector3f& extents, float yawRadians)
+{
+    StoreObstacle o;
+    const float c = std::cos(yawRadians), s = std::sin(yawRadians);
+    ObstacleCarveData& d = o.data;
+    d.kind = kObstacleCarveBox;
+    d.centre = centre;
+    d.extents = extents;
+    d.axisX = Vector3f(c, 0, -s);
+    d.axisY = Vector3f(0, 1, 0);
+    d.axisZ = Vector3f(s, 0, c);
+    const Vector3f world(std::fabs(c) * extents.x + std::fabs(s) * extents.z, extents.y,
+        std::fabs(s) * extents.x + std::fabs(c) * extents.z);
+    d.boundsMin = centre - world;
+    d.boundsMax = centre + world;
+    o.shape = StoreObstacle::kYawedBox;
+    const float grownX = extents.x + kStoreRadius, grownZ = extents.z + kStoreRadius;
+    o.reachX = std::fabs(c) * grownX + std::fabs(s) * grownZ;
+    o.reachZ = std::fabs(s) * grownX + std::fabs(c) * grownZ;
+    return o;
+}
+
+// A cube of half size e tilted by `tilt` radians about x: its outline from above is x in +-e,
+// z in +-e (cos + sin).
+StoreObstacle StoreTiltedCube(const Vector3f& centre, float e, float tilt)
+{
+    StoreObstacle o;
+    const float c = std::cos(tilt), s = std::sin(tilt);
+    ObstacleCarveData& d = o.data;
+    d.kind = kObstacleCarveBox;
+    d.centre = centre;
+    d.extents = Vector3f(e, e, e);
+    d.axisX = Vector3f(1, 0, 0);
+    d.axisY = Vector3f(0, c, s);
+    d.axisZ = Vector3f(0, -s, c);
+    const Vector3f world(e, e * (c + s), e * (c + s));
+    d.boundsMin = centre - world;
+    d.boundsMax = centre + world;
+    o.shape = StoreObstacle::kTiltedCube;
+    o.reachX = e + kStoreRadius;
+    o.reachZ = e * (c + s) + kStoreRadius;
+    return o;
+}
+
+StoreObstacle StoreCapsule(const Vector3f& centre, float radius, float halfHeight)
+{
+    StoreObstacle o;
+    ObstacleCarveData& d = o.data;
+    d.kind = kObstacleCarveCapsule;
+    d.centre = centre;
+    d.extents = Vector3f(radius, halfHeight, radius);
+    d.axisX = Vector3f(1, 0, 0);
+    d.axisY = Vector3f(0, 1, 0);
+    d.axisZ = Vector3f(0, 0, 1);
+    d.boundsMin = centre - d.extents;
+    d.boundsMax = centre + d.extents;
+    o.shape = StoreObstacle::kUprightCapsule;
+    o.reachX = o.reachZ = 1.0823922f * (radius + kStoreRadius);
+    return o;
+}
+
+float StoreCross(const float* a, const float* b, const float* c)
+{
+    return (b[0] - a[0]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[0] - a[0]);
+}
+
+// A store holding one tile on one surface; "AI" is back where it was at the end.
+class CarvedTileOnStore : public testing::Test
+{
+protected:
+    void SetUp() override { m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI); }
+
+    void TearDown() override
+    {
+        if (m_Tile != 0)
+        {
+            EXPECT_EQ(m_Store->DetachTile(m_Tile, m_Surface, nullptr, nullptr), kNavSucceeded);
+        }
+        delete m_Query;
+        delete m_Store;
+        FreeMemory(m_Blob, kMemAI);
+        m_Floor = dynamic_array<uint8_t>(kMemAI);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart);
+    }
+
+    // Carves the floor (obstacles in carve order) and attaches the result.
+    void CarveAndAttach(const std::vector<StoreObstacle>& obstacles)
+    {
+        m_Floor = StoreFloorTile();
+        std::vector<ObstacleCarveData> sorted;
+        for (const StoreObstacle& o : obstacles)
+            sorted.push_back(o.data);
+        std::sort(sorted.begin(), sorted.end(), CompareObstaclesForCarve);
+        ASSERT_EQ(BuildCarvedTile(m_Blob, m_Size, m_Floor.data(), m_Floor.size(), sorted.data(), int(sorted.size()),
+                      kStoreHeight, kStoreRadius, kStoreTolerance, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)),
+            CarveStatus::Carved);
+        ASSERT_EQ(ValidateTileBlob(m_Blob, m_Size, &m_Arrays), kNavSucceeded);
+        m_Store = new NavMeshTileStore();
+        NavMeshBuildSettings settings;
+        settings.cellSize = kStoreCellSize;
+        settings.agentRadius = kStoreRadius;
+        settings.agentHeight = kStoreHeight;
+        m_Surface = m_Store->CreateSurface(1, settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+        ASSERT_EQ(m_Store->AttachTile(m_Blob, int32_t(m_Size), 0, m_Surface, &m_Tile), kNavSucceeded);
+        m_Query = new NavQuery(m_Store, 256);
+    }
+
+    const TileHeader& Header() const { return *reinterpret_cast<const TileHeader*>(m_Blob); }
+    const float* Vertex(int32_t polygon, int slot) const
+    {
+        return m_Arrays.vertices + 3 * m_Arrays.polygons[polygon].vertexIndices[slot];
+    }
+
+    float Area() const
+    {
+        float area = 0.0f;
+        for (int32_t p = 0; p < Header().polygonCount; ++p)
+        {
+            for (int k = 2; k < m_Arrays.polygons[p].vertexCount; ++k)
+                area -= 0.5f * StoreCross(Vertex(p, 0), Vertex(p, k - 1), Vertex(p, k));
+        }
+        return area;
+    }
+
+    int64_t m_AIAtStart = 0;
+    dynamic_array<uint8_t> m_Floor{kMemAI};
+    uint8_t* m_Blob = nullptr;
+    uint32_t m_Size = 0;
+    TileArrays m_Arrays = {};
+    NavMeshTileStore* m_Store = nullptr;
+    NavQuery* m_Query = nullptr;
+    int32_t m_Surface = 0;
+    NavRef m_Tile = 0;
+};
+} // namespace
+
+TEST_F(CarvedTileOnStore, ABoxAtTheCentreLeavesAHoleOfTheBoxGrownByTheAgentRadius)
+{
+    CarveAndAttach({StoreBox(Vector3f(10, 1, 10), Vector3f(1, 1, 1), 0.0f)});
+    const float grown = 1 + kStoreRadius;
+    EXPECT_NEAR(400.0f - Area(), (2 * grown) * (2 * grown), 0.01f * (2 * grown) * (2 * grown));
+    for (int32_t p = 0; p < Header().polygonCount; ++p)
+    {
+        const TilePolygon& polygon = m_Arrays.polygons[p];
+        EXPECT_EQ(polygon.area, 0);
+        EXPECT_EQ(polygon.flags, 1u);
+        float mean[3] = {0, 0, 0};
+        for (int k = 0; k < polygon.vertexCount; ++k)
+        {
+            const float* v = Vertex(p, k);
+            EXPECT_FALSE(std::fabs(v[0] - 10) < grown - kStoreTolerance && std::fabs(v[2] - 10) < grown - kStoreTolerance)
+                << "polygon " << p << " reaches into the grown box";
+            for (int a = 0; a < 3; ++a)
+                mean[a] += v[a] / float(polygon.vertexCount);
+        }
+        EXPECT_FALSE(std::fabs(mean[0] - 10) < grown && std::fabs(mean[2] - 10) < grown) << "polygon " << p << " covers the hole";
+    }
+    NavAreaFilter filter;
+    NavRef nearest = 0;
+    Vector3f point;
+    m_Query->NearestPoly(Vector3f(10, 0, 10), Vector3f(4, 2, 4), filter, &nearest, &point);
+    ASSERT_NE(nearest, 0u);
+    const float distance = std::sqrt((point.x - 10) * (point.x - 10) + (point.z - 10) * (point.z - 10));
+    EXPECT_GE(distance, grown - kStoreTolerance) << "the nearest point lies on the hole's rim";
+    EXPECT_LE(distance, grown * 1.4143f);
+    m_Query->NearestPoly(Vector3f(2, 0, 2), Vector3f(1, 1, 1), filter, &nearest, &point);
+    EXPECT_NE(nearest, 0u);
+}
+
+TEST_F(CarvedTileOnStore, EightOverlappingObstaclesLeaveConvexPolygonsAndTheFloorMinusTheirUnion)
+{
+    const std::vector<StoreObstacle> obstacles = {
+        StoreBox(Vector3f(10, 1, 10), Vector3f(1, 1, 1), 0.0f),
+        StoreBox(Vector3f(11.5f, 1, 10.5f), Vector3f(1.5f, 1, 0.5f), 0.5f), // overlaps the first
+        StoreBox(Vector3f(0.5f, 1, 6), Vector3f(1, 1, 1), 0.0f),            // across the -x side
+        StoreBox(Vector3f(14, 1, 19.8f), Vector3f(2, 1, 0.6f), 0.0f),        // across the +z side
+        StoreCapsule(Vector3f(5, 1.5f, 15), 0.75f, 1.5f),
+        StoreCapsule(Vector3f(6, 1.5f, 14.5f), 0.5f, 1.5f),                  // overlaps the capsule before
+        StoreTiltedCube(Vector3f(15, 1.5f, 5), 1.0f, 0.5235988f),
+        StoreBox(Vector3f(19.6f, 1, 0.4f), Vector3f(0.8f, 1, 0.8f), 0.0f),   // over the +x, -z corner
+    };
+    CarveAndAttach(obstacles);
+    for (int32_t p = 0; p < Header().polygonCount; ++p)
+    {
+        const int n = m_Arrays.polygons[p].vertexCount;
+        ASSERT_LE(n, 6);
+        for (int k = 0; k < n; ++k)
+            EXPECT_LE(StoreCross(Vertex(p, (k + n - 1) % n), Vertex(p, k), Vertex(p, (k + 1) % n)), 1e-4f)
+                << "polygon " << p << " corner " << k;
+    }
+    // The union of the grown footprints over the tile, sampled at 1/64 of a cell: each obstacle
+    // counts the samples around it that no earlier obstacle holds.
+    const float step = kStoreCellSize / 64.0f;
+    const int perSide = int(20.0f / step);
+    long covered = 0;
+    for (size_t i = 0; i < obstacles.size(); ++i)
+    {
+        const StoreObstacle& o = obstacles[i];
+        const int x0 = std::max(0, int((o.data.centre.x - o.reachX) / step) - 1);
+        const int x1 = std::min(perSide - 1, int((o.data.centre.x + o.reachX) / step) + 1);
+        const int z0 = std::max(0, int((o.data.centre.z - o.reachZ) / step) - 1);
+        const int z1 = std::min(perSide - 1, int((o.data.centre.z + o.reachZ) / step) + 1);
+        for (int iz = z0; iz <= z1; ++iz)
+        {
+            for (int ix = x0; ix <= x1; ++ix)
+            {
+                const float x = (float(ix) + 0.5f) * step, z = (float(iz) + 0.5f) * step;
+                if (!o.Inside(x, z))
+                    continue;
+                bool earlier = false;
+                for (size_t j = 0; j < i && !earlier; ++j)
+                    earlier = obstacles[j].Inside(x, z);
+                covered += earlier ? 0 : 1;
+            }
+        }
+    }
+    const long samples = long(perSide) * perSide;
+    const float unionArea = 400.0f * float(covered) / float(samples);
+    EXPECT_NEAR(Area(), 400.0f - unionArea, 0.02f * unionArea);
+}
