@@ -2,6 +2,7 @@
 //   check <blob|data file>...            one line per tile; exit 1 when a tile is refused
 //   dump <blob|data file>                header, counts, polygons with their edges and links, per tile
 //   query <blob>... nearest x y z [ex ey ez]   the nearest polygon (half extents 2 4 2 by default)
+//   carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]   cuts boxes and capsules out
 // A data file is a serialized file holding navigation data objects (a scene or an asset file).
 #include <cstdio>
 #include <string>
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
         return NavToolDump(argv[2], stdout);
     if (command == "query")
         return NavToolQuery(argc - 2, argv + 2, stdout);
+    if (command == "carve")
+        return NavToolCarve(argc - 2, argv + 2, stdout);
     return NavToolUsage();
 }

@@ -3,7 +3,9 @@
 // checked or dumped as a blob of its own would be.
 #include "Tools/NavTool/NavToolCommands.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
+#include "Runtime/Navigation/Carving/ObstacleShapeGeometry.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
@@ -29,7 +34,9 @@ int NavToolUsage()
     std::fprintf(stderr,
         "usage: QueltNavTool check <blob|data file>...\n"
         "       QueltNavTool dump <blob|data file>\n"
-        "       QueltNavTool query <blob>... nearest x y z [ex ey ez]\n");
+        "       QueltNavTool query <blob>... nearest x y z [ex ey ez]\n"
+        "       QueltNavTool carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]\n"
+        "         obstacle lines: box|capsule cx cy cz ex ey ez qx qy qz qw\n");
     return 2;
 }
 
@@ -373,5 +380,201 @@ int NavToolQuery(int argc, char** argv, FILE* out)
     }
     for (LoadedBlob& blob : blobs)
         FreeBlob(blob);
+    return result;
+}
+
+namespace
+{
+// One obstacle line: "box" or "capsule", centre, extents and rotation (x y z w); blank lines and
+// lines starting with # are skipped. False with `error` set for anything else.
+bool ParseObstacleLine(const std::string& line, bool& outSkip, ObstacleCarveData& outObstacle, std::string& error)
+{
+    outSkip = false;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#')
+    {
+        outSkip = true;
+        return true;
+    }
+    char kind[16] = {};
+    float v[10];
+    char rest = 0;
+    const int read = std::sscanf(line.c_str(), " %15s %f %f %f %f %f %f %f %f %f %f %c", kind, &v[0], &v[1], &v[2], &v[3],
+        &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &rest);
+    const std::string kindName = kind;
+    if (kindName != "box" && kindName != "capsule")
+    {
+        error = "the shape is \"box\" or \"capsule\", not \"" + kindName + "\"";
+        return false;
+    }
+    if (read != 11)
+    {
+        error = "a " + kindName + " takes ten numbers: cx cy cz ex ey ez qx qy qz qw";
+        return false;
+    }
+    Quaternionf rotation(v[6], v[7], v[8], v[9]);
+    const float length = std::sqrt(rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
+                                   rotation.w * rotation.w);
+    if (!(length > 1e-6f) || !std::isfinite(length))
+    {
+        error = "the rotation is not a rotation (its length is " + std::to_string(length) + ")";
+        return false;
+    }
+    rotation = rotation * (1.0f / length);
+    ObstacleCarveData& o = outObstacle;
+    o.kind = kindName == "box" ? kObstacleCarveBox : kObstacleCarveCapsule;
+    o.centre = Vector3f(v[0], v[1], v[2]);
+    o.extents = Vector3f(v[3], v[4], v[5]);
+    o.axisX = RotateVectorByQuat(rotation, Vector3f(1, 0, 0));
+    o.axisY = RotateVectorByQuat(rotation, Vector3f(0, 1, 0));
+    o.axisZ = RotateVectorByQuat(rotation, Vector3f(0, 0, 1));
+    const Vector3f world = o.kind == kObstacleCarveBox ? BoxWorldExtents(o.extents, o.axisX, o.axisY, o.axisZ)
+                                                       : CapsuleWorldExtents(o.extents, o.axisY);
+    o.boundsMin = o.centre - world;
+    o.boundsMax = o.centre + world;
+    return true;
+}
+
+bool ParseNumberOption(const char* name, const char* text, float& outValue)
+{
+    char* end = nullptr;
+    outValue = std::strtof(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(outValue) || outValue < 0.0f)
+    {
+        std::fprintf(stderr, "carve: %s takes a non-negative number, not \"%s\"\n", name, text);
+        return false;
+    }
+    return true;
+}
+
+const char* CarveStatusName(CarveStatus status)
+{
+    switch (status)
+    {
+    case CarveStatus::Carved: return "Carved";
+    case CarveStatus::NothingCarved: return "NothingCarved";
+    default: return "NotBuilt";
+    }
+}
+
+void PrintCarveCounts(const char* label, const uint8_t* blob, FILE* out)
+{
+    TileHeader header;
+    std::memcpy(&header, blob, sizeof(header));
+    std::fprintf(out, "%s: %d polygons, %d vertices, %d detail vertices, %d detail triangles, %d tree nodes\n", label,
+        header.polygonCount, header.vertexCount, header.detailVertexCount, header.detailTriangleCount, header.treeNodeCount);
+}
+} // namespace
+
+int NavToolCarve(int argc, char** argv, FILE* out)
+{
+    if (argc < 2)
+        return NavToolUsage();
+    NavMeshBuildSettings defaults;
+    float radius = defaults.agentRadius;
+    float height = defaults.agentHeight;
+    std::string outPath = std::string(argv[0]) + ".carved";
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (i + 1 >= argc || (option != "--radius" && option != "--height" && option != "--out"))
+            return NavToolUsage();
+        const char* value = argv[++i];
+        if (option == "--out")
+            outPath = value;
+        else if (!ParseNumberOption(option.c_str(), value, option == "--radius" ? radius : height))
+            return 2;
+    }
+
+    FILE* list = std::fopen(argv[1], "r");
+    if (list == nullptr)
+    {
+        std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
+        return 1;
+    }
+    std::vector<ObstacleCarveData> obstacles;
+    std::string line;
+    int lineNumber = 0;
+    int result = 0;
+    for (int c = 0; result == 0;)
+    {
+        line.clear();
+        while ((c = std::fgetc(list)) != EOF && c != '\n')
+            line.push_back(char(c));
+        if (c == EOF && line.empty())
+            break;
+        ++lineNumber;
+        bool skip = false;
+        ObstacleCarveData obstacle = {};
+        std::string error;
+        if (!ParseObstacleLine(line, skip, obstacle, error))
+        {
+            std::fprintf(stderr, "%s:%d: %s\n", argv[1], lineNumber, error.c_str());
+            result = 1;
+        }
+        else if (!skip)
+        {
+            obstacles.push_back(obstacle);
+        }
+    }
+    std::fclose(list);
+    if (result != 0)
+        return result;
+    // The carve jobs hand the obstacles over in this order.
+    std::sort(obstacles.begin(), obstacles.end(), CompareObstaclesForCarve);
+
+    LoadedBlob blob = LoadBlob(argv[0]);
+    if (!blob.readable)
+    {
+        std::fprintf(stderr, "%s: cannot be read\n", argv[0]);
+        FreeBlob(blob);
+        return 1;
+    }
+    TileArrays arrays;
+    const NavStatus valid = ValidateTileBlob(blob.bytes, blob.size, &arrays);
+    if (NavFailed(valid))
+    {
+        std::fprintf(out, "%s: refused (0x%08x): %s\n", argv[0], valid, Describe(valid, blob).c_str());
+        std::fprintf(out, "carve: NotBuilt\n");
+        FreeBlob(blob);
+        return 1;
+    }
+    TileHeader header;
+    std::memcpy(&header, blob.bytes, sizeof(header));
+    // The weld tolerance is the surface's cell size / 64; a tile knows its cell size through its
+    // tree's quantisation.
+    const float cellSize = header.treeQuantScale > 0.0f ? 1.0f / header.treeQuantScale : defaults.cellSize;
+    uint8_t* carved = nullptr;
+    uint32_t carvedSize = 0;
+    const CarveStatus status = BuildCarvedTile(carved, carvedSize, blob.bytes, blob.size, obstacles.data(),
+        int(obstacles.size()), height, radius, cellSize / 64.0f, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    std::fprintf(out, "carve: %s (%zu obstacles, radius %g, height %g)\n", CarveStatusName(status), obstacles.size(),
+        radius, height);
+    PrintCarveCounts("before", blob.bytes, out);
+    if (status == CarveStatus::Carved)
+    {
+        PrintCarveCounts("after", carved, out);
+        FILE* file = std::fopen(outPath.c_str(), "wb");
+        if (file == nullptr || std::fwrite(carved, 1, carvedSize, file) != carvedSize)
+        {
+            std::fprintf(stderr, "%s: cannot be written\n", outPath.c_str());
+            result = 1;
+        }
+        else
+        {
+            std::fprintf(out, "wrote %s (%u bytes)\n", outPath.c_str(), carvedSize);
+        }
+        if (file != nullptr && std::fclose(file) != 0 && result == 0)
+        {
+            std::fprintf(stderr, "%s: cannot be written\n", outPath.c_str());
+            result = 1;
+        }
+    }
+    else if (status == CarveStatus::NotBuilt)
+    {
+        result = 1;
+    }
+    FreeMemory(carved, kMemAI);
+    FreeBlob(blob);
     return result;
 }

@@ -16,3 +16,8 @@ int NavToolDump(const char* path, FILE* out);
 
 /// `blob... nearest x y z [ex ey ez]`: the nearest polygon over the given tiles.
 int NavToolQuery(int argc, char** argv, FILE* out);
+
+/// `blob obstacles.txt [--radius R] [--height H] [--out FILE]`: carves the obstacles (lines "box"
+/// or "capsule" cx cy cz ex ey ez qx qy qz qw) out of the tile, prints the status and the counts
+/// before and after, and writes a carved tile to FILE (the blob's path + ".carved" by default).
+int NavToolCarve(int argc, char** argv, FILE* out);

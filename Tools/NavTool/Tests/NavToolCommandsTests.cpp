@@ -150,3 +150,78 @@ TEST_F(NavToolCommandsTest, DumpListsEveryTileOfANavigationDataObjectInAWrittenF
     EXPECT_NE(listing.find("tile format version 15, this player reads 16"), std::string::npos) << listing;
     EXPECT_NE(listing.find(Relabelled(gridListing, gridBlob, object + " tile #1")), std::string::npos) << listing;
 }
+
+TEST_F(NavToolCommandsTest, CarveCutsTheListedObstaclesOutOfATileAndWritesTheCarvedTile)
+{
+    NavTestGrid floor;
+    floor.quadsPerSide = 4;
+    floor.cellsPerTile = 40;
+    floor.cellSize = 0.5f;
+    const std::string tile = WriteScratchFile("floor.tile", Bytes(MakeGridTile(floor)));
+    struct Row
+    {
+        const char* name;
+        const char* obstacles;
+        int exitCode;
+        const char* printed; // a line the report holds
+        bool written;
+    };
+    const Row rows[] = {
+        {"one box at the centre", "# a crate\nbox 10 1 10 1 1 1 0 0 0 1\n", 0, "carve: Carved (1 obstacles, radius 0.5, height 2)", true},
+        {"a box and a turned capsule", "box 10 1 10 1 1 1 0 0 0 1\n\ncapsule 4 1 4 0.5 1 0.5 0 0.3826834 0 0.9238795", 0,
+            "before: 16 polygons, 25 vertices, 0 detail vertices, 32 detail triangles", true},
+        {"no obstacles", "\n# nothing\n", 0, "carve: NothingCarved (0 obstacles", false},
+        {"an obstacle beside the tile", "box 50 1 50 1 1 1 0 0 0 1\n", 0, "carve: NothingCarved", false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string list = WriteScratchFile("obstacles.txt",
+            std::vector<uint8_t>(row.obstacles, row.obstacles + std::strlen(row.obstacles)));
+        const std::string carved = ScratchPath(std::string(row.name) + ".tile");
+        std::vector<std::string> words = {tile, list, "--radius", "0.5", "--out", carved};
+        std::vector<char*> args;
+        for (std::string& word : words)
+            args.push_back(word.data());
+        int code = -1;
+        const std::string printed = Run([&](FILE* out) { return NavToolCarve(int(args.size()), args.data(), out); }, code);
+        EXPECT_EQ(code, row.exitCode) << printed;
+        EXPECT_NE(printed.find(row.printed), std::string::npos) << printed;
+        FILE* file = std::fopen(carved.c_str(), "rb");
+        EXPECT_EQ(file != nullptr, row.written);
+        if (file == nullptr)
+            continue;
+        std::vector<uint8_t> bytes;
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+            bytes.push_back(uint8_t(c));
+        std::fclose(file);
+        TileArrays arrays;
+        EXPECT_EQ(ValidateTileBlob(bytes.data(), bytes.size(), &arrays), kNavSucceeded);
+        EXPECT_NE(printed.find("after: "), std::string::npos) << printed;
+        EXPECT_NE(printed.find("wrote " + carved), std::string::npos) << printed;
+    }
+}
+
+TEST_F(NavToolCommandsTest, CarveReportsAMalformedObstacleLineWithItsNumber)
+{
+    const std::string tile = WriteScratchFile("floor.tile", Bytes(MakeGridTile(NavTestGrid{})));
+    const std::string list = WriteScratchFile("obstacles.txt",
+        std::vector<uint8_t>{'b', 'o', 'x', ' ', '1', ' ', '2', '\n', 'c', 'o', 'n', 'e', '\n'});
+    std::vector<std::string> words = {tile, list};
+    std::vector<char*> args = {words[0].data(), words[1].data()};
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* err = open_memstream(&text, &length);
+    FILE* saved = stderr;
+    stderr = err;
+    int code = -1;
+    const std::string printed = Run([&](FILE* out) { return NavToolCarve(2, args.data(), out); }, code);
+    stderr = saved;
+    std::fclose(err);
+    const std::string messages(text, length);
+    std::free(text);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(messages.find(list + ":1: a box takes ten numbers: cx cy cz ex ey ez qx qy qz qw"), std::string::npos)
+        << messages;
+    EXPECT_EQ(printed, "");
+}
