@@ -327,10 +327,13 @@ void WriteCarvedTile(uint8_t* blob, const CarvedTileWork& work, const TileHeader
             record.firstTriangle = triangleBase;
             record.extraVertexCount = from.extraVertexCount;
             record.triangleCount = from.triangleCount;
-            std::memcpy(detailVertices + 3 * size_t(vertexBase), tile.detailVertices + 3 * size_t(from.firstDetailVertex),
-                12 * size_t(from.extraVertexCount));
-            std::memcpy(triangles + triangleBase, tile.detailTriangles + from.firstTriangle,
-                sizeof(TileDetailTriangle) * from.triangleCount);
+            // Empty arrays of a tile have no address at all.
+            if (from.extraVertexCount != 0)
+                std::memcpy(detailVertices + 3 * size_t(vertexBase), tile.detailVertices + 3 * size_t(from.firstDetailVertex),
+                    12 * size_t(from.extraVertexCount));
+            if (from.triangleCount != 0)
+                std::memcpy(triangles + triangleBase, tile.detailTriangles + from.firstTriangle,
+                    sizeof(TileDetailTriangle) * from.triangleCount);
             vertexBase += from.extraVertexCount;
             triangleBase += from.triangleCount;
         }
