@@ -338,3 +338,57 @@ TEST(CarvedTileBuilder, TheCarvedTileAttachesToTheStore)
     }
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), aiAtStart);
 }
+
+TEST(CarvedTileBuilder, ACarveThatWouldPassTheTilesPolygonLimitIsRefused)
+{
+    // 181 x 181 unit quads: 32761 polygons, six short of what a tile's 15-bit links can name. A small
+    // box over a quad removes it and leaves two pieces of each corner neighbour: three more each.
+    const int n = 181;
+    std::vector<uint16_t> vertices;
+    for (int z = 0; z <= n; ++z)
+    {
+        for (int x = 0; x <= n; ++x)
+            vertices.insert(vertices.end(), {uint16_t(2 * x), 0, uint16_t(2 * z)});
+    }
+    std::vector<uint16_t> polygons;
+    const auto at = [n](int x, int z) { return uint16_t(x + z * (n + 1)); };
+    for (int z = 0; z < n; ++z)
+    {
+        for (int x = 0; x < n; ++x)
+        {
+            polygons.insert(polygons.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x + 1, z), 0xFFFF, 0xFFFF});
+            polygons.push_back(x > 0 ? uint16_t(x - 1 + z * n) : uint16_t(0x8000));
+            polygons.push_back(z + 1 < n ? uint16_t(x + (z + 1) * n) : uint16_t(0x8001));
+            polygons.push_back(x + 1 < n ? uint16_t(x + 1 + z * n) : uint16_t(0x8002));
+            polygons.push_back(z > 0 ? uint16_t(x + (z - 1) * n) : uint16_t(0x8003));
+            polygons.insert(polygons.end(), {0x800F, 0x800F});
+        }
+    }
+    const std::vector<uint32_t> flags(size_t(n * n), 1);
+    const std::vector<uint8_t> areas(size_t(n * n), 0);
+    TileBuildInput input;
+    input.meshVertices = vertices.data();
+    input.meshVertexCount = int32_t(vertices.size() / 3);
+    input.meshPolygons = polygons.data();
+    input.polygonFlags = flags.data();
+    input.polygonAreas = areas.data();
+    input.polygonCount = n * n;
+    input.slotsPerPolygon = 6;
+    input.boundsMax[0] = float(n);
+    input.boundsMax[1] = 1;
+    input.boundsMax[2] = float(n);
+    input.cellSize = kBuilderCellSize;
+    input.cellHeight = 0.25f;
+    dynamic_array<uint8_t> tile(kMemAI);
+    ASSERT_TRUE(WriteTileBlob(input, tile));
+    const Vector3f small(0.1f, 0.5f, 0.1f);
+    CarveResult one;
+    Carve(one, tile, {BuilderBox(Vector3f(90.5f, 0.5f, 90.5f), small)});
+    ASSERT_EQ(one.status, CarveStatus::Carved) << "32764 polygons still fit";
+    EXPECT_EQ(one.Header().polygonCount, n * n + 3);
+    CarveResult three;
+    Carve(three, tile, {BuilderBox(Vector3f(20.5f, 0.5f, 20.5f), small), BuilderBox(Vector3f(90.5f, 0.5f, 90.5f), small),
+        BuilderBox(Vector3f(150.5f, 0.5f, 40.5f), small)});
+    EXPECT_EQ(three.status, CarveStatus::NotBuilt);
+    EXPECT_EQ(three.blob, nullptr);
+}
