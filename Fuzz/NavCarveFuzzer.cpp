@@ -135,6 +135,10 @@ void CheckCarve(const dynamic_array<uint8_t>& tile, const std::vector<ObstacleCa
     QUELT_FUZZ_CHECK(ValidateTileBlob(carved, size, nullptr) == kNavSucceeded, "the carved tile fails the store's check");
     const TileHeader* header = reinterpret_cast<const TileHeader*>(carved);
     QUELT_FUZZ_CHECK(header->treeNodeCount == 0, "a carved tile with a tree");
+    const float* positions = reinterpret_cast<const float*>(carved + sizeof(TileHeader));
+    const size_t floats = 3 * size_t(header->vertexCount);
+    for (size_t i = 0; i < floats; ++i)
+        QUELT_FUZZ_CHECK(std::isfinite(positions[i]), "a carved vertex that is not finite");
     NavMeshTileStore store;
     NavMeshBuildSettings settings;
     settings.cellSize = cellSize;

@@ -140,6 +140,14 @@ bool CollectObstacleHulls(CarvedTileWork& work, const TileHeader& header, const 
         }
         if (!BuildCarveVolume(work.volume, shape, tileCentre, points, pointCount, agentRadius, agentHeight))
             continue;
+        // Values finite but so large that the volume overflows make it cut nothing, as a value
+        // that is not a number does.
+        bool finite = true;
+        for (const ClipPlane& plane : work.volume)
+            finite = finite && std::isfinite(plane.nx) && std::isfinite(plane.ny) && std::isfinite(plane.nz) &&
+                     std::isfinite(plane.d);
+        if (!finite)
+            continue;
         const float side = 1.415f * agentRadius;
         const Vector3f boxMin = bounds.m_Min - tileCentre - Vector3f(side, 1.415f * agentHeight, side);
         const Vector3f boxMax = bounds.m_Max - tileCentre + Vector3f(side, 0.0f, side);
@@ -238,7 +246,11 @@ bool BuildPieceDetails(CarvedTileWork& work, const TileArrays& tile, const Vecto
         detail.firstIndex = uint32_t(work.rebuiltIndices.size());
         detail.indexCount = uint32_t(indices);
         for (const Vector3f& position : work.rebuilder.positions)
+        {
+            if (!CarvedIsFinite(position + tileCentre))
+                return false;
             work.rebuiltPositions.push_back(position + tileCentre);
+        }
         for (const uint16_t v : work.rebuilder.triangleIndices)
             work.rebuiltIndices.push_back(v);
     }
@@ -446,6 +458,12 @@ CarveStatus BuildCarvedTile(uint8_t*& outTile, uint32_t& outSize, const uint8_t*
 
     ResampleHeights(work);
     CleanUp(mesh);
+    // A tile never carries a position that is not a number, whatever the obstacles held.
+    for (const Vector3f& vertex : mesh.vertices)
+    {
+        if (!CarvedIsFinite(vertex + tileCentre))
+            return CarveStatus::NotBuilt;
+    }
     if (mesh.polygons.size() > kCarvedTileMaxPolygons)
         return CarveStatus::NotBuilt;
     if (!BuildPieceDetails(work, tile, tileCentre, weldTolerance))

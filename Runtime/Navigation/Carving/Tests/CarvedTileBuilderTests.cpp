@@ -392,3 +392,39 @@ TEST(CarvedTileBuilder, ACarveThatWouldPassTheTilesPolygonLimitIsRefused)
     EXPECT_EQ(three.status, CarveStatus::NotBuilt);
     EXPECT_EQ(three.blob, nullptr);
 }
+
+TEST(CarvedTileBuilder, ABoxOverTheWholeTileLeavesAnEmptyTileTheStoreTakes)
+{
+    const dynamic_array<uint8_t> floor = BuilderFloorTile();
+    struct Case
+    {
+        const char* name;
+        Vector3f extents;
+    };
+    const Case cases[] = {
+        {"a box larger than the tile", Vector3f(15, 1, 15)},
+        {"a box so large that its volume overflows cuts nothing", Vector3f(3e38f, 1, 3e38f)},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ObstacleCarveData box = BuilderBox(Vector3f(10, 1, 10), row.extents);
+        CarveResult result;
+        Carve(result, floor, {box});
+        if (row.extents.x > 1e30f)
+        {
+            EXPECT_EQ(result.status, CarveStatus::NothingCarved);
+            continue;
+        }
+        ASSERT_EQ(result.status, CarveStatus::Carved);
+        EXPECT_EQ(result.Header().polygonCount, 0);
+        EXPECT_EQ(result.Header().vertexCount, 0);
+        TileArrays arrays;
+        EXPECT_EQ(ValidateTileBlob(result.blob, result.size, &arrays), kNavSucceeded);
+        NavMeshTileStore store;
+        const int32_t surface = store.CreateSurface(1, NavMeshBuildSettings(), Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+        NavRef tile = 0;
+        EXPECT_EQ(store.AttachTile(result.blob, int32_t(result.size), 0, surface, &tile), kNavSucceeded);
+        EXPECT_EQ(store.DetachTile(tile, surface, nullptr, nullptr), kNavSucceeded);
+    }
+}

@@ -288,3 +288,165 @@ TEST_F(CarvedTileOnStore, EightOverlappingObstaclesLeaveConvexPolygonsAndTheFloo
     const float unionArea = 400.0f * float(covered) / float(samples);
     EXPECT_NEAR(Area(), 400.0f - unionArea, 0.02f * unionArea);
 }
+
+namespace
+{
+float StoreTriArea2(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
+}
+
+// The test's own shortest path: Dijkstra over the carved polygons' links (centroid to centroid),
+// then the funnel through the portals of that corridor. Answers the corner points.
+std::vector<Vector3f> StoreOwnPath(const TileHeader& header, const TileArrays& arrays, const Vector3f& start,
+    const Vector3f& goal)
+{
+    const int32_t count = header.polygonCount;
+    const auto vertex = [&arrays](int32_t p, int k) {
+        const float* v = arrays.vertices + 3 * arrays.polygons[p].vertexIndices[k % arrays.polygons[p].vertexCount];
+        return Vector3f(v[0], v[1], v[2]);
+    };
+    const auto contains = [&](int32_t p, const Vector3f& point) {
+        const int n = arrays.polygons[p].vertexCount;
+        for (int k = 0; k < n; ++k)
+        {
+            if (StoreTriArea2(vertex(p, k), vertex(p, k + 1), point) < 0.0f)
+                return false;
+        }
+        return true;
+    };
+    std::vector<Vector3f> centroid(static_cast<size_t>(count), Vector3f(0, 0, 0));
+    int32_t from = -1, to = -1;
+    for (int32_t p = 0; p < count; ++p)
+    {
+        for (int k = 0; k < arrays.polygons[p].vertexCount; ++k)
+            centroid[size_t(p)] = centroid[size_t(p)] + vertex(p, k) / float(arrays.polygons[p].vertexCount);
+        from = from < 0 && contains(p, start) ? p : from;
+        to = to < 0 && contains(p, goal) ? p : to;
+    }
+    EXPECT_GE(from, 0);
+    EXPECT_GE(to, 0);
+    if (from < 0 || to < 0)
+        return {};
+    std::vector<float> cost(size_t(count), 1e30f);
+    std::vector<int32_t> parent(size_t(count), -1);
+    std::vector<bool> done(size_t(count), false);
+    cost[size_t(from)] = 0.0f;
+    for (;;)
+    {
+        int32_t best = -1;
+        for (int32_t p = 0; p < count; ++p)
+        {
+            if (!done[size_t(p)] && cost[size_t(p)] < 1e30f && (best < 0 || cost[size_t(p)] < cost[size_t(best)]))
+                best = p;
+        }
+        if (best < 0 || best == to)
+            break;
+        done[size_t(best)] = true;
+        for (int k = 0; k < arrays.polygons[best].vertexCount; ++k)
+        {
+            const uint16_t link = arrays.polygons[best].edgeLinks[k];
+            if (link == 0 || (link & kNavEdgeOnBorder) != 0)
+                continue;
+            const int32_t next = int32_t(link) - 1;
+            const float through = cost[size_t(best)] + Magnitude(centroid[size_t(next)] - centroid[size_t(best)]);
+            if (through < cost[size_t(next)])
+            {
+                cost[size_t(next)] = through;
+                parent[size_t(next)] = best;
+            }
+        }
+    }
+    EXPECT_TRUE(parent[size_t(to)] >= 0 || to == from) << "the goal is reachable through the links";
+    std::vector<int32_t> corridor;
+    for (int32_t p = to; p >= 0; p = parent[size_t(p)])
+        corridor.insert(corridor.begin(), p);
+
+    // Portals: the shared edge from each polygon into the next, its start on the left.
+    std::vector<Vector3f> lefts = {start}, rights = {start};
+    for (size_t i = 0; i + 1 < corridor.size(); ++i)
+    {
+        const int32_t a = corridor[i];
+        for (int k = 0; k < arrays.polygons[a].vertexCount; ++k)
+        {
+            if (arrays.polygons[a].edgeLinks[k] == uint16_t(corridor[i + 1] + 1))
+            {
+                lefts.push_back(vertex(a, k));
+                rights.push_back(vertex(a, k + 1));
+                break;
+            }
+        }
+    }
+    lefts.push_back(goal);
+    rights.push_back(goal);
+
+    std::vector<Vector3f> points = {start};
+    Vector3f apex = start, left = lefts[0], right = rights[0];
+    size_t apexIndex = 0, leftIndex = 0, rightIndex = 0;
+    for (size_t i = 1; i < lefts.size(); ++i)
+    {
+        const Vector3f& l = lefts[i];
+        const Vector3f& r = rights[i];
+        if (StoreTriArea2(apex, right, r) <= 0.0f)
+        {
+            if (apex == right || StoreTriArea2(apex, left, r) > 0.0f)
+            {
+                right = r;
+                rightIndex = i;
+            }
+            else
+            {
+                points.push_back(left);
+                apex = left;
+                apexIndex = leftIndex;
+                right = left = apex;
+                rightIndex = leftIndex = i = apexIndex;
+                continue;
+            }
+        }
+        if (StoreTriArea2(apex, left, l) >= 0.0f)
+        {
+            if (apex == left || StoreTriArea2(apex, right, l) < 0.0f)
+            {
+                left = l;
+                leftIndex = i;
+            }
+            else
+            {
+                points.push_back(right);
+                apex = right;
+                apexIndex = rightIndex;
+                left = right = apex;
+                leftIndex = rightIndex = i = apexIndex;
+                continue;
+            }
+        }
+    }
+    points.push_back(goal);
+    return points;
+}
+} // namespace
+
+TEST_F(CarvedTileOnStore, APathAcrossTheHoleGoesAroundItsCorners)
+{
+    CarveAndAttach({StoreBox(Vector3f(10, 1, 10), Vector3f(1, 1, 1), 0.0f)});
+    const Vector3f start(9.9f, 0, 6), goal(10.1f, 0, 14);
+    const std::vector<Vector3f> path = StoreOwnPath(Header(), m_Arrays, start, goal);
+    ASSERT_GE(path.size(), 4u) << "the straight line crosses the hole";
+    float length = 0.0f;
+    const float grown = 1 + kStoreRadius;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+    {
+        length += Magnitude(path[i + 1] - path[i]);
+        for (float t = 0.1f; t < 1.0f; t += 0.1f)
+        {
+            const Vector3f p = path[i] + (path[i + 1] - path[i]) * t;
+            EXPECT_FALSE(std::fabs(p.x - 10) < grown - kStoreTolerance && std::fabs(p.z - 10) < grown - kStoreTolerance)
+                << "segment " << i << " crosses the hole";
+        }
+    }
+    // Around two corners of the grown box: start to (8.5, 8.5), its side, then (8.5, 11.5) to the goal
+    // (or the mirror image on the +x side, as long).
+    const float expected = std::sqrt(1.4f * 1.4f + 2.5f * 2.5f) + 3.0f + std::sqrt(1.6f * 1.6f + 2.5f * 2.5f);
+    EXPECT_NEAR(length, expected, 0.01f * expected);
+}
