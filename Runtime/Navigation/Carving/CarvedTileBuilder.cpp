@@ -132,7 +132,9 @@ bool CollectObstacleHulls(CarvedTileWork& work, const TileHeader& header, const 
         shape.shapeBoundsMax = bounds.m_Max;
         int pointCount = 8;
         if (obstacle.kind == kObstacleCarveBox)
+        {
             BoxCorners(points, centre, shape.extents, shape.axisX, shape.axisY, shape.axisZ);
+        }
         else
         {
             CapsuleCarvePoints(centre, shape.extents, shape.axisX, shape.axisY, shape.axisZ, points);
