@@ -428,3 +428,149 @@ TEST(CarvedTileBuilder, ABoxOverTheWholeTileLeavesAnEmptyTileTheStoreTakes)
         EXPECT_EQ(store.DetachTile(tile, surface, nullptr, nullptr), kNavSucceeded);
     }
 }
+
+namespace
+{
+// The 20 x 20 floor of 4 x 4 quads whose detail raises each quad's centre to `bump`: four
+// triangles per quad around one detail vertex, written by the tile writer.
+dynamic_array<uint8_t> BuilderBumpTile(float bump)
+{
+    const int n = 4;
+    const float quad = 5.0f;
+    std::vector<uint16_t> vertices;
+    for (int z = 0; z <= n; ++z)
+    {
+        for (int x = 0; x <= n; ++x)
+            vertices.insert(vertices.end(), {uint16_t(10 * x), 0, uint16_t(10 * z)});
+    }
+    const auto at = [n](int x, int z) { return uint16_t(x + z * (n + 1)); };
+    std::vector<uint16_t> polygons;
+    std::vector<uint32_t> ranges;
+    std::vector<float> detailVertices;
+    std::vector<uint8_t> triangles;
+    for (int z = 0; z < n; ++z)
+    {
+        for (int x = 0; x < n; ++x)
+        {
+            const int p = x + z * n;
+            polygons.insert(polygons.end(), {at(x, z), at(x, z + 1), at(x + 1, z + 1), at(x + 1, z), 0xFFFF, 0xFFFF});
+            polygons.push_back(x > 0 ? uint16_t(p - 1) : uint16_t(0x8000));
+            polygons.push_back(z + 1 < n ? uint16_t(p + n) : uint16_t(0x8001));
+            polygons.push_back(x + 1 < n ? uint16_t(p + 1) : uint16_t(0x8002));
+            polygons.push_back(z > 0 ? uint16_t(p - n) : uint16_t(0x8003));
+            polygons.insert(polygons.end(), {0x800F, 0x800F});
+            ranges.insert(ranges.end(), {uint32_t(detailVertices.size() / 3), 5, uint32_t(4 * p), 4});
+            const float x0 = float(x) * quad, z0 = float(z) * quad;
+            detailVertices.insert(detailVertices.end(), {x0, 0, z0, x0, 0, z0 + quad, x0 + quad, 0, z0 + quad, x0 + quad, 0, z0,
+                                                            x0 + 0.5f * quad, bump, z0 + 0.5f * quad});
+            for (int k = 0; k < 4; ++k)
+            {
+                const uint16_t triangle[4] = {uint16_t(k), uint16_t((k + 1) % 4), 4, 0x01};
+                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(triangle);
+                triangles.insert(triangles.end(), bytes, bytes + 8);
+            }
+        }
+    }
+    const std::vector<uint32_t> flags(size_t(n * n), 1);
+    const std::vector<uint8_t> areas(size_t(n * n), 0);
+    TileBuildInput input;
+    input.meshVertices = vertices.data();
+    input.meshVertexCount = int32_t(vertices.size() / 3);
+    input.meshPolygons = polygons.data();
+    input.polygonFlags = flags.data();
+    input.polygonAreas = areas.data();
+    input.polygonCount = n * n;
+    input.slotsPerPolygon = 6;
+    input.detailRanges = ranges.data();
+    input.detailVertices = detailVertices.data();
+    input.detailVertexCount = int32_t(detailVertices.size() / 3);
+    input.detailTriangles = triangles.data();
+    input.detailTriangleCount = int32_t(triangles.size() / 8);
+    input.boundsMax[0] = 20;
+    input.boundsMax[1] = 2;
+    input.boundsMax[2] = 20;
+    input.cellSize = kBuilderCellSize;
+    input.cellHeight = 0.25f;
+    input.buildTree = true;
+    dynamic_array<uint8_t> blob(kMemAI);
+    EXPECT_TRUE(WriteTileBlob(input, blob));
+    return blob;
+}
+
+// The bump surface's height at (x, z): a pyramid over each 5-unit quad.
+float BuilderBumpHeight(float x, float z, float bump)
+{
+    const float u = std::fmod(x, 5.0f) / 5.0f, v = std::fmod(z, 5.0f) / 5.0f;
+    return bump * (1.0f - 2.0f * std::fmax(std::fabs(u - 0.5f), std::fabs(v - 0.5f)));
+}
+} // namespace
+
+TEST(CarvedTileBuilder, PiecesTakeTheirHeightsAndDetailFromTheSourceDetailSurface)
+{
+    const float bump = 0.5f;
+    const dynamic_array<uint8_t> tile = BuilderBumpTile(bump);
+    TileArrays source = {};
+    ASSERT_EQ(ValidateTileBlob(tile.data(), tile.size(), &source), kNavSucceeded);
+    CarveResult result;
+    // Across the corner shared by quads (1, 1), (2, 1), (1, 2) and (2, 2), and into (1, 1)'s bump.
+    Carve(result, tile, {BuilderBox(Vector3f(9.2f, 1, 9.6f), Vector3f(1.1f, 1, 0.7f))});
+    ASSERT_EQ(result.status, CarveStatus::Carved);
+    const TileArrays arrays = result.Arrays();
+    const TileHeader& header = result.Header();
+    int rebuilt = 0, untouched = 0;
+    for (int32_t p = 0; p < header.polygonCount; ++p)
+    {
+        const TilePolygon& polygon = arrays.polygons[p];
+        const int n = polygon.vertexCount;
+        for (int k = 0; k < n; ++k)
+        {
+            const float* v = arrays.vertices + 3 * polygon.vertexIndices[k];
+            EXPECT_NEAR(v[1], BuilderBumpHeight(v[0], v[2], bump), 1e-3f) << "polygon " << p << " vertex " << k;
+        }
+        const TileDetailRecord& record = arrays.detailRecords[p];
+        const float* first = arrays.vertices + 3 * polygon.vertexIndices[0];
+        const bool isSourceQuad = n == 4 && std::fmod(first[0], 5.0f) == 0.0f && std::fmod(first[2], 5.0f) == 0.0f &&
+                                  record.extraVertexCount == 1 && record.triangleCount == 4;
+        if (isSourceQuad)
+        {
+            ++untouched;
+            const int32_t from = int32_t(first[0] / 5.0f) + 4 * int32_t(first[2] / 5.0f);
+            EXPECT_EQ(std::memcmp(arrays.detailTriangles + record.firstTriangle,
+                          source.detailTriangles + source.detailRecords[from].firstTriangle, 4 * sizeof(TileDetailTriangle)),
+                0);
+            EXPECT_EQ(std::memcmp(arrays.detailVertices + 3 * record.firstDetailVertex,
+                          source.detailVertices + 3 * source.detailRecords[from].firstDetailVertex, 12),
+                0);
+            continue;
+        }
+        if (record.extraVertexCount == 0)
+            continue;
+        ++rebuilt;
+        // A rebuilt detail lies on the source surface and covers its piece.
+        float detailArea = 0.0f;
+        for (uint32_t t = 0; t < record.triangleCount; ++t)
+        {
+            const TileDetailTriangle& triangle = arrays.detailTriangles[record.firstTriangle + t];
+            const float* corner[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                ASSERT_GE(triangle.vertices[c], n) << "rebuilt triangles name detail vertices";
+                corner[c] = arrays.detailVertices + 3 * (record.firstDetailVertex + triangle.vertices[c] - n);
+                EXPECT_NEAR(corner[c][1], BuilderBumpHeight(corner[c][0], corner[c][2], bump), 1e-3f);
+            }
+            detailArea += 0.5f * ((corner[1][2] - corner[0][2]) * (corner[2][0] - corner[0][0]) -
+                                     (corner[1][0] - corner[0][0]) * (corner[2][2] - corner[0][2]));
+        }
+        float area = 0.0f;
+        for (int k = 2; k < n; ++k)
+        {
+            const float* o = arrays.vertices + 3 * polygon.vertexIndices[0];
+            const float* a = arrays.vertices + 3 * polygon.vertexIndices[k - 1];
+            const float* b = arrays.vertices + 3 * polygon.vertexIndices[k];
+            area += 0.5f * ((a[2] - o[2]) * (b[0] - o[0]) - (a[0] - o[0]) * (b[2] - o[2]));
+        }
+        EXPECT_NEAR(detailArea, area, 1e-3f * std::fmax(1.0f, area)) << "polygon " << p;
+    }
+    EXPECT_EQ(untouched, 12);
+    EXPECT_GT(rebuilt, 0);
+}
