@@ -343,7 +343,7 @@ TEST(CarvedTileBuilder, ACarveThatWouldPassTheTilesPolygonLimitIsRefused)
 {
     // 181 x 181 unit quads: 32761 polygons, six short of what a tile's 15-bit links can name. A small
     // box over a quad removes it and leaves two pieces of each corner neighbour: three more each.
-    const int n = 181;
+    constexpr int n = 181;
     std::vector<uint16_t> vertices;
     for (int z = 0; z <= n; ++z)
     {
@@ -351,7 +351,7 @@ TEST(CarvedTileBuilder, ACarveThatWouldPassTheTilesPolygonLimitIsRefused)
             vertices.insert(vertices.end(), {uint16_t(2 * x), 0, uint16_t(2 * z)});
     }
     std::vector<uint16_t> polygons;
-    const auto at = [n](int x, int z) { return uint16_t(x + z * (n + 1)); };
+    const auto at = [](int x, int z) { return uint16_t(x + z * (n + 1)); };
     for (int z = 0; z < n; ++z)
     {
         for (int x = 0; x < n; ++x)
@@ -435,7 +435,7 @@ namespace
 // triangles per quad around one detail vertex, written by the tile writer.
 dynamic_array<uint8_t> BuilderBumpTile(float bump)
 {
-    const int n = 4;
+    constexpr int n = 4;
     const float quad = 5.0f;
     std::vector<uint16_t> vertices;
     for (int z = 0; z <= n; ++z)
@@ -443,7 +443,7 @@ dynamic_array<uint8_t> BuilderBumpTile(float bump)
         for (int x = 0; x <= n; ++x)
             vertices.insert(vertices.end(), {uint16_t(10 * x), 0, uint16_t(10 * z)});
     }
-    const auto at = [n](int x, int z) { return uint16_t(x + z * (n + 1)); };
+    const auto at = [](int x, int z) { return uint16_t(x + z * (n + 1)); };
     std::vector<uint16_t> polygons;
     std::vector<uint32_t> ranges;
     std::vector<float> detailVertices;
