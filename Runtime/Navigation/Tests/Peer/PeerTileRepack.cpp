@@ -290,3 +290,30 @@ int PeerNavMesh::QueryPolygons(const Vector3f& center, const Vector3f& halfExten
         out[i] = KeyOf(*m_State->mesh, refs[size_t(i)]);
     return count;
 }
+
+std::vector<Vector3f> PeerNavMesh::StraightPath(const Vector3f& start, const Vector3f& end) const
+{
+    const float half[3] = {2, 4, 2};
+    const float from[3] = {start.x, start.y, start.z};
+    const float to[3] = {end.x, end.y, end.z};
+    float fromPoint[3], toPoint[3];
+    dtPolyRef fromRef = 0, toRef = 0;
+    m_State->query->findNearestPoly(from, half, &m_State->filter, &fromRef, fromPoint);
+    m_State->query->findNearestPoly(to, half, &m_State->filter, &toRef, toPoint);
+    std::vector<Vector3f> corners;
+    if (fromRef == 0 || toRef == 0)
+        return corners;
+    dtPolyRef corridor[256];
+    int corridorCount = 0;
+    if (dtStatusFailed(m_State->query->findPath(fromRef, toRef, fromPoint, toPoint, &m_State->filter, corridor,
+            &corridorCount, 256)))
+        return corners;
+    float points[3 * 64];
+    int pointCount = 0;
+    if (dtStatusFailed(m_State->query->findStraightPath(fromPoint, toPoint, corridor, corridorCount, points, nullptr,
+            nullptr, &pointCount, 64)))
+        return corners;
+    for (int i = 0; i < pointCount; ++i)
+        corners.push_back(Vector3f(points[3 * i], points[3 * i + 1], points[3 * i + 2]));
+    return corners;
+}

@@ -65,6 +65,9 @@ public:
     std::vector<PeerLink> Links() const;
     /// The polygons overlapping the box, as keys.
     int QueryPolygons(const Vector3f& center, const Vector3f& halfExtents, PeerPolygonKey* out, int maxCount) const;
+    /// The corners of the peer's straight path between the polygons nearest the two points (half
+    /// extents 2, 4, 2); empty when it finds none.
+    std::vector<Vector3f> StraightPath(const Vector3f& start, const Vector3f& end) const;
 
     struct State;
 
