@@ -201,3 +201,35 @@ TEST(CarveFootprint, AFootprintReachingATileSideIsNotSimplified)
             EXPECT_EQ(smoothed[0].planes.size(), exact[0].planes.size());
     }
 }
+
+TEST(CarveFootprint, OutlineEdgesShorterThanAHundredthOfAMillimetreGiveNoPlane)
+{
+    FootprintTestTile tile;
+    // A box from x 0 to beyond the +x side (so the outline is not simplified), z 0 to 1, with its
+    // (0, 0) corner cut by an edge 7e-6 long.
+    const float tiny = 5e-6f;
+    const Vector3f corners[5] = {Vector3f(0, 0, tiny), Vector3f(0, 0, 1), Vector3f(3.5f, 0, 1), Vector3f(3.5f, 0, 0),
+        Vector3f(tiny, 0, 0)};
+    dynamic_array<ClipPlane> volume(kMemTempAlloc);
+    for (int i = 0; i < 5; ++i)
+    {
+        const Vector3f& a = corners[i];
+        const Vector3f& b = corners[(i + 1) % 5];
+        const float dx = b.x - a.x, dz = b.z - a.z, length = std::sqrt(dx * dx + dz * dz);
+        const float nx = -dz / length, nz = dx / length;
+        volume.push_back(ClipPlane{nx, 0, nz, -(nx * a.x + nz * a.z)});
+    }
+    volume.push_back(ClipPlane{0, -1, 0, -3});
+    volume.push_back(ClipPlane{0, 1, 0, -3});
+    dynamic_array<CarveHull> hulls(kMemTempAlloc);
+    ASSERT_TRUE(tile.HullsOfVolume(volume, tile.centre + Vector3f(0, -3, 0), tile.centre + Vector3f(3.5f, 3, 1), hulls, 0.01f));
+    ASSERT_EQ(hulls.size(), 1u);
+    ASSERT_FALSE(hulls[0].planes.empty());
+    bool facesXAndZ = false;
+    for (const ClipPlane& plane : hulls[0].planes)
+    {
+        EXPECT_FALSE(plane.nx < -0.5f && plane.nz < -0.5f) << "a plane for the 7e-6 edge";
+        facesXAndZ = facesXAndZ || (plane.nx < -0.99f);
+    }
+    EXPECT_TRUE(facesXAndZ) << "the -x side keeps its plane";
+}
