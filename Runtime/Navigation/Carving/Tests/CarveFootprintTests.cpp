@@ -233,3 +233,27 @@ TEST(CarveFootprint, OutlineEdgesShorterThanAHundredthOfAMillimetreGiveNoPlane)
     }
     EXPECT_TRUE(facesXAndZ) << "the -x side keeps its plane";
 }
+
+TEST(CarveFootprint, AVolumeWhoseCutPassesThePlainClippersCapacityIsReported)
+{
+    FootprintTestTile tile;
+    // A 40-sided prism of radius 0.3 inside one detail triangle of the middle quad: the clipped
+    // triangle would grow past 34 vertices.
+    dynamic_array<ClipPlane> volume(kMemTempAlloc);
+    for (int i = 0; i < 40; ++i)
+    {
+        const float a = -6.2831853f * float(i) / 40.0f, b = -6.2831853f * float(i + 1) / 40.0f;
+        const float x0 = -0.5f + 0.3f * std::cos(a), z0 = 0.5f + 0.3f * std::sin(a);
+        const float x1 = -0.5f + 0.3f * std::cos(b), z1 = 0.5f + 0.3f * std::sin(b);
+        const float length = std::sqrt((x1 - x0) * (x1 - x0) + (z1 - z0) * (z1 - z0));
+        const float nx = -(z1 - z0) / length, nz = (x1 - x0) / length;
+        volume.push_back(ClipPlane{nx, 0, nz, -(nx * x0 + nz * z0)});
+    }
+    volume.push_back(ClipPlane{0, -1, 0, -3});
+    volume.push_back(ClipPlane{0, 1, 0, -3});
+    dynamic_array<CarveHull> hulls(kMemTempAlloc);
+    bool overCapacity = false;
+    BuildFootprintHulls(hulls, volume, Vector3f(-1, -3, 0), Vector3f(0, 3, 1), tile.index, *tile.header,
+        tile.arrays.polygons, 0.01f, tile.centre, overCapacity);
+    EXPECT_TRUE(overCapacity);
+}
