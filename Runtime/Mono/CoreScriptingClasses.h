@@ -7,6 +7,7 @@
 
 inline constexpr const char* kCoreModuleAssemblyName = "QueltEngine.CoreModule.dll";
 inline constexpr const char* kTilemapModuleAssemblyName = "QueltEngine.TilemapModule.dll";
+inline constexpr const char* kPhysicsModuleAssemblyName = "QueltEngine.PhysicsModule.dll";
 inline constexpr int kCoreScriptingClassCount = 165;
 
 /// The rows other code names.

@@ -37,7 +37,7 @@ constexpr const char* kQueltEngineNamespaces[] = {"QueltEngine", "QueltEngine.Au
     "QueltEngine.Rendering", "QueltEngine.Tilemaps", "QueltEngine.Video"};
 // The engine's classes are split over its module assemblies; together they stand for the one
 // engine assembly that class lookups by engine name search.
-constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kTilemapModuleAssemblyName};
+constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kTilemapModuleAssemblyName, kPhysicsModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {
@@ -189,6 +189,10 @@ const TypeRecord* GetTypeRecordForScriptingClass(ScriptingClassPtr klass)
         return nullptr;
     if (DerivesFromClass(klass, ManagedObjectClass()))
         return FindTypeForScriptingClass(klass);
+    // The collision classes are plain classes, paired with their message parameter records: a
+    // script's collision handler declares them.
+    if (const TypeRecord* paired = FindTypeForScriptingClass(klass))
+        return paired;
     for (const BuiltinValueClass& builtin : kBuiltinValueClasses)
         if (klass == builtin.klass())
             return GetTypeRegistry() != nullptr ? GetTypeRegistry()->FindTypeByName(builtin.recordName) : nullptr;

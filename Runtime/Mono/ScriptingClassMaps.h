@@ -25,8 +25,8 @@ ScriptingClassPtr GetScriptingClassForTypeOrBase(const TypeRecord* type);
 /// As GetScriptingClassForNativeClass for classes derived from Object; the int, bool, float and
 /// double records answer the core library's Int32, Boolean, Single and Double classes.
 ScriptingClassPtr GetScriptingClassForTypeRecord(const TypeRecord* type);
-/// The pair list's record for a class derived from the managed Object; the four core value
-/// classes answer their built-in records.
+/// The pair list's record for a class derived from the managed Object or for a collision class
+/// ("Collision", "Collision2D"); the four core value classes answer their built-in records.
 const TypeRecord* GetTypeRecordForScriptingClass(ScriptingClassPtr klass);
 /// The pair list alone.
 const TypeRecord* FindTypeForScriptingClass(ScriptingClassPtr klass);

@@ -94,6 +94,17 @@ TEST_F(ScriptingWrapperTest, BuiltinValueRecordsPairWithTheCoreLibraryClasses)
     EXPECT_EQ(GetTypeRecordForScriptingClass(TestScriptClass("Counter")), nullptr);
 }
 
+// A script's collision handler declares the physics module's plain Collision class: the message's
+// parameter record is what the class answers, and the record answers the class.
+TEST_F(ScriptingWrapperTest, TheCollisionClassPairsWithTheCollisionParameterRecord)
+{
+    ScriptingClassPtr collision = FindScriptingClass(kPhysicsModuleAssemblyName, "QueltEngine", "Collision");
+    ASSERT_NE(collision, nullptr);
+    EXPECT_EQ(FindQueltEngineClass("Collision"), collision);
+    EXPECT_EQ(GetTypeRecordForScriptingClass(collision), Record("Collision"));
+    EXPECT_EQ(FindTypeForScriptingClass(collision), Record("Collision"));
+}
+
 TEST_F(ScriptingWrapperTest, ScriptClassesResolveToMonoBehaviourEvenUnderAnEngineClassName)
 {
     const TypeRecord* monoBehaviour = Record("MonoBehaviour");

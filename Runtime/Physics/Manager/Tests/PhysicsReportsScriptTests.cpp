@@ -1,0 +1,149 @@
+// Trigger and collision messages through the physics manager's steps, heard by compiled C# script
+// components on the real managed runtime: the other side reaches a script as the wrapper of its
+// own collider class, and a script's interest in a message is what makes the step report it.
+// Kept apart from the native-receiver tests: the scripting layer's types cannot share a unit with
+// the object model's script seam.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitReports.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+
+namespace
+{
+// Hands the kit's reports on to the manager and keeps the actors of the first pair that began
+// touching, in the kit's order.
+class FirstContactWitness final : public KitSimulationEventCallback
+{
+public:
+    explicit FirstContactWitness(PhysicsManager& manager) : m_Manager(manager) {}
+    void OnContact(const KitContactPairHeader& header, const KitContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count && first[0] == nullptr; ++i)
+            if ((pairs[i].events & kKitEventTouchFound) != 0)
+            {
+                first[0] = header.actors[0];
+                first[1] = header.actors[1];
+            }
+        m_Manager.OnContact(header, pairs, count);
+    }
+    void OnTrigger(const KitTriggerPair* pairs, uint32_t count) override { m_Manager.OnTrigger(pairs, count); }
+
+    const KitActor* first[2] = {nullptr, nullptr};
+
+private:
+    PhysicsManager& m_Manager;
+};
+
+std::string ActorGameObjectName(const KitActor* actor)
+{
+    if (actor == nullptr || actor->GetNbShapes() == 0)
+        return "none";
+    const auto* collider = static_cast<const Collider*>(actor->GetShape(0)->userData);
+    return collider != nullptr ? collider->GetGameObjectPtr()->GetName() : "none";
+}
+
+class PhysicsReportsScriptTest : public PhysicsModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Scripts = std::make_unique<BehaviourTestScene>();
+        ASSERT_TRUE(m_Scripts->Start());
+        // The script class's initialisation, which the test runner does not run for every class.
+        InstallScriptMessageHandlers();
+        PhysicsModuleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GetPhysicsScene()->SetSimulationEventCallback(m_Manager);
+        PhysicsModuleTest::TearDown();
+        m_Scripts.reset();
+    }
+    // A script component as a scene load makes it: its GameObject's message interests take the
+    // script's, which decide what the step reports.
+    MonoBehaviour& AddScript(GameObject& gameObject, const char* className)
+    {
+        return m_Scripts->LoadScript(gameObject, className, true);
+    }
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_Manager->Simulate(0.02f);
+    }
+
+    std::unique_ptr<BehaviourTestScene> m_Scripts;
+};
+
+TEST_F(PhysicsReportsScriptTest, ADroppedBallPassesATriggerAndLandsInOrder)
+{
+    GameObject& ground = MakeGameObject("ground", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
+    GameObject& slab = MakeGameObject("slab", {"BoxCollider"}, Vector3f(0.0f, 2.0f, 0.0f), Vector3f(4.0f, 0.2f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
+    for (GameObject* gameObject : {&ground, &slab, &ball})
+        AddScript(*gameObject, "PhysicsReportProbe");
+    FirstContactWitness witness(*m_Manager);
+    GetPhysicsScene()->SetSimulationEventCallback(&witness);
+    Step(150);
+    ASSERT_NE(witness.first[0], nullptr);
+    // The kit's first actor of the pair hears it first (flip 0), the other second (flip 1).
+    const std::string expected = "slab:OnTriggerEnter:ball:SphereCollider ball:OnTriggerEnter:slab:BoxCollider "
+                                 "slab:OnTriggerExit:ball:SphereCollider ball:OnTriggerExit:slab:BoxCollider " +
+                                 ActorGameObjectName(witness.first[0]) + ":OnCollisionEnter " +
+                                 ActorGameObjectName(witness.first[1]) + ":OnCollisionEnter";
+    EXPECT_EQ(TakeBehaviourLog(), expected);
+}
+
+TEST_F(PhysicsReportsScriptTest, TriggerStayReachesAScriptOnlyOnceAScriptAnswersIt)
+{
+    GameObject& slab = MakeGameObject("slab", {"BoxCollider"}, Vector3f(), Vector3f(4.0f, 4.0f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 1.0f, 0.0f));
+    Get<Rigidbody>(ball)->SetUseGravity(false);
+    AddScript(ball, "PhysicsReportProbe");
+    Step(3);
+    EXPECT_EQ(TakeBehaviourLog(), "ball:OnTriggerEnter:slab:BoxCollider");
+    AddScript(ball, "PhysicsStayProbe");
+    Step(2);
+    EXPECT_EQ(TakeBehaviourLog(), "ball:OnTriggerStay:slab:BoxCollider ball:OnTriggerStay:slab:BoxCollider");
+}
+
+TEST_F(PhysicsReportsScriptTest, AChildColliderWithoutABodyReachesItsParentBodysScriptOnly)
+{
+    GameObject& slab = MakeGameObject("slab", {"BoxCollider"}, Vector3f(), Vector3f(4.0f, 4.0f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& car = MakeGameObject("car", {"Rigidbody"}, Vector3f(0.0f, 1.0f, 0.0f));
+    Get<Rigidbody>(car)->SetUseGravity(false);
+    GameObject& wheel = MakeGameObject("wheel", {}, Vector3f(0.0f, 1.0f, 0.0f));
+    wheel.GetTransform()->SetParent(car.GetTransform(), 0);
+    // The car takes the wheel with it.
+    m_GameObjects.pop_back();
+    wheel.AddComponentByName("SphereCollider", nullptr);
+    ASSERT_EQ(Get<SphereCollider>(wheel)->GetRigidbody(), Get<Rigidbody>(car));
+    AddScript(car, "PhysicsReportProbe");
+    AddScript(wheel, "PhysicsReportProbe");
+    Step(2);
+    // The wheel is no trigger, so its own GameObject hears nothing.
+    EXPECT_EQ(TakeBehaviourLog(), "car:OnTriggerEnter:slab:BoxCollider");
+}
+
+TEST_F(PhysicsReportsScriptTest, AScriptFindsTheBodyAndColliderBesideItByTheirManagedClasses)
+{
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"});
+    MonoBehaviour& lookup = AddScript(ball, "PhysicsBodyLookup");
+    CallBehaviourScript(lookup, "Look", nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "Rigidbody:SphereCollider");
+}
+} // namespace
