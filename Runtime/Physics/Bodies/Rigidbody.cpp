@@ -8,6 +8,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
+#include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -307,8 +308,7 @@ void Rigidbody::OnSupportedMessagesChanged(uint32_t mask)
 {
     if (m_Actor == nullptr)
         return;
-    const MessageDescriptor& stay = g_OnTriggerStayMessage;
-    if (stay.IsInterestTracked() && stay.m_Index >= 0 && stay.m_Index < 32 && (mask & (1u << stay.m_Index)) != 0)
+    if (MaskHasMessage(mask, g_OnTriggerStayMessage))
         if (PhysicsManager* manager = GetPhysicsManagerIfExists())
             manager->PromoteTriggerPairsOfBody(*this);
     for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
@@ -546,8 +546,20 @@ void Rigidbody::WriteBackPose()
 {
     GameObject* gameObject = GetGameObjectPtr();
     Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    if (m_Actor == nullptr || transform == nullptr || m_Actor->IsSleeping() || m_IsKinematic)
+    if (m_Actor == nullptr || transform == nullptr)
         return;
+    // A kinematic body with a target the kit has not taken yet goes where its Transform is now;
+    // the kit pose would put the Transform back where the body was.
+    KitTransform target;
+    if (m_IsKinematic && m_Actor->GetKinematicTarget(target))
+    {
+        SyncFromTransform(true);
+        return;
+    }
+    if (m_Actor->IsSleeping())
+        return;
+    // Frozen axes need nothing here: the kit body's linear and angular factors hold them through
+    // the step itself.
     const KitTransform pose = m_Actor->GetGlobalPose();
     // A body keeps its last finite state: a pose that is not finite never reaches the Transform.
     if (!IsFiniteVector3(pose.p) || !std::isfinite(pose.q.w))
@@ -555,4 +567,13 @@ void Rigidbody::WriteBackPose()
     transform->SetPositionAndRotation(pose.p, pose.q);
     m_WrittenPosition = transform->GetPosition();
     m_WrittenRotation = transform->GetRotation();
+    if (MaskHasMessage(gameObject->GetSupportedMessages(), g_OnDidVelocityChangeMessage))
+    {
+        // Three floats do not fit a message's 8-byte value: it carries the address of the
+        // velocity instead, which lives until the send returns (the send is synchronous; a
+        // receiver copies what it keeps).
+        const Vector3f velocity = m_Actor->GetLinearVelocity();
+        MessageData data = MessageData::Make(g_OnDidVelocityChangeMessage.m_ParameterType, &velocity);
+        SendMessage(g_OnDidVelocityChangeMessage, data);
+    }
 }

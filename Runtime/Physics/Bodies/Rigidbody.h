@@ -99,7 +99,10 @@ public:
     /// The same for a Transform change the body system reported; `teleport` is false when an
     /// animation moved the Transform in the physics step, which interpolation follows as motion.
     void SyncFromTransform(bool teleport);
-    /// The kit body's pose onto the Transform, after a step.
+    /// After a step: the kit body's pose onto the Transform, then "OnDidVelocityChange" with its
+    /// linear velocity (the value is the address of a Vector3f) when a component answers it. A
+    /// sleeping body is left alone; a kinematic body with a target still pending follows its
+    /// Transform instead.
     void WriteBackPose();
 
 private:

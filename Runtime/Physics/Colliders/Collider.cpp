@@ -52,12 +52,6 @@ struct ColliderMaterialReferenceNames
     static constexpr const char* kTypeString = "PPtr<PhysicMaterial>";
 };
 
-bool MaskHasMessage(uint32_t mask, const MessageDescriptor& message)
-{
-    return message.IsInterestTracked() && message.m_Index >= 0 && message.m_Index < 32 &&
-           (mask & (1u << message.m_Index)) != 0;
-}
-
 bool IsFinitePoseParts(const Vector3f& p, const Quaternionf& q)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&

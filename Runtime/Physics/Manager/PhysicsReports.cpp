@@ -11,14 +11,18 @@
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 
+bool MaskHasMessage(uint32_t mask, const MessageDescriptor& message)
+{
+    return message.IsInterestTracked() && message.m_Index >= 0 && message.m_Index < 32 &&
+           (mask & (1u << message.m_Index)) != 0;
+}
+
 namespace
 {
 bool HasStayInterest(const Component* component)
 {
     const GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
-    const MessageDescriptor& stay = g_OnTriggerStayMessage;
-    return gameObject != nullptr && stay.IsInterestTracked() && stay.m_Index >= 0 && stay.m_Index < 32 &&
-           (gameObject->GetSupportedMessages() & (1u << stay.m_Index)) != 0;
+    return gameObject != nullptr && MaskHasMessage(gameObject->GetSupportedMessages(), g_OnTriggerStayMessage);
 }
 
 void SendTo(Component* receiver, const MessageDescriptor& message, MessageData data)

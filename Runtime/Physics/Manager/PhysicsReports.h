@@ -14,6 +14,11 @@
 class Collider;
 class KitShape;
 class Rigidbody;
+struct MessageDescriptor;
+
+/// True when the message is interest-tracked and the GameObject support mask has its bit: some
+/// component there answers it, so the step builds it.
+bool MaskHasMessage(uint32_t mask, const MessageDescriptor& message);
 
 /// One contact point of a collision record.
 struct CollisionContactPoint

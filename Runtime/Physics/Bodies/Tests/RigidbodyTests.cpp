@@ -1,8 +1,11 @@
 // Rigid bodies through the physics manager's steps on the real kit scene: their colliders on
-// their kit body, falling and resting, state carried across deactivation, the stored form.
+// their kit body, falling and resting, state carried across deactivation, the write-back and its
+// velocity message, the stored form.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -10,9 +13,14 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -279,5 +287,96 @@ TEST_F(RigidbodyTest, AJumpSkipsTheNextDrawingButAnAnimatedMoveDoesNotAndAKinema
         DestroyGameObject(ball);
         m_GameObjects.pop_back();
     }
+}
+} // namespace
+
+/// Answers "OnDidVelocityChange" and keeps every velocity its GameObject heard.
+class VelocityListener : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(VelocityListener, Component)
+public:
+    VelocityListener(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    uint32_t GetMessageInterestMask() const override { return 1u << g_OnDidVelocityChangeMessage.m_Index; }
+    static std::vector<std::pair<std::string, Vector3f>>& Heard()
+    {
+        static std::vector<std::pair<std::string, Vector3f>> heard;
+        return heard;
+    }
+};
+QUELT_IMPLEMENT_OBJECT_CLASS(VelocityListener, 1740213703, false)
+
+namespace
+{
+void HearVelocity(Object* receiver, int32_t, MessageData* data)
+{
+    ASSERT_EQ(data->m_Type, MessageParameterType(kVector3fParameterID));
+    VelocityListener::Heard().emplace_back(static_cast<Component*>(receiver)->GetGameObjectPtr()->GetName(),
+        *data->GetValue<const Vector3f*>());
+}
+
+class RigidbodyWriteBackTest : public RigidbodyTest
+{
+protected:
+    void SetUp() override
+    {
+        RigidbodyTest::SetUp();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        table.RegisterHandler(*VelocityListener::GetClassTypeRecord(), g_OnDidVelocityChangeMessage, &HearVelocity, nullptr);
+        table.Build();
+        VelocityListener::Heard().clear();
+    }
+    void TearDown() override
+    {
+        RigidbodyTest::TearDown();
+        GetMessageHandlerTable().Clear();
+    }
+};
+
+// Each step hands a listening body's GameObject the velocity the kit has after it; a body nobody
+// listens to, or one that sleeps, sends nothing.
+TEST_F(RigidbodyWriteBackTest, AWrittenBackBodyTellsItsListenersItsNewVelocity)
+{
+    GameObject& heard = Make("heard", {"SphereCollider", "Rigidbody", "VelocityListener"}, Vector3f(0.0f, 10.0f, 0.0f));
+    Make("unheard", {"SphereCollider", "Rigidbody"}, Vector3f(5.0f, 10.0f, 0.0f));
+    GameObject& sleeper = Make("sleeper", {"SphereCollider", "Rigidbody", "VelocityListener"}, Vector3f(10.0f, 10.0f, 0.0f));
+    Get<Rigidbody>(sleeper)->GetActor()->PutToSleep();
+    for (int i = 0; i < 3; ++i)
+        m_Manager->Simulate(0.02f);
+    const auto& received = VelocityListener::Heard();
+    ASSERT_EQ(received.size(), 3u);
+    for (const auto& [name, velocity] : received)
+        EXPECT_EQ(name, "heard");
+    const Vector3f now = Get<Rigidbody>(heard)->GetVelocity();
+    EXPECT_EQ(received.back().second.y, now.y);
+    EXPECT_NEAR(now.y, -9.81f * 0.06f, 1e-3f);
+    EXPECT_LT(received.front().second.y, 0.0f);
+    EXPECT_GT(received.front().second.y, now.y);
+}
+
+// A kinematic target still pending at the write-back is where the Transform says: the body
+// follows the Transform again instead of putting it back at the kit pose. Once the step has taken
+// the target, the body is written back as any other, with the velocity of its move.
+TEST_F(RigidbodyWriteBackTest, AKinematicBodyWithAPendingTargetFollowsItsTransform)
+{
+    GameObject& mover = Make("mover", {"BoxCollider", "Rigidbody", "VelocityListener"}, Vector3f(20.0f, 0.0f, 0.0f));
+    Rigidbody* body = Get<Rigidbody>(mover);
+    body->SetIsKinematic(true);
+    // A body that moves keeps the steps running.
+    Make("keeper", {"SphereCollider", "Rigidbody"}, Vector3f(100.0f, 0.0f, 0.0f));
+    m_Manager->Simulate(0.02f);
+    VelocityListener::Heard().clear();
+    mover.GetTransform()->SetPosition(Vector3f(21.0f, 0.0f, 0.0f));
+    m_Manager->SyncTransforms();
+    KitTransform target;
+    ASSERT_TRUE(body->GetActor()->GetKinematicTarget(target));
+    body->WriteBackPose();
+    EXPECT_EQ(mover.GetTransform()->GetPosition().x, 21.0f);
+    EXPECT_TRUE(VelocityListener::Heard().empty());
+    m_Manager->Simulate(0.02f);
+    EXPECT_NEAR(body->GetActor()->GetGlobalPose().p.x, 21.0f, 1e-5f);
+    EXPECT_NEAR(mover.GetTransform()->GetPosition().x, 21.0f, 1e-5f);
+    ASSERT_EQ(VelocityListener::Heard().size(), 1u);
+    EXPECT_NEAR(VelocityListener::Heard()[0].second.x, 1.0f / 0.02f, 1e-2f);
 }
 } // namespace
