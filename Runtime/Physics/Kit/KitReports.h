@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class KitActor;
+class KitJoint;
 class KitShape;
 
 /// Touch events of a pair.
@@ -77,12 +78,20 @@ struct KitContactPair
     uint32_t ExtractContacts(KitContactPoint* out, uint32_t capacity) const;
 };
 
+/// A joint the step broke (its force or torque went past the joint's limits); it stays disabled.
+struct KitConstraintBreak
+{
+    KitJoint* joint = nullptr;
+    uint32_t type = 0;
+};
+
 /// Receives a step's reports inside KitScene::FetchResults (the fetching thread).
 class KitSimulationEventCallback
 {
 public:
     virtual void OnContact(const KitContactPairHeader& header, const KitContactPair* pairs, uint32_t count) = 0;
     virtual void OnTrigger(const KitTriggerPair* pairs, uint32_t count) = 0;
+    virtual void OnConstraintBreak(const KitConstraintBreak* breaks, uint32_t count) { (void)breaks; (void)count; }
     virtual void OnWake(KitActor* const* actors, uint32_t count) { (void)actors; (void)count; }
     virtual void OnSleep(KitActor* const* actors, uint32_t count) { (void)actors; (void)count; }
 

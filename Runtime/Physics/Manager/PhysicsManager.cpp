@@ -458,6 +458,7 @@ void PhysicsManager::Simulate(float step)
     ProcessTriggerStay();
     ProcessCollisions();
     SetDestroyRestrictionFlags(restriction);
+    ProcessJointBreaks();
     EraseFlaggedTriggerPairs();
     m_InSimulation = false;
 }

@@ -128,9 +128,14 @@ public:
     // Reports (the kit's callbacks record; the step delivers).
     void OnContact(const KitContactPairHeader& header, const KitContactPair* pairs, uint32_t count) override;
     void OnTrigger(const KitTriggerPair* pairs, uint32_t count) override;
+    /// Keeps the instance ID of each broken kit joint's engine joint that still exists.
+    void OnConstraintBreak(const KitConstraintBreak* breaks, uint32_t count) override;
     void ProcessTriggerEvents();
     void ProcessTriggerStay();
     void ProcessCollisions();
+    /// "OnJointBreak" with the joint's force to each broken joint on an active GameObject (force
+    /// magnitudes all taken first), then the joint is destroyed, message or not.
+    void ProcessJointBreaks();
     /// Erases the flagged keys of both trigger-pair maps.
     void EraseFlaggedTriggerPairs();
     /// Flags every pair of the collider (in both maps) for erasure: it sends no exit.

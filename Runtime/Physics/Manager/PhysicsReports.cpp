@@ -2,12 +2,17 @@
 // collision messages after the step's write-back.
 #include "Runtime/Physics/Manager/PhysicsReports.h"
 
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Joints/Joint.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitJoint.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 
@@ -46,6 +51,19 @@ void DeliverTrigger(const MessageDescriptor& message, Collider* a, Collider* b)
     Rigidbody* bodyA = a->GetRigidbody();
     if (bodyA != nullptr && bodyA->GetGameObjectPtr() != a->GetGameObjectPtr())
         SendTo(bodyA, message, aboutB);
+}
+
+// The joint behind the ID when it still exists (loaded again when it was unloaded).
+Joint* FindJoint(int32_t instanceID)
+{
+    Object* object = ResolveInstanceID(instanceID);
+    return object != nullptr && object->IsDerivedFrom(*Joint::GetClassTypeRecord()) ? static_cast<Joint*>(object) : nullptr;
+}
+
+bool IsOnActiveGameObject(const Joint* joint)
+{
+    const GameObject* gameObject = joint != nullptr ? joint->GetGameObjectPtr() : nullptr;
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
 bool FlagEntry(TriggerPairMap& map, dynamic_array<TriggerPairKey>& pending, const TriggerPairKey& key, TriggerPairEntry* taken)
@@ -129,6 +147,17 @@ void PhysicsManager::OnContact(const KitContactPairHeader& header, const KitCont
     }
 }
 
+void PhysicsManager::OnConstraintBreak(const KitConstraintBreak* breaks, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const Joint* joint = breaks[i].joint != nullptr ? static_cast<const Joint*>(breaks[i].joint->userData) : nullptr;
+        const int32_t instanceID = joint != nullptr ? joint->GetInstanceID() : 0;
+        if (instanceID != 0 && FindJoint(instanceID) != nullptr)
+            m_Reports.brokenJoints.push_back(instanceID);
+    }
+}
+
 void PhysicsManager::ProcessTriggerEvents()
 {
     for (size_t i = 0; i < m_Reports.triggerEvents.size(); ++i)
@@ -201,6 +230,42 @@ void PhysicsManager::ProcessCollisions()
     }
     m_Reports.collisions.clear();
     m_Reports.points.clear();
+}
+
+void PhysicsManager::ProcessJointBreaks()
+{
+    if (m_Reports.brokenJoints.empty())
+        return;
+    // Handlers may move or destroy joints: every force is read before the first message.
+    dynamic_array<float> forces(kMemTempAlloc);
+    forces.resize_initialized(m_Reports.brokenJoints.size(), 0.0f);
+    for (size_t i = 0; i < m_Reports.brokenJoints.size(); ++i)
+    {
+        const Joint* joint = FindJoint(m_Reports.brokenJoints[i]);
+        if (!IsOnActiveGameObject(joint))
+            continue;
+        Vector3f linear;
+        Vector3f angular;
+        joint->GetCurrentForces(linear, angular);
+        forces[i] = Magnitude(linear);
+    }
+    // Taken first: nothing a handler does reaches the list being walked.
+    dynamic_array<int32_t> broken(std::move(m_Reports.brokenJoints));
+    m_Reports.brokenJoints = dynamic_array<int32_t>(kMemPhysics);
+    for (size_t i = 0; i < broken.size(); ++i)
+    {
+        Joint* joint = FindJoint(broken[i]);
+        if (IsOnActiveGameObject(joint))
+        {
+            const uint32_t restriction = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | 1u);
+            MessageData data = MessageData::Make(g_OnJointBreakMessage.m_ParameterType, forces[i]);
+            joint->SendMessage(g_OnJointBreakMessage, data);
+            SetDestroyRestrictionFlags(restriction);
+        }
+        joint = FindJoint(broken[i]);
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+            DestroyObject(joint);
+    }
 }
 
 void PhysicsManager::EraseFlaggedTriggerPairs()

@@ -82,4 +82,6 @@ struct PhysicsReports
     TriggerPairMap pairs;
     dynamic_array<TriggerPairKey> stayPendingErase{kMemPhysics};
     dynamic_array<TriggerPairKey> pendingErase{kMemPhysics};
+    /// Instance IDs of the engine joints the step broke.
+    dynamic_array<int32_t> brokenJoints{kMemPhysics};
 };
