@@ -96,9 +96,14 @@ void Rigidbody::Reset()
     m_Interpolate = 0;
     m_Constraints = 0;
     m_CollisionDetection = 0;
-    m_DetectCollisions = true;
     if (m_Actor != nullptr)
         PushSettings();
+    else
+    {
+        m_AppliedCollisionDetection = 0;
+        m_DetectCollisions = true;
+        m_AppliedDetectCollisions = true;
+    }
 }
 
 void Rigidbody::CheckConsistency()
@@ -154,8 +159,51 @@ void Rigidbody::PushSettings()
     m_Actor->SetAngularDamping(std::isfinite(m_AngularDrag) && m_AngularDrag >= 0.0f ? m_AngularDrag : 0.0f);
     ApplyGravityFlag();
     m_Actor->SetFlag(kKitBodyKinematic, m_IsKinematic);
-    m_Actor->SetFlag(kKitBodyEnableCcd, m_CollisionDetection != 0);
     m_Actor->SetLockFlags(static_cast<uint32_t>(m_Constraints >> 1) & 0x3F);
+    // A new kit body starts from what was applied; the colliders made on it read the stored values.
+    m_Actor->SetFlag(kKitBodyEnableCcd, m_AppliedCollisionDetection != 0);
+    SetCollisionDetectionMode(m_CollisionDetection);
+    SetDetectCollisions(m_DetectCollisions);
+}
+
+namespace
+{
+// The colliders whose shapes are on the kit body.
+void CollectBodyShapeColliders(const KitRigidDynamic& actor, dynamic_array<Collider*>& colliders)
+{
+    for (uint32_t i = 0; i < actor.GetNbShapes(); ++i)
+        if (auto* collider = static_cast<Collider*>(actor.GetShape(i)->userData))
+            colliders.push_back(collider);
+}
+} // namespace
+
+void Rigidbody::SetCollisionDetectionMode(int32_t mode)
+{
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    m_CollisionDetection = mode;
+    m_AppliedCollisionDetection = mode;
+    if (m_Actor == nullptr)
+        return;
+    m_Actor->SetFlag(kKitBodyEnableCcd, mode != 0);
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
+    CollectBodyShapeColliders(*m_Actor, colliders);
+    for (Collider* collider : colliders)
+        collider->SetCollisionDetectionMode(mode);
+}
+
+void Rigidbody::SetDetectCollisions(bool enable)
+{
+    if (enable == m_AppliedDetectCollisions)
+        return;
+    m_DetectCollisions = enable;
+    m_AppliedDetectCollisions = enable;
+    if (m_Actor == nullptr)
+        return;
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
+    CollectBodyShapeColliders(*m_Actor, colliders);
+    for (Collider* collider : colliders)
+        collider->SetCollisionsDisabled(!enable);
 }
 
 void Rigidbody::ApplyGravityFlag()

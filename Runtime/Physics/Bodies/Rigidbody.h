@@ -69,6 +69,13 @@ public:
     void SetDrag(float drag);
     void SetAngularDrag(float drag);
     int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    /// 0 discrete, 1 continuous, 2 continuous against moving bodies too: the kit body's
+    /// continuous flag and every collider on it take the mode. Nothing happens when it is applied
+    /// already.
+    void SetCollisionDetectionMode(int32_t mode);
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    /// Off: the colliders on the body pair with nothing (they still answer queries).
+    void SetDetectCollisions(bool enable);
     uint8_t GetInterpolation() const { return m_Interpolate; }
 
     Vector3f GetVelocity() const;
@@ -121,6 +128,9 @@ private:
     int32_t m_Constraints = 0;
     int32_t m_CollisionDetection = 0;
     bool m_DetectCollisions = true;
+    // What the kit body and its colliders were last given (the stored values may be newer).
+    int32_t m_AppliedCollisionDetection = 0;
+    bool m_AppliedDetectCollisions = true;
     Vector3f m_WrittenPosition;
     Quaternionf m_WrittenRotation;
     Vector3f m_PreviousPosition;

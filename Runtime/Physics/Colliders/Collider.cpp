@@ -52,6 +52,20 @@ struct ColliderMaterialReferenceNames
     static constexpr const char* kTypeString = "PPtr<PhysicMaterial>";
 };
 
+// Bit of simulation word 2: the shape pairs with nothing.
+constexpr uint32_t kCollisionsDisabledBit = 16;
+
+// Word 2 with the continuous-collision bits of the body's mode in place of its old ones.
+uint32_t CollisionDetectionBits(uint32_t word2, int32_t mode)
+{
+    word2 &= ~uint32_t(4 | 8);
+    if (mode == 1)
+        word2 |= 4;
+    else if (mode == 2)
+        word2 |= 4 | 8;
+    return word2;
+}
+
 bool IsFinitePoseParts(const Vector3f& p, const Quaternionf& q)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(q.x) && std::isfinite(q.y) &&
@@ -176,6 +190,24 @@ void Collider::OnSupportedMessagesChanged(uint32_t mask)
             manager->PromoteTriggerPairsOfCollider(*this);
     KitFilterData data = m_Shape->GetSimulationFilterData();
     data.word0 = (data.word0 & 0xFF) | (ContactReportPairFlags(mask) << 8);
+    m_Shape->SetSimulationFilterData(data);
+}
+
+void Collider::SetCollisionsDisabled(bool disabled)
+{
+    if (m_Shape == nullptr)
+        return;
+    KitFilterData data = m_Shape->GetSimulationFilterData();
+    data.word2 = disabled ? (data.word2 | kCollisionsDisabledBit) : (data.word2 & ~kCollisionsDisabledBit);
+    m_Shape->SetSimulationFilterData(data);
+}
+
+void Collider::SetCollisionDetectionMode(int32_t mode)
+{
+    if (m_Shape == nullptr)
+        return;
+    KitFilterData data = m_Shape->GetSimulationFilterData();
+    data.word2 = CollisionDetectionBits(data.word2, mode);
     m_Shape->SetSimulationFilterData(data);
 }
 
@@ -423,11 +455,9 @@ void Collider::FinalizeCreate(const KitGeometry& geometry, const Rigidbody* igno
     KitFilterData simulation = BuildSimulationFilterData();
     if (body != nullptr)
     {
-        simulation.word2 = 2;
-        if (body->GetCollisionDetectionMode() == 1)
-            simulation.word2 |= 4;
-        else if (body->GetCollisionDetectionMode() == 2)
-            simulation.word2 |= 4 | 8;
+        simulation.word2 = CollisionDetectionBits(2, body->GetCollisionDetectionMode());
+        if (!body->GetDetectCollisions())
+            simulation.word2 |= kCollisionsDisabledBit;
         if (const GameObject* bodyObject = body->GetGameObjectPtr())
             simulation.word0 |= ContactReportPairFlags(bodyObject->GetSupportedMessages()) << 8;
     }

@@ -57,6 +57,11 @@ public:
     virtual bool SupportsIsTrigger() const { return true; }
     bool GetIsTrigger() const { return m_IsTrigger; }
     void SetIsTrigger(bool on);
+    /// The shape pairs with nothing while disabled (its body's detect-collisions is off).
+    void SetCollisionsDisabled(bool disabled);
+    /// The shape's continuous-collision bits for its body's mode (1: against statics, 2: against
+    /// moving bodies too; any other mode: none).
+    void SetCollisionDetectionMode(int32_t mode);
 
     int32_t GetMaterial() const { return m_Material; }
     /// Stores the material (instance ID of a PhysicMaterial, 0 for the kit's first material) and

@@ -380,3 +380,72 @@ TEST_F(RigidbodyWriteBackTest, AKinematicBodyWithAPendingTargetFollowsItsTransfo
     EXPECT_NEAR(VelocityListener::Heard()[0].second.x, 1.0f / 0.02f, 1e-2f);
 }
 } // namespace
+
+namespace
+{
+// Word 2 of the simulation filter record of the GameObject's collider.
+uint32_t ShapeWord2(GameObject& gameObject)
+{
+    auto* collider = static_cast<Collider*>(FindComponentOfType(gameObject, *Collider::GetClassTypeRecord()));
+    return collider != nullptr && collider->GetShape() != nullptr ? collider->GetShape()->GetSimulationFilterData().word2 : 0;
+}
+
+// A body that detects no collisions falls through the floor, its shapes marked to pair with
+// nothing; a collider added to it then is marked too, and detection turned back on clears them.
+TEST_F(RigidbodyTest, ABodyThatDetectsNoCollisionsFallsThroughTheFloor)
+{
+    MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(20.0f, 1.0f, 20.0f));
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 1.0f, 0.0f));
+    Rigidbody* body = Get<Rigidbody>(ball);
+    body->SetDetectCollisions(false);
+    EXPECT_FALSE(body->GetDetectCollisions());
+    EXPECT_EQ(ShapeWord2(ball) & 16u, 16u);
+    GameObject& part = Make("part", {}, Vector3f(0.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(part.GetTransform()->SetParent(ball.GetTransform(), Transform::kWorldPositionStays));
+    m_GameObjects.pop_back();
+    part.AddComponentByName("BoxCollider", nullptr);
+    EXPECT_EQ(ShapeWord2(part) & 16u, 16u);
+    for (int i = 0; i < 50; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_LT(ball.GetTransform()->GetPosition().y, -1.0f);
+
+    body->SetDetectCollisions(true);
+    EXPECT_EQ(ShapeWord2(ball) & 16u, 0u);
+    EXPECT_EQ(ShapeWord2(part) & 16u, 0u);
+}
+
+// The mode reaches the kit body's continuous flag and the bits of every shape on it, at once and
+// across a rebuild of the body.
+TEST_F(RigidbodyTest, TheCollisionDetectionModeReachesTheBodyAndItsColliders)
+{
+    struct Row
+    {
+        int32_t mode;
+        uint32_t bits;
+        bool continuous;
+    };
+    const Row rows[] = {
+        {2, 4u | 8u, true}, // against moving bodies too
+        {1, 4u, true},      // against statics only
+        {0, 0u, false},     // discrete
+        {7, 0u, true},      // no shape bits for an unknown mode, but the body is continuous
+    };
+    GameObject& ball = Make("ball", {"SphereCollider", "Rigidbody"}, Vector3f());
+    Rigidbody* body = Get<Rigidbody>(ball);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.mode);
+        body->SetCollisionDetectionMode(row.mode);
+        EXPECT_EQ(body->GetCollisionDetectionMode(), row.mode);
+        EXPECT_EQ(ShapeWord2(ball) & 12u, row.bits);
+        EXPECT_EQ((body->GetActor()->GetFlags() & kKitBodyEnableCcd) != 0, row.continuous);
+    }
+    body->SetCollisionDetectionMode(2);
+    body->SetDetectCollisions(false);
+    ball.SetActive(false);
+    ball.SetActive(true);
+    ASSERT_NE(body->GetActor(), nullptr);
+    EXPECT_EQ(ShapeWord2(ball), 2u | 4u | 8u | 16u);
+    EXPECT_NE(body->GetActor()->GetFlags() & kKitBodyEnableCcd, 0u);
+}
+} // namespace
