@@ -105,6 +105,14 @@ struct ManagerScene
     }
     void Step() { manager->Simulate(0.02f); }
     uint64_t Points() const { return StayCounter::Points(); }
+    int Awake() const
+    {
+        int awake = 0;
+        for (GameObject* gameObject : gameObjects)
+            if (auto* body = static_cast<Rigidbody*>(FindComponentOfType(*gameObject, *Rigidbody::GetClassTypeRecord())))
+                awake += body->GetActor()->IsSleeping() ? 0 : 1;
+        return awake;
+    }
 };
 
 struct BulletScene
@@ -164,6 +172,13 @@ struct BulletScene
         benchmark::DoNotOptimize(sum);
     }
     uint64_t Points() const { return points; }
+    int Awake() const
+    {
+        int awake = 0;
+        for (const auto& body : bodies)
+            awake += body->isActive() ? 1 : 0;
+        return awake;
+    }
 };
 
 template<class Scene>
@@ -176,6 +191,7 @@ void BM_ReportStep(benchmark::State& state)
     for (auto _ : state)
         scene.Step();
     state.counters["pairs"] = kTouchingBoxes;
+    state.counters["awake"] = scene.Awake();
     state.counters["points/step"] = static_cast<double>(scene.Points() - before) / static_cast<double>(state.iterations());
 }
 
