@@ -4,6 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
@@ -433,8 +436,7 @@ void PhysicsManager::Simulate(float step)
     if (scene->GetNbDynamicBodies() == 0)
         return;
     SyncTransforms();
-    for (Rigidbody* body : m_Bodies)
-        body->CapturePreviousPose();
+    CapturePreviousPoses();
     m_InSimulation = true;
     const TimeManager* time = GetTimeManager();
     m_LastSimulationTime = time != nullptr ? time->GetFixedClock().time : 0.0;
@@ -461,6 +463,41 @@ void PhysicsManager::Simulate(float step)
     ProcessJointBreaks();
     EraseFlaggedTriggerPairs();
     m_InSimulation = false;
+}
+
+namespace
+{
+// At least this many bodies a job: fewer do not pay for their job.
+constexpr int64_t kPreviousPosesPerJob = 256;
+
+struct PreviousPoseJobs
+{
+    Rigidbody* const* bodies = nullptr;
+    JobRange ranges[kMaxJobRanges];
+};
+
+void CapturePreviousPosesJob(void* userData, uint32_t index)
+{
+    const PreviousPoseJobs& jobs = *static_cast<const PreviousPoseJobs*>(userData);
+    const JobRange& range = jobs.ranges[index];
+    for (int64_t i = range.m_Start; i < range.m_Start + range.m_Count; ++i)
+        jobs.bodies[i]->CapturePreviousPose();
+}
+} // namespace
+
+void PhysicsManager::CapturePreviousPoses()
+{
+    if (m_Bodies.empty())
+        return;
+    // Each job writes its own bodies only. They end before the step starts rather than beside it:
+    // Bullet keeps no copy of a pose from before a step, so a read during the step would see the
+    // body part-way moved.
+    PreviousPoseJobs jobs;
+    jobs.bodies = m_Bodies.data();
+    const int32_t count = CalculateJobRanges(jobs.ranges, static_cast<int64_t>(m_Bodies.size()), kPreviousPosesPerJob);
+    JobFence fence;
+    ScheduleJobForEach(fence, &CapturePreviousPosesJob, &jobs, static_cast<uint32_t>(count));
+    SyncFence(fence);
 }
 
 void QueueDeferredPhysicsMessage(DeferredPhysicsMessage& record)

@@ -163,6 +163,9 @@ public:
 private:
     void SetDefaults();
     void PadLayerCollisionMatrix();
+    /// Before a step: every body clears its skip-once flag and an interpolating one keeps its
+    /// pose, in jobs of at least 256 bodies.
+    void CapturePreviousPoses();
 
     Vector3f m_Gravity;
     int32_t m_DefaultMaterial = 0;

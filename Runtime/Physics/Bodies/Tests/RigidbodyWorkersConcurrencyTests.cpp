@@ -1,5 +1,6 @@
 // The physics manager's step runs as a job on the job system: a pile of bodies steps to the same
-// bytes with 0, 1, 3 and 7 workers.
+// bytes with 0, 1, 3 and 7 workers, and interpolating bodies keep their previous poses in jobs of
+// their own.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 
 namespace
@@ -34,6 +36,42 @@ protected:
         return poses;
     }
 };
+
+// Enough interpolating bodies for several jobs: each is drawn halfway between the pose it had
+// before the step and the one after, whichever job kept it.
+TEST_F(RigidbodyWorkersConcurrency, InterpolatingBodiesKeepTheirPreviousPosesInJobs)
+{
+    for (const int32_t workers : {0, 3})
+    {
+        SCOPED_TRACE(workers);
+        TearDown();
+        if (workers > 0)
+            CreateJobQueue("Physics Test Jobs", "Physics Worker", workers);
+        SetUp();
+        std::vector<Rigidbody*> bodies;
+        for (int i = 0; i < 600; ++i)
+        {
+            GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(2.0f * (i % 30), 10.0f, 2.0f * (i / 30)));
+            bodies.push_back(Get<Rigidbody>(ball));
+            bodies.back()->SetInterpolation(1);
+        }
+        m_Manager->Simulate(0.02f);
+        std::vector<float> before;
+        for (Rigidbody* body : bodies)
+            before.push_back(body->GetActor()->GetGlobalPose().p.y);
+        m_Manager->Simulate(0.02f);
+        m_Manager->PostUpdateAt(m_Manager->GetLastSimulationTime() + 0.01);
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const float after = bodies[i]->GetActor()->GetGlobalPose().p.y;
+            ASSERT_NEAR(bodies[i]->GetGameObjectPtr()->GetTransform()->GetPosition().y, 0.5f * (before[i] + after), 1e-5f) << i;
+        }
+        TearDown();
+        if (workers > 0)
+            DestroyJobQueue();
+        SetUp();
+    }
+}
 
 TEST_F(RigidbodyWorkersConcurrency, APileStepsToTheSameBytesOnAnyNumberOfWorkers)
 {
