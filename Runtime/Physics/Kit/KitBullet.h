@@ -3,12 +3,11 @@
 // types and Bullet's, and the world a scene wraps. No header outside Runtime/Physics/Kit includes it.
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include <btBulletDynamicsCommon.h>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Physics/Kit/KitPairTable.h"
 #include "Runtime/Physics/Kit/KitReports.h"
 #include "Runtime/Physics/Kit/KitTypes.h"
 
@@ -85,16 +84,9 @@ struct KitSceneWorld
         void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) override;
     };
 
-    using PairTable = std::unordered_map<uint64_t, uint16_t, std::hash<uint64_t>, std::equal_to<uint64_t>,
-        stl_allocator<std::pair<const uint64_t, uint16_t>, kMemPhysics>>;
-
     static uint64_t PairKey(const btBroadphaseProxy* proxy0, const btBroadphaseProxy* proxy1)
     {
-        uint32_t a = static_cast<uint32_t>(proxy0->m_uniqueId);
-        uint32_t b = static_cast<uint32_t>(proxy1->m_uniqueId);
-        if (a > b)
-            std::swap(a, b);
-        return (static_cast<uint64_t>(a) << 32) | b;
+        return KitPairTable::Key(static_cast<uint32_t>(proxy0->m_uniqueId), static_cast<uint32_t>(proxy1->m_uniqueId));
     }
 
     KitScene* scene = nullptr;
@@ -105,7 +97,7 @@ struct KitSceneWorld
     btDiscreteDynamicsWorld* world = nullptr;
     Filter filter;
     PairWatcher watcher;
-    PairTable pairs;
+    KitPairTable pairs;
     /// Pairs of the table whose flags ask for a touch report: without any (and with no touch left
     /// from the last step) a step has nothing to report and skips the manifold walk.
     uint32_t reportingPairs = 0;

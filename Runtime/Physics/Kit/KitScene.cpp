@@ -115,12 +115,12 @@ bool KitSceneWorld::Filter::needBroadphaseCollision(btBroadphaseProxy* proxy0, b
     if (actor0 == nullptr || actor1 == nullptr)
         return false;
     const uint64_t key = PairKey(proxy0, proxy1);
-    if (world->pairs.find(key) != world->pairs.end())
+    if (world->pairs.Find(key) != nullptr)
         return true;
     uint16_t flags = 0;
     if (!KitFilterActors(world->scene->GetDesc(), *actor0, *actor1, flags))
         return false;
-    world->pairs.emplace(key, flags);
+    world->pairs.Insert(key, flags);
     if ((flags & kKitPairReportMask) != 0)
         ++world->reportingPairs;
     return true;
@@ -128,30 +128,18 @@ bool KitSceneWorld::Filter::needBroadphaseCollision(btBroadphaseProxy* proxy0, b
 
 void* KitSceneWorld::PairWatcher::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1, btDispatcher*)
 {
-    auto found = world->pairs.find(PairKey(proxy0, proxy1));
-    if (found != world->pairs.end())
-    {
-        if ((found->second & kKitPairReportMask) != 0)
-            --world->reportingPairs;
-        world->pairs.erase(found);
-    }
+    uint16_t flags = 0;
+    if (world->pairs.Erase(PairKey(proxy0, proxy1), &flags) && (flags & kKitPairReportMask) != 0)
+        --world->reportingPairs;
     return nullptr;
 }
 
 void KitSceneWorld::PairWatcher::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*)
 {
-    const uint32_t id = static_cast<uint32_t>(proxy->m_uniqueId);
-    for (auto it = world->pairs.begin(); it != world->pairs.end();)
-    {
-        if (static_cast<uint32_t>(it->first >> 32) == id || static_cast<uint32_t>(it->first) == id)
-        {
-            if ((it->second & kKitPairReportMask) != 0)
-                --world->reportingPairs;
-            it = world->pairs.erase(it);
-        }
-        else
-            ++it;
-    }
+    world->pairs.EraseProxy(static_cast<uint32_t>(proxy->m_uniqueId), [this](uint16_t flags) {
+        if ((flags & kKitPairReportMask) != 0)
+            --world->reportingPairs;
+    });
 }
 
 // ------------------------------------------------------------------ [SECTION] Scene life and actors
@@ -384,8 +372,8 @@ uint16_t KitScene::GetPairFlags(const KitActor& actor0, const KitActor& actor1) 
     const btBroadphaseProxy* proxy1 = actor1.m_Object->getBroadphaseHandle();
     if (proxy0 == nullptr || proxy1 == nullptr)
         return 0;
-    auto found = m_World->pairs.find(KitSceneWorld::PairKey(proxy0, proxy1));
-    return found != m_World->pairs.end() ? found->second : 0;
+    const uint16_t* flags = m_World->pairs.Find(KitSceneWorld::PairKey(proxy0, proxy1));
+    return flags != nullptr ? *flags : 0;
 }
 
 // ------------------------------------------------------------------ [SECTION] Stepping
@@ -493,9 +481,8 @@ void KitScene::BuildReports()
         uint16_t pairFlags = 0;
         if (proxy0 != nullptr && proxy1 != nullptr)
         {
-            auto found = w.pairs.find(KitSceneWorld::PairKey(proxy0, proxy1));
-            if (found != w.pairs.end())
-                pairFlags = found->second;
+            if (const uint16_t* flags = w.pairs.Find(KitSceneWorld::PairKey(proxy0, proxy1)))
+                pairFlags = *flags;
         }
         // A pair that asked for no touch report needs no record: nothing can be reported of it.
         if ((pairFlags & (kKitPairNotifyTouchFound | kKitPairNotifyTouchPersists | kKitPairNotifyTouchLost)) == 0)
