@@ -23,6 +23,7 @@ namespace QueltTests
     public class PhysicsStayProbe : PhysicsReportProbe
     {
         void OnTriggerStay(Collider other) { Heard("OnTriggerStay", other); }
+        void OnCollisionStay(Collision collision) { BehaviourLog.Add(gameObject.name + ":OnCollisionStay"); }
     }
 
     // Finds the body beside it by its managed class, as a script's GetComponent does.

@@ -139,6 +139,57 @@ TEST_F(PhysicsReportsScriptTest, AChildColliderWithoutABodyReachesItsParentBodys
     EXPECT_EQ(TakeBehaviourLog(), "car:OnTriggerEnter:slab:BoxCollider");
 }
 
+TEST_F(PhysicsReportsScriptTest, AColliderDisabledWhileInsideATriggerSendsNoExit)
+{
+    GameObject& slab = MakeGameObject("slab", {"BoxCollider"}, Vector3f(), Vector3f(4.0f, 4.0f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 1.0f, 0.0f));
+    Get<Rigidbody>(ball)->SetUseGravity(false);
+    AddScript(slab, "PhysicsReportProbe");
+    AddScript(ball, "PhysicsReportProbe");
+    Step(1);
+    EXPECT_EQ(TakeBehaviourLog(), "slab:OnTriggerEnter:ball:SphereCollider ball:OnTriggerEnter:slab:BoxCollider");
+    Get<SphereCollider>(ball)->SetEnabled(false);
+    Step(3);
+    EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
+// A record carrying both the enter and the persist events reaches both sides' scripts, the enter
+// first.
+TEST_F(PhysicsReportsScriptTest, ARecordOfEnterAndStaySendsEnterToBothSidesBeforeStay)
+{
+    GameObject& a = MakeGameObject("a", {"BoxCollider"}, Vector3f());
+    GameObject& b = MakeGameObject("b", {"SphereCollider"}, Vector3f(5.0f, 0.0f, 0.0f));
+    AddScript(a, "PhysicsStayProbe");
+    AddScript(b, "PhysicsStayProbe");
+    KitShape* shapeA = Get<BoxCollider>(a)->GetShape();
+    KitShape* shapeB = Get<SphereCollider>(b)->GetShape();
+    KitContactPairHeader header;
+    header.actors[0] = shapeA->GetActor();
+    header.actors[1] = shapeB->GetActor();
+    KitContactPair pair;
+    pair.shapes[0] = shapeA;
+    pair.shapes[1] = shapeB;
+    pair.events = kKitEventTouchFound | kKitEventTouchPersists;
+    m_Manager->OnContact(header, &pair, 1);
+    m_Manager->ProcessCollisions();
+    EXPECT_EQ(TakeBehaviourLog(), "a:OnCollisionEnter b:OnCollisionEnter a:OnCollisionStay b:OnCollisionStay");
+}
+
+// Without a body that can move the step stops before the kit: a trigger moved onto a static
+// collider tells no script.
+TEST_F(PhysicsReportsScriptTest, ASceneOfStaticCollidersSendsNothing)
+{
+    GameObject& slab = MakeGameObject("slab", {"BoxCollider"}, Vector3f(10.0f, 0.0f, 0.0f), Vector3f(4.0f, 4.0f, 4.0f));
+    Get<BoxCollider>(slab)->SetIsTrigger(true);
+    GameObject& block = MakeGameObject("block", {"BoxCollider"}, Vector3f());
+    AddScript(slab, "PhysicsReportProbe");
+    AddScript(block, "PhysicsReportProbe");
+    slab.GetTransform()->SetPosition(Vector3f());
+    Step(3);
+    EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
 TEST_F(PhysicsReportsScriptTest, AScriptFindsTheBodyAndColliderBesideItByTheirManagedClasses)
 {
     GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"});
