@@ -73,24 +73,27 @@ void WakeEveryBody(KitScene& scene)
 }
 
 // The bodies by the depth of their Transforms, parents first (depths past 63 count as 63); bodies
-// of one depth keep their order.
+// of one depth keep their order. A counting pass over the 64 depths: no comparison sort, and no
+// scratch beyond the two arrays of the step's temporary allocator.
 void OrderBodiesByDepth(const dynamic_array<Rigidbody*>& bodies, dynamic_array<Rigidbody*>& order)
 {
-    struct DepthEntry
+    constexpr int32_t kDepthCount = 64;
+    uint32_t starts[kDepthCount + 1] = {};
+    dynamic_array<uint8_t> depths(kMemTempAlloc);
+    depths.resize_uninitialized(bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i)
     {
-        int32_t depth;
-        Rigidbody* body;
-    };
-    dynamic_array<DepthEntry> entries(kMemTempAlloc);
-    for (Rigidbody* body : bodies)
-    {
-        const GameObject* gameObject = body->GetGameObjectPtr();
+        const GameObject* gameObject = bodies[i]->GetGameObjectPtr();
         const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-        entries.push_back({transform != nullptr ? std::min(transform->GetDepth(), 63) : 0, body});
+        const int32_t depth = transform != nullptr ? std::clamp(transform->GetDepth(), 0, kDepthCount - 1) : 0;
+        depths[i] = static_cast<uint8_t>(depth);
+        ++starts[depth + 1];
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const DepthEntry& a, const DepthEntry& b) { return a.depth < b.depth; });
-    for (const DepthEntry& entry : entries)
-        order.push_back(entry.body);
+    for (int32_t depth = 0; depth < kDepthCount; ++depth)
+        starts[depth + 1] += starts[depth];
+    order.resize_uninitialized(bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i)
+        order[starts[depths[i]]++] = bodies[i];
 }
 } // namespace
 
