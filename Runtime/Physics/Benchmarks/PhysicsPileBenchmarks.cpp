@@ -1,5 +1,6 @@
-// Boxes falling into a pile: one 0.02 s step through the kit layer against the same scene stepped
-// by Bullet directly (same shapes, masses, materials, iterations and insertion order).
+// Boxes falling into a pile: one 0.02 s step through the player's physics manager (GameObjects with
+// box colliders and rigid bodies) and through the kit layer alone, each against the same scene
+// stepped by Bullet directly (same shapes, masses, materials, iterations and insertion order).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,10 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Physics/Benchmarks/PhysicsManagerBenchmarkScene.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
@@ -88,6 +93,46 @@ struct LayerPile
     }
 };
 
+// The pile as a game has it: the floor and every box a GameObject, all with one material of
+// friction 0.5 combined by product (what Bullet does) and no angular drag.
+struct ManagerPile
+{
+    PhysicsManagerBenchmarkScene scene{[](MessageHandlerTable&) {}};
+    PhysicMaterial* material = nullptr;
+
+    explicit ManagerPile(int count)
+    {
+        material = static_cast<PhysicMaterial*>(CreateObjectOfType(PhysicMaterial::GetClassTypeRecord()));
+        material->Reset();
+        material->SetDynamicFriction(0.5f);
+        material->SetStaticFriction(0.5f);
+        material->SetBounciness(0.0f);
+        material->SetFrictionCombine(1);
+        material->SetBounceCombine(1);
+        material->ApplyLoadedState(0);
+        Place(scene.Make("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(200.0f, 1.0f, 200.0f)));
+        for (int i = 0; i < count; ++i)
+        {
+            const btVector3 p = PileBoxPosition(i);
+            GameObject& box = scene.Make("box", {"BoxCollider", "Rigidbody"}, Vector3f(p.x(), p.y(), p.z()));
+            Place(box);
+            static_cast<Rigidbody*>(FindComponentOfType(box, *Rigidbody::GetClassTypeRecord()))->SetAngularDrag(0.0f);
+        }
+    }
+    ~ManagerPile()
+    {
+        for (GameObject* gameObject : scene.gameObjects)
+            DestroyGameObject(*gameObject);
+        scene.gameObjects.clear();
+        DestroyObjectInstance(material);
+    }
+    void Place(GameObject& gameObject)
+    {
+        static_cast<Collider*>(FindComponentOfType(gameObject, *Collider::GetClassTypeRecord()))->SetMaterial(material->GetInstanceID());
+    }
+    void Step() { scene.Step(); }
+};
+
 struct BulletPile
 {
     btDefaultCollisionConfiguration configuration;
@@ -155,6 +200,10 @@ void BM_PileStep(benchmark::State& state)
     state.counters["allocs/step"] = static_cast<double>(t_PileAllocations) / static_cast<double>(state.iterations());
 }
 
+void BM_PhysicsPileStepThroughTheManager(benchmark::State& state)
+{
+    BM_PileStep<ManagerPile>(state);
+}
 void BM_PhysicsPileStepThroughTheLayer(benchmark::State& state)
 {
     BM_PileStep<LayerPile>(state);
@@ -163,6 +212,7 @@ void BM_PhysicsPileStepWithBullet(benchmark::State& state)
 {
     BM_PileStep<BulletPile>(state);
 }
+BENCHMARK(BM_PhysicsPileStepThroughTheManager)->Arg(1000)->Arg(5000)->Iterations(kPileSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPileStepThroughTheLayer)->Arg(1000)->Arg(5000)->Iterations(kPileSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsPileStepWithBullet)->Arg(1000)->Arg(5000)->Iterations(kPileSteps)->Unit(benchmark::kMillisecond);
 
@@ -173,9 +223,12 @@ protected:
     {
         for (const char* count : {"1000", "5000"})
         {
-            const std::string layer = std::string("BM_PhysicsPileStepThroughTheLayer/") + count;
             const std::string bullet = std::string("BM_PhysicsPileStepWithBullet/") + count;
-            PrintRatio(layer, TimeByPrefix(layer), bullet, TimeByPrefix(bullet));
+            for (const char* side : {"BM_PhysicsPileStepThroughTheManager/", "BM_PhysicsPileStepThroughTheLayer/"})
+            {
+                const std::string ours = std::string(side) + count;
+                PrintRatio(ours, TimeByPrefix(ours), bullet, TimeByPrefix(bullet));
+            }
         }
     }
 };

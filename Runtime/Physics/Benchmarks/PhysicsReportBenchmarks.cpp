@@ -12,20 +12,12 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
-#include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Messages/MessageData.h"
-#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Physics/Benchmarks/PhysicsManagerBenchmarkScene.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Kit/KitActor.h"
-#include "Runtime/Physics/Manager/PhysicsManager.h"
-#include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsReports.h"
 
 /// Answers "OnCollisionStay" by counting the points it is told about.
@@ -64,51 +56,25 @@ void CountStay(Object*, int32_t, MessageData* data)
 
 struct ManagerScene
 {
-    PhysicsManager* manager = nullptr;
-    std::vector<GameObject*> gameObjects;
+    PhysicsManagerBenchmarkScene scene{[](MessageHandlerTable& table) {
+        table.RegisterHandler(*StayCounter::GetClassTypeRecord(), g_OnCollisionStayMessage, &CountStay, nullptr);
+    }};
 
     ManagerScene()
     {
-        EnsureAllClassesRegistered();
-        FillGlobalManagerTableTypes();
-        InitializePhysics();
-        manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager);
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-        table.RegisterHandler(*StayCounter::GetClassTypeRecord(), g_OnCollisionStayMessage, &CountStay, nullptr);
-        table.Build();
-        Make("floor", {"StayCounter", "BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(200.0f, 1.0f, 200.0f));
+        scene.Make("floor", {"StayCounter", "BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(200.0f, 1.0f, 200.0f));
         for (int i = 0; i < kTouchingBoxes; ++i)
         {
             const btVector3 p = RestingBoxPosition(i);
-            Make("box", {"StayCounter", "BoxCollider", "Rigidbody"}, Vector3f(p.x(), p.y(), p.z()), Vector3f(1.0f, 1.0f, 1.0f));
+            scene.Make("box", {"StayCounter", "BoxCollider", "Rigidbody"}, Vector3f(p.x(), p.y(), p.z()));
         }
     }
-    ~ManagerScene()
-    {
-        for (GameObject* gameObject : gameObjects)
-            DestroyGameObject(*gameObject);
-        SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-        DestroyObjectInstance(manager);
-        CleanupPhysics();
-        GetMessageHandlerTable().Clear();
-    }
-    void Make(const char* name, std::initializer_list<const char*> components, const Vector3f& position, const Vector3f& scale)
-    {
-        GameObject& gameObject = CreateGameObject(name, {"Transform"});
-        gameObject.GetTransform()->SetPosition(position);
-        gameObject.GetTransform()->SetLocalScale(scale);
-        for (const char* component : components)
-            gameObject.AddComponentByName(component, nullptr);
-        gameObjects.push_back(&gameObject);
-    }
-    void Step() { manager->Simulate(0.02f); }
+    void Step() { scene.Step(); }
     uint64_t Points() const { return StayCounter::Points(); }
     int Awake() const
     {
         int awake = 0;
-        for (GameObject* gameObject : gameObjects)
+        for (GameObject* gameObject : scene.gameObjects)
             if (auto* body = static_cast<Rigidbody*>(FindComponentOfType(*gameObject, *Rigidbody::GetClassTypeRecord())))
                 awake += body->GetActor()->IsSleeping() ? 0 : 1;
         return awake;
