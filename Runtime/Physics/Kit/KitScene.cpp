@@ -110,13 +110,14 @@ bool KitFilterActors(const KitSceneDesc& desc, const KitActor& actor0, const Kit
 
 bool KitSceneWorld::Filter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
 {
+    // A kept pair is known by its proxies alone: the objects behind them stay out of the cache.
+    const uint64_t key = PairKey(proxy0, proxy1);
+    if (world->pairs.Find(key) != nullptr)
+        return true;
     const KitActor* actor0 = KitActorOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
     const KitActor* actor1 = KitActorOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
     if (actor0 == nullptr || actor1 == nullptr)
         return false;
-    const uint64_t key = PairKey(proxy0, proxy1);
-    if (world->pairs.Find(key) != nullptr)
-        return true;
     uint16_t flags = 0;
     if (!KitFilterActors(world->scene->GetDesc(), *actor0, *actor1, flags))
         return false;
