@@ -10,6 +10,7 @@
 class NavMeshTileStore;
 class SearchNodePool;
 class SearchOpenList;
+struct SearchNode;
 struct TileSlot;
 struct TilePolygon;
 
@@ -25,7 +26,18 @@ struct NavAreaFilter
 
     NavAreaFilter();
     bool Passes(uint32_t flags) const { return (flags & requiredFlags) != 0; }
+    /// The cost of an area; polygons of tile files may name areas past the table, which cost 1.
+    float AreaCost(uint32_t area) const { return area < uint32_t(kNavAreaCount) ? costPerArea[area] : 1.0f; }
 };
+
+/// Point flags of a straight path (CornerPath).
+constexpr uint8_t kNavCornerStart = 1;
+constexpr uint8_t kNavCornerEnd = 2;
+/// The point enters an off-mesh connection; its reference is the connection.
+constexpr uint8_t kNavCornerConnection = 4;
+
+/// Whether all three coordinates are finite; queries refuse other positions.
+bool NavIsFinite(const Vector3f& point);
 
 /// Whether the x-z point lies inside the outline (crossing test); per edge j (vertex j to j + 1)
 /// the squared x-z distance to the point and the parameter of the nearest edge point.
@@ -66,19 +78,60 @@ public:
     NavStatus DropPointOntoPoly(Vector3f& outProjected, NavRef ref, const Vector3f& point) const;
     NavStatus PolyUpAxis(NavRef ref, Vector3f& outUp) const;
 
+    // Sliced path search (PathSearch.cpp). One search at a time per query object; the filter must
+    // outlive the search. Order: Begin, Step until not Running, Seal or SealPartial, TakeCorridor.
+    NavStatus BeginPathSearch(NavRef startRef, NavRef endRef, const Vector3f& startPos, const Vector3f& endPos,
+        const NavAreaFilter& filter);
+    /// Up to maxIterations node expansions; Running until the goal is taken or the open list empties.
+    NavStatus StepPathSearch(int maxIterations, int* outDoneIterations = nullptr);
+    /// Turns the chain to the best node (the goal, or the node whose polygon came nearest it) into
+    /// the corridor TakeCorridor copies.
+    NavStatus SealPathSearch(int* outPathCount);
+    /// The same, ending at the last polygon of an existing path that the search reached.
+    NavStatus SealPathSearchPartial(const NavRef* existingPath, int existingCount, int* outPathCount);
+    /// Copies at most maxPath references of the sealed corridor and clears the search.
+    NavStatus TakeCorridor(NavRef* outPath, int* outPathCount, int maxPath);
+    /// Whether the last search closed a node for the reference.
+    bool WasClosedInSearch(NavRef ref) const;
+
+    // Portals and the straight path (CornerPath.cpp).
+    /// The segment two adjacent corridor entries share, in world space.
+    NavStatus SharedPortal(NavRef fromRef, NavRef toRef, Vector3f& outLeft, Vector3f& outRight) const;
+    /// The corners of the shortest line through the corridor from startPos to endPos, with points
+    /// where it enters or leaves off-mesh connections; at most maxPoints of each output.
+    NavStatus CornerPath(const Vector3f& startPos, const Vector3f& endPos, const NavRef* path, int pathSize,
+        Vector3f* outPoints, uint8_t* outFlags, NavRef* outRefs, int* outCount, int maxPoints) const;
+
     const NavMeshTileStore* Store() const { return m_Store; }
     SearchNodePool* MainNodePool() const { return m_MainNodePool; }
     SearchNodePool* LocalNodePool() const { return m_LocalNodePool; }
     SearchOpenList* OpenList() const { return m_OpenQueue; }
 
 private:
+    struct PathSearchState
+    {
+        NavStatus status = 0;
+        SearchNode* bestNode = nullptr;
+        float bestNodeHeuristic = 0.0f;
+        SearchNode* corridorHead = nullptr;
+        NavRef startRef = 0;
+        NavRef endRef = 0;
+        Vector3f startPos;
+        Vector3f endPos;
+        const NavAreaFilter* filter = nullptr;
+    };
+
     void DestroyPools();
+    float CostOfRef(NavRef ref, const NavAreaFilter& filter) const;
+    void ExpandPathLink(SearchNode& current, NavRef parentRef, NavRef neighbourRef);
+    int ReverseSearchChain(SearchNode* last);
     NavStatus NearestConnectionEnd(NavRef ref, const Vector3f& point, Vector3f& outClosest) const;
 
     const NavMeshTileStore* m_Store = nullptr;
     SearchNodePool* m_LocalNodePool = nullptr;
     SearchNodePool* m_MainNodePool = nullptr;
     SearchOpenList* m_OpenQueue = nullptr;
+    PathSearchState m_Search;
 };
 
 /// World to tile-local and back, skipped for tiles without a transform.

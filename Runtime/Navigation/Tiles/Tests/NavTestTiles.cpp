@@ -72,8 +72,14 @@ dynamic_array<uint8_t> MakeGridTile(const NavTestGrid& grid)
                 polygons.push_back(s < 4 ? corners[s] : 0xFFFF);
             for (int s = 0; s < 6; ++s)
                 polygons.push_back(s < 4 ? codes[s] : 0x800F);
-            flags.push_back(1);
-            areas.push_back(0);
+            uint8_t area = 0;
+            for (const auto& entry : grid.quadAreas)
+            {
+                if (entry.first == x + z * n)
+                    area = entry.second;
+            }
+            flags.push_back(1u << (area & 31u));
+            areas.push_back(area);
         }
     }
     const float edge = float(grid.cellsPerTile) * grid.cellSize;

@@ -2,6 +2,7 @@
 // Tiles for the navigation tests, all written by the tile writer from generated polygon meshes: a
 // square tile of quads (optionally with holes and a slope), and a single polygon tile.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -19,6 +20,7 @@ struct NavTestGrid
     float baseHeight = 0.0f;
     bool buildTree = true;
     std::vector<int> holes; // quad indices (x + z * quadsPerSide) left out
+    std::vector<std::pair<int, uint8_t>> quadAreas; // (quad index, area): flags 1 << area; others area 0
 };
 
 /// The tile blob of a grid of quads; polygon order is x fastest, holes skipped. Border edges of the
