@@ -36,6 +36,21 @@ constexpr uint8_t kNavCornerEnd = 2;
 /// The point enters an off-mesh connection; its reference is the connection.
 constexpr uint8_t kNavCornerConnection = 4;
 
+/// What WalkRay found.
+struct RayWalkResult
+{
+    /// Fraction of the segment covered; 1 when the end was reached.
+    float t;
+    /// The unit x-z normal of the edge hit (world space), pointing back into the polygon; zero when none.
+    Vector3f normal;
+    /// Segment length times the area costs of the polygons covered, by the fraction in each.
+    float pathCost;
+    /// The polygon the ray was in when it stopped.
+    NavRef lastRef;
+    /// The excluded polygon behind the edge hit, 0 behind a wall; the end polygon when the end was reached.
+    NavRef nextRef;
+};
+
 /// Whether all three coordinates are finite; queries refuse other positions.
 bool NavIsFinite(const Vector3f& point);
 
@@ -101,6 +116,18 @@ public:
     /// where it enters or leaves off-mesh connections; at most maxPoints of each output.
     NavStatus CornerPath(const Vector3f& startPos, const Vector3f& endPos, const NavRef* path, int pathSize,
         Vector3f* outPoints, uint8_t* outFlags, NavRef* outRefs, int* outCount, int maxPoints) const;
+
+    // Walking the surface (WalkRay.cpp, SlideAlongSurface.cpp), in the start tile's frame; every
+    // polygon reached is taken to lie in that tile's surface.
+    /// Follows the segment polygon by polygon from the start polygon to the first wall or
+    /// excluded polygon; the polygons crossed go to outPath while maxPath allows.
+    NavStatus WalkRay(NavRef startRef, const Vector3f& startPos, const Vector3f& endPos, const NavAreaFilter& filter,
+        RayWalkResult& outHit, NavRef* outPath, int* outPathCount, int maxPath) const;
+    /// Moves from startPos towards endPos within a bounded neighbourhood (the small pool, 48 queued
+    /// polygons): the end itself when reached, else the wall point nearest it; the polygons from
+    /// the start to the one holding the result go to outVisited.
+    NavStatus SlideAlongSurface(NavRef startRef, const Vector3f& startPos, const Vector3f& endPos,
+        const NavAreaFilter& filter, Vector3f& outResultPos, NavRef* outVisited, int* outVisitedCount, int maxVisited);
 
     const NavMeshTileStore* Store() const { return m_Store; }
     SearchNodePool* MainNodePool() const { return m_MainNodePool; }

@@ -49,13 +49,6 @@ std::vector<NavRef> SearchCorridor(NavQuery& query, NavRef start, NavRef end, co
     return path;
 }
 
-void ExpectPoint(const Vector3f& actual, const Vector3f& expected, float tolerance = 1e-5f)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
 // The row z = 0 and the column x = 0 of the 4 x 4 grid: an L around the corner (1, 1).
 NavTestGrid LShape()
 {
@@ -98,7 +91,7 @@ TEST_F(CornerPathTest, AnLShapedCorridorTurnsAtItsInnerCornerWhicheverWayItRuns)
     const Corners there = RunCornerPath(query, a, b, forward, 8);
     EXPECT_EQ(there.status, kNavSucceeded);
     ASSERT_EQ(there.points.size(), 3u);
-    ExpectPoint(there.points[1], Vector3f(1, 0, 1));
+    ExpectNavPoint(there.points[1], Vector3f(1, 0, 1));
     EXPECT_EQ(there.flags, (std::vector<uint8_t>{kNavCornerStart, 0, kNavCornerEnd}));
     EXPECT_EQ(there.refs[1], Quad(tile, grid, 0, 1)) << "the corner names the corridor entry it leads into";
 
@@ -106,7 +99,7 @@ TEST_F(CornerPathTest, AnLShapedCorridorTurnsAtItsInnerCornerWhicheverWayItRuns)
     const std::vector<NavRef> backward(forward.rbegin(), forward.rend());
     const Corners back = RunCornerPath(query, b, a, backward, 8);
     ASSERT_EQ(back.points.size(), 3u);
-    ExpectPoint(back.points[1], Vector3f(1, 0, 1));
+    ExpectNavPoint(back.points[1], Vector3f(1, 0, 1));
 }
 
 TEST_F(CornerPathTest, AShortPointArrayKeepsTheStartAndTheFirstCorner)
@@ -119,7 +112,7 @@ TEST_F(CornerPathTest, AShortPointArrayKeepsTheStartAndTheFirstCorner)
     const Corners cut = RunCornerPath(query, a, b, path, 2);
     EXPECT_EQ(cut.status, kNavSucceeded | kNavResultTruncated);
     ASSERT_EQ(cut.points.size(), 2u);
-    ExpectPoint(cut.points[1], Vector3f(1, 0, 1));
+    ExpectNavPoint(cut.points[1], Vector3f(1, 0, 1));
     EXPECT_EQ(cut.flags, (std::vector<uint8_t>{kNavCornerStart, 0})) << "no end flag on a cut path";
     // Room for exactly the whole path is not a cut.
     const Corners exact = RunCornerPath(query, a, b, path, 3);
@@ -154,9 +147,9 @@ TEST_F(CornerPathTest, AConnectionCornerCarriesTheConnectionAndThePointAfterItTh
     }
     ASSERT_LT(entry + 1, corners.points.size());
     EXPECT_EQ(corners.refs[entry], connection);
-    ExpectPoint(corners.points[entry], params.start);
+    ExpectNavPoint(corners.points[entry], params.start);
     EXPECT_EQ(corners.refs[entry + 1], Quad(tile, grid, 3, 1)) << "the polygon the connection lands on";
-    ExpectPoint(corners.points[entry + 1], params.end);
+    ExpectNavPoint(corners.points[entry + 1], params.end);
     EXPECT_EQ(corners.flags.back(), kNavCornerEnd);
     EXPECT_EQ(corners.flags.front(), kNavCornerStart);
 }
@@ -177,13 +170,13 @@ TEST_F(CornerPathTest, APortalAlongHalfAnEdgeIsNarrowedToThatHalf)
     const NavRef upper = Quad(leftTile, left, 3, 1);
     Vector3f l, r;
     ASSERT_EQ(query.SharedPortal(big, upper, l, r), kNavSucceeded);
-    ExpectPoint(l, Vector3f(4, 0, 1), 0.01f);
-    ExpectPoint(r, Vector3f(4, 0, 2), 0.01f);
+    ExpectNavPoint(l, Vector3f(4, 0, 1), 0.01f);
+    ExpectNavPoint(r, Vector3f(4, 0, 2), 0.01f);
     // A line that would cross the whole edge below z = 1 is pulled round the half's end.
     const Vector3f a(5.9f, 0, 0.1f), b(3.5f, 0, 1.2f);
     const Corners corners = RunCornerPath(query, a, b, {big, upper}, 8);
     ASSERT_EQ(corners.points.size(), 3u);
-    ExpectPoint(corners.points[1], Vector3f(4, 0, 1), 0.01f);
+    ExpectNavPoint(corners.points[1], Vector3f(4, 0, 1), 0.01f);
     // Polygons that are not neighbours share no portal: a stale corridor fails.
     EXPECT_EQ(query.SharedPortal(big, Quad(leftTile, left, 0, 0), l, r), kNavFailed | kNavBadArgument);
     const Corners stale = RunCornerPath(query, a, b, {big, Quad(leftTile, left, 0, 0)}, 8);
