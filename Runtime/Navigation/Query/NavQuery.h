@@ -129,6 +129,21 @@ public:
     NavStatus SlideAlongSurface(NavRef startRef, const Vector3f& startPos, const Vector3f& endPos,
         const NavAreaFilter& filter, Vector3f& outResultPos, NavRef* outVisited, int* outVisitedCount, int maxVisited);
 
+    // The surroundings of an agent (LocalNeighbourhood.cpp, NearestWall.cpp).
+    /// The polygons reached by breadth through links whose portals come within radius of the
+    /// centre, leaving out any that overlaps one already collected in x-z (stacked floors).
+    NavStatus CollectLocalPolys(NavRef startRef, const Vector3f& centerPos, float radius, const NavAreaFilter& filter,
+        NavRef* outResultRef, NavRef* outResultParent, int* outResultCount, int maxResult);
+    /// The boundary of one polygon as tile-local segments (6 floats each: a, b): walls only, or
+    /// with outSegmentRefs also the portals with their neighbour (0 on walls).
+    NavStatus PolyBoundarySegments(NavRef ref, const NavAreaFilter& filter, float* outSegments, NavRef* outSegmentRefs,
+        int* outSegmentCount, int maxSegments) const;
+    /// The nearest wall from the centre by a search pruned to the best distance so far: its
+    /// distance (the square root of the largest float when none), point and x-z normal towards
+    /// the centre. Uses the main node pool: a sliced path search in progress is abandoned.
+    NavStatus NearestWall(NavRef startRef, const Vector3f& centerPos, const NavAreaFilter& filter, float& outHitDistance,
+        Vector3f& outHitPos, Vector3f& outHitNormal, uint32_t* outHitFlags);
+
     const NavMeshTileStore* Store() const { return m_Store; }
     SearchNodePool* MainNodePool() const { return m_MainNodePool; }
     SearchNodePool* LocalNodePool() const { return m_LocalNodePool; }
