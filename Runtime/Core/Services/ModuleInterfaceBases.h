@@ -942,6 +942,19 @@ class UIModuleInterface : public ModuleInterface
 /// The terrain manager, as core code sees it.
 class TerrainModuleInterface : public ModuleInterface
 {
+public:
+    /// The heightmap height of a terrain data object placed at terrainPosition under the world
+    /// point's x-z (its y unused): false for null, an object that is not terrain data, or a point
+    /// off the heightmap. The navigation height query calls it from job threads.
+    virtual bool SampleTerrainDataHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
+        float& outHeight)
+    {
+        (void)object;
+        (void)terrainPosition;
+        (void)point;
+        (void)outHeight;
+        return false;
+    }
 };
 
 /// The animation state synchronisation, as core code sees it.
