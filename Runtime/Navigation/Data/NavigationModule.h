@@ -1,6 +1,6 @@
 #pragma once
 // The navigation module's place among the optional modules (slot kModuleSlotNavigation): for now
-// it registers the navigation data class. Main thread.
+// it registers the navigation data class and the project settings class. Main thread.
 
-/// Registers class 238 once; a later call keeps the record and its numbering.
+/// Registers classes 238 and 126 once; a later call keeps the records and their numbering.
 void RegisterNavigationModule();
