@@ -317,3 +317,94 @@ std::vector<Vector3f> PeerNavMesh::StraightPath(const Vector3f& start, const Vec
         corners.push_back(Vector3f(points[3 * i], points[3 * i + 1], points[3 * i + 2]));
     return corners;
 }
+
+void PeerNavMesh::InitQuery(int maxNodes)
+{
+    m_State->query->init(m_State->mesh, maxNodes);
+}
+
+void PeerNavMesh::SetAreaCost(int area, float cost)
+{
+    m_State->filter.setAreaCost(area, cost);
+}
+
+uint64_t PeerNavMesh::RefOf(const PeerPolygonKey& key) const
+{
+    const dtMeshTile* tile = m_State->mesh->getTileAt(key.tileX, key.tileY, 0);
+    if (tile == nullptr || key.polygon < 0 || key.polygon >= tile->header->polyCount)
+        return 0;
+    return uint64_t(m_State->mesh->getPolyRefBase(tile) | dtPolyRef(key.polygon));
+}
+
+PeerPolygonKey PeerNavMesh::KeyOfRef(uint64_t ref) const
+{
+    return KeyOf(*m_State->mesh, dtPolyRef(ref));
+}
+
+namespace
+{
+// The peer's references are narrower than ours; the adapters copy through a fixed buffer.
+constexpr int kPeerRefBuffer = 4096;
+thread_local dtPolyRef t_PeerRefs[kPeerRefBuffer];
+
+int CopyPeerRefs(const dtPolyRef* refs, int count, uint64_t* out, int maxOut)
+{
+    const int n = count < maxOut ? count : maxOut;
+    for (int i = 0; i < n; ++i)
+        out[i] = uint64_t(refs[i]);
+    return n;
+}
+} // namespace
+
+int PeerNavMesh::FindPath(uint64_t startRef, uint64_t endRef, const Vector3f& start, const Vector3f& end,
+    uint64_t* outPath, int maxPath) const
+{
+    int count = 0;
+    const int room = maxPath < kPeerRefBuffer ? maxPath : kPeerRefBuffer;
+    if (dtStatusFailed(m_State->query->findPath(dtPolyRef(startRef), dtPolyRef(endRef), &start.x, &end.x,
+            &m_State->filter, t_PeerRefs, &count, room)))
+        return -1;
+    return CopyPeerRefs(t_PeerRefs, count, outPath, maxPath);
+}
+
+int PeerNavMesh::FindStraightPath(const Vector3f& start, const Vector3f& end, const uint64_t* path, int pathCount,
+    Vector3f* outPoints, int maxPoints) const
+{
+    const int n = pathCount < kPeerRefBuffer ? pathCount : kPeerRefBuffer;
+    for (int i = 0; i < n; ++i)
+        t_PeerRefs[i] = dtPolyRef(path[i]);
+    int count = 0;
+    if (dtStatusFailed(m_State->query->findStraightPath(&start.x, &end.x, t_PeerRefs, n, &outPoints[0].x, nullptr,
+            nullptr, &count, maxPoints)))
+        return -1;
+    return count;
+}
+
+int PeerNavMesh::Raycast(uint64_t startRef, const Vector3f& start, const Vector3f& end, float& outT, Vector3f& outNormal,
+    uint64_t* outPath, int maxPath) const
+{
+    int count = 0;
+    const int room = maxPath < kPeerRefBuffer ? maxPath : kPeerRefBuffer;
+    if (dtStatusFailed(m_State->query->raycast(dtPolyRef(startRef), &start.x, &end.x, &m_State->filter, &outT,
+            &outNormal.x, t_PeerRefs, &count, room)))
+        return -1;
+    return CopyPeerRefs(t_PeerRefs, count, outPath, maxPath);
+}
+
+int PeerNavMesh::MoveAlongSurface(uint64_t startRef, const Vector3f& start, const Vector3f& end, Vector3f& outResult,
+    uint64_t* outVisited, int maxVisited) const
+{
+    int count = 0;
+    const int room = maxVisited < kPeerRefBuffer ? maxVisited : kPeerRefBuffer;
+    if (dtStatusFailed(m_State->query->moveAlongSurface(dtPolyRef(startRef), &start.x, &end.x, &m_State->filter,
+            &outResult.x, t_PeerRefs, &count, room)))
+        return -1;
+    return CopyPeerRefs(t_PeerRefs, count, outVisited, maxVisited);
+}
+
+bool PeerNavMesh::DistanceToWall(uint64_t startRef, const Vector3f& center, float maxRadius, float& outDistance,
+    Vector3f& outPoint, Vector3f& outNormal) const
+{
+    return !dtStatusFailed(m_State->query->findDistanceToWall(dtPolyRef(startRef), &center.x, maxRadius,
+        &m_State->filter, &outDistance, &outPoint.x, &outNormal.x));
+}

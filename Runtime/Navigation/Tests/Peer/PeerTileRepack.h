@@ -69,6 +69,27 @@ public:
     /// extents 2, 4, 2); empty when it finds none.
     std::vector<Vector3f> StraightPath(const Vector3f& start, const Vector3f& end) const;
 
+    // The peer's path and surface queries, on references it hands out (0: none); counts are -1
+    // when the peer reports failure. No allocation: the benchmarks time them.
+    /// A query of maxNodes search nodes in place of the default 2048.
+    void InitQuery(int maxNodes);
+    /// The traversal cost of an area in the peer's filter (every area costs 1 at first).
+    void SetAreaCost(int area, float cost);
+    uint64_t RefOf(const PeerPolygonKey& key) const;
+    PeerPolygonKey KeyOfRef(uint64_t ref) const;
+    int FindPath(uint64_t startRef, uint64_t endRef, const Vector3f& start, const Vector3f& end, uint64_t* outPath,
+        int maxPath) const;
+    /// Points of the straight path (start and end included).
+    int FindStraightPath(const Vector3f& start, const Vector3f& end, const uint64_t* path, int pathCount,
+        Vector3f* outPoints, int maxPoints) const;
+    /// t (the largest float when the end was reached), the hit normal and the polygons crossed.
+    int Raycast(uint64_t startRef, const Vector3f& start, const Vector3f& end, float& outT, Vector3f& outNormal,
+        uint64_t* outPath, int maxPath) const;
+    int MoveAlongSurface(uint64_t startRef, const Vector3f& start, const Vector3f& end, Vector3f& outResult,
+        uint64_t* outVisited, int maxVisited) const;
+    bool DistanceToWall(uint64_t startRef, const Vector3f& center, float maxRadius, float& outDistance,
+        Vector3f& outPoint, Vector3f& outNormal) const;
+
     struct State;
 
 private:

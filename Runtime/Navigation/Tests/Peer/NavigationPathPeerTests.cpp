@@ -1,0 +1,502 @@
+// Paths, rays and wall distances end to end on generated meshes: grids of tiles with random holes,
+// costly areas and tiles of coarser quads (partial border links). Each path is checked three
+// ways: the engine's straight path against this test's own funnel over the engine's corridor,
+// its reach and length against this test's own Dijkstra-and-funnel reference, and against the
+// peer's path on the same tiles repacked; rays and wall distances are checked against the peer.
+// Disagreements are listed with both answers.
+//
+// Lengths are bounded, not matched: the search places each node where the parent's position
+// projects onto the portal, so on square quads its costs run close to the x + z distance, and of
+// the many corridors of equal such cost it may take one whose straight path is longer than the
+// shortest (at most by the diagonal's factor, square root of 2). The share of paths within 1 % of
+// the reference is printed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <queue>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tests/Peer/PeerTileRepack.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
+
+namespace
+{
+constexpr int kMeshes = 30;
+constexpr int kQueriesPerMesh = 12;
+constexpr int kMeshTilesX = 3;
+constexpr int kMeshTilesY = 2;
+constexpr float kMeshCellSize = 0.5f;
+constexpr float kMeshCellHeight = 0.25f;
+constexpr int kMeshCellsPerTile = 8;
+constexpr float kMeshTileEdge = kMeshCellSize * kMeshCellsPerTile;
+constexpr uint8_t kCostlyArea = 4;
+constexpr float kCostlyAreaCost = 3.0f;
+
+struct Portal
+{
+    Vector3f left, right;
+};
+
+float TriArea2D(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+{
+    return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
+}
+
+bool SamePointXZ(const Vector3f& a, const Vector3f& b)
+{
+    return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f;
+}
+
+// The classic funnel over portals given left to right as seen from the polygon left.
+std::vector<Vector3f> TestFunnel(const Vector3f& start, const Vector3f& end, std::vector<Portal> portals)
+{
+    portals.push_back({end, end});
+    std::vector<Vector3f> points{start};
+    Vector3f apex = start, left = start, right = start;
+    int apexIndex = 0, leftIndex = 0, rightIndex = 0;
+    for (int i = 0; i < int(portals.size()); ++i)
+    {
+        const Vector3f& pl = portals[size_t(i)].left;
+        const Vector3f& pr = portals[size_t(i)].right;
+        if (TriArea2D(apex, right, pr) <= 0.0f)
+        {
+            if (SamePointXZ(apex, right) || TriArea2D(apex, left, pr) > 0.0f)
+            {
+                right = pr;
+                rightIndex = i;
+            }
+            else
+            {
+                points.push_back(left);
+                apex = right = left;
+                apexIndex = rightIndex = leftIndex;
+                i = apexIndex;
+                continue;
+            }
+        }
+        if (TriArea2D(apex, left, pl) >= 0.0f)
+        {
+            if (SamePointXZ(apex, left) || TriArea2D(apex, right, pl) < 0.0f)
+            {
+                left = pl;
+                leftIndex = i;
+            }
+            else
+            {
+                points.push_back(right);
+                apex = left = right;
+                apexIndex = leftIndex = rightIndex;
+                i = apexIndex;
+                continue;
+            }
+        }
+    }
+    if (!SamePointXZ(points.back(), end) || points.size() == 1)
+        points.push_back(end);
+    return points;
+}
+
+// Without repeated points and points on the straight line between their neighbours: funnels
+// differ in whether they report a corner at a portal end that the line only touches.
+std::vector<Vector3f> WithoutStraightPoints(const std::vector<Vector3f>& points)
+{
+    std::vector<Vector3f> out;
+    for (const Vector3f& p : points)
+    {
+        if (!out.empty() && Magnitude(p - out.back()) <= 1e-5f)
+            continue;
+        while (out.size() >= 2)
+        {
+            const Vector3f& a = out[out.size() - 2];
+            const Vector3f& b = out.back();
+            const bool between = Dot(b - a, p - b) > 0.0f;
+            if (!between || std::fabs(TriArea2D(a, b, p)) > 1e-5f * Magnitude(p - a))
+                break;
+            out.pop_back();
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
+float PathLength(const std::vector<Vector3f>& points)
+{
+    float length = 0.0f;
+    for (size_t i = 1; i < points.size(); ++i)
+        length += Magnitude(points[i] - points[i - 1]);
+    return length;
+}
+
+std::string Describe(const std::vector<Vector3f>& points)
+{
+    std::ostringstream out;
+    for (const Vector3f& p : points)
+        out << "(" << p.x << ", " << p.z << ") ";
+    return out.str();
+}
+
+class NavigationPathPeerTest : public testing::Test
+{
+protected:
+    void SetUp() override { m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI); }
+    void TearDown() override
+    {
+        delete m_Query;
+        delete m_Peer;
+        delete m_Store;
+        m_Blobs.clear();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart);
+    }
+
+    void BuildMesh(uint32_t seed)
+    {
+        delete m_Query;
+        delete m_Peer;
+        delete m_Store;
+        m_Blobs.clear();
+        m_Grids.clear();
+        m_Tiles.clear();
+        m_Store = new NavMeshTileStore();
+        m_Peer = new PeerNavMesh(kMeshTileEdge, 64, 64);
+        m_Peer->InitQuery(4096);
+        m_Peer->SetAreaCost(kCostlyArea, kCostlyAreaCost);
+        NavMeshBuildSettings settings;
+        settings.cellSize = kMeshCellSize;
+        settings.tileSize = kMeshCellsPerTile;
+        settings.agentClimb = 0.4f;
+        const int32_t surface = m_Store->CreateSurface(kMeshTilesX * kMeshTilesY, settings, Vector3f(0, 0, 0),
+            Quaternionf(0, 0, 0, 1));
+        std::mt19937 random(seed);
+        for (int y = 0; y < kMeshTilesY; ++y)
+        {
+            for (int x = 0; x < kMeshTilesX; ++x)
+            {
+                NavTestGrid grid;
+                grid.tileX = x;
+                grid.tileY = y;
+                grid.cellsPerTile = kMeshCellsPerTile;
+                grid.cellSize = kMeshCellSize;
+                grid.cellHeight = kMeshCellHeight;
+                grid.quadsPerSide = (seed + uint32_t(x + 2 * y)) % 4 == 0 ? 2 : 4;
+                const int quads = grid.quadsPerSide * grid.quadsPerSide;
+                for (int q = 0; q < quads; ++q)
+                {
+                    const uint32_t roll = random() % 100;
+                    if (roll < 14 && grid.quadsPerSide == 4)
+                        grid.holes.push_back(q);
+                    else if (roll < 26)
+                        grid.quadAreas.push_back({q, kCostlyArea});
+                }
+                m_Blobs.push_back(MakeGridTile(grid));
+                NavRef ref = 0;
+                ASSERT_EQ(m_Store->AttachTile(m_Blobs.back().data(), int32_t(m_Blobs.back().size()), 0, surface, &ref),
+                    kNavSucceeded);
+                ASSERT_TRUE(m_Peer->AddTile(m_Blobs.back().data(), m_Blobs.back().size(), kMeshCellSize,
+                    kMeshCellHeight, 0.4f));
+                m_Grids.push_back(grid);
+                m_Tiles.push_back(ref);
+            }
+        }
+        m_Query = new NavQuery(m_Store, 4096);
+        m_Filter.costPerArea[kCostlyArea] = kCostlyAreaCost;
+    }
+
+    // A random point inside a random quad of the mesh, and its polygon.
+    bool RandomPoint(std::mt19937& random, Vector3f& outPoint, NavRef& outRef)
+    {
+        const size_t t = random() % m_Grids.size();
+        const NavTestGrid& grid = m_Grids[t];
+        const int x = int(random() % uint32_t(grid.quadsPerSide));
+        const int z = int(random() % uint32_t(grid.quadsPerSide));
+        if (GridPolygonIndex(grid, x, z) < 0)
+            return false;
+        const float quad = kMeshTileEdge / float(grid.quadsPerSide);
+        std::uniform_real_distribution<float> inside(0.1f, 0.9f);
+        outPoint = Vector3f(float(grid.tileX) * kMeshTileEdge + (float(x) + inside(random)) * quad, 0.0f,
+            float(grid.tileY) * kMeshTileEdge + (float(z) + inside(random)) * quad);
+        outRef = m_Tiles[t] | NavRef(GridPolygonIndex(grid, x, z));
+        return true;
+    }
+
+    PeerPolygonKey KeyOf(NavRef ref) const
+    {
+        const TileSlot* tile = m_Store->TileOfRef(ref);
+        return PeerPolygonKey{tile->tileHeader->tileX, tile->tileHeader->tileY, int32_t(NavRefIndex(ref))};
+    }
+
+    int Outline(NavRef ref, Vector3f* out) const { return m_Store->PolyOutline(ref, out, nullptr, 0); }
+
+    // The segment two polygons share, from their outlines alone, oriented as seen from `from`.
+    bool GeometricPortal(NavRef from, NavRef to, Portal& out) const
+    {
+        Vector3f a[kNavMaxPolyVertices], b[kNavMaxPolyVertices];
+        const int na = Outline(from, a), nb = Outline(to, b);
+        for (int j = 0; j < na; ++j)
+        {
+            const Vector3f& a0 = a[j];
+            const Vector3f& a1 = a[(j + 1) % na];
+            const Vector3f d = a1 - a0;
+            const float lengthSqr = d.x * d.x + d.z * d.z;
+            for (int k = 0; k < nb; ++k)
+            {
+                const Vector3f& b0 = b[k];
+                const Vector3f& b1 = b[(k + 1) % nb];
+                if (std::fabs(TriArea2D(a0, a1, b0)) > 1e-4f || std::fabs(TriArea2D(a0, a1, b1)) > 1e-4f)
+                    continue;
+                const float t0 = ((b0.x - a0.x) * d.x + (b0.z - a0.z) * d.z) / lengthSqr;
+                const float t1 = ((b1.x - a0.x) * d.x + (b1.z - a0.z) * d.z) / lengthSqr;
+                const float low = std::max(0.0f, std::min(t0, t1));
+                const float high = std::min(1.0f, std::max(t0, t1));
+                if (high - low <= 1e-4f)
+                    continue;
+                out = {a0 + d * low, a0 + d * high};
+                return true;
+            }
+        }
+        return false;
+    }
+
+    float AreaCostOf(NavRef ref) const { return m_Filter.AreaCost(m_Store->AreaOfRef(ref)); }
+
+    // The test's own Dijkstra over the polygon graph, nodes at portal midpoints.
+    std::vector<NavRef> ReferenceCorridor(NavRef start, NavRef end, const Vector3f& startPos, const Vector3f& endPos) const
+    {
+        struct Label
+        {
+            float cost;
+            Vector3f position;
+            NavRef parent;
+            bool done;
+        };
+        std::map<NavRef, Label> labels;
+        using Item = std::pair<float, NavRef>;
+        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+        labels[start] = {0.0f, startPos, 0, false};
+        open.push({0.0f, start});
+        bool reached = false;
+        while (!open.empty())
+        {
+            const auto [cost, ref] = open.top();
+            open.pop();
+            Label& label = labels[ref];
+            if (label.done || cost > label.cost)
+                continue;
+            label.done = true;
+            if (ref == end)
+            {
+                reached = true;
+                break;
+            }
+            for (const PolyLink* link = m_Store->LinkHeadOf(ref); link != nullptr; link = m_Store->LinkAt(link->nextLink))
+            {
+                const NavRef next = link->target;
+                if (next == 0 || NavRefKind(next) != kNavRefKindPolygon)
+                    continue;
+                Portal portal;
+                if (!GeometricPortal(ref, next, portal))
+                    continue;
+                const Vector3f mid = (portal.left + portal.right) * 0.5f;
+                float nextCost = label.cost + Magnitude(mid - label.position) * AreaCostOf(ref);
+                if (next == end)
+                    nextCost += Magnitude(endPos - mid) * AreaCostOf(next);
+                auto found = labels.find(next);
+                if (found != labels.end() && (found->second.done || found->second.cost <= nextCost))
+                    continue;
+                labels[next] = {nextCost, mid, ref, false};
+                open.push({nextCost, next});
+            }
+        }
+        std::vector<NavRef> corridor;
+        if (!reached)
+            return corridor;
+        for (NavRef at = end; at != 0; at = labels[at].parent)
+            corridor.insert(corridor.begin(), at);
+        return corridor;
+    }
+
+    std::vector<Portal> GeometricPortals(const std::vector<NavRef>& corridor) const
+    {
+        std::vector<Portal> portals;
+        for (size_t i = 1; i < corridor.size(); ++i)
+        {
+            Portal portal;
+            EXPECT_TRUE(GeometricPortal(corridor[i - 1], corridor[i], portal));
+            portals.push_back(portal);
+        }
+        return portals;
+    }
+
+    std::vector<Portal> EnginePortals(const std::vector<NavRef>& corridor) const
+    {
+        std::vector<Portal> portals;
+        for (size_t i = 1; i < corridor.size(); ++i)
+        {
+            Portal portal;
+            EXPECT_EQ(m_Query->SharedPortal(corridor[i - 1], corridor[i], portal.left, portal.right), kNavSucceeded);
+            portals.push_back(portal);
+        }
+        return portals;
+    }
+
+    int64_t m_AIAtStart = 0;
+    NavMeshTileStore* m_Store = nullptr;
+    PeerNavMesh* m_Peer = nullptr;
+    NavQuery* m_Query = nullptr;
+    NavAreaFilter m_Filter;
+    std::vector<dynamic_array<uint8_t>> m_Blobs;
+    std::vector<NavTestGrid> m_Grids;
+    std::vector<NavRef> m_Tiles;
+};
+} // namespace
+
+TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
+{
+    std::vector<std::string> disagreements;
+    int compared = 0;
+    int withinOnePercent = 0;
+    for (uint32_t seed = 1; seed <= kMeshes; ++seed)
+    {
+        BuildMesh(seed);
+        std::mt19937 random(seed * 7919u);
+        for (int q = 0; q < kQueriesPerMesh; ++q)
+        {
+            Vector3f a, b;
+            NavRef startRef = 0, endRef = 0;
+            if (!RandomPoint(random, a, startRef) || !RandomPoint(random, b, endRef))
+                continue;
+            std::ostringstream where;
+            where << "mesh " << seed << " query " << q << " from (" << a.x << ", " << a.z << ") to (" << b.x << ", "
+                  << b.z << "): ";
+
+            NavStatus status = m_Query->BeginPathSearch(startRef, endRef, a, b, m_Filter);
+            while ((status & kNavRunning) != 0)
+                status = m_Query->StepPathSearch(4096);
+            int count = 0;
+            const NavStatus sealed = m_Query->SealPathSearch(&count);
+            std::vector<NavRef> corridor(size_t(count) + 1);
+            m_Query->TakeCorridor(corridor.data(), &count, int(corridor.size()));
+            corridor.resize(size_t(count));
+            const std::vector<NavRef> reference = ReferenceCorridor(startRef, endRef, a, b);
+            if ((sealed & kNavGoalNotReached) != 0 || reference.empty())
+            {
+                if ((sealed & kNavGoalNotReached) == 0 || !reference.empty())
+                    disagreements.push_back(where.str() + "one side reached the goal, the other did not");
+                continue;
+            }
+            ++compared;
+
+            std::vector<Vector3f> corners(256);
+            int cornerCount = 0;
+            ASSERT_EQ(m_Query->CornerPath(a, b, corridor.data(), int(corridor.size()), corners.data(), nullptr, nullptr,
+                          &cornerCount, 256),
+                kNavSucceeded);
+            corners.resize(size_t(cornerCount));
+            const std::vector<Vector3f> engineLine = WithoutStraightPoints(corners);
+            const std::vector<Vector3f> ownFunnel = WithoutStraightPoints(TestFunnel(a, b, EnginePortals(corridor)));
+            bool same = ownFunnel.size() == engineLine.size();
+            for (size_t i = 0; same && i < engineLine.size(); ++i)
+                same = Magnitude(ownFunnel[i] - engineLine[i]) <= 1e-4f;
+            if (!same)
+                disagreements.push_back(where.str() + "engine corners " + Describe(engineLine) + "vs the test's funnel " +
+                                        Describe(ownFunnel));
+
+            const float engineLength = PathLength(corners);
+            const float referenceLength = PathLength(TestFunnel(a, b, GeometricPortals(reference)));
+            if (std::fabs(engineLength - referenceLength) <= 0.01f * referenceLength || corridor == reference)
+                ++withinOnePercent;
+
+            uint64_t peerPath[512];
+            const int peerCount = m_Peer->FindPath(m_Peer->RefOf(KeyOf(startRef)), m_Peer->RefOf(KeyOf(endRef)), a, b,
+                peerPath, 512);
+            Vector3f peerPoints[256];
+            const int peerPointCount = peerCount > 0 ? m_Peer->FindStraightPath(a, b, peerPath, peerCount, peerPoints, 256) : -1;
+            const bool peerReached = peerPointCount >= 2 && m_Peer->KeyOfRef(peerPath[peerCount - 1]) == KeyOf(endRef);
+            if (!peerReached)
+            {
+                disagreements.push_back(where.str() + "the peer found no path to the goal");
+                continue;
+            }
+            const float peerLength = PathLength(std::vector<Vector3f>(peerPoints, peerPoints + peerPointCount));
+            const float shortest = std::min(referenceLength, peerLength);
+            if (engineLength > 1.4143f * shortest + 1e-3f)
+            {
+                std::ostringstream text;
+                text << where.str() << "engine length " << engineLength << " vs reference " << referenceLength
+                     << " and peer " << peerLength;
+                disagreements.push_back(text.str());
+            }
+        }
+    }
+    std::printf("paths within 1 %% of the reference's length: %d of %d\n", withinOnePercent, compared);
+    EXPECT_GT(compared, kMeshes * kQueriesPerMesh / 3);
+    for (const std::string& line : disagreements)
+        ADD_FAILURE() << line;
+}
+
+TEST_F(NavigationPathPeerTest, RaysAndWallDistancesAgreeWithThePeer)
+{
+    std::vector<std::string> disagreements;
+    for (uint32_t seed = 1; seed <= kMeshes; ++seed)
+    {
+        BuildMesh(seed);
+        std::mt19937 random(seed * 104729u);
+        for (int q = 0; q < kQueriesPerMesh; ++q)
+        {
+            Vector3f a, b;
+            NavRef startRef = 0, endRef = 0;
+            if (!RandomPoint(random, a, startRef) || !RandomPoint(random, b, endRef))
+                continue;
+            std::ostringstream where;
+            where << "mesh " << seed << " query " << q << " from (" << a.x << ", " << a.z << ") to (" << b.x << ", "
+                  << b.z << "): ";
+            const uint64_t peerStart = m_Peer->RefOf(KeyOf(startRef));
+
+            RayWalkResult hit{};
+            NavRef path[256];
+            int count = 0;
+            ASSERT_FALSE(NavFailed(m_Query->WalkRay(startRef, a, b, m_Filter, hit, path, &count, 256)));
+            float peerT = 0.0f;
+            Vector3f peerNormal;
+            uint64_t peerPath[256];
+            const int peerCount = m_Peer->Raycast(peerStart, a, b, peerT, peerNormal, peerPath, 256);
+            if (peerCount < 0)
+            {
+                disagreements.push_back(where.str() + "the peer's raycast failed");
+                continue;
+            }
+            const float peerHitT = peerT > 1.0f ? 1.0f : peerT;
+            if (std::fabs(hit.t - peerHitT) > 1e-5f || count != peerCount ||
+                (hit.t < 1.0f && Magnitude(hit.normal - peerNormal) > 1e-4f))
+            {
+                std::ostringstream text;
+                text << where.str() << "ray t " << hit.t << " normal (" << hit.normal.x << ", " << hit.normal.z << ") over "
+                     << count << " polygons vs the peer's " << peerHitT << " (" << peerNormal.x << ", " << peerNormal.z
+                     << ") over " << peerCount;
+                disagreements.push_back(text.str());
+            }
+
+            float distance = 0.0f, peerDistance = 0.0f;
+            Vector3f point, normal, peerPoint, peerWallNormal;
+            ASSERT_FALSE(NavFailed(m_Query->NearestWall(startRef, a, m_Filter, distance, point, normal, nullptr)));
+            if (!m_Peer->DistanceToWall(peerStart, a, 100.0f, peerDistance, peerPoint, peerWallNormal) ||
+                std::fabs(distance - peerDistance) > 1e-4f)
+            {
+                std::ostringstream text;
+                text << where.str() << "wall distance " << distance << " vs the peer's " << peerDistance;
+                disagreements.push_back(text.str());
+            }
+        }
+    }
+    for (const std::string& line : disagreements)
+        ADD_FAILURE() << line;
+}
