@@ -2,6 +2,9 @@
 //   check <blob|data file>...            one line per tile; exit 1 when a tile is refused
 //   dump <blob|data file>                header, counts, polygons with their edges and links, per tile
 //   query <blob>... nearest x y z [ex ey ez]   the nearest polygon (half extents 2 4 2 by default)
+//   query <blob>... path sx sy sz ex ey ez     the corridor and corners of the path between two points
+//   query <blob>... ray sx sy sz ex ey ez      how far a ray along the surface gets and what it hits
+//   query <blob>... wall x y z r               the nearest wall within r
 //   carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]   cuts boxes and capsules out
 // A data file is a serialized file holding navigation data objects (a scene or an asset file).
 #include <cstdio>

@@ -35,6 +35,9 @@ int NavToolUsage()
         "usage: QueltNavTool check <blob|data file>...\n"
         "       QueltNavTool dump <blob|data file>\n"
         "       QueltNavTool query <blob>... nearest x y z [ex ey ez]\n"
+        "       QueltNavTool query <blob>... path sx sy sz ex ey ez\n"
+        "       QueltNavTool query <blob>... ray sx sy sz ex ey ez\n"
+        "       QueltNavTool query <blob>... wall x y z r\n"
         "       QueltNavTool carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]\n"
         "         obstacle lines: box|capsule cx cy cz ex ey ez qx qy qz qw\n");
     return 2;
@@ -302,25 +305,191 @@ int NavToolDump(const char* path, FILE* out)
     return VisitFiles(1, paths, DumpTile, out);
 }
 
+namespace
+{
+struct QueryCommand
+{
+    const char* word;
+    int numbers;      // the numbers the word takes
+    int moreNumbers;  // or this many (0: no other form)
+};
+const QueryCommand kQueryCommands[] = {{"nearest", 3, 6}, {"path", 6, 0}, {"ray", 6, 0}, {"wall", 4, 0}};
+constexpr int kToolPathPolygons = 256;
+constexpr int kToolCorners = 256;
+
+std::string StatusWords(NavStatus status)
+{
+    std::string words = (status & kNavFailed) != 0 ? "Failed" : ((status & kNavRunning) != 0 ? "Running" : "Succeeded");
+    static const struct
+    {
+        NavStatus bit;
+        const char* name;
+    } kDetails[] = {{kNavBadMagic, "BadMagic"}, {kNavBadVersion, "BadVersion"}, {kNavNoMemory, "NoMemory"},
+        {kNavBadArgument, "BadArgument"}, {kNavResultTruncated, "ResultTruncated"},
+        {kNavNodesExhausted, "NodesExhausted"}, {kNavGoalNotReached, "GoalNotReached"}};
+    for (const auto& detail : kDetails)
+    {
+        if ((status & detail.bit) != 0)
+            words += std::string(" ") + detail.name;
+    }
+    return words;
+}
+
+std::string DescribeRef(const NavMeshTileStore& store, NavRef ref)
+{
+    if (ref == 0)
+        return "none";
+    char text[96];
+    if (NavRefKind(ref) == kNavRefKindConnection)
+    {
+        std::snprintf(text, sizeof(text), "connection %u", NavRefIndex(ref));
+        return text;
+    }
+    const TileSlot* tile = store.TileOfRef(ref);
+    if (tile == nullptr || tile->tileHeader == nullptr)
+        return "stale";
+    std::snprintf(text, sizeof(text), "tile (%d, %d) polygon %u", tile->tileHeader->tileX, tile->tileHeader->tileY,
+        NavRefIndex(ref));
+    return text;
+}
+
+std::string CornerFlagWords(uint8_t flags)
+{
+    std::string words;
+    if ((flags & kNavCornerStart) != 0)
+        words += " start";
+    if ((flags & kNavCornerEnd) != 0)
+        words += " end";
+    if ((flags & kNavCornerConnection) != 0)
+        words += " connection";
+    return words;
+}
+
+NavRef NearestOrReport(const NavQuery& query, const NavAreaFilter& filter, const Vector3f& point, const char* what,
+    FILE* out)
+{
+    NavRef ref = 0;
+    Vector3f nearest;
+    query.NearestPoly(point, Vector3f(2, 4, 2), filter, &ref, &nearest);
+    if (ref == 0)
+        std::fprintf(out, "no polygon within (2, 4, 2) of the %s (%g, %g, %g)\n", what, point.x, point.y, point.z);
+    return ref;
+}
+
+int RunPathQuery(const NavMeshTileStore& store, NavQuery& query, const NavAreaFilter& filter, const float* v, FILE* out)
+{
+    const Vector3f start(v[0], v[1], v[2]), end(v[3], v[4], v[5]);
+    const NavRef startRef = NearestOrReport(query, filter, start, "start", out);
+    const NavRef endRef = NearestOrReport(query, filter, end, "end", out);
+    if (startRef == 0 || endRef == 0)
+        return 1;
+    NavStatus status = query.BeginPathSearch(startRef, endRef, start, end, filter);
+    while ((status & kNavRunning) != 0)
+        status = query.StepPathSearch(4096);
+    int count = 0;
+    query.SealPathSearch(&count);
+    std::vector<NavRef> corridor(kToolPathPolygons);
+    status = query.TakeCorridor(corridor.data(), &count, kToolPathPolygons);
+    std::fprintf(out, "status 0x%08x %s\n", status, StatusWords(status).c_str());
+    if (NavFailed(status))
+        return 1;
+    std::fprintf(out, "corridor of %d:\n", count);
+    for (int i = 0; i < count; ++i)
+        std::fprintf(out, "  %s, reference 0x%016" PRIx64 "\n", DescribeRef(store, corridor[size_t(i)]).c_str(),
+            corridor[size_t(i)]);
+    std::vector<Vector3f> points(kToolCorners);
+    std::vector<uint8_t> flags(kToolCorners);
+    std::vector<NavRef> refs(kToolCorners);
+    int corners = 0;
+    const NavStatus cornerStatus = query.CornerPath(start, end, corridor.data(), count, points.data(), flags.data(),
+        refs.data(), &corners, kToolCorners);
+    if (NavFailed(cornerStatus))
+    {
+        std::fprintf(out, "corners: 0x%08x %s\n", cornerStatus, StatusWords(cornerStatus).c_str());
+        return 1;
+    }
+    float length = 0.0f;
+    std::fprintf(out, "corners of %d:\n", corners);
+    for (int i = 0; i < corners; ++i)
+    {
+        const Vector3f& p = points[size_t(i)];
+        if (i > 0)
+            length += Magnitude(p - points[size_t(i - 1)]);
+        std::fprintf(out, "  (%g, %g, %g) flags %u%s, %s\n", p.x, p.y, p.z, flags[size_t(i)],
+            CornerFlagWords(flags[size_t(i)]).c_str(), DescribeRef(store, refs[size_t(i)]).c_str());
+    }
+    std::fprintf(out, "length %g\n", length);
+    return 0;
+}
+
+int RunRayQuery(const NavMeshTileStore& store, const NavQuery& query, const NavAreaFilter& filter, const float* v,
+    FILE* out)
+{
+    const Vector3f start(v[0], v[1], v[2]), end(v[3], v[4], v[5]);
+    const NavRef startRef = NearestOrReport(query, filter, start, "start", out);
+    if (startRef == 0)
+        return 1;
+    RayWalkResult hit{};
+    const NavStatus status = query.WalkRay(startRef, start, end, filter, hit, nullptr, nullptr, 0);
+    std::fprintf(out, "status 0x%08x %s\n", status, StatusWords(status).c_str());
+    if (NavFailed(status))
+        return 1;
+    std::fprintf(out, "t %g normal (%g, %g, %g)\nlast polygon %s\nhit polygon %s\n", hit.t, hit.normal.x, hit.normal.y,
+        hit.normal.z, DescribeRef(store, hit.lastRef).c_str(),
+        hit.t >= 1.0f ? "none (the end was reached)" : DescribeRef(store, hit.nextRef).c_str());
+    return 0;
+}
+
+int RunWallQuery(NavQuery& query, const NavAreaFilter& filter, const float* v, FILE* out)
+{
+    const Vector3f centre(v[0], v[1], v[2]);
+    const float reach = v[3];
+    const NavRef startRef = NearestOrReport(query, filter, centre, "centre", out);
+    if (startRef == 0)
+        return 1;
+    float distance = 0.0f;
+    Vector3f point, normal;
+    const NavStatus status = query.NearestWall(startRef, centre, filter, distance, point, normal, nullptr);
+    std::fprintf(out, "status 0x%08x %s\n", status, StatusWords(status).c_str());
+    if (NavFailed(status))
+        return 1;
+    if (!(distance <= reach))
+    {
+        std::fprintf(out, "no wall within %g\n", reach);
+        return 0;
+    }
+    std::fprintf(out, "distance %g at (%g, %g, %g) normal (%g, %g, %g)\n", distance, point.x, point.y, point.z,
+        normal.x, normal.y, normal.z);
+    return 0;
+}
+} // namespace
+
 int NavToolQuery(int argc, char** argv, FILE* out)
 {
-    int nearestAt = -1;
-    for (int i = 0; i < argc; ++i)
+    int commandAt = -1;
+    const QueryCommand* command = nullptr;
+    for (int i = 0; i < argc && command == nullptr; ++i)
     {
-        if (std::strcmp(argv[i], "nearest") == 0)
-            nearestAt = i;
+        for (const QueryCommand& candidate : kQueryCommands)
+        {
+            if (std::strcmp(argv[i], candidate.word) == 0)
+            {
+                commandAt = i;
+                command = &candidate;
+            }
+        }
     }
-    const int numbers = nearestAt < 0 ? 0 : argc - nearestAt - 1;
-    if (nearestAt < 1 || (numbers != 3 && numbers != 6))
+    const int numbers = command == nullptr ? 0 : argc - commandAt - 1;
+    if (commandAt < 1 || (numbers != command->numbers && numbers != command->moreNumbers))
         return NavToolUsage();
     float values[6] = {0, 0, 0, 2, 4, 2};
     for (int i = 0; i < numbers; ++i)
     {
         char* end = nullptr;
-        values[i] = std::strtof(argv[nearestAt + 1 + i], &end);
-        if (end == argv[nearestAt + 1 + i] || *end != '\0')
+        values[i] = std::strtof(argv[commandAt + 1 + i], &end);
+        if (end == argv[commandAt + 1 + i] || *end != '\0')
         {
-            std::fprintf(stderr, "query: \"%s\" is not a number\n", argv[nearestAt + 1 + i]);
+            std::fprintf(stderr, "query: \"%s\" is not a number\n", argv[commandAt + 1 + i]);
             return 2;
         }
     }
@@ -329,7 +498,7 @@ int NavToolQuery(int argc, char** argv, FILE* out)
     {
         NavMeshTileStore store;
         int32_t surface = 0;
-        for (int i = 0; i < nearestAt; ++i)
+        for (int i = 0; i < commandAt; ++i)
         {
             blobs.push_back(LoadBlob(argv[i]));
             LoadedBlob& blob = blobs.back();
@@ -350,7 +519,7 @@ int NavToolQuery(int argc, char** argv, FILE* out)
                     settings.cellSize = 1.0f / header.treeQuantScale;
                     settings.tileSize = int32_t((header.boundsMax[0] - header.boundsMin[0]) * header.treeQuantScale + 0.5f);
                 }
-                surface = store.CreateSurface(int(nearestAt), settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+                surface = store.CreateSurface(int(commandAt), settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
             }
             const NavStatus status = store.AttachTile(blob.bytes, int32_t(blob.size), 0, surface, nullptr);
             if (NavFailed(status))
@@ -359,24 +528,37 @@ int NavToolQuery(int argc, char** argv, FILE* out)
                 result = 1;
             }
         }
-        NavQuery query(&store, 0);
+        NavQuery query(&store, 4096);
         NavAreaFilter filter;
         filter.agentTypeID = -1;
-        NavRef found = 0;
-        Vector3f point;
-        query.NearestPoly(Vector3f(values[0], values[1], values[2]), Vector3f(values[3], values[4], values[5]), filter,
-            &found, &point);
-        if (found == 0)
-        {
-            std::fprintf(out, "no polygon within (%g, %g, %g) of (%g, %g, %g)\n", values[3], values[4], values[5], values[0],
-                values[1], values[2]);
-        }
+        int answered = 0;
+        if (std::strcmp(command->word, "path") == 0)
+            answered = RunPathQuery(store, query, filter, values, out);
+        else if (std::strcmp(command->word, "ray") == 0)
+            answered = RunRayQuery(store, query, filter, values, out);
+        else if (std::strcmp(command->word, "wall") == 0)
+            answered = RunWallQuery(query, filter, values, out);
         else
         {
-            const TileSlot* tile = store.TileOfRef(found);
-            std::fprintf(out, "tile (%d, %d) polygon %u at (%g, %g, %g), reference 0x%016" PRIx64 "\n", tile->tileHeader->tileX,
-                tile->tileHeader->tileY, NavRefIndex(found), point.x, point.y, point.z, found);
+            NavRef found = 0;
+            Vector3f point;
+            query.NearestPoly(Vector3f(values[0], values[1], values[2]), Vector3f(values[3], values[4], values[5]),
+                filter, &found, &point);
+            if (found == 0)
+            {
+                std::fprintf(out, "no polygon within (%g, %g, %g) of (%g, %g, %g)\n", values[3], values[4], values[5],
+                    values[0], values[1], values[2]);
+            }
+            else
+            {
+                const TileSlot* tile = store.TileOfRef(found);
+                std::fprintf(out, "tile (%d, %d) polygon %u at (%g, %g, %g), reference 0x%016" PRIx64 "\n",
+                    tile->tileHeader->tileX, tile->tileHeader->tileY, NavRefIndex(found), point.x, point.y, point.z,
+                    found);
+            }
         }
+        if (result == 0)
+            result = answered;
     }
     for (LoadedBlob& blob : blobs)
         FreeBlob(blob);

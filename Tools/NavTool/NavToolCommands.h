@@ -14,7 +14,10 @@ int NavToolCheck(int count, char** paths, FILE* out);
 /// data objects in a serialized file.
 int NavToolDump(const char* path, FILE* out);
 
-/// `blob... nearest x y z [ex ey ez]`: the nearest polygon over the given tiles.
+/// `blob... nearest x y z [ex ey ez]`: the nearest polygon over the given tiles; `path sx sy sz ex
+/// ey ez`: the status word with its detail names, the corridor and the corners with their flags and
+/// the path's length; `ray sx sy sz ex ey ez`: t, the wall normal and the polygon hit; `wall x y z
+/// r`: the nearest wall within r. Points are matched to polygons within (2, 4, 2).
 int NavToolQuery(int argc, char** argv, FILE* out);
 
 /// `blob obstacles.txt [--radius R] [--height H] [--out FILE]`: carves the obstacles (lines "box"

@@ -225,3 +225,46 @@ TEST_F(NavToolCommandsTest, CarveReportsAMalformedObstacleLineWithItsNumber)
         << messages;
     EXPECT_EQ(printed, "");
 }
+
+TEST_F(NavToolCommandsTest, QueriesPrintThePathAroundACornerTheRayAndTheNearestWall)
+{
+    // Row z = 0 and column x = 0 of a 4 x 4 grid of 1 m quads: an L around (1, 1).
+    NavTestGrid grid;
+    grid.holes = {5, 6, 7, 9, 10, 11, 13, 14, 15};
+    const std::string blob = WriteScratchFile("l-shape.tile", Bytes(MakeGridTile(grid)));
+    auto query = [&](std::vector<std::string> words, int& exitCode) {
+        words.insert(words.begin(), blob);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        return Run([&](FILE* out) { return NavToolQuery(int(argv.size()), argv.data(), out); }, exitCode);
+    };
+    int exitCode = -1;
+    const std::string path = query({"path", "3.5", "0", "0.5", "0.5", "0", "3.5"}, exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(path, "status 0x40000000 Succeeded\n"
+                    "corridor of 7:\n"
+                    "  tile (0, 0) polygon 3, reference 0x0001000000000003\n"
+                    "  tile (0, 0) polygon 2, reference 0x0001000000000002\n"
+                    "  tile (0, 0) polygon 1, reference 0x0001000000000001\n"
+                    "  tile (0, 0) polygon 0, reference 0x0001000000000000\n"
+                    "  tile (0, 0) polygon 4, reference 0x0001000000000004\n"
+                    "  tile (0, 0) polygon 5, reference 0x0001000000000005\n"
+                    "  tile (0, 0) polygon 6, reference 0x0001000000000006\n"
+                    "corners of 3:\n"
+                    "  (3.5, 0, 0.5) flags 1 start, tile (0, 0) polygon 3\n"
+                    "  (1, 0, 1) flags 0, tile (0, 0) polygon 4\n"
+                    "  (0.5, 0, 3.5) flags 2 end, tile (0, 0) polygon 6\n"
+                    "length 5.09902\n");
+    const std::string ray = query({"ray", "0.5", "0", "0.5", "0.5", "0", "3.5"}, exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ray, "status 0x40000000 Succeeded\nt 1 normal (0, 0, 0)\nlast polygon tile (0, 0) polygon 6\n"
+                   "hit polygon none (the end was reached)\n");
+    const std::string wall = query({"wall", "2.5", "0", "0.4", "5"}, exitCode);
+    EXPECT_EQ(wall, "status 0x40000000 Succeeded\ndistance 0.4 at (2.5, 0, 0) normal (0, 0, 1)\n");
+    const std::string away = query({"path", "9", "0", "9", "0.5", "0", "0.5"}, exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(away, "no polygon within (2, 4, 2) of the start (9, 0, 9)\n");
+    query({"path", "1", "2"}, exitCode);
+    EXPECT_EQ(exitCode, 2) << "too few numbers";
+}
