@@ -1,8 +1,10 @@
 // The tile store and its queries against the navigation peer in the same run, on a mesh of 8 x 8
 // tiles of 256 x 256 cells, each a grid of 32 x 32 quads with holes, written by the tile writer
 // (the same tiles repacked for the peer): attaching all 64 tiles with their stitching, 1e6
-// nearest-polygon queries with half extents (2, 4, 2), and 1e5 box searches. The store's queries
-// also count their heap allocations after warm-up ("allocs/query", aim 0).
+// nearest-polygon queries with half extents (2, 4, 2), and 1e5 box searches; then path queries
+// (search, corridor and corners, 4096 nodes) between points up to 12 m apart, with the search nodes
+// each used, rays, slides along the surface and wall distances. The store's queries also count
+// their heap allocations after warm-up ("allocs/query", aim 0).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Query/PolyBatchVisitor.h"
+#include "Runtime/Navigation/Query/SearchNodePool.h"
 #include "Runtime/Navigation/Tests/Peer/PeerTileRepack.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
@@ -26,6 +29,9 @@ constexpr float kBenchCellHeight = 0.125f;
 constexpr float kBenchTileEdge = kBenchCells * kBenchCellSize;
 constexpr int kBenchNearestQueries = 1000000;
 constexpr int kBenchBoxQueries = 100000;
+constexpr int kBenchPathQueries = 10000;
+constexpr int kBenchWalkQueries = 1000000;
+constexpr int kBenchWallQueries = 100000;
 
 struct NavBenchMesh
 {
@@ -213,6 +219,263 @@ void BM_PeerQueryPolygons(benchmark::State& state)
     }
 }
 
+// Start and end points with their polygons in both systems, for the path, ray, slide and wall runs.
+struct NavBenchWalk
+{
+    Vector3f start;
+    Vector3f end;
+    NavRef startRef;
+    NavRef endRef;
+    uint64_t peerStart;
+    uint64_t peerEnd;
+};
+
+std::vector<NavBenchWalk> MakeBenchWalks(int count, float reach, uint32_t seed)
+{
+    NavBenchMesh& mesh = GetNavBenchMesh();
+    static NavBenchStore* s_Store = new NavBenchStore();
+    static PeerNavMesh* s_Peer = nullptr;
+    static std::vector<std::vector<unsigned char>> s_PeerTiles;
+    if (s_Peer == nullptr)
+    {
+        s_Peer = new PeerNavMesh(kBenchTileEdge, 64, 2048);
+        s_PeerTiles = mesh.peerTiles;
+        for (std::vector<unsigned char>& tile : s_PeerTiles)
+            s_Peer->AddRepackedTile(tile);
+    }
+    NavQuery query(&s_Store->store, 0);
+    const NavAreaFilter filter;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> across(1.0f, kBenchTiles * kBenchTileEdge - 1.0f);
+    std::uniform_real_distribution<float> offset(-reach, reach);
+    std::vector<NavBenchWalk> walks;
+    while (int(walks.size()) < count)
+    {
+        NavBenchWalk walk{};
+        walk.start = Vector3f(across(random), 0.0f, across(random));
+        walk.end = walk.start + Vector3f(offset(random), 0.0f, offset(random));
+        Vector3f point;
+        query.NearestPoly(walk.start, Vector3f(0.1f, 1.0f, 0.1f), filter, &walk.startRef, &point);
+        query.NearestPoly(walk.end, Vector3f(0.1f, 1.0f, 0.1f), filter, &walk.endRef, &point);
+        if (walk.startRef == 0 || walk.endRef == 0)
+            continue;
+        const TileSlot* a = s_Store->store.TileOfRef(walk.startRef);
+        const TileSlot* b = s_Store->store.TileOfRef(walk.endRef);
+        walk.peerStart = s_Peer->RefOf({a->tileHeader->tileX, a->tileHeader->tileY, int32_t(NavRefIndex(walk.startRef))});
+        walk.peerEnd = s_Peer->RefOf({b->tileHeader->tileX, b->tileHeader->tileY, int32_t(NavRefIndex(walk.endRef))});
+        walks.push_back(walk);
+    }
+    return walks;
+}
+
+const std::vector<NavBenchWalk>& BenchPaths()
+{
+    static const std::vector<NavBenchWalk> s_Walks = MakeBenchWalks(kBenchPathQueries, 12.0f, 11);
+    return s_Walks;
+}
+
+const std::vector<NavBenchWalk>& BenchRays()
+{
+    static const std::vector<NavBenchWalk> s_Walks = MakeBenchWalks(kBenchWalkQueries, 3.0f, 12);
+    return s_Walks;
+}
+
+const std::vector<NavBenchWalk>& BenchSlides()
+{
+    static const std::vector<NavBenchWalk> s_Walks = MakeBenchWalks(kBenchWalkQueries, 0.7f, 13);
+    return s_Walks;
+}
+
+const std::vector<NavBenchWalk>& BenchWalls()
+{
+    static const std::vector<NavBenchWalk> s_Walks = MakeBenchWalks(kBenchWallQueries, 0.0f, 14);
+    return s_Walks;
+}
+
+PeerNavMesh& BenchPeer(int maxNodes)
+{
+    static PeerNavMesh* s_Peer = nullptr;
+    static std::vector<std::vector<unsigned char>> s_Tiles;
+    if (s_Peer == nullptr)
+    {
+        s_Peer = new PeerNavMesh(kBenchTileEdge, 64, 2048);
+        s_Tiles = GetNavBenchMesh().peerTiles;
+        for (std::vector<unsigned char>& tile : s_Tiles)
+            s_Peer->AddRepackedTile(tile);
+    }
+    s_Peer->InitQuery(maxNodes);
+    return *s_Peer;
+}
+
+void BM_NavQueryPath(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchPaths();
+    NavBenchStore bench;
+    NavQuery query(&bench.store, 4096);
+    const NavAreaFilter filter;
+    uint64_t allocations = 0;
+    int64_t nodes = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        for (const NavBenchWalk& walk : walks)
+        {
+            // The corner buffers live on the stack: 256 polygons and 64 corners, under 2000 bytes.
+            NavRef path[128];
+            Vector3f corners[64];
+            uint8_t flags[64];
+            int count = 0;
+            NavStatus status = query.BeginPathSearch(walk.startRef, walk.endRef, walk.start, walk.end, filter);
+            while ((status & kNavRunning) != 0)
+                status = query.StepPathSearch(4096);
+            nodes += query.MainNodePool()->NodeCount();
+            query.SealPathSearch(&count);
+            query.TakeCorridor(path, &count, 128);
+            int cornerCount = 0;
+            query.CornerPath(walk.start, walk.end, path, count, corners, flags, nullptr, &cornerCount, 64);
+            benchmark::DoNotOptimize(cornerCount);
+        }
+        allocations += GetThreadAllocationCount() - before;
+    }
+    const double queries = double(state.iterations() * walks.size());
+    state.counters["allocs/query"] = double(allocations) / queries;
+    state.counters["nodes/query"] = double(nodes) / queries;
+}
+
+void BM_PeerFindPath(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchPaths();
+    PeerNavMesh& peer = BenchPeer(4096);
+    int64_t nodes = 0;
+    for (auto _ : state)
+    {
+        for (const NavBenchWalk& walk : walks)
+        {
+            uint64_t path[128];
+            Vector3f corners[64];
+            const int count = peer.FindPath(walk.peerStart, walk.peerEnd, walk.start, walk.end, path, 128);
+            nodes += peer.LastNodeCount();
+            benchmark::DoNotOptimize(peer.FindStraightPath(walk.start, walk.end, path, count, corners, 64));
+        }
+    }
+    state.counters["nodes/query"] = double(nodes) / double(state.iterations() * walks.size());
+}
+
+void BM_NavQueryWalkRay(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchRays();
+    NavBenchStore bench;
+    NavQuery query(&bench.store, 0);
+    const NavAreaFilter filter;
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        for (const NavBenchWalk& walk : walks)
+        {
+            RayWalkResult hit{};
+            NavRef path[32];
+            int count = 0;
+            query.WalkRay(walk.startRef, walk.start, walk.end, filter, hit, path, &count, 32);
+            benchmark::DoNotOptimize(hit.t);
+        }
+        allocations += GetThreadAllocationCount() - before;
+    }
+    state.counters["allocs/query"] = double(allocations) / double(state.iterations() * walks.size());
+}
+
+void BM_PeerRaycast(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchRays();
+    PeerNavMesh& peer = BenchPeer(2048);
+    for (auto _ : state)
+    {
+        for (const NavBenchWalk& walk : walks)
+        {
+            float t = 0.0f;
+            Vector3f normal;
+            uint64_t path[32];
+            benchmark::DoNotOptimize(peer.Raycast(walk.peerStart, walk.start, walk.end, t, normal, path, 32));
+        }
+    }
+}
+
+void BM_NavQuerySlideAlongSurface(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchSlides();
+    NavBenchStore bench;
+    NavQuery query(&bench.store, 0);
+    const NavAreaFilter filter;
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        for (const NavBenchWalk& walk : walks)
+        {
+            Vector3f result;
+            NavRef visited[16];
+            int count = 0;
+            query.SlideAlongSurface(walk.startRef, walk.start, walk.end, filter, result, visited, &count, 16);
+            benchmark::DoNotOptimize(result);
+        }
+        allocations += GetThreadAllocationCount() - before;
+    }
+    state.counters["allocs/query"] = double(allocations) / double(state.iterations() * walks.size());
+}
+
+void BM_PeerMoveAlongSurface(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchSlides();
+    PeerNavMesh& peer = BenchPeer(2048);
+    for (auto _ : state)
+    {
+        for (const NavBenchWalk& walk : walks)
+        {
+            Vector3f result;
+            uint64_t visited[16];
+            benchmark::DoNotOptimize(peer.MoveAlongSurface(walk.peerStart, walk.start, walk.end, result, visited, 16));
+        }
+    }
+}
+
+void BM_NavQueryNearestWall(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchWalls();
+    NavBenchStore bench;
+    NavQuery query(&bench.store, 4096);
+    const NavAreaFilter filter;
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        for (const NavBenchWalk& walk : walks)
+        {
+            float distance = 0.0f;
+            Vector3f point, normal;
+            query.NearestWall(walk.startRef, walk.start, filter, distance, point, normal, nullptr);
+            benchmark::DoNotOptimize(distance);
+        }
+        allocations += GetThreadAllocationCount() - before;
+    }
+    state.counters["allocs/query"] = double(allocations) / double(state.iterations() * walks.size());
+}
+
+void BM_PeerFindDistanceToWall(benchmark::State& state)
+{
+    const std::vector<NavBenchWalk>& walks = BenchWalls();
+    PeerNavMesh& peer = BenchPeer(4096);
+    for (auto _ : state)
+    {
+        for (const NavBenchWalk& walk : walks)
+        {
+            float distance = 0.0f;
+            Vector3f point, normal;
+            // Far enough that the nearest wall always lies inside, as our search has no limit.
+            benchmark::DoNotOptimize(peer.DistanceToWall(walk.peerStart, walk.start, 1000.0f, distance, point, normal));
+        }
+    }
+}
+
 class NavigationRatioReporter : public BenchmarkTimesReporter
 {
 protected:
@@ -226,6 +489,10 @@ protected:
             {"BM_NavStoreAttachTiles", "BM_PeerAddTiles"},
             {"BM_NavQueryNearestPoly", "BM_PeerFindNearestPoly"},
             {"BM_NavStoreCollectPolysInBox", "BM_PeerQueryPolygons"},
+            {"BM_NavQueryPath", "BM_PeerFindPath"},
+            {"BM_NavQueryWalkRay", "BM_PeerRaycast"},
+            {"BM_NavQuerySlideAlongSurface", "BM_PeerMoveAlongSurface"},
+            {"BM_NavQueryNearestWall", "BM_PeerFindDistanceToWall"},
         };
         for (const auto& pair : pairs)
             PrintRatio(pair.engine, TimeByPrefix(pair.engine), pair.peer, TimeByPrefix(pair.peer));
@@ -239,6 +506,14 @@ BENCHMARK(BM_NavQueryNearestPoly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PeerFindNearestPoly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_NavStoreCollectPolysInBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerQueryPolygons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavQueryPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeerFindPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NavQueryWalkRay)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeerRaycast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NavQuerySlideAlongSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeerMoveAlongSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NavQueryNearestWall)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeerFindDistanceToWall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

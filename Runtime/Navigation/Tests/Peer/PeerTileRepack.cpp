@@ -7,6 +7,7 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/DetourNode.h>
 
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 
@@ -400,6 +401,11 @@ int PeerNavMesh::MoveAlongSurface(uint64_t startRef, const Vector3f& start, cons
             &outResult.x, t_PeerRefs, &count, room)))
         return -1;
     return CopyPeerRefs(t_PeerRefs, count, outVisited, maxVisited);
+}
+
+int PeerNavMesh::LastNodeCount() const
+{
+    return m_State->query->getNodePool()->getNodeCount();
 }
 
 bool PeerNavMesh::DistanceToWall(uint64_t startRef, const Vector3f& center, float maxRadius, float& outDistance,

@@ -87,6 +87,8 @@ public:
         uint64_t* outPath, int maxPath) const;
     int MoveAlongSurface(uint64_t startRef, const Vector3f& start, const Vector3f& end, Vector3f& outResult,
         uint64_t* outVisited, int maxVisited) const;
+    /// Search nodes the last path query used.
+    int LastNodeCount() const;
     bool DistanceToWall(uint64_t startRef, const Vector3f& center, float maxRadius, float& outDistance,
         Vector3f& outPoint, Vector3f& outNormal) const;
 
