@@ -123,42 +123,48 @@ NavStatus NavQuery::SharedPortal(NavRef fromRef, NavRef toRef, Vector3f& outLeft
 {
     if (m_Store == nullptr)
         return kNavFailed | kNavBadArgument;
+    const bool connection = NavRefKind(fromRef) == kNavRefKindConnection || NavRefKind(toRef) == kNavRefKindConnection;
+    if (!connection && (!m_Store->IsLiveRef(fromRef) || !m_Store->IsLiveRef(toRef)))
+        return kNavFailed | kNavBadArgument;
+    const PolyLink* link = FindLinkTo(*m_Store, fromRef, toRef);
+    if (link == nullptr)
+        return connection ? kNavFailed : (kNavFailed | kNavBadArgument);
+    return PortalOfLink(fromRef, *link, toRef, outLeft, outRight);
+}
+
+NavStatus NavQuery::PortalOfLink(NavRef fromRef, const PolyLink& link, NavRef toRef, Vector3f& outLeft,
+    Vector3f& outRight) const
+{
     if (NavRefKind(fromRef) == kNavRefKindConnection || NavRefKind(toRef) == kNavRefKindConnection)
     {
-        const PolyLink* link = FindLinkTo(*m_Store, fromRef, toRef);
-        if (link == nullptr)
-            return kNavFailed;
         const NavLinkRecord* record =
             m_Store->NavLinkRecordOf(NavRefKind(fromRef) == kNavRefKindConnection ? fromRef : toRef);
-        if (record == nullptr || link->edgeIndex > 1)
+        if (record == nullptr || link.edgeIndex > 1)
             return kNavFailed | kNavBadArgument;
-        const NavLinkEnd& end = record->ends[link->edgeIndex];
+        const NavLinkEnd& end = record->ends[link.edgeIndex];
         outLeft = end.segmentA;
         outRight = end.segmentB;
-        if (link->spanStart != 0 || link->spanEnd != kFullSpanEnd)
+        if (link.spanStart != 0 || link.spanEnd != kFullSpanEnd)
         {
-            outLeft = LerpPoint(end.segmentA, end.segmentB, SpanFraction(link->spanStart));
-            outRight = LerpPoint(end.segmentA, end.segmentB, SpanFraction(link->spanEnd));
+            outLeft = LerpPoint(end.segmentA, end.segmentB, SpanFraction(link.spanStart));
+            outRight = LerpPoint(end.segmentA, end.segmentB, SpanFraction(link.spanEnd));
         }
         return kNavSucceeded;
     }
     const TileSlot* tile = nullptr;
     const TilePolygon* polygon = nullptr;
-    if (NavFailed(m_Store->ResolveRef(fromRef, &tile, &polygon)) || !m_Store->IsLiveRef(toRef))
+    if (NavFailed(m_Store->ResolveRef(fromRef, &tile, &polygon)) || link.edgeIndex >= polygon->vertexCount)
         return kNavFailed | kNavBadArgument;
-    const PolyLink* link = FindLinkTo(*m_Store, fromRef, toRef);
-    if (link == nullptr || link->edgeIndex >= polygon->vertexCount)
-        return kNavFailed | kNavBadArgument;
-    const int j = link->edgeIndex;
+    const int j = link.edgeIndex;
     const float* a = tile->vertices + size_t(polygon->vertexIndices[j]) * 3;
     const float* b = tile->vertices + size_t(polygon->vertexIndices[(j + 1) % polygon->vertexCount]) * 3;
     Vector3f left(a[0], a[1], a[2]);
     Vector3f right(b[0], b[1], b[2]);
-    if (link->borderSide != 0xFF && (link->spanStart != 0 || link->spanEnd != kFullSpanEnd))
+    if (link.borderSide != 0xFF && (link.spanStart != 0 || link.spanEnd != kFullSpanEnd))
     {
         const Vector3f edgeStart = left;
-        left = LerpPoint(edgeStart, right, SpanFraction(link->spanStart));
-        right = LerpPoint(edgeStart, right, SpanFraction(link->spanEnd));
+        left = LerpPoint(edgeStart, right, SpanFraction(link.spanStart));
+        right = LerpPoint(edgeStart, right, SpanFraction(link.spanEnd));
     }
     outLeft = NavTileWorldPoint(*tile, left);
     outRight = NavTileWorldPoint(*tile, right);

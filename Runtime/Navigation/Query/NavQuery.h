@@ -13,6 +13,7 @@ class SearchOpenList;
 struct SearchNode;
 struct TileSlot;
 struct TilePolygon;
+struct PolyLink;
 
 constexpr int kNavAreaCount = 32;
 
@@ -58,6 +59,10 @@ bool NavIsFinite(const Vector3f& point);
 /// the squared x-z distance to the point and the parameter of the nearest edge point.
 bool PointInOutlineWithEdgeDistances(const Vector3f& point, const Vector3f* vertices, int count, float* outEdgeDistSqr,
     float* outEdgeT);
+
+/// The nearest outline point to a tile-local point: the point itself when inside, else the point
+/// on the nearest edge (the first edge on ties), its height taken along that edge.
+Vector3f NearestOutlinePoint(const TileSlot& tile, const TilePolygon& polygon, const Vector3f& local, bool& outInside);
 
 /// The detail height at a tile-local x-z point from the first detail triangle of the polygon that
 /// holds it; false when none does.
@@ -165,7 +170,10 @@ private:
 
     void DestroyPools();
     float CostOfRef(NavRef ref, const NavAreaFilter& filter) const;
-    void ExpandPathLink(SearchNode& current, NavRef parentRef, NavRef neighbourRef);
+    void ExpandPathLink(SearchNode& current, float currentCost, NavRef parentRef, const PolyLink& link);
+    /// SharedPortal for a link already found: `link` is fromRef's link to toRef.
+    NavStatus PortalOfLink(NavRef fromRef, const PolyLink& link, NavRef toRef, Vector3f& outLeft,
+        Vector3f& outRight) const;
     int ReverseSearchChain(SearchNode* last);
     NavStatus NearestConnectionEnd(NavRef ref, const Vector3f& point, Vector3f& outClosest) const;
 

@@ -131,9 +131,10 @@ NavStatus NavQuery::StepPathSearch(int maxIterations, int* outDoneIterations)
             m_Search.status = kNavFailed;
             break;
         }
+        const float currentCost = CostOfRef(current->ref, *m_Search.filter);
         for (const PolyLink* link = m_Store->LinkHeadOf(current->ref); link != nullptr;
              link = m_Store->LinkAt(link->nextLink))
-            ExpandPathLink(*current, parentRef, link->target);
+            ExpandPathLink(*current, currentCost, parentRef, *link);
     }
     if ((m_Search.status & kNavRunning) != 0 && m_OpenQueue->Empty())
         m_Search.status = kNavSucceeded | (m_Search.status & kSearchDetailMask);
@@ -142,10 +143,31 @@ NavStatus NavQuery::StepPathSearch(int maxIterations, int* outDoneIterations)
     return m_Search.status;
 }
 
-void NavQuery::ExpandPathLink(SearchNode& current, NavRef parentRef, NavRef neighbourRef)
+void NavQuery::ExpandPathLink(SearchNode& current, float currentCost, NavRef parentRef, const PolyLink& link)
 {
     const NavAreaFilter& filter = *m_Search.filter;
-    if (neighbourRef == 0 || neighbourRef == parentRef || !filter.Passes(m_Store->FlagsOfRef(neighbourRef)))
+    const NavRef neighbourRef = link.target;
+    if (neighbourRef == 0 || neighbourRef == parentRef)
+        return;
+    // The neighbour is resolved once for its flags, its cost and its outline.
+    const TileSlot* tile = nullptr;
+    const TilePolygon* polygon = nullptr;
+    const NavLinkRecord* record = nullptr;
+    uint32_t flags = 0;
+    if (NavRefKind(neighbourRef) == kNavRefKindConnection)
+    {
+        record = m_Store->NavLinkRecordOf(neighbourRef);
+        if (record == nullptr)
+            return;
+        flags = record->flags;
+    }
+    else
+    {
+        if (NavFailed(m_Store->ResolveRef(neighbourRef, &tile, &polygon)))
+            return;
+        flags = polygon->flags;
+    }
+    if (!filter.Passes(flags))
         return;
     SearchNode* neighbour = m_MainNodePool->GetNode(neighbourRef);
     if (neighbour == nullptr)
@@ -157,7 +179,7 @@ void NavQuery::ExpandPathLink(SearchNode& current, NavRef parentRef, NavRef neig
     if ((neighbour->word & (kSearchNodeOpen | kSearchNodeClosed)) == 0)
     {
         Vector3f left, right;
-        if (NavFailed(SharedPortal(current.ref, neighbourRef, left, right)))
+        if (NavFailed(PortalOfLink(current.ref, link, neighbourRef, left, right)))
             return;
         const Vector3f d = right - left;
         const float lengthSqr = SqrMagnitude(d);
@@ -171,17 +193,27 @@ void NavQuery::ExpandPathLink(SearchNode& current, NavRef parentRef, NavRef neig
         SetNodePosition(*neighbour, position);
     }
     const Vector3f neighbourPos = NodePosition(*neighbour);
-    float cost = current.cost + Magnitude(neighbourPos - currentPos) * CostOfRef(current.ref, filter);
+    float cost = current.cost + Magnitude(neighbourPos - currentPos) * currentCost;
     float heuristic = 0.0f;
     if (neighbourRef == m_Search.endRef)
     {
-        cost += Magnitude(m_Search.endPos - neighbourPos) * CostOfRef(neighbourRef, filter);
+        const float endCost = record != nullptr ? CostOfRef(neighbourRef, filter) : filter.AreaCost(polygon->area);
+        cost += Magnitude(m_Search.endPos - neighbourPos) * endCost;
     }
     else
     {
         Vector3f nearest;
-        if (NavFailed(NearestPointOnOutline(neighbourRef, m_Search.endPos, nearest)))
-            return;
+        if (record != nullptr)
+        {
+            if (NavFailed(NearestPointOnOutline(neighbourRef, m_Search.endPos, nearest)))
+                return;
+        }
+        else
+        {
+            bool inside = false;
+            nearest = NavTileWorldPoint(*tile,
+                NearestOutlinePoint(*tile, *polygon, NavTileLocalPoint(*tile, m_Search.endPos), inside));
+        }
         heuristic = Magnitude(m_Search.endPos - nearest) * kHeuristicScale;
     }
     if (heuristic < m_Search.bestNodeHeuristic)

@@ -28,9 +28,8 @@ int PolygonOutline(const TileSlot& tile, const TilePolygon& polygon, Vector3f* o
     }
     return polygon.vertexCount;
 }
+} // namespace
 
-// The nearest outline point to a tile-local point: the point itself when inside, else the point
-// on the nearest edge (the first edge on ties), its height taken along that edge.
 Vector3f NearestOutlinePoint(const TileSlot& tile, const TilePolygon& polygon, const Vector3f& local, bool& outInside)
 {
     Vector3f outline[kNavMaxPolyVertices];
@@ -50,7 +49,6 @@ Vector3f NearestOutlinePoint(const TileSlot& tile, const TilePolygon& polygon, c
     const Vector3f& b = outline[(nearest + 1) % count];
     return a + (b - a) * parameters[nearest];
 }
-} // namespace
 
 bool PointInOutlineWithEdgeDistances(const Vector3f& point, const Vector3f* vertices, int count, float* outEdgeDistSqr,
     float* outEdgeT)
