@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -279,4 +280,40 @@ TEST_F(PathSearchTest, APartialSealEndsAtTheLastPolygonOfTheOldPathTheSearchReac
     EXPECT_EQ(path[0], Quad(tile, grid, 0, 0));
     EXPECT_EQ(path[count - 1], Quad(tile, grid, 1, 1));
     EXPECT_EQ(query.SealPathSearchPartial(oldPath, 0, &count), kNavFailed);
+}
+
+TEST_F(PathSearchTest, AConnectionCostsItsOverrideOrItsAreaAndTheSearchWeighsIt)
+{
+    // A U: up column x = 0, across row z = 3, down column x = 3; a connection jumps the gap
+    // between the bottoms of the two columns.
+    NavTestGrid grid;
+    grid.holes = {1, 2, 5, 6, 9, 10};
+    const NavRef tile = Attach(MakeGridTile(grid), Surface());
+    NavLinkParams params;
+    params.start = QuadCentre(grid, 0, 0);
+    params.end = QuadCentre(grid, 3, 0);
+    params.up = Vector3f(0, 1, 0);
+    params.flags = 1;
+    params.area = 0;
+    const NavRef link = Store().CreateNavLink(params, 0.5f, 1.0f);
+    ASSERT_NE(link, 0u);
+    NavQuery& query = NewQuery();
+    const NavAreaFilter filter;
+    auto uses = [&](const SearchResult& r) {
+        return std::find(r.corridor.begin(), r.corridor.end(), link) != r.corridor.end();
+    };
+    const NavRef a = Quad(tile, grid, 0, 0), b = Quad(tile, grid, 3, 0);
+    // At the area's cost the 3 m jump beats the 9 m walk.
+    SearchResult result = RunSearch(query, a, b, QuadCentre(grid, 0, 0), QuadCentre(grid, 3, 0), filter);
+    EXPECT_TRUE(uses(result));
+    EXPECT_EQ(result.corridor, (std::vector<NavRef>{a, link, b}));
+    // An override of 5 per metre makes the jump cost 15: the walk wins.
+    ASSERT_EQ(Store().SetNavLinkCostOverride(link, 5.0f), kNavSucceeded);
+    result = RunSearch(query, a, b, QuadCentre(grid, 0, 0), QuadCentre(grid, 3, 0), filter);
+    EXPECT_FALSE(uses(result));
+    EXPECT_EQ(result.corridor.size(), 10u);
+    // Clearing the override goes back to the area's cost.
+    ASSERT_EQ(Store().SetNavLinkCostOverride(link, -1.0f), kNavSucceeded);
+    result = RunSearch(query, a, b, QuadCentre(grid, 0, 0), QuadCentre(grid, 3, 0), filter);
+    EXPECT_TRUE(uses(result));
 }
