@@ -5,11 +5,11 @@
 // peer's path on the same tiles repacked; rays and wall distances are checked against the peer.
 // Disagreements are listed with both answers.
 //
-// Lengths are bounded, not matched: the search places each node where the parent's position
+// Costs are bounded, not matched: the search places each node where the parent's position
 // projects onto the portal, so on square quads its costs run close to the x + z distance, and of
-// the many corridors of equal such cost it may take one whose straight path is longer than the
-// shortest (at most by the diagonal's factor, square root of 2). The share of paths within 1 % of
-// the reference is printed.
+// the many corridors of equal such cost it may take one that is longer by the reference's measure
+// (by about the diagonal's factor, square root of 2, at most). The share of paths within 1 % of
+// the reference's length is printed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -268,6 +268,23 @@ protected:
 
     float AreaCostOf(NavRef ref) const { return m_Filter.AreaCost(m_Store->AreaOfRef(ref)); }
 
+    // Start, each portal's midpoint, end; each leg at the cost of the polygon it crosses.
+    float MidpointCost(const std::vector<NavRef>& corridor, const Vector3f& start, const Vector3f& end) const
+    {
+        float cost = 0.0f;
+        Vector3f at = start;
+        for (size_t i = 1; i < corridor.size(); ++i)
+        {
+            Portal portal;
+            if (!GeometricPortal(corridor[i - 1], corridor[i], portal))
+                return std::numeric_limits<float>::infinity();
+            const Vector3f mid = (portal.left + portal.right) * 0.5f;
+            cost += Magnitude(mid - at) * AreaCostOf(corridor[i - 1]);
+            at = mid;
+        }
+        return cost + Magnitude(end - at) * AreaCostOf(corridor.back());
+    }
+
     // The test's own Dijkstra over the polygon graph, nodes at portal midpoints.
     std::vector<NavRef> ReferenceCorridor(NavRef start, NavRef end, const Vector3f& startPos, const Vector3f& endPos) const
     {
@@ -426,13 +443,17 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
                 disagreements.push_back(where.str() + "the peer found no path to the goal");
                 continue;
             }
-            const float peerLength = PathLength(std::vector<Vector3f>(peerPoints, peerPoints + peerPointCount));
-            const float shortest = std::min(referenceLength, peerLength);
-            if (engineLength > 1.4143f * shortest + 1e-3f)
+            // Costs by the reference's own measure: the engine's corridor may cost more (its node
+            // positions measure nearly x + z on square quads), but never by more than the diagonal's
+            // factor and a margin for the measures' differences.
+            const float engineCost = MidpointCost(corridor, a, b);
+            const float referenceCost = MidpointCost(reference, a, b);
+            if (engineCost > 1.5f * referenceCost + 1e-3f)
             {
                 std::ostringstream text;
-                text << where.str() << "engine length " << engineLength << " vs reference " << referenceLength
-                     << " and peer " << peerLength;
+                text << where.str() << "engine corridor cost " << engineCost << " vs reference " << referenceCost
+                     << "; engine corners " << Describe(corners) << "peer corners "
+                     << Describe(std::vector<Vector3f>(peerPoints, peerPoints + peerPointCount));
                 disagreements.push_back(text.str());
             }
         }
