@@ -157,19 +157,19 @@ TEST_F(PathCorridorTest, AdvancingSlidesThePositionAndDropsThePolygonsLeft)
     ExpectNavPoint(corridor.Position(), Vector3f(1.5f, 0, 0));
 }
 
-TEST_F(PathCorridorTest, ShortcutsByRayAndBySearchCutADetour)
+TEST_F(PathCorridorTest, ShortcutsByRayAndBySearchCutTheLongWayRound)
 {
     Grid();
     NavQuery& query = NewQuery();
     const NavAreaFilter filter;
-    const NavRef detour[] = {Q(0, 0), Q(0, 1), Q(1, 1), Q(1, 0)};
+    const NavRef longWay[] = {Q(0, 0), Q(0, 1), Q(1, 1), Q(1, 0)};
     PathCorridor corridor(&Store());
     corridor.ResetCorridor(Q(0, 0), C(0, 0));
-    corridor.SetCorridorPath(C(1, 0), detour, 4, false, query);
+    corridor.SetCorridorPath(C(1, 0), longWay, 4, false, query);
     corridor.ShortenByRaycast(C(1, 0), query, filter);
     EXPECT_EQ(CorridorPath(corridor), (std::vector<NavRef>{Q(0, 0), Q(1, 0)}));
 
-    corridor.SetCorridorPath(C(1, 0), detour, 4, false, query);
+    corridor.SetCorridorPath(C(1, 0), longWay, 4, false, query);
     EXPECT_TRUE(corridor.ShortenBySearch(query, filter));
     EXPECT_EQ(CorridorPath(corridor), (std::vector<NavRef>{Q(0, 0), Q(1, 0)}));
     EXPECT_FALSE(corridor.ShortenBySearch(query, filter)) << "two polygons are not searched";
