@@ -1,5 +1,7 @@
 // Paths, rays and wall distances end to end on generated meshes: grids of tiles with random holes,
-// costly areas and tiles of coarser quads (partial border links). Each path is checked three
+// costly areas, tiles of coarser quads (partial border links) and, on every third mesh, off-mesh
+// connections, some with a cost override (the peer's tiles do not hold those, so paths there are
+// checked against the test's own reference alone). Each path is checked three
 // ways: the engine's straight path against this test's own funnel over the engine's corridor,
 // its reach and length against this test's own Dijkstra-and-funnel reference, and against the
 // peer's path on the same tiles repacked; rays and wall distances are checked against the peer.
@@ -209,6 +211,22 @@ protected:
         }
         m_Query = new NavQuery(m_Store, 4096);
         m_Filter.costPerArea[kCostlyArea] = kCostlyAreaCost;
+        m_HasConnections = seed % 3 == 0;
+        std::mt19937 linkRandom(seed * 31u);
+        for (int made = 0; m_HasConnections && made < 2;)
+        {
+            NavLinkParams params;
+            NavRef startRef = 0, endRef = 0;
+            if (!RandomPoint(linkRandom, params.start, startRef) || !RandomPoint(linkRandom, params.end, endRef))
+                continue;
+            params.up = Vector3f(0, 1, 0);
+            params.flags = 1;
+            params.linkDirection = 1;
+            // Half a unit per metre: a shortcut the search should like; -1: the area's cost.
+            params.costOverride = made == 0 ? 0.5f : -1.0f;
+            ASSERT_NE(m_Store->CreateNavLink(params, 0.5f, 1.0f), 0u);
+            ++made;
+        }
     }
 
     // A random point inside a random quad of the mesh, and its polygon.
@@ -266,7 +284,21 @@ protected:
         return false;
     }
 
-    float AreaCostOf(NavRef ref) const { return m_Filter.AreaCost(m_Store->AreaOfRef(ref)); }
+    float AreaCostOf(NavRef ref) const
+    {
+        const NavLinkRecord* record = m_Store->NavLinkRecordOf(ref);
+        if (record != nullptr && record->costOverride >= 0.0f)
+            return record->costOverride;
+        return m_Filter.AreaCost(m_Store->AreaOfRef(ref));
+    }
+
+    // A connection's portals are its end points, which only the store knows.
+    bool PortalBetween(NavRef from, NavRef to, Portal& out) const
+    {
+        if (NavRefKind(from) == kNavRefKindConnection || NavRefKind(to) == kNavRefKindConnection)
+            return !NavFailed(m_Query->SharedPortal(from, to, out.left, out.right));
+        return GeometricPortal(from, to, out);
+    }
 
     // Start, each portal's midpoint, end; each leg at the cost of the polygon it crosses.
     float MidpointCost(const std::vector<NavRef>& corridor, const Vector3f& start, const Vector3f& end) const
@@ -276,7 +308,7 @@ protected:
         for (size_t i = 1; i < corridor.size(); ++i)
         {
             Portal portal;
-            if (!GeometricPortal(corridor[i - 1], corridor[i], portal))
+            if (!PortalBetween(corridor[i - 1], corridor[i], portal))
                 return std::numeric_limits<float>::infinity();
             const Vector3f mid = (portal.left + portal.right) * 0.5f;
             cost += Magnitude(mid - at) * AreaCostOf(corridor[i - 1]);
@@ -317,10 +349,10 @@ protected:
             for (const PolyLink* link = m_Store->LinkHeadOf(ref); link != nullptr; link = m_Store->LinkAt(link->nextLink))
             {
                 const NavRef next = link->target;
-                if (next == 0 || NavRefKind(next) != kNavRefKindPolygon)
+                if (next == 0)
                     continue;
                 Portal portal;
-                if (!GeometricPortal(ref, next, portal))
+                if (!PortalBetween(ref, next, portal))
                     continue;
                 const Vector3f mid = (portal.left + portal.right) * 0.5f;
                 float nextCost = label.cost + Magnitude(mid - label.position) * AreaCostOf(ref);
@@ -347,7 +379,7 @@ protected:
         for (size_t i = 1; i < corridor.size(); ++i)
         {
             Portal portal;
-            EXPECT_TRUE(GeometricPortal(corridor[i - 1], corridor[i], portal));
+            EXPECT_TRUE(PortalBetween(corridor[i - 1], corridor[i], portal));
             portals.push_back(portal);
         }
         return portals;
@@ -370,6 +402,7 @@ protected:
     PeerNavMesh* m_Peer = nullptr;
     NavQuery* m_Query = nullptr;
     NavAreaFilter m_Filter;
+    bool m_HasConnections = false;
     std::vector<dynamic_array<uint8_t>> m_Blobs;
     std::vector<NavTestGrid> m_Grids;
     std::vector<NavRef> m_Tiles;
@@ -381,6 +414,7 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
     std::vector<std::string> disagreements;
     int compared = 0;
     int withinOnePercent = 0;
+    int usedConnections = 0;
     for (uint32_t seed = 1; seed <= kMeshes; ++seed)
     {
         BuildMesh(seed);
@@ -431,6 +465,21 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
             const float referenceLength = PathLength(TestFunnel(a, b, GeometricPortals(reference)));
             if (std::fabs(engineLength - referenceLength) <= 0.01f * referenceLength || corridor == reference)
                 ++withinOnePercent;
+            const float engineCost = MidpointCost(corridor, a, b);
+            const float referenceCost = MidpointCost(reference, a, b);
+            if (m_HasConnections)
+            {
+                for (const NavRef ref : corridor)
+                    usedConnections += NavRefKind(ref) == kNavRefKindConnection ? 1 : 0;
+                if (engineCost > 1.5f * referenceCost + 1e-3f)
+                {
+                    std::ostringstream text;
+                    text << where.str() << "engine corridor cost " << engineCost << " vs reference " << referenceCost
+                         << "; engine corners " << Describe(corners);
+                    disagreements.push_back(text.str());
+                }
+                continue;
+            }
 
             uint64_t peerPath[512];
             const int peerCount = m_Peer->FindPath(m_Peer->RefOf(KeyOf(startRef)), m_Peer->RefOf(KeyOf(endRef)), a, b,
@@ -446,8 +495,6 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
             // Costs by the reference's own measure: the engine's corridor may cost more (its node
             // positions measure nearly x + z on square quads), but never by more than the diagonal's
             // factor and a margin for the measures' differences.
-            const float engineCost = MidpointCost(corridor, a, b);
-            const float referenceCost = MidpointCost(reference, a, b);
             if (engineCost > 1.5f * referenceCost + 1e-3f)
             {
                 std::ostringstream text;
@@ -458,8 +505,10 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
             }
         }
     }
-    std::printf("paths within 1 %% of the reference's length: %d of %d\n", withinOnePercent, compared);
+    std::printf("paths within 1 %% of the reference's length: %d of %d; connections taken: %d\n", withinOnePercent,
+        compared, usedConnections);
     EXPECT_GT(compared, kMeshes * kQueriesPerMesh / 3);
+    EXPECT_GT(usedConnections, 0) << "some corridors go through the connections";
     for (const std::string& line : disagreements)
         ADD_FAILURE() << line;
 }
