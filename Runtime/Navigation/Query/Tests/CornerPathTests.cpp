@@ -210,3 +210,20 @@ TEST_F(CornerPathTest, BadCorridorsAndPositionsAreRefused)
         EXPECT_TRUE(corners.points.empty());
     }
 }
+
+TEST_F(CornerPathTest, AFunnelOnATurnedSurfaceTurnsAtThePlacedCorner)
+{
+    // 90 degrees about y and moved: local (x, z) lies at world (10 + z, y, -x).
+    const Quaternionf quarterTurn(0, 0.7071068f, 0, 0.7071068f);
+    const NavTestGrid grid = LShape();
+    const NavRef tile = Attach(MakeGridTile(grid), Surface(Vector3f(10, 0, 0), quarterTurn));
+    NavQuery& query = NewQuery();
+    auto placed = [](float x, float z) { return Vector3f(10.0f + z, 0.0f, -x); };
+    const Vector3f a = placed(3.5f, 0.5f), b = placed(0.5f, 3.5f);
+    const std::vector<NavRef> path = SearchCorridor(query, Quad(tile, grid, 3, 0), Quad(tile, grid, 0, 3), a, b);
+    ASSERT_EQ(path.size(), 7u);
+    const Corners corners = RunCornerPath(query, a, b, path, 8);
+    ASSERT_EQ(corners.status, kNavSucceeded);
+    ASSERT_EQ(corners.points.size(), 3u);
+    ExpectNavPoint(corners.points[1], placed(1.0f, 1.0f), 1e-4f);
+}
