@@ -33,6 +33,9 @@ extern const b2Vec2 kVec2Zero;
 struct b2Vec3
 {
     float x, y, z;
+
+    void operator+=(const b2Vec3& v) { x += v.x; y += v.y; z += v.z; }
+    void operator*=(float s) { x *= s; y *= s; z *= s; }
 };
 
 struct b2Matrix22
@@ -134,6 +137,39 @@ inline b2Vec2 Mul(const b2Matrix22& m, const b2Vec2& v)
 {
     return {m.col1.x * v.x + m.col2.x * v.y, m.col1.y * v.x + m.col2.y * v.y};
 }
+inline b2Vec3 operator+(const b2Vec3& a, const b2Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline b2Vec3 operator-(const b2Vec3& a, const b2Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline b2Vec3 operator-(const b2Vec3& a) { return {-a.x, -a.y, -a.z}; }
+inline b2Vec3 operator*(float s, const b2Vec3& v) { return {s * v.x, s * v.y, s * v.z}; }
+inline b2Vec3 Mul(const b2Matrix33& m, const b2Vec3& v)
+{
+    return {v.x * m.col1.x + v.y * m.col2.x + v.z * m.col3.x, v.x * m.col1.y + v.y * m.col2.y + v.z * m.col3.y,
+        v.x * m.col1.z + v.y * m.col2.z + v.z * m.col3.z};
+}
+/// The upper-left 2x2 block of m times v.
+inline b2Vec2 Mul22(const b2Matrix33& m, const b2Vec2& v)
+{
+    return {m.col1.x * v.x + m.col2.x * v.y, m.col1.y * v.x + m.col2.y * v.y};
+}
+/// The inverse of a 2x2 matrix; a zero determinant gives the zero matrix.
+inline b2Matrix22 Invert(const b2Matrix22& m)
+{
+    float a = m.col1.x, b = m.col2.x, c = m.col1.y, d = m.col2.y;
+    float det = a * d - b * c;
+    if (det != 0.0f)
+        det = 1.0f / det;
+    return {{det * d, -det * c}, {-det * b, det * a}};
+}
+/// Solves m x = b; a zero determinant gives the zero vector.
+inline b2Vec2 Solve(const b2Matrix22& m, const b2Vec2& b)
+{
+    float a11 = m.col1.x, a12 = m.col2.x, a21 = m.col1.y, a22 = m.col2.y;
+    float det = a11 * a22 - a12 * a21;
+    if (det != 0.0f)
+        det = 1.0f / det;
+    return {det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x)};
+}
+inline float Clamp(float value, float low, float high) { return value < low ? low : (value > high ? high : value); }
 
 /// Rotates v by the rotation.
 inline b2Vec2 Rotate(const b2Rotation& q, const b2Vec2& v) { return {q.cos * v.x - q.sin * v.y, q.sin * v.x + q.cos * v.y}; }

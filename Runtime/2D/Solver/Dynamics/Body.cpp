@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
-#include "Runtime/2D/Solver/Dynamics/Joint.h"
+#include "Runtime/2D/Solver/Joints/Joint.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/2D/Solver/Collision/TimeOfImpact.h"
 #include "Runtime/2D/Solver/Dynamics/ContactEvents.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
-#include "Runtime/2D/Solver/Dynamics/Joint.h"
+#include "Runtime/2D/Solver/Joints/Joint.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/Dynamics/SolverIsland.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/ContactConstraintSolver.h"
 #include "Runtime/2D/Solver/Dynamics/ContactEvents.h"
-#include "Runtime/2D/Solver/Dynamics/Joint.h"
+#include "Runtime/2D/Solver/Joints/Joint.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 
 namespace solver2d

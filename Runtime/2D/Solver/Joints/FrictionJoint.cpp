@@ -1,0 +1,105 @@
+#include "Runtime/2D/Solver/Joints/FrictionJoint.h"
+
+namespace solver2d
+{
+b2FrictionJoint::b2FrictionJoint(const b2FrictionJointDef* def)
+    : b2Joint(def), m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB), m_MaxForce(def->maxForce),
+      m_MaxTorque(def->maxTorque)
+{
+}
+
+b2Vec2 b2FrictionJoint::GetWorldAnchorA() const
+{
+    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
+}
+
+b2Vec2 b2FrictionJoint::GetWorldAnchorB() const
+{
+    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
+}
+
+b2Vec2 b2FrictionJoint::GetReactionForce(float inverseStepTime) const
+{
+    return inverseStepTime * m_LinearImpulse;
+}
+
+float b2FrictionJoint::GetReactionTorque(float inverseStepTime) const
+{
+    return inverseStepTime * m_AngularImpulse;
+}
+
+void b2FrictionJoint::PrepareVelocitySolve(const b2SolverContext& context)
+{
+    m_Terms.Read(m_BodyA, m_BodyB);
+    const b2JointBodyTerms& t = m_Terms;
+    b2Vec2 vA = context.velocities[t.indexA].v;
+    float wA = context.velocities[t.indexA].w;
+    b2Vec2 vB = context.velocities[t.indexB].v;
+    float wB = context.velocities[t.indexB].w;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
+
+    m_RA = LeverArm(context.positions[t.indexA].a, m_LocalAnchorA, t.localCenterA);
+    m_RB = LeverArm(context.positions[t.indexB].a, m_LocalAnchorB, t.localCenterB);
+    m_LinearMass = Invert(PointMatrix22(t, m_RA, m_RB));
+    m_AngularMass = iA + iB;
+    if (m_AngularMass > 0.0f)
+        m_AngularMass = 1.0f / m_AngularMass;
+
+    if (context.step.useWarmStart)
+    {
+        m_LinearImpulse *= context.step.stepRatio;
+        m_AngularImpulse *= context.step.stepRatio;
+        b2Vec2 p = m_LinearImpulse;
+        vA -= t.invMassA * p;
+        wA -= iA * (Cross(m_RA, p) + m_AngularImpulse);
+        vB += t.invMassB * p;
+        wB += iB * (Cross(m_RB, p) + m_AngularImpulse);
+    }
+    else
+    {
+        m_LinearImpulse = kVec2Zero;
+        m_AngularImpulse = 0.0f;
+    }
+    context.velocities[t.indexA] = {vA, wA};
+    context.velocities[t.indexB] = {vB, wB};
+}
+
+void b2FrictionJoint::SolveVelocity(const b2SolverContext& context)
+{
+    const b2JointBodyTerms& t = m_Terms;
+    b2Vec2 vA = context.velocities[t.indexA].v;
+    float wA = context.velocities[t.indexA].w;
+    b2Vec2 vB = context.velocities[t.indexB].v;
+    float wB = context.velocities[t.indexB].w;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
+    float h = context.step.stepTime;
+
+    {
+        float cdot = wB - wA;
+        float impulse = -m_AngularMass * cdot;
+        float oldImpulse = m_AngularImpulse;
+        float maxImpulse = h * m_MaxTorque;
+        m_AngularImpulse = Clamp(m_AngularImpulse + impulse, -maxImpulse, maxImpulse);
+        impulse = m_AngularImpulse - oldImpulse;
+        wA -= iA * impulse;
+        wB += iB * impulse;
+    }
+    {
+        b2Vec2 cdot = vB + Cross(wB, m_RB) - vA - Cross(wA, m_RA);
+        b2Vec2 impulse = -Mul(m_LinearMass, cdot);
+        b2Vec2 oldImpulse = m_LinearImpulse;
+        m_LinearImpulse += impulse;
+        LimitLength(&m_LinearImpulse, h * m_MaxForce);
+        impulse = m_LinearImpulse - oldImpulse;
+        ApplyPointImpulse(t, impulse, m_RA, m_RB, &vA, &wA, &vB, &wB);
+    }
+
+    context.velocities[t.indexA] = {vA, wA};
+    context.velocities[t.indexB] = {vB, wB};
+}
+
+bool b2FrictionJoint::SolvePosition(const b2SolverContext&)
+{
+    return true;
+}
+} // namespace solver2d

@@ -1,0 +1,131 @@
+#include "Runtime/2D/Solver/Joints/MotorJoint.h"
+
+namespace solver2d
+{
+b2MotorJoint::b2MotorJoint(const b2MotorJointDef* def)
+    : b2Joint(def), m_LinearOffset(def->linearOffset), m_AngularOffset(def->angularOffset), m_MaxForce(def->maxForce),
+      m_MaxTorque(def->maxTorque), m_CorrectionFactor(def->correctionFactor)
+{
+}
+
+b2Vec2 b2MotorJoint::GetWorldAnchorA() const
+{
+    return m_BodyA->m_Pose.position;
+}
+
+b2Vec2 b2MotorJoint::GetWorldAnchorB() const
+{
+    return m_BodyB->m_Pose.position;
+}
+
+b2Vec2 b2MotorJoint::GetReactionForce(float inverseStepTime) const
+{
+    return inverseStepTime * m_LinearImpulse;
+}
+
+float b2MotorJoint::GetReactionTorque(float inverseStepTime) const
+{
+    return inverseStepTime * m_AngularImpulse;
+}
+
+void b2MotorJoint::SetLinearOffset(const b2Vec2& offset)
+{
+    if (offset.x == m_LinearOffset.x && offset.y == m_LinearOffset.y)
+        return;
+    WakeBodies();
+    m_LinearOffset = offset;
+}
+
+void b2MotorJoint::SetAngularOffset(float offset)
+{
+    if (offset == m_AngularOffset)
+        return;
+    WakeBodies();
+    m_AngularOffset = offset;
+}
+
+void b2MotorJoint::PrepareVelocitySolve(const b2SolverContext& context)
+{
+    m_Terms.Read(m_BodyA, m_BodyB);
+    const b2JointBodyTerms& t = m_Terms;
+    b2Vec2 cA = context.positions[t.indexA].c;
+    float aA = context.positions[t.indexA].a;
+    b2Vec2 cB = context.positions[t.indexB].c;
+    float aB = context.positions[t.indexB].a;
+    b2Vec2 vA = context.velocities[t.indexA].v;
+    float wA = context.velocities[t.indexA].w;
+    b2Vec2 vB = context.velocities[t.indexB].v;
+    float wB = context.velocities[t.indexB].w;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
+
+    // The offsets are between the body origins, so the lever arms reach those.
+    b2Rotation qA = b2Rotation::FromAngle(aA);
+    m_RA = Rotate(qA, -t.localCenterA);
+    m_RB = LeverArm(aB, kVec2Zero, t.localCenterB);
+    m_LinearMass = Invert(PointMatrix22(t, m_RA, m_RB));
+    m_AngularMass = iA + iB;
+    if (m_AngularMass > 0.0f)
+        m_AngularMass = 1.0f / m_AngularMass;
+
+    m_LinearError = cB + m_RB - cA - m_RA - Rotate(qA, m_LinearOffset);
+    m_AngularError = aB - aA - m_AngularOffset;
+
+    if (context.step.useWarmStart)
+    {
+        m_LinearImpulse *= context.step.stepRatio;
+        m_AngularImpulse *= context.step.stepRatio;
+        b2Vec2 p = m_LinearImpulse;
+        vA -= t.invMassA * p;
+        wA -= iA * (Cross(m_RA, p) + m_AngularImpulse);
+        vB += t.invMassB * p;
+        wB += iB * (Cross(m_RB, p) + m_AngularImpulse);
+    }
+    else
+    {
+        m_LinearImpulse = kVec2Zero;
+        m_AngularImpulse = 0.0f;
+    }
+    context.velocities[t.indexA] = {vA, wA};
+    context.velocities[t.indexB] = {vB, wB};
+}
+
+void b2MotorJoint::SolveVelocity(const b2SolverContext& context)
+{
+    const b2JointBodyTerms& t = m_Terms;
+    b2Vec2 vA = context.velocities[t.indexA].v;
+    float wA = context.velocities[t.indexA].w;
+    b2Vec2 vB = context.velocities[t.indexB].v;
+    float wB = context.velocities[t.indexB].w;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
+    float h = context.step.stepTime;
+    float inverseH = context.step.inverseStepTime;
+
+    {
+        float cdot = wB - wA + inverseH * m_CorrectionFactor * m_AngularError;
+        float impulse = -m_AngularMass * cdot;
+        float oldImpulse = m_AngularImpulse;
+        float maxImpulse = h * m_MaxTorque;
+        m_AngularImpulse = Clamp(m_AngularImpulse + impulse, -maxImpulse, maxImpulse);
+        impulse = m_AngularImpulse - oldImpulse;
+        wA -= iA * impulse;
+        wB += iB * impulse;
+    }
+    {
+        b2Vec2 cdot = vB + Cross(wB, m_RB) - vA - Cross(wA, m_RA) + (inverseH * m_CorrectionFactor) * m_LinearError;
+        b2Vec2 impulse = -Mul(m_LinearMass, cdot);
+        b2Vec2 oldImpulse = m_LinearImpulse;
+        m_LinearImpulse += impulse;
+        LimitLength(&m_LinearImpulse, h * m_MaxForce);
+        impulse = m_LinearImpulse - oldImpulse;
+        ApplyPointImpulse(t, impulse, m_RA, m_RB, &vA, &wA, &vB, &wB);
+    }
+
+    context.velocities[t.indexA] = {vA, wA};
+    context.velocities[t.indexB] = {vB, wB};
+}
+
+bool b2MotorJoint::SolvePosition(const b2SolverContext&)
+{
+    return true;
+}
+} // namespace solver2d
