@@ -120,6 +120,49 @@ void PeerWorld::AddChain(int32_t body, const float* xy, int32_t count, bool loop
     m_Impl->bodies[static_cast<size_t>(body)]->CreateFixture(&def);
 }
 
+void PeerWorld::AddJoint(PeerJointKind kind, int32_t bodyA, int32_t bodyB, float x, float y, float axisX,
+    float axisY)
+{
+    b2Body* a = m_Impl->bodies[static_cast<size_t>(bodyA)];
+    b2Body* b = m_Impl->bodies[static_cast<size_t>(bodyB)];
+    b2Vec2 anchor(x, y);
+    b2Vec2 axis(axisX, axisY);
+    axis.Normalize();
+    switch (kind)
+    {
+    case PeerJointKind::kRevolute:
+    {
+        b2RevoluteJointDef def;
+        def.Initialize(a, b, anchor);
+        m_Impl->world.CreateJoint(&def);
+        break;
+    }
+    case PeerJointKind::kWeld:
+    {
+        b2WeldJointDef def;
+        def.Initialize(a, b, anchor);
+        m_Impl->world.CreateJoint(&def);
+        break;
+    }
+    case PeerJointKind::kWheel:
+    {
+        b2WheelJointDef def;
+        def.Initialize(a, b, anchor, axis);
+        def.stiffness = 0.0f;
+        def.damping = 0.0f;
+        m_Impl->world.CreateJoint(&def);
+        break;
+    }
+    case PeerJointKind::kPrismatic:
+    {
+        b2PrismaticJointDef def;
+        def.Initialize(a, b, anchor, axis);
+        m_Impl->world.CreateJoint(&def);
+        break;
+    }
+    }
+}
+
 void PeerWorld::SetContinuous(bool on)
 {
     m_Impl->world.SetContinuousPhysics(on);

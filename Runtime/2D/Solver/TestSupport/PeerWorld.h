@@ -7,6 +7,14 @@
 
 namespace solverpeer
 {
+enum class PeerJointKind
+{
+    kRevolute,
+    kWeld,
+    kWheel,
+    kPrismatic,
+};
+
 class PeerWorld
 {
 public:
@@ -28,6 +36,10 @@ public:
     /// their normal faces, so the adapter winds them: a loop so its normals face inwards, an open
     /// chain so they face up (+y), where the scenes put the bodies.
     void AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction);
+
+    /// Joins two bodies at a world point: rigid (no limit, motor or spring); wheel and prismatic
+    /// joints slide along the world axis.
+    void AddJoint(PeerJointKind kind, int32_t bodyA, int32_t bodyB, float x, float y, float axisX, float axisY);
 
     void SetContinuous(bool on);
     void Step(float dt, int32_t velocityIterations, int32_t positionIterations);

@@ -4,6 +4,10 @@
 #include <sstream>
 
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
+#include "Runtime/2D/Solver/Joints/PrismaticJoint.h"
+#include "Runtime/2D/Solver/Joints/RevoluteJoint.h"
+#include "Runtime/2D/Solver/Joints/WeldJoint.h"
+#include "Runtime/2D/Solver/Joints/WheelJoint.h"
 #include "Runtime/2D/Solver/Shapes/ChainShape.h"
 #include "Runtime/2D/Solver/Shapes/EdgeShape.h"
 #include "Runtime/2D/Solver/Shapes/CircleShape.h"
@@ -82,6 +86,41 @@ bool ParseScene(const std::string& text, Scene* scene, std::string* error)
             std::string flag;
             body.bullet = (in.clear(), in >> flag) && flag == "bullet";
             scene->bodies.push_back(body);
+            continue;
+        }
+
+        if (word == "joint")
+        {
+            std::string kind;
+            in >> kind;
+            SceneJoint joint = {};
+            size_t required = 4;
+            if (kind == "revolute")
+                joint.kind = SceneJoint::kRevolute;
+            else if (kind == "weld")
+                joint.kind = SceneJoint::kWeld;
+            else if (kind == "wheel" || kind == "prismatic")
+            {
+                joint.kind = kind == "wheel" ? SceneJoint::kWheel : SceneJoint::kPrismatic;
+                required = 6;
+            }
+            else
+                return fail("unknown joint kind");
+            std::vector<float> values;
+            if (!ReadFloats(in, &values) || values.size() != required)
+                return fail("a joint takes two bodies and a point (and an axis for wheel and prismatic)");
+            int32_t limit = static_cast<int32_t>(scene->bodies.size()) - 1;
+            if (!ReadCount(values[0], limit, &joint.bodyA) || !ReadCount(values[1], limit, &joint.bodyB)
+                || joint.bodyA == joint.bodyB)
+                return fail("a joint names two different bodies listed before it");
+            joint.x = values[2];
+            joint.y = values[3];
+            if (required == 6)
+            {
+                joint.axisX = values[4];
+                joint.axisY = values[5];
+            }
+            scene->joints.push_back(joint);
             continue;
         }
 
@@ -303,6 +342,58 @@ SolverSceneWorld::SolverSceneWorld(const Scene& scene)
             body->CreateFixture(fixture, true);
         }
     }
+    for (const SceneJoint& joint : scene.joints)
+        joints.push_back(CreateSceneJoint(joint));
+}
+
+b2Joint* SolverSceneWorld::CreateSceneJoint(const SceneJoint& joint)
+{
+    b2Body* a = bodies[static_cast<size_t>(joint.bodyA)];
+    b2Body* b = bodies[static_cast<size_t>(joint.bodyB)];
+    b2Vec2 anchor = {joint.x, joint.y};
+    b2Vec2 axis = {joint.axisX, joint.axisY};
+    axis.Normalize();
+    switch (joint.kind)
+    {
+    case SceneJoint::kRevolute:
+    {
+        b2RevoluteJointDef def;
+        def.bodyA = a;
+        def.bodyB = b;
+        def.localAnchorA = InvApply(a->m_Pose, anchor);
+        def.localAnchorB = InvApply(b->m_Pose, anchor);
+        def.referenceAngle = b->GetAngle() - a->GetAngle();
+        return world->CreateJoint(&def);
+    }
+    case SceneJoint::kWeld:
+    {
+        b2WeldJointDef def;
+        def.bodyA = a;
+        def.bodyB = b;
+        def.localAnchorA = InvApply(a->m_Pose, anchor);
+        def.localAnchorB = InvApply(b->m_Pose, anchor);
+        def.referenceAngle = b->GetAngle() - a->GetAngle();
+        return world->CreateJoint(&def);
+    }
+    case SceneJoint::kWheel:
+    {
+        b2WheelJointDef def;
+        def.SetFromWorldAnchors(a, b, anchor, axis);
+        return world->CreateJoint(&def);
+    }
+    case SceneJoint::kPrismatic:
+    {
+        b2PrismaticJointDef def;
+        def.bodyA = a;
+        def.bodyB = b;
+        def.localAnchorA = InvApply(a->m_Pose, anchor);
+        def.localAnchorB = InvApply(b->m_Pose, anchor);
+        def.localAxisA = InvRotate(a->m_Pose.rotation, axis);
+        def.referenceAngle = b->GetAngle() - a->GetAngle();
+        return world->CreateJoint(&def);
+    }
+    }
+    return nullptr;
 }
 
 SolverSceneWorld::~SolverSceneWorld() = default;
@@ -335,6 +426,26 @@ void BuildPeerScene(const Scene& scene, solverpeer::PeerWorld* peer)
                 break;
             }
         }
+    }
+    for (const SceneJoint& joint : scene.joints)
+    {
+        solverpeer::PeerJointKind kind = solverpeer::PeerJointKind::kRevolute;
+        switch (joint.kind)
+        {
+        case SceneJoint::kRevolute:
+            kind = solverpeer::PeerJointKind::kRevolute;
+            break;
+        case SceneJoint::kWeld:
+            kind = solverpeer::PeerJointKind::kWeld;
+            break;
+        case SceneJoint::kWheel:
+            kind = solverpeer::PeerJointKind::kWheel;
+            break;
+        case SceneJoint::kPrismatic:
+            kind = solverpeer::PeerJointKind::kPrismatic;
+            break;
+        }
+        peer->AddJoint(kind, joint.bodyA, joint.bodyB, joint.x, joint.y, joint.axisX, joint.axisY);
     }
 }
 } // namespace solver2d

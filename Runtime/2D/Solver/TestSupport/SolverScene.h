@@ -11,6 +11,8 @@
 //   chain open|loop FRICTION X1 Y1 X2 Y2 ...
 //   pyramid ROWS HALF X Y [DENSITY FRICTION]   dynamic boxes of half size HALF, the base row centred on X
 //   circles COUNT COLUMNS RADIUS X Y SPACING [DENSITY FRICTION]   dynamic circles in a grid from (X, Y)
+//   joint revolute|weld A B X Y   bodies A and B (scene order, from 0) joined at the world point (X, Y)
+//   joint wheel|prismatic A B X Y AX AY   the same, sliding along the world axis (AX, AY)
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,10 +51,26 @@ struct SceneBody
     std::vector<SceneShape> shapes;
 };
 
+struct SceneJoint
+{
+    enum Kind
+    {
+        kRevolute,
+        kWeld,
+        kWheel,
+        kPrismatic,
+    };
+    Kind kind;
+    int32_t bodyA, bodyB;
+    float x, y;
+    float axisX = 1.0f, axisY = 0.0f;
+};
+
 struct Scene
 {
     float gravityX = 0.0f, gravityY = -9.81f;
     std::vector<SceneBody> bodies;
+    std::vector<SceneJoint> joints;
 };
 
 /// False with a message naming the line when the text is not a scene.
@@ -69,9 +87,12 @@ public:
     {
         world->RunStep(dt, velocityIterations, positionIterations);
     }
+    b2Joint* CreateSceneJoint(const SceneJoint& joint);
 
     std::unique_ptr<b2PhysicsWorld> world;
     std::vector<b2Body*> bodies;
+    /// In scene order.
+    std::vector<b2Joint*> joints;
     std::vector<std::unique_ptr<TestBodyOwner>> owners;
 };
 
