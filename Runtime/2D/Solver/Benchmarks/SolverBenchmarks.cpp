@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Solver/Benchmarks/SolverStepTiming.h"
 #include "Runtime/2D/Solver/TestSupport/PeerWorld.h"
 #include "Runtime/2D/Solver/TestSupport/SolverScene.h"
 #include "Runtime/2D/Solver/TestSupport/TestBodyOwner.h"
@@ -20,10 +21,6 @@ namespace solver2d
 {
 namespace
 {
-constexpr float kBenchStep = 0.02f;
-constexpr int32_t kWarmUpSteps = 100;
-constexpr int32_t kTimedSteps = 1000;
-
 const char* const kPyramidScene = R"(
 body static 0 0
 box 40 0.5
@@ -56,61 +53,6 @@ std::string BulletScene()
         text += "velocity 0 -150\ncircle 0.1 0 0 1 0.6\n";
     }
     return text;
-}
-
-Scene ParseBenchScene(const std::string& text)
-{
-    Scene scene;
-    std::string error;
-    if (!ParseScene(text, &scene, &error))
-        std::fprintf(stderr, "SolverBenchmarks: %s\n", error.c_str());
-    return scene;
-}
-
-double MedianMilliseconds(std::vector<double>& samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-template <typename StepFunction>
-double TimeSteps(StepFunction&& step)
-{
-    for (int32_t i = 0; i < kWarmUpSteps; ++i)
-        step();
-    std::vector<double> samples;
-    samples.reserve(kTimedSteps);
-    for (int32_t i = 0; i < kTimedSteps; ++i)
-    {
-        auto start = std::chrono::steady_clock::now();
-        step();
-        auto end = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return MedianMilliseconds(samples);
-}
-
-void RunEngineScene(benchmark::State& state, const Scene& scene)
-{
-    for (auto _ : state)
-    {
-        SolverSceneWorld solver(scene);
-        double median = TimeSteps([&] { solver.Step(kBenchStep, 8, 3); });
-        state.SetIterationTime(median / 1000.0);
-        state.counters["spill_bytes"] = static_cast<double>(solver.world->GetScratchStack().GetSpilledBytes());
-    }
-}
-
-void RunPeerScene(benchmark::State& state, const Scene& scene, bool continuous)
-{
-    for (auto _ : state)
-    {
-        solverpeer::PeerWorld peer(scene.gravityX, scene.gravityY);
-        peer.SetContinuous(continuous);
-        BuildPeerScene(scene, &peer);
-        double median = TimeSteps([&] { peer.Step(kBenchStep, 8, 3); });
-        state.SetIterationTime(median / 1000.0);
-    }
 }
 
 void BM_PyramidEngine(benchmark::State& state)
@@ -295,8 +237,6 @@ float PyramidDrift(const Scene& scene, const std::vector<b2Vec2>& positions)
     return drift;
 }
 
-int64_t gBenchPhysics2DAllocations = 0;
-
 // Facts beside the times: steps until the 20-row pyramid sleeps and its drift then, for both
 // solvers; the 10-row pyramid's heap allocations per step after warm-up; the 20-row one's spill.
 void PrintPyramidFacts()
@@ -346,18 +286,10 @@ void PrintPyramidFacts()
     }
     {
         SolverSceneWorld solver(ParseBenchScene(kPyramid10Scene));
-        for (int32_t i = 0; i < kWarmUpSteps; ++i)
-            solver.Step(kBenchStep, 8, 3);
-        gBenchPhysics2DAllocations = 0;
-        SetAllocationCountHook([](size_t, MemLabelIdentifier label) {
-            if (label == kMemPhysics2D)
-                ++gBenchPhysics2DAllocations;
-        });
-        for (int32_t i = 0; i < kTimedSteps; ++i)
-            solver.Step(kBenchStep, 8, 3);
-        SetAllocationCountHook(nullptr);
+        int64_t allocations = 0;
+        TimeSteps([&] { solver.Step(kBenchStep, 8, 3); }, &allocations);
         std::printf("pyramid of 10 rows, engine: %.3f Physics2D heap allocations per step after warm-up\n",
-            static_cast<double>(gBenchPhysics2DAllocations) / kTimedSteps);
+            static_cast<double>(allocations) / kTimedSteps);
     }
 }
 

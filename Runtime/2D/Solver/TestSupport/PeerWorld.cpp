@@ -21,13 +21,14 @@ PeerWorld::PeerWorld(float gravityX, float gravityY) : m_Impl(std::make_unique<I
 
 PeerWorld::~PeerWorld() = default;
 
-int32_t PeerWorld::AddBody(int32_t type, float x, float y, float angle, bool bullet)
+int32_t PeerWorld::AddBody(int32_t type, float x, float y, float angle, bool bullet, bool allowSleep)
 {
     b2BodyDef def;
     def.type = type == 0 ? b2_staticBody : (type == 1 ? b2_kinematicBody : b2_dynamicBody);
     def.position.Set(x, y);
     def.angle = angle;
     def.bullet = bullet;
+    def.allowSleep = allowSleep;
     m_Impl->bodies.push_back(m_Impl->world.CreateBody(&def));
     return static_cast<int32_t>(m_Impl->bodies.size()) - 1;
 }

@@ -24,7 +24,7 @@ public:
     PeerWorld& operator=(const PeerWorld&) = delete;
 
     /// Type 0 static, 1 kinematic, 2 dynamic; answers the body's index.
-    int32_t AddBody(int32_t type, float x, float y, float angle, bool bullet);
+    int32_t AddBody(int32_t type, float x, float y, float angle, bool bullet, bool allowSleep = true);
     void SetVelocity(int32_t body, float vx, float vy, float w);
     /// A box of half extents (hx, hy) centred at (cx, cy) in the body, turned by angle.
     void AddBox(int32_t body, float hx, float hy, float cx, float cy, float angle, float density, float friction,

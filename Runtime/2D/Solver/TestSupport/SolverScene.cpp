@@ -83,8 +83,18 @@ bool ParseScene(const std::string& text, Scene* scene, std::string* error)
                 return fail("a body needs a position");
             if (!(in >> body.angle))
                 body.angle = 0.0f;
+            in.clear();
+            body.allowSleep = true;
             std::string flag;
-            body.bullet = (in.clear(), in >> flag) && flag == "bullet";
+            while (in >> flag)
+            {
+                if (flag == "bullet")
+                    body.bullet = true;
+                else if (flag == "awake")
+                    body.allowSleep = false;
+                else
+                    return fail("a body flag is bullet or awake");
+            }
             scene->bodies.push_back(body);
             continue;
         }
@@ -287,7 +297,7 @@ SolverSceneWorld::SolverSceneWorld(const Scene& scene)
         def.angle = sceneBody.angle;
         def.linearVelocity = {sceneBody.vx, sceneBody.vy};
         def.angularVelocity = sceneBody.w;
-        def.allowSleep = true;
+        def.allowSleep = sceneBody.allowSleep;
         def.awake = true;
         def.active = true;
         def.bullet = sceneBody.bullet;
@@ -403,7 +413,7 @@ void BuildPeerScene(const Scene& scene, solverpeer::PeerWorld* peer)
     for (const SceneBody& sceneBody : scene.bodies)
     {
         int32_t body = peer->AddBody(static_cast<int32_t>(sceneBody.type), sceneBody.x, sceneBody.y, sceneBody.angle,
-            sceneBody.bullet);
+            sceneBody.bullet, sceneBody.allowSleep);
         peer->SetVelocity(body, sceneBody.vx, sceneBody.vy, sceneBody.w);
         for (const SceneShape& shape : sceneBody.shapes)
         {

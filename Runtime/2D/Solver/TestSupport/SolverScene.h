@@ -3,7 +3,7 @@
 // step the same bodies. One statement per line, '#' starts a comment; shapes belong to the last
 // body:
 //   gravity GX GY
-//   body static|kinematic|dynamic X Y [ANGLE [bullet]]
+//   body static|kinematic|dynamic X Y [ANGLE [bullet|awake]...]   awake: the body never sleeps
 //   velocity VX VY [W]
 //   box HX HY [DENSITY FRICTION RESTITUTION]
 //   circle R [CX CY DENSITY FRICTION RESTITUTION]
@@ -47,6 +47,7 @@ struct SceneBody
     b2BodyType type;
     float x, y, angle;
     bool bullet;
+    bool allowSleep = true;
     float vx = 0.0f, vy = 0.0f, w = 0.0f;
     std::vector<SceneShape> shapes;
 };
