@@ -103,6 +103,44 @@ TEST(SolverSceneParse, GeneratedBodyCountsOutsideTheirRangeAreRefused)
     }
 }
 
+// A joint names bodies by their place in the scene; one naming a body not yet listed, or the same
+// body twice, would index past the body list or join a body to itself.
+TEST(SolverSceneParse, JointsAndBodyFlagsAreCheckedWhenRead)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        size_t joints;
+    };
+    const Case cases[] = {
+        {"body static 0 0\nbody dynamic 1 0\njoint revolute 0 1 0 0", true, 1},
+        {"body static 0 0\nbody dynamic 1 0\njoint wheel 0 1 0 0 0 1\njoint prismatic 1 0 0 0 1 0", true, 2},
+        {"body static 0 0\nbody dynamic 1 0\njoint weld 0 2 0 0", false, 0},
+        {"body static 0 0\njoint weld 0 0 0 0", false, 0},
+        {"body static 0 0\nbody dynamic 1 0\njoint weld -1 1 0 0", false, 0},
+        {"body static 0 0\nbody dynamic 1 0\njoint wheel 0 1 0 0", false, 0},
+        {"body static 0 0\nbody dynamic 1 0\njoint gear 0 1 0 0", false, 0},
+        {"body dynamic 0 0 0 awake bullet", true, 0},
+        {"body dynamic 0 0 0 sleepy", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Scene scene;
+        std::string error;
+        EXPECT_EQ(ParseScene(c.text, &scene, &error), c.accepted) << c.text << ": " << error;
+        if (c.accepted)
+            EXPECT_EQ(scene.joints.size(), c.joints) << c.text;
+        else
+            EXPECT_FALSE(error.empty()) << c.text;
+    }
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(ParseScene("body dynamic 0 0 0 awake bullet", &scene, &error));
+    EXPECT_FALSE(scene.bodies[0].allowSleep);
+    EXPECT_TRUE(scene.bodies[0].bullet);
+}
+
 TEST_F(SolverSceneTests, ThePeerAdapterWindsChainsSoACircleRestsOnThem)
 {
     PeerScene peer(LoadScene("CircleOnChain.scene"));
