@@ -380,6 +380,24 @@ void SerializedFileFixture::MapReference(int32_t instanceID, int32_t fileID, int
     references[instanceID] = {fileID, pathID};
 }
 
+size_t SerializedFileFixture::AddStoredObject(int32_t classID, const TypeTree& tree, const std::vector<uint8_t>& bytes,
+    int64_t pathID)
+{
+    const size_t typeIndex = types.size();
+    FixtureType type;
+    type.typeID = classID;
+    type.hasTree = true;
+    type.tree = tree;
+    types.push_back(type);
+    FixtureObject stored;
+    stored.pathID = pathID;
+    stored.type = version >= 16 ? static_cast<uint32_t>(typeIndex) : static_cast<uint32_t>(classID);
+    stored.classID = static_cast<int16_t>(classID);
+    stored.data = bytes;
+    objects.push_back(stored);
+    return objects.size() - 1;
+}
+
 size_t SerializedFileFixture::AddObject(Object& object, int64_t pathID)
 {
     const TypeRecord* record = object.GetTypeRecord();

@@ -112,6 +112,10 @@ struct SerializedFileFixture
     /// the mapping above, installed as ObjectReferenceServices while writing). Answers the new
     /// object's index in `objects`. Set `version`, `bigEndian` and `typeTrees` before adding.
     size_t AddObject(Object& object, int64_t pathID);
+    /// Adds an object stored under a layout of its own (an older version, other field names): a new
+    /// type of `classID` carrying `tree`, and the object record of `pathID` holding `bytes` as they
+    /// are (already in the file's byte order). Answers the new object's index in `objects`.
+    size_t AddStoredObject(int32_t classID, const TypeTree& tree, const std::vector<uint8_t>& bytes, int64_t pathID);
 
     /// The (file ID, path ID) of each mapped instance ID.
     std::map<int32_t, std::pair<int32_t, int64_t>> references;

@@ -237,16 +237,7 @@ protected:
         StoredObject object = StoreObject(stored);
         g_QualityStoredLevelLayout = QualityStoredLevelLayout();
         SerializedFileFixture fixture;
-        FixtureType type;
-        type.typeID = QualitySettings::GetClassTypeRecord()->persistentTypeID;
-        type.hasTree = true;
-        type.tree = object.tree;
-        fixture.types.push_back(type);
-        FixtureObject record;
-        record.pathID = 1;
-        record.type = 0;
-        record.data = object.bytes;
-        fixture.objects.push_back(record);
+        fixture.AddStoredObject(QualitySettings::GetClassTypeRecord()->persistentTypeID, object.tree, object.bytes, 1);
         return LoadFixture(fileName, fixture);
     }
 

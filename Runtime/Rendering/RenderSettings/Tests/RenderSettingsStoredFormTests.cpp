@@ -99,16 +99,7 @@ SerializedFileFixture RenderSettingsOldFixture(RenderSettingsOldStored& stored)
 {
     StoredObject object = StoreObject(stored);
     SerializedFileFixture fixture;
-    FixtureType type;
-    type.typeID = RenderSettings::GetClassTypeRecord()->persistentTypeID;
-    type.hasTree = true;
-    type.tree = object.tree;
-    fixture.types.push_back(type);
-    FixtureObject record;
-    record.pathID = 1;
-    record.type = 0;
-    record.data = object.bytes;
-    fixture.objects.push_back(record);
+    fixture.AddStoredObject(RenderSettings::GetClassTypeRecord()->persistentTypeID, object.tree, object.bytes, 1);
     return fixture;
 }
 } // namespace
