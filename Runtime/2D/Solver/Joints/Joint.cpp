@@ -154,6 +154,69 @@ b2Matrix22 PointMatrix22(const b2JointBodyTerms& t, const b2Vec2& rA, const b2Ve
     return k;
 }
 
+void SolveClampedAngularRow(const b2JointBodyTerms& terms, float mass, float cdot, float maxImpulse,
+    float* accumulated, float* wA, float* wB)
+{
+    float impulse = -mass * cdot;
+    float oldImpulse = *accumulated;
+    *accumulated = Clamp(oldImpulse + impulse, -maxImpulse, maxImpulse);
+    impulse = *accumulated - oldImpulse;
+    *wA -= terms.invInertiaA * impulse;
+    *wB += terms.invInertiaB * impulse;
+}
+
+void SolveLimitedPointRows(const b2JointBodyTerms& terms, const b2Matrix22& mass, const b2Vec2& cdot,
+    float maxImpulse, const b2Vec2& rA, const b2Vec2& rB, b2Vec2* accumulated, b2Vec2* vA, float* wA, b2Vec2* vB,
+    float* wB)
+{
+    b2Vec2 impulse = -Mul(mass, cdot);
+    b2Vec2 oldImpulse = *accumulated;
+    *accumulated += impulse;
+    LimitLength(accumulated, maxImpulse);
+    impulse = *accumulated - oldImpulse;
+    ApplyPointImpulse(terms, impulse, rA, rB, vA, wA, vB, wB);
+}
+
+b2JointLimitState UpdateLimitState(b2JointLimitState previous, float value, float lower, float upper,
+    float equalWidth, float* limitImpulse)
+{
+    if (std::fabs(upper - lower) < equalWidth)
+        return kLimitEqual;
+    if (value <= lower)
+    {
+        if (previous != kLimitAtLower)
+            *limitImpulse = 0.0f;
+        return kLimitAtLower;
+    }
+    if (value >= upper)
+    {
+        if (previous != kLimitAtUpper)
+            *limitImpulse = 0.0f;
+        return kLimitAtUpper;
+    }
+    *limitImpulse = 0.0f;
+    return kLimitInactive;
+}
+
+float AxisJointTranslation(const b2Body* bodyA, const b2Body* bodyB, const b2Vec2& localAnchorA,
+    const b2Vec2& localAnchorB, const b2Vec2& localAxisA)
+{
+    b2Vec2 d = Apply(bodyB->m_Pose, localAnchorB) - Apply(bodyA->m_Pose, localAnchorA);
+    return Dot(d, Rotate(bodyA->m_Pose.rotation, localAxisA));
+}
+
+float AxisJointSpeed(const b2Body* bodyA, const b2Body* bodyB, const b2Vec2& localAnchorA,
+    const b2Vec2& localAnchorB, const b2Vec2& localAxisA)
+{
+    b2Vec2 rA = Rotate(bodyA->m_Pose.rotation, localAnchorA - bodyA->m_Sweep.centerInBody);
+    b2Vec2 rB = Rotate(bodyB->m_Pose.rotation, localAnchorB - bodyB->m_Sweep.centerInBody);
+    b2Vec2 d = (bodyB->m_Sweep.endCenter + rB) - (bodyA->m_Sweep.endCenter + rA);
+    b2Vec2 axis = Rotate(bodyA->m_Pose.rotation, localAxisA);
+    b2Vec2 vA = bodyA->m_LinearVelocity, vB = bodyB->m_LinearVelocity;
+    float wA = bodyA->m_AngularVelocity, wB = bodyB->m_AngularVelocity;
+    return Dot(d, Cross(wA, axis)) + Dot(axis, vB + Cross(wB, rB) - vA - Cross(wA, rA));
+}
+
 void LimitLength(b2Vec2* v, float maxLength)
 {
     if (v->LengthSquared() > maxLength * maxLength)

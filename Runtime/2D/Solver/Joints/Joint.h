@@ -80,6 +80,39 @@ inline void ApplyPointImpulse(const b2JointBodyTerms& terms, const b2Vec2& p, co
     *angularB += terms.invInertiaB * Cross(rB, p);
 }
 
+/// ApplyPointImpulse with an angular impulse added to both bodies' turns.
+inline void ApplyPointAndAngularImpulse(const b2JointBodyTerms& terms, const b2Vec2& p, float angular,
+    const b2Vec2& rA, const b2Vec2& rB, b2Vec2* linearA, float* angularA, b2Vec2* linearB, float* angularB)
+{
+    *linearA -= terms.invMassA * p;
+    *angularA -= terms.invInertiaA * (Cross(rA, p) + angular);
+    *linearB += terms.invMassB * p;
+    *angularB += terms.invInertiaB * (Cross(rB, p) + angular);
+}
+
+/// One angular velocity row whose accumulated impulse stays within plus or minus maxImpulse (a
+/// motor or a friction torque): impulse = -mass * cdot, the change applied to both turns.
+void SolveClampedAngularRow(const b2JointBodyTerms& terms, float mass, float cdot, float maxImpulse,
+    float* accumulated, float* wA, float* wB);
+/// The two linear velocity rows at the lever arms whose accumulated impulse is kept no longer than
+/// maxImpulse (a friction or motor force).
+void SolveLimitedPointRows(const b2JointBodyTerms& terms, const b2Matrix22& mass, const b2Vec2& cdot,
+    float maxImpulse, const b2Vec2& rA, const b2Vec2& rB, b2Vec2* accumulated, b2Vec2* vA, float* wA, b2Vec2* vB,
+    float* wB);
+
+/// Where a joint coordinate lies against its limits. Limits closer than equalWidth are one fixed
+/// value; entering a limit from another state, and every step between the limits, drops the limit's
+/// accumulated impulse, while staying at a limit keeps it for warm starting.
+b2JointLimitState UpdateLimitState(b2JointLimitState previous, float value, float lower, float upper,
+    float equalWidth, float* limitImpulse);
+
+/// The translation of B's anchor from A's along A's axis, and its rate including the axis's turning
+/// with A; read from the bodies' current state (prismatic and wheel joints).
+float AxisJointTranslation(const b2Body* bodyA, const b2Body* bodyB, const b2Vec2& localAnchorA,
+    const b2Vec2& localAnchorB, const b2Vec2& localAxisA);
+float AxisJointSpeed(const b2Body* bodyA, const b2Body* bodyB, const b2Vec2& localAnchorA,
+    const b2Vec2& localAnchorB, const b2Vec2& localAxisA);
+
 /// The point constraint's matrix at the lever arms: two linear rows and the angular row.
 b2Matrix33 PointMatrix33(const b2JointBodyTerms& terms, const b2Vec2& rA, const b2Vec2& rB);
 /// Its upper-left 2x2 block, the linear rows alone.

@@ -74,11 +74,7 @@ void b2MotorJoint::PrepareVelocitySolve(const b2SolverContext& context)
     {
         m_LinearImpulse *= context.step.stepRatio;
         m_AngularImpulse *= context.step.stepRatio;
-        b2Vec2 p = m_LinearImpulse;
-        vA -= t.invMassA * p;
-        wA -= iA * (Cross(m_RA, p) + m_AngularImpulse);
-        vB += t.invMassB * p;
-        wB += iB * (Cross(m_RB, p) + m_AngularImpulse);
+        ApplyPointAndAngularImpulse(t, m_LinearImpulse, m_AngularImpulse, m_RA, m_RB, &vA, &wA, &vB, &wB);
     }
     else
     {
@@ -96,29 +92,14 @@ void b2MotorJoint::SolveVelocity(const b2SolverContext& context)
     float wA = context.velocities[t.indexA].w;
     b2Vec2 vB = context.velocities[t.indexB].v;
     float wB = context.velocities[t.indexB].w;
-    float iA = t.invInertiaA, iB = t.invInertiaB;
     float h = context.step.stepTime;
     float inverseH = context.step.inverseStepTime;
 
-    {
-        float cdot = wB - wA + inverseH * m_CorrectionFactor * m_AngularError;
-        float impulse = -m_AngularMass * cdot;
-        float oldImpulse = m_AngularImpulse;
-        float maxImpulse = h * m_MaxTorque;
-        m_AngularImpulse = Clamp(m_AngularImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_AngularImpulse - oldImpulse;
-        wA -= iA * impulse;
-        wB += iB * impulse;
-    }
-    {
-        b2Vec2 cdot = vB + Cross(wB, m_RB) - vA - Cross(wA, m_RA) + (inverseH * m_CorrectionFactor) * m_LinearError;
-        b2Vec2 impulse = -Mul(m_LinearMass, cdot);
-        b2Vec2 oldImpulse = m_LinearImpulse;
-        m_LinearImpulse += impulse;
-        LimitLength(&m_LinearImpulse, h * m_MaxForce);
-        impulse = m_LinearImpulse - oldImpulse;
-        ApplyPointImpulse(t, impulse, m_RA, m_RB, &vA, &wA, &vB, &wB);
-    }
+    // The offsets' errors measured at the step's start feed the rows as a share of a velocity.
+    float angularCdot = wB - wA + inverseH * m_CorrectionFactor * m_AngularError;
+    SolveClampedAngularRow(t, m_AngularMass, angularCdot, h * m_MaxTorque, &m_AngularImpulse, &wA, &wB);
+    b2Vec2 cdot = vB + Cross(wB, m_RB) - vA - Cross(wA, m_RA) + (inverseH * m_CorrectionFactor) * m_LinearError;
+    SolveLimitedPointRows(t, m_LinearMass, cdot, h * m_MaxForce, m_RA, m_RB, &m_LinearImpulse, &vA, &wA, &vB, &wB);
 
     context.velocities[t.indexA] = {vA, wA};
     context.velocities[t.indexB] = {vB, wB};

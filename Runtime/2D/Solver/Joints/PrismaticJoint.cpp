@@ -81,21 +81,12 @@ float b2PrismaticJoint::GetReactionTorque(float inverseStepTime) const
 
 float b2PrismaticJoint::GetJointTranslation() const
 {
-    b2Vec2 d = GetWorldAnchorB() - GetWorldAnchorA();
-    return Dot(d, Rotate(m_BodyA->m_Pose.rotation, m_LocalXAxisA));
+    return AxisJointTranslation(m_BodyA, m_BodyB, m_LocalAnchorA, m_LocalAnchorB, m_LocalXAxisA);
 }
 
 float b2PrismaticJoint::GetJointSpeed() const
 {
-    const b2Body* bA = m_BodyA;
-    const b2Body* bB = m_BodyB;
-    b2Vec2 rA = Rotate(bA->m_Pose.rotation, m_LocalAnchorA - bA->m_Sweep.centerInBody);
-    b2Vec2 rB = Rotate(bB->m_Pose.rotation, m_LocalAnchorB - bB->m_Sweep.centerInBody);
-    b2Vec2 d = (bB->m_Sweep.endCenter + rB) - (bA->m_Sweep.endCenter + rA);
-    b2Vec2 axis = Rotate(bA->m_Pose.rotation, m_LocalXAxisA);
-    b2Vec2 vA = bA->m_LinearVelocity, vB = bB->m_LinearVelocity;
-    float wA = bA->m_AngularVelocity, wB = bB->m_AngularVelocity;
-    return Dot(d, Cross(wA, axis)) + Dot(axis, vB + Cross(wB, rB) - vA - Cross(wA, rA));
+    return AxisJointSpeed(m_BodyA, m_BodyB, m_LocalAnchorA, m_LocalAnchorB, m_LocalXAxisA);
 }
 
 void b2PrismaticJoint::SetEnableLimit(bool enable)
@@ -161,28 +152,8 @@ void b2PrismaticJoint::PrepareVelocitySolve(const b2SolverContext& context)
 
     if (m_EnableLimit)
     {
-        float translation = Dot(m_Axis, g.d);
-        if (std::fabs(m_UpperTranslation - m_LowerTranslation) < kEqualLimitsWidth)
-        {
-            m_LimitState = kLimitEqual;
-        }
-        else if (translation <= m_LowerTranslation)
-        {
-            if (m_LimitState != kLimitAtLower)
-                m_Impulse.z = 0.0f;
-            m_LimitState = kLimitAtLower;
-        }
-        else if (translation >= m_UpperTranslation)
-        {
-            if (m_LimitState != kLimitAtUpper)
-                m_Impulse.z = 0.0f;
-            m_LimitState = kLimitAtUpper;
-        }
-        else
-        {
-            m_LimitState = kLimitInactive;
-            m_Impulse.z = 0.0f;
-        }
+        m_LimitState = UpdateLimitState(m_LimitState, Dot(m_Axis, g.d), m_LowerTranslation, m_UpperTranslation,
+            kEqualLimitsWidth, &m_Impulse.z);
     }
     else
     {

@@ -92,7 +92,7 @@ void b2RevoluteJoint::PrepareVelocitySolve(const b2SolverContext& context)
 
     m_RA = LeverArm(aA, m_LocalAnchorA, t.localCenterA);
     m_RB = LeverArm(aB, m_LocalAnchorB, t.localCenterB);
-    float mA = t.invMassA, mB = t.invMassB, iA = t.invInertiaA, iB = t.invInertiaB;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
     bool fixedRotation = iA + iB == 0.0f;
 
     m_K = PointMatrix33(t, m_RA, m_RB);
@@ -103,45 +103,19 @@ void b2RevoluteJoint::PrepareVelocitySolve(const b2SolverContext& context)
     if (!m_EnableMotor || fixedRotation)
         m_MotorImpulse = 0.0f;
 
+    // Without the limit (or any rotation to limit) the limit impulse is kept as it was.
     if (m_EnableLimit && !fixedRotation)
-    {
-        float angle = aB - aA - m_ReferenceAngle;
-        if (std::fabs(m_UpperAngle - m_LowerAngle) < kEqualLimitsWidth)
-        {
-            m_LimitState = kLimitEqual;
-        }
-        else if (angle <= m_LowerAngle)
-        {
-            if (m_LimitState != kLimitAtLower)
-                m_Impulse.z = 0.0f;
-            m_LimitState = kLimitAtLower;
-        }
-        else if (angle >= m_UpperAngle)
-        {
-            if (m_LimitState != kLimitAtUpper)
-                m_Impulse.z = 0.0f;
-            m_LimitState = kLimitAtUpper;
-        }
-        else
-        {
-            m_LimitState = kLimitInactive;
-            m_Impulse.z = 0.0f;
-        }
-    }
+        m_LimitState = UpdateLimitState(m_LimitState, aB - aA - m_ReferenceAngle, m_LowerAngle, m_UpperAngle,
+            kEqualLimitsWidth, &m_Impulse.z);
     else
-    {
         m_LimitState = kLimitInactive;
-    }
 
     if (context.step.useWarmStart)
     {
         m_Impulse *= context.step.stepRatio;
         m_MotorImpulse *= context.step.stepRatio;
-        b2Vec2 p = {m_Impulse.x, m_Impulse.y};
-        vA -= mA * p;
-        wA -= iA * (Cross(m_RA, p) + m_MotorImpulse + m_Impulse.z);
-        vB += mB * p;
-        wB += iB * (Cross(m_RB, p) + m_MotorImpulse + m_Impulse.z);
+        ApplyPointAndAngularImpulse(t, {m_Impulse.x, m_Impulse.y}, m_MotorImpulse + m_Impulse.z, m_RA, m_RB, &vA, &wA,
+            &vB, &wB);
     }
     else
     {
@@ -159,20 +133,12 @@ void b2RevoluteJoint::SolveVelocity(const b2SolverContext& context)
     float wA = context.velocities[t.indexA].w;
     b2Vec2 vB = context.velocities[t.indexB].v;
     float wB = context.velocities[t.indexB].w;
-    float mA = t.invMassA, mB = t.invMassB, iA = t.invInertiaA, iB = t.invInertiaB;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
     bool fixedRotation = iA + iB == 0.0f;
 
     if (m_EnableMotor && m_LimitState != kLimitEqual && !fixedRotation)
-    {
-        float cdot = wB - wA - m_MotorSpeed;
-        float impulse = -m_MotorMass * cdot;
-        float oldImpulse = m_MotorImpulse;
-        float maxImpulse = context.step.stepTime * m_MaxMotorTorque;
-        m_MotorImpulse = Clamp(m_MotorImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_MotorImpulse - oldImpulse;
-        wA -= iA * impulse;
-        wB += iB * impulse;
-    }
+        SolveClampedAngularRow(t, m_MotorMass, wB - wA - m_MotorSpeed, context.step.stepTime * m_MaxMotorTorque,
+            &m_MotorImpulse, &wA, &wB);
 
     if (m_EnableLimit && m_LimitState != kLimitInactive && !fixedRotation)
     {
@@ -205,11 +171,7 @@ void b2RevoluteJoint::SolveVelocity(const b2SolverContext& context)
             }
         }
 
-        b2Vec2 p = {impulse.x, impulse.y};
-        vA -= mA * p;
-        wA -= iA * (Cross(m_RA, p) + impulse.z);
-        vB += mB * p;
-        wB += iB * (Cross(m_RB, p) + impulse.z);
+        ApplyPointAndAngularImpulse(t, {impulse.x, impulse.y}, impulse.z, m_RA, m_RB, &vA, &wA, &vB, &wB);
     }
     else
     {

@@ -38,7 +38,7 @@ void b2WeldJoint::PrepareVelocitySolve(const b2SolverContext& context)
     float wA = context.velocities[t.indexA].w;
     b2Vec2 vB = context.velocities[t.indexB].v;
     float wB = context.velocities[t.indexB].w;
-    float mA = t.invMassA, mB = t.invMassB, iA = t.invInertiaA, iB = t.invInertiaB;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
 
     m_RA = LeverArm(aA, m_LocalAnchorA, t.localCenterA);
     m_RB = LeverArm(aB, m_LocalAnchorB, t.localCenterB);
@@ -70,11 +70,7 @@ void b2WeldJoint::PrepareVelocitySolve(const b2SolverContext& context)
     if (context.step.useWarmStart)
     {
         m_Impulse *= context.step.stepRatio;
-        b2Vec2 p = {m_Impulse.x, m_Impulse.y};
-        vA -= mA * p;
-        wA -= iA * (Cross(m_RA, p) + m_Impulse.z);
-        vB += mB * p;
-        wB += iB * (Cross(m_RB, p) + m_Impulse.z);
+        ApplyPointAndAngularImpulse(t, {m_Impulse.x, m_Impulse.y}, m_Impulse.z, m_RA, m_RB, &vA, &wA, &vB, &wB);
     }
     else
     {
@@ -91,7 +87,7 @@ void b2WeldJoint::SolveVelocity(const b2SolverContext& context)
     float wA = context.velocities[t.indexA].w;
     b2Vec2 vB = context.velocities[t.indexB].v;
     float wB = context.velocities[t.indexB].w;
-    float mA = t.invMassA, mB = t.invMassB, iA = t.invInertiaA, iB = t.invInertiaB;
+    float iA = t.invInertiaA, iB = t.invInertiaB;
 
     if (m_FrequencyHz > 0.0f)
     {
@@ -113,11 +109,7 @@ void b2WeldJoint::SolveVelocity(const b2SolverContext& context)
         float cdot2 = wB - wA;
         b2Vec3 impulse = -Mul(m_Mass, {cdot1.x, cdot1.y, cdot2});
         m_Impulse += impulse;
-        b2Vec2 p = {impulse.x, impulse.y};
-        vA -= mA * p;
-        wA -= iA * (Cross(m_RA, p) + impulse.z);
-        vB += mB * p;
-        wB += iB * (Cross(m_RB, p) + impulse.z);
+        ApplyPointAndAngularImpulse(t, {impulse.x, impulse.y}, impulse.z, m_RA, m_RB, &vA, &wA, &vB, &wB);
     }
 
     context.velocities[t.indexA] = {vA, wA};
@@ -131,7 +123,6 @@ bool b2WeldJoint::SolvePosition(const b2SolverContext& context)
     float aA = context.positions[t.indexA].a;
     b2Vec2 cB = context.positions[t.indexB].c;
     float aB = context.positions[t.indexB].a;
-    float mA = t.invMassA, mB = t.invMassB, iA = t.invInertiaA, iB = t.invInertiaB;
 
     b2Vec2 rA = LeverArm(aA, m_LocalAnchorA, t.localCenterA);
     b2Vec2 rB = LeverArm(aB, m_LocalAnchorB, t.localCenterB);
@@ -164,11 +155,7 @@ bool b2WeldJoint::SolvePosition(const b2SolverContext& context)
             b2Vec2 impulse2 = -k.Solve22(c1);
             impulse = {impulse2.x, impulse2.y, 0.0f};
         }
-        b2Vec2 p = {impulse.x, impulse.y};
-        cA -= mA * p;
-        aA -= iA * (Cross(rA, p) + impulse.z);
-        cB += mB * p;
-        aB += iB * (Cross(rB, p) + impulse.z);
+        ApplyPointAndAngularImpulse(t, {impulse.x, impulse.y}, impulse.z, rA, rB, &cA, &aA, &cB, &aB);
     }
 
     context.positions[t.indexA] = {cA, aA};

@@ -41,21 +41,12 @@ float b2WheelJoint::GetReactionTorque(float inverseStepTime) const
 
 float b2WheelJoint::GetJointTranslation() const
 {
-    b2Vec2 d = GetWorldAnchorB() - GetWorldAnchorA();
-    return Dot(d, Rotate(m_BodyA->m_Pose.rotation, m_LocalXAxisA));
+    return AxisJointTranslation(m_BodyA, m_BodyB, m_LocalAnchorA, m_LocalAnchorB, m_LocalXAxisA);
 }
 
 float b2WheelJoint::GetJointLinearSpeed() const
 {
-    const b2Body* bA = m_BodyA;
-    const b2Body* bB = m_BodyB;
-    b2Vec2 rA = Rotate(bA->m_Pose.rotation, m_LocalAnchorA - bA->m_Sweep.centerInBody);
-    b2Vec2 rB = Rotate(bB->m_Pose.rotation, m_LocalAnchorB - bB->m_Sweep.centerInBody);
-    b2Vec2 d = (bB->m_Sweep.endCenter + rB) - (bA->m_Sweep.endCenter + rA);
-    b2Vec2 axis = Rotate(bA->m_Pose.rotation, m_LocalXAxisA);
-    b2Vec2 vA = bA->m_LinearVelocity, vB = bB->m_LinearVelocity;
-    float wA = bA->m_AngularVelocity, wB = bB->m_AngularVelocity;
-    return Dot(d, Cross(wA, axis)) + Dot(axis, vB + Cross(wB, rB) - vA - Cross(wA, rA));
+    return AxisJointSpeed(m_BodyA, m_BodyB, m_LocalAnchorA, m_LocalAnchorB, m_LocalXAxisA);
 }
 
 float b2WheelJoint::GetJointAngle() const
@@ -196,16 +187,8 @@ void b2WheelJoint::SolveVelocity(const b2SolverContext& context)
     }
 
     if (m_EnableMotor)
-    {
-        float cdot = wB - wA - m_MotorSpeed;
-        float impulse = -m_MotorMass * cdot;
-        float oldImpulse = m_MotorImpulse;
-        float maxImpulse = context.step.stepTime * m_MaxMotorTorque;
-        m_MotorImpulse = Clamp(m_MotorImpulse + impulse, -maxImpulse, maxImpulse);
-        impulse = m_MotorImpulse - oldImpulse;
-        wA -= iA * impulse;
-        wB += iB * impulse;
-    }
+        SolveClampedAngularRow(t, m_MotorMass, wB - wA - m_MotorSpeed, context.step.stepTime * m_MaxMotorTorque,
+            &m_MotorImpulse, &wA, &wB);
 
     float cdot = Dot(m_Ay, vB - vA) + m_SBy * wB - m_SAy * wA;
     float impulse = -m_Mass * cdot;

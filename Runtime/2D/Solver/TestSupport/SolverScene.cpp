@@ -356,6 +356,22 @@ SolverSceneWorld::SolverSceneWorld(const Scene& scene)
         joints.push_back(CreateSceneJoint(joint));
 }
 
+namespace
+{
+// A definition joining a and b at one world point, holding their current relative angle.
+template <typename Def>
+Def JoinedAt(b2Body* a, b2Body* b, const b2Vec2& anchor)
+{
+    Def def;
+    def.bodyA = a;
+    def.bodyB = b;
+    def.localAnchorA = InvApply(a->m_Pose, anchor);
+    def.localAnchorB = InvApply(b->m_Pose, anchor);
+    def.referenceAngle = b->GetAngle() - a->GetAngle();
+    return def;
+}
+} // namespace
+
 b2Joint* SolverSceneWorld::CreateSceneJoint(const SceneJoint& joint)
 {
     b2Body* a = bodies[static_cast<size_t>(joint.bodyA)];
@@ -367,22 +383,12 @@ b2Joint* SolverSceneWorld::CreateSceneJoint(const SceneJoint& joint)
     {
     case SceneJoint::kRevolute:
     {
-        b2RevoluteJointDef def;
-        def.bodyA = a;
-        def.bodyB = b;
-        def.localAnchorA = InvApply(a->m_Pose, anchor);
-        def.localAnchorB = InvApply(b->m_Pose, anchor);
-        def.referenceAngle = b->GetAngle() - a->GetAngle();
+        b2RevoluteJointDef def = JoinedAt<b2RevoluteJointDef>(a, b, anchor);
         return world->CreateJoint(&def);
     }
     case SceneJoint::kWeld:
     {
-        b2WeldJointDef def;
-        def.bodyA = a;
-        def.bodyB = b;
-        def.localAnchorA = InvApply(a->m_Pose, anchor);
-        def.localAnchorB = InvApply(b->m_Pose, anchor);
-        def.referenceAngle = b->GetAngle() - a->GetAngle();
+        b2WeldJointDef def = JoinedAt<b2WeldJointDef>(a, b, anchor);
         return world->CreateJoint(&def);
     }
     case SceneJoint::kWheel:
@@ -393,13 +399,8 @@ b2Joint* SolverSceneWorld::CreateSceneJoint(const SceneJoint& joint)
     }
     case SceneJoint::kPrismatic:
     {
-        b2PrismaticJointDef def;
-        def.bodyA = a;
-        def.bodyB = b;
-        def.localAnchorA = InvApply(a->m_Pose, anchor);
-        def.localAnchorB = InvApply(b->m_Pose, anchor);
+        b2PrismaticJointDef def = JoinedAt<b2PrismaticJointDef>(a, b, anchor);
         def.localAxisA = InvRotate(a->m_Pose.rotation, axis);
-        def.referenceAngle = b->GetAngle() - a->GetAngle();
         return world->CreateJoint(&def);
     }
     }
