@@ -56,15 +56,17 @@ bool ReadFuzzRoot(T& object, const char* rootName, const uint8_t* data, size_t s
     return accepted;
 }
 
-/// Reads the object type-checked from the bytes under the stored tree; true when the reader
-/// accepted them. A read that ends with a field still open breaks the reader's promise.
+/// Reads the object type-checked from the bytes under the stored tree (fields found under their
+/// old names too, with `renames`); true when the reader accepted them. A read that ends with a
+/// field still open breaks the reader's promise.
 template<class T>
 bool ReadTypeCheckedFuzzRoot(const TypeTree& tree, T& object, const char* rootName, const uint8_t* data, size_t size,
-    uint32_t options)
+    uint32_t options, const FieldRenameRegistry* renames = nullptr)
 {
     dynamic_array<uint8_t> bytes = FuzzBytesToArray(data, size);
     MemoryCacheReader source(bytes);
     TypeCheckedReadTransfer transfer;
+    transfer.SetRenameRegistry(renames);
     BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), options, kMemTempAlloc);
     reader.Init(source, 0, bytes.size());
     transfer.TransferRoot(object, rootName);
