@@ -164,7 +164,13 @@ void b2PhysicsWorld::RemoveJoint(b2Joint* joint)
     b2Joint::DestroyWithPool(joint, &m_Pool);
     --m_JointCount;
     if (!collideConnected)
+    {
+        // The joint kept the pair from touching, so no contact is left to flag: bodyB's proxies go
+        // back to the broad phase, whose next pair search finds the two bodies again.
         FlagContactsForFiltering(bodyA, bodyB);
+        for (b2Fixture* fixture = bodyB->m_FixtureList; fixture != nullptr; fixture = fixture->m_Next)
+            fixture->RequestRefilter();
+    }
 }
 
 void b2PhysicsWorld::RunStep(float stepTime, int32_t velocityPasses, int32_t positionPasses)

@@ -223,12 +223,13 @@ TEST_F(WorldJointTests, AJointThatForbidsCollisionFiltersTheExistingContactAway)
     EXPECT_EQ(world->GetContactCount(), 0);
     EXPECT_EQ(events.Count(RecordingContactEvents::kEnd), 1);
 
-    // Removing the joint lets the pair collide again once the broad phase finds it.
+    // Removing the joint lets the contact form again at the next step, though nothing moved.
     world->RemoveJoint(joint);
     EXPECT_TRUE(box->MayCollideWith(ground));
-    box->m_FixtureList->RequestRefilter();
     Step();
     EXPECT_EQ(world->GetContactCount(), 1);
+    Step();
+    EXPECT_EQ(events.Count(RecordingContactEvents::kBegin), 2) << "the contact formed again does not touch";
 }
 
 TEST_F(WorldJointTests, IslandsCarryTheJointsOfTheirBodies)
