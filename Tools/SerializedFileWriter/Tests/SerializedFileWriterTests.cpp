@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -569,6 +570,34 @@ TEST_F(SerializedFileWriterObjectOrder, ObjectsAddedInAnyOrderAreStoredByAscendi
         EXPECT_LT(layout.objectOffsets[2], layout.objectOffsets[1]);
         EXPECT_LT(layout.objectOffsets[1], layout.objectOffsets[3]);
         EXPECT_LT(layout.objectOffsets[3], layout.objectOffsets[0]);
+    }
+}
+
+TEST_F(SerializedFileWriterObjectOrder, AStoredObjectKeepsItsOwnTreeAndBytes)
+{
+    // Version 13 names types by class ID in its records, 17 by type index.
+    for (uint32_t version : {13u, 17u})
+    {
+        SCOPED_TRACE(version);
+        EnsureAllClassesRegistered();
+        SerializedFileFixture fixture;
+        fixture.version = version;
+        const std::vector<uint8_t> stored = {7, 0, 0, 0, 2, 0, 0, 0, 'h', 'i', 0, 0};
+        EXPECT_EQ(fixture.AddStoredObject(1, WriterTestSmallTree(), stored, 5), 0u);
+        EXPECT_EQ(fixture.AddStoredObject(4, WriterTestSmallTree(), {1, 0, 0, 0, 0, 0, 0, 0}, 6), 1u);
+        ASSERT_EQ(fixture.types.size(), 2u);
+        SerializedFileLayout layout;
+        const std::vector<uint8_t> bytes = WriteSerializedFile(fixture, layout);
+        SerializedFile& file = NewFile();
+        ASSERT_EQ(OpenBytes(file, bytes), kSerializedFileOpened);
+        ASSERT_TRUE(file.HasObject(5));
+        EXPECT_EQ(file.GetByteSize(5), stored.size());
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.objectOffsets[0])));
+        const TypeTree* tree = file.GetTypeTreeOfObject(5);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_STREQ(tree->Root().Type(), "MyClass");
+        EXPECT_EQ(file.GetTypeOfObject(5), FindTypeByPersistentID(1));
+        EXPECT_EQ(file.GetTypeOfObject(6), FindTypeByPersistentID(4));
     }
 }
 
