@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,12 @@
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
@@ -529,6 +532,18 @@ TEST_F(Physics2DSettingsTest, LayersOutsideTheMatrixLogTheirOperationsErrorAndCh
         for (uint32_t mask : settings->GetLayerCollisionMatrix())
             EXPECT_EQ(mask, 0xFFFFFFFFu);
     }
+}
+
+TEST_F(Physics2DSettingsTest, TheReferenceRemapVisitsTheDefaultMaterialAlone)
+{
+    settings->SetDefaultMaterial(-40);
+    TableRemap remap(std::map<int32_t, int32_t>{{-40, -140}});
+    PPtrRemapTransfer transfer;
+    transfer.Init(kNoTransferOptions, true);
+    transfer.SetRemapFunctor(&remap);
+    settings->TransferReferenceRemap(transfer);
+    EXPECT_EQ(remap.m_Seen, (std::vector<int32_t>{-40}));
+    EXPECT_EQ(settings->GetDefaultMaterial(), -140);
 }
 
 TEST_F(Physics2DSettingsTest, TheSettingsAreTheGlobalManagerOfSlotSixteen)
