@@ -98,6 +98,28 @@ TEST_F(PrismaticJointTests, ATranslationPastTheUpperLimitIsCorrectedByAtMostTheL
     }
 }
 
+TEST_F(PrismaticJointTests, BodiesWithoutRotationalInertiaStillSlideOnlyAlongTheAxis)
+{
+    // A static body and a body of fixed rotation: no rotational inertia on either side, so the
+    // angular row would leave the matrix singular without its fallback, and the box would fall.
+    b2Body* ground = Ground();
+    b2Body* box = Box({0, 0});
+    box->ChangeFixedRotation(true);
+    ASSERT_EQ(box->m_InvInertia, 0.0f);
+    b2PrismaticJointDef def;
+    def.bodyA = ground;
+    def.bodyB = box;
+    def.enableLimit = true;
+    def.lowerTranslation = -5.0f;
+    def.upperTranslation = 5.0f;
+    auto* joint = Create<b2PrismaticJoint>(def);
+    box->m_LinearVelocity = {1, 0};
+    Step(25);
+    EXPECT_NEAR(box->GetWorldCenter().y, 0.0f, kJointLinearTolerance);
+    EXPECT_NEAR(joint->GetJointTranslation(), 0.5f, 0.01f);
+    EXPECT_EQ(joint->m_K.col2.y, 1.0f);
+}
+
 TEST_F(PrismaticJointTests, TheMotorDrivesTheTranslationUpToItsForce)
 {
     b2PrismaticJointDef def;
