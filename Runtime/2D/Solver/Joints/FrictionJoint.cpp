@@ -32,32 +32,9 @@ void b2FrictionJoint::PrepareVelocitySolve(const b2SolverContext& context)
 {
     m_Terms.Read(m_BodyA, m_BodyB);
     const b2JointBodyTerms& t = m_Terms;
-    b2Vec2 vA = context.velocities[t.indexA].v;
-    float wA = context.velocities[t.indexA].w;
-    b2Vec2 vB = context.velocities[t.indexB].v;
-    float wB = context.velocities[t.indexB].w;
-    float iA = t.invInertiaA, iB = t.invInertiaB;
-
     m_RA = LeverArm(context.positions[t.indexA].a, m_LocalAnchorA, t.localCenterA);
     m_RB = LeverArm(context.positions[t.indexB].a, m_LocalAnchorB, t.localCenterB);
-    m_LinearMass = Invert(PointMatrix22(t, m_RA, m_RB));
-    m_AngularMass = iA + iB;
-    if (m_AngularMass > 0.0f)
-        m_AngularMass = 1.0f / m_AngularMass;
-
-    if (context.step.useWarmStart)
-    {
-        m_LinearImpulse *= context.step.stepRatio;
-        m_AngularImpulse *= context.step.stepRatio;
-        ApplyPointAndAngularImpulse(t, m_LinearImpulse, m_AngularImpulse, m_RA, m_RB, &vA, &wA, &vB, &wB);
-    }
-    else
-    {
-        m_LinearImpulse = kVec2Zero;
-        m_AngularImpulse = 0.0f;
-    }
-    context.velocities[t.indexA] = {vA, wA};
-    context.velocities[t.indexB] = {vB, wB};
+    PrepareRelativeRows(t, context, m_RA, m_RB, &m_LinearMass, &m_AngularMass, &m_LinearImpulse, &m_AngularImpulse);
 }
 
 void b2FrictionJoint::SolveVelocity(const b2SolverContext& context)

@@ -177,6 +177,27 @@ void SolveLimitedPointRows(const b2JointBodyTerms& terms, const b2Matrix22& mass
     ApplyPointImpulse(terms, impulse, rA, rB, vA, wA, vB, wB);
 }
 
+void PrepareRelativeRows(const b2JointBodyTerms& terms, const b2SolverContext& context, const b2Vec2& rA,
+    const b2Vec2& rB, b2Matrix22* linearMass, float* angularMass, b2Vec2* linearImpulse, float* angularImpulse)
+{
+    *linearMass = Invert(PointMatrix22(terms, rA, rB));
+    *angularMass = terms.invInertiaA + terms.invInertiaB;
+    if (*angularMass > 0.0f)
+        *angularMass = 1.0f / *angularMass;
+
+    if (!context.step.useWarmStart)
+    {
+        *linearImpulse = kVec2Zero;
+        *angularImpulse = 0.0f;
+        return;
+    }
+    *linearImpulse *= context.step.stepRatio;
+    *angularImpulse *= context.step.stepRatio;
+    b2SolverVelocity& a = context.velocities[terms.indexA];
+    b2SolverVelocity& b = context.velocities[terms.indexB];
+    ApplyPointAndAngularImpulse(terms, *linearImpulse, *angularImpulse, rA, rB, &a.v, &a.w, &b.v, &b.w);
+}
+
 b2JointLimitState UpdateLimitState(b2JointLimitState previous, float value, float lower, float upper,
     float equalWidth, float* limitImpulse)
 {

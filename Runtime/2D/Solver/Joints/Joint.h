@@ -100,6 +100,11 @@ void SolveLimitedPointRows(const b2JointBodyTerms& terms, const b2Matrix22& mass
     float maxImpulse, const b2Vec2& rA, const b2Vec2& rB, b2Vec2* accumulated, b2Vec2* vA, float* wA, b2Vec2* vB,
     float* wB);
 
+/// The masses of the two linear rows at the lever arms and of the angular row, then the warm
+/// start of their accumulated impulses on the context's velocities (friction and motor joints).
+void PrepareRelativeRows(const b2JointBodyTerms& terms, const b2SolverContext& context, const b2Vec2& rA,
+    const b2Vec2& rB, b2Matrix22* linearMass, float* angularMass, b2Vec2* linearImpulse, float* angularImpulse);
+
 /// Where a joint coordinate lies against its limits. Limits closer than equalWidth are one fixed
 /// value; entering a limit from another state, and every step between the limits, drops the limit's
 /// accumulated impulse, while staying at a limit keeps it for warm starting.

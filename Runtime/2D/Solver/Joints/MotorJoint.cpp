@@ -52,37 +52,14 @@ void b2MotorJoint::PrepareVelocitySolve(const b2SolverContext& context)
     float aA = context.positions[t.indexA].a;
     b2Vec2 cB = context.positions[t.indexB].c;
     float aB = context.positions[t.indexB].a;
-    b2Vec2 vA = context.velocities[t.indexA].v;
-    float wA = context.velocities[t.indexA].w;
-    b2Vec2 vB = context.velocities[t.indexB].v;
-    float wB = context.velocities[t.indexB].w;
-    float iA = t.invInertiaA, iB = t.invInertiaB;
 
     // The offsets are between the body origins, so the lever arms reach those.
     b2Rotation qA = b2Rotation::FromAngle(aA);
     m_RA = Rotate(qA, -t.localCenterA);
     m_RB = LeverArm(aB, kVec2Zero, t.localCenterB);
-    m_LinearMass = Invert(PointMatrix22(t, m_RA, m_RB));
-    m_AngularMass = iA + iB;
-    if (m_AngularMass > 0.0f)
-        m_AngularMass = 1.0f / m_AngularMass;
-
     m_LinearError = cB + m_RB - cA - m_RA - Rotate(qA, m_LinearOffset);
     m_AngularError = aB - aA - m_AngularOffset;
-
-    if (context.step.useWarmStart)
-    {
-        m_LinearImpulse *= context.step.stepRatio;
-        m_AngularImpulse *= context.step.stepRatio;
-        ApplyPointAndAngularImpulse(t, m_LinearImpulse, m_AngularImpulse, m_RA, m_RB, &vA, &wA, &vB, &wB);
-    }
-    else
-    {
-        m_LinearImpulse = kVec2Zero;
-        m_AngularImpulse = 0.0f;
-    }
-    context.velocities[t.indexA] = {vA, wA};
-    context.velocities[t.indexB] = {vB, wB};
+    PrepareRelativeRows(t, context, m_RA, m_RB, &m_LinearMass, &m_AngularMass, &m_LinearImpulse, &m_AngularImpulse);
 }
 
 void b2MotorJoint::SolveVelocity(const b2SolverContext& context)
