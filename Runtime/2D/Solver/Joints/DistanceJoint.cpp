@@ -5,19 +5,9 @@
 namespace solver2d
 {
 b2DistanceJoint::b2DistanceJoint(const b2DistanceJointDef* def)
-    : b2Joint(def), m_FrequencyHz(def->frequencyHz), m_DampingRatio(def->dampingRatio),
-      m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB), m_Length(def->length)
+    : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB),
+      m_FrequencyHz(def->frequencyHz), m_DampingRatio(def->dampingRatio), m_Length(def->length)
 {
-}
-
-b2Vec2 b2DistanceJoint::GetWorldAnchorA() const
-{
-    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
-}
-
-b2Vec2 b2DistanceJoint::GetWorldAnchorB() const
-{
-    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
 }
 
 b2Vec2 b2DistanceJoint::GetReactionForce(float inverseStepTime) const

@@ -3,19 +3,9 @@
 namespace solver2d
 {
 b2FrictionJoint::b2FrictionJoint(const b2FrictionJointDef* def)
-    : b2Joint(def), m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB), m_MaxForce(def->maxForce),
-      m_MaxTorque(def->maxTorque)
+    : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB),
+      m_MaxForce(def->maxForce), m_MaxTorque(def->maxTorque)
 {
-}
-
-b2Vec2 b2FrictionJoint::GetWorldAnchorA() const
-{
-    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
-}
-
-b2Vec2 b2FrictionJoint::GetWorldAnchorB() const
-{
-    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
 }
 
 b2Vec2 b2FrictionJoint::GetReactionForce(float inverseStepTime) const

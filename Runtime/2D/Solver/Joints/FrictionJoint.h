@@ -14,13 +14,11 @@ struct b2FrictionJointDef : b2JointDefBase
     float maxTorque = 0.0f;
 };
 
-class b2FrictionJoint final : public b2Joint
+class b2FrictionJoint final : public b2AnchoredJoint
 {
 public:
     explicit b2FrictionJoint(const b2FrictionJointDef* def);
 
-    b2Vec2 GetWorldAnchorA() const override;
-    b2Vec2 GetWorldAnchorB() const override;
     b2Vec2 GetReactionForce(float inverseStepTime) const override;
     float GetReactionTorque(float inverseStepTime) const override;
     void PrepareVelocitySolve(const b2SolverContext& context) override;
@@ -30,8 +28,6 @@ public:
     void SetMaxForce(float force) { m_MaxForce = force; }
     void SetMaxTorque(float torque) { m_MaxTorque = torque; }
 
-    b2Vec2 m_LocalAnchorA;
-    b2Vec2 m_LocalAnchorB;
     b2Vec2 m_LinearImpulse = {0.0f, 0.0f};
     float m_AngularImpulse = 0.0f;
     float m_MaxForce;

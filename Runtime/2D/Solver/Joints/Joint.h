@@ -193,4 +193,22 @@ protected:
         m_BodyB->Wake();
     }
 };
+
+/// A joint whose anchors are fixed points of its two bodies (every kind but the mouse and motor
+/// joints): the world anchors are the bodies' poses applied to them.
+class b2AnchoredJoint : public b2Joint
+{
+public:
+    b2Vec2 GetWorldAnchorA() const override { return Apply(m_BodyA->m_Pose, m_LocalAnchorA); }
+    b2Vec2 GetWorldAnchorB() const override { return Apply(m_BodyB->m_Pose, m_LocalAnchorB); }
+
+    b2Vec2 m_LocalAnchorA;
+    b2Vec2 m_LocalAnchorB;
+
+protected:
+    b2AnchoredJoint(const b2JointDefBase* def, const b2Vec2& localAnchorA, const b2Vec2& localAnchorB)
+        : b2Joint(def), m_LocalAnchorA(localAnchorA), m_LocalAnchorB(localAnchorB)
+    {
+    }
+};
 } // namespace solver2d

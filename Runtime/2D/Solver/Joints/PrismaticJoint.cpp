@@ -48,7 +48,7 @@ b2Matrix33 PrismaticMatrix(const b2JointBodyTerms& t, float s1, float s2, float 
 } // namespace
 
 b2PrismaticJoint::b2PrismaticJoint(const b2PrismaticJointDef* def)
-    : b2Joint(def), m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB),
+    : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB),
       m_LocalXAxisA(def->localAxisA), m_ReferenceAngle(def->referenceAngle),
       m_LowerTranslation(def->lowerTranslation), m_UpperTranslation(def->upperTranslation),
       m_MaxMotorForce(def->maxMotorForce), m_MotorSpeed(def->motorSpeed), m_EnableLimit(def->enableLimit),
@@ -56,16 +56,6 @@ b2PrismaticJoint::b2PrismaticJoint(const b2PrismaticJointDef* def)
 {
     m_LocalXAxisA.Normalize();
     m_LocalYAxisA = {-m_LocalXAxisA.y, m_LocalXAxisA.x};
-}
-
-b2Vec2 b2PrismaticJoint::GetWorldAnchorA() const
-{
-    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
-}
-
-b2Vec2 b2PrismaticJoint::GetWorldAnchorB() const
-{
-    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
 }
 
 b2Vec2 b2PrismaticJoint::GetReactionForce(float inverseStepTime) const

@@ -21,7 +21,7 @@ struct b2PrismaticJointDef : b2JointDefBase
     float motorSpeed = 0.0f;
 };
 
-class b2PrismaticJoint final : public b2Joint
+class b2PrismaticJoint final : public b2AnchoredJoint
 {
 public:
     /// Limits closer than this act as one fixed translation.
@@ -29,8 +29,6 @@ public:
 
     explicit b2PrismaticJoint(const b2PrismaticJointDef* def);
 
-    b2Vec2 GetWorldAnchorA() const override;
-    b2Vec2 GetWorldAnchorB() const override;
     b2Vec2 GetReactionForce(float inverseStepTime) const override;
     float GetReactionTorque(float inverseStepTime) const override;
     void PrepareVelocitySolve(const b2SolverContext& context) override;
@@ -49,8 +47,6 @@ public:
     void SetMaxMotorForce(float force);
     float GetMotorForce(float inverseStepTime) const { return inverseStepTime * m_MotorImpulse; }
 
-    b2Vec2 m_LocalAnchorA;
-    b2Vec2 m_LocalAnchorB;
     b2Vec2 m_LocalXAxisA;
     b2Vec2 m_LocalYAxisA;
     float m_ReferenceAngle;

@@ -5,21 +5,11 @@
 namespace solver2d
 {
 b2RevoluteJoint::b2RevoluteJoint(const b2RevoluteJointDef* def)
-    : b2Joint(def), m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB),
+    : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB),
       m_EnableMotor(def->enableMotor), m_MaxMotorTorque(def->maxMotorTorque), m_MotorSpeed(def->motorSpeed),
       m_EnableLimit(def->enableLimit), m_ReferenceAngle(def->referenceAngle), m_LowerAngle(def->lowerAngle),
       m_UpperAngle(def->upperAngle)
 {
-}
-
-b2Vec2 b2RevoluteJoint::GetWorldAnchorA() const
-{
-    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
-}
-
-b2Vec2 b2RevoluteJoint::GetWorldAnchorB() const
-{
-    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
 }
 
 b2Vec2 b2RevoluteJoint::GetReactionForce(float inverseStepTime) const

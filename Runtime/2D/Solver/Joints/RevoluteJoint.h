@@ -22,7 +22,7 @@ struct b2RevoluteJointDef : b2JointDefBase
     float maxMotorTorque = 0.0f;
 };
 
-class b2RevoluteJoint final : public b2Joint
+class b2RevoluteJoint final : public b2AnchoredJoint
 {
 public:
     /// Limits closer than this (4 degrees) act as one fixed angle.
@@ -30,8 +30,6 @@ public:
 
     explicit b2RevoluteJoint(const b2RevoluteJointDef* def);
 
-    b2Vec2 GetWorldAnchorA() const override;
-    b2Vec2 GetWorldAnchorB() const override;
     b2Vec2 GetReactionForce(float inverseStepTime) const override;
     /// The limit's torque only, not the motor's.
     float GetReactionTorque(float inverseStepTime) const override;
@@ -50,8 +48,6 @@ public:
     void SetEnableLimit(bool enable);
     void SetLimits(float lower, float upper);
 
-    b2Vec2 m_LocalAnchorA;
-    b2Vec2 m_LocalAnchorB;
     /// x and y of the point constraint, z of the limit.
     b2Vec3 m_Impulse = {0.0f, 0.0f, 0.0f};
     float m_MotorImpulse = 0.0f;

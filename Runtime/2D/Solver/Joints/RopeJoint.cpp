@@ -5,18 +5,9 @@
 namespace solver2d
 {
 b2RopeJoint::b2RopeJoint(const b2RopeJointDef* def)
-    : b2Joint(def), m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB), m_MaxLength(def->maxLength)
+    : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB),
+      m_MaxLength(def->maxLength)
 {
-}
-
-b2Vec2 b2RopeJoint::GetWorldAnchorA() const
-{
-    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
-}
-
-b2Vec2 b2RopeJoint::GetWorldAnchorB() const
-{
-    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
 }
 
 b2Vec2 b2RopeJoint::GetReactionForce(float inverseStepTime) const

@@ -12,21 +12,17 @@ struct b2RopeJointDef : b2JointDefBase
     float maxLength = 0.0f;
 };
 
-class b2RopeJoint final : public b2Joint
+class b2RopeJoint final : public b2AnchoredJoint
 {
 public:
     explicit b2RopeJoint(const b2RopeJointDef* def);
 
-    b2Vec2 GetWorldAnchorA() const override;
-    b2Vec2 GetWorldAnchorB() const override;
     b2Vec2 GetReactionForce(float inverseStepTime) const override;
     float GetReactionTorque(float inverseStepTime) const override;
     void PrepareVelocitySolve(const b2SolverContext& context) override;
     void SolveVelocity(const b2SolverContext& context) override;
     bool SolvePosition(const b2SolverContext& context) override;
 
-    b2Vec2 m_LocalAnchorA;
-    b2Vec2 m_LocalAnchorB;
     float m_MaxLength;
     float m_CurrentLength = 0.0f;
     float m_Impulse = 0.0f;

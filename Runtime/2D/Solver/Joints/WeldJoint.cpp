@@ -3,19 +3,9 @@
 namespace solver2d
 {
 b2WeldJoint::b2WeldJoint(const b2WeldJointDef* def)
-    : b2Joint(def), m_FrequencyHz(def->frequencyHz), m_DampingRatio(def->dampingRatio),
-      m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB), m_ReferenceAngle(def->referenceAngle)
+    : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB),
+      m_FrequencyHz(def->frequencyHz), m_DampingRatio(def->dampingRatio), m_ReferenceAngle(def->referenceAngle)
 {
-}
-
-b2Vec2 b2WeldJoint::GetWorldAnchorA() const
-{
-    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
-}
-
-b2Vec2 b2WeldJoint::GetWorldAnchorB() const
-{
-    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
 }
 
 b2Vec2 b2WeldJoint::GetReactionForce(float inverseStepTime) const

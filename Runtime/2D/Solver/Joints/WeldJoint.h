@@ -16,13 +16,11 @@ struct b2WeldJointDef : b2JointDefBase
     float dampingRatio = 0.0f;
 };
 
-class b2WeldJoint final : public b2Joint
+class b2WeldJoint final : public b2AnchoredJoint
 {
 public:
     explicit b2WeldJoint(const b2WeldJointDef* def);
 
-    b2Vec2 GetWorldAnchorA() const override;
-    b2Vec2 GetWorldAnchorB() const override;
     b2Vec2 GetReactionForce(float inverseStepTime) const override;
     float GetReactionTorque(float inverseStepTime) const override;
     void PrepareVelocitySolve(const b2SolverContext& context) override;
@@ -32,8 +30,6 @@ public:
     float m_FrequencyHz;
     float m_DampingRatio;
     float m_Bias = 0.0f;
-    b2Vec2 m_LocalAnchorA;
-    b2Vec2 m_LocalAnchorB;
     float m_ReferenceAngle;
     float m_Gamma = 0.0f;
     /// x and y linear, z angular.

@@ -12,21 +12,11 @@ void b2WheelJointDef::SetFromWorldAnchors(b2Body* a, b2Body* b, const b2Vec2& wo
 }
 
 b2WheelJoint::b2WheelJoint(const b2WheelJointDef* def)
-    : b2Joint(def), m_FrequencyHz(def->frequencyHz), m_DampingRatio(def->dampingRatio),
-      m_LocalAnchorA(def->localAnchorA), m_LocalAnchorB(def->localAnchorB), m_LocalXAxisA(def->localAxisA),
+    : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB),
+      m_FrequencyHz(def->frequencyHz), m_DampingRatio(def->dampingRatio), m_LocalXAxisA(def->localAxisA),
       m_LocalYAxisA({-def->localAxisA.y, def->localAxisA.x}), m_MaxMotorTorque(def->maxMotorTorque),
       m_MotorSpeed(def->motorSpeed), m_EnableMotor(def->enableMotor)
 {
-}
-
-b2Vec2 b2WheelJoint::GetWorldAnchorA() const
-{
-    return Apply(m_BodyA->m_Pose, m_LocalAnchorA);
-}
-
-b2Vec2 b2WheelJoint::GetWorldAnchorB() const
-{
-    return Apply(m_BodyB->m_Pose, m_LocalAnchorB);
 }
 
 b2Vec2 b2WheelJoint::GetReactionForce(float inverseStepTime) const

@@ -26,13 +26,11 @@ struct b2WheelJointDef : b2JointDefBase
     float dampingRatio = 0.7f;
 };
 
-class b2WheelJoint final : public b2Joint
+class b2WheelJoint final : public b2AnchoredJoint
 {
 public:
     explicit b2WheelJoint(const b2WheelJointDef* def);
 
-    b2Vec2 GetWorldAnchorA() const override;
-    b2Vec2 GetWorldAnchorB() const override;
     b2Vec2 GetReactionForce(float inverseStepTime) const override;
     float GetReactionTorque(float inverseStepTime) const override;
     void PrepareVelocitySolve(const b2SolverContext& context) override;
@@ -51,8 +49,6 @@ public:
 
     float m_FrequencyHz;
     float m_DampingRatio;
-    b2Vec2 m_LocalAnchorA;
-    b2Vec2 m_LocalAnchorB;
     b2Vec2 m_LocalXAxisA;
     b2Vec2 m_LocalYAxisA;
     float m_Impulse = 0.0f;
