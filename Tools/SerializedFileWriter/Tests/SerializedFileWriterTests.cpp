@@ -592,7 +592,8 @@ TEST_F(SerializedFileWriterObjectOrder, AStoredObjectKeepsItsOwnTreeAndBytes)
         ASSERT_EQ(OpenBytes(file, bytes), kSerializedFileOpened);
         ASSERT_TRUE(file.HasObject(5));
         EXPECT_EQ(file.GetByteSize(5), stored.size());
-        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.objectOffsets[0])));
+        const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(layout.objectOffsets[0]);
+        EXPECT_TRUE(std::equal(stored.begin(), stored.end(), start));
         const TypeTree* tree = file.GetTypeTreeOfObject(5);
         ASSERT_NE(tree, nullptr);
         EXPECT_STREQ(tree->Root().Type(), "MyClass");

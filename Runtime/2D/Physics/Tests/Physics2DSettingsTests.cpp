@@ -508,15 +508,18 @@ TEST_F(Physics2DSettingsTest, LayersOutsideTheMatrixLogTheirOperationsErrorAndCh
             "Failed IgnoreLayerCollision : layer numbers must be between 0 and 31"},
         {"IgnoreLayerCollision(3, -1)", [](Physics2DSettings* s) { s->IgnoreLayerCollision(3, -1, true); },
             "Failed IgnoreLayerCollision : layer numbers must be between 0 and 31"},
-        {"GetIgnoreLayerCollision(0, 32)", [](Physics2DSettings* s) { EXPECT_FALSE(s->GetIgnoreLayerCollision(0, 32)); },
+        {"GetIgnoreLayerCollision(0, 32)",
+            [](Physics2DSettings* s) { EXPECT_FALSE(s->GetIgnoreLayerCollision(0, 32)); },
             "Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31"},
         {"SetLayerCollisionMask(-1)", [](Physics2DSettings* s) { s->SetLayerCollisionMask(-1, 0u); },
             "Failed SetLayerCollisionMask : layer numbers must be between 0 and 31"},
         {"SetLayerCollisionMask(32)", [](Physics2DSettings* s) { s->SetLayerCollisionMask(32, 0u); },
             "Failed SetLayerCollisionMask : layer numbers must be between 0 and 31"},
-        {"GetLayerCollisionMask(-1)", [](Physics2DSettings* s) { EXPECT_EQ(s->GetLayerCollisionMask(-1), 0xFFFFFFFFu); },
+        {"GetLayerCollisionMask(-1)",
+            [](Physics2DSettings* s) { EXPECT_EQ(s->GetLayerCollisionMask(-1), 0xFFFFFFFFu); },
             "Failed GetLayerCollisionMask : layer numbers must be between 0 and 31"},
-        {"GetLayerCollisionMask(40)", [](Physics2DSettings* s) { EXPECT_EQ(s->GetLayerCollisionMask(40), 0xFFFFFFFFu); },
+        {"GetLayerCollisionMask(40)",
+            [](Physics2DSettings* s) { EXPECT_EQ(s->GetLayerCollisionMask(40), 0xFFFFFFFFu); },
             "Failed GetLayerCollisionMask : layer numbers must be between 0 and 31"},
     };
     for (const Row& row : rows)
@@ -581,7 +584,8 @@ protected:
     {
         StoredObject object = StoreObject(stored);
         SerializedFileFixture fixture;
-        fixture.AddStoredObject(Physics2DSettings::GetClassTypeRecord()->persistentTypeID, object.tree, object.bytes, 1);
+        const int32_t classID = Physics2DSettings::GetClassTypeRecord()->persistentTypeID;
+        fixture.AddStoredObject(classID, object.tree, object.bytes, 1);
         const std::string path = WriteScratchFile(name, WriteSerializedFile(fixture));
         StoredObjectManager* manager = GetStoredObjectManager();
         Object* loaded = manager->LoadObject(manager->GetInstanceIDForPathAndLocalID(core::string(path.c_str()), 1));
