@@ -531,6 +531,7 @@ TEST_F(Physics2DSettingsTest, LayersOutsideTheMatrixLogTheirOperationsErrorAndCh
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].message, row.message);
         EXPECT_EQ(entries[0].type, kLogTypeError);
+        EXPECT_NE(entries[0].mode & kLogModeError, 0u);
         EXPECT_EQ(entries[0].instanceID, 0);
         for (uint32_t mask : settings->GetLayerCollisionMatrix())
             EXPECT_EQ(mask, 0xFFFFFFFFu);
