@@ -153,6 +153,51 @@ TEST_F(RevoluteJointTests, TheLimitImpulseIsDroppedOnEnteringALimitAndKeptWhileS
     EXPECT_EQ(joint->m_Impulse.z, 0.0f);
 }
 
+TEST_F(RevoluteJointTests, AtALimitTheJointOnlyPushesAwayAndReleasesATurnLeavingIt)
+{
+    struct Row
+    {
+        const char* motion;
+        float angleDegrees;
+        float spin;
+        b2JointLimitState state;
+        // After one velocity iteration.
+        float spinAfter;
+        bool pushes;
+    };
+    const Row rows[] = {
+        {"at the lower limit, turning into it: stopped", -11.0f, -2.0f, kLimitAtLower, 0.0f, true},
+        {"at the lower limit, turning away: released", -11.0f, 2.0f, kLimitAtLower, 2.0f, false},
+        {"at the upper limit, turning into it: stopped", 11.0f, 2.0f, kLimitAtUpper, 0.0f, true},
+        {"at the upper limit, turning away: released", 11.0f, -2.0f, kLimitAtUpper, -2.0f, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.motion);
+        world = std::make_unique<b2PhysicsWorld>(b2Vec2{0.0f, 0.0f});
+        b2RevoluteJointDef def;
+        def.enableLimit = true;
+        def.lowerAngle = -10.0f * kDegree;
+        def.upperAngle = 10.0f * kDegree;
+        b2Body* box;
+        b2RevoluteJoint* joint = Pin(&box, def);
+        TwoBodyContext two(joint->m_BodyA, box, kDt, false);
+        two.positions[1].a = row.angleDegrees * kDegree;
+        two.velocities[1].w = row.spin;
+        joint->PrepareVelocitySolve(two.context);
+        ASSERT_EQ(joint->m_LimitState, row.state);
+        joint->SolveVelocity(two.context);
+        EXPECT_NEAR(two.velocities[1].w, row.spinAfter, 1e-5f);
+        // The limit impulse keeps its sign: positive at the lower limit, negative at the upper.
+        if (row.pushes)
+            EXPECT_GT(row.state == kLimitAtLower ? joint->m_Impulse.z : -joint->m_Impulse.z, 0.0f);
+        else
+            EXPECT_EQ(joint->m_Impulse.z, 0.0f);
+        EXPECT_NEAR(two.velocities[1].v.Length(), 0.0f, 1e-6f) << "the pin moved";
+        world.reset();
+    }
+}
+
 TEST_F(RevoluteJointTests, TheMotorTurnsAFreeJointWithoutAnyReactionTorque)
 {
     b2RevoluteJointDef def;
