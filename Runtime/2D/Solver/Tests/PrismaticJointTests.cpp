@@ -120,6 +120,47 @@ TEST_F(PrismaticJointTests, BodiesWithoutRotationalInertiaStillSlideOnlyAlongThe
     EXPECT_EQ(joint->m_K.col2.y, 1.0f);
 }
 
+TEST_F(PrismaticJointTests, AtALimitTheJointOnlyPushesAwayAndReleasesASlideLeavingIt)
+{
+    struct Row
+    {
+        const char* motion;
+        float translation;
+        float speed;
+        b2JointLimitState state;
+        float speedAfter;
+        bool pushes;
+    };
+    const Row rows[] = {
+        {"past the lower limit, sliding into it: stopped", -1.1f, -2.0f, kLimitAtLower, 0.0f, true},
+        {"past the lower limit, sliding away: released", -1.1f, 2.0f, kLimitAtLower, 2.0f, false},
+        {"past the upper limit, sliding into it: stopped", 1.1f, 2.0f, kLimitAtUpper, 0.0f, true},
+        {"past the upper limit, sliding away: released", 1.1f, -2.0f, kLimitAtUpper, -2.0f, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.motion);
+        world = std::make_unique<b2PhysicsWorld>(b2Vec2{0.0f, 0.0f});
+        b2PrismaticJointDef def;
+        def.enableLimit = true;
+        def.lowerTranslation = -1.0f;
+        def.upperTranslation = 1.0f;
+        b2Body* box;
+        b2PrismaticJoint* joint = Slider(&box, {row.translation, 0}, def);
+        box->m_LinearVelocity = {row.speed, 0};
+        TwoBodyContext two(joint->m_BodyA, box, kDt, false);
+        joint->PrepareVelocitySolve(two.context);
+        ASSERT_EQ(joint->m_LimitState, row.state);
+        joint->SolveVelocity(two.context);
+        EXPECT_NEAR(two.velocities[1].v.x, row.speedAfter, 1e-5f);
+        if (row.pushes)
+            EXPECT_GT(row.state == kLimitAtLower ? joint->m_Impulse.z : -joint->m_Impulse.z, 0.0f);
+        else
+            EXPECT_EQ(joint->m_Impulse.z, 0.0f);
+        world.reset();
+    }
+}
+
 TEST_F(PrismaticJointTests, TheMotorDrivesTheTranslationUpToItsForce)
 {
     b2PrismaticJointDef def;
