@@ -9,16 +9,12 @@
 
 void RegisterNavigationModule()
 {
-    // Module registration may run again after the classes were numbered; registering anew would
-    // drop the record's numbering.
-    const TypeRecord* record = NavMeshData::GetClassTypeRecord();
-    if (record == nullptr || record->factory != &NavMeshData::CreateInstance)
-        RegisterCatalogueClass(kNavMeshDataClassID, &NavMeshData::CreateInstance, int32_t(sizeof(NavMeshData)),
-            ClassCallbacks{nullptr, nullptr, nullptr});
-    const TypeRecord* settings = NavMeshProjectSettings::GetClassTypeRecord();
-    if (settings == nullptr || settings->factory != &NavMeshProjectSettings::CreateInstance)
-        RegisterCatalogueClass(kNavMeshProjectSettingsClassID, &NavMeshProjectSettings::CreateInstance,
-            int32_t(sizeof(NavMeshProjectSettings)), ClassCallbacks{nullptr, nullptr, nullptr});
+    // The internal calls register the modules before the classes register themselves; either
+    // order leaves one registration of each.
+    RegisterCatalogueClass(kNavMeshDataClassID, &NavMeshData::CreateInstance, int32_t(sizeof(NavMeshData)),
+        ClassCallbacks{nullptr, nullptr, nullptr});
+    RegisterCatalogueClass(kNavMeshProjectSettingsClassID, &NavMeshProjectSettings::CreateInstance,
+        int32_t(sizeof(NavMeshProjectSettings)), ClassCallbacks{nullptr, nullptr, nullptr});
 }
 
 namespace

@@ -46,6 +46,12 @@ void RegisterCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t 
     TypeRegistration registration =
         MakeClassCatalogueRegistration(size_t(row - GetClassCatalogue()), GetClassCatalogueRecords());
     registration.fields.factory = row->isAbstract ? &CreateNoObjectInstance : factory;
+    // A module may register its classes before or after their own files do (the internal calls
+    // register the modules early): the same class again is no conflict, and registering it anew
+    // would drop the numbering it may have been given.
+    const TypeRecord* existing = registry->FindTypeByPersistentID(id);
+    if (existing == registration.record && existing->factory == registration.fields.factory)
+        return;
     registration.fields.size = size;
     registration.initializeClass = callbacks.initialize;
     registration.postInitializeClass = callbacks.postInitialize;

@@ -704,6 +704,8 @@ void ExpectSampleGameRunQuitByItself(const SampleGameRunResult& result)
     EXPECT_EQ(result.status, 0) << result.run.output;
     EXPECT_NE(result.run.output.find("Player quits after"), std::string::npos) << result.run.output;
     EXPECT_EQ(result.run.output.find("could not be loaded from the resource file"), std::string::npos) << result.run.output;
+    // A class registered twice at start-up (by itself and again by its module) is one of these.
+    EXPECT_EQ(result.run.output.find("conflicts with that of another class"), std::string::npos) << result.run.output;
 }
 
 // The screenshot shows the sample scene: the sky, both colours of the ground's checker, the

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Object/Tests/TestObjects.h"
+#include "Runtime/Objects/Tags/TagManager.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -250,6 +251,23 @@ TEST(TypeRegistry, MoreClassesThanTheTableHoldsAreReported)
     EXPECT_EQ(registry.GetRuntimeTypeCount(), kMaxRuntimeTypeCount);
     EXPECT_EQ(registry.GetTypeByRuntimeIndex(kMaxRuntimeTypeCount), nullptr);
     EXPECT_EQ(registry.GetTypeByRuntimeIndex(kMaxRuntimeTypeCount - 1)->runtimeTypeIndex, kMaxRuntimeTypeCount - 1);
+}
+
+// A module registers its classes whenever the internal calls or start-up reach it, before or after
+// the classes' own files did: the same class again is neither a conflict nor a new record.
+TEST(TypeRegistry, ACatalogueClassRegisteredAgainKeepsItsNumberedRecordWithoutAConflict)
+{
+    EnsureAllClassesRegistered();
+    const TypeRecord* tags = TagManager::GetClassTypeRecord();
+    ASSERT_EQ(FindTypeByPersistentID(78), tags);
+    const RuntimeTypeIndex index = tags->runtimeTypeIndex;
+    ASSERT_NE(index, kUndefinedRuntimeTypeIndex);
+    LogCapture capture;
+    RegisterCatalogueClass(78, &TagManager::CreateInstance, int32_t(sizeof(TagManager)), ClassCallbacks{});
+    EXPECT_TRUE(capture.Entries().empty());
+    EXPECT_EQ(FindTypeByPersistentID(78), tags);
+    EXPECT_EQ(tags->runtimeTypeIndex, index);
+    EXPECT_EQ(tags->factory, &TagManager::CreateInstance);
 }
 
 TEST(TypeRegistry, ProcessWideRegistryHoldsTheCatalogueAndTheTestClasses)
