@@ -10,6 +10,9 @@
 //         The same with class callbacks (any may be nullptr).
 //     QUELT_IMPLEMENT_OBJECT_CLASS(Foo, 5678, isAbstract)
 //         A class outside the catalogue: a record of its own named "Foo" in the empty namespace.
+//     QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Foo, 1234)
+//         Foo is the catalogue's class 1234 without a registrar of its own: the registration of
+//         the optional module it belongs to registers it, through RegisterModuleCatalogueClass.
 #include <new>
 #include <type_traits>
 
@@ -43,6 +46,11 @@ struct ClassCallbacks
 
 /// Registers a catalogue class with its factory and size. Main thread, start-up.
 void RegisterCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t size, const ClassCallbacks& callbacks);
+/// The same for a class of an optional module. Module registration may run again after the
+/// classes were numbered; a record that already holds `factory` is left alone, as registering it
+/// anew would drop its numbering.
+void RegisterModuleCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t size,
+    const ClassCallbacks& callbacks);
 /// Registers a class outside the catalogue into its own record.
 void RegisterOwnClass(TypeRecord& record, const TypeRecord* base, const char* name, PersistentTypeID id,
     ObjectFactory factory, int32_t size, bool isAbstract, const ClassCallbacks& callbacks);
@@ -92,6 +100,14 @@ bool IsCreatableType(const TypeRecord* type);
     static ClassRegistrar s_ClassRegistrar_##Class([] { \
         RegisterCatalogueClass(id, &Class::CreateInstance, int32_t(sizeof(Class)), ClassCallbacks{init, postInit, cleanup}); \
     });
+
+#define QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Class, id) \
+    QUELT_IMPLEMENT_OBJECT_CLASS_COMMON(Class) \
+    const TypeRecord* Class::GetClassTypeRecord() \
+    { \
+        static const TypeRecord* const record = GetClassCatalogueRecord(id); \
+        return record; \
+    }
 
 #define QUELT_IMPLEMENT_CATALOGUE_CLASS(Class, id) \
     QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Class, id, nullptr, nullptr, nullptr)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -9,7 +10,44 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(TerrainData, 156)
+namespace
+{
+constexpr PersistentTypeID kTerrainDataClassID = 156;
+
+/// Set while the quit sweep deletes the assets: their users are going too and are not told.
+bool s_DeletingAllTerrainData = false;
+} // namespace
+
+// The terrain module's registration registers the class: it has no registrar of its own.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(TerrainData, kTerrainDataClassID)
+
+void RegisterTerrainDataClass()
+{
+    RegisterModuleCatalogueClass(kTerrainDataClassID, &TerrainData::CreateInstance, int32_t(sizeof(TerrainData)),
+        ClassCallbacks{&TerrainData::InitializeClass, nullptr, &TerrainData::CleanupClass});
+}
+
+void TerrainData::InitializeClass()
+{
+    GetCallbackRegistry().cleanupStage2.Register(&DestroyAllTerrainData);
+}
+
+void TerrainData::CleanupClass()
+{
+    GetCallbackRegistry().cleanupStage2.Unregister(&DestroyAllTerrainData);
+}
+
+void DestroyAllTerrainData()
+{
+    dynamic_array<Object*> assets(kMemTempAlloc);
+    FindObjectsOfType(TerrainData::GetClassTypeRecord(), assets);
+    // Deletion runs each asset's release step, which frees what the asset made for itself; only
+    // the notification is left out.
+    s_DeletingAllTerrainData = true;
+    for (Object* asset : assets)
+        DeleteObjectUnlocked(asset);
+    s_DeletingAllTerrainData = false;
+}
 
 TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode),
@@ -25,7 +63,8 @@ TerrainData::~TerrainData() = default;
 
 void TerrainData::ReleaseBeforeDestroy()
 {
-    NotifyUsers(kTerrainDataWillBeDestroyed);
+    if (!s_DeletingAllTerrainData)
+        NotifyUsers(kTerrainDataWillBeDestroyed);
     NamedObject::ReleaseBeforeDestroy();
 }
 

@@ -24,7 +24,8 @@ public:
     TerrainData(MemLabelIdentifier label, ObjectCreationMode mode);
     ~TerrainData() override;
 
-    /// Tells the users TerrainDataWillBeDestroyed while everything is still valid.
+    /// Tells the users TerrainDataWillBeDestroyed while everything is still valid (not during
+    /// DestroyAllTerrainData).
     void ReleaseBeforeDestroy() override;
     /// Tells the users EverythingChanged and makes the physics height field.
     void ApplyLoadedState(int32_t mode) override;
@@ -60,6 +61,12 @@ public:
     /// none or an object of another class.
     static TerrainData* FindByInstanceID(int32_t instanceID);
 
+    /// Class initialiser and clean-up: list DestroyAllTerrainData with the object clean-up at quit
+    /// (a full list refuses it with "Callback registration failed. Increase kMaxCallback.") and
+    /// take it out again.
+    static void InitializeClass();
+    static void CleanupClass();
+
 private:
     SplatDatabase m_SplatDatabase;
     TreeDatabase m_TreeDatabase;
@@ -68,3 +75,11 @@ private:
     dynamic_array<int32_t> m_Users;
     Vector3f m_PatchBoundsMultiplier{1.0f, 1.0f, 1.0f};
 };
+
+/// Registers class 156 with its factory and class callbacks; the terrain module's registration
+/// calls it. Main thread, start-up.
+void RegisterTerrainDataClass();
+
+/// Deletes every remaining TerrainData without telling its users: the quit sequence runs it, under
+/// the object registry's lock, while those users are going as well.
+void DestroyAllTerrainData();

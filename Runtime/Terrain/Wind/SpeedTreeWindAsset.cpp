@@ -3,7 +3,19 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(SpeedTreeWindAsset, 228)
+namespace
+{
+constexpr PersistentTypeID kSpeedTreeWindAssetClassID = 228;
+} // namespace
+
+// The terrain module's registration registers the class: it has no registrar of its own.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(SpeedTreeWindAsset, kSpeedTreeWindAssetClassID)
+
+void RegisterSpeedTreeWindAssetClass()
+{
+    RegisterModuleCatalogueClass(kSpeedTreeWindAssetClassID, &SpeedTreeWindAsset::CreateInstance,
+        int32_t(sizeof(SpeedTreeWindAsset)), ClassCallbacks{nullptr, nullptr, nullptr});
+}
 
 SpeedTreeWindAsset::SpeedTreeWindAsset(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode)
 {

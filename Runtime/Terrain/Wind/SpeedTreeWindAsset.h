@@ -26,3 +26,7 @@ public:
 private:
     SpeedTreeWind m_Wind;
 };
+
+/// Registers class 228 with its factory; the terrain module's registration calls it. Main thread,
+/// start-up.
+void RegisterSpeedTreeWindAssetClass();

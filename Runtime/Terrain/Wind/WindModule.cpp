@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ void CleanupWindModule() {}
 
 void RegisterWindModule()
 {
+    RegisterWindZoneClass();
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterWindScriptBindings);
     callbacks.initialize.Register(&InitializeWindModule);

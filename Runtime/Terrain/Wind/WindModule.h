@@ -7,7 +7,7 @@ using WindScriptBindingsHook = void (*)();
 void SetWindScriptBindingsHook(WindScriptBindingsHook hook);
 WindScriptBindingsHook GetWindScriptBindingsHook();
 
-/// Adds the module's entries to the module callbacks: the internal calls (through the hook, when
+/// Registers the WindZone class (182) and adds the module's entries to the module callbacks: the internal calls (through the hook, when
 /// one is installed) and empty initialise and clean-up steps. A full list refuses the entry with
 /// "Callback registration failed. Increase kMaxCallback.".
 void RegisterWindModule();

@@ -3,7 +3,19 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Terrain/Wind/WindManager.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(WindZone, 182)
+namespace
+{
+constexpr PersistentTypeID kWindZoneClassID = 182;
+} // namespace
+
+// The wind module's registration registers the class: it has no registrar of its own.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(WindZone, kWindZoneClassID)
+
+void RegisterWindZoneClass()
+{
+    RegisterModuleCatalogueClass(kWindZoneClassID, &WindZone::CreateInstance, int32_t(sizeof(WindZone)),
+        ClassCallbacks{nullptr, nullptr, nullptr});
+}
 
 WindZone::WindZone(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
 {

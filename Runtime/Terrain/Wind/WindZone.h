@@ -53,3 +53,7 @@ private:
     float m_WindPulseMagnitude = 0.5f;
     float m_WindPulseFrequency = 0.01f;
 };
+
+/// Registers class 182 with its factory; the wind module's registration calls it. Main thread,
+/// start-up.
+void RegisterWindZoneClass();

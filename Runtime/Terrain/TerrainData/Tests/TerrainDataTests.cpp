@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
@@ -292,6 +293,38 @@ TEST_F(TerrainDataTest, EveryChangeFlagReachesTheUsersComponents)
     EXPECT_EQ(TerrainDataReceivedFlags(), expected);
     // A patch of 16 cells has half-size 8, doubled by the multiplier.
     EXPECT_EQ(data->GetHeightmap().GetPatchBounds(0, 0, 0).m_Extent.x, 16.0f);
+}
+
+TEST_F(TerrainDataTest, TheQuitSweepDeletesEveryAssetWithoutTellingItsUsers)
+{
+    TerrainData* assets[2] = {MakeTerrainData(), MakeTerrainData()};
+    GameObject* user = MakeUser();
+    assets[0]->AddUser(user);
+    const int32_t ids[2] = {assets[0]->GetInstanceID(), assets[1]->GetInstanceID()};
+
+    // The class initialiser lists the sweep with the quit sequence's object clean-up once.
+    CallbackArray<>& cleanup = GetCallbackRegistry().cleanupStage2;
+    const bool listed = cleanup.Contains(&DestroyAllTerrainData);
+    cleanup.Unregister(&DestroyAllTerrainData);
+    const int count = cleanup.GetCount();
+    TerrainData::InitializeClass();
+    EXPECT_EQ(cleanup.GetCount(), count + 1);
+    EXPECT_TRUE(cleanup.Contains(&DestroyAllTerrainData));
+    TerrainData::CleanupClass();
+    EXPECT_EQ(cleanup.GetCount(), count);
+    EXPECT_FALSE(cleanup.Contains(&DestroyAllTerrainData));
+    if (listed)
+        cleanup.Register(&DestroyAllTerrainData);
+
+    // The quit sequence holds the registry's lock while it runs the list.
+    LockObjectRegistry();
+    DestroyAllTerrainData();
+    UnlockObjectRegistry();
+    for (int32_t id : ids)
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_NE(FindRegisteredObject(user->GetInstanceID()), nullptr);
+    EXPECT_TRUE(TerrainDataReceivedFlags().empty());
+    std::erase_if(m_Objects, [&](const Object* object) { return object == assets[0] || object == assets[1]; });
 }
 
 // The terrain read fuzz target's seeds are written by the fixture writer: run this case with

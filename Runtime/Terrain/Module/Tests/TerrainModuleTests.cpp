@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Terrain/Module/TerrainModule.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindModule.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
+
+namespace
+{
+struct ModuleClassCase
+{
+    const char* name;
+    PersistentTypeID id;
+    const TypeRecord* (*record)();
+    ObjectFactory factory;
+    /// Registers the class again as its module does.
+    void (*registerAgain)();
+};
+} // namespace
+
+// The classes have no registrars of their own: only their modules' registrations, which the
+// engine runs from their slots, give their records a factory.
+TEST(TerrainModule, TheTerrainAndWindSlotsRegisterTheirClassesOnceKeepingTheirNumbering)
+{
+    EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotTerrain), &RegisterTerrainModule);
+    EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotWind), &RegisterWindModule);
+    const ModuleClassCase cases[] = {
+        {"SpeedTreeWindAsset", 228, &SpeedTreeWindAsset::GetClassTypeRecord, &SpeedTreeWindAsset::CreateInstance,
+            &RegisterTerrainModule},
+        {"TerrainData", 156, &TerrainData::GetClassTypeRecord, &TerrainData::CreateInstance, &RegisterTerrainModule},
+        {"WindZone", 182, &WindZone::GetClassTypeRecord, &WindZone::CreateInstance, &RegisterWindZoneClass},
+    };
+    for (const ModuleClassCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        const TypeRecord* record = entry.record();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->persistentTypeID, entry.id);
+        EXPECT_STREQ(record->className, entry.name);
+        EXPECT_EQ(record->factory, entry.factory);
+        ASSERT_TRUE(record->HasRuntimeIndex());
+        const RuntimeTypeIndex index = record->runtimeTypeIndex;
+        const uint32_t descendants = record->descendantCount;
+        entry.registerAgain();
+        EXPECT_EQ(record->runtimeTypeIndex, index);
+        EXPECT_EQ(record->descendantCount, descendants);
+        EXPECT_EQ(record->factory, entry.factory);
+    }
+}
