@@ -11,6 +11,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Wind/WindPropertySheets.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
@@ -235,6 +236,7 @@ void InitializeSpeedTreeWind(void*)
     if (void* memory = AllocateMemory(sizeof(SpeedTreeWindManager), 16, kMemTerrain))
         s_SpeedTreeWindManager = new (memory) SpeedTreeWindManager;
     SetPlayerLoopEntry(kSpeedTreeWindLoopEntry, &UpdateSpeedTreeWind);
+    ComputeEmptyWindSheetHashes();
 }
 
 void CleanupSpeedTreeWind(void*)

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWind.h"
+#include "Runtime/Terrain/Wind/WindPropertySheets.h"
+
+namespace
+{
+/// A wind blowing along +z whose every oscillation curve and the curves the table samples are
+/// non-zero, advanced over two seconds, so that every table component the sheets carry is set.
+SpeedTreeWind MakeBlowingWind()
+{
+    SpeedTreeWind wind;
+    SpeedTreeWind::SParams& params = wind.m_sParams;
+    for (int k = 0; k < SpeedTreeWind::kCurveSamples; ++k)
+    {
+        for (int r = 0; r < SpeedTreeWind::kOscillationCurves; ++r)
+            params.m_afOscillation[r][k] = float(r + 1);
+        params.m_afGlobalDistance[k] = 0.25f;
+        params.m_afGlobalDirectionAdherence[k] = 0.5f;
+        params.m_sBranches[0].m_afDirectionAdherence[k] = 0.75f;
+        params.m_sBranches[1].m_afDirectionAdherence[k] = 1.25f;
+    }
+    wind.SetDirectionAndStrength(0.0f, 0.0f, 1.0f, 1.0f);
+    wind.Advance(true, 0.0);
+    wind.Advance(true, 2.0);
+    return wind;
+}
+
+TreeWindState MakeState()
+{
+    TreeWindState state;
+    for (int clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
+        state.clocks[clock] = 100.0f + float(clock);
+    return state;
+}
+
+Vector4f VectorValue(const ShaderParameterSheet& sheet, int32_t index)
+{
+    Vector4f value;
+    std::memcpy(&value, sheet.GetValueData(index), sizeof(value));
+    return value;
+}
+
+float FloatValue(const ShaderParameterSheet& sheet, int32_t index)
+{
+    float value;
+    std::memcpy(&value, sheet.GetValueData(index), sizeof(value));
+    return value;
+}
+
+void ExpectVector(const Vector4f& actual, const Vector4f& expected)
+{
+    EXPECT_EQ(actual.x, expected.x);
+    EXPECT_EQ(actual.y, expected.y);
+    EXPECT_EQ(actual.z, expected.z);
+    EXPECT_EQ(actual.w, expected.w);
+}
+
+struct SheetLayoutCase
+{
+    bool reduced;
+    /// The shader-value table rows of the vectors, in sheet order.
+    std::vector<int32_t> rows;
+};
+
+const SheetLayoutCase kLayouts[] = {
+    {false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    {true, {0, 1, 6}},
+};
+} // namespace
+
+TEST(WindPropertySheets, TheNamesAreInternedInTheirOrder)
+{
+    const char* texts[kWindPropertyNameCount] = {"_ST_WindVector", "_ST_WindGlobal", "_ST_WindBranch",
+        "_ST_WindBranchTwitch", "_ST_WindBranchWhip", "_ST_WindBranchAnchor", "_ST_WindBranchAdherences",
+        "_ST_WindTurbulences", "_ST_WindLeaf1Ripple", "_ST_WindLeaf1Tumble", "_ST_WindLeaf1Twitch",
+        "_ST_WindLeaf2Ripple", "_ST_WindLeaf2Tumble", "_ST_WindLeaf2Twitch", "_ST_WindFrondRipple",
+        "_ST_WindAnimation", "_WindEnabled"};
+    for (int32_t name = 0; name < kWindPropertyNameCount; ++name)
+    {
+        int32_t id = -1;
+        InternPropertyName(id, texts[name]);
+        EXPECT_NE(id, -1) << texts[name];
+        EXPECT_EQ(GetWindPropertyNameID(name), id) << texts[name];
+    }
+    EXPECT_EQ(GetWindPropertyNameID(kWindPropertyNameCount), -1);
+}
+
+// The fill writes each value through its property: the float section comes first and vector
+// values start on 16 bytes, so the 61 (or 13) values are not one run of floats.
+TEST(WindPropertySheets, ALaidOutSheetHoldsTheEnabledFloatThenTheVectorsOnSixteenBytes)
+{
+    for (const SheetLayoutCase& layout : kLayouts)
+    {
+        SCOPED_TRACE(layout.reduced ? "reduced" : "full");
+        ShaderParameterSheet sheet;
+        sheet.SetFloat(GetWindPropertyNameID(kWindPropertyAnimation), 3.0f);
+        SetupWindPropertySheet(sheet, layout.reduced);
+        const int32_t vectors = int32_t(layout.rows.size());
+        ASSERT_EQ(sheet.GetCount(), 1 + vectors);
+        EXPECT_EQ(sheet.GetSectionEnd(kShaderParamFloat), 1);
+        EXPECT_EQ(sheet.GetSectionEnd(kShaderParamVector), 1 + vectors);
+        EXPECT_EQ(sheet.GetSectionEnd(kShaderParamTexture), 1 + vectors);
+        EXPECT_EQ(sheet.GetNameID(0), GetWindPropertyNameID(kWindPropertyEnabled));
+        EXPECT_EQ(GetShaderParamOffset(sheet.GetPackedWord(0)), 0u);
+        for (int32_t vector = 0; vector < vectors; ++vector)
+        {
+            EXPECT_EQ(sheet.GetNameID(1 + vector), GetWindPropertyNameID(layout.rows[vector]));
+            EXPECT_EQ(GetShaderParamOffset(sheet.GetPackedWord(1 + vector)), uint32_t(16 + 16 * vector));
+            EXPECT_EQ(sheet.GetArraySize(1 + vector), 1);
+        }
+        EXPECT_EQ(sheet.GetValueByteSize(), uint32_t(16 + 16 * vectors));
+        for (uint32_t byte = 0; byte < sheet.GetValueByteSize(); ++byte)
+            EXPECT_EQ(sheet.GetValueBytes()[byte], 0u) << byte;
+    }
+}
+
+TEST(WindPropertySheets, AWindFillsItsTableWithTheTreesOwnClocks)
+{
+    const SpeedTreeWind wind = MakeBlowingWind();
+    const TreeWindState state = MakeState();
+    const Vector4f* table = wind.GetShaderValues();
+    ASSERT_NE(table[1].x, 0.0f) << "the global clock has moved";
+    ASSERT_NE(table[6].x, 0.0f);
+
+    // Where the full sheet takes the tree's clock instead of the wind's total.
+    struct ClockPlace
+    {
+        int32_t row;
+        int32_t component;
+    };
+    const ClockPlace clocks[SpeedTreeWind::kClocks] = {
+        {1, 0}, {2, 0}, {2, 2}, {8, 0}, {9, 0}, {10, 2}, {11, 0}, {12, 0}, {13, 2}, {14, 0}};
+
+    for (const SheetLayoutCase& layout : kLayouts)
+    {
+        SCOPED_TRACE(layout.reduced ? "reduced" : "full");
+        ShaderParameterSheet sheet;
+        SetupWindPropertySheet(sheet, layout.reduced);
+        FillWindPropertySheet(sheet, layout.reduced, &wind, state);
+        EXPECT_EQ(FloatValue(sheet, 0), 1.0f);
+        for (size_t vector = 0; vector < layout.rows.size(); ++vector)
+        {
+            const int32_t row = layout.rows[vector];
+            SCOPED_TRACE(row);
+            Vector4f expected = table[row];
+            float* components = &expected.x;
+            if (layout.reduced)
+            {
+                if (row == 1)
+                    components[0] = 0.0f;
+            }
+            else
+            {
+                for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
+                    if (clocks[clock].row == row)
+                        components[clocks[clock].component] = state.clocks[clock];
+            }
+            ExpectVector(VectorValue(sheet, int32_t(1 + vector)), expected);
+        }
+        // The hash is current: computing it again changes nothing.
+        const uint32_t hash = sheet.GetHash();
+        EXPECT_NE(hash, GetEmptyWindSheetHash(layout.reduced));
+        sheet.ComputeHash();
+        EXPECT_EQ(sheet.GetHash(), hash);
+    }
+}
+
+TEST(WindPropertySheets, WithoutAWindTheSheetIsClearedOnceAndThenLeftAlone)
+{
+    const SpeedTreeWind wind = MakeBlowingWind();
+    const TreeWindState state = MakeState();
+    for (const SheetLayoutCase& layout : kLayouts)
+    {
+        SCOPED_TRACE(layout.reduced ? "reduced" : "full");
+        ShaderParameterSheet sheet;
+        SetupWindPropertySheet(sheet, layout.reduced);
+        FillWindPropertySheet(sheet, layout.reduced, &wind, state);
+        FillWindPropertySheet(sheet, layout.reduced, nullptr, state);
+        for (uint32_t byte = 0; byte < sheet.GetValueByteSize(); ++byte)
+            EXPECT_EQ(sheet.GetValueBytes()[byte], 0u) << byte;
+        EXPECT_EQ(sheet.GetHash(), GetEmptyWindSheetHash(layout.reduced));
+
+        // The hash says the sheet is empty, so the value written behind its back stays.
+        const float stray = 7.0f;
+        std::memcpy(sheet.GetWritableValueData(0), &stray, sizeof(stray));
+        FillWindPropertySheet(sheet, layout.reduced, nullptr, state);
+        EXPECT_EQ(FloatValue(sheet, 0), stray);
+    }
+}
+
+TEST(WindPropertySheets, EmptyHashesAreThoseOfFreshLayouts)
+{
+    for (const SheetLayoutCase& layout : kLayouts)
+    {
+        ShaderParameterSheet sheet;
+        SetupWindPropertySheet(sheet, layout.reduced);
+        sheet.ComputeHash();
+        EXPECT_EQ(sheet.GetHash(), GetEmptyWindSheetHash(layout.reduced));
+    }
+    EXPECT_NE(GetEmptyWindSheetHash(false), GetEmptyWindSheetHash(true));
+}
+
+TEST(WindPropertySheets, ASheetWithoutTheLayoutIsLaidOutBeforeItIsFilled)
+{
+    const SpeedTreeWind wind = MakeBlowingWind();
+    const TreeWindState state = MakeState();
+    ShaderParameterSheet other;
+    other.SetVector(GetWindPropertyNameID(0), Vector4f(1.0f, 2.0f, 3.0f, 4.0f));
+    ShaderParameterSheet wrongKind;
+    SetupWindPropertySheet(wrongKind, true);
+    ShaderParameterSheet* sheets[] = {&other, &wrongKind};
+    for (ShaderParameterSheet* sheet : sheets)
+    {
+        FillWindPropertySheet(*sheet, false, &wind, state);
+        ASSERT_EQ(sheet->GetCount(), 16);
+        EXPECT_EQ(FloatValue(*sheet, 0), 1.0f);
+        ExpectVector(VectorValue(*sheet, 1), wind.GetShaderValues()[0]);
+        ExpectVector(VectorValue(*sheet, 15), Vector4f(100.0f + 9.0f, wind.GetShaderValues()[14].y,
+                                                  wind.GetShaderValues()[14].z, wind.GetShaderValues()[14].w));
+    }
+    // Never yet a wind sheet: laid out and cleared.
+    ShaderParameterSheet blank;
+    FillWindPropertySheet(blank, true, nullptr, state);
+    EXPECT_EQ(blank.GetCount(), 4);
+    EXPECT_EQ(blank.GetHash(), GetEmptyWindSheetHash(true));
+}
+
+TEST(WindPropertySheets, TheReducedCopyOfAFullSheetIsTheReducedFill)
+{
+    const SpeedTreeWind wind = MakeBlowingWind();
+    const TreeWindState state = MakeState();
+    ShaderParameterSheet full;
+    SetupWindPropertySheet(full, false);
+    FillWindPropertySheet(full, false, &wind, state);
+    ShaderParameterSheet filled;
+    SetupWindPropertySheet(filled, true);
+    FillWindPropertySheet(filled, true, &wind, state);
+
+    ShaderParameterSheet copy;
+    CopyReducedWindPropertySheet(copy, full);
+    ASSERT_EQ(copy.GetCount(), 4);
+    ASSERT_EQ(copy.GetValueByteSize(), filled.GetValueByteSize());
+    EXPECT_EQ(std::memcmp(copy.GetValueBytes(), filled.GetValueBytes(), filled.GetValueByteSize()), 0);
+    copy.ComputeHash();
+    EXPECT_EQ(copy.GetHash(), filled.GetHash());
+
+    // A source that is not a full wind sheet gives the empty reduced sheet.
+    CopyReducedWindPropertySheet(copy, filled);
+    copy.ComputeHash();
+    EXPECT_EQ(copy.GetHash(), GetEmptyWindSheetHash(true));
+}
