@@ -4,6 +4,7 @@
 // - the heightmap's invariants hold after the consistency step: 1 ≤ L ≤ 11, W = H = 16·2^L + 1,
 //   W·H samples, P errors and 2·P range values;
 // - every tree instance names a prototype that exists and lies in the unit cube;
+// - the splat database lists an alphamap for every four layers once applied;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
 // - nothing of an asset stays allocated under "Terrain" once it is destroyed.
@@ -109,7 +110,19 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
                 "a tree instance outside the unit cube");
         }
         SampleTerrainHeightmap(asset->GetHeightmap(), data, size);
+        const SplatDatabase& splats = asset->GetSplatDatabase();
+        QUELT_FUZZ_CHECK(splats.GetAlphaTextures().size() >= (splats.GetSplatPrototypes().size() + 3) / 4,
+            "fewer alphamaps than the layers need");
+        // Alphamaps are assets of their own: the ones applying the asset made go with it.
+        dynamic_array<int32_t> alphamaps(kMemTempAlloc);
+        for (const Texture2DReference& alphamap : splats.GetAlphaTextures())
+        {
+            if (FindRegisteredObject(alphamap.m_InstanceID) != nullptr)
+                alphamaps.push_back(alphamap.m_InstanceID);
+        }
         DestroyObjectInstance(asset);
+        for (int32_t id : alphamaps)
+            DestroyObjectByInstanceID(id);
         QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTerrain) == before, "an asset left Terrain memory behind");
     }
 }

@@ -65,14 +65,22 @@ void TerrainData::ReleaseBeforeDestroy()
 {
     if (!s_DeletingAllTerrainData)
         NotifyUsers(kTerrainDataWillBeDestroyed);
+    m_SplatDatabase.DestroyBasemaps();
     NamedObject::ReleaseBeforeDestroy();
 }
 
 void TerrainData::ApplyLoadedState(int32_t mode)
 {
     NamedObject::ApplyLoadedState(mode);
+    m_SplatDatabase.ApplyLoadedState();
     NotifyUsers(kTerrainEverythingChanged);
     m_Heightmap.CreatePhysicsHeightFieldAndUpdateColliders();
+}
+
+void TerrainData::ApplyLoadedStateThreaded()
+{
+    NamedObject::ApplyLoadedStateThreaded();
+    m_SplatDatabase.PrepareLoadedState();
 }
 
 void TerrainData::CheckConsistency()

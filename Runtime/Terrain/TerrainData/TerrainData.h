@@ -25,10 +25,14 @@ public:
     ~TerrainData() override;
 
     /// Tells the users TerrainDataWillBeDestroyed while everything is still valid (not during
-    /// DestroyAllTerrainData).
+    /// DestroyAllTerrainData), then destroys the base maps.
     void ReleaseBeforeDestroy() override;
-    /// Tells the users EverythingChanged and makes the physics height field.
+    /// Builds the splat database's alphamaps and base maps, tells the users EverythingChanged and
+    /// makes the physics height field.
     void ApplyLoadedState(int32_t mode) override;
+    /// On the loading thread, right after the read: the base maps when every texture they need is
+    /// in memory already.
+    void ApplyLoadedStateThreaded() override;
     /// Makes the heightmap consistent with its stored levels.
     void CheckConsistency() override;
 
