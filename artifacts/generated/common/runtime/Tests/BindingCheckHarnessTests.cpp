@@ -40,6 +40,9 @@ const std::vector<std::string> kAssetCheckGroups = {"AssetBundle", "AsyncOperati
 // The image-conversion family.
 const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
 
+// The wind module's family.
+const std::vector<std::string> kWindCheckGroups = {"WindZone"};
+
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
 const std::vector<std::string> kCameraCheckGroups = {"Camera"};
@@ -298,7 +301,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
     for (const std::vector<std::string>* groups :
-         {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups})
+         {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
