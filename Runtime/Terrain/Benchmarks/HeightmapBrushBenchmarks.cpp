@@ -9,6 +9,9 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Types/RegisterAllClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Terrain/Heightmap/Heightmap.h"
 
 namespace
@@ -104,9 +107,14 @@ BENCHMARK(BM_HeightBrush)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Report
 BENCHMARK(BM_FullPatchRecompute)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BrushSampleReadsPerLevel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The terrain benchmarks' program: the engine started as far as the wind benchmarks need it (the
+// runtime services, among them the property names and the wind runtime, and the classes).
 int main(int argc, char** argv)
 {
     MemoryManager::InitializeMainThreadAllocators();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterAllClasses();
+    GetTypeRegistry()->InitializeTypeIndices();
     benchmark::Initialize(&argc, argv);
     HeightmapRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -42,21 +42,19 @@ float ComputeWindPulse(float a, float magnitude)
 
 namespace
 {
-struct ZonePlacement
+// A spherical zone needs only its position and a directional one only its forward axis: each
+// query asks its zones for the one it uses (the tree wind asks once per tree).
+Vector3f PositionOf(const WindZone& zone)
 {
-    Vector3f position = Vector3f::zero;
-    Vector3f forward{0.0f, 0.0f, 1.0f};
-};
+    const Transform* transform = GetTransformOfObject(&zone);
+    return transform != nullptr ? transform->GetPosition() : Vector3f::zero;
+}
 
-ZonePlacement PlacementOf(const WindZone& zone)
+Vector3f ForwardOf(const WindZone& zone)
 {
-    ZonePlacement placement;
-    if (const Transform* transform = GetTransformOfObject(&zone))
-    {
-        placement.position = transform->GetPosition();
-        placement.forward = NormalizeSafe(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
-    }
-    return placement;
+    const Transform* transform = GetTransformOfObject(&zone);
+    return transform != nullptr ? NormalizeSafe(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)))
+                                : Vector3f(0.0f, 0.0f, 1.0f);
 }
 
 /// A spherical zone's falloff at `bounds`, positive only within its radius. A radius of 0 gives
@@ -83,20 +81,20 @@ Vector4f WindManager::ComputeWindForce(const AABB& bounds) const
     {
         const float a = 0.1f * c.x + t * 3.1415927f * zone->GetWindPulseFrequency() + 0.1f * c.z;
         const float pulse = ComputeWindPulse(a, zone->GetWindPulseMagnitude());
-        const ZonePlacement placement = PlacementOf(*zone);
         Vector3f direction;
         float f;
         if (zone->IsDirectional())
         {
-            direction = placement.forward;
+            direction = ForwardOf(*zone);
             f = pulse;
         }
         else
         {
-            f = SphericalFalloff(*zone, placement.position, bounds);
+            const Vector3f position = PositionOf(*zone);
+            f = SphericalFalloff(*zone, position, bounds);
             if (!(f > 0.0f))
                 continue;
-            direction = NormalizeSafe(SamplePoint(bounds) - placement.position);
+            direction = NormalizeSafe(SamplePoint(bounds) - position);
             f *= pulse;
         }
         const Vector3f steady = direction * (zone->GetWindMain() * f);
@@ -115,11 +113,14 @@ Vector3f WindManager::ComputeWindDirection(const AABB& bounds, int32_t mode) con
     {
         if (zone->GetMode() != mode)
             continue;
-        const ZonePlacement placement = PlacementOf(*zone);
         if (zone->IsDirectional())
-            sum = sum + placement.forward * zone->GetWindMain();
-        else if (SphericalFalloff(*zone, placement.position, bounds) > 0.0f)
-            sum = sum + NormalizeSafe(SamplePoint(bounds) - placement.position) * zone->GetWindMain();
+        {
+            sum = sum + ForwardOf(*zone) * zone->GetWindMain();
+            continue;
+        }
+        const Vector3f position = PositionOf(*zone);
+        if (SphericalFalloff(*zone, position, bounds) > 0.0f)
+            sum = sum + NormalizeSafe(SamplePoint(bounds) - position) * zone->GetWindMain();
     }
     return sum;
 }
