@@ -238,10 +238,8 @@ Vector3f LODGroup::GetWorldReferencePoint() const
 // ---------------------------------------------------------------------------------------------
 // Bounds
 
-void LODGroup::RecalculateBounds()
+void LODGroup::EncapsulateLocalBounds(MinMaxAABB& box) const
 {
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    MinMaxAABB box;
     const Transform* groupTransform = LODGroupTransform(*this);
     const Matrix4x4f groupWorldToLocal =
         groupTransform != nullptr ? groupTransform->GetWorldToLocalMatrix() : Matrix4x4f::identity;
@@ -264,7 +262,13 @@ void LODGroup::RecalculateBounds()
             box.Encapsulate(MinMaxAABB(moved));
         }
     }
+}
 
+void LODGroup::RecalculateBounds()
+{
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    MinMaxAABB box;
+    EncapsulateLocalBounds(box);
     const bool minimumUnset = box.m_Min.x == kInfinity && box.m_Min.y == kInfinity && box.m_Min.z == kInfinity;
     const bool maximumUnset = box.m_Max.x == -kInfinity && box.m_Max.y == -kInfinity && box.m_Max.z == -kInfinity;
     Vector3f center(0.0f, 0.0f, 0.0f);

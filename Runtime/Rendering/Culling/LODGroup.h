@@ -13,6 +13,7 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 
 class Renderer;
+struct MinMaxAABB;
 
 /// One level: used while the relative screen height (times the LOD bias) stays above
 /// `screenRelativeHeight`. Renderer IDs of 0 are empty slots.
@@ -67,6 +68,9 @@ public:
     void ForceLOD(int32_t index);
     /// Reference point and size from the bounds of the group's renderers (or (0, 0, 0) and 1).
     void RecalculateBounds();
+    /// Grows `box` by the bounds of every live renderer of every level, in the space of the
+    /// group's Transform; renderers without bounds add nothing.
+    void EncapsulateLocalBounds(MinMaxAABB& box) const;
 
     float GetSize() const { return m_Size; }
     void SetSize(float size);

@@ -20,7 +20,7 @@ namespace
 {
 constexpr int32_t kAlphamapFormat = 5;
 constexpr int32_t kBasemapFormat = 4;
-constexpr uint32_t kRuntimeHideFlags = 61;
+constexpr uint32_t kBasemapHideFlags = 61;
 constexpr float kLayerZeroWeights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kNoWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
@@ -696,7 +696,7 @@ void SplatDatabase::RegisterBasemaps()
         if (texture->GetInstanceID() == 0)
         {
             AssignNewInstanceID(texture);
-            texture->SetHideFlags(kRuntimeHideFlags);
+            texture->SetHideFlags(kBasemapHideFlags);
         }
         texture->ApplyLoadedState(0);
     }

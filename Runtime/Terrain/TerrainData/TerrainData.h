@@ -25,10 +25,11 @@ public:
     ~TerrainData() override;
 
     /// Tells the users TerrainDataWillBeDestroyed while everything is still valid (not during
-    /// DestroyAllTerrainData), then destroys the base maps.
+    /// DestroyAllTerrainData), then destroys the base maps and the tree prototypes' materials.
     void ReleaseBeforeDestroy() override;
-    /// Builds the splat database's alphamaps and base maps, tells the users EverythingChanged and
-    /// makes the physics height field.
+    /// Builds the splat database's alphamaps and base maps and the tree prototypes' data (which
+    /// tells the users EverythingChanged), tells them EverythingChanged and makes the physics
+    /// height field.
     void ApplyLoadedState(int32_t mode) override;
     /// On the loading thread, right after the read: the base maps when every texture they need is
     /// in memory already.

@@ -1,8 +1,8 @@
 #pragma once
-// The trees of a terrain asset: prototypes (a prefab and a bend factor) and placed instances,
-// serialized inside the detail database's block as "m_TreeInstances" and "m_TreePrototypes".
-// This holds the stored form; the edits and per-prototype render data build on it. Main thread,
-// except the read transfer on the loading thread.
+// The trees of a terrain asset: prototypes (a prefab and a bend factor), placed instances and,
+// per prototype, what the tree renderers need of its prefab. The two lists are serialized inside
+// the detail database's block as "m_TreeInstances" and "m_TreePrototypes". Main thread, except the
+// read transfer on the loading thread.
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
@@ -10,6 +10,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Terrain/TerrainData/TerrainReferences.h"
+#include "Runtime/Terrain/Trees/TreePrototypeData.h"
 
 class TerrainData;
 
@@ -47,6 +48,10 @@ class TreeDatabase
 {
 public:
     explicit TreeDatabase(TerrainData* owner) : m_Owner(owner) {}
+    /// Destroys the prototypes' material copies.
+    ~TreeDatabase();
+    TreeDatabase(const TreeDatabase&) = delete;
+    TreeDatabase& operator=(const TreeDatabase&) = delete;
 
     /// The asset that holds this database.
     TerrainData* GetOwner() const { return m_Owner; }
@@ -68,6 +73,25 @@ public:
     int32_t RemoveTrees(const Vector2f& point, int32_t prototype, float radius);
     /// Snaps every instance's height to the ground.
     void RecalculateTreePositions();
+    /// Copies `instance` over instance `index` (checked: an index outside the list is refused with
+    /// an error) and tells the users.
+    void SetTreeInstance(int32_t index, const TreeInstance& instance);
+    /// After the caller replaced the instances as a whole: validates them and tells the users.
+    void SetTreeInstances();
+    /// Replaces the prototypes, validates the instances and rebuilds the prototype data.
+    void SetTreePrototypes(const TreePrototype* prototypes, size_t count);
+    /// Rebuilds every prototype's data from its prefab (a missing prefab leaves an Invalid record
+    /// with an error naming the asset) and tells the users EverythingChanged.
+    void RefreshPrototypes();
+    /// Not available in the player: an error, nothing changed.
+    void RemoveTreePrototype();
+    /// True when the prototypes ignore their prefabs' scale (data of an older block) while some
+    /// prefab's scale is not (1, 1, 1).
+    bool NeedUpgradeScaledTreePrototypes() const;
+    /// Destroys every record's material copies (billboard ones first).
+    void DestroyPrototypeMaterials();
+    const dynamic_array<TreePrototypeData>& GetPrototypeData() const { return m_PrototypeData; }
+    bool GetPrototypesIgnoreScale() const { return m_PrototypesIgnoreScale; }
 
     /// The two stored arrays, each aligned; `oldBlock` when the enclosing detail block is of
     /// version 1 or older, whose prototypes then ignore the prefab's scale.
@@ -78,5 +102,6 @@ private:
     TerrainData* m_Owner;
     dynamic_array<TreePrototype> m_TreePrototypes{kMemTerrain};
     dynamic_array<TreeInstance> m_TreeInstances{kMemTerrain};
+    dynamic_array<TreePrototypeData> m_PrototypeData{kMemTerrain};
     bool m_PrototypesIgnoreScale = false;
 };

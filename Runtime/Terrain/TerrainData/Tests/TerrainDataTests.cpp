@@ -288,8 +288,9 @@ TEST_F(TerrainDataTest, EveryChangeFlagReachesTheUsersComponents)
     data->NotifyUsers(kTerrainDetailLayersChanged);
     data->SetPatchBoundsMultiplier(Vector3f(2.0f, 2.0f, 2.0f));
     data->ReleaseBeforeDestroy();
+    // Applying the loaded state refreshes the tree prototypes, which tells EverythingChanged too.
     const std::vector<std::pair<Object*, int32_t>> expected = {{receiver, 1}, {receiver, 4}, {receiver, 2},
-        {receiver, 8}, {receiver, 16}, {receiver, 1}, {receiver, 256}};
+        {receiver, 8}, {receiver, 8}, {receiver, 16}, {receiver, 1}, {receiver, 256}};
     EXPECT_EQ(TerrainDataReceivedFlags(), expected);
     // A patch of 16 cells has half-size 8, doubled by the multiplier.
     EXPECT_EQ(data->GetHeightmap().GetPatchBounds(0, 0, 0).m_Extent.x, 16.0f);
