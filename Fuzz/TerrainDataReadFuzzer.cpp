@@ -5,10 +5,12 @@
 //   W·H samples, P errors and 2·P range values;
 // - every tree instance names a prototype that exists and lies in the unit cube;
 // - the splat database lists an alphamap for every four layers once applied;
+// - the detail grid holds P x P patches whose counts fit their layers, each naming a prototype;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
 // - nothing of an asset stays allocated under "Terrain" once it is destroyed.
 // Input: the whole file, opened in the machine's byte order and with the byte order forced.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -108,6 +110,18 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
             QUELT_FUZZ_CHECK(tree.position.x >= 0.0f && tree.position.x <= 1.0f && tree.position.y >= 0.0f &&
                     tree.position.y <= 1.0f && tree.position.z >= 0.0f && tree.position.z <= 1.0f,
                 "a tree instance outside the unit cube");
+        }
+        const DetailDatabase& details = asset->GetDetailDatabase();
+        QUELT_FUZZ_CHECK(details.GetPatches().size() ==
+                size_t(details.GetPatchCount()) * size_t(std::max(details.GetPatchCount(), 0)),
+            "a patch list off the detail grid");
+        const size_t cells = size_t(std::max(details.GetPatchSamples(), 0)) * size_t(std::max(details.GetPatchSamples(), 0));
+        for (const DetailPatch& patch : details.GetPatches())
+        {
+            QUELT_FUZZ_CHECK(patch.numberOfObjects.size() == patch.layerIndices.size() * cells,
+                "detail counts that do not fit their layers");
+            for (uint8_t layer : patch.layerIndices)
+                QUELT_FUZZ_CHECK(layer < details.GetDetailPrototypes().size(), "a detail layer naming no prototype");
         }
         SampleTerrainHeightmap(asset->GetHeightmap(), data, size);
         const SplatDatabase& splats = asset->GetSplatDatabase();

@@ -83,6 +83,7 @@ void TerrainData::ApplyLoadedStateThreaded()
 {
     NamedObject::ApplyLoadedStateThreaded();
     m_SplatDatabase.PrepareLoadedState();
+    m_DetailDatabase.PrepareLoadedState();
 }
 
 void TerrainData::CheckConsistency()
@@ -90,6 +91,7 @@ void TerrainData::CheckConsistency()
     NamedObject::CheckConsistency();
     m_Heightmap.CheckConsistency();
     m_TreeDatabase.ValidateTrees();
+    m_DetailDatabase.ValidatePatches();
 }
 
 namespace
