@@ -17,8 +17,11 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeDatabaseTransfer.h"
 
 namespace
 {
@@ -28,6 +31,18 @@ int32_t PropertyID(const char* name)
     InternPropertyName(id, name);
     return id;
 }
+
+/// The tree arrays as a detail block of version 1 or older holds them.
+struct OldBlockTrees
+{
+    TreeDatabase* trees;
+    static const char* GetTypeString() { return "DetailDatabase"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        trees->TransferFields(transfer, true);
+    }
+};
 
 class TreePrototypeDataTest : public ShaderObjectTestBase
 {
@@ -347,4 +362,37 @@ TEST_F(TreePrototypeDataTest, InstanceEditsAreCheckedValidatedAndTold)
     trees.RemoveTreePrototype();
     EXPECT_TRUE(log.Contains("only implemented in editor"));
     EXPECT_FALSE(trees.NeedUpgradeScaledTreePrototypes()) << "current data keeps the prefabs' scale";
+}
+
+// Data of an older block kept trees at their prefab's scale of 1: its prototypes ignore the scale,
+// and the asset says when an upgrade would change them.
+TEST_F(TreePrototypeDataTest, PrototypesOfAnOlderBlockIgnoreThePrefabsScale)
+{
+    const Mesh& mesh = MakeMesh(AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    GameObject& prefab = MakeMeshTree("Yew", mesh, {&MakeTreeMaterial("Bark", m_TreeShader)});
+    TreeDatabase& trees = m_Terrain->GetTreeDatabase();
+    StoredBytes stored(false);
+    stored.I32(0).I32(1).I32(0).Value(int64_t(0)).Value(0.5f);
+    OldBlockTrees block{&trees};
+    const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(stored.Bytes(), block);
+    ASSERT_FALSE(result.outOfRange);
+    ASSERT_TRUE(trees.GetPrototypesIgnoreScale());
+    trees.GetTreePrototypes()[0].prefab.m_InstanceID = prefab.GetInstanceID();
+
+    struct ScaleCase
+    {
+        Vector3f scale;
+        bool needsUpgrade;
+    };
+    for (const ScaleCase& entry : {ScaleCase{Vector3f(1.0f, 1.0f, 1.000001f), false}, ScaleCase{Vector3f(2.0f, 2.0f, 2.0f), true}})
+    {
+        prefab.GetTransform()->SetLocalScale(entry.scale);
+        EXPECT_EQ(trees.NeedUpgradeScaledTreePrototypes(), entry.needsUpgrade) << entry.scale.z;
+    }
+    trees.RefreshPrototypes();
+    const TreePrototypeData& data = trees.GetPrototypeData()[0];
+    EXPECT_EQ(data.kind, kTreePrototypeMeshTree);
+    EXPECT_EQ(data.scale, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(data.bounds.m_Extent, Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(data.bendFactor, 0.5f);
 }
