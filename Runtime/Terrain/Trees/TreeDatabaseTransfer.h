@@ -2,6 +2,8 @@
 // The stored form of the tree database's two arrays; included only by the asset's transfer unit.
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/FlaggedNodeTransfer.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 
 /// A 32-bit colour stored as "ColorRGBA" (version 2) holding one "rgba" word, r in the lowest byte.
@@ -15,16 +17,19 @@ struct TreeColorField
     {
         transfer.SetVersion(2);
         uint32_t packed = color.ToPacked();
-        transfer.Transfer(packed, "rgba");
+        transfer.Transfer(packed, "rgba", kTransferMetaHidden);
         if constexpr (TransferFunction::kIsReading)
             color = ColorRGBA32::FromPacked(packed);
     }
 };
 
+/// The meta flag the stored tree gives the position node of a tree instance alone.
+constexpr uint32_t kTreePositionNodeFlag = 0x200000;
+
 template<class TransferFunction>
 void TreeInstance::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(position, "position");
+    TransferWithNodeFlag(transfer, position, "position", kTreePositionNodeFlag);
     transfer.Transfer(widthScale, "widthScale");
     transfer.Transfer(heightScale, "heightScale");
     transfer.Transfer(rotation, "rotation");

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
@@ -294,6 +295,40 @@ TEST_F(TerrainDataTest, EveryChangeFlagReachesTheUsersComponents)
     EXPECT_EQ(TerrainDataReceivedFlags(), expected);
     // A patch of 16 cells has half-size 8, doubled by the multiplier.
     EXPECT_EQ(data->GetHeightmap().GetPatchBounds(0, 0, 0).m_Extent.x, 16.0f);
+}
+
+// Readers of the stored tree find the tree arrays' fields by these flags: a position node flagged
+// alone (its x, y, z are not) and hidden colour words and reference halves.
+TEST_F(TerrainDataTest, TheTreeArraysStoredNodesCarryTheirMetaFlags)
+{
+    TypeTree tree;
+    BuildStoredTree(tree, *MakeTerrainData(), "TerrainData");
+    struct FlagCase
+    {
+        const char* path;
+        const char* type;
+        uint32_t mask;
+        uint32_t flags;
+    };
+    const FlagCase cases[] = {
+        {"m_DetailDatabase.m_TreeInstances.Array.data.position", "Vector3f", 0x200000, 0x200000},
+        {"m_DetailDatabase.m_TreeInstances.Array.data.position.x", "float", 0x200000, 0},
+        {"m_DetailDatabase.m_TreeInstances.Array.data.color.rgba", "unsigned int", 1, 1},
+        {"m_DetailDatabase.m_TreeInstances.Array.data.lightmapColor.rgba", "unsigned int", 1, 1},
+        {"m_DetailDatabase.m_TreePrototypes.Array.data.prefab.m_FileID", "int", 1, 1},
+        {"m_DetailDatabase.m_TreePrototypes.Array.data.prefab.m_PathID", "SInt64", 1, 1},
+    };
+    for (const FlagCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.path);
+        const TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), entry.path);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ(node.Type(), entry.type);
+        EXPECT_EQ(tree.GetNode(node).m_MetaFlag & entry.mask, entry.flags);
+    }
+    EXPECT_EQ(tree.GetNode(FindTypeTreeNodeByPath(tree.Root(), "m_DetailDatabase.m_TreeInstances.Array.data.color"))
+                  .m_Version,
+        2);
 }
 
 TEST_F(TerrainDataTest, TheQuitSweepDeletesEveryAssetWithoutTellingItsUsers)
