@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -372,4 +373,31 @@ TEST_F(SplatDatabaseConcurrency, LoadingThreadBaseMapsAreRegisteredOnTheMainThre
     database.DestroyBasemaps();
     std::thread again([&] { database.PrepareLoadedState(); });
     again.join();
+}
+
+// A layer turning sRGB changes the colour space the base map is sampled in: in a gamma project the
+// map keeps its pixel storage (and device texture); in a linear one the storage is made anew.
+TEST_F(SplatDatabaseTest, AChangedColourSpaceRemakesTheBaseMapStorageOnlyInALinearProject)
+{
+    for (const bool linear : {false, true})
+    {
+        SCOPED_TRACE(linear ? "linear" : "gamma");
+        SetActiveColorSpaceHook(linear ? &LinearColorSpace : nullptr);
+        SplatDatabase& database = MakeDatabase();
+        Texture2D* layerTexture = MakeLayerTexture({90, 90, 90, 255}, 0);
+        const SplatPrototype layer = Layer(layerTexture);
+        database.SetSplatPrototypes(&layer, 1);
+        Texture2D* basemap = database.GetBasemap();
+        ASSERT_NE(basemap, nullptr);
+        EXPECT_EQ(basemap->GetStoredColorSpace(), 0);
+        const TextureID deviceTexture = basemap->GetFirstTextureID();
+        const size_t deleted = size_t(std::count(m_Device.deleted.begin(), m_Device.deleted.end(), deviceTexture));
+
+        layerTexture->StoreColorSpace(1);
+        database.RecalculateBasemap(false);
+        EXPECT_EQ(database.GetBasemap(), basemap);
+        EXPECT_EQ(basemap->GetStoredColorSpace(), 1);
+        const size_t deletedAfter = size_t(std::count(m_Device.deleted.begin(), m_Device.deleted.end(), deviceTexture));
+        EXPECT_EQ(deletedAfter, deleted + (linear ? 1u : 0u));
+    }
 }
