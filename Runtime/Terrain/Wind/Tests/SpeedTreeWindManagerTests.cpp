@@ -4,11 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Wind/Tests/WindZoneTestSupport.h"
+#include "Runtime/Terrain/Wind/WindPropertySheets.h"
 
 namespace
 {
@@ -84,6 +86,18 @@ TEST_F(SpeedTreeWindManagerTest, WithoutZonesACalmAssetGivesTreesNoWind)
     EXPECT_EQ(state.time, 0.0f);
     EXPECT_EQ(slot, nullptr);
     EXPECT_FALSE(Manager().GetAssetWinds()[0].needsUpdate);
+
+    // The tree's sheets say no wind applies: every value 0, the empty sheet's hash.
+    for (const bool reduced : {false, true})
+    {
+        ShaderParameterSheet sheet;
+        SetupWindPropertySheet(sheet, reduced);
+        FillWindPropertySheet(sheet, reduced, Manager().GetWindForTree(state, slot, kTreeBounds, asset), state);
+        float enabled = 1.0f;
+        std::memcpy(&enabled, sheet.GetValueData(0), sizeof(enabled));
+        EXPECT_EQ(enabled, 0.0f);
+        EXPECT_EQ(sheet.GetHash(), GetEmptyWindSheetHash(reduced));
+    }
 }
 
 TEST_F(SpeedTreeWindManagerTest, ADirectionalZoneMovesTheAssetWindTreesAskFor)
