@@ -59,15 +59,6 @@ void RegisterCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t 
     registry->RegisterType(registration);
 }
 
-void RegisterModuleCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t size,
-    const ClassCallbacks& callbacks)
-{
-    const TypeRecord* record = GetClassCatalogueRecord(id);
-    if (record != nullptr && record->factory == factory)
-        return;
-    RegisterCatalogueClass(id, factory, size, callbacks);
-}
-
 void RegisterOwnClass(TypeRecord& record, const TypeRecord* base, const char* name, PersistentTypeID id,
     ObjectFactory factory, int32_t size, bool isAbstract, const ClassCallbacks& callbacks)
 {

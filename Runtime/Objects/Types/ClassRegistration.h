@@ -12,7 +12,7 @@
 //         A class outside the catalogue: a record of its own named "Foo" in the empty namespace.
 //     QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Foo, 1234)
 //         Foo is the catalogue's class 1234 without a registrar of its own: the registration of
-//         the optional module it belongs to registers it, through RegisterModuleCatalogueClass.
+//         the optional module it belongs to registers it, through RegisterCatalogueClass.
 #include <new>
 #include <type_traits>
 
@@ -46,11 +46,6 @@ struct ClassCallbacks
 
 /// Registers a catalogue class with its factory and size. Main thread, start-up.
 void RegisterCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t size, const ClassCallbacks& callbacks);
-/// The same for a class of an optional module. Module registration may run again after the
-/// classes were numbered; a record that already holds `factory` is left alone, as registering it
-/// anew would drop its numbering.
-void RegisterModuleCatalogueClass(PersistentTypeID id, ObjectFactory factory, int32_t size,
-    const ClassCallbacks& callbacks);
 /// Registers a class outside the catalogue into its own record.
 void RegisterOwnClass(TypeRecord& record, const TypeRecord* base, const char* name, PersistentTypeID id,
     ObjectFactory factory, int32_t size, bool isAbstract, const ClassCallbacks& callbacks);

@@ -23,7 +23,7 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(TerrainData, kTerrainDataClassID)
 
 void RegisterTerrainDataClass()
 {
-    RegisterModuleCatalogueClass(kTerrainDataClassID, &TerrainData::CreateInstance, int32_t(sizeof(TerrainData)),
+    RegisterCatalogueClass(kTerrainDataClassID, &TerrainData::CreateInstance, int32_t(sizeof(TerrainData)),
         ClassCallbacks{&TerrainData::InitializeClass, nullptr, &TerrainData::CleanupClass});
 }
 

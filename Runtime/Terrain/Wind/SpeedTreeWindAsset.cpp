@@ -13,7 +13,7 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(SpeedTreeWindAsset, kSpeedTreeWindAssetCl
 
 void RegisterSpeedTreeWindAssetClass()
 {
-    RegisterModuleCatalogueClass(kSpeedTreeWindAssetClassID, &SpeedTreeWindAsset::CreateInstance,
+    RegisterCatalogueClass(kSpeedTreeWindAssetClassID, &SpeedTreeWindAsset::CreateInstance,
         int32_t(sizeof(SpeedTreeWindAsset)), ClassCallbacks{nullptr, nullptr, nullptr});
 }
 

@@ -13,7 +13,7 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(WindZone, kWindZoneClassID)
 
 void RegisterWindZoneClass()
 {
-    RegisterModuleCatalogueClass(kWindZoneClassID, &WindZone::CreateInstance, int32_t(sizeof(WindZone)),
+    RegisterCatalogueClass(kWindZoneClassID, &WindZone::CreateInstance, int32_t(sizeof(WindZone)),
         ClassCallbacks{nullptr, nullptr, nullptr});
 }
 
