@@ -16,9 +16,10 @@ const GfxSceneStereoCube kGfxSceneStereoCubes[kGfxSceneStereoCubeCount] = {
 };
 const GfxSceneCubeView kGfxSceneStereoView = {{{0.0, 0.6, 0.0}, {1.0, 0.0, 0.0}, 10.0, 1.0}, 60.0};
 
-std::vector<uint8_t> ReadGfxSceneEyeTexels(RenderTexture* texture, Texture2D& read, int32_t width, int32_t height)
+std::vector<uint8_t> ReadGfxSceneEyeTexels(RenderTexture* texture, Texture2D& read, int32_t width, int32_t height,
+    int32_t slice)
 {
-    RenderTexture::SetActive(texture);
+    RenderTexture::SetActive(texture, 0, -1, slice);
     read.ReadPixels(0, 0, 0, width, height, 0, 0, false, false);
     RenderTexture::SetActive(nullptr);
     const SharedPixelData* pixels = read.GetPixelData();

@@ -24,8 +24,9 @@ extern const GfxSceneStereoCube kGfxSceneStereoCubes[kGfxSceneStereoCubeCount];
 extern const GfxSceneCubeView kGfxSceneStereoView;
 
 /// The texels of `texture` (its width and height, read through `read`, a Texture2D of that size),
-/// rows bottom first; empty when nothing could be read.
-std::vector<uint8_t> ReadGfxSceneEyeTexels(RenderTexture* texture, Texture2D& read, int32_t width, int32_t height);
+/// of its `slice` when it is an array, rows bottom first; empty when nothing could be read.
+std::vector<uint8_t> ReadGfxSceneEyeTexels(RenderTexture* texture, Texture2D& read, int32_t width, int32_t height,
+    int32_t slice = 0);
 /// The texels `a` and `b` differ in (-1 when their sizes differ or they are empty); `largest`, when
 /// given, receives the largest difference of a channel among them.
 int64_t CountGfxSceneDifferingTexels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,

@@ -11,7 +11,14 @@
 //   "xr: eye texture NAME W x H"
 //   "xr: the two eyes' mono renders differ in N texels"
 //   "xr: eye E equals the mono render" (or "differs from the mono render in N texels")
-// A second frame, at a render viewport scale of 5/6, leaves the device view in the window: the
+// A second frame on stereo path 2 (instanced stereo asks for one texture array; the display takes
+// per-eye textures, so the eyes draw into the slices of an engine array that the end of the frame
+// copies into the display's textures):
+//   "xr: path 2 eye textures LAYOUT, requested REQUESTED"
+//   "xr: path 2 renders into NAME W x H x SLICES"
+//   "xr: slice E equals the mono render"
+//   "xr: DEVICE TEXTURE equals slice E"
+// A last frame, at a render viewport scale of 5/6, leaves the device view in the window: the
 // middle of both eyes side by side. That is the frame. The reference is drawn by raw GL calls
 // alone: the cubes in each window half with that eye's matrices composed here from the camera's
 // pose, the separation and the part of the display's frustum the view shows. The two agree in a
@@ -31,6 +38,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
@@ -46,6 +54,7 @@
 #include "Runtime/XR/Device/VRDeviceManager.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 #include "Runtime/XR/Devices/VRDeviceRegistry.h"
+#include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
@@ -113,10 +122,71 @@ SceneXRState* s_SceneXR = nullptr;
 // The window after the frame (GL), rows bottom first.
 std::vector<uint8_t> s_SceneXRFrame;
 
-std::vector<uint8_t> SceneXRReadTexels(RenderTexture* texture)
+std::vector<uint8_t> SceneXRReadTexels(RenderTexture* texture, int32_t slice = 0)
 {
     SceneXRState& scene = *s_SceneXR;
-    return ReadGfxSceneEyeTexels(texture, *scene.read, scene.eyeWidth, scene.eyeHeight);
+    return ReadGfxSceneEyeTexels(texture, *scene.read, scene.eyeWidth, scene.eyeHeight, slice);
+}
+
+void SceneXRLogComparison(GfxSceneContext& context, const char* what, const std::vector<uint8_t>& drawn,
+    const char* reference, const std::vector<uint8_t>& expected)
+{
+    int32_t largest = 0;
+    const int64_t differing = CountGfxSceneDifferingTexels(drawn, expected, &largest);
+    if (differing == 0)
+        context.Log("xr: %s equals %s\n", what, reference);
+    else
+        context.Log("xr: %s differs from %s in %lld texels, by at most %d\n", what, reference, (long long)differing,
+            largest);
+}
+
+// Stereo path 2 for one frame: rendering asks for one texture array, which the display does not
+// take, so the eyes draw into the slices of an engine array and the end of the frame copies each
+// slice into the display's texture of that eye. Each slice must equal the eye's mono render, and
+// each device texture its slice. The path is put back and the per-eye textures made again.
+bool RunSceneXRArrayFrame(GfxSceneContext& context, VRDevice& xr, const std::vector<uint8_t> (&mono)[2])
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+    {
+        context.Log("xr: no player settings for the stereo path\n");
+        return false;
+    }
+    const int32_t previousPath = settings->m_StereoRenderingPath;
+    settings->m_StereoRenderingPath = 2;
+    xr.SetEyeTexturesDirty();
+    xr.FrameUpdateBeforeInput();
+    xr.FrameUpdateAfterLateUpdate();
+    const VREyeTextureManager* manager = xr.GetEyeTextureManager();
+    const VREyeTextureSet* deviceSet = manager != nullptr ? manager->GetCurrentDeviceSet() : nullptr;
+    RenderTexture* array = xr.GetEyeTexture(0);
+    context.Log("xr: path 2 eye textures %d, requested %d\n", xr.GetEyeTextureLayout(),
+        manager != nullptr ? manager->GetRequestedLayout() : 0);
+    if (array != nullptr)
+        context.Log("xr: path 2 renders into %s %d x %d x %d\n", array->GetName(), array->GetWidth(), array->GetHeight(),
+            array->GetVolumeDepth());
+    if (array == nullptr || array->GetDimension() != kRTDimension2DArray || deviceSet == nullptr
+        || deviceSet->textures[0] == nullptr || deviceSet->textures[1] == nullptr)
+    {
+        context.Log("xr: path 2 made no engine array beside per-eye device textures\n");
+        settings->m_StereoRenderingPath = previousPath;
+        return false;
+    }
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    GetRenderManager()->RenderCameras(0);
+    xr.EndOfFrame();
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        const std::vector<uint8_t> slice = SceneXRReadTexels(array, eye);
+        const std::vector<uint8_t> copied = SceneXRReadTexels(deviceSet->textures[eye]);
+        const std::string sliceName = "slice " + std::to_string(eye);
+        SceneXRLogComparison(context, sliceName.c_str(), slice, "the mono render", mono[eye]);
+        SceneXRLogComparison(context, deviceSet->textures[eye]->GetName(), copied, sliceName.c_str(), slice);
+    }
+    xr.AfterFrame();
+    settings->m_StereoRenderingPath = previousPath;
+    xr.SetEyeTexturesDirty();
+    return true;
 }
 
 bool SceneXRMakeCubes(GfxSceneContext& context)
@@ -255,8 +325,10 @@ bool RunSceneXR(GfxSceneContext& context)
     }
     xr->EndOfFrame();
     xr->AfterFrame();
+    if (!RunSceneXRArrayFrame(context, *xr, mono))
+        return false;
 
-    // A second frame at the device-view scale: the camera stack's end draws the mock display's
+    // A last frame at the device-view scale: the camera stack's end draws the mock display's
     // view, the middle of each eye, into the window halves; that is the frame.
     xr->SetRenderViewportScale(kSceneXRDeviceViewScale);
     xr->FrameUpdateBeforeInput();

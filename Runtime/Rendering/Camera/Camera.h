@@ -481,8 +481,12 @@ public:
     /// Takes over `other`'s Transform placement, layer and every copiable setting; the camera stays
     /// in the render manager list it is in.
     void CopyFrom(const Camera& other);
-    /// Binds the camera's colour and depth targets; true when a back buffer was bound.
+    /// Binds the camera's colour and depth targets; true when a back buffer was bound. A stereo
+    /// eye drawn into an eye texture array binds the eye's slice.
     bool BindTargets();
+    /// The slice of the current target the stack's current eye draws into: 1 for the right eye on
+    /// an XR texture array, else 0.
+    int32_t GetStereoEyeSlice() const;
     /// Binds the targets and sets the device viewport to the camera's rect on them.
     void SetupTargetViewport();
     /// The rendering path really used: the tier's for -1; the deferred paths fall back to forward

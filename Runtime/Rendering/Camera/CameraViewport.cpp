@@ -18,6 +18,8 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
@@ -230,8 +232,20 @@ bool Camera::BindTargets()
     }
     else if (!m_KeepExplicitTargetBuffers)
         m_CurrentTargetTexture = m_TargetBufferTextures[0];
-    RenderTexture::BindRenderTargets(count, colors, depth, textures, 0, -1, 0, 1);
+    RenderTexture::BindRenderTargets(count, colors, depth, textures, 0, -1, GetStereoEyeSlice(), 1);
     return colors[0] != nullptr && colors[0]->m_BackBuffer;
+}
+
+int32_t Camera::GetStereoEyeSlice() const
+{
+    // Only the XR eye textures and their intermediates are arrays with an XR usage; a mono render
+    // into one (eye 0, or the centre eye) draws into its first slice.
+    const RenderTexture* target = m_CurrentTargetTexture;
+    if (target == nullptr || target->GetDimension() != kRTDimension2DArray || target->GetVRUsage() == 0)
+        return 0;
+    const RenderManager* manager = GetRenderManager();
+    const CameraStackRenderState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    return state != nullptr && state->GetCurrentEye() == 1 ? 1 : 0;
 }
 
 void Camera::SetupTargetViewport()

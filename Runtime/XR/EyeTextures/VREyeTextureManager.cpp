@@ -235,11 +235,17 @@ bool VREyeTextureManager::CreateAllSets(int32_t layout, bool deviceSet, int32_t 
 void VREyeTextureManager::ClearCreatedTextures()
 {
     RenderTexture* previous = RenderTexture::GetActive();
+    // An array is cleared slice by slice: its depth buffer may be a single plane, which cannot be
+    // bound with all the slices at once.
     const auto clear = [](RenderTexture* texture) {
         if (texture == nullptr || !texture->IsCreated())
             return;
-        RenderTexture::SetActive(texture, 0, -1, -1);
-        GraphicsClear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, GetGlobalShaderState(), 1.0f);
+        const int32_t slices = texture->GetDimension() == kRTDimension2DArray ? texture->GetVolumeDepth() : 1;
+        for (int32_t slice = 0; slice < slices; ++slice)
+        {
+            RenderTexture::SetActive(texture, 0, -1, slice);
+            GraphicsClear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, GetGlobalShaderState(), 1.0f);
+        }
     };
     for (VREyeTextureSet& set : m_DeviceSets)
         for (RenderTexture* texture : set.textures)
@@ -475,7 +481,10 @@ void VREyeTextureManager::DrawTexturedQuad(RenderTexture* texture, int32_t slice
         offset.y += scale.y;
         scale.y = -scale.y;
     }
-    RenderTexture::SetActive(destination, 0, -1, texture->GetDimension() == kRTDimension2DArray ? slice : 0);
+    // The slice names the source's layer; a target has one only when it is an array as well (the
+    // window has none: binding it with a layer makes a framebuffer without storage).
+    const int32_t targetSlice = destination != nullptr && destination->GetDimension() == kRTDimension2DArray ? slice : 0;
+    RenderTexture::SetActive(destination, 0, -1, targetSlice);
     RectInt viewport;
     viewport.x = static_cast<int32_t>(std::floor(target.x + 0.5f));
     viewport.y = static_cast<int32_t>(std::floor(target.y + 0.5f));
@@ -488,7 +497,7 @@ void VREyeTextureManager::DrawTexturedQuad(RenderTexture* texture, int32_t slice
         if (material == nullptr)
             return;
         material->SetFloat(PropertyNameToId("_ArraySliceIndex"), static_cast<float>(slice));
-        BlitMaterial(GetGlobalShaderState(), texture, destination, destination != nullptr ? slice : 0, *material, -1,
+        BlitMaterial(GetGlobalShaderState(), texture, destination, targetSlice, *material, -1,
             kBlitFlagBindMainTexture | kBlitFlagKeepViewport, -1, scale, offset);
         return;
     }

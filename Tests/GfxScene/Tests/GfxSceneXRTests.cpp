@@ -3,6 +3,8 @@
 // direct and threaded: the mock display is created and initialised, its two per-eye textures have
 // its size, and the stereo camera draws each of them equal to a mono render with that eye's view
 // (the camera's moved by half of 0.064) and the display's frustum, computed by the scene itself.
+// On stereo path 2 the eyes draw into the two slices of an engine array, each equal to the same
+// mono render, and the end of the frame copies them into the display's textures unchanged.
 // The window then shows the device view, both eyes side by side: on GL it equals, within 1, the
 // harness's raw GL draw of the cubes with each eye's matrices; on Vulkan it equals the GL window.
 #include <gtest/gtest.h>
@@ -32,6 +34,14 @@ void ExpectXREyesRun(const GfxSceneRun& run, const char* statusLine)
              "xr: eye texture RTDeviceEyeTextureRight0 1512 x 1680",
              "xr: eye 0 equals the mono render",
              "xr: eye 1 equals the mono render",
+             // Stereo path 2: the display takes no array, so the eyes draw into an engine array's
+             // slices, copied at the frame's end into the display's per-eye textures.
+             "xr: path 2 eye textures 4, requested 4",
+             "xr: path 2 renders into RTQueltEyeTextureArray0 1512 x 1680 x 2",
+             "xr: slice 0 equals the mono render",
+             "xr: slice 1 equals the mono render",
+             "xr: RTDeviceEyeTextureLeft0 equals slice 0",
+             "xr: RTDeviceEyeTextureRight0 equals slice 1",
          })
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
 }
