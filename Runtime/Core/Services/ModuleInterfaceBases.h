@@ -802,8 +802,8 @@ public:
     /// The depth format textures that must match the eye textures use (2: 24-bit).
     virtual int32_t GetEyeTextureDepthFormat() const { return 2; }
     virtual void SendFocusEvent(bool focused) { (void)focused; }
-    /// `camera` begins drawing `eye` (the whole target when `wholeTarget`).
-    virtual void BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget)
+    /// `camera` (null: no camera) begins drawing `eye` (the whole target when `wholeTarget`).
+    virtual void BeginEyeRendering(Object* camera, int32_t eye, bool wholeTarget)
     {
         (void)camera;
         (void)eye;

@@ -270,6 +270,12 @@ void GfxDeviceFrameServices::SelectDisplay(int32_t displayIndex)
         device->SetActiveDisplay(displayIndex);
 }
 
+void GfxDeviceFrameServices::SetStereoTarget(int32_t target)
+{
+    if (GfxDevice* device = FrameGfxDevice())
+        device->SetStereoTarget(target);
+}
+
 void InstallGfxDevicePlayerServices(GfxRendererCheck rendererCheck)
 {
     s_GfxDevicePlayerServices = GfxDevicePlayerServices(rendererCheck);

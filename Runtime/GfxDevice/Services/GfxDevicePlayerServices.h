@@ -76,6 +76,8 @@ public:
     bool GetSRGBWrite() const override;
     void SetSRGBWrite(bool enabled) override;
     void SelectDisplay(int32_t displayIndex) override;
+    /// The device's back buffer of that eye on a stereoscopic window.
+    void SetStereoTarget(int32_t target) override;
 };
 
 class GfxDevicePluginServices final : public PluginDeviceServices

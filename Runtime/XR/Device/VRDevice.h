@@ -167,8 +167,10 @@ public:
     /// their own, and without eye textures: the camera keeps its rect.
     bool GetEyeViewportAndAspect(const Object& camera, const Rectf& cameraRect, bool excludeLeftEye, Rectf& viewport,
         float& aspect) const override;
-    /// The first eye a camera begins in a frame sends the frame's viewport scale and counter.
-    void BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget) override;
+    /// The first eye a camera begins in a frame sends the frame's viewport scale and counter. The
+    /// eye becomes the device's active eye and the camera stack's (with eye textures), else the
+    /// back buffer of a stereoscopic window; the device viewport becomes the camera's eye viewport.
+    void BeginEyeRendering(Object* camera, int32_t eye, bool wholeTarget) override;
     void EndEyeRendering(int32_t eye) override;
     /// Eye textures are made again when the camera's anti-aliasing differs from theirs.
     void CheckCameraTargetChanged(Object& camera) override;

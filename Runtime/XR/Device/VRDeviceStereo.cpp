@@ -9,7 +9,12 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
@@ -193,10 +198,8 @@ void VRDevice::MapOcclusionMeshPoint(const float point[2], float scale, float ou
     out[1] = point[1] * scale - (scale - 1.0f) * 0.5f;
 }
 
-void VRDevice::BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget)
+void VRDevice::BeginEyeRendering(Object* camera, int32_t eye, bool wholeTarget)
 {
-    (void)camera;
-    (void)wholeTarget;
     if (!m_Active)
         return;
     if (m_FrameEnded)
@@ -209,8 +212,29 @@ void VRDevice::BeginEyeRendering(Object& camera, int32_t eye, bool wholeTarget)
     }
     m_CurrentEye = eye;
     // The eye the built-in stereo eye value names while this eye draws.
-    if (GfxDevice* device = GetGfxDevice())
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr)
         device->SetStereoActiveEye(eye);
+    Camera* stereoCamera = dynamic_cast<Camera*>(camera);
+    if (stereoCamera != nullptr && m_Callbacks.eyeTextureSetCount != 0)
+    {
+        // The stack draws into this eye's texture.
+        if (RenderManager* manager = GetRenderManager())
+            if (CameraStackRenderState* state = manager->GetCurrentStackState())
+                state->SetCurrentEye(eye);
+    }
+    else if (RequiresStereoscopicWindow() && device != nullptr)
+        device->SetStereoTarget(eye);
+    if (stereoCamera == nullptr || device == nullptr)
+        return;
+    // The camera's rect inside the eye's viewport, on the eye's texture or else on the window.
+    const Rectf rect =
+        GetEyeViewport(stereoCamera->GetNormalizedViewportRect(), eye, wholeTarget, GetEyeTextureLayout());
+    const RenderTexture* target = GetEyeTexture(eye);
+    const float width = static_cast<float>(target != nullptr ? target->GetWidth() : GetFrameScreenServices().GetScreenWidth());
+    const float height =
+        static_cast<float>(target != nullptr ? target->GetHeight() : GetFrameScreenServices().GetScreenHeight());
+    device->SetViewport(RectfToRectInt(Rectf(rect.x * width, rect.y * height, rect.width * width, rect.height * height)));
 }
 
 void VRDevice::EndEyeRendering(int32_t eye)

@@ -480,6 +480,9 @@ TEST_F(GfxDeviceCreationTest, ThePlayerSeamsAnswerForTheMainDeviceAndNeutrallyWi
             "SetActiveDisplay(2)\n"},
         {"sRGB write", [](GfxDevicePlayerServices&, GfxDeviceFrameServices& f) { f.SetSRGBWrite(true); },
             "SetSRGBWrite(true)\n"},
+        // The overlay pass of a stereoscopic window draws into the right eye's back buffer.
+        {"stereo target", [](GfxDevicePlayerServices&, GfxDeviceFrameServices& f) { f.SetStereoTarget(1); },
+            "SetStereoTarget(1)\n"},
         {"frame statistics", [](GfxDevicePlayerServices&, GfxDeviceFrameServices& f) { f.ResetFrameStats(); },
             "ResetFrameStats()\n"},
         // A device that advances its own frames has its render jobs ended only when it has any.

@@ -83,15 +83,15 @@ const SlotRow kDeviceSlots[] = {
 #include "Runtime/GfxDevice/Interface/ThreadCapableGfxDeviceSlots.def"
 };
 
-// The interface's slots come first in the tables, and one added after the thread-capable
-// device's took the next free number, so the numbers rise within each table and together
-// number 0 to 254 once each.
+// The interface's slots come first in the tables, and those added after the thread-capable
+// device's took the next free numbers, so the numbers rise within each table and together
+// number 0 to 255 once each.
 TEST(TracingGfxDeviceTest, TheSlotTablesNumberEverySlotOnceRisingWithinEachTable)
 {
-    constexpr int32_t kInterfaceRows = 253;
-    constexpr int32_t kSlotNumbers = 255;
+    constexpr int32_t kInterfaceRows = 254;
+    constexpr int32_t kSlotNumbers = 256;
     ASSERT_EQ(int32_t(std::size(kDeviceSlots)), kSlotNumbers)
-        << "the interface's 253 slots and the two of a thread-capable device";
+        << "the interface's 254 slots and the two of a thread-capable device";
     bool seen[kSlotNumbers] = {};
     for (int32_t index = 0; index < kSlotNumbers; ++index)
     {

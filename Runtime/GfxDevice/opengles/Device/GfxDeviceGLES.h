@@ -256,7 +256,7 @@ public:
     int32_t GetDefaultRTFormat() override;
     int32_t GetDefaultHDRRTFormat() override;
     /// The window's right (eye 1) or left (eye 0) back buffer as draw buffer.
-    void SetStereoTarget(int32_t eye);
+    void SetStereoTarget(int32_t eye) override;
     /// The back buffer's depth and stencil are invalidated whether or not it is bound.
     void DiscardDepthStencil();
     /// The framebuffer state of the current context.

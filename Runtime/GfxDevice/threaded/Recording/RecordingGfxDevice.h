@@ -206,6 +206,7 @@ public:
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
     void SetStencilRef(int32_t stencilRef) override;
     void EndStereoEye(int32_t eye) override;
+    void SetStereoTarget(int32_t eye) override;
     void SetGlobalStencilRefBits(int32_t bits) override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;

@@ -153,6 +153,16 @@ void RecordingGfxDevice::EndStereoEye(int32_t eye)
     WriteClientCommand(m_CurrentQueue, GfxEndStereoEyePayload{.eye = uint32_t(eye)});
 }
 
+void RecordingGfxDevice::SetStereoTarget(int32_t eye)
+{
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetStereoTarget(eye);
+        return;
+    }
+    WriteClientCommand(m_CurrentQueue, GfxSetStereoTargetPayload{.eye = uint32_t(eye)});
+}
+
 void RecordingGfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);

@@ -992,6 +992,7 @@ template<class Sink>
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetStencilRef) device.SetStencilRef(int32_t(p.stencilRef)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndStereoEye) device.EndStereoEye(int32_t(p.eye)); QUELT_GFX_END
+    QUELT_GFX_EXECUTE(SetStereoTarget) device.SetStereoTarget(int32_t(p.eye)); QUELT_GFX_END
     default:
         if (!GfxCommandHasEntry(id))
             return reader.OnCopy([&](GfxCommandReader& c) { return StopOnUnknownCommand(id, c); });

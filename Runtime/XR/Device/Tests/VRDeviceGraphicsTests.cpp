@@ -320,10 +320,9 @@ TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAs
         EXPECT_FLOAT_EQ(m_Device->GetEyeViewport(Rectf(0, 0, 1, 1), eye, false, 0).width, 0.5f) << eye;
     }
 
-    Object* camera = CreateObjectOfType(Material::GetClassTypeRecord());
-    ASSERT_NE(camera, nullptr);
+    // Without a camera (its stack has no eye textures to choose) each eye selects its back buffer.
     const std::set<std::string> kSteps = {"IssueVRDeviceEvent", "InsertCPUFence", "WaitOnCPUFence", "SetStereoActiveEye",
-        "EndStereoEye", "CreateRenderColorSurface"};
+        "SetStereoTarget", "EndStereoEye", "CreateRenderColorSurface"};
     const std::string scale = std::to_string(VRDeviceFloatBits(1.0f));
     for (uint32_t frame = 0; frame < 2; ++frame)
     {
@@ -333,7 +332,7 @@ TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAs
         stereo.FrameUpdateAfterLateUpdate();
         for (int32_t eye = 0; eye < 2; ++eye)
         {
-            stereo.BeginEyeRendering(*camera, eye, false);
+            stereo.BeginEyeRendering(nullptr, eye, false);
             EXPECT_EQ(stereo.GetCurrentEye(), eye);
             stereo.EndEyeRendering(eye);
         }
@@ -343,11 +342,11 @@ TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAs
         const std::string f = std::to_string(frame);
         EXPECT_EQ(NamedCalls(kSteps, true),
             (std::vector<std::string>{"IssueVRDeviceEvent(0, " + f + ")", "IssueVRDeviceEvent(7, " + scale + ")",
-                "IssueVRDeviceEvent(8, " + f + ")", "SetStereoActiveEye(0)", "EndStereoEye(0)", "SetStereoActiveEye(0)",
-                "IssueVRDeviceEvent(1, 0)", "SetStereoActiveEye(1)", "EndStereoEye(1)", "SetStereoActiveEye(0)",
+                "IssueVRDeviceEvent(8, " + f + ")", "SetStereoActiveEye(0)", "SetStereoTarget(0)", "EndStereoEye(0)",
+                "SetStereoActiveEye(0)", "IssueVRDeviceEvent(1, 0)", "SetStereoActiveEye(1)", "SetStereoTarget(1)",
+                "EndStereoEye(1)", "SetStereoActiveEye(0)",
                 "IssueVRDeviceEvent(1, 1)", "IssueVRDeviceEvent(2, " + f + ")", "IssueVRDeviceEvent(3, " + f + ")"}));
     }
-    DestroyObjectInstance(camera);
     stereo.Shutdown();
     EXPECT_FALSE(stereo.GetActive());
     SetVRDeviceInterface(m_Device);

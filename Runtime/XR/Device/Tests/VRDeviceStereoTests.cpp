@@ -3,11 +3,21 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
@@ -233,8 +243,8 @@ TEST_F(VRDeviceStereoTest, TheFirstEyeOfAFrameSendsTheFrameEventsAndLocksTheView
     ASSERT_TRUE(device.Initialise(true));
     m_Script.events.clear();
     Camera& camera = *m_Camera;
-    device.BeginEyeRendering(camera, 0, false);
-    device.BeginEyeRendering(camera, 1, false);
+    device.BeginEyeRendering(&camera, 0, false);
+    device.BeginEyeRendering(&camera, 1, false);
     EXPECT_EQ(m_Script.EventCodes(), (std::vector<int32_t>{kVRDeviceEventRenderViewportScale, kVRDeviceEventFirstEye}));
     EXPECT_EQ(device.GetCurrentEye(), 1);
     EXPECT_FALSE(device.GetFrameEnded());
@@ -258,9 +268,106 @@ TEST_F(VRDeviceStereoTest, EndOfFrameWithoutAnEventFunctionStillEndsTheFrame)
     VRDevice& device = *m_Device;
     ASSERT_TRUE(device.Initialise(true));
     Camera& camera = *m_Camera;
-    device.BeginEyeRendering(camera, 0, false);
+    device.BeginEyeRendering(&camera, 0, false);
     device.GetCallbacks().eventFunction = nullptr;
     device.EndOfFrame();
     EXPECT_TRUE(device.GetFrameEnded());
 }
 
+
+namespace
+{
+constexpr int32_t kStereoTestSetStereoActiveEyeSlot = 39;
+constexpr int32_t kStereoTestSetViewportSlot = 49;
+constexpr int32_t kStereoTestSetStereoTargetSlot = 255;
+
+class VRStereoTestWindow : public FrameScreenServices
+{
+public:
+    int32_t GetScreenWidth() const override { return 800; }
+    int32_t GetScreenHeight() const override { return 400; }
+};
+} // namespace
+
+// Beginning an eye points the drawing at it: with eye textures the camera stack's eye and the
+// camera's eye viewport on the eye's texture; without them, the eye's back buffer of a
+// stereoscopic window, or the eye's half of a window the eyes share, with the viewport on the
+// window.
+TEST_F(VRDeviceStereoTest, BeginningAnEyeSelectsItsTargetAndPutsTheCamerasEyeViewportOnIt)
+{
+    TracingGfxDevice gfx(kGfxRendererOpenGLCore);
+    GfxDevice* previousGfx = GetGfxDevice();
+    GfxDevice* previousExecuting = GetExecutingGfxDevice();
+    SetGfxDevice(&gfx);
+    SetExecutingGfxDevice(&gfx);
+    Texture::InitializeClass();
+    GpuCapabilities caps;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+    gfx.SetCaps(caps);
+    VRStereoTestWindow window;
+    SetFrameScreenServices(&window);
+    RenderManager* manager = GetRenderManager();
+    ASSERT_NE(manager, nullptr);
+    CameraStackRenderState stack;
+    stack.Init();
+    CameraStackRenderState* previousStack = manager->GetCurrentStackState();
+    manager->SetCurrentStackState(&stack);
+    m_Camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+
+    struct Row
+    {
+        const char* what;
+        int32_t setCount;
+        bool stereoscopicWindow;
+        float viewportScale;
+        bool wholeTarget;
+        std::string viewport;
+        std::vector<std::string> stereoTargets;
+        int32_t stackEye;
+    };
+    const Row rows[] = {
+        {"eye textures", 1, false, 1.0f, false, "{250 0 500 500}", {}, 1},
+        {"eye textures at half the viewport scale", 1, false, 0.5f, false, "{125 0 250 250}", {}, 1},
+        {"a stereoscopic window", 0, true, 1.0f, false, "{200 0 400 400}", {"1"}, 0},
+        {"a shared window: the right half", 0, false, 1.0f, false, "{500 0 200 400}", {}, 0},
+        {"a shared window, the whole target", 0, false, 1.0f, true, "{200 0 400 400}", {}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Script.block = {};
+        m_Script.block.supportedLayouts = 1;
+        m_Script.block.eyeTextureWidth = 1000;
+        m_Script.block.eyeTextureHeight = 500;
+        m_Script.block.eyeTextureSetCount = row.setCount;
+        QueltVRDeviceDefinition definition = m_Script.Definition("scripted");
+        definition.stereoscopicWindow = row.stereoscopicWindow ? 1 : 0;
+        VRDevice device(&definition);
+        ASSERT_TRUE(device.Initialise(true));
+        device.SetRenderViewportScale(row.viewportScale);
+        stack.SetCurrentEye(0);
+        gfx.GetTrace().Clear();
+        device.BeginEyeRendering(m_Camera, 1, row.wholeTarget);
+        EXPECT_EQ(gfx.GetTrace().ArgumentsOf(kStereoTestSetViewportSlot), std::vector<std::string>{row.viewport});
+        const TracedGfxCall* active = gfx.GetTrace().FindLastCall(kStereoTestSetStereoActiveEyeSlot);
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->arguments, "1");
+        EXPECT_EQ(gfx.GetTrace().ArgumentsOf(kStereoTestSetStereoTargetSlot), row.stereoTargets);
+        EXPECT_EQ(stack.GetCurrentEye(), row.stackEye);
+
+        // Without a camera only the back buffer is chosen: no viewport, no stack eye.
+        gfx.GetTrace().Clear();
+        stack.SetCurrentEye(0);
+        device.BeginEyeRendering(nullptr, 1, row.wholeTarget);
+        EXPECT_EQ(gfx.GetTrace().CountCalls(kStereoTestSetViewportSlot), 0);
+        EXPECT_EQ(gfx.GetTrace().ArgumentsOf(kStereoTestSetStereoTargetSlot), row.stereoTargets);
+        EXPECT_EQ(stack.GetCurrentEye(), 0);
+        device.EndEyeRendering(1);
+        device.EndOfFrame();
+        device.Shutdown();
+    }
+    manager->SetCurrentStackState(previousStack);
+    SetFrameScreenServices(nullptr);
+    SetExecutingGfxDevice(previousExecuting);
+    SetGfxDevice(previousGfx);
+}

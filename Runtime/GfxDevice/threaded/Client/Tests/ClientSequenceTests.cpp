@@ -107,6 +107,7 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     device.SetStencilState(stencilState, 3);
     device.SetStencilRef(5);
     device.EndStereoEye(1);
+    device.SetStereoTarget(1);
     device.SetGlobalStencilRefBits(1);
     device.SetSRGBWrite(true);
     answers.Add(device.GetSRGBWrite());
