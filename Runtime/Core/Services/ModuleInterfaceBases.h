@@ -810,6 +810,13 @@ public:
         (void)wholeTarget;
     }
     virtual void EndEyeRendering(int32_t eye) { (void)eye; }
+    /// Right after an eye's target was cleared: draws the eye's hidden area when `viewport` (0..1)
+    /// is the whole eye viewport; true when the device took the call.
+    virtual bool RenderOcclusionMesh(const Rectf& viewport)
+    {
+        (void)viewport;
+        return false;
+    }
     /// A camera stack ends: its anti-aliasing may ask for new eye textures.
     virtual void CheckCameraTargetChanged(Object& camera) { (void)camera; }
     /// Fits a double-wide viewport into the eye's side (mode 1); false for other modes.

@@ -172,6 +172,11 @@ public:
     /// back buffer of a stereoscopic window; the device viewport becomes the camera's eye viewport.
     void BeginEyeRendering(Object* camera, int32_t eye, bool wholeTarget) override;
     void EndEyeRendering(int32_t eye) override;
+    /// The hidden area of the eye being drawn, over `viewport` when it is the eye viewport (within
+    /// 1e-6): the device is told first, then its mesh is drawn in the clear colour at the near
+    /// plane, grown by the occlusion mask scale. False while no eye is drawn, for another rect, or
+    /// when a native plug-in draws it.
+    bool RenderOcclusionMesh(const Rectf& viewport) override;
     /// Eye textures are made again when the camera's anti-aliasing differs from theirs.
     void CheckCameraTargetChanged(Object& camera) override;
     int32_t GetCurrentEye() const { return m_CurrentEye; }
@@ -208,6 +213,8 @@ public:
 
 private:
     void GetBoundaryDimensions(int32_t type, float out[3]) const;
+    /// Draws the device's hidden-area triangles (points in 0..1, indices checked against them).
+    void DrawOcclusionMesh(const float* vertices, int32_t vertexCount, const int32_t* indices, int32_t indexCount) const;
     /// The projection of `eye` with the clip planes moved by the offsets, before the zoom.
     void ComputeEyeProjection(Camera& camera, int32_t eye, float nearOffset, float farOffset, Matrix4x4f& out) const;
     void SendGraphicsEvent(int32_t event, uint32_t data) const;

@@ -1,10 +1,14 @@
 // The stereo camera computations of the VRDevice: per-eye views and projections, the culling
 // frustum of both eyes, eye viewports and aspects, and where the occlusion mesh lands.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Core/Plugins/PluginCallbacks.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/ImmediateModeState.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -14,6 +18,12 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
@@ -22,6 +32,15 @@
 namespace
 {
 constexpr float kVRZoomEpsilon = 1e-6f;
+constexpr float kVRViewportEpsilon = 1e-6f;
+// A native plug-in that answers this query draws the hidden area itself; any plug-in suffices.
+constexpr int kVROcclusionMeshPluginEvent = 4;
+constexpr int kVRPluginQueryAny = 1;
+// Colour and depth, depth test always (the clear flags' pass of the clear shader).
+constexpr int32_t kVROcclusionPass = 3;
+constexpr float kVROcclusionDepth = 0.1f;
+// The mesh comes from device code: more indices than this are not drawn.
+constexpr int32_t kVRMaxOcclusionIndices = 1 << 20;
 constexpr float kVRDegreesToRadians = 3.1415927f / 180.0f;
 
 Camera& VRCameraOf(const Object& camera)
@@ -248,6 +267,75 @@ void VRDevice::EndEyeRendering(int32_t eye)
         device->SetStereoActiveEye(0);
     }
     SendGraphicsEvent(kVRGraphicsEventEndEye, static_cast<uint32_t>(eye));
+}
+
+bool VRDevice::RenderOcclusionMesh(const Rectf& viewport)
+{
+    if (!m_Active || m_CurrentEye < 0 || InvokePluginEventCallbacks(kVROcclusionMeshPluginEvent, kVRPluginQueryAny))
+        return false;
+    const Rectf eyeRect = GetEyeViewportRect(false);
+    const auto near = [](float a, float b) { return std::fabs(a - b) <= kVRViewportEpsilon; };
+    if (!near(viewport.x, eyeRect.x) || !near(viewport.y, eyeRect.y) || !near(viewport.width, eyeRect.width)
+        || !near(viewport.height, eyeRect.height))
+        return false;
+    if (m_Callbacks.beforeOcclusionMesh != nullptr)
+        m_Callbacks.beforeOcclusionMesh(m_CurrentEye);
+    if (m_Callbacks.occlusionMesh == nullptr)
+        return true;
+    const float* vertices = nullptr;
+    const int32_t* indices = nullptr;
+    int32_t vertexCount = 0;
+    int32_t indexCount = 0;
+    m_Callbacks.occlusionMesh(m_CurrentEye, &vertices, &vertexCount, &indices, &indexCount);
+    DrawOcclusionMesh(vertices, vertexCount, indices, indexCount);
+    return true;
+}
+
+void VRDevice::DrawOcclusionMesh(const float* vertices, int32_t vertexCount, const int32_t* indices,
+    int32_t indexCount) const
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || vertices == nullptr || indices == nullptr || vertexCount <= 0 || indexCount < 3)
+        return;
+    // The clear shader's colour-and-depth pass draws the clear colour and the near depth it is
+    // given: what the hidden area must hold.
+    Shader* shader = GetClearShader();
+    if (shader == nullptr || shader->GetParsedForm() == nullptr)
+        return;
+    SubShader& subShader = shader->GetParsedForm()->GetActiveSubShader();
+    if (subShader.GetPassCount() <= kVROcclusionPass)
+        return;
+    ShaderPass* pass = subShader.GetPass(kVROcclusionPass);
+    if (pass == nullptr)
+        return;
+    const int32_t count = std::min(indexCount, kVRMaxOcclusionIndices) / 3 * 3;
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved, *device);
+    LoadFullScreenOrtho(*device, -1.0f, 100.0f);
+    GlobalShaderState& state = GetGlobalShaderState();
+    const uint32_t channels = pass->ApplyPass(0, nullptr, state, shader, nullptr, nullptr, nullptr);
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    device->ImmediateBegin(kImmediateTriangles, static_cast<int32_t>(channels));
+    device->ImmediateColor(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int32_t first = 0; first < count; first += 3)
+    {
+        // A triangle naming a point the device did not give is left out whole.
+        bool valid = true;
+        for (int32_t corner = 0; corner < 3; ++corner)
+            valid = valid && indices[first + corner] >= 0 && indices[first + corner] < vertexCount;
+        if (!valid)
+            continue;
+        for (int32_t corner = 0; corner < 3; ++corner)
+        {
+            float point[2];
+            MapOcclusionMeshPoint(&vertices[indices[first + corner] * 2], m_OcclusionMaskScale, point);
+            device->ImmediateVertex(point[0], point[1], kVROcclusionDepth);
+        }
+    }
+    device->ImmediateEnd();
+    device->SetWireframe(wireframe);
+    RestoreDeviceMatrices(saved);
 }
 
 void VRDevice::DrawDeviceView()

@@ -371,3 +371,68 @@ TEST_F(VRDeviceStereoTest, BeginningAnEyeSelectsItsTargetAndPutsTheCamerasEyeVie
     SetExecutingGfxDevice(previousExecuting);
     SetGfxDevice(previousGfx);
 }
+
+namespace
+{
+// What the hidden-area functions of the scripted device heard, in order.
+std::vector<std::string> s_OcclusionCalls;
+
+void RecordBeforeOcclusionMesh(int32_t eye)
+{
+    s_OcclusionCalls.push_back("before " + std::to_string(eye));
+}
+
+void AnswerOcclusionMesh(int32_t eye, const float** vertices, int32_t* vertexCount, const int32_t** indices,
+    int32_t* indexCount)
+{
+    static const float kPoints[6] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    static const int32_t kIndices[3] = {0, 1, 2};
+    s_OcclusionCalls.push_back("mesh " + std::to_string(eye));
+    *vertices = kPoints;
+    *vertexCount = 3;
+    *indices = kIndices;
+    *indexCount = 3;
+}
+} // namespace
+
+// The hidden area is drawn only for the eye being drawn, over its whole viewport: the device is
+// told, then asked for that eye's mesh. Any other rect, no eye or an inactive device draw nothing.
+TEST_F(VRDeviceStereoTest, TheOcclusionMeshIsDrawnOnlyOverTheWholeViewportOfTheEyeBeingDrawn)
+{
+    m_Script.block.beforeOcclusionMesh = &RecordBeforeOcclusionMesh;
+    m_Script.block.occlusionMesh = &AnswerOcclusionMesh;
+    VRDevice& device = *m_Device;
+    s_OcclusionCalls.clear();
+    EXPECT_FALSE(device.RenderOcclusionMesh(Rectf(0, 0, 1, 1))) << "inactive";
+    ASSERT_TRUE(device.Initialise(true));
+    device.SetRenderViewportScale(0.5f);
+    EXPECT_FALSE(device.RenderOcclusionMesh(Rectf(0, 0, 0.5f, 0.5f))) << "no eye begun";
+    EXPECT_TRUE(s_OcclusionCalls.empty());
+
+    struct Row
+    {
+        Rectf viewport;
+        bool drawn;
+    };
+    const Row rows[] = {
+        {Rectf(0, 0, 0.5f, 0.5f), true},
+        {Rectf(0, 0, 0.5000005f, 0.5f), true},  // within 1e-6
+        {Rectf(0, 0, 0.5001f, 0.5f), false},    // 0.0001 wider
+        {Rectf(0.0001f, 0, 0.5f, 0.5f), false},
+        {Rectf(0, 0, 0.5f, 0.4999f), false},
+        {Rectf(0, 0, 1, 1), false},             // the whole target, not the eye's viewport
+    };
+    device.BeginEyeRendering(m_Camera, 1, false);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.viewport.width);
+        s_OcclusionCalls.clear();
+        EXPECT_EQ(device.RenderOcclusionMesh(row.viewport), row.drawn);
+        EXPECT_EQ(s_OcclusionCalls, row.drawn ? (std::vector<std::string>{"before 1", "mesh 1"}) : std::vector<std::string>{});
+    }
+    device.EndEyeRendering(1);
+    s_OcclusionCalls.clear();
+    EXPECT_FALSE(device.RenderOcclusionMesh(Rectf(0, 0, 0.5f, 0.5f))) << "the eye ended";
+    EXPECT_TRUE(s_OcclusionCalls.empty());
+    device.EndOfFrame();
+}
