@@ -11,6 +11,8 @@
 //   "xr: eye texture NAME W x H"
 //   "xr: the two eyes' mono renders differ in N texels"
 //   "xr: eye E equals the mono render" (or "differs from the mono render in N texels")
+// Then each eye's hidden area is drawn over it and checked against its triangles:
+//   "xr: eye E hidden area covers N texels, M differ from its triangles"
 // A second frame on stereo path 2 (instanced stereo asks for one texture array; the display takes
 // per-eye textures, so the eyes draw into the slices of an engine array that the end of the frame
 // copies into the display's textures):
@@ -24,6 +26,8 @@
 // pose, the separation and the part of the display's frustum the view shows. The two agree in a
 // window of 1764 x 980, where the view copies the eyes texel for texel. On Vulkan the frame is
 // what the window shows, to be compared with the GL frame.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,6 +142,88 @@ void SceneXRLogComparison(GfxSceneContext& context, const char* what, const std:
     else
         context.Log("xr: %s differs from %s in %lld texels, by at most %d\n", what, reference, (long long)differing,
             largest);
+}
+
+// The eye's hidden area drawn over its rendered texture, as the depth passes of a camera draw it
+// once an eye's target is cleared: the device's triangles in (0, 0, 0, 0). The texels it must
+// cover are found here from the same triangles by the texel centres, one triangle's bounds at a
+// time; a centre within 0.01 texel of an edge may go either way and is not counted.
+void SceneXRCheckOcclusionMesh(GfxSceneContext& context, VRDevice& xr, Camera& camera, int32_t eye,
+    const std::vector<uint8_t>& rendered)
+{
+    SceneXRState& scene = *s_SceneXR;
+    RenderTexture* texture = xr.GetEyeTexture(eye);
+    RenderTexture::SetActive(texture);
+    xr.BeginEyeRendering(&camera, eye, false);
+    const bool drawn = xr.RenderOcclusionMesh(xr.GetEyeViewportRect(false));
+    xr.EndEyeRendering(eye);
+    const std::vector<uint8_t> masked = SceneXRReadTexels(texture);
+    if (!drawn || masked.size() != rendered.size())
+    {
+        context.Log("xr: eye %d hidden area not drawn\n", eye);
+        return;
+    }
+    const float* points = nullptr;
+    const int32_t* indices = nullptr;
+    int32_t pointCount = 0;
+    int32_t indexCount = 0;
+    xr.GetCallbacks().occlusionMesh(eye, &points, &pointCount, &indices, &indexCount);
+    const int32_t width = scene.eyeWidth;
+    const int32_t height = scene.eyeHeight;
+    // 0 outside, 1 covered, 2 on an edge.
+    std::vector<uint8_t> cover(size_t(width) * size_t(height), 0);
+    for (int32_t first = 0; first + 2 < indexCount; first += 3)
+    {
+        double x[3], y[3];
+        for (int32_t corner = 0; corner < 3; ++corner)
+        {
+            x[corner] = double(points[indices[first + corner] * 2]) * width;
+            y[corner] = double(points[indices[first + corner] * 2 + 1]) * height;
+        }
+        const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        if (area == 0.0)
+            continue;
+        const int32_t left = std::max(0, int32_t(std::floor(std::min({x[0], x[1], x[2]}))) - 1);
+        const int32_t right = std::min(width - 1, int32_t(std::ceil(std::max({x[0], x[1], x[2]}))) + 1);
+        const int32_t bottom = std::max(0, int32_t(std::floor(std::min({y[0], y[1], y[2]}))) - 1);
+        const int32_t top = std::min(height - 1, int32_t(std::ceil(std::max({y[0], y[1], y[2]}))) + 1);
+        for (int32_t row = bottom; row <= top; ++row)
+            for (int32_t column = left; column <= right; ++column)
+            {
+                const double px = column + 0.5, py = row + 0.5;
+                bool inside = true, near = false;
+                for (int32_t edge = 0; edge < 3; ++edge)
+                {
+                    const int32_t a = edge, b = (edge + 1) % 3;
+                    const double ex = x[b] - x[a], ey = y[b] - y[a];
+                    // Signed distance of the centre from the edge, positive inside.
+                    const double distance = ((px - x[a]) * ey - (py - y[a]) * ex) / std::sqrt(ex * ex + ey * ey)
+                        * (area > 0.0 ? -1.0 : 1.0);
+                    if (distance < -0.01)
+                        inside = false;
+                    else if (distance <= 0.01)
+                        near = true;
+                }
+                uint8_t& state = cover[size_t(row) * size_t(width) + size_t(column)];
+                if (inside && !near)
+                    state = 1;
+                else if (inside && state == 0)
+                    state = 2;
+            }
+    }
+    int64_t covered = 0;
+    int64_t differing = 0;
+    for (size_t texel = 0; texel < cover.size(); ++texel)
+    {
+        if (cover[texel] == 2)
+            continue;
+        static const uint8_t kHidden[4] = {0, 0, 0, 0};
+        const uint8_t* expected = cover[texel] == 1 ? kHidden : &rendered[texel * 4];
+        covered += cover[texel] == 1 ? 1 : 0;
+        differing += std::memcmp(&masked[texel * 4], expected, 4) != 0 ? 1 : 0;
+    }
+    context.Log("xr: eye %d hidden area covers %lld texels, %lld differ from its triangles\n", eye, (long long)covered,
+        (long long)differing);
 }
 
 // Stereo path 2 for one frame: rendering asks for one texture array, which the display does not
@@ -323,6 +409,8 @@ bool RunSceneXR(GfxSceneContext& context)
             context.Log("xr: eye %d differs from the mono render in %lld texels, by at most %d\n", eye,
                 (long long)differing, largest);
     }
+    for (int32_t eye = 0; eye < 2; ++eye)
+        SceneXRCheckOcclusionMesh(context, *xr, *scene.stereo, eye, drawn[eye]);
     xr->EndOfFrame();
     xr->AfterFrame();
     if (!RunSceneXRArrayFrame(context, *xr, mono))

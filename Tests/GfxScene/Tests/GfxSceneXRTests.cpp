@@ -3,6 +3,7 @@
 // direct and threaded: the mock display is created and initialised, its two per-eye textures have
 // its size, and the stereo camera draws each of them equal to a mono render with that eye's view
 // (the camera's moved by half of 0.064) and the display's frustum, computed by the scene itself.
+// Each eye's hidden area, drawn over it, covers exactly the texels the display's triangles cover.
 // On stereo path 2 the eyes draw into the two slices of an engine array, each equal to the same
 // mono render, and the end of the frame copies them into the display's textures unchanged.
 // The window then shows the device view, both eyes side by side: on GL it equals, within 1, the
@@ -34,6 +35,10 @@ void ExpectXREyesRun(const GfxSceneRun& run, const char* statusLine)
              "xr: eye texture RTDeviceEyeTextureRight0 1512 x 1680",
              "xr: eye 0 equals the mono render",
              "xr: eye 1 equals the mono render",
+             // The hidden area drawn over each eye covers the texels its triangles cover, a band
+             // of about 0.068 of the eye along its outer edge.
+             "xr: eye 0 hidden area covers 174543 texels, 0 differ from its triangles",
+             "xr: eye 1 hidden area covers 174543 texels, 0 differ from its triangles",
              // Stereo path 2: the display takes no array, so the eyes draw into an engine array's
              // slices, copied at the frame's end into the display's per-eye textures.
              "xr: path 2 eye textures 4, requested 4",
