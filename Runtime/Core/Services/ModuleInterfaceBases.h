@@ -8,6 +8,9 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h" // core::string, named by the XR device's queries
 
+template<typename... Arguments>
+class CallbackArray; // the XR device's notification lists
+
 class Object;
 struct TypeRecord;
 struct BehaviourListNode;
@@ -867,6 +870,10 @@ public:
     virtual void GetPlayAreaDimensions(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
     virtual void GetTrackedAreaDimensions(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
     virtual bool HasInputTracking() const { return false; }
+    /// The lists fired with the new user presence and with the new device aspect; null without a
+    /// device. Main thread.
+    virtual CallbackArray<int32_t>* GetUserPresenceCallbacks() { return nullptr; }
+    virtual CallbackArray<float>* GetAspectCallbacks() { return nullptr; }
 };
 
 /// One ray hit of `PhysicsQueryInterface`. Points are three floats, x, y, z (Core sees no Math types).

@@ -116,8 +116,8 @@ public:
     VRDeviceCallbacks& GetCallbacks() { return m_Callbacks; }
     const VRDeviceCallbacks& GetCallbacks() const { return m_Callbacks; }
 
-    CallbackArray<int32_t>& GetUserPresenceCallbacks() { return m_UserPresenceCallbacks; }
-    CallbackArray<float>& GetAspectCallbacks() { return m_AspectCallbacks; }
+    CallbackArray<int32_t>* GetUserPresenceCallbacks() override { return &m_UserPresenceCallbacks; }
+    CallbackArray<float>* GetAspectCallbacks() override { return &m_AspectCallbacks; }
 
     // Settings: a change within 1e-6 of the stored value is no change.
 

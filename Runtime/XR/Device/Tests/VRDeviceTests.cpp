@@ -267,7 +267,8 @@ TEST_F(VRDeviceTest, UserPresenceFiresOnlyOnAChangeAfterTheFirstAnswer)
     m_Script.hasUserPresence = true;
     VRDevice& device = Make();
     ASSERT_TRUE(device.Initialise(false)); // inactive: activation asks nothing
-    device.GetUserPresenceCallbacks().Register(&VRTestPresenceChanged);
+    // Reached as the engine's callers reach it, through the interface.
+    static_cast<VRDeviceInterface&>(device).GetUserPresenceCallbacks()->Register(&VRTestPresenceChanged);
     s_VRTestPresenceHeard.clear();
     m_Script.userPresenceAnswers = {1, 1, 0};
     device.UpdatePresence(); // -1 -> 1: the first answer fires nothing
@@ -275,6 +276,39 @@ TEST_F(VRDeviceTest, UserPresenceFiresOnlyOnAChangeAfterTheFirstAnswer)
     device.UpdatePresence(); // 1 -> 0
     EXPECT_EQ(device.GetUserPresence(), 0);
     EXPECT_EQ(s_VRTestPresenceHeard, (std::vector<int32_t>{0}));
+}
+
+namespace
+{
+std::vector<float> s_VRTestAspectsHeard;
+void VRTestAspectChanged(float aspect)
+{
+    s_VRTestAspectsHeard.push_back(aspect);
+}
+float s_VRTestNextAspect = 0.0f;
+void VRTestUpdateDeviceInfo(VRDeviceCallbacks* block, float)
+{
+    block->aspect = s_VRTestNextAspect;
+}
+} // namespace
+
+// Activation lets the device describe itself again; a new aspect reaches the interface's list.
+TEST_F(VRDeviceTest, AnAspectChangedByTheDevicesInformationFiresTheAspectList)
+{
+    // Nothing published: no lists to register with.
+    EXPECT_EQ(GetVRDeviceInterface().GetAspectCallbacks(), nullptr);
+    EXPECT_EQ(GetVRDeviceInterface().GetUserPresenceCallbacks(), nullptr);
+    m_Script.block.aspect = 1.0f;
+    m_Script.block.updateDeviceInfo = &VRTestUpdateDeviceInfo;
+    VRDevice& device = Make();
+    static_cast<VRDeviceInterface&>(device).GetAspectCallbacks()->Register(&VRTestAspectChanged);
+    s_VRTestAspectsHeard.clear();
+    s_VRTestNextAspect = 1.0f; // unchanged: nothing fires
+    ASSERT_TRUE(device.Initialise(true));
+    device.Deactivate();
+    s_VRTestNextAspect = 0.9436f;
+    device.Activate();
+    EXPECT_EQ(s_VRTestAspectsHeard, (std::vector<float>{0.9436f}));
 }
 
 TEST_F(VRDeviceTest, AFrameSendsItsEventsInLoopOrderAndCountsTheFrame)
