@@ -22,6 +22,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/Device/VRDeviceManager.h"
@@ -427,6 +428,9 @@ void VRDevice::Shutdown()
     Deactivate();
     if (GetGfxDevice() != nullptr)
     {
+        // Temporaries sized for the eyes would outlive them; this frame's may still be drawn.
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseNotUsedThisFrame();
         if (m_Callbacks.graphicsEventFunction != nullptr)
             SendGraphicsEvent(kVRGraphicsEventShutdown, 0);
         DrainGraphicsThread();

@@ -231,6 +231,22 @@ void TempRenderTexturePool::ReleaseUnused(int32_t maxAge)
     }
 }
 
+void TempRenderTexturePool::ReleaseNotUsedThisFrame()
+{
+    for (size_t index = 0; index < m_Free.size();)
+    {
+        if (m_Free[index].releaseFrame == frameCounter)
+        {
+            ++index;
+            continue;
+        }
+        const int32_t instanceID = m_Free[index].instanceID;
+        m_Free.erase(m_Free.begin() + ptrdiff_t(index));
+        if (Object* object = ResolvePooledTexture(instanceID))
+            DestroyObjectInstance(object);
+    }
+}
+
 void TempRenderTexturePool::DestroyAll()
 {
     std::vector<UsedEntry> used;

@@ -29,6 +29,9 @@ public:
     void ReleaseTempBuffer(RenderTexture* texture);
     /// Advances the frame counter and destroys the waiting textures older than `maxAge` calls.
     void ReleaseUnused(int32_t maxAge);
+    /// Destroys the waiting textures not given back since the last ReleaseUnused (the current
+    /// frame's stay, as do those handed out); the frame counter is left alone.
+    void ReleaseNotUsedThisFrame();
     /// Destroys every pooled texture, handed out or waiting.
     void DestroyAll();
     /// Drops the entry of a texture being destroyed, handed out or waiting: a texture destroyed

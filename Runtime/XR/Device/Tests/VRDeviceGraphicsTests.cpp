@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
@@ -223,6 +224,35 @@ TEST_F(VRDeviceGraphicsTest, EndingAnEyeRunsTheDevicesEndOfEyeHookThenItsGraphic
     EXPECT_EQ(NamedCalls({"EndStereoEye", "IssueVRDeviceEvent"}, true),
         (std::vector<std::string>{"EndStereoEye(1)", "IssueVRDeviceEvent(1, 1)"}));
     EXPECT_EQ(m_Device->GetCurrentEye(), -1);
+}
+
+// Shutting down drops the pooled temporaries earlier frames left waiting; this frame's stay.
+TEST_F(VRDeviceGraphicsTest, ShutdownReleasesThePooledTemporariesThisFrameDidNotUse)
+{
+    const bool hadPool = GetTempRenderTexturePool() != nullptr;
+    CreateTempRenderTexturePool();
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    ASSERT_TRUE(m_Device->Initialise(true));
+    RenderTextureDescriptor desc;
+    desc.width = 16;
+    desc.height = 16;
+    desc.colorFormat = 0;
+    desc.depthFormat = 0;
+    RenderTexture* earlier = pool.GetTempBuffer(desc);
+    ASSERT_NE(earlier, nullptr);
+    const int32_t earlierID = earlier->GetInstanceID();
+    pool.ReleaseTempBuffer(earlier);
+    pool.ReleaseUnused(15);
+    desc.width = 32;
+    RenderTexture* current = pool.GetTempBuffer(desc);
+    const int32_t currentID = current->GetInstanceID();
+    pool.ReleaseTempBuffer(current);
+    m_Device->Shutdown();
+    EXPECT_EQ(FindRegisteredObject(earlierID), nullptr);
+    EXPECT_NE(FindRegisteredObject(currentID), nullptr);
+    pool.DestroyAll();
+    if (!hadPool)
+        DestroyTempRenderTexturePool();
 }
 
 TEST_F(VRDeviceGraphicsTest, PauseReachesBothThreads)

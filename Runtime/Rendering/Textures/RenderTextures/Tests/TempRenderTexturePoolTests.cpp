@@ -161,6 +161,26 @@ TEST_F(TempRenderTexturePoolTest, AnUnusedTextureIsDestroyedByTheSixteenthUpkeep
     EXPECT_NE(FindRegisteredObject(kept->GetInstanceID()), nullptr);
 }
 
+// What the XR device releases when it shuts down: every waiting texture but those of this frame.
+TEST_F(TempRenderTexturePoolTest, ReleasingWhatThisFrameDidNotUseKeepsThisFramesAndTheHandedOut)
+{
+    RenderTexture* older = m_Pool->GetTempBuffer(Desc(16, 16));
+    const int32_t olderID = older->GetInstanceID();
+    m_Pool->ReleaseTempBuffer(older);
+    m_Pool->ReleaseUnused(15);
+    RenderTexture* current = m_Pool->GetTempBuffer(Desc(32, 32));
+    RenderTexture* held = m_Pool->GetTempBuffer(Desc(64, 64));
+    const int32_t currentID = current->GetInstanceID();
+    m_Pool->ReleaseTempBuffer(current);
+    const int32_t frame = m_Pool->frameCounter;
+    m_Pool->ReleaseNotUsedThisFrame();
+    EXPECT_EQ(FindRegisteredObject(olderID), nullptr);
+    EXPECT_NE(FindRegisteredObject(currentID), nullptr);
+    EXPECT_NE(FindRegisteredObject(held->GetInstanceID()), nullptr);
+    EXPECT_EQ(m_Pool->GetFreeCount(), 1u);
+    EXPECT_EQ(m_Pool->frameCounter, frame);
+}
+
 TEST_F(TempRenderTexturePoolTest, AForeignTextureOrASecondReturnIsReported)
 {
     RenderTexture* foreign = MakeRenderTexture(Desc(16, 16));
