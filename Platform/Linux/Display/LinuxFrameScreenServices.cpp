@@ -82,3 +82,21 @@ LinuxFrameScreenServices& GetLinuxFrameScreenServices()
 {
     return s_LinuxFrameScreenServices;
 }
+
+int32_t LinuxFrameScreenServices::GetRequestedOrientation() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetRequestedOrientation() : FrameScreenServices::GetRequestedOrientation();
+}
+
+int32_t LinuxFrameScreenServices::GetOrientation() const
+{
+    ScreenManager* screen = GetScreenManager();
+    return screen != nullptr ? screen->GetOrientation() : FrameScreenServices::GetOrientation();
+}
+
+void LinuxFrameScreenServices::RequestOrientation(int32_t orientation)
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->RequestOrientation(orientation);
+}

@@ -22,6 +22,9 @@ public:
     void SelectDisplay(int32_t displayIndex) override;
     bool IsStereoscopic() const override;
     bool ApplyPendingRequest() override;
+    int32_t GetRequestedOrientation() const override;
+    int32_t GetOrientation() const override;
+    void RequestOrientation(int32_t orientation) override;
 };
 
 /// The instance the platform installs at start-up.

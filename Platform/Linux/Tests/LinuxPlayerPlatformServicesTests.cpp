@@ -147,6 +147,11 @@ TEST(LinuxPlatformScreenServices, TheWindowSystemInstallsTheScreenServicesUntilS
     services.SetupBatchModeScreen();
     EXPECT_EQ(GetFrameScreenServices().GetScreenWidth(), 640) << "the batch-mode screen answers";
     EXPECT_EQ(GetFrameScreenServices().GetScreenHeight(), 480);
+    // The orientation the XR device asks for is the screen manager's request.
+    const int32_t current = GetFrameScreenServices().GetOrientation();
+    GetFrameScreenServices().RequestOrientation(3);
+    EXPECT_EQ(GetFrameScreenServices().GetRequestedOrientation(), 3);
+    EXPECT_EQ(GetFrameScreenServices().GetOrientation(), current) << "a request does not turn the screen";
     services.ShutdownWindowSystem();
     EXPECT_NE(&GetFrameScreenServices(), &GetLinuxFrameScreenServices());
     EXPECT_EQ(GetFrameScreenServices().GetScreenWidth(), 0);

@@ -35,6 +35,11 @@ public:
     virtual int32_t GetLowResolutionBlitValue() const { return -1; }
     /// Applies a pending resolution or fullscreen request; true when something was applied.
     virtual bool ApplyPendingRequest() { return false; }
+    /// The screen orientation asked for (0: none asked) and the current one (1 portrait, 2 upside
+    /// down, 3 landscape left, 4 landscape right); a request is the screen manager's to apply.
+    virtual int32_t GetRequestedOrientation() const { return 0; }
+    virtual int32_t GetOrientation() const { return 0; }
+    virtual void RequestOrientation(int32_t orientation) { (void)orientation; }
 };
 
 /// Installs the screen services (kept, not copied); null restores the neutral ones.

@@ -72,6 +72,9 @@ void VRHookAfterFrame()
 VRDevice::VRDevice(const QueltVRDeviceDefinition* definition) : m_Definition(definition)
 {
     std::memset(&m_Callbacks, 0, sizeof(m_Callbacks));
+    // The orientation the player had, put back when the device goes.
+    const FrameScreenServices& screen = GetFrameScreenServices();
+    m_SavedScreenOrientation = screen.GetRequestedOrientation() != 0 ? screen.GetRequestedOrientation() : screen.GetOrientation();
 }
 
 VRDevice::~VRDevice()
@@ -316,7 +319,15 @@ bool VRDevice::Initialise(bool enable)
     }
     InstallPlayerLoopHooks(true);
     SetUpAudioOutputDriver();
+    RequestScreenOrientation(kVRDeviceScreenOrientation);
     return true;
+}
+
+void VRDevice::RequestScreenOrientation(int32_t orientation)
+{
+    FrameScreenServices& screen = GetFrameScreenServices();
+    if (screen.GetRequestedOrientation() != orientation || screen.GetOrientation() != orientation)
+        screen.RequestOrientation(orientation);
 }
 
 void VRDevice::SetUpAudioOutputDriver()
@@ -436,6 +447,7 @@ void VRDevice::Shutdown()
         DrainGraphicsThread();
     }
     SendDeviceEvent(kVRDeviceEventShutdown, 0);
+    RequestScreenOrientation(m_SavedScreenOrientation);
     if (m_Definition->getAudioOutputDeviceId != nullptr)
     {
         AudioModuleInterface& audio = GetAudioModuleInterface();

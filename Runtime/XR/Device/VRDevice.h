@@ -23,6 +23,9 @@ class VREyeTextureManager;
 class VRDevice : public VRDeviceInterface
 {
 public:
+    /// The screen orientation a device asks for while it is loaded: landscape left.
+    static constexpr int32_t kVRDeviceScreenOrientation = 3;
+
     /// Keeps `definition` (owned by the device registry); calls no device function.
     explicit VRDevice(const QueltVRDeviceDefinition* definition);
     ~VRDevice() override;
@@ -213,6 +216,8 @@ public:
 
 private:
     void GetBoundaryDimensions(int32_t type, float out[3]) const;
+    /// Asks the screen for `orientation` unless it is both the requested and the current one.
+    static void RequestScreenOrientation(int32_t orientation);
     /// Draws the device's hidden-area triangles (points in 0..1, indices checked against them).
     void DrawOcclusionMesh(const float* vertices, int32_t vertexCount, const int32_t* indices, int32_t indexCount) const;
     /// The projection of `eye` with the clip planes moved by the offsets, before the zoom.
@@ -252,4 +257,5 @@ private:
     VREyeTextureManager* m_EyeTextures = nullptr;
     uint8_t m_AudioOutputId[16] = {};
     uint8_t m_AudioInputId[16] = {};
+    int32_t m_SavedScreenOrientation = 0;
 };

@@ -311,6 +311,62 @@ TEST_F(VRDeviceTest, AnAspectChangedByTheDevicesInformationFiresTheAspectList)
     EXPECT_EQ(s_VRTestAspectsHeard, (std::vector<float>{0.9436f}));
 }
 
+namespace
+{
+// A screen that keeps its orientation request and its current orientation apart, as the screen
+// manager does, and lists the requests it heard.
+class VRDeviceOrientationScreen : public FrameScreenServices
+{
+public:
+    int32_t GetRequestedOrientation() const override { return requested; }
+    int32_t GetOrientation() const override { return current; }
+    void RequestOrientation(int32_t orientation) override
+    {
+        requested = orientation;
+        heard.push_back(orientation);
+    }
+    int32_t requested = 0;
+    int32_t current = 1;
+    std::vector<int32_t> heard;
+};
+} // namespace
+
+// A loaded device asks for landscape left and puts back, when it goes, what the player had: the
+// pending request when there was one, else the current orientation; a screen already there is
+// not asked again.
+TEST_F(VRDeviceTest, TheDeviceAsksForLandscapeLeftAndPutsThePlayersOrientationBack)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t requested;
+        int32_t current;
+        std::vector<int32_t> heard;
+    };
+    const Row rows[] = {
+        {"portrait, nothing asked", 0, 1, {3, 1}},
+        {"landscape right asked", 4, 1, {3, 4}},
+        {"landscape left already", 3, 3, {}},
+        {"landscape left current, portrait asked", 1, 3, {3, 1}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        VRDeviceOrientationScreen screen;
+        screen.requested = row.requested;
+        screen.current = row.current;
+        SetFrameScreenServices(&screen);
+        {
+            VRDevice device(&m_Definition);
+            ASSERT_TRUE(device.Initialise(true));
+            EXPECT_EQ(screen.requested, 3);
+            device.Shutdown();
+        }
+        EXPECT_EQ(screen.heard, row.heard);
+        SetFrameScreenServices(nullptr);
+    }
+}
+
 TEST_F(VRDeviceTest, AFrameSendsItsEventsInLoopOrderAndCountsTheFrame)
 {
     VRDevice& device = MakeInitialised();
